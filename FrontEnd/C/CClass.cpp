@@ -647,8 +647,16 @@ bool nestedIn(ScopeRecord *s, ClassType *t)
 bool befriends(const FriendRecord &r, Object *function)
 {
     Object *templ = CTemplFunc_TemplateOf(function);
+    auto sameTemplate = [templ](Object *f) {
+        // A friend template declared in a class template's instance may be
+        // a record of its own beside the one the template's definition
+        // made: the same name in the same namespace is taken for it.
+        return templ && f->type && f->type->kind == TK_FUNC &&
+               (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE) && f->name == templ->name &&
+               f->nspace == templ->nspace;
+    };
     for (Object *f : r.functions)
-        if (f == function || (templ && f == templ))
+        if (f == function || (templ && f == templ) || sameTemplate(f))
             return true;
     return false;
 }
@@ -672,10 +680,13 @@ bool CClass_ContextIsFriendOrMember(ClassType *t)
     if (const FriendRecord *r = friendsOf(t)) {
         if (CScope_CurrentFunction && befriends(*r, CScope_CurrentFunction))
             return true;
-        if (CScope_CurrentClass)
+        if (ClassType *k = CScope_CurrentClass) {
+            // A friend class template befriends each of its instances.
+            ClassType *templ = (k->flags & CLASS_FLAGS_TEMPL_INST) ? static_cast<TemplClassInst *>(k)->templ : nullptr;
             for (ClassType *c : r->classes)
-                if (c == CScope_CurrentClass)
+                if (c == k || (templ && c == templ))
                     return true;
+        }
     }
     return false;
 }

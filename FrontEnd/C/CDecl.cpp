@@ -2674,8 +2674,9 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
             } else if (!(obj->qual & Q_CONST) || !(t->kind == TK_INT || t->kind == TK_ENUM)) {
                 CError_Error(255, obj->name->text);
                 CExpr_ParseAssignmentExpr();
-            } else if (ENode *value = CExpr_ParseIntegralConstExpr();
-                       value && (value = CExpr_MakeTypeConversion(value, t))->type == EINTCONST) {
+            } else if (ENode *value = CExpr_ParseIntegralConstExpr(); value && CTemplTool_IsDependentExpr(value)) {
+                CTemplClass_NoteDependentValue(obj, value);
+            } else if (value && (value = CExpr_MakeTypeConversion(value, t))->type == EINTCONST) {
                 obj->word2 = value->intval.lo;
                 obj->word3 = uint32_t(value->intval.hi);
                 obj->qual |= Q_VALUE_KNOWN;

@@ -322,6 +322,9 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
             !(c->flags & CLASS_FLAGS_TEMPL_INST)) {
             // Known only in an instance: replayed there in its place.
             CTemplClass_AddBaseAction(CTemplTool_AsClassTemplate(c), t, access, isVirtual);
+        } else if (t && CTemplTool_IsDependentType(t) && !(c->flags & CLASS_FLAGS_TEMPL_INST)) {
+            // A class nested in a class template: each instance reads the
+            // class again, where the base is known.
         } else if (!t) {
             if (!qualified)
                 CError_Error(41, name->text);
@@ -1260,6 +1263,7 @@ struct BodyReader {
                 continue;
             case CTOK_USING:
                 reportBits(bits, 0);
+                next();
                 CScope_ParseUsingDeclaration(c->members, access);
                 if (CurTokenCode == ';')
                     next();
@@ -1352,7 +1356,21 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             } else if (after == CTOK_COLONCOLON) {
                 // A class named through its scope: `struct N::X { ... }`.
                 LookupResult r{};
-                if (!CScope_ParseTagName(&r) || !r.name) {
+                bool named = CScope_ParseTagName(&r);
+                if (named && !r.name && r.type && CurTokenCode == '>') {
+                    // `struct N::X<args>`: the qualifier read the template-id
+                    // and left its `>` current.
+                    next();
+                    if (r.type->kind == TK_TEMPLDEP) {
+                        if (CurTokenCode == '{' || CurTokenCode == ':')
+                            CError_Error(22);
+                        info->type = r.type;
+                        return;
+                    }
+                    if (r.type->kind == TK_CLASS)
+                        r.name = static_cast<ClassType *>(r.type)->name;
+                }
+                if (!named || !r.name) {
                     CError_Error(22);
                     info->type = &stsignedint;
                     return;

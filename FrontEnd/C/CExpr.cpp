@@ -21,6 +21,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -935,21 +936,28 @@ ENode *entriesExpr(ScopeObjectList *list)
         for (ScopeObjectList *l = list->next; l; l = l->next)
             if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
                 return overloadedSet(list);
+        // A class template's constant whose value depends on its
+        // parameters is that value.
+        if ((o->qual & Q_CONST) && !(o->qual & Q_VALUE_KNOWN))
+            if (ENode *dependent = CTemplClass_DependentValue(o))
+                return dependent;
         return objectValue(o);
     }
     default: CError_Error(42); return CExpr_NewIntZero();
     }
 }
 
-// A static data member named alone or through its class: its access is
-// checked here; member functions are checked when the call chooses one.
+// A static data member or static member function named alone or through
+// its class: its access is checked here; sets of functions are checked when
+// the call chooses one.
 void checkStaticMemberAccess(LookupResult *lookup, ScopeObjectList *list)
 {
     if (!copts.cplusplus || !list || list->next || CScope_EntryKind(list->object) != ENTRY_OBJECT)
         return;
     auto *o = static_cast<Object *>(list->object);
     ClassType *declaring = o->nspace ? o->nspace->ownerClass : nullptr;
-    if (!declaring || o->datatype != DATA_KIND_DATA)
+    const bool staticFunction = o->type && o->type->kind == TK_FUNC && !CDecl_IsMemberFunctionType(o->type);
+    if (!declaring || (o->datatype != DATA_KIND_DATA && !staticFunction))
         return;
     ClassType *naming = lookup->startClass ? lookup->startClass : declaring;
     CClass_CheckPathAccess(nullptr, naming, declaring, o->access, o, o->name);

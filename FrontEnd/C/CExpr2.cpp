@@ -1632,7 +1632,6 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
                                 bool checkAccess)
 {
     (void)resolveFlag;
-    (void)checkAccess;
     // A function template named alone is a set of one for resolution.
     CallInfo one{};
     ScopeObjectList single{};
@@ -1700,6 +1699,10 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
     auto *f = static_cast<FunctionType *>(function->type);
     if (CDecl_IsMemberFunctionType(f))
         return callNonStaticMember(info, function, f, args, checkAccess, named != function);
+    // Where the function was named; called through a pointer it is not.
+    if (ClassType *declaring = named->nspace ? named->nspace->ownerClass : nullptr;
+        checkAccess && declaring && info && info->namingClass && copts.cplusplus)
+        CClass_CheckPathAccess(nullptr, info->namingClass, declaring, named->access, function, function->name);
     ENode *operand = CExpr_NewObjRefNode(function, true);
     operand->rtype = CDecl_NewPointerType(f);
     if (!matchArguments(operand, function, f, paramsOf(f), args, false))

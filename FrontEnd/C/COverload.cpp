@@ -125,7 +125,17 @@ bool gradeCall(OverloadCandidate *c, FunctionType *ft, ENodeList *args, ENode *o
     } else {
         if (!objectExpr || !p || CDecl_IsListMarker(p))
             return false;
-        if (!gradeArgument(objectPlaceholder(objectExpr), p->type, p->qual, &c->seqs[0]))
+        // A member that a using-declaration brings into a derived class
+        // takes its object as a member of that class would.
+        Type *objectType = p->type;
+        Object *o = c->object;
+        if (o && o->datatype == DATA_KIND_ALIAS && o->nspace && o->nspace->ownerClass && objectType &&
+            objectType->kind == TK_POINTER) {
+            auto *named = CDecl_NewPointerType(o->nspace->ownerClass);
+            named->qual = static_cast<PointerType *>(objectType)->qual;
+            objectType = named;
+        }
+        if (!gradeArgument(objectPlaceholder(objectExpr), objectType, p->qual, &c->seqs[0]))
             return false;
         p = p->next;
     }

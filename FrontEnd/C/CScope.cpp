@@ -235,6 +235,57 @@ void record(ClassType *tclass, uint32_t offset)
     search.foundOffset = offset;
 }
 
+// A member type named through its class. Inside a class or a function the
+// context is known; a namespace-scope declarator may still name a member of
+// the class, in whose context its types are read, and is not checked.
+// A trial parse that reads the name keeps what it read: the report is made
+// outside its trap, once however often the name's token is read.
+struct AccessReport {
+    int32_t token = -1;
+    ClassType *naming = nullptr;
+    NameNode *name = nullptr;
+    Object *function = nullptr;
+    ClassType *context = nullptr;
+    bool operator==(const AccessReport &) const = default;
+};
+AccessReport lastTypeAccess;
+
+bool isPatternClass(ClassType *c)
+{
+    return c && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST);
+}
+
+// A class template's own pattern, or a class inside one: its dependent
+// bases are not known, so access is checked in the instances.
+bool insidePattern(ClassType *c)
+{
+    for (ScopeRecord *s = c ? c->members : nullptr; s; s = s->parent)
+        if (s->ownerClass && isPatternClass(s->ownerClass))
+            return true;
+    return false;
+}
+
+void checkTypeAccess(ClassType *naming, LookupResult *result, NameNode *name)
+{
+    if (!result->type || !result->foundClass || !copts.cplusplus || (!CScope_CurrentClass && !CScope_CurrentFunction))
+        return;
+    if (insidePattern(naming) || insidePattern(CScope_CurrentClass))
+        return;
+    AccessReport here;
+    CPrep_GetTokenPosition(&here.token);
+    here.naming = naming;
+    here.name = name;
+    here.function = CScope_CurrentFunction;
+    here.context = CScope_CurrentClass;
+    if (here == lastTypeAccess)
+        return;
+    lastTypeAccess = here;
+    ErrorTrap *trap = CError_Trap;
+    CError_Trap = nullptr;
+    CClass_CheckPathAccess(nullptr, naming, result->foundClass, result->access, nullptr, name);
+    CError_Trap = trap;
+}
+
 // A type found in modes 1..3: recorded like a type name; answers the path
 // or null.
 ClassPath *recordType(ClassType *tclass, uint32_t offset, Type *type, uint8_t access, uint32_t qual,
@@ -614,6 +665,7 @@ void CScope_SetMemberFunctionScope(Object *function, ClassType *tclass, bool isS
 void CScope_InitGlobalNamespace()
 {
     CScope_GlobalNamespace = CScope_NewHashedNamespace(nullptr);
+    lastTypeAccess = {};
     CScope_Current = CScope_CurrentNamespace = CScope_GlobalNamespace;
     CScope_CurrentClass = nullptr;
     CScope_CurrentFunction = nullptr;
@@ -1214,6 +1266,11 @@ void CScope_ClearDeprecation() { pending = {}; }
 
 // ---- class members ------------------------------------------------------
 
+void CScope_CheckMemberTypeAccess(ClassType *naming, LookupResult *result, NameNode *name)
+{
+    checkTypeAccess(naming, result, name);
+}
+
 bool CScope_LookupClassMember(LookupResult *result, ClassType *tclass, NameNode *name, bool report)
 {
     *result = {};
@@ -1248,8 +1305,12 @@ bool CScope_FindClassMember(ClassType *tclass, LookupResult *result, NameNode *n
 
 bool CScope_FindQualifiedTypeName(LookupResult *result, ScopeRecord *scope, NameNode *name)
 {
-    if (scope->ownerClass)
-        return runMemberSearch(result, scope->ownerClass, name, 2) && result->type;
+    if (scope->ownerClass) {
+        if (!runMemberSearch(result, scope->ownerClass, name, 2) || !result->type)
+            return false;
+        checkTypeAccess(scope->ownerClass, result, name);
+        return true;
+    }
     auto firstType = [](ScopeObjectList *n, uint32_t *qual) -> Type * {
         for (; n; n = n->next)
             if (kindOf(n) == ENTRY_TYPENAME || kindOf(n) == ENTRY_TYPEDEF) {
@@ -2078,6 +2139,7 @@ bool parseTypeLikeName(LookupResult *result, bool typesOnly)
         if (!runMemberSearch(result, c, name, typesOnly ? 1 : 2))
             return false;
         result->name = name;
+        checkTypeAccess(c, result, name);
         return result->type != nullptr;
     }
     if (!typesOnly) {
@@ -2141,6 +2203,10 @@ bool memberNameAsExpression(ClassType *tclass, LookupResult *result, bool allowD
         return false;
     }
     if (result->pseudoDestructor)
+        return true;
+    // A dependent qualifier, or one naming a template's own pattern
+    // (`B<T>::f` with B's parameters): the instances resolve it.
+    if (allowDependent && ((result->type && result->type->kind == TK_TEMPLDEP) || isPatternClass(result->foundClass)))
         return true;
     if (!result->foundClass) {
         // Found outside any class: no member of this one.
@@ -2434,7 +2500,17 @@ void CScope_AddUsingDeclaration(ClassType *startClass, ClassType *foundClass, Sc
         }
         auto *original = static_cast<MemberVarEntry *>(entry);
         auto *copy = copyEntry<MemberVarEntry>(entry, access);
-        copy->path = CScope_FindBasePath(startClass, foundClass, 0);
+        // The member is reached from the class that declares it by name;
+        // the entry outlives the function pool the search builds its path
+        // in.
+        ClassPath **tail = &copy->path;
+        for (ClassPath *p = CScope_FindBasePath(scope->ownerClass ? scope->ownerClass : startClass, foundClass, 0);
+             p; p = p->next) {
+            *tail = static_cast<ClassPath *>(Mem_GlobalAlloc(sizeof(ClassPath)));
+            (*tail)->tclass = p->tclass;
+            (*tail)->next = nullptr;
+            tail = &(*tail)->next;
+        }
         copy->original = original;
         CScope_AddObject(scope, copy->name, copy);
         return;
@@ -2497,11 +2573,21 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
                 CError_Error(101);
             nextToken();
         }
-        if (!CScope_ParseMemberName(tclass, &result, isTemplate)) {
+        // `using B<int>::f;`: the qualifier is a template-id, which member
+        // names of expressions never start with.
+        const bool templateId = CurTokenCode == CTOK_IDENT && CParser_PeekToken() == '<';
+        if (!(templateId ? memberNameAsExpression(tclass, &result, isTemplate)
+                         : CScope_ParseMemberName(tclass, &result, isTemplate))) {
             CError_Error(101);
             missingSemicolon();
             return;
         }
+    }
+    if (((result.type && result.type->kind == TK_TEMPLDEP) || isPatternClass(result.foundClass)) &&
+        isPatternClass(scope->ownerClass)) {
+        // Each instance reads the declaration again with its arguments.
+        missingSemicolon();
+        return;
     }
     if (result.type && result.type->kind == TK_TEMPLDEP) {
         // stand-in: a dependent member of a class template is recorded for

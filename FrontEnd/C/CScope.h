@@ -200,6 +200,9 @@ void CScope_ReportDeprecation();
 void CScope_ClearDeprecation();
 
 bool CScope_LookupClassMember(LookupResult *result, ClassType *tclass, NameNode *name, bool report);
+// The access to a member type that `result` found through the naming class,
+// checked inside a class or a function.
+void CScope_CheckMemberTypeAccess(ClassType *naming, LookupResult *result, NameNode *name);
 bool CScope_FindClassMember(ClassType *tclass, LookupResult *result, NameNode *name);
 bool CScope_FindQualifiedTypeName(LookupResult *result, ScopeRecord *scope, NameNode *name);
 Type *CScope_FindTypeOrTypedef(ScopeRecord *scope, NameNode *name, uint32_t *qual);

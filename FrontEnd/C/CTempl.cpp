@@ -1094,6 +1094,10 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
             CScope_RestoreScope(&saved);
             return;
         }
+        if (decider == CTOK_COLONCOLON && !tclass && !friendDecl && CTemplClass_DefineMemberClass(params)) {
+            CScope_RestoreScope(&saved);
+            return;
+        }
     }
     parseFuncTemplateDecl(params, tclass, access, friendDecl);
     CScope_RestoreScope(&saved);

@@ -88,6 +88,21 @@ void dropNewlines(TokenList *list)
     list->count = to;
 }
 
+// The instances read a class body again (`:` or `{` current): its tokens
+// are kept, and the stream goes back to the body's start for the
+// template's own reading.
+void keepBody(TokenList *body)
+{
+    int16_t code = CurTokenCode;
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    CPrep_CollectTokens(body, nullptr);
+    CPrep_SetTokenPosition(position);
+    CPrep_DropNewlinesAhead();
+    CurTokenCode = code;
+    dropNewlines(body);
+}
+
 // `;` ends the declaration, `:` or `{` starts the body.
 void declarationEnd(ClassTemplateRecord *r, uint8_t key)
 {
@@ -97,18 +112,7 @@ void declarationEnd(ClassTemplateRecord *r, uint8_t key)
         CError_Error(22);
         return;
     }
-    // The instances read the body again: its tokens are kept, and the
-    // stream goes back to the body's start for the template's own reading.
-    {
-        int16_t code = CurTokenCode;
-        int32_t position;
-        CPrep_GetTokenPosition(&position);
-        CPrep_CollectTokens(&r->body, nullptr);
-        CPrep_SetTokenPosition(position);
-        CPrep_DropNewlinesAhead();
-        CurTokenCode = code;
-        dropNewlines(&r->body);
-    }
+    keepBody(&r->body);
     DeclaratorInfo info{};
     info.type = r;
     CDecl_ParseClassSpecifier(&info, key, true, 0);
@@ -1135,6 +1139,25 @@ ENode *CTemplClass_InstanceConstant()
     return CExpr_DecayAndFoldConstObject(value);
 }
 
+namespace {
+
+// The in-class initialisers of a class template's integral static
+// constants whose values depend on its parameters.
+std::unordered_map<Object *, ENode *> dependentValues;
+
+}  // namespace
+
+void CTemplClass_NoteDependentValue(Object *member, ENode *value)
+{
+    dependentValues[member] = CInline_CopyExpression(value, 1);
+}
+
+ENode *CTemplClass_DependentValue(Object *member)
+{
+    auto it = dependentValues.find(member);
+    return it == dependentValues.end() ? nullptr : CInline_CopyExpression(it->second, 1);
+}
+
 void CTemplClass_NoteConstant(int32_t start, ENode *value)
 {
     if (!CTemplTool_InTemplateContext() || insideInstance(CScope_CurrentClass))
@@ -1275,6 +1298,94 @@ bool CTemplClass_QueueMemberBody(Object *function, ClassType *context, const Tok
     return true;
 }
 
+namespace {
+
+// A class member of a class template defined outside it
+// (`template<class T> struct A<T>::In { ... };`): the body of the
+// template's class, read again for each instance's own copy.
+struct MemberClassDef {
+    NameNode *name;
+    uint8_t key;
+    TemplateParam *params;   // the definition's own names for the parameters
+    TokenList body;          // from the base clause or `{` to `}`
+};
+std::unordered_map<ClassTemplateRecord *, std::vector<MemberClassDef>> memberClassDefs;
+
+// Reads the definition into the instance's copy of the class, with the
+// definition's parameter names standing for the instance's arguments.
+void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args, const MemberClassDef &d)
+{
+    Type *t = CScope_FindLocalTypeName(inst->members, d.name);
+    auto *mine = t && t->kind == TK_CLASS ? static_cast<ClassType *>(t) : nullptr;
+    if (!mine || (mine->flags & CLASS_FLAGS_DEFINED) || !mine->members)
+        return;
+    ScopeRecord *argScope = newArgScope(mine->members->parent, d.params, args);
+    mine->members->parent = argScope;
+    CTemplTool_PushInstantiation(inst, false);
+    {
+        TemplReplayNoTrap noTrap;
+        TemplReplayTokenState tokenState;
+        ScopeState saved;
+        CScope_SetNamespaceScope(namespaceOf(inst->members), &saved);
+        CScope_Current = inst->members;
+        CScope_CurrentClass = inst;
+        int32_t index;
+        CPrep_InsertTokens(&d.body, &index);
+        next();
+        DeclaratorInfo info{};
+        info.type = mine;
+        CDecl_ParseClassSpecifier(&info, d.key, false, 0);
+        CPrep_RemoveTokens(&d.body, index);
+        CScope_RestoreScope(&saved);
+    }
+    CTemplTool_PopInstantiation();
+}
+
+}  // namespace
+
+bool CTemplClass_DefineMemberClass(TemplateParam *params)
+{
+    const uint8_t key = CurTokenCode == CTOK_STRUCT ? CLASS_MODE_STRUCT
+                        : CurTokenCode == CTOK_UNION ? CLASS_MODE_UNION
+                                                     : CLASS_MODE_CLASS;
+    int32_t start;
+    CPrep_GetTokenPosition(&start);
+    next();
+    LookupResult r{};
+    ClassType *c = nullptr;
+    if (CScope_ParseTagName(&r) && r.type && r.type->kind == TK_CLASS && r.qualified)
+        c = static_cast<ClassType *>(r.type);
+    ClassType *owner = c ? enclosingClass(c) : nullptr;
+    ClassTemplateRecord *templ = owner && (owner->flags & CLASS_FLAGS_TEMPLATE) &&
+                                         !(owner->flags & CLASS_FLAGS_TEMPL_INST) && !(c->flags & CLASS_FLAGS_TEMPLATE)
+                                     ? CTemplTool_AsClassTemplate(owner)
+                                     : nullptr;
+    if (!templ || (CurTokenCode != '{' && CurTokenCode != ':')) {
+        // Not a class member of a class template: read as any other.
+        CPrep_RestoreTokenPosition(start);
+        CurTokenCode = CPrep_RereadCurrentToken(true);
+        return false;
+    }
+    // A second definition is reported by the class reader, which reads it
+    // into a class of its own; the instances keep the first.
+    const bool defined = c->flags & CLASS_FLAGS_DEFINED;
+    MemberClassDef d{c->name, key, params, {}};
+    keepBody(&d.body);
+    DeclaratorInfo info{};
+    info.type = c;
+    CDecl_ParseClassSpecifier(&info, key, true, 0);
+    if (CurTokenCode != ';')
+        CError_ErrorSkipConstruct(24);
+    if (defined)
+        return true;
+    // Instances made before the definition was read take it now.
+    if (auto made = replays.find(templ); made != replays.end())
+        for (auto &[inst, at] : made->second)
+            defineMemberClass(inst, at.args, d);
+    memberClassDefs[templ].push_back(std::move(d));
+    return true;
+}
+
 bool CTemplClass_Instantiate(ClassType *c)
 {
     if (c->flags & CLASS_FLAGS_DEFINED)
@@ -1318,6 +1429,9 @@ bool CTemplClass_Instantiate(ClassType *c)
         CScope_RestoreScope(&saved);
     }
     CTemplTool_PopInstantiation();
+    if (auto defs = memberClassDefs.find(source); defs != memberClassDefs.end())
+        for (const MemberClassDef &d : defs->second)
+            defineMemberClass(inst, bound.args, d);
 
     // An instance's member functions are generated where they are used, as
     // inline ones are: each unit that uses an instance has its own.
@@ -1456,6 +1570,8 @@ void CTemplClass_Reset()
     argScopeBindings.clear();
     constantExtents.clear();
     defaultExtents.clear();
+    dependentValues.clear();
+    memberClassDefs.clear();
     declarationStart = -1;
     declarationParams = nullptr;
 }

@@ -103,6 +103,10 @@ ClassTemplateRecord *CTemplClass_OutermostTemplate(ClassType *tclass);
 // instances were made: each of them reads it too.
 void CTemplClass_DefineInInstances(ClassTemplateRecord *templ, TemplMemberDef *d);
 
+// `template<...> struct A<T>::In { ... };` with the class key current: a
+// class member of a class template defined outside it, for the template
+// and each of its instances. False, nothing read, for any other class.
+bool CTemplClass_DefineMemberClass(TemplateParam *params);
 // Instantiates a class-template instance; true when the class is complete.
 // The body is read again with the parameters naming the arguments; the
 // definitions of its members wait for CTemplClass_InstantiatePending.
@@ -160,6 +164,10 @@ int32_t CTemplClass_DefaultArgumentStart();
 // its arguments put in from CTemplClass_InstanceConstant, which skips the
 // tokens; null there when the text must be read.
 ENode *CTemplClass_InstanceConstant();
+// An integral static constant of a class template whose in-class value
+// depends on the parameters: in the template its uses read as that value.
+void CTemplClass_NoteDependentValue(Object *member, ENode *value);
+ENode *CTemplClass_DependentValue(Object *member);
 void CTemplClass_NoteConstant(int32_t start, ENode *value);
 void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param);
 // The value of a kept default argument, read on first use; null for any

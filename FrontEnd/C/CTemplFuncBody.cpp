@@ -682,10 +682,10 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
     auto *ft = static_cast<FunctionType *>(r->function->type);
     if (ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_CONVERSION))
         return false;
-    if (namesDependentMember(ft->result) || namesPattern(ft->result))
+    if (namesUnreadMember(ft->result) || namesPattern(ft->result))
         return false;
     for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-        if (namesDependentMember(p->type) || namesPattern(p->type))
+        if (namesUnreadMember(p->type) || namesPattern(p->type))
             return false;
     // The body is read for a copy of the template's function, so that
     // the template keeps its own state.

@@ -506,6 +506,10 @@ Type *substMember(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
     LookupResult found{};
     if (!CScope_LookupClassMember(&found, c, name, false) || !found.isType || found.objectList || !found.type)
         return unknown();
+    // In a body the access is the instance's; a function type is checked
+    // where its instance is made, a context that is not the function's.
+    if (ctx->complete && !ctx->tentative)
+        CScope_CheckMemberTypeAccess(c, &found, name);
     if (qual)
         *qual |= found.typedefQuals;
     return found.type;

@@ -242,6 +242,30 @@ CASES = [
                "int g() { return f<P>(1); }\n", 3, None,
                "undefined identifier 'P::nosuch'\n (instantiating: 'f(int)')", args=args)
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # Private members of the argument named through the parameter: the
+    # instance is checked as any other code is, on both roads, at the
+    # template's line; friends and members pass.
+    *[reported(f"a private member named through the parameter, {what}" + road,
+               "class P {\n    static int s() { return 1; }\n    typedef int I;\n};\n"
+               f"template <class T> int f() {{\n    {body}\n}}\nint g() {{ return f<P>(); }}\n", 6, None,
+               f"illegal access from 'P' to protected/private member '{member}'\n (instantiating: 'f()')", args=args)
+      for what, body, member in (("a static member function", "return T::s();", "P::s()"),
+                                 ("a member type", "typename T::I k = 1; return k;", "P::I"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    reported("a private member type named through a class template's parameter in a member",
+             "class P { typedef int I; };\ntemplate <class T> struct C {\n    typename T::I k;\n};\nC<P> c;\n",
+             3, None, "illegal access from 'P' to protected/private member 'P::I'\n (instantiating: 'C<P>')"),
+    *[accepted("private members named through the parameter by a friend and a member" + road,
+               "class P {\n    static int s() { return 1; }\n    typedef int I;\n"
+               "    template <class T> friend int f();\n    template <class T> static int m() "
+               "{ typename T::I k = T::s(); return k; }\n    friend struct F;\npublic:\n    static int t() "
+               "{ return m<P>(); }\n};\n"
+               "template <class T> int f() { typename T::I k = T::s(); return k; }\n"
+               "struct F { P::I g() { return P::s(); } };\nint g() { return f<P>() + P::t(); }\n", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    reported("a member class of a class template defined twice outside it",
+             "template <class T> struct A { struct In; };\ntemplate <class T> struct A<T>::In { };\n"
+             "template <class T> struct A<T>::In { };\n", 3, "{", "class 'A::In' redefined"),
     # A member type the argument's class lacks, in a body read at the
     # definition: reported at the template's line, never left unresolved
     # (a pointer local of it once built a program without a word).
