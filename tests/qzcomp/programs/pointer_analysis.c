@@ -257,6 +257,26 @@ static int annotated_deep(void)
     return set + kept * 2 + (r == &hb) * 4 + hb * 10;
 }
 
+/* Two parameters whose annotations name one representative may still
+   point to two different places: a store through one says nothing about
+   what the other reads. */
+static int shared_representative(int **p, int **q) SUMMARY((
+    entry_points_to(p, (__parameter_representative(3))),
+    entry_points_to(q, (__parameter_representative(3)))));
+static int shared_representative(int **p, int **q)
+{
+    *p = &ha;
+    return (*q == &ha) + (*p == &ha) * 2;
+}
+
+static int annotated_shared(void)
+{
+    int *a = &hb, *b = &hb;
+    int apart = shared_representative(&a, &b);
+    int same = shared_representative(&a, &a);
+    return apart + same * 10 + (a == &ha) * 100 + (b == &hb) * 1000;
+}
+
 int main(void)
 {
     int one = 1, other = 1;
@@ -280,5 +300,6 @@ int main(void)
     printf("%d %d\n", swap_targets(0), swap_targets(1));
     printf("%d\n", annotated());
     printf("%d\n", annotated_deep());
+    printf("%d\n", annotated_shared());
     return 0;
 }
