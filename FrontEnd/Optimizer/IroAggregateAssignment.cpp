@@ -29,10 +29,21 @@ namespace {
 
 struct Member {
     uint32_t offset;
-    Type *type;
+    Type *type;  // a bit-field's own type for a bit-field
+
+    Type *valueType() const {
+        return type->kind == TK_BITFIELD ? IRO_OptimizerType(static_cast<BitfieldType *>(type)->bitfieldType)
+                                         : type;
+    }
 };
 
 bool collectMembers(Type *type, uint32_t base, std::vector<Member> &out);
+bool recomposable(const Type *t);
+
+bool isUnion(const Type *t) {
+    return (t->kind == TK_STRUCT && static_cast<const StructType *>(t)->stype != STRUCT_KIND_STRUCT) ||
+           (t->kind == TK_CLASS && static_cast<const ClassType *>(t)->mode == CLASS_MODE_UNION);
+}
 
 // One member at `offset`; false when the copy must stay whole.
 bool collectMember(Type *t, uint32_t qual, uint32_t offset, std::vector<Member> &out) {
@@ -47,44 +58,51 @@ bool collectMember(Type *t, uint32_t qual, uint32_t offset, std::vector<Member> 
     case TK_POINTER:
         out.push_back({offset, t});
         return true;
+    case TK_BITFIELD:
+        // A field of no width holds no bits.
+        if (static_cast<BitfieldType *>(t)->bitlength)
+            out.push_back({offset, t});
+        return true;
+    case TK_FLOAT:
+    case TK_ARRAY:
+        // Moved as bytes: the floating unit would quiet a signalling-NaN
+        // pattern, and an array has no value of its own to load.
+        out.push_back({offset, CDecl_NewStructType(t->size, 1)});
+        return true;
     case TK_STRUCT:
     case TK_CLASS:
-        return collectMembers(t, offset, out);
+        if (recomposable(t))
+            return collectMembers(t, offset, out);
+        // A union's members overlap: its bytes move whole.
+        if (!isUnion(t))
+            return false;
+        out.push_back({offset, t});
+        return true;
     default:
         return false;
     }
 }
 
-// The scalar members of a structure, or of a class whose assignment copies
-// member by member (its bases first), at their offsets, nested aggregates
-// flattened. Only members whose copy through a register moves their bytes
-// unchanged take part: a floating member may hold a pattern the floating
-// unit would change, and unions, arrays and bit-fields keep the copy whole.
-// A class with a table pointer or virtual bases has bytes no member names.
+// The members of a structure, or of a class whose assignment copies member
+// by member (its bases first), at their offsets, nested aggregates
+// flattened. A class with a table pointer or virtual bases has bytes no
+// member names.
 bool collectMembers(Type *type, uint32_t base, std::vector<Member> &out) {
-    if (!type)
+    if (!recomposable(type))
         return false;
     std::size_t before = out.size();
     if (type->kind == TK_STRUCT) {
-        auto *s = static_cast<StructType *>(type);
-        if (s->stype != STRUCT_KIND_STRUCT || !s->members || !s->members->type)
-            return false;
-        for (StructField *f = s->members; f && f->type; f = f->next)
+        for (StructField *f = static_cast<StructType *>(type)->members; f && f->type; f = f->next)
             if (!collectMember(f->type, f->qual, base + f->offset, out))
                 return false;
-    } else if (type->kind == TK_CLASS) {
+    } else {
         auto *c = static_cast<ClassType *>(type);
-        if (c->mode == CLASS_MODE_UNION || c->vtable || c->vbases || (c->flags & CLASS_FLAGS_HAS_VBASES) ||
-            c->sominfo || !CClass_HasTrivialAssignment(c))
-            return false;
         for (BaseClassRecord *b = c->bases; b; b = b->next)
             if (b->isVirtual || !collectMembers(b->base, base + b->offset, out))
                 return false;
         for (ClassMember *m = c->ivars; m && m->type; m = m->next)
             if (m->anonymous || !collectMember(m->type, m->qual, base + uint32_t(m->offset), out))
                 return false;
-    } else {
-        return false;
     }
     return out.size() > before;
 }
@@ -121,7 +139,8 @@ LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, LinearNode *a, LinearN
     return n;
 }
 
-// *(address + offset) of the member's type, built after the cursor.
+// *(address + offset) of the member's type, built after the cursor; a
+// bit-field through its field.
 LinearNode *memberAccess(LinearNode *address, const Member &m, LinearNode **cursor, Statement *statement) {
     LinearNode *a = IRO_CopyExprTreeAfter(address, cursor);
     if (m.offset) {
@@ -129,7 +148,11 @@ LinearNode *memberAccess(LinearNode *address, const Member &m, LinearNode **curs
         offset->enode = IRO_NewIntConstENode(m.offset, &stunsignedlong);
         a = newNode(LK_DIADIC, EADD, IRO_OptimizerType(address->type), a, offset, cursor, statement);
     }
-    return newNode(LK_MONADIC, EINDIRECT, m.type, a, nullptr, cursor, statement);
+    if (m.type->kind == TK_BITFIELD) {
+        a = newNode(LK_MONADIC, EBITFIELD, m.type, a, nullptr, cursor, statement);
+        a->flags |= LN_IND | LN_IMMIND;
+    }
+    return newNode(LK_MONADIC, EINDIRECT, m.valueType(), a, nullptr, cursor, statement);
 }
 
 }  // namespace
@@ -167,7 +190,7 @@ bool IRO_DecomposeAssignments() {
             LinearNode *from = memberAccess(source, m, &cursor, n->statement);
             LinearNode *to = memberAccess(destination, m, &cursor, n->statement);
             IRO_MarkAssignedTarget(to, false);
-            newNode(LK_DIADIC, EASS, m.type, to, from, &cursor, n->statement);
+            newNode(LK_DIADIC, EASS, m.valueType(), to, from, &cursor, n->statement);
         }
         IRO_NopExprTree(n);
         changed = true;
@@ -204,8 +227,6 @@ struct Recomposition {
 
 AccessDefRecord *nextOfVar(const AccessDefRecord *d) { return reinterpret_cast<AccessDefRecord *>(d->def.varNext); }
 
-bool isAggregate(const Type *t) { return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS); }
-
 // A structure, or a class copied member by member, whose bytes are all
 // members' or padding: no table pointer, no virtual base, not a union.
 bool recomposable(const Type *t) {
@@ -240,7 +261,7 @@ IroVar *exactAccess(const LinearNode *ind, uint32_t *first, uint32_t *bits) {
 
 // `d.m = s.m` between two locals of one structure type, its value unused.
 IroVar *memberCopySource(LinearNode *n) {
-    if (n->kind != LK_DIADIC || n->op != EASS || (n->flags & LN_REFFED) || isAggregate(n->type) || !n->b ||
+    if (n->kind != LK_DIADIC || n->op != EASS || (n->flags & LN_REFFED) || recomposable(n->type) || !n->b ||
         n->b->kind != LK_MONADIC || n->b->op != EINDIRECT)
         return nullptr;
     uint32_t df, dl, sf, sl;
