@@ -437,7 +437,8 @@ struct AnalysisState {
     // and the heap blocks of each call of an allocating function.
     std::unordered_map<const PAMemoryBlock *, PAMemoryBlock *> annotationReps;
     // The first place an entry names each of them from; those named from two
-    // places may stand for two different places at run time.
+    // places, or from elements of a table, may stand for two different
+    // places at run time.
     std::unordered_map<const PAObjectGroup *, const PAMemoryBlock *> repNamedFrom;
     std::unordered_set<const PAObjectGroup *> sharedReps;
     std::map<std::pair<const void *, const void *>, PAMemoryBlock *> heapBlocks;
@@ -1017,7 +1018,8 @@ void seedFromSummary(const PAFunctionSummary &s) {
                 if (isRepresentative(t)) {
                     const PAObjectGroup *g = groupOf(t);
                     auto named = st().repNamedFrom.emplace(g, p.block).first;
-                    if (!PAMemoryBlock_Equal(named->second, p.block))
+                    // A strided place is many places.
+                    if (p.stride || !PAMemoryBlock_Equal(named->second, p.block))
                         st().sharedReps.insert(g);
                 }
             PAPointsToMap_Remove(st().entryMap, p);
