@@ -18,7 +18,9 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,10 +31,21 @@ namespace {
 
 struct Member {
     uint32_t offset;
-    Type *type;
+    Type *type;  // a bit-field's own type for a bit-field
+
+    Type *valueType() const {
+        return type->kind == TK_BITFIELD ? IRO_OptimizerType(static_cast<BitfieldType *>(type)->bitfieldType)
+                                         : type;
+    }
 };
 
 bool collectMembers(Type *type, uint32_t base, std::vector<Member> &out);
+bool recomposable(const Type *t);
+
+bool isUnion(const Type *t) {
+    return (t->kind == TK_STRUCT && static_cast<const StructType *>(t)->stype != STRUCT_KIND_STRUCT) ||
+           (t->kind == TK_CLASS && static_cast<const ClassType *>(t)->mode == CLASS_MODE_UNION);
+}
 
 // One member at `offset`; false when the copy must stay whole.
 bool collectMember(Type *t, uint32_t qual, uint32_t offset, std::vector<Member> &out) {
@@ -47,44 +60,51 @@ bool collectMember(Type *t, uint32_t qual, uint32_t offset, std::vector<Member> 
     case TK_POINTER:
         out.push_back({offset, t});
         return true;
+    case TK_BITFIELD:
+        // A field of no width holds no bits.
+        if (static_cast<BitfieldType *>(t)->bitlength)
+            out.push_back({offset, t});
+        return true;
+    case TK_FLOAT:
+    case TK_ARRAY:
+        // Moved as bytes: the floating unit would quiet a signalling-NaN
+        // pattern, and an array has no value of its own to load.
+        out.push_back({offset, CDecl_NewStructType(t->size, 1)});
+        return true;
     case TK_STRUCT:
     case TK_CLASS:
-        return collectMembers(t, offset, out);
+        if (recomposable(t))
+            return collectMembers(t, offset, out);
+        // A union's members overlap: its bytes move whole.
+        if (!isUnion(t))
+            return false;
+        out.push_back({offset, t});
+        return true;
     default:
         return false;
     }
 }
 
-// The scalar members of a structure, or of a class whose assignment copies
-// member by member (its bases first), at their offsets, nested aggregates
-// flattened. Only members whose copy through a register moves their bytes
-// unchanged take part: a floating member may hold a pattern the floating
-// unit would change, and unions, arrays and bit-fields keep the copy whole.
-// A class with a table pointer or virtual bases has bytes no member names.
+// The members of a structure, or of a class whose assignment copies member
+// by member (its bases first), at their offsets, nested aggregates
+// flattened. A class with a table pointer or virtual bases has bytes no
+// member names.
 bool collectMembers(Type *type, uint32_t base, std::vector<Member> &out) {
-    if (!type)
+    if (!recomposable(type))
         return false;
     std::size_t before = out.size();
     if (type->kind == TK_STRUCT) {
-        auto *s = static_cast<StructType *>(type);
-        if (s->stype != STRUCT_KIND_STRUCT || !s->members || !s->members->type)
-            return false;
-        for (StructField *f = s->members; f && f->type; f = f->next)
+        for (StructField *f = static_cast<StructType *>(type)->members; f && f->type; f = f->next)
             if (!collectMember(f->type, f->qual, base + f->offset, out))
                 return false;
-    } else if (type->kind == TK_CLASS) {
+    } else {
         auto *c = static_cast<ClassType *>(type);
-        if (c->mode == CLASS_MODE_UNION || c->vtable || c->vbases || (c->flags & CLASS_FLAGS_HAS_VBASES) ||
-            c->sominfo || !CClass_HasTrivialAssignment(c))
-            return false;
         for (BaseClassRecord *b = c->bases; b; b = b->next)
             if (b->isVirtual || !collectMembers(b->base, base + b->offset, out))
                 return false;
         for (ClassMember *m = c->ivars; m && m->type; m = m->next)
             if (m->anonymous || !collectMember(m->type, m->qual, base + uint32_t(m->offset), out))
                 return false;
-    } else {
-        return false;
     }
     return out.size() > before;
 }
@@ -121,7 +141,8 @@ LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, LinearNode *a, LinearN
     return n;
 }
 
-// *(address + offset) of the member's type, built after the cursor.
+// *(address + offset) of the member's type, built after the cursor; a
+// bit-field through its field.
 LinearNode *memberAccess(LinearNode *address, const Member &m, LinearNode **cursor, Statement *statement) {
     LinearNode *a = IRO_CopyExprTreeAfter(address, cursor);
     if (m.offset) {
@@ -129,7 +150,11 @@ LinearNode *memberAccess(LinearNode *address, const Member &m, LinearNode **curs
         offset->enode = IRO_NewIntConstENode(m.offset, &stunsignedlong);
         a = newNode(LK_DIADIC, EADD, IRO_OptimizerType(address->type), a, offset, cursor, statement);
     }
-    return newNode(LK_MONADIC, EINDIRECT, m.type, a, nullptr, cursor, statement);
+    if (m.type->kind == TK_BITFIELD) {
+        a = newNode(LK_MONADIC, EBITFIELD, m.type, a, nullptr, cursor, statement);
+        a->flags |= LN_IND | LN_IMMIND;
+    }
+    return newNode(LK_MONADIC, EINDIRECT, m.valueType(), a, nullptr, cursor, statement);
 }
 
 }  // namespace
@@ -167,7 +192,7 @@ bool IRO_DecomposeAssignments() {
             LinearNode *from = memberAccess(source, m, &cursor, n->statement);
             LinearNode *to = memberAccess(destination, m, &cursor, n->statement);
             IRO_MarkAssignedTarget(to, false);
-            newNode(LK_DIADIC, EASS, m.type, to, from, &cursor, n->statement);
+            newNode(LK_DIADIC, EASS, m.valueType(), to, from, &cursor, n->statement);
         }
         IRO_NopExprTree(n);
         changed = true;
@@ -199,12 +224,12 @@ struct MemberCopy {
 struct Recomposition {
     std::unordered_map<LinearNode *, MemberCopy> copies;
     std::vector<FNode *> blocks;   // by flow-node index
-    std::unordered_set<const IroVar *> touched;
+    // A variable a candidate changed, and the use it was made for: the
+    // records describe none of the code around it any more.
+    std::unordered_map<const IroVar *, const AccessUseRecord *> touched;
 };
 
 AccessDefRecord *nextOfVar(const AccessDefRecord *d) { return reinterpret_cast<AccessDefRecord *>(d->def.varNext); }
-
-bool isAggregate(const Type *t) { return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS); }
 
 // A structure, or a class copied member by member, whose bytes are all
 // members' or padding: no table pointer, no virtual base, not a union.
@@ -240,7 +265,7 @@ IroVar *exactAccess(const LinearNode *ind, uint32_t *first, uint32_t *bits) {
 
 // `d.m = s.m` between two locals of one structure type, its value unused.
 IroVar *memberCopySource(LinearNode *n) {
-    if (n->kind != LK_DIADIC || n->op != EASS || (n->flags & LN_REFFED) || isAggregate(n->type) || !n->b ||
+    if (n->kind != LK_DIADIC || n->op != EASS || (n->flags & LN_REFFED) || recomposable(n->type) || !n->b ||
         n->b->kind != LK_MONADIC || n->b->op != EINDIRECT)
         return nullptr;
     uint32_t df, dl, sf, sl;
@@ -436,21 +461,46 @@ void trimPadding(std::vector<uint8_t> &set, const std::vector<uint8_t> &padding)
             set[b] = 0;
 }
 
+// One use's member copies, shared by the candidates made for it.
+struct UseCopies {
+    AccessUseRecord *use;
+    IroVar *destination;
+    LinearNode *at, *read;
+    std::vector<Copy> copies;
+};
+
+// A run of bits one copy from `source` may take over, and how much that is
+// worth: the loop weight of the use less the copies' average (above 0 the
+// copy would move into a deeper loop).
+struct Candidate {
+    UseCopies *use;
+    IroVar *source;
+    uint32_t first, length;
+    bool whole;
+    BitfieldType *field;
+    std::vector<LinearNode *> gone;
+    double score;
+};
+
 class Recomposer {
 public:
     explicit Recomposer(Recomposition &r) : r_(r) {}
 
-    // One whole read of `d`: true when some of its member copies were replaced.
-    bool recompose(AccessUseRecord *use);
+    // The candidates of one whole read of a variable.
+    void collect(AccessUseRecord *use);
+    // Applies the candidates best first: true when some copy was replaced.
+    bool apply();
 
 private:
     bool sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu,
                         const std::vector<uint8_t> &onPath);
     void loadWrites(IroVar *s);
     bool usableCopy(const Copy &c, AccessUseRecord *use, LinearNode *read, const std::vector<uint8_t> &before);
-    bool replaceRun(uint32_t first, uint32_t length, bool whole, IroVar *d, IroVar *s, std::vector<Copy> &copies,
-                    AccessUseRecord *use, LinearNode *at, LinearNode *read);
+    void addCandidate(UseCopies &u, IroVar *s, uint32_t first, uint32_t length, bool whole);
+    bool replaceRun(const Candidate &c);
     Recomposition &r_;
+    std::deque<UseCopies> uses_;
+    std::vector<Candidate> candidates_;
     // The source's stores, and the blocks that hold one.
     IroVar *writesOf_ = nullptr;
     std::unordered_set<const LinearNode *> writes_;
@@ -496,12 +546,12 @@ bool Recomposer::usableCopy(const Copy &c, AccessUseRecord *use, LinearNode *rea
     return sourceKeptFrom(c.node, c.block, read, use->use.fnode, before);
 }
 
-bool Recomposer::recompose(AccessUseRecord *use) {
+void Recomposer::collect(AccessUseRecord *use) {
     IroVar *d = use->use.var;
     FNode *bu = use->use.fnode;
     if (!d || !bu || !use->complete || use->first != 0 || !plainLocal(d) || !recomposable(d->object->type) ||
-        use->length != uint32_t(d->object->type->size) * 8 || r_.touched.count(d))
-        return false;
+        use->length != uint32_t(d->object->type->size) * 8)
+        return;
     const uint32_t bits = use->length;
     std::vector<uint8_t> padding(bits, 0);
     markMembers(d->object->type, 0, padding);
@@ -516,8 +566,7 @@ bool Recomposer::recompose(AccessUseRecord *use) {
         if (!BitVect_TestBit(def->def.number, use->reachingBits) || def->bit >= bits || padding[def->bit])
             continue;
         auto found = def->def.node ? r_.copies.find(def->def.node) : r_.copies.end();
-        if (found == r_.copies.end() || r_.touched.count(found->second.source) ||
-            (from[def->bit] && from[def->bit] != found->second.source)) {
+        if (found == r_.copies.end() || (from[def->bit] && from[def->bit] != found->second.source)) {
             nonCopy[def->bit] = 1;
             continue;
         }
@@ -527,11 +576,11 @@ bool Recomposer::recompose(AccessUseRecord *use) {
                               std::min(def->first + def->length, bits), true});
     }
     if (copies.empty())
-        return false;
+        return;
     LinearNode *read = userInBlock(use->use.node, bu);
     LinearNode *at = read ? treeStart(statementRoot(read, bu), bu) : nullptr;
     if (!at)
-        return false;
+        return;
     std::vector<uint8_t> before(r_.blocks.size(), 0);
     markReachable(r_.blocks, bu, false, before);
     for (Copy &c : copies)
@@ -550,9 +599,9 @@ bool Recomposer::recompose(AccessUseRecord *use) {
             c.usable = false;
         }
     }
-    bool changed = false;
+    UseCopies &u = uses_.emplace_back(UseCopies{use, d, at, read, std::move(copies)});
     std::vector<IroVar *> sources;
-    for (const Copy &c : copies)
+    for (const Copy &c : u.copies)
         if (c.usable && std::find(sources.begin(), sources.end(), c.source) == sources.end())
             sources.push_back(c.source);
     for (IroVar *s : sources) {
@@ -570,23 +619,15 @@ bool Recomposer::recompose(AccessUseRecord *use) {
             uint32_t end = b;
             while (end < bits && set[end])
                 ++end;
-            changed |= replaceRun(b, end - b, whole, d, s, copies, use, at, read);
+            addCandidate(u, s, b, end - b, whole);
             b = end;
         }
     }
-    if (changed) {
-        r_.touched.insert(d);
-        for (IroVar *s : sources)
-            r_.touched.insert(s);
-    }
-    return changed;
 }
 
-// One copy of the bits [first, first + length) of `s` into `d` before the
-// statement at `at`, for the member copies inside them.
-bool Recomposer::replaceRun(uint32_t first, uint32_t length, bool whole, IroVar *d, IroVar *s,
-                            std::vector<Copy> &copies, AccessUseRecord *use, LinearNode *at, LinearNode *read) {
-    Type *type = d->object->type;
+// The bits [first, first + length) of `s` as one copy into the use's
+// variable, for the member copies inside them.
+void Recomposer::addCandidate(UseCopies &u, IroVar *s, uint32_t first, uint32_t length, bool whole) {
     BitfieldType *field = nullptr;
     if (!whole && (first % 8 || length % 8)) {
         if (length > 32) {
@@ -594,31 +635,85 @@ bool Recomposer::replaceRun(uint32_t first, uint32_t length, bool whole, IroVar 
             const uint32_t end = (first + length) / 8 * 8;
             first = (first + 7) / 8 * 8;
             if (end <= first)
-                return false;
+                return;
             length = end - first;
         } else if (!(field = runField(first % 8, length)) ||
-                   first / 8 + field->size > uint32_t(d->object->type->size)) {
-            return false;
+                   first / 8 + field->size > uint32_t(u.destination->object->type->size)) {
+            return;
         }
     }
-    if (!whole && !field)
-        type = rangeType(length);
-    std::vector<LinearNode *> gone;
+    Candidate c{&u, s, first, length, whole, field, {}, 0};
     double depth = 0;
-    for (const Copy &c : copies)
-        if (c.usable && c.source == s && c.first >= first && c.end <= first + length) {
-            gone.push_back(c.node);
-            depth += c.block->loopDepth;
+    for (const Copy &m : u.copies)
+        if (m.usable && m.source == s && m.first >= first && m.end <= first + length) {
+            c.gone.push_back(m.node);
+            depth += m.block->loopDepth;
         }
-    FNode *bu = use->use.fnode;
-    // Never into a deeper loop than the copies it replaces.
-    if (gone.empty() || double(bu->loopDepth) - depth / double(gone.size()) > 0)
-        return false;
+    if (c.gone.empty())
+        return;
+    c.score = double(u.use->use.fnode->loopDepth) - depth / double(c.gone.size());
+    candidates_.push_back(std::move(c));
+}
+
+}  // namespace
+
+// Below 0 when `a` goes first: what leaves the deeper loops, then what
+// replaces more copies, then byte-aligned runs, then longer ones, then the
+// smaller misalignment.
+int IRO_CompareRecomposeCandidates(double scoreA, uint32_t countA, uint32_t firstA, uint32_t lengthA,
+                                   double scoreB, uint32_t countB, uint32_t firstB, uint32_t lengthB) {
+    if (std::abs(scoreA - scoreB) > 0.1)
+        return int((scoreA - scoreB) * 10);
+    if (countA != countB)
+        return int(countB) - int(countA);
+    auto misalignment = [](uint32_t first, uint32_t length) {
+        return (8 - first % 8) % 8 + (first + length) % 8;
+    };
+    const uint32_t offA = misalignment(firstA, lengthA), offB = misalignment(firstB, lengthB);
+    if ((offA == 0) != (offB == 0))
+        return offA == 0 ? -1 : 1;
+    if (lengthA != lengthB)
+        return lengthA > lengthB ? -1 : 1;
+    return int(offA) - int(offB);
+}
+
+namespace {
+
+bool Recomposer::apply() {
+    std::stable_sort(candidates_.begin(), candidates_.end(), [](const Candidate &a, const Candidate &b) {
+        return IRO_CompareRecomposeCandidates(a.score, uint32_t(a.gone.size()), a.first, a.length, b.score,
+                                              uint32_t(b.gone.size()), b.first, b.length) < 0;
+    });
+    std::unordered_set<const LinearNode *> removed;
+    bool changed = false;
+    for (const Candidate &c : candidates_) {
+        // Never into a deeper loop than the copies it replaces; and the
+        // records say nothing of code another use's copy changed.
+        auto touchedElsewhere = [&](const IroVar *v) {
+            auto it = r_.touched.find(v);
+            return it != r_.touched.end() && it->second != c.use->use;
+        };
+        if (c.score > 0 || touchedElsewhere(c.use->destination) || touchedElsewhere(c.source) ||
+            std::any_of(c.gone.begin(), c.gone.end(), [&](const LinearNode *n) { return removed.count(n) != 0; }) ||
+            !replaceRun(c))
+            continue;
+        removed.insert(c.gone.begin(), c.gone.end());
+        r_.touched.emplace(c.use->destination, c.use->use);
+        r_.touched.emplace(c.source, c.use->use);
+        changed = true;
+    }
+    return changed;
+}
+
+bool Recomposer::replaceRun(const Candidate &c) {
+    IroVar *d = c.use->destination, *s = c.source;
+    LinearNode *at = c.use->at;
+    FNode *bu = c.use->use->use.fnode;
     // Nothing in the statement before the read may touch `d` or write `s`.
     std::unordered_set<const LinearNode *> removedTargets;
-    for (LinearNode *c : gone)
-        removedTargets.insert(c->a);
-    bool clash = anyBetween(at, read, bu, [&](LinearNode *n) {
+    for (LinearNode *n : c.gone)
+        removedTargets.insert(n->a);
+    bool clash = anyBetween(at, c.use->read, bu, [&](LinearNode *n) {
         uint32_t f, b;
         bool known, bitfield;
         IroVar *v;
@@ -629,28 +724,25 @@ bool Recomposer::replaceRun(uint32_t first, uint32_t length, bool whole, IroVar 
     if (clash)
         return false;
 
-    Statement *statement = gone.front()->statement;
-    for (LinearNode *c : gone)
-        if (c->statement != statement)
+    Statement *statement = c.gone.front()->statement;
+    for (LinearNode *n : c.gone)
+        if (n->statement != statement)
             statement = at->statement;
-    Type *unit = field ? field->bitfieldType : type;
+    Type *unit = c.field ? c.field->bitfieldType : c.whole ? d->object->type : rangeType(c.length);
     LinearList list{nullptr, nullptr};
-    LinearNode *value = appendRange(list, s, first / 8, unit, field, 0, at);
-    LinearNode *target = appendRange(list, d, first / 8, unit, field, LN_ASSIGNED, at);
+    LinearNode *value = appendRange(list, s, c.first / 8, unit, c.field, 0, at);
+    LinearNode *target = appendRange(list, d, c.first / 8, unit, c.field, LN_ASSIGNED, at);
     LinearNode *copy = appendNode(list, LK_DIADIC, EASS, unit, 0, at, target, value);
     for (LinearNode *n = list.first; n; n = n->next)
         n->statement = statement;
     IRO_InsertNodesBefore(bu, at, list);
-    for (LinearNode *c : gone)
-        IRO_NopExprTree(c);
-    for (Copy &c : copies)
-        if (std::find(gone.begin(), gone.end(), c.node) != gone.end())
-            c.usable = false;
-    if (whole)
-        IRO_Log("Recomposing %u member copies into assignment %u\n", unsigned(gone.size()), unsigned(copy->index));
+    for (LinearNode *n : c.gone)
+        IRO_NopExprTree(n);
+    if (c.whole)
+        IRO_Log("Recomposing %u member copies into assignment %u\n", unsigned(c.gone.size()), unsigned(copy->index));
     else
-        IRO_Log("Recomposing %u member copies into assignment %u of bits %u to %u\n", unsigned(gone.size()),
-                unsigned(copy->index), unsigned(first), unsigned(first + length - 1));
+        IRO_Log("Recomposing %u member copies into assignment %u of bits %u to %u\n", unsigned(c.gone.size()),
+                unsigned(copy->index), unsigned(c.first), unsigned(c.first + c.length - 1));
     return true;
 }
 
@@ -682,7 +774,8 @@ bool IRO_RecomposeAssignments() {
     if (!r.copies.empty()) {
         Recomposer recomposer(r);
         for (AccessUseRecord *u = IRO_FirstAccessUse; u; u = reinterpret_cast<AccessUseRecord *>(u->use.next))
-            changed |= recomposer.recompose(u);
+            recomposer.collect(u);
+        changed = recomposer.apply();
     }
     // The records describe the code as it was.
     IRO_FreeUseDefRecords();

@@ -436,6 +436,11 @@ struct AnalysisState {
     // The annotations' representatives in the annotated function's own body,
     // and the heap blocks of each call of an allocating function.
     std::unordered_map<const PAMemoryBlock *, PAMemoryBlock *> annotationReps;
+    // The first place an entry names each of them from; those named from two
+    // places, or from elements of a table, may stand for two different
+    // places at run time.
+    std::unordered_map<const PAObjectGroup *, const PAMemoryBlock *> repNamedFrom;
+    std::unordered_set<const PAObjectGroup *> sharedReps;
     std::map<std::pair<const void *, const void *>, PAMemoryBlock *> heapBlocks;
     std::deque<PAHeapSite> heapSites;
     std::vector<LinearNode *> mapped;
@@ -1009,6 +1014,14 @@ void seedFromSummary(const PAFunctionSummary &s) {
         for (const PALocation &p : places.locations) {
             if (PALocation_IsUnknown(p))
                 continue;
+            for (const PALocation &t : targets.locations)
+                if (isRepresentative(t)) {
+                    const PAObjectGroup *g = groupOf(t);
+                    auto named = st().repNamedFrom.emplace(g, p.block).first;
+                    // A strided place is many places.
+                    if (p.stride || !PAMemoryBlock_Equal(named->second, p.block))
+                        st().sharedReps.insert(g);
+                }
             PAPointsToMap_Remove(st().entryMap, p);
             PAPointsToMap_Add(st().entryMap, {p, e.size, targets});
         }
@@ -1367,7 +1380,7 @@ bool PA_IsDefiniteLocation(const PALocation &l) {
     if (PALocation_IsUnknown(l) || l.stride != 0 || l.block->kind == PAMB_HEAP)
         return false;
     if (const PAObjectGroup *g = groupOf(l))
-        return g->objects.size() < 2 || globalObject(g);
+        return (g->objects.size() < 2 && !(state && state->sharedReps.count(g))) || globalObject(g);
     return true;
 }
 

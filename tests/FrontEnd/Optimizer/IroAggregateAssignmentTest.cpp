@@ -128,7 +128,6 @@ TEST_F(IroAggregateAssignmentTest, CopiesThatStayWhole) {
     const Case cases[] = {
         {"its value is used", {{&stsignedint, 0}, {&stsignedint, 4}}, STRUCT_KIND_STRUCT, true},
         {"a union", {{&stsignedint, 0}, {&stsignedshort, 0}}, STRUCT_KIND_UNION, false},
-        {"a floating member the x87 may change", {{&stsignedint, 0}, {&stfloat, 4}}, STRUCT_KIND_STRUCT, false},
     };
     for (const Case &c : cases) {
         head = tail = nullptr;
@@ -146,6 +145,38 @@ TEST_F(IroAggregateAssignmentTest, CopiesThatStayWhole) {
         EXPECT_EQ(inner->kind, LK_DIADIC) << c.what;
         EXPECT_TRUE(MemberCopies().empty()) << c.what;
     }
+}
+
+TEST_F(IroAggregateAssignmentTest, FieldsMoveThroughTheirFieldAndFloatsAsBytes) {
+    // struct { unsigned a : 3; float f; union { int i; short h; } u; }
+    BitfieldType field{};
+    field.kind = TK_BITFIELD;
+    field.size = 4;
+    field.bitfieldType = &stunsignedint;
+    field.offset = 2;
+    field.bitlength = 3;
+    StructType *either = Struct({{&stsignedint, 0}, {&stsignedshort, 0}}, 4, STRUCT_KIND_UNION);
+    StructType *s = Struct({{&field, 0}, {&stfloat, 4}, {either, 8}}, 12);
+    Object *a = Var(s), *b = Var(s);
+    Copy(a, b);
+    Finish();
+    EXPECT_TRUE(IRO_DecomposeAssignments());
+    std::vector<LinearNode *> copies;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        if (n->kind == LK_DIADIC && n->op == EASS)
+            copies.push_back(n);
+    ASSERT_EQ(copies.size(), 3u);
+    // The field is read and written through its field, so the bits beside
+    // it stay; the float's bytes never pass the floating unit; the union
+    // moves whole.
+    for (LinearNode *side : {copies[0]->a, copies[0]->b}) {
+        ASSERT_EQ(side->a->op, EBITFIELD);
+        EXPECT_EQ(side->a->type, &field);
+    }
+    EXPECT_EQ(copies[0]->type, &stunsignedint);
+    EXPECT_EQ(copies[1]->type->kind, TK_STRUCT);
+    EXPECT_EQ(copies[1]->type->size, 4u);
+    EXPECT_EQ(copies[2]->type, either);
 }
 
 }  // namespace

@@ -90,6 +90,23 @@ int by_hand(struct s *p) { struct s a, b = *p; a.x = b.x; a.in.y = b.in.y; a.in.
 int into_loop(int n, struct s *p) { struct s a, b = *p; int i, t = 0; a = b; for (i = 0; i < n; i++) t += use(a); return t; }
 """
 
+# Two uses compete for one destination: the copies made in the loop are the
+# ones taken out of it; the copies before the first use stay members.
+RECOMPOSE_ORDER = b"""#pragma opt_decomposeaggregates on
+#pragma opt_recomposeaggregates on
+struct s { int x; struct { short y, z; } in; };
+int use(struct s);
+int shared(int n, struct s *p, struct s *q)
+{
+    struct s a, b = *p, c = *q;
+    int i = 0, t;
+    a = b;
+    t = use(a);
+    do a = c; while (++i < n);
+    return use(a) + t;
+}
+"""
+
 # Copies of part of a structure: three bits inside a byte go as a bit-field
 # copy, two ints and a byte as byte runs; what else was stored stays.
 RUNS = b"""#pragma opt_recomposeaggregates on
@@ -152,6 +169,12 @@ CASES = [
              r"\A(?:(?!function lost).)*folds to equal(?:(?!function lost).)*function kept"
              r"(?:(?!folds to).)*function lost"
              r".*folds to equal.*function through_argument.*folds to equal.*function result"))
+    for level in LEVELS
+] + [
+    log_case(f"of two uses of one destination the copies in a loop are recomposed first at {level}", level,
+             RECOMPOSE_ORDER,
+             Regex(r"shared after IRO_RecomposeAssignments(?:(?!Dumping)(?!Operand c <ind> <reffed>).)*"
+                   r"Operand b <ind> <reffed>(?:(?!Dumping)(?!Operand c <ind> <reffed>).)*Dumping"))
     for level in LEVELS
 ] + [
     log_case(f"a summary reaches through two levels of the caller's memory at {level}", level, DEEP_SUMMARY,

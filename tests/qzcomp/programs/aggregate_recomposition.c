@@ -2,7 +2,8 @@
    whole use: copies in a loop used after it, copies used in a loop, and
    the cases that must keep their member copies — the source or the
    destination changed or read between the copy and the use, copies from
-   two sources, a source stepped inside the loop, a loop that may not run. */
+   two sources, a source stepped inside the loop, a loop that may not run;
+   and two uses of one destination, of which the copies in the loop win. */
 #pragma opt_decomposeaggregates on
 #pragma opt_recomposeaggregates on
 int printf(const char *, ...);
@@ -156,6 +157,18 @@ static long long wide_padded(struct wide *p)
     return r + b.w;
 }
 
+static int shared_destination(int n, struct outer *p, struct outer *q)
+{
+    struct outer a, b = *p, c = *q;
+    int i = 0, t;
+    a = b;
+    t = weigh(a);
+    do
+        a = c;
+    while (++i < n);
+    return weigh(a) + t;
+}
+
 int main(void)
 {
     struct outer p = make(4, 5, 6), q = make(-7, 300, -2);
@@ -170,5 +183,6 @@ int main(void)
     printf("may not run %d %d\n", may_not_run(0, &p), may_not_run(2, &q));
     printf("paths %d %d\n", on_both_paths(0, &p), on_both_paths(1, &q));
     printf("wide %lld %lld\n", wide_members(&w), wide_padded(&w));
+    printf("shared %d %d\n", shared_destination(1, &p, &q), shared_destination(3, &q, &p));
     return 0;
 }

@@ -4,7 +4,8 @@
    in integers, structure members and arrays, loops that move pointers, and
    a store to a global before a recursive call that reads it, and calls of
    functions whose annotations say what they modify and where they leave
-   pointers. */
+   pointers, also through one representative two parameters or a table's
+   elements share. */
 #pragma opt_pointer_analysis on
 int printf(const char *, ...);
 
@@ -257,6 +258,46 @@ static int annotated_deep(void)
     return set + kept * 2 + (r == &hb) * 4 + hb * 10;
 }
 
+/* Two parameters whose annotations name one representative may still
+   point to two different places: a store through one says nothing about
+   what the other reads. */
+static int shared_representative(int **p, int **q) SUMMARY((
+    entry_points_to(p, (__parameter_representative(3))),
+    entry_points_to(q, (__parameter_representative(3)))));
+static int shared_representative(int **p, int **q)
+{
+    *p = &ha;
+    return (*q == &ha) + (*p == &ha) * 2;
+}
+
+static int annotated_shared(void)
+{
+    int *a = &hb, *b = &hb;
+    int apart = shared_representative(&a, &b);
+    int same = shared_representative(&a, &a);
+    return apart + same * 10 + (a == &ha) * 100 + (b == &hb) * 1000;
+}
+
+/* One representative for every element of a table: two elements may point
+   to two different places. */
+static int shared_by_elements(int ***t) SUMMARY((
+    entry_points_to(t, (__parameter_representative(4))),
+    entry_points_to(__parameter_representative(4)[], (__parameter_representative(5)))));
+static int shared_by_elements(int ***t)
+{
+    *t[0] = &ha;
+    return (*t[1] == &ha) + (*t[0] == &ha) * 2;
+}
+
+static int annotated_table(void)
+{
+    int *a = &hb, *b = &hb;
+    int **table[2];
+    table[0] = &a;
+    table[1] = &b;
+    return shared_by_elements(table) + (b == &hb) * 10;
+}
+
 int main(void)
 {
     int one = 1, other = 1;
@@ -280,5 +321,7 @@ int main(void)
     printf("%d %d\n", swap_targets(0), swap_targets(1));
     printf("%d\n", annotated());
     printf("%d\n", annotated_deep());
+    printf("%d\n", annotated_shared());
+    printf("%d\n", annotated_table());
     return 0;
 }
