@@ -303,7 +303,7 @@ bool accept(LoopRecord *loop, ExprRecord *e, Candidate &c) {
     Object *o = IRO_GetDirectLoadVar(c.load);
     if (!o)
         CError_Internal(kModule, __LINE__);
-    IroVar *var = IRO_GetVarRecord(o, false, false);
+    IroVar *var = IRO_GetVarRecord(o, false, true);
     if (!var || var->inductionState != 2)
         return false;
     // An induction narrower than a machine word wraps (signed ones too, in

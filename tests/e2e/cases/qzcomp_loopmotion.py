@@ -148,6 +148,21 @@ int volatile_read(int n) { int i, s = 0; for (i = 0; i < n; i++) s += vol * 4 + 
 int may_trap(int n, int d) { int i, s = 0; for (i = 0; i < n; i++) s += 1000 / d + i; return s; }
 """
 MOVED = r"^Moving invariant expression \d+ to a temporary$"
+# An invariant row of a changing column: p + 8 + k * 12 adds p and k * 12
+# first, which move; the member's offset stays with the access.
+ROWS = """#pragma opt_rotateloops off
+#pragma opt_unroll_loops off
+struct rec { int x, y, z; };
+int row(struct rec *p, int k, int n) { int i, s = 0; for (i = 0; i < n; i++) s += p[k].z + i; return s; }
+"""
+ROW_MOVED = (r"Operand p [^\n]*\n[^\n]*EINDIRECT[^\n]*\n(?:[^\n]*\n){4}[^\n]*EMUL \d+ \d+ <reffed>\n"
+             r"[^\n]*EADD \d+ \d+ <reffed>\n[^\n]*Operand @\d+ <assigned>(?:.*\n)*?.*Label"
+             r"(?:.*\n)*?.*Operand @\d+ <ind>[^\n]*\n[^\n]*EINDIRECT \d+ <subs> <reffed>\n[^\n]*EADD \d+ \d+ <ind>")
+# An invariant address that only adds a constant offset to a pointer.
+OFFSET = """#pragma opt_unroll_loops off
+struct rec { int x, y, z; };
+int offset(struct rec *p, int n) { int i, s = 0; for (i = 0; i < n; i++) s += p->z + i; return s; }
+"""
 
 # Unrolling and rotation are off so that each loop keeps the layout the
 # patterns read: entered by a jump to its test, closed by its JL.
@@ -237,6 +252,11 @@ CASES = [
     optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
               SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
               log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),
+    optimized("an access adds its invariant terms first, which move together, and keeps its constant offset",
+              ROWS, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("row", [ROW_MOVED], [])],
+              log_rows=[MOVED]),
+    log_lacks(optimized("an invariant pointer plus a constant offset stays with its access", OFFSET, level="-O3",
+                        rows=[]), r"^Moving invariant"),
     log_lacks(optimized("two equal invariant trees share one temporary", SHARED, level="-O3", rows=[],
                         log_rows=[MOVED]), r"^Moving invariant[^\n]*\nMoving invariant"),
     log_lacks(optimized("a changed variable, a global a call may change, a volatile read and a division stay",
