@@ -86,8 +86,17 @@ TWO_REGIONS = THREE_REGIONS.replace("    t = a[1] + 7; s ^= t;\n    for (i = 0; 
 SINK = """int after_step(int n) { int i, x = -1; for (i = 0; i < n; i++) x = i * 4; return x; }
 int before_step(int n) { int i = 0, x = -1; while (i < n) { i++; x = i * 4; } return x; }
 int down(int n) { int i, x = -1; for (i = n; i > 0; i -= 3) x = i * 5; return x; }
+int by_k(int n, int k) { int i, x = -1; for (i = 0; i < n; i += k) x = i * 4; return x; }
+int down_by_k(int n, int k) { int i, x = -1; for (i = n; i > 0; i -= k) x = i * 5; return x; }
 """
+# the counter stepped back by the invariant step: less k going up, plus k
+# going down
+SUNK_BY_K = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
+             r"[^\n]*Operand k [^\n]*\n[^\n]*EINDIRECT[^\n]*\n[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*Operand {factor} <reffed>\n")
 NO_SINK = """volatile int sink;
+int step_changes(int n, int k) { int i, x = 0; for (i = 0; i < n; i += k) { x = i * 3; k = (k & 3) + 1; } return x; }
+int wide_step(int n, long long k) { int i, x = 0; for (i = 0; i < n; i += k) x = i * 2; return x; }
+int division_step(int n, int d) { int i, x = 0; for (i = 0; i < n; i += 100 / d) x = i + 1; return x; }
 int read_in_loop(int n) { int i, x = 0, s = 0; for (i = 0; i < n; i++) { s += x; x = i * 2; } return s + x; }
 int conditional_step(int n) { int i = 0, k, x = 0; for (k = 0; k < n; k++) { x = i * 3; if (k & 1) i++; } return x; }
 int way_out(int n) { int i, x = 0; for (i = 0; i < n; i++) { x = i * 6; if (sink == 4) break; } return x; }
@@ -225,10 +234,13 @@ CASES = [
               rows=[("after_step", [SUNK_STEPPED_BACK.format(step=1, factor=2, op="ESHL")], [r"ESUB[^\n]*\n(?:.*\n)*?.*\bIf "]),
                     ("before_step", [SUNK_AS_IS], [r"ESUB"]),
                     # a step of -3 taken back adds 3
-                    ("down", [SUNK_STEPPED_BACK.format(step=-3, factor=5, op="EMUL")], [])],
+                    ("down", [SUNK_STEPPED_BACK.format(step=-3, factor=5, op="EMUL")], []),
+                    ("by_k", [SUNK_BY_K.format(op="ESUB", factor=2)], []),
+                    ("down_by_k", [SUNK_BY_K.format(op="EADD", factor=5)], [])],
               log_rows=[r"^Sinking invariant assignment \d+$"]),
     log_lacks(optimized("a store read in the loop, one a conditional or narrow counter feeds, one in a loop left in "
-                        "the middle, or one reading memory, stays", NO_SINK, level="-O3", rows=[]),
+                        "the middle, one reading memory, or one of a counter stepped by a changing, wider or "
+                        "faulting step, stays", NO_SINK, level="-O3", rows=[]),
               r"^Sinking invariant assignment"),
     log_lacks(optimized("no store sinks at -O2", SINK, rows=[]), r"^Sinking invariant assignment"),
     log_lacks(optimized("a store whose target the pass reads first, or that the loop stores again, stays",
