@@ -115,6 +115,9 @@ ROTATE = """int arr[100];
 void work(int);
 int rot(int n) { int i; for (i = 0; i < n; i++) work(i); return 0; }
 int bottom(int n) { int i = 0, s = 0; do { s += arr[i]; } while (++i < n); return s; }
+int comma(int n) { int i = 0, s = 0, t; while (t = i * 3, t < n) { s += t; i++; work(t); } return s + t; }
+int next(int);
+int header_call(int n) { int i = 0, s = 0, t; while (t = next(i), t < n) { s += t; i++; } return s; }
 #pragma optimize_for_size on
 int size_unknown(int n) { int i, s = 0; for (i = 0; i < n; i++) s += arr[i]; return s; }
 int size_five(void) { int i, s = 0; for (i = 0; i < 5; i++) s += arr[i]; return s; }
@@ -253,7 +256,14 @@ CASES = [
                              r"[^\n]*Label @\d+\n(?:.*\n)*?.*Funccall(?:.*\n)*?.*ELESS.*\n.*\bIf \d+"],
                       [r"\bGoto\b"])],
               log_rows=[rotated("rot"), rotated("size_five")],
-              log_gone=[rotated("bottom"), rotated("size_unknown")]),
+              log_gone=[rotated("bottom"), rotated("size_unknown"), rotated("header_call")]),
+    # the header's t = i * 3 runs on entry too, ahead of the copied test
+    optimized("a header's statements before its test are copied with the test", ROTATE, level="-O3",
+              after="IRO_RotateLoops",
+              rows=[("comma", [r"Operand t <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*\n"
+                               r"[^\n]*Operand 3 <reffed>\n[^\n]*EMUL[^\n]*\n[^\n]*EASS \d+ \d+\n"
+                               r"(?:[^\n]*\n){5}[^\n]*IfNot \d+ @\d+\n"],
+                      [r"\bGoto\b"])]),
     log_lacks(optimized("no loop is rotated at -O2", ROTATE, rows=[]), rotated(r"\w+")),
     # with no other pass on, the pragma alone still runs the pass loop
     optimized("the rotation pragma alone rotates at -O0", "#pragma opt_rotateloops on\n" + ROTATE, level="-O0",
