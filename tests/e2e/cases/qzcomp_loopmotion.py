@@ -135,6 +135,18 @@ def rotated(function):
     return rf"^Dumping function {function} after IRO_RotateLoops"
 
 
+# A bottom-tested loop entered from both arms of an if: no node only enters
+# it until strength reduction makes one.
+JOINED = """#pragma opt_unroll_loops off
+int arr[400];
+int joined(int n, int c) {
+    int i = 0, s;
+    if (c) s = 1; else s = 2;
+    do { s += arr[i * 3]; } while (++i < n);
+    return s;
+}
+"""
+
 # Not rotated, so that the preheader still jumps to the test.
 SCALED = """#pragma opt_rotateloops off
 int arr[400];
@@ -271,6 +283,8 @@ CASES = [
     optimized("a rotated loop is still reduced and loses its invariant, entered without a jump", ROTATED_STEPS,
               level="-O3", after="IRO_MoveInvariantExpressions", rows=[("rotated_steps", [], [r"\bGoto\b"])],
               log_rows=[rotated("rotated_steps"), r"^Strength reduction of \d+ into a temporary$", MOVED]),
+    optimized("a loop entered from two places gets a preheader for its reduced products", JOINED, level="-O3",
+              rows=[], log_rows=[r"^Strength reduction of \d+ into a temporary$"]),
     optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
               SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
               log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),
