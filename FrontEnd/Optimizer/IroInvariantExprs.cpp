@@ -33,9 +33,8 @@ bool movable(LinearNode *n) {
         return false;
     switch (n->kind) {
     case LK_OPERAND:
-        // Not an address: a local whose address went into a temporary
-        // would be reached through a pointer the variables' analysis does
-        // not follow.
+        // An object's address may move too: its variable then escapes
+        // (`escape`).
         return n->enode && (n->op == EINTCONST || n->op == EOBJREF);
     case LK_MONADIC:
         switch (n->op) {
@@ -250,6 +249,25 @@ void collectRoots(LinearNode **slot, std::vector<Root> &roots) {
     }
 }
 
+// The variables whose addresses the tree computes: held in a temporary,
+// each is reached through a pointer from now on, and the kills of the
+// stores through it must name it at once (the next loop's analysis reads
+// them before the variables' flags are refreshed).
+void escape(LinearNode *n) {
+    if (!n)
+        return;
+    if (n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF && n->enode->object) {
+        IRO_GetVarRecord(n->enode->object, false, false);
+        return;
+    }
+    if (n->kind == LK_MONADIC && n->op == EINDIRECT)
+        return;
+    if (n->kind == LK_MONADIC || n->kind == LK_DIADIC)
+        escape(n->a);
+    if (n->kind == LK_DIADIC)
+        escape(n->b);
+}
+
 // A load of `temp` linked after `*after`.
 LinearNode *loadOf(Object *temp, Type *type, LinearNode **after, uint32_t flags, const LinearNode *like) {
     ENode *ref = CExpr_NewObjRefNode(temp, false);
@@ -332,6 +350,7 @@ bool moveFrom(LoopRecord *loop) {
             IRO_InsertNodeAfter(target, assign);
             after = assign;
             moved.push_back({copy, temp});
+            escape(copy);
             IRO_Log("Moving invariant expression %d to a temporary\n", int(r.node->index));
         }
         LinearNode *at = r.node;

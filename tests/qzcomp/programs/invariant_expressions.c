@@ -85,6 +85,17 @@ static int members(struct rec *r, int n, int k) {
         s += r[k].z * i + r[k + 1].y;
     return s;
 }
+/* The inner loop stores through the row's moved address; the outer loop
+   reads the table by name, and must see each pass's stores. */
+static int escape_nest(int n, int m, int k) {
+    int t[8] = {0}, i, j, s = 0;
+    for (j = 0; j < n; j++) {
+        for (i = 0; i < m; i++)
+            t[k * 2 + 1] += i + j;
+        s += t[3] * 3 + 1;
+    }
+    return s;
+}
 static void column_stores(int n, int k) { int i; for (i = 0; i < n; i++) grid[(i + 2) & 7][k] = i + k; }
 
 int main(void) {
@@ -110,6 +121,7 @@ int main(void) {
             grid[i / 8][i % 8] = i * 3 - 20;
         printf("%d %d %d\n", local_rows(9, 2), local_rows(7, 1), local_rows(0, 3));
         printf("%d %d\n", global_rows(20, 3), members(r, 6, 1));
+        printf("%d %d\n", escape_nest(5, 4, 1), escape_nest(6, 3, 2));
         column_stores(12, 5);
         printf("%d %d %d\n", grid[2][5], grid[5][5], grid[1][5]);
     }
