@@ -33,10 +33,9 @@ bool movable(LinearNode *n) {
         return false;
     switch (n->kind) {
     case LK_OPERAND:
-        // Not an address: a local whose address went into a temporary
-        // would be reached through a pointer the variables' analysis does
-        // not follow.
-        return n->enode && n->op == EINTCONST;
+        // An object's address may move too: its variable then escapes
+        // (`escape`).
+        return n->enode && (n->op == EINTCONST || n->op == EOBJREF);
     case LK_MONADIC:
         switch (n->op) {
         case EINDIRECT: {
@@ -138,14 +137,99 @@ void distribute(LinearNode *m) {
     IRO_NopExprTree(c);
 }
 
+// The terms an address adds up, left to right, through the sums of its
+// own width; false when a term is of another width.
+bool addressTerms(LinearNode *n, uint32_t width, std::vector<LinearNode *> &terms, std::vector<LinearNode *> &sums) {
+    while (n && n->kind == LK_DIADIC && n->op == EADD && n->type && n->type->size == width) {
+        sums.push_back(n);
+        if (!addressTerms(n->a, width, terms, sums))
+            return false;
+        n = n->b;
+    }
+    if (!n || !n->type || n->type->size != width)
+        return false;
+    terms.push_back(n);
+    return true;
+}
+
+// The sum an access adds up, regrouped as (the terms that may leave the
+// loop) + (the others) + (the constants), so that the first group is one
+// tree of its own for the motion to take, and the constants stay for the
+// addressing mode. In the type's wrapping arithmetic the order of the
+// terms does not change the value. The terms stay where they are in the
+// list; only the sums are new.
+void regroupAddress(LinearNode *access) {
+    LinearNode *top = access->a;
+    if (!top || top->kind != LK_DIADIC || top->op != EADD || !top->type || IRO_FindSideEffect(top))
+        return;
+    std::vector<LinearNode *> terms, sums;
+    if (!addressTerms(top, top->type->size, terms, sums))
+        return;
+    // A term's group: 0 may leave the loop, 1 stays, 2 a constant.
+    auto group = [](LinearNode *t) { return IRO_IsIntConstOperand(t) ? 2 : movable(t) ? 0 : 1; };
+    std::vector<LinearNode *> order;
+    size_t leading = 0;
+    bool pointer = false;
+    for (int g = 0; g < 3; ++g)
+        for (LinearNode *t : terms)
+            if (group(t) == g) {
+                order.push_back(t);
+                leading += g == 0;
+                pointer |= IRO_IsPointerType(t->type);
+            }
+    // One movable term moves as well where it is; without a pointer term
+    // the sums would not be addresses.
+    if (leading < 2 || !pointer)
+        return;
+    // Already in that shape: each sum adds the next term to the ones before.
+    bool shaped = true;
+    LinearNode *cur = top;
+    for (size_t k = order.size() - 1; k > 0 && shaped; --k) {
+        shaped = cur->kind == LK_DIADIC && cur->op == EADD && cur->b == order[k];
+        cur = cur->a;
+    }
+    if (shaped && cur == order[0])
+        return;
+    LinearNode *sum = order[0], *after = top;
+    for (size_t k = 1; k < order.size(); ++k) {
+        LinearNode *t = order[k];
+        Type *type = IRO_IsPointerType(sum->type) ? sum->type : t->type;
+        uint32_t flags = k == order.size() - 1 ? top->flags : LN_REFFED;
+        if (k < leading)
+            flags |= LN_LOOP_INVARIANT;
+        LinearNode *add = newNode(LK_DIADIC, EADD, type, flags, top);
+        add->a = sum;
+        add->b = t;
+        IRO_InsertNodeAfter(after, add);
+        after = sum = add;
+    }
+    access->a = sum;
+    for (LinearNode *old : sums) {
+        old->kind = LK_NOP;
+        old->flags &= LN_BLOCK_START;
+    }
+}
+
 using Root = InvariantRoot;
 
 void collectRoots(LinearNode **slot, std::vector<Root> &roots) {
     LinearNode *n = *slot;
     if (!n)
         return;
-    if (movable(n) && worthMoving(n)) {
-        roots.push_back({slot, n});
+    if (movable(n)) {
+        // An invariant address leaves its constant offset in the loop, where
+        // the addressing mode adds it for nothing.
+        while (n->kind == LK_DIADIC && IRO_IsPointerType(n->type) && (n->op == EADD || n->op == ESUB)) {
+            if (IRO_IsIntConstOperand(n->b))
+                slot = &n->a;
+            else if (n->op == EADD && IRO_IsIntConstOperand(n->a))
+                slot = &n->b;
+            else
+                break;
+            n = *slot;
+        }
+        if (worthMoving(n))
+            roots.push_back({slot, n});
         return;
     }
     switch (n->kind) {
@@ -163,6 +247,25 @@ void collectRoots(LinearNode **slot, std::vector<Root> &roots) {
     default:
         break;
     }
+}
+
+// The variables whose addresses the tree computes: held in a temporary,
+// each is reached through a pointer from now on, and the kills of the
+// stores through it must name it at once (the next loop's analysis reads
+// them before the variables' flags are refreshed).
+void escape(LinearNode *n) {
+    if (!n)
+        return;
+    if (n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF && n->enode->object) {
+        IRO_GetVarRecord(n->enode->object, false, false);
+        return;
+    }
+    if (n->kind == LK_MONADIC && n->op == EINDIRECT)
+        return;
+    if (n->kind == LK_MONADIC || n->kind == LK_DIADIC)
+        escape(n->a);
+    if (n->kind == LK_DIADIC)
+        escape(n->b);
 }
 
 // A load of `temp` linked after `*after`.
@@ -203,6 +306,7 @@ bool moveFrom(LoopRecord *loop) {
     if (!IRO_FindOutsidePredecessors(loop) || (loop->flags & LP_HAS_ASM))
         return false;
     IRO_DistributePartiallyInvariantMultiplies(loop);
+    IRO_MoveInvariantsInAddressExpr(loop);
     std::vector<Root> roots;
     IRO_MarkInvariantExprRoots(loop, roots);
     if (roots.empty())
@@ -246,6 +350,7 @@ bool moveFrom(LoopRecord *loop) {
             IRO_InsertNodeAfter(target, assign);
             after = assign;
             moved.push_back({copy, temp});
+            escape(copy);
             IRO_Log("Moving invariant expression %d to a temporary\n", int(r.node->index));
         }
         LinearNode *at = r.node;
@@ -265,6 +370,19 @@ void IRO_DistributePartiallyInvariantMultiplies(LoopRecord *loop) {
         if (n->kind == LK_DIADIC)
             distribute(n->b);
     });
+}
+
+void IRO_MoveInvariantsInAddressExpr(LoopRecord *loop) {
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        if (!member(loop, f))
+            continue;
+        for (LinearNode *n = f->first; n; n = n->next) {
+            if (n->kind == LK_MONADIC && n->op == EINDIRECT && !(n->flags & LN_BITFIELD_INDIRECT))
+                regroupAddress(n);
+            if (n == f->last)
+                break;
+        }
+    }
 }
 
 void IRO_MarkInvariantExprRoots(LoopRecord *loop, std::vector<InvariantRoot> &roots) {

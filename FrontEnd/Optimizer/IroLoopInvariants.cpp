@@ -162,18 +162,6 @@ bool movableStore(LinearNode *s) {
 
 bool qualifies(LinearNode *s) { return movableStore(s) && (s->b->flags & LN_LOOP_INVARIANT); }
 
-// The loop's induction of a variable it counts by a constant in every
-// completed pass, in a type wide enough that one step back is plain
-// arithmetic; null otherwise.
-InductionVar *countedInduction(LoopRecord *loop, IroVar *var) {
-    if (!var || var->inductionState != 2)
-        return nullptr;
-    for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
-        if (iv->var == var)
-            return iv->stepExpr || !iv->update || !iv->updateNode || !iv->updateNode->mustReach1 ? nullptr : iv;
-    return nullptr;
-}
-
 bool steppableType(const Type *t) {
     return t && IRO_IsIntegralType(t) && !IRO_IsPointerType(t) && IRO_TypeBits(t) >= 32;
 }
@@ -203,6 +191,44 @@ bool forArithmetic(LinearNode *n, Visit visit) {
         return false;
     }
     return visit(n);
+}
+
+// A step given by an expression the exit can compute again to the same
+// value: arithmetic that cannot fault over constants and variables the
+// loop leaves alone, in the counter's own type.
+bool repeatableStep(LoopRecord *loop, const InductionVar *iv) {
+    LinearNode *step = iv->stepExpr;
+    if (!step->type || !iv->update->type || step->type->size != iv->update->type->size || !steppableType(step->type) ||
+        IRO_FindSideEffect(step))
+        return false;
+    return forArithmetic(step, [loop](LinearNode *n) {
+        if (n->flags & LN_COULD_ERROR)
+            return false;
+        if (n->kind == LK_OPERAND)
+            return IRO_IsIntConstOperand(n) || (n->enode && n->enode->type == EOBJREF);
+        if (n->kind == LK_MONADIC && n->op == EINDIRECT) {
+            Object *o = IRO_GetDirectLoadVar(n);
+            auto *v = o ? static_cast<IroVar *>(o->iroVar) : nullptr;
+            return v && !CParser_IsVolatileObject(o) && !BitVect_TestBit(0, loop->killedVars) &&
+                   !BitVect_TestBit(v->index, loop->killedVars);
+        }
+        return n->kind == LK_MONADIC || n->kind == LK_DIADIC;
+    });
+}
+
+// The loop's induction of a variable it counts by a constant, or by an
+// expression the exit can repeat, in every completed pass, in a type wide
+// enough that one step back is plain arithmetic; null otherwise.
+InductionVar *countedInduction(LoopRecord *loop, IroVar *var) {
+    if (!var || var->inductionState != 2)
+        return nullptr;
+    for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
+        if (iv->var == var)
+            return !iv->update || !iv->updateNode || !iv->updateNode->mustReach1 ||
+                           (iv->stepExpr && !repeatableStep(loop, iv))
+                       ? nullptr
+                       : iv;
+    return nullptr;
 }
 
 // A store the loop may run once after its last pass instead: its target a
@@ -341,13 +367,22 @@ LinearList sunkCopy(LoopRecord *loop, const Candidate &c, const BitVector *later
         if (!iv)
             continue;
         n->flags |= LN_REFFED;
-        LinearNode *step = IRO_NewLinearNodeLike(LK_OPERAND, EINTCONST, n->type, LN_REFFED, n);
-        step->index = IRO_NumLinear++;
-        uint64_t value = uint64_t(CInt64_GetLongLong(IRO_GetSignedStep(iv)));
-        IRO_NormalizeConstForType(&value, n->type);
-        IRO_MakeIntConstNode(step, value);
-        IRO_ListAppend(out, step);
-        LinearNode *before = IRO_NewLinearNodeLike(LK_DIADIC, ESUB, n->type, LN_REFFED, n);
+        LinearNode *step;
+        uint8_t back = ESUB;
+        if (iv->stepExpr) {
+            step = IRO_CopyExprTree(out, iv->stepExpr);
+            step->flags |= LN_REFFED;
+            if (iv->flags & IV_DECREMENTS)
+                back = EADD;
+        } else {
+            step = IRO_NewLinearNodeLike(LK_OPERAND, EINTCONST, n->type, LN_REFFED, n);
+            step->index = IRO_NumLinear++;
+            uint64_t value = uint64_t(CInt64_GetLongLong(IRO_GetSignedStep(iv)));
+            IRO_NormalizeConstForType(&value, n->type);
+            IRO_MakeIntConstNode(step, value);
+            IRO_ListAppend(out, step);
+        }
+        LinearNode *before = IRO_NewLinearNodeLike(LK_DIADIC, back, n->type, LN_REFFED, n);
         before->index = IRO_NumLinear++;
         before->a = n;
         before->b = step;

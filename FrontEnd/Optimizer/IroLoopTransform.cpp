@@ -84,6 +84,25 @@ void widenLoopSets(LoopRecord *loop) {
 
 CodeLabel *leadingLabel(const FNode *f) { return f && f->first && f->first->kind == LK_LABEL ? f->first->label : nullptr; }
 
+// The linear node in front of the flow node's first: the last of the node
+// before it in layout, found among the nodes falling into it before the
+// whole layout is walked (a search of the linear list per loop would grow
+// with the square of the function).
+LinearNode *linearBefore(const FNode *f) {
+    for (uint16_t k = 0; k < f->numPred; ++k) {
+        const FNode *p = IRO_NodeTable[f->pred[k]];
+        if (p && p->nextNode == f && p->last && p->last->next == f->first)
+            return p->last;
+    }
+    for (const FNode *p = IRO_FirstNode; p; p = p->nextNode)
+        if (p->nextNode == f && p->last && p->last->next == f->first)
+            return p->last;
+    for (LinearNode *p = IRO_FirstLinear; p; p = p->next)
+        if (p->next == f->first)
+            return p;
+    return nullptr;
+}
+
 // Whether the node's last jump can be made to go elsewhere.
 bool redirectable(const FNode *p) {
     const LinearNode *l = p->last;
@@ -411,13 +430,10 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
         if (skipTarget->first)
             skipTarget->first->flags &= ~LN_BLOCK_START;
         // Link the label into the list in front of the node's first.
-        for (LinearNode *p = IRO_FirstLinear; p; p = p->next)
-            if (p->next == skipTarget->first) {
-                p->next = label;
-                break;
-            }
         if (IRO_FirstLinear == skipTarget->first)
             IRO_FirstLinear = label;
+        else if (LinearNode *p = linearBefore(skipTarget))
+            p->next = label;
         skipTarget->first = label;
         skipLabel = label->label;
         IRO_EnterFlowNode(skipTarget);
@@ -504,6 +520,37 @@ bool plainTree(const LinearNode *n) {
     }
 }
 
+// No memory and no variable whose address escapes among the set's.
+bool ownVariablesOnly(const BitVector *vars) {
+    if (BitVect_TestBit(0, vars))
+        return false;
+    for (uint32_t i = 1; i <= IRO_NumVars; ++i)
+        if (BitVect_TestBit(i, vars) && IRO_VarTable[i] && IRO_VarTable[i]->addressed)
+            return false;
+    return true;
+}
+
+// A test reading memory or a variable whose address escapes stays where it
+// is: a call in the body may change what it reads, and a copy before the
+// loop would give the value propagation a second place to take it from.
+// The header's statements copied with it may change only such variables
+// too.
+bool copyable(LinearNode *n, bool statement) {
+    if (!plainTree(n) || (!statement && IRO_FindSideEffect(n)))
+        return false;
+    IRO_CollectDepends(n, true, false, true);
+    if (!ownVariablesOnly(IRO_Depends))
+        return false;
+    if (!statement)
+        return true;
+    BitVector *saved = IRO_FuncKills;
+    BitVect_Alloc(&IRO_FuncKills, IRO_NumVars + 1u);
+    IRO_WalkTree(n, IRO_SetFuncKillsCallback, nullptr);
+    bool own = ownVariablesOnly(IRO_FuncKills);
+    IRO_FuncKills = saved;
+    return own;
+}
+
 }  // namespace
 
 bool IRO_RotateLoop(LoopRecord *loop, bool forSize) {
@@ -521,34 +568,30 @@ bool IRO_RotateLoop(LoopRecord *loop, bool forSize) {
         !leadingLabel(header) || pre->last->label != leadingLabel(header))
         return false;
     LinearNode *branch = header->last;
-    if (!branch || (branch->kind != LK_IF && branch->kind != LK_IFNOT) || !plainTree(branch->b) ||
-        IRO_FindSideEffect(branch->b) || IRO_LabelNode(branch->label) != body)
+    if (!branch || (branch->kind != LK_IF && branch->kind != LK_IFNOT) || !copyable(branch->b, false) ||
+        IRO_LabelNode(branch->label) != body)
         return false;
     if (loop->loopExitNum != 1 || !header->nextNode || header->nextNode != loop->loopExitSuccessor ||
         member(loop, header->nextNode))
         return false;
-    // Only the test's own tree runs in the header: the copy is the
-    // condition alone.
+    // The header's statements before the test run again on entry, in order,
+    // ahead of the copied condition.
+    std::vector<LinearNode *> code;
     for (LinearNode *n = header->first; n && n != branch; n = n->next)
-        if (!(n->flags & LN_REFFED) && n->kind != LK_LABEL && n->kind != LK_NOP)
-            return false;
+        if (!(n->flags & LN_REFFED) && n->kind != LK_LABEL && n->kind != LK_NOP) {
+            if (!copyable(n, true))
+                return false;
+            code.push_back(n);
+        }
     LinearNode *jump = pre->last;
     LinearNode *after = IRO_NodeBefore(pre, jump);
     if (!after)
         return false;
-    // A test reading memory or a variable whose address escapes stays
-    // where it is: a call in the body may change what it reads, and a copy
-    // before the loop would give the value propagation a second place to
-    // take it from.
-    IRO_CollectDepends(branch->b, true, false, true);
-    if (BitVect_TestBit(0, IRO_Depends))
-        return false;
-    for (uint32_t i = 1; i <= IRO_NumVars; ++i)
-        if (BitVect_TestBit(i, IRO_Depends) && IRO_VarTable[i] && IRO_VarTable[i]->addressed)
-            return false;
     FNode *out = IRO_CreateLoopExitNode(loop);
     if (!out)
         return false;
+    for (LinearNode *n : code)
+        dropRecords(IRO_CopyExprTreeAfter(n, &after));
     LinearNode *cond = IRO_CopyExprTreeAfter(branch->b, &after);
     dropRecords(cond);
     cond->flags |= LN_REFFED;

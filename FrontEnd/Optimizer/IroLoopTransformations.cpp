@@ -11,6 +11,7 @@
 #include "FrontEnd/Optimizer/IroNonRegLoopAccesses.h"
 #include "FrontEnd/Optimizer/IroStrengthReduction.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
 
 // Each step runs over all loops before the next begins, in rounds that
 // rebuild the graph only between them: a step per loop with the graph made
@@ -42,4 +43,7 @@ void IRO_DoCommonLoopTransformations() {
     if (o.opt_loop_invariants && IRO_MoveInvariantExpressions())
         IRO_TraceAfterPass("IRO_MoveInvariantExpressions", true);
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
+    // An address the steps put into a temporary lets the variable be reached
+    // through a pointer: the passes after this one must see it escape.
+    IRO_UpdateVarFlags();
 }

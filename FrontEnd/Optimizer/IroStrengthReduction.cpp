@@ -1,5 +1,6 @@
 #include "FrontEnd/Optimizer/IroStrengthReduction.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -303,7 +304,7 @@ bool accept(LoopRecord *loop, ExprRecord *e, Candidate &c) {
     Object *o = IRO_GetDirectLoadVar(c.load);
     if (!o)
         CError_Internal(kModule, __LINE__);
-    IroVar *var = IRO_GetVarRecord(o, false, false);
+    IroVar *var = IRO_GetVarRecord(o, false, true);
     if (!var || var->inductionState != 2)
         return false;
     // An induction narrower than a machine word wraps (signed ones too, in
@@ -592,9 +593,15 @@ bool IRO_ReduceLoopStrength() {
     for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
         LoopRecord *loop = *it;
         IRO_AnalyzeLoop(loop);
-        // A loop needs a preheader that only enters it.
+        // A loop needs a preheader that only enters it. One entered from
+        // several places gets its own when no other loop holds it: an
+        // enclosing loop's members, found before, would lack the new node.
         LinearNode *entry = IRO_LoopEntryPoint(loop);
-        if (!entry || (loop->flags & LP_HAS_ASM))
+        if ((!entry && std::any_of(loops.begin(), loops.end(), [loop](const LoopRecord *l) {
+                 return l != loop && l->members && (loop->header->index >> 5) < l->members->size &&
+                        BitVect_TestBit(loop->header->index, l->members);
+             })) ||
+            (loop->flags & LP_HAS_ASM))
             continue;
         IRO_MarkStrengthReductionCandidates(loop);
         bool any = false;
@@ -602,6 +609,14 @@ bool IRO_ReduceLoopStrength() {
             any |= e->root && (e->root->flags & LN_RIS);
         if (!any)
             continue;
+        if (!entry) {
+            LinearNode *point = nullptr;
+            bool created = false;
+            if (IRO_FindOutsidePredecessors(loop))
+                IRO_GetOrCreatePreheader(loop, loop->header, loop->fallInNode, &point, &created);
+            if (!(entry = IRO_LoopEntryPoint(loop)))
+                continue;
+        }
         IRO_DoStrengthReduction(loop, entry);
         changed = true;
         IRO_RecomputeReffedFlags(IRO_FirstLinear);

@@ -289,6 +289,10 @@ void IRO_FindVariables() {
 
 void IRO_UpdateVarFlags() {
     for (IroVar *v = IRO_FirstVar; v; v = v->next) {
+        // A bit-field's scalar stays in memory for the passes whatever its
+        // accesses look like: nothing in the code shows that.
+        if (v->bitfieldHome)
+            continue;
         v->addressed = v->mark = 0;
         if (isLocal(v->object) && v->memoryOnly == 2)
             v->memoryOnly = 0;

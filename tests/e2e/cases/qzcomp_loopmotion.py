@@ -86,8 +86,17 @@ TWO_REGIONS = THREE_REGIONS.replace("    t = a[1] + 7; s ^= t;\n    for (i = 0; 
 SINK = """int after_step(int n) { int i, x = -1; for (i = 0; i < n; i++) x = i * 4; return x; }
 int before_step(int n) { int i = 0, x = -1; while (i < n) { i++; x = i * 4; } return x; }
 int down(int n) { int i, x = -1; for (i = n; i > 0; i -= 3) x = i * 5; return x; }
+int by_k(int n, int k) { int i, x = -1; for (i = 0; i < n; i += k) x = i * 4; return x; }
+int down_by_k(int n, int k) { int i, x = -1; for (i = n; i > 0; i -= k) x = i * 5; return x; }
 """
+# the counter stepped back by the invariant step: less k going up, plus k
+# going down
+SUNK_BY_K = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
+             r"[^\n]*Operand k [^\n]*\n[^\n]*EINDIRECT[^\n]*\n[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*Operand {factor} <reffed>\n")
 NO_SINK = """volatile int sink;
+int step_changes(int n, int k) { int i, x = 0; for (i = 0; i < n; i += k) { x = i * 3; k = (k & 3) + 1; } return x; }
+int wide_step(int n, long long k) { int i, x = 0; for (i = 0; i < n; i += k) x = i * 2; return x; }
+int division_step(int n, int d) { int i, x = 0; for (i = 0; i < n; i += 100 / d) x = i + 1; return x; }
 int read_in_loop(int n) { int i, x = 0, s = 0; for (i = 0; i < n; i++) { s += x; x = i * 2; } return s + x; }
 int conditional_step(int n) { int i = 0, k, x = 0; for (k = 0; k < n; k++) { x = i * 3; if (k & 1) i++; } return x; }
 int way_out(int n) { int i, x = 0; for (i = 0; i < n; i++) { x = i * 6; if (sink == 4) break; } return x; }
@@ -106,6 +115,9 @@ ROTATE = """int arr[100];
 void work(int);
 int rot(int n) { int i; for (i = 0; i < n; i++) work(i); return 0; }
 int bottom(int n) { int i = 0, s = 0; do { s += arr[i]; } while (++i < n); return s; }
+int comma(int n) { int i = 0, s = 0, t; while (t = i * 3, t < n) { s += t; i++; work(t); } return s + t; }
+int next(int);
+int header_call(int n) { int i = 0, s = 0, t; while (t = next(i), t < n) { s += t; i++; } return s; }
 #pragma optimize_for_size on
 int size_unknown(int n) { int i, s = 0; for (i = 0; i < n; i++) s += arr[i]; return s; }
 int size_five(void) { int i, s = 0; for (i = 0; i < 5; i++) s += arr[i]; return s; }
@@ -122,6 +134,18 @@ int rotated_steps(int *p, int n, int k) { int i, s = 0; for (i = 0; i < n; i++) 
 def rotated(function):
     return rf"^Dumping function {function} after IRO_RotateLoops"
 
+
+# A bottom-tested loop entered from both arms of an if: no node only enters
+# it until strength reduction makes one.
+JOINED = """#pragma opt_unroll_loops off
+int arr[400];
+int joined(int n, int c) {
+    int i = 0, s;
+    if (c) s = 1; else s = 2;
+    do { s += arr[i * 3]; } while (++i < n);
+    return s;
+}
+"""
 
 # Not rotated, so that the preheader still jumps to the test.
 SCALED = """#pragma opt_rotateloops off
@@ -148,6 +172,21 @@ int volatile_read(int n) { int i, s = 0; for (i = 0; i < n; i++) s += vol * 4 + 
 int may_trap(int n, int d) { int i, s = 0; for (i = 0; i < n; i++) s += 1000 / d + i; return s; }
 """
 MOVED = r"^Moving invariant expression \d+ to a temporary$"
+# An invariant row of a changing column: p + 8 + k * 12 adds p and k * 12
+# first, which move; the member's offset stays with the access.
+ROWS = """#pragma opt_rotateloops off
+#pragma opt_unroll_loops off
+struct rec { int x, y, z; };
+int row(struct rec *p, int k, int n) { int i, s = 0; for (i = 0; i < n; i++) s += p[k].z + i; return s; }
+"""
+ROW_MOVED = (r"Operand p [^\n]*\n[^\n]*EINDIRECT[^\n]*\n(?:[^\n]*\n){4}[^\n]*EMUL \d+ \d+ <reffed>\n"
+             r"[^\n]*EADD \d+ \d+ <reffed>\n[^\n]*Operand @\d+ <assigned>(?:.*\n)*?.*Label"
+             r"(?:.*\n)*?.*Operand @\d+ <ind>[^\n]*\n[^\n]*EINDIRECT \d+ <subs> <reffed>\n[^\n]*EADD \d+ \d+ <ind>")
+# An invariant address that only adds a constant offset to a pointer.
+OFFSET = """#pragma opt_unroll_loops off
+struct rec { int x, y, z; };
+int offset(struct rec *p, int n) { int i, s = 0; for (i = 0; i < n; i++) s += p->z + i; return s; }
+"""
 
 # Unrolling and rotation are off so that each loop keeps the layout the
 # patterns read: entered by a jump to its test, closed by its JL.
@@ -210,10 +249,13 @@ CASES = [
               rows=[("after_step", [SUNK_STEPPED_BACK.format(step=1, factor=2, op="ESHL")], [r"ESUB[^\n]*\n(?:.*\n)*?.*\bIf "]),
                     ("before_step", [SUNK_AS_IS], [r"ESUB"]),
                     # a step of -3 taken back adds 3
-                    ("down", [SUNK_STEPPED_BACK.format(step=-3, factor=5, op="EMUL")], [])],
+                    ("down", [SUNK_STEPPED_BACK.format(step=-3, factor=5, op="EMUL")], []),
+                    ("by_k", [SUNK_BY_K.format(op="ESUB", factor=2)], []),
+                    ("down_by_k", [SUNK_BY_K.format(op="EADD", factor=5)], [])],
               log_rows=[r"^Sinking invariant assignment \d+$"]),
     log_lacks(optimized("a store read in the loop, one a conditional or narrow counter feeds, one in a loop left in "
-                        "the middle, or one reading memory, stays", NO_SINK, level="-O3", rows=[]),
+                        "the middle, one reading memory, or one of a counter stepped by a changing, wider or "
+                        "faulting step, stays", NO_SINK, level="-O3", rows=[]),
               r"^Sinking invariant assignment"),
     log_lacks(optimized("no store sinks at -O2", SINK, rows=[]), r"^Sinking invariant assignment"),
     log_lacks(optimized("a store whose target the pass reads first, or that the loop stores again, stays",
@@ -226,7 +268,14 @@ CASES = [
                              r"[^\n]*Label @\d+\n(?:.*\n)*?.*Funccall(?:.*\n)*?.*ELESS.*\n.*\bIf \d+"],
                       [r"\bGoto\b"])],
               log_rows=[rotated("rot"), rotated("size_five")],
-              log_gone=[rotated("bottom"), rotated("size_unknown")]),
+              log_gone=[rotated("bottom"), rotated("size_unknown"), rotated("header_call")]),
+    # the header's t = i * 3 runs on entry too, ahead of the copied test
+    optimized("a header's statements before its test are copied with the test", ROTATE, level="-O3",
+              after="IRO_RotateLoops",
+              rows=[("comma", [r"Operand t <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*\n"
+                               r"[^\n]*Operand 3 <reffed>\n[^\n]*EMUL[^\n]*\n[^\n]*EASS \d+ \d+\n"
+                               r"(?:[^\n]*\n){5}[^\n]*IfNot \d+ @\d+\n"],
+                      [r"\bGoto\b"])]),
     log_lacks(optimized("no loop is rotated at -O2", ROTATE, rows=[]), rotated(r"\w+")),
     # with no other pass on, the pragma alone still runs the pass loop
     optimized("the rotation pragma alone rotates at -O0", "#pragma opt_rotateloops on\n" + ROTATE, level="-O0",
@@ -234,9 +283,16 @@ CASES = [
     optimized("a rotated loop is still reduced and loses its invariant, entered without a jump", ROTATED_STEPS,
               level="-O3", after="IRO_MoveInvariantExpressions", rows=[("rotated_steps", [], [r"\bGoto\b"])],
               log_rows=[rotated("rotated_steps"), r"^Strength reduction of \d+ into a temporary$", MOVED]),
+    optimized("a loop entered from two places gets a preheader for its reduced products", JOINED, level="-O3",
+              rows=[], log_rows=[r"^Strength reduction of \d+ into a temporary$"]),
     optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
               SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
               log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),
+    optimized("an access adds its invariant terms first, which move together, and keeps its constant offset",
+              ROWS, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("row", [ROW_MOVED], [])],
+              log_rows=[MOVED]),
+    log_lacks(optimized("an invariant pointer plus a constant offset stays with its access", OFFSET, level="-O3",
+                        rows=[]), r"^Moving invariant"),
     log_lacks(optimized("two equal invariant trees share one temporary", SHARED, level="-O3", rows=[],
                         log_rows=[MOVED]), r"^Moving invariant[^\n]*\nMoving invariant"),
     log_lacks(optimized("a changed variable, a global a call may change, a volatile read and a division stay",

@@ -56,6 +56,48 @@ static int narrow(int n, int k) {
     return s;
 }
 
+/* Addresses adding an invariant row to a changing column: the row's
+   address leaves the loop in a temporary, the constant offsets stay. The
+   local table is then reached through that temporary alone, so its
+   stores before and in the loop must stay. */
+static int grid[8][8];
+struct rec { int x, y, z; };
+static int local_rows(int n, int k) {
+    int t[4][4], i, j, s = 0;
+    for (i = 0; i < 4; i++)
+        for (j = 0; j < 4; j++)
+            t[i][j] = i * 10 + j;
+    for (i = 0; i < n; i++) {
+        s += t[k][i & 3];
+        t[1][2] = s & 15;
+    }
+    return s;
+}
+static int global_rows(int n, int k) {
+    int i, s = 0;
+    for (i = 0; i < n; i++)
+        s += grid[k][i & 7] - grid[k + 1][(i + 3) & 7];
+    return s;
+}
+static int members(struct rec *r, int n, int k) {
+    int i, s = 0;
+    for (i = 0; i < n; i++)
+        s += r[k].z * i + r[k + 1].y;
+    return s;
+}
+/* The inner loop stores through the row's moved address; the outer loop
+   reads the table by name, and must see each pass's stores. */
+static int escape_nest(int n, int m, int k) {
+    int t[8] = {0}, i, j, s = 0;
+    for (j = 0; j < n; j++) {
+        for (i = 0; i < m; i++)
+            t[k * 2 + 1] += i + j;
+        s += t[3] * 3 + 1;
+    }
+    return s;
+}
+static void column_stores(int n, int k) { int i; for (i = 0; i < n; i++) grid[(i + 2) & 7][k] = i + k; }
+
 int main(void) {
     int i, b[100];
     for (i = 0; i < 400; i++)
@@ -73,5 +115,15 @@ int main(void) {
     printf("%d %d\n", maybe_trap(0, 0), maybe_trap(5, 7));
     printf("%u %lld\n", unsigned_wrap(100, 0xfffffff0u), wide_sum(40, 5000000000LL));
     printf("%d %d\n", nested(12, 5), narrow(40, 9));
+    {
+        struct rec r[4] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+        for (i = 0; i < 64; i++)
+            grid[i / 8][i % 8] = i * 3 - 20;
+        printf("%d %d %d\n", local_rows(9, 2), local_rows(7, 1), local_rows(0, 3));
+        printf("%d %d\n", global_rows(20, 3), members(r, 6, 1));
+        printf("%d %d\n", escape_nest(5, 4, 1), escape_nest(6, 3, 2));
+        column_stores(12, 5);
+        printf("%d %d %d\n", grid[2][5], grid[5][5], grid[1][5]);
+    }
     return 0;
 }

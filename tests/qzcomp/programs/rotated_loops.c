@@ -1,7 +1,8 @@
 /* Loops tested at the top, entered through a copy of their test: run no
    pass, one, many; a test reading memory the body changes, a test of two
    conditions, a loop left early, nested loops, loops with continue, a
-   counter stepped down, an unsigned counter near its top. */
+   counter stepped down, an unsigned counter near its top, statements in
+   the header before the test. */
 int printf(const char *, ...);
 
 static volatile int sink;
@@ -34,6 +35,19 @@ static int skips(int n) { int i, s = 0; for (i = 0; i < n; i++) { if (i & 1) con
 static int down(int n) { int s = 0; while (n-- > 0) { s += n; work(n); } return s * 10 + n; }
 static unsigned near_top(unsigned from) { unsigned i, c = 0; for (i = from; i < 0xffffffffu; i++) { c++; work((int)i); } return c; }
 
+/* Statements ahead of the test in the header run again on entry. */
+static int header_code(int n) { int i = 0, s = 0, t; while (t = i * 3, t < n) { s += t; i++; work(t); } return s * 10 + t; }
+static int header_chain(int n) {
+    int i = 0, s = 0, t, u;
+    while (t = i + 1, u = t * 2, u < n) {
+        s += u;
+        i += 2;
+    }
+    return s * 100 + t * 10 + u;
+}
+static int header_reads(int n) { int i = 0, s = 0, t; while (t = trace[i & 63], i < n) { s += t; i++; work(s); } return s + t; }
+static int header_counts(int n) { int i = 0, k = 0; while (k++, i < n) i += 2; return k * 100 + i; }
+
 int main(void)
 {
     int v;
@@ -49,5 +63,9 @@ int main(void)
     printf("skips: %d %d\n", skips(0), skips(9));
     printf("down: %d %d\n", down(0), down(5));
     printf("near top: %u %u\n", near_top(0xfffffff0u), near_top(0xffffffffu));
+    printf("header code: %d %d %d\n", header_code(0), header_code(1), header_code(20));
+    printf("header chain: %d %d %d\n", header_chain(0), header_chain(3), header_chain(17));
+    printf("header reads: %d %d\n", header_reads(0), header_reads(9));
+    printf("header counts: %d %d %d\n", header_counts(0), header_counts(1), header_counts(9));
     return 0;
 }

@@ -1,7 +1,7 @@
 /* Loops whose products, sums and quotients of an induction variable become
    temporaries advanced with it: element addresses, scaled and invariant
    factors, quotients that do and do not round the same way on every step,
-   and narrow inductions that wrap. */
+   and narrow inductions that wrap; loops entered from two places. */
 int printf(const char *, ...);
 
 static int a[64];
@@ -158,6 +158,40 @@ static long long offset_factor(int n, int k)
     return w + s + t;
 }
 
+/* Loops entered from two places, which get a preheader of their own: a
+   bottom-tested loop after a join, and an outer loop whose inner loop is
+   entered by a jump from outside. */
+static int joined(int n, int c)
+{
+    int i = 0, s;
+    if (c)
+        s = 1;
+    else
+        s = 2;
+    do
+        s += a[(i * 3) & 63] + i * 5;
+    while (++i < n);
+    return s;
+}
+static int joined_nest(int n, int c)
+{
+    int i = 0, j = 0, s = 0;
+    if (c)
+        s = 7;
+    else
+        s = -7;
+    do {
+        if (c > 1)
+            goto inner;
+        s += 3;
+        for (j = 0; j < 4; j++) {
+inner:
+            s += a[(j * 2 + i) & 63];
+        }
+    } while (++i < n);
+    return s;
+}
+
 int main(void)
 {
     int i;
@@ -179,5 +213,7 @@ int main(void)
     printf("nested %d\n", nested());
     printf("bytes %d\n", bytes_sum());
     printf("offset factor %lld %lld\n", offset_factor(50, 7), offset_factor(33, -100003));
+    printf("joined %d %d %d\n", joined(1, 0), joined(9, 1), joined(40, 0));
+    printf("joined nest %d %d %d\n", joined_nest(1, 0), joined_nest(6, 1), joined_nest(6, 2));
     return 0;
 }

@@ -1,6 +1,6 @@
 /* Stores whose target only the last pass of the loop decides: the value
    read from the loop's counters (stepped before or after the store, up or
-   down, by one or more, in the test itself), next to stores that must stay
+   down, by one or more, by an invariant expression, in the test itself), next to stores that must stay
    (a target read in the loop, a second store, a conditional step, a way out
    in the middle, a narrow counter) and loops that run no pass. */
 int printf(const char *, ...);
@@ -36,6 +36,18 @@ static int way_out(int n) {
     }
     return x;
 }
+static int expression_step(int n, int k) { int i, x = -2; for (i = 0; i < n; i += k) x = i * 3 + k; return x; }
+static int expression_down(int n, int k) { int i, x = -2; for (i = n; i > 0; i -= k + 1) x = i ^ 5; return x; }
+static int step_changes(int n, int k) {
+    int i, x = -2;
+    for (i = 0; i < n; i += k) {
+        x = i * 3;
+        k = (k & 3) + 1;
+    }
+    return x;
+}
+static int wide_step(int n, long long k) { int i, x = 0; for (i = 0; i < n; i += k) x = i * 2; return x; }
+static int division_step(int n, int d) { int i, x = 0; for (i = 0; i < n; i += 100 / d) x = i + 1; return x; }
 static int narrow(int n) { short i; int x = 0; for (i = 0; i < n; i++) x = i * 9; return x; }
 static int invariant_parts(int n, int k, int m) { int i, x = 0; for (i = 0; i < n; i++) x = (i + k) * m; return x; }
 static int next(int *c) { ++calls; return (*c)++; }
@@ -53,6 +65,12 @@ static int nested(int n) {
 int main(void)
 {
     printf("after step: %d %d %d\n", after_step(0), after_step(1), after_step(9));
+    printf("expression step: %d %d %d %d\n", expression_step(0, 3), expression_step(1, 3), expression_step(10, 3),
+           expression_step(11, 5));
+    printf("expression down: %d %d %d\n", expression_down(0, 1), expression_down(7, 1), expression_down(20, 2));
+    printf("step changes: %d %d\n", step_changes(0, 2), step_changes(30, 2));
+    printf("wide step: %d %d\n", wide_step(0, 2), wide_step(15, 4));
+    printf("division step: %d %d\n", division_step(0, 0), division_step(90, 30));
     printf("before step: %d %d %d\n", before_step(0), before_step(1), before_step(9));
     printf("down by three: %d %d %d %d\n", down_by_three(0), down_by_three(1), down_by_three(9), down_by_three(10));
     printf("unsigned two: %u %u %u\n", unsigned_two(0), unsigned_two(2), unsigned_two(11));
