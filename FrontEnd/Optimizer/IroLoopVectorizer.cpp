@@ -411,8 +411,8 @@ uint8_t vectorForm(uint8_t op) {
     }
 }
 
-// The vector temporaries of one loop: one per distinct invariant operand,
-// filled once before the vector loop.
+// The vector temporaries of one vector loop: one per distinct invariant
+// operand, filled once before the loop.
 struct VectorTemps {
     struct Entry {
         LinearNode *tree;
@@ -436,8 +436,8 @@ Object *newVectorTemp(Type *element, int32_t bytes) {
 bool toVectorTemp(LinearNode *&slot, VectorTemps *temps) {
     LinearNode *x = slot;
     auto hook = reinterpret_cast<NodeHook>(IRO_Hooks[9]);
-    if (!temps || !copts.opt_createvectortemps || !hook || IRO_IsConstOperand(x) || !invariant(x) ||
-        !elementType(x->type) || vectorSizeFor(x->type) != temps->vectorSize || IRO_FindSideEffect(x) || !hook(x))
+    if (!hook || IRO_IsConstOperand(x) || !invariant(x) || !elementType(x->type) ||
+        vectorSizeFor(x->type) != temps->vectorSize || IRO_FindSideEffect(x) || !hook(x))
         return false;
     Object *temp = nullptr;
     for (auto &e : temps->entries)
@@ -451,8 +451,7 @@ bool toVectorTemp(LinearNode *&slot, VectorTemps *temps) {
         value->qualifiers |= kBroadcast;
         LinearNode *target = emitTarget(temps->init, temp, x->type, x, false, EVECINDIRECT);
         target->flags |= LN_VEC_OP | LN_IND;
-        LinearNode *store = emitDiadic(temps->init, EVECASS, x->type, target, value, LN_VEC_OP, x);
-        (void)store;
+        emitDiadic(temps->init, EVECASS, x->type, target, value, LN_VEC_OP, x);
         temps->entries.push_back({value, temp, x->type});
         IRO_Log("Vector temporary for invariant node %u\n", unsigned(x->index));
     }
@@ -470,22 +469,19 @@ bool toVectorTemp(LinearNode *&slot, VectorTemps *temps) {
 }
 
 // The vector form of a marked tree; an operand that is no vector stands for
-// every lane.
-void ConvertToVectorOp(LinearNode *&slot, VectorTemps *temps, bool count = false) {
-    LinearNode *n = slot;
+// every lane (a shift's count stays the scalar the shift reads).
+void ConvertToVectorOp(LinearNode *n, bool count = false) {
     if (!vecOp(n)) {
-        if (count || IRO_IsConstOperand(n))
-            return;
-        if (!toVectorTemp(slot, temps))
+        if (!count && !IRO_IsConstOperand(n))
             n->qualifiers |= kBroadcast;
         return;
     }
     if (n->kind == LK_MONADIC) {
         if (n->op != EINDIRECT)
-            ConvertToVectorOp(n->a, temps);
+            ConvertToVectorOp(n->a);
     } else if (n->kind == LK_DIADIC) {
-        ConvertToVectorOp(n->a, temps);
-        ConvertToVectorOp(n->b, temps, isShift(n->op));
+        ConvertToVectorOp(n->a);
+        ConvertToVectorOp(n->b, isShift(n->op));
     }
     n->op = vectorForm(n->op);
 }
@@ -506,8 +502,7 @@ uint8_t upwardTest(LoopRecord *loop) {
     return op == EGREATER ? ELESS : op == EGREATEREQU ? ELESSEQU : 0;
 }
 
-void vectorizeStatement(LinearList &body, LinearNode *statement, const LoopPlan &plan, int64_t k,
-                        VectorTemps *temps) {
+void vectorizeStatement(LinearList &body, LinearNode *statement, const LoopPlan &plan, int64_t k) {
     InductionVar *iv = plan.loop->induction;
     Object *ivVar = iv->var->object;
     Type *T = statement->narrowType;
@@ -519,10 +514,10 @@ void vectorizeStatement(LinearList &body, LinearNode *statement, const LoopPlan 
     LinearNode *root = OffsetInductionRefs(copy, statement, cp);
     IRO_UnpromoteTypesLinear(copy.first, copy.last, false);
     if (root->kind == LK_DIADIC) {
-        ConvertToVectorOp(root->a, temps);
-        ConvertToVectorOp(root->b, temps, isShift(root->op));
+        ConvertToVectorOp(root->a);
+        ConvertToVectorOp(root->b, isShift(root->op));
     } else if (root->kind == LK_MONADIC) {
-        ConvertToVectorOp(root->a, temps);
+        ConvertToVectorOp(root->a);
     } else {
         internal(__LINE__);
     }
@@ -575,7 +570,7 @@ void vectorizeReduction(LinearList &body, LinearNode *statement, const LoopPlan 
     LinearNode *target = emitTarget(part, temp, elem, statement, false, EVECINDIRECT);
     target->flags |= LN_VEC_OP | LN_IND;
     LinearNode *store = emitDiadic(part, EVECASS, elem, target, value, LN_VEC_OP, statement);
-    ConvertToVectorOp(store->b, nullptr);
+    ConvertToVectorOp(store->b);
     append(body, part);
     AcrossArg arg{temp, elem, slot->type, statement};
     CopyPlan sum;
@@ -620,7 +615,16 @@ bool constantCount(LoopRecord *loop, int64_t *count) {
     return true;
 }
 
-bool VectorizeForLoop(const LoopPlan &plan) {
+// A vector loop made, for the second phase: its body from its label to its
+// branch back, and the node of the way in after which its set-up goes.
+struct VectorLoop {
+    LinearNode *setUpAfter;
+    LinearNode *first;
+    LinearNode *last;
+    int32_t vectorSize;
+};
+
+bool VectorizeForLoop(const LoopPlan &plan, std::vector<VectorLoop> &made) {
     LoopRecord *loop = plan.loop;
     if (!marksKept(plan))
         return false;
@@ -673,17 +677,16 @@ bool VectorizeForLoop(const LoopPlan &plan) {
     // same, a layout that keeps one test per pass on the way in. The jump
     // follows the vector temporaries' set-up, which the loop reads.
     CodeLabel *vtest = copts.opt_addgotounrolledlooptest ? CFunc_NewLabel() : nullptr;
+    LinearNode *setUpAfter = code.last;
 
-    VectorTemps temps;
-    temps.vectorSize = plan.params.vectorSize;
     LinearList body{};
-    emitLabel(body, vbody, LN_VEC_OP_BASE | LN_VEC_VISITED, like);
+    LinearNode *first = emitLabel(body, vbody, LN_VEC_OP_BASE | LN_VEC_VISITED, like);
     for (int64_t k = 0; k < F; ++k)
         for (LinearNode *s : plan.statements) {
             if (plan.reduction)
                 vectorizeReduction(body, s, plan, k);
             else
-                vectorizeStatement(body, s, plan, k, &temps);
+                vectorizeStatement(body, s, plan, k);
         }
     LinearNode *advanceTarget = emitTarget(body, ivVar, ivType, like, true);
     emitDiadic(body, EADDASS, ivType, advanceTarget, emitConst(body, K, ivType, like), 0, like);
@@ -691,7 +694,7 @@ bool VectorizeForLoop(const LoopPlan &plan) {
         emitLabel(body, vtest, 0, like);
     LinearNode *again = emitDiadic(body, ELESSEQU, logical, emitLoad(body, ivVar, ivType, like),
                                    emitLoad(body, last, ivType, like), LN_REFFED, like);
-    emitBranch(body, LK_IF, vbody, again, like);
+    LinearNode *back = emitBranch(body, LK_IF, vbody, again, like);
     emitLabel(body, rem, 0, like);
     // With a constant count the vector loop is always entered and leaves a
     // known number of elements; with `opt_unrollvectorpostloop` they run as
@@ -705,7 +708,6 @@ bool VectorizeForLoop(const LoopPlan &plan) {
         dropScalar = leftOver == 0 || UnrollPostLoop(loop, body, leftOver);
     }
 
-    append(code, temps.init);
     if (vtest)
         emitBranch(code, LK_GOTO, vtest, nullptr, like);
     append(code, body);
@@ -716,7 +718,36 @@ bool VectorizeForLoop(const LoopPlan &plan) {
     }
     IRO_Log("Vectorized loop with header %d: stride %d, %lld copies\n", int(loop->header->index),
             int(plan.params.stride), (long long)F);
+    made.push_back({setUpAfter, first, back, plan.params.vectorSize});
     return true;
+}
+
+// The second phase: each invariant operand a vector operation of a vector
+// loop reads for every lane is filled once into a vector temporary on the
+// way into the loop, which the loop then reads; equal operands of one loop
+// share one. The candidates are found on the vector operations themselves
+// rather than among the expression records, which hold only what the back
+// end would keep in a scalar temporary (no floating value, no register
+// local), the operands vector loops mostly have.
+void createVectorTemps(const std::vector<VectorLoop> &loops) {
+    if (!copts.opt_createvectortemps || !IRO_Hooks[9])
+        return;
+    for (const VectorLoop &v : loops) {
+        VectorTemps temps;
+        temps.vectorSize = v.vectorSize;
+        for (LinearNode *n = v.first; n; n = n->next) {
+            if (vecOp(n) && (n->kind == LK_MONADIC || n->kind == LK_DIADIC))
+                for (LinearNode **slot : {&n->a, &n->b})
+                    if (*slot && ((*slot)->qualifiers & kBroadcast) && (n->kind == LK_DIADIC || slot == &n->a))
+                        toVectorTemp(*slot, &temps);
+            if (n == v.last)
+                break;
+        }
+        if (temps.init.first) {
+            temps.init.last->next = v.setUpAfter->next;
+            v.setUpAfter->next = temps.init.first;
+        }
+    }
 }
 
 bool memberCount(LoopRecord *loop, int *count) {
@@ -897,8 +928,10 @@ bool IRO_LoopVectorizer() {
     // Each plan adds code to its own preheader only; the graph is rebuilt
     // once at the end.
     bool changed = false;
+    std::vector<VectorLoop> made;
     for (LoopPlan &plan : plans)
-        changed |= VectorizeForLoop(plan);
+        changed |= VectorizeForLoop(plan, made);
+    createVectorTemps(made);
     if (changed) {
         // The temporaries are variables the memory sets do not hold yet.
         IRO_ResetDependsKills();

@@ -175,6 +175,10 @@ void kept7(void) { int i; for (i = 0; i < 7; i++) fa[i] = fb[i] + 1.0f; }
 short sum(int n) { int i; short s = 0; for (i = 0; i < n; i++) s += sb[i]; return s; }
 short diff(int n) { int i; short s = 0; for (i = 0; i < n; i++) s = s - sb[i]; return s; }
 short product(int n) { int i; short s = 1; for (i = 0; i < n; i++) s = s * sb[i]; return s; }
+float fsum_strict(int n) { int i; float s = 0; for (i = 0; i < n; i++) s += fb[i]; return s; }
+#pragma ieeefp off
+float fsum(int n) { int i; float s = 0; for (i = 0; i < n; i++) s += fb[i]; return s; }
+#pragma ieeefp reset
 """
 
 VEC = [r"EVECINDIRECT", r"EVECASS"]
@@ -273,6 +277,9 @@ CASES += [
                   ("sum", [temporary_per_copy, r"EADDASS"], []),
                   ("diff", [r"EVECADDACROSS[^\n]*\n[^\n]*ETYPCON[^\n]*\n[^\n]*ESUB"], []),
                   ("product",) + SCALAR,
+                  # a floating sum is reordered only without strict IEEE arithmetic
+                  ("fsum", [temporary_per_copy, r"EADDASS"], []),
+                  ("fsum_strict",) + SCALAR,
               ],
               code=[
                   # the vector loop, then the scalar loop behind it

@@ -108,6 +108,11 @@ static short s_sum(int n) { int i; short s = 0; for (i = 0; i < n; i++) s += sb[
 static short s_sum2(int n) { int i; short s = 1; for (i = 0; i < n; i++) s = s + sc[i]; return s; }
 static short s_diff(int n) { int i; short s = 7; for (i = 0; i < n; i++) s -= sb[i]; return s; }
 static float f_sum(int n) { int i; float s = 0; for (i = 0; i < n; i++) s += fb[i]; return s; }
+/* without strict IEEE arithmetic a floating sum may be added lane by lane
+   (these quarters add up exactly in any order) */
+#pragma ieeefp off
+static float f_sum_fast(int n) { int i; float s = 0; for (i = 0; i < n; i++) s += fb[i]; return s; }
+#pragma ieeefp reset
 static int i_sum(int n) { int i, s = 0; for (i = 0; i < n; i++) s += ib[i]; return s; }
 static short s_product(int n) { int i; short s = 1; for (i = 0; i < n; i++) s = s * sc[i]; return s; }
 
@@ -168,6 +173,7 @@ int main(void) {
         fill();
         printf("sums %d: %d %d %d %d %d %d\n", n, s_sum(n), s_sum2(n), s_diff(n), (int)(f_sum(n) * 4.0f), i_sum(n),
                s_product(n));
+        printf("f_sum_fast %d: %d\n", n, (int)(f_sum_fast(n) * 4.0f));
     }
     fill(); s_add_const(); show("s_add_const", 100);
     fill(); f_upto(); show("f_upto", 99);
