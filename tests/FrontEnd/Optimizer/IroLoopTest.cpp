@@ -109,6 +109,16 @@ public:  // the case tables build their loop bodies through a reference
         LinearNode *branch = Add(LK_IF, 0, nullptr, test);
         branch->label = target;
     }
+    // The end of a two-level nest: i and j stepped and tested against 10,
+    // then `return s`.
+    void CloseNest(Object *i, CodeLabel *inner, Object *j, CodeLabel *outer, Object *s) {
+        Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
+        IfLess(i, 10, inner);
+        Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
+        IfLess(j, 10, outer);
+        Add(LK_RETURN, 0, Load(s));
+        Add(LK_END);
+    }
 };
 
 TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked) {
@@ -134,12 +144,7 @@ TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked) {
         volatileRead = Load(v);
         Add(LK_DIADIC, EASS, target, volatileRead);
     }
-    Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
-    IfLess(i, 10, inner);
-    Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
-    IfLess(j, 10, outer);
-    Add(LK_RETURN, 0, Load(s));
-    Add(LK_END);
+    CloseNest(i, inner, j, outer, s);
 
     ASSERT_NO_FATAL_FAILURE(AnalyzeLoops(head, tail));
     LoopRecord *outerLoop = IRO_LoopList, *innerLoop = IRO_LoopList->next;
@@ -171,12 +176,7 @@ TEST_F(IroLoopTest, RebuildingTheGraphAndTheLoopsTakesNoMoreMemory) {
     Assign(i, Int(0));
     CodeLabel *inner = Label();
     Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
-    Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
-    IfLess(i, 10, inner);
-    Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
-    IfLess(j, 10, outer);
-    Add(LK_RETURN, 0, Load(s));
-    Add(LK_END);
+    CloseNest(i, inner, j, outer, s);
     ASSERT_NO_FATAL_FAILURE(Analyze());
     auto round = [] {
         ASSERT_TRUE(IRO_BuildflowGraph(IRO_FirstLinear));
