@@ -97,8 +97,10 @@ bool acceptTypeKeyword(Specs &s, int16_t t)
     case CTOK_WCHAR_T:
         return !s.anyBasic();
     case CTOK_CHAR:
-    case CTOK_BOOL:
         return !k && !s.size;
+    case CTOK_BOOL:
+        // A sign before it is refused as one after it is: `bool` has none.
+        return !s.anyBasic();
     case CTOK_SHORT:
         return !s.size && (!k || k == CTOK_INT);
     case CTOK_INT:

@@ -61,6 +61,7 @@ struct IroHeap {
 };
 
 IroHeap gOptimizerHeap = {false, Mem_OptimizerAlloc, {}, {}};
+std::uint32_t gGeneration = 0;   // heaps set up since start-up
 IroHeap gGlobalHeap = {false, Mem_GlobalAlloc, {}, {}};
 
 std::uint32_t Load(const char* at)
@@ -178,6 +179,7 @@ std::uint32_t NextNonEmpty(const IroHeap& heap, std::uint32_t cls)
 
 void ResetHeap(IroHeap& heap)
 {
+    ++gGeneration;
     for (char*& first : heap.classes)
         first = nullptr;
     for (std::uint64_t& word : heap.nonEmpty)
@@ -333,9 +335,9 @@ void IroMalloc_Free(void* memory)
     if (!IsTrailer(sb, following))
         ClearBits(following, kPrecedingInUse);
     WriteFooter(chunk);
-    // An emptied superblock is let go: its memory returns with its pool.
-    if (chunk == Span(sb) + kFirstChunk && ChunkSize(chunk) == sb->size - kSpanOverhead)
-        return;
+    // An emptied superblock stays on the free lists whole: let go, its memory
+    // would lie idle until the pool's reset, and a pass that frees a whole
+    // graph to build the next would take new superblocks for every build.
     LinkFree(heap, chunk);
 }
 
@@ -349,6 +351,11 @@ void* IroMalloc_ArenaAlloc(std::uint32_t size)
     return Mem_OptimizerAlloc(size);
 }
 
+std::uint32_t IroMalloc_Generation()
+{
+    return gGeneration;
+}
+
 void IroMalloc_InitHeap(IroMallocSource source)
 {
     IroHeap& heap = CheckedHeapOf(source);
@@ -359,6 +366,7 @@ void IroMalloc_InitHeap(IroMallocSource source)
 void IroMalloc_ForgetHeap(IroMallocSource source)
 {
     CheckedHeapOf(source).initialised = false;
+    ++gGeneration;
 }
 
 void IroMalloc_InitAll()

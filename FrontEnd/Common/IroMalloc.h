@@ -18,6 +18,10 @@ void IroMalloc_Free(void* memory);
 void IroMalloc_Release(void* memory);
 void* IroMalloc_ArenaAlloc(std::uint32_t size);    // straight from the optimizer pool, never freed
 
+// Changes whenever a heap is set up afresh: memory taken under another
+// value went with its pool and must not be freed.
+std::uint32_t IroMalloc_Generation();
+
 void IroMalloc_InitHeap(IroMallocSource source);
 void IroMalloc_ForgetHeap(IroMallocSource source);
 void IroMalloc_InitAll();

@@ -15,6 +15,7 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -264,6 +265,9 @@ bool IRO_FindKilledExprClasses(LinearNode *node) {
 void IRO_IndexExprClasses() {
     gKilledAny = true;
     gClassesOfVar.clear();
+    // Each class once per variable: the records of one class lie apart
+    // (one per copy of the expression), and a kill of the variable would
+    // otherwise visit every record, not every class.
     for (ExprRecord *r = IRO_FirstExpr; r; r = r->next) {
         const BitVector *d = r->depends;
         for (uint32_t w = 0; w < d->size; ++w)
@@ -275,6 +279,10 @@ void IRO_IndexExprClasses() {
                 if (classes.empty() || classes.back() != r->classNumber)
                     classes.push_back(r->classNumber);
             }
+    }
+    for (std::vector<uint32_t> &classes : gClassesOfVar) {
+        std::sort(classes.begin(), classes.end());
+        classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
     }
     gIndexed = true;
 }

@@ -52,8 +52,45 @@ bool hasHandlerAction(const Statement *s) {
 
 bool throwsIntoHandler(LinearNode *y) { return y->statement && hasHandlerAction(y->statement) && IRO_NodeMayThrow(y); }
 
+// The nodes and node tables of the graphs built since the last reset, given
+// back at the next one: the passes rebuild the graph many times over a
+// function, and graphs left behind would each hold its size again.
+struct GraphMemory {
+    std::vector<FNode *> nodes;
+    std::vector<void *> tables;
+    uint32_t generation = 0;
+
+    // Forgets what a pool reset took away.
+    void check() {
+        if (generation != IroMalloc_Generation()) {
+            nodes.clear();
+            tables.clear();
+            generation = IroMalloc_Generation();
+        }
+    }
+    void *table(uint32_t bytes) {
+        check();
+        tables.push_back(IroMalloc_Alloc(bytes));
+        return tables.back();
+    }
+    void release() {
+        check();
+        for (FNode *f : nodes) {
+            IroMalloc_Free(f->succ);
+            IroMalloc_Free(f->pred);
+            IroMalloc_Free(f);
+        }
+        for (void *t : tables)
+            IroMalloc_Free(t);
+        nodes.clear();
+        tables.clear();
+    }
+} graphMemory;
+
 FNode *newNode() {
+    graphMemory.check();
     auto *f = static_cast<FNode *>(IroMalloc_Alloc(sizeof(FNode)));
+    graphMemory.nodes.push_back(f);
     std::memset(static_cast<void *>(f), 0, sizeof *f);
     f->index = uint16_t(nodeCount);
     ++nodeCount;
@@ -249,14 +286,20 @@ void collectSuccessors(FNode *f, EdgeBuilder &e) {
                 e.add(targetNode(actionLabel(a)), true);
 }
 
+// A node's edge list of `count` entries in place of its old one: the
+// passes recompute the edges many times over, and lists left behind would
+// grow the heap by the whole graph each time.
+uint16_t *replaceEdges(uint16_t *old, size_t count) {
+    IroMalloc_Free(old);
+    return count ? static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * count))) : nullptr;
+}
+
 // The successors the builder found become the node's own list.
 void storeSuccessors(FNode *f, const EdgeBuilder &e) {
     f->numSucc = uint16_t(e.succ.size());
-    f->succ = nullptr;
-    if (!e.succ.empty()) {
-        f->succ = static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * e.succ.size())));
+    f->succ = replaceEdges(f->succ, e.succ.size());
+    if (!e.succ.empty())
         std::memcpy(f->succ, e.succ.data(), 2 * e.succ.size());
-    }
 }
 
 // Handlers whose code is gone: no statement's action chain may name them.
@@ -302,6 +345,7 @@ void IRO_SetComputedGotoTargets(const LinearNode *gotoNode, const CodeLabel *con
 void IRO_ClearComputedGotoTargets() { knownGotoTargets.clear(); }
 
 void IRO_ResetFlowGraph() {
+    graphMemory.release();
     IRO_FirstNode = IRO_LastNode = nullptr;
     IRO_NumNodes = 0;
     IRO_NodeTable = nullptr;
@@ -321,7 +365,7 @@ FNode *IRO_AllocFlowNode() {
 
 void IRO_BuildFlowNodeTable() {
     tableSlots = IRO_NumNodes + 1u;
-    IRO_NodeTable = static_cast<FNode **>(IroMalloc_Alloc(uint32_t(sizeof(FNode *) * tableSlots)));
+    IRO_NodeTable = static_cast<FNode **>(graphMemory.table(uint32_t(sizeof(FNode *) * tableSlots)));
     std::memset(static_cast<void *>(IRO_NodeTable), 0, sizeof(FNode *) * tableSlots);
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         IRO_NodeTable[f->index] = f;
@@ -331,7 +375,7 @@ void IRO_EnterFlowNode(FNode *f) {
     if (f->index >= tableSlots) {
         // Doubling keeps a run of additions linear in the nodes added.
         uint32_t slots = std::max<uint32_t>(2u * tableSlots, f->index + 1u);
-        auto *table = static_cast<FNode **>(IroMalloc_Alloc(uint32_t(sizeof(FNode *) * slots)));
+        auto *table = static_cast<FNode **>(graphMemory.table(uint32_t(sizeof(FNode *) * slots)));
         std::memset(static_cast<void *>(table), 0, sizeof(FNode *) * slots);
         if (IRO_NodeTable)
             std::memcpy(static_cast<void *>(table), IRO_NodeTable, sizeof(FNode *) * tableSlots);
@@ -356,6 +400,7 @@ void IRO_UpdateFlowEdges(FNode *const *nodes, size_t count) {
         if (s->numPred)
             std::memcpy(pred, s->pred, 2u * s->numPred);
         pred[s->numPred++] = from;
+        IroMalloc_Free(s->pred);
         s->pred = pred;
     };
     for (size_t i = 0; i < count; ++i) {
@@ -490,7 +535,7 @@ void IRO_ComputeFlowEdges() {
         storeSuccessors(f, e);
     }
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        f->pred = f->numPred ? static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * f->numPred))) : nullptr;
+        f->pred = replaceEdges(f->pred, f->numPred);
         f->numPred = 0;
     }
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
@@ -635,12 +680,13 @@ FNode *IRO_MergeFlowNodes(FNode *a, FNode *b) {
         if (!preds.empty())
             std::memcpy(s->pred, preds.data(), 2 * preds.size());
     }
-    a->succ = succ.empty() ? nullptr : static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * succ.size())));
+    a->succ = replaceEdges(a->succ, succ.size());
     if (!succ.empty())
         std::memcpy(a->succ, succ.data(), 2 * succ.size());
     a->numSucc = uint16_t(succ.size());
     b->numSucc = b->numPred = 0;
-    b->succ = b->pred = nullptr;
+    b->succ = replaceEdges(b->succ, 0);
+    b->pred = replaceEdges(b->pred, 0);
     b->first = b->last = nullptr;
     b->nextNode = nullptr;
     b->loopDepth = 0;

@@ -18,15 +18,31 @@
 #include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 LoopRecord *IRO_LoopList = nullptr;
 
+namespace {
+uint32_t loopListGeneration = 0;   // the heap's generation when the list was found
+}
+
 void IRO_FreeLoops() {
-    // The records live in the optimizer heap, which the driver empties after
-    // each function; here the list is only forgotten.
+    // The passes find the loops again after each change, so a list left to
+    // the heap's reset would hold a set the size of the function per loop
+    // for every time they were found.
+    // A list from before the heap was last set up went with its pool.
+    if (loopListGeneration != IroMalloc_Generation())
+        IRO_LoopList = nullptr;
+    for (LoopRecord *loop = IRO_LoopList; loop;) {
+        LoopRecord *next = loop->next;
+        for (BitVector *v : {loop->members, loop->killedVars, loop->exitNodes, loop->tailNodes})
+            IroMalloc_Free(v);
+        IroMalloc_Free(loop);
+        loop = next;
+    }
     IRO_LoopList = nullptr;
 }
 
@@ -34,6 +50,7 @@ void IRO_FindLoops() {
     IRO_FreeLoops();
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         f->loopDepth = 0;
+    loopListGeneration = IroMalloc_Generation();
     LoopRecord **tail = &IRO_LoopList;
     std::vector<uint32_t> mark(IRO_NumNodes + 1u, 0);
     uint32_t stamp = 0;
@@ -683,8 +700,8 @@ bool updatesRun(LoopRecord *loop, InductionVar *iv) {
 }  // namespace
 
 void IRO_FindLoopTailsAndExits(LoopRecord *loop) {
-    BitVect_Alloc(&loop->exitNodes, IRO_NumNodes + 1u);
-    BitVect_Alloc(&loop->tailNodes, IRO_NumNodes + 1u);
+    for (BitVector **set : {&loop->exitNodes, &loop->tailNodes})
+        BitVect_Resize(set, IRO_NumNodes + 1u);
     loop->loopExitNum = 0;
     loop->numTails = 0;
     loop->loopExitSuccessor = nullptr;

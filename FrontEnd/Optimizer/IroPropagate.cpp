@@ -219,6 +219,24 @@ bool IRO_CopyAndConstantPropagation() {
     for (uint32_t i = 1; i <= IRO_NumVars; ++i)
         if (!byVar[i].empty())
             recordVars.push_back(i);
+    // A variable of more records than the sets have words gets its records
+    // as sets too, all of them and those assigning it, so that a kill or a
+    // read of it costs a pass over the words, not over its records: one
+    // variable assigned in every part of a long function would otherwise
+    // make each of its kills and reads as long as the function.
+    const uint32_t words = (count >> 5) + 1;
+    std::vector<BitVector *> recordsOf(IRO_NumVars + 1, nullptr), assignsOf(IRO_NumVars + 1, nullptr);
+    for (uint32_t i : recordVars) {
+        if (byVar[i].size() <= words)
+            continue;
+        BitVect_Alloc(&recordsOf[i], count);
+        BitVect_Alloc(&assignsOf[i], count);
+        for (uint32_t id : byVar[i]) {
+            BitVect_SetBit(id, recordsOf[i]);
+            if (records[id].var->index == i)
+                BitVect_SetBit(id, assignsOf[i]);
+        }
+    }
     freshKills();
 
     // Leaves `set` (and enters `kill`) every record the node's kills end.
@@ -233,6 +251,12 @@ bool IRO_CopyAndConstantPropagation() {
             return;
         }
         auto end = [&](uint32_t i) {
+            if (recordsOf[i]) {
+                BitVect_AndNot(recordsOf[i], set);
+                if (kill)
+                    BitVect_Or(recordsOf[i], kill);
+                return;
+            }
             for (uint32_t id : byVar[i]) {
                 BitVect_ClearBit(id, set);
                 if (kill)
@@ -290,6 +314,20 @@ bool IRO_CopyAndConstantPropagation() {
         }
     }
 
+    // The first of the variable's assignments in `C`, by record number.
+    constexpr uint32_t kNone = ~uint32_t{0};
+    auto firstReaching = [&](const IroVar *v, const BitVector *C) {
+        if (const BitVector *assigns = assignsOf[v->index]) {
+            for (uint32_t w = 0; w < words; ++w)
+                if (uint32_t both = C->data[w] & assigns->data[w])
+                    return (w << 5) | uint32_t(__builtin_ctz(both));
+            return kNone;
+        }
+        for (uint32_t id : byVar[v->index])
+            if (records[id].var == v && BitVect_TestBit(id, C))
+                return id;
+        return kNone;
+    };
     StatementKills statement;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         BitVector *C = f->in;
@@ -301,24 +339,17 @@ bool IRO_CopyAndConstantPropagation() {
             if (X == statement.root)
                 startNext = X->next;
             if (IroVar *v = readVar(X); v && !byVar[v->index].empty()) {
-                for (uint32_t id : byVar[v->index]) {
+                uint32_t id = firstReaching(v, C);
+                if (id != kNone) {
                     const Assign &A = records[id];
-                    if (A.var != v || !BitVect_TestBit(id, C))
-                        continue;
-                    if (!IRO_IsConstOperand(A.source) && A.node->loopDepth < f->loopDepth)
-                        break;
-                    if (statement.hits(v) || statement.hits(A.sourceVar))
-                        break;
-                    if (!typesEquivalent(X->type, A.assignment->type))
-                        break;
-                    if (IRO_IsConstOperand(A.source) && A.source->type->kind != X->type->kind)
-                        break;
-                    if (A.sourceVar) {
+                    bool refused = (!IRO_IsConstOperand(A.source) && A.node->loopDepth < f->loopDepth) ||
+                                   statement.hits(v) || statement.hits(A.sourceVar) ||
+                                   !typesEquivalent(X->type, A.assignment->type) ||
+                                   (IRO_IsConstOperand(A.source) && A.source->type->kind != X->type->kind);
+                    if (!refused && A.sourceVar)
                         replaceRead(X, A.source, A.sourceRef);
-                    } else if (IRO_IsConstOperand(A.source)) {
+                    else if (!refused && IRO_IsConstOperand(A.source))
                         replaceRead(X, A.source);
-                    }
-                    break;
                 }
             }
             applyKills(X, C, nullptr);
@@ -334,6 +365,9 @@ bool IRO_CopyAndConstantPropagation() {
         }
     }
     IroMalloc_Free(scratch);
+    for (std::vector<BitVector *> *sets : {&recordsOf, &assignsOf})
+        for (BitVector *v : *sets)
+            IroMalloc_Free(v);
     return false;
 }
 

@@ -433,6 +433,11 @@ void IRO_CheckUninitializedVars() {
             BitVect_AndNot(D[f->pred[i]], T);
         BitVect_Or(T, S);
     }
+    // Two sets a block: given back before the passes that follow take theirs.
+    for (std::vector<BitVector *> *sets : {&U, &D})
+        for (BitVector *v : *sets)
+            IroMalloc_Free(v);
+    IroMalloc_Free(T);
     if (copts.microsoft_exceptions)
         for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
             if (n->kind == LK_BEGINCATCH && n->statement)

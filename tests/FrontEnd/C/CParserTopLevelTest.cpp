@@ -113,6 +113,12 @@ TEST_F(ParserTest, SpecifierCombinations)
     ClearReports();
     Specs("inline inline int x");
     EXPECT_TRUE(Numbers().empty()) << "C99 allows a repeated inline";
+    // `_Bool` takes no sign, before it or after it.
+    for (const char *source : {"unsigned _Bool x", "_Bool signed x"}) {
+        ClearReports();
+        EXPECT_EQ(Specs(source), "bool") << source;
+        EXPECT_EQ(Numbers(), std::vector<int>{22}) << source;
+    }
 }
 
 TEST_F(ParserTest, LongLongNeedsItsOptionAndComplexIsRefused)

@@ -88,16 +88,19 @@ TEST_F(IroMallocTest, MemoryIsUsableAndFreedPiecesAreReused)
     EXPECT_TRUE(reused);
 }
 
-TEST_F(IroMallocTest, AnEmptiedSuperblockIsLetGo)
+TEST_F(IroMallocTest, AnEmptiedSuperblockIsUsedAgain)
 {
     char* a = Alloc(1000);
     char* b = Alloc(2000);
     IroMalloc_Free(b);
     IroMalloc_Free(a);
-    // The superblock is unlinked; its memory stays out of use until the pool
-    // is reset, so the next allocation comes from a fresh superblock.
+    // The emptied superblock is one free chunk again: the next requests come
+    // from it, up to its whole size, before any new superblock is taken.
     char* c = Alloc(1000);
-    EXPECT_TRUE(c < a || c >= a + 65536);
+    EXPECT_EQ(c, a);
+    IroMalloc_Free(c);
+    char* whole = Alloc(65536 - 24 - 8);
+    EXPECT_EQ(whole, a);
 }
 
 TEST_F(IroMallocTest, OptimizerPoolResetEmptiesOnlyTheOptimizerHeap)

@@ -17,6 +17,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
@@ -108,6 +109,16 @@ public:  // the case tables build their loop bodies through a reference
         LinearNode *branch = Add(LK_IF, 0, nullptr, test);
         branch->label = target;
     }
+    // The end of a two-level nest: i and j stepped and tested against 10,
+    // then `return s`.
+    void CloseNest(Object *i, CodeLabel *inner, Object *j, CodeLabel *outer, Object *s) {
+        Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
+        IfLess(i, 10, inner);
+        Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
+        IfLess(j, 10, outer);
+        Add(LK_RETURN, 0, Load(s));
+        Add(LK_END);
+    }
 };
 
 TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked) {
@@ -133,12 +144,7 @@ TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked) {
         volatileRead = Load(v);
         Add(LK_DIADIC, EASS, target, volatileRead);
     }
-    Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
-    IfLess(i, 10, inner);
-    Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
-    IfLess(j, 10, outer);
-    Add(LK_RETURN, 0, Load(s));
-    Add(LK_END);
+    CloseNest(i, inner, j, outer, s);
 
     ASSERT_NO_FATAL_FAILURE(AnalyzeLoops(head, tail));
     LoopRecord *outerLoop = IRO_LoopList, *innerLoop = IRO_LoopList->next;
@@ -158,6 +164,35 @@ TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked) {
     EXPECT_FALSE(product->flags & LN_LOOP_INVARIANT);
     EXPECT_TRUE(product->a->flags & LN_LOOP_INVARIANT);   // x
     EXPECT_FALSE(product->flags & LN_COULD_ERROR);
+}
+
+// The passes build the graph and find and analyse the loops again after
+// every change: what one round takes, the next gives back, so a function
+// rebuilt many times holds one graph's memory, not one per build.
+TEST_F(IroLoopTest, RebuildingTheGraphAndTheLoopsTakesNoMoreMemory) {
+    Object *i = Local(), *j = Local(), *s = Local();
+    Assign(j, Int(0));
+    CodeLabel *outer = Label();
+    Assign(i, Int(0));
+    CodeLabel *inner = Label();
+    Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
+    CloseNest(i, inner, j, outer, s);
+    ASSERT_NO_FATAL_FAILURE(Analyze());
+    auto round = [] {
+        ASSERT_TRUE(IRO_BuildflowGraph(IRO_FirstLinear));
+        IRO_ComputeFlowEdges();
+        IRO_FindLoops();
+        for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next)
+            IRO_AnalyzeLoop(loop);
+    };
+    for (int k = 0; k < 4; ++k)
+        ASSERT_NO_FATAL_FAILURE(round());
+    const uint32_t settled = Mem_TotalPoolSize();
+    for (int k = 0; k < 400; ++k)
+        ASSERT_NO_FATAL_FAILURE(round());
+    EXPECT_EQ(Mem_TotalPoolSize(), settled);
+    ASSERT_NE(IRO_LoopList, nullptr);
+    EXPECT_NE(IRO_LoopList->next, nullptr) << "both loops found on the last round";
 }
 
 // One loop: i = 0; L: body; if (i < 10) goto L; the body's updates decide
