@@ -659,6 +659,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(p->dexpr, RK_ENODE);
         u32(p->flags);
         u8(p->declaredArray);
+        u16(p->registerNumber);
         ptr(p->dexpr ? CTemplClass_FindDeferredDefault(p->dexpr) : nullptr, RK_DEFERRED);
         break;
     }
@@ -2047,6 +2048,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         p->dexpr = static_cast<ENode*>(ptr(c, RK_ENODE));
         p->flags = u32(c);
         p->declaredArray = u8(c);
+        p->registerNumber = u16(c);
         if (auto* d = static_cast<TemplDeferredDefault*>(ptr(c, RK_DEFERRED))) {
             if (!p->dexpr)
                 CPrecImage_Bad();

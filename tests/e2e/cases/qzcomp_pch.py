@@ -636,6 +636,22 @@ int stdc = __STDC__ + __SOM_ENABLED__;
 int main(void) { return OWN + (int)(version % 7); }
 """
 
+# Parameters that ask for registers, in member functions the class defines
+# and in one the loading unit defines for a class template's instance.
+REGISTERS_HEADER = """\
+struct A {
+  float m(register float x __asm__("xmm4"), float n) { return x * n + 1; }
+  int k(register int y __asm__("esi"), int n) { int s = 0; for (int i = 0; i < n; ++i) s += y * i; return s; }
+};
+template<class T> struct C { T v; int later(register int y __asm__("edi"), int n) const; };
+inline int made() { C<int> c; return sizeof c; }
+"""
+REGISTERS_BODY = """\
+template<class T> int C<T>::later(int y, int n) const { int s = 0; while (n--) s += y * n; return s; }
+int main() { A a; C<int> c; return (int)a.m(1, 2) + a.k(3, 4) + c.later(5, 6) + made(); }
+"""
+REGISTERS = "-lang c++ -gccext on -w possible -inst sse"
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -761,6 +777,11 @@ SAME = [
     ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
     ("C++ class templates optimized with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY,
      "-lang c++ -O2 -g", ""),
+    ("C++ parameters asking for registers", REGISTERS_HEADER, REGISTERS_BODY, REGISTERS, ""),
+    ("C++ parameters asking for registers, optimized with debug information", REGISTERS_HEADER, REGISTERS_BODY,
+     REGISTERS + " -O2 -g", ""),
+    ("C++ parameters asking for registers, out of line", REGISTERS_HEADER, REGISTERS_BODY,
+     REGISTERS + " -O2 -inline off", ""),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
     ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
