@@ -381,10 +381,17 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     for (const InlineHeaderFunction& f : functions)
         if (f.idBefore > h.uniqueIdCounter)
             loadError(82, pchName);
+    // The functions the header's text leaves to be generated after it.
+    std::size_t waiting = 0;
+    while (waiting < functions.size() && (functions[functions.size() - 1 - waiting].flag & INLINE_HEADER_WAITING))
+        ++waiting;
+    std::vector<InlineHeaderFunction> after(functions.end() - std::ptrdiff_t(waiting), functions.end());
+    functions.resize(functions.size() - waiting);
     HeaderRenumbering renumbering(functions, definitions);
     CInit_LoadHeaderData(std::move(definitions));
     CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter, std::ref(renumbering));
     CInit_EmitHeaderData(UINT32_MAX);
+    CInline_QueueHeaderFunctions(after.data(), after.size());
     // Read once: a second include of the same file adds nothing.
     if (file && file->include)
         file->include->once = 1;

@@ -2330,7 +2330,11 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             std::uint32_t flag = u32(c);
             std::uint32_t idBefore = u32(c);
             // Definition order: the numbers the header had reached grow.
-            if (!o || flag > 1 || idBefore < previous)
+            // Waiting entries come last, each an inline function's.
+            bool waiting = flag & INLINE_HEADER_WAITING;
+            if (!o || flag > (INLINE_HEADER_WAITING | INLINE_HEADER_DEFERRED | 1) || idBefore < previous ||
+                (waiting && !(flag & INLINE_HEADER_DEFERRED)) ||
+                (!waiting && !list->empty() && (list->back().flag & INLINE_HEADER_WAITING)))
                 CPrecImage_Bad();
             previous = idBefore;
             list->push_back({o, std::uint8_t(flag), idBefore});
@@ -2857,12 +2861,13 @@ void ImageReader::fillObject(Cursor& c, Object* o)
             loadedFunctions_.push_back(o);
         }
         if (b) {
-            // An inline function not yet generated, or a static function
-            // of the header's list (checked once the list is read).
+            // An inline function not yet generated, or a function of the
+            // header's list: static, or inline and asked for by the header
+            // (checked once the list is read).
             bool waiting = (o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED);
-            bool generated = o->sclass == SCLASS_STATIC && (o->flags & OBJECT_FLAGS_DEFINED);
+            bool generated = (o->sclass == SCLASS_STATIC || (o->qual & Q_INLINE)) && (o->flags & OBJECT_FLAGS_DEFINED);
             // A virtual one waits too, until its class's table refers to it.
-            bool function = o->datatype == DATA_KIND_FUNCTION || (waiting && o->datatype == DATA_KIND_VFUNCTION);
+            bool function = o->datatype == DATA_KIND_FUNCTION || ((o->qual & Q_INLINE) && o->datatype == DATA_KIND_VFUNCTION);
             if (!function || (!waiting && !generated))
                 CPrecImage_Bad();
             bodies_.push_back({o, b});
@@ -3200,7 +3205,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     // has a body.
     std::unordered_set<const Object*> listed;
     for (const InlineHeaderFunction& f : functions)
-        if (!r.generatedBodies_.count(f.function) || !listed.insert(f.function).second)
+        if (!r.generatedBodies_.count(f.function) || !listed.insert(f.function).second ||
+            bool(f.flag & INLINE_HEADER_DEFERRED) != bool(f.function->qual & Q_INLINE))
             CPrecImage_Bad();
     if (listed.size() != r.generatedBodies_.size())
         CPrecImage_Bad();

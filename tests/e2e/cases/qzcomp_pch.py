@@ -636,6 +636,24 @@ int stdc = __STDC__ + __SOM_ENABLED__;
 int main(void) { return OWN + (int)(version % 7); }
 """
 
+# Explicit instantiations: one the header's next declaration generates, one
+# left at its end for the loading unit's first declaration to generate,
+# with a virtual and an out-of-class member and literals to number.
+EXPLICIT_HEADER = """\
+extern "C" int puts(const char*);
+template<class T> struct W { T v; T f() const { puts("W::f"); return v + 1; } int g() { return 2; } };
+template struct W<int>;
+static int after_it(int v) { puts("after"); return v * 3; }
+template<class T> struct V { T v; virtual T f() const { return v + 1; } T g(); };
+template<class T> T V<T>::g() { puts("V::g"); return v * 2; }
+template struct V<long>;
+"""
+EXPLICIT_BODY = """\
+static int first(int v) { puts("first"); return v; }
+int main() { W<int> w = {3}; W<char> c = {1}; V<long> v; v.v = 4;
+    int r = first(1); r += w.f(); r += c.f(); r += after_it(2); return r + v.g(); }
+"""
+
 # Parameters that ask for registers, in member functions the class defines
 # and in one the loading unit defines for a class template's instance.
 REGISTERS_HEADER = """\
@@ -777,6 +795,11 @@ SAME = [
     ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
     ("C++ class templates optimized with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY,
      "-lang c++ -O2 -g", ""),
+    ("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++", ""),
+    ("C++ explicit instantiations with debug information", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++ -g", ""),
+    ("C++ explicit instantiations optimized", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++ -O2", ""),
+    ("C++ explicit instantiations optimized with debug information", EXPLICIT_HEADER, EXPLICIT_BODY,
+     "-lang c++ -O2 -g", ""),
     ("C++ parameters asking for registers", REGISTERS_HEADER, REGISTERS_BODY, REGISTERS, ""),
     ("C++ parameters asking for registers, optimized with debug information", REGISTERS_HEADER, REGISTERS_BODY,
      REGISTERS + " -O2 -g", ""),
@@ -832,6 +855,8 @@ CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY,
                        "int\nother\nother\nint\nstatus 178\n"))
 CASES.append(wine_runs("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++",
                        "13 2 4 1 14 3 3 6 2\n13 2 10 2 5 6 3 3\nstatus 22\n"))
+CASES.append(wine_runs("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++",
+                       "first\nW::f\nW::f\nafter\nV::g\nstatus 21\n"))
 
 CASES.append(Case(name="same object through -prefix",
                   argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -prefix w.vlh -c body.c -o p.obj && "
@@ -944,6 +969,8 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                             "flipfix", 200),
                                            ("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY,
                                             "-lang c++", "flipfix", 200),
+                                           ("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY,
+                                            "-lang c++", "flipfix", 100),
                                            # The destructors exception actions name.
                                            ("C++ inline virtual functions and handlers", VIRTUAL_HEADER,
                                             VIRTUAL_BODY, "-lang c++", "flipfix", 57)):
