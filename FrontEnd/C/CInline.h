@@ -160,7 +160,7 @@ void CInline_EndPrecompiledHeader();
 // False for a body read from a file that unpacking or expansion could not
 // follow: labels that are not labels, locals the table does not hold, nodes
 // the packed form never contains, shared or unknown nodes.
-bool CInline_CheckLoadedBody(const InlineBody *body);
+bool CInline_CheckLoadedBody(const InlineBody *body, bool templateBody = false);
 
 // ---- generation and deferral ------------------------------------------------
 

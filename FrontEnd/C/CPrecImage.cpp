@@ -42,6 +42,7 @@
 #include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CTemplFunc.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -253,7 +254,9 @@ bool actionWords(std::uint8_t kind, ActionWords* w)
     case EAT_SPECIFICATION: w->objectArray = true; return true;
     case EAT_DESTROYPARTIALARRAY:
     case EAT_ACTIVECATCHBLOCK:
-    case EAT_TERMINATE: return true;
+    case EAT_TERMINATE:
+    // A local of a template's body whose type depends: its number and flag.
+    case EAT_DEPENDENTLOCAL: return true;
     default: return false;
     }
 }
@@ -952,7 +955,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // from the kept tokens there, as in the compile that read the text.
         // A member template's part leads to its class template's.
         auto* r = static_cast<const FuncTemplateRecord*>(target);
-        if (r->templ.instanceContext || r->packed ||
+        if (r->templ.instanceContext ||
             (r->templ.origin && (!r->tclass || !isClassOfForm(r->tclass, kClassTemplate) ||
                                  r->templ.origin != &static_cast<const ClassTemplateRecord*>(r->tclass)->templ)))
             refuse("a packed function template in a precompiled header");
@@ -966,6 +969,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(r->function, RK_OBJECT);
         u8(r->isStatic);
         ptr(r->instances, RK_FUNCINST);
+        ptr(r->packed, RK_INLINEBODY);
         break;
     }
     case RK_FUNCINST: {
@@ -1385,8 +1389,6 @@ void ImageWriter::inlineBody(const InlineBody* b)
         u8(sw != nullptr);
         if (!sw)
             continue;
-        if (sw->exprCases)
-            refuse("a switch with expression cases in a precompiled header");
         ptr(sw->expr, RK_ENODE);
         ptr(sw->type, RK_TYPE);
         u16(sw->defaultTarget);
@@ -1400,6 +1402,14 @@ void ImageWriter::inlineBody(const InlineBody* b)
             u32(std::uint32_t(c.low.hi));
             u32(c.high.lo);
             u32(std::uint32_t(c.high.hi));
+        }
+        // A template's cases whose values wait for its arguments.
+        u16(std::uint16_t(sw->exprCases));
+        for (int n = sw->valueCases; n < sw->valueCases + sw->exprCases; ++n) {
+            const InlineSwitchCase& c = sw->cases[n];
+            u16(c.target);
+            ptr(c.lowExpr, RK_ENODE);
+            ptr(c.highExpr, RK_ENODE);
         }
     }
 }
@@ -1833,6 +1843,7 @@ public:
     std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
     std::vector<ScopeNameEntry**> buckets_;
     std::vector<std::pair<Object*, InlineBody*>> bodies_;
+    std::vector<const InlineBody*> templateBodies_;  // packed function-template bodies
     std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
     std::vector<std::unique_ptr<std::vector<FriendRecord>>> friendLists_;
@@ -2507,6 +2518,9 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         r->function = static_cast<Object*>(ptr(c, RK_OBJECT));
         r->isStatic = u8(c);
         r->instances = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST));
+        r->packed = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
+        if (r->packed)
+            templateBodies_.push_back(r->packed);
         if (!r->name || !r->function || r->isStatic > 1)
             CPrecImage_Bad();
         break;
@@ -2964,19 +2978,31 @@ void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
         sw->valueCases = count();
         if (std::uint64_t(sw->valueCases) * 18 > c.end - c.at)
             CPrecImage_Bad();
-        sw->cases = static_cast<InlineSwitchCase*>(
-            Mem_GlobalAlloc(std::uint32_t(sizeof(InlineSwitchCase) * (sw->valueCases + 1))));
-        std::memset(sw->cases, 0, sizeof(InlineSwitchCase) * (sw->valueCases + 1));
-        for (int n = 0; n < sw->valueCases; ++n) {
-            InlineSwitchCase& k = sw->cases[n];
+        // The expression cases' count follows the value cases: room for
+        // both is taken once it is known.
+        std::vector<InlineSwitchCase> cases(std::size_t(sw->valueCases));
+        for (InlineSwitchCase& k : cases) {
             k.target = u16(c);
             k.low.lo = u32(c);
             k.low.hi = std::int32_t(u32(c));
             k.high.lo = u32(c);
             k.high.hi = std::int32_t(u32(c));
         }
-        if (!sw->type)
+        sw->exprCases = count();
+        if (std::uint64_t(sw->exprCases) * 10 > c.end - c.at)
             CPrecImage_Bad();
+        for (int n = 0; n < sw->exprCases; ++n) {
+            InlineSwitchCase k{};
+            k.target = u16(c);
+            k.isExpression = 1;
+            k.lowExpr = static_cast<ENode*>(ptr(c, RK_ENODE));
+            k.highExpr = static_cast<ENode*>(ptr(c, RK_ENODE));
+            cases.push_back(k);
+        }
+        sw->cases = static_cast<InlineSwitchCase*>(
+            Mem_GlobalAlloc(std::uint32_t(sizeof(InlineSwitchCase) * (cases.size() + 1))));
+        std::memset(sw->cases, 0, sizeof(InlineSwitchCase) * (cases.size() + 1));
+        std::copy(cases.begin(), cases.end(), sw->cases);
         s.switchInfo = sw;
     }
 }
@@ -3176,8 +3202,20 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
             if (!c || c->kind != TK_CLASS)
                 CPrecImage_Bad();
     }
+    // A switch has its type, or in a template's body a value that depends
+    // and gives it in each instance.
+    auto switchTypes = [](const InlineBody* body, bool templateBody) {
+        for (int i = 0; i < body->statementCount; ++i)
+            if (const InlineSwitch* sw = body->statements[i].switchInfo)
+                if (!sw->type && !(templateBody && sw->expr && CTemplTool_IsDependentExpr(sw->expr)))
+                    return false;
+        return true;
+    };
     for (const auto& [function, body] : r.bodies_)
-        if (!CInline_CheckLoadedBody(body))
+        if (!CInline_CheckLoadedBody(body) || !switchTypes(body, false))
+            CPrecImage_Bad();
+    for (const InlineBody* body : r.templateBodies_)
+        if (!CInline_CheckLoadedBody(body, true) || !switchTypes(body, true))
             CPrecImage_Bad();
     // Each template is listed once, its object names it, and only a
     // template's object has the template's type.

@@ -654,6 +654,16 @@ int main() { W<int> w = {3}; W<char> c = {1}; V<long> v; v.v = 4;
     int r = first(1); r += w.f(); r += c.f(); r += after_it(2); return r + v.g(); }
 """
 
+# Function templates read where they are defined and kept packed
+# (-iso_templates on): the program's templates, and its plain functions made
+# static, become the header; its main the source.
+PACKED_PROGRAM = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "qzcomp", "programs",
+                                   "templates_packed.cc")).read()
+PACKED_HEADER = PACKED_PROGRAM[:PACKED_PROGRAM.index("\nint main")].replace(
+    "\nint calls", "\nstatic int calls").replace("\nvoid note", "\nstatic void note")
+PACKED_BODY = PACKED_PROGRAM[PACKED_PROGRAM.index("\nint main"):]
+PACKED = "-lang c++ -iso_templates on"
+
 # Parameters that ask for registers, in member functions the class defines
 # and in one the loading unit defines for a class template's instance.
 REGISTERS_HEADER = """\
@@ -795,6 +805,11 @@ SAME = [
     ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
     ("C++ class templates optimized with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY,
      "-lang c++ -O2 -g", ""),
+    ("C++ packed function templates", PACKED_HEADER, PACKED_BODY, PACKED, ""),
+    ("C++ packed function templates with debug information", PACKED_HEADER, PACKED_BODY, PACKED + " -g", ""),
+    ("C++ packed function templates optimized", PACKED_HEADER, PACKED_BODY, PACKED + " -O2", ""),
+    ("C++ packed function templates optimized with debug information", PACKED_HEADER, PACKED_BODY,
+     PACKED + " -O2 -g", ""),
     ("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++", ""),
     ("C++ explicit instantiations with debug information", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++ -g", ""),
     ("C++ explicit instantiations optimized", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++ -O2", ""),
@@ -971,6 +986,8 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                             "-lang c++", "flipfix", 200),
                                            ("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY,
                                             "-lang c++", "flipfix", 100),
+                                           ("C++ packed function templates", PACKED_HEADER, PACKED_BODY, PACKED,
+                                            "flipfix", 200),
                                            # The destructors exception actions name.
                                            ("C++ inline virtual functions and handlers", VIRTUAL_HEADER,
                                             VIRTUAL_BODY, "-lang c++", "flipfix", 57)):
