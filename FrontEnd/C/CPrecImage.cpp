@@ -34,6 +34,7 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrec.h"
@@ -689,7 +690,14 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         auto* s = static_cast<const ScopeRecord*>(target);
         if (s->parameters || !s->permanent)
             refuse("a local scope in a precompiled header");
-        ptr(s->parent, RK_SCOPE);
+        // A local class's scope leads out of its function's blocks, which
+        // are gone once the function is read: to the scope around them.
+        const ScopeRecord* parent = s->parent;
+        if (s->ownerClass && s->ownerClass->kind == TK_CLASS &&
+            (static_cast<const ClassType*>(s->ownerClass)->flags & CLASS_FLAGS_LOCAL))
+            while (parent && (parent->parameters || !parent->permanent))
+                parent = parent->parent;
+        ptr(parent, RK_SCOPE);
         name(s->name);
         ptr(s->usingList, RK_USING);
         ptr(s->ownerClass, RK_TYPE);
@@ -1201,9 +1209,9 @@ void ImageWriter::type(const Type* t)
     }
     case TK_CLASS: {
         auto* c = static_cast<const ClassType*>(t);
-        if (c->flags & CLASS_FLAGS_LOCAL)
-            refuse("a local class in a precompiled header");
         std::uint8_t form = classForm(c);
+        if ((c->flags & CLASS_FLAGS_LOCAL) && form != kPlainClass)
+            refuse("a local class in a precompiled header");
         u8(form);
         ptr(c->members, RK_SCOPE);
         name(c->name);
@@ -1223,6 +1231,11 @@ void ImageWriter::type(const Type* t)
         if (c->uuid)
             for (int i = 0; i < 16; ++i)
                 u8(static_cast<const std::uint8_t*>(c->uuid)[i]);
+        // A local class is named by its function and its number there.
+        std::int32_t index = 0;
+        const Object* home = (c->flags & CLASS_FLAGS_LOCAL) ? CMangler_LocalHome(c, &index) : nullptr;
+        ptr(home, RK_OBJECT);
+        u32(std::uint32_t(index));
         if (form == kClassForms)
             refuse("a template instance that is a template in a precompiled header");
         else if (form == kClassTemplate)
@@ -1844,6 +1857,7 @@ public:
     std::vector<ScopeNameEntry**> buckets_;
     std::vector<std::pair<Object*, InlineBody*>> bodies_;
     std::vector<const InlineBody*> templateBodies_;  // packed function-template bodies
+    std::vector<PrecLocalClass> localHomes_;  // the functions local classes are declared in
     std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
     std::vector<std::unique_ptr<std::vector<FriendRecord>>> friendLists_;
@@ -2686,9 +2700,10 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         k->align = u16(c);
         k->eflags = u8(c);
         k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
-        // The writer stores no local class; a template's or an instance's
-        // flags say the form its record was allocated by.
-        if (!k->members || (k->flags & CLASS_FLAGS_LOCAL) || classForm(k) != form || k->mode > 3)
+        // A template's or an instance's flags say the form its record was
+        // allocated by; a local class is neither.
+        if (!k->members || ((k->flags & CLASS_FLAGS_LOCAL) && form != kPlainClass) || classForm(k) != form ||
+            k->mode > 3)
             CPrecImage_Bad();
         if (form == kPlainClass)
             loadedClasses_.push_back(k);
@@ -2700,6 +2715,16 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
             for (int i = 0; i < 16; ++i)
                 uuid[i] = u8(c);
             k->uuid = uuid;
+        }
+        auto* home = static_cast<Object*>(ptr(c, RK_OBJECT));
+        std::int32_t index = std::int32_t(u32(c));
+        // Only a local class has a home (one nested in another has none),
+        // and a numbered one.
+        if ((home && !(k->flags & CLASS_FLAGS_LOCAL)) || (home && (index < 1 || !k->name)))
+            CPrecImage_Bad();
+        if (home) {
+            functionFields_.push_back(&home->type);
+            localHomes_.push_back({k, home, index});
         }
         if (form == kClassTemplate)
             fillClassTemplate(c, static_cast<ClassTemplateRecord*>(k), self);
@@ -3124,7 +3149,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
 void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
                      std::vector<InlineHeaderFunction>& loadedFunctions, std::vector<CInitHeaderData>& loadedData,
-                     std::string& changedFile)
+                     std::vector<PrecLocalClass>& localClasses, std::string& changedFile)
 {
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
@@ -3324,4 +3349,5 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     }
     loadedFunctions = std::move(functions);
     loadedData = std::move(data);
+    localClasses = std::move(r.localHomes_);
 }

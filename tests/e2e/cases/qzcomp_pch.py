@@ -664,6 +664,25 @@ PACKED_HEADER = PACKED_PROGRAM[:PACKED_PROGRAM.index("\nint main")].replace(
 PACKED_BODY = PACKED_PROGRAM[PACKED_PROGRAM.index("\nint main"):]
 PACKED = "-lang c++ -iso_templates on"
 
+# Local classes: members, a nested class, a virtual function and its table,
+# a constructor and destructor, and one name in two functions.
+LOCAL_HEADER = """\
+extern "C" int puts(const char*);
+inline int f() {
+    struct L { int x; int get() const { return x; } struct In { int z; int w() const { return z * 2; } }; };
+    L l; l.x = 1; L::In i; i.z = 3; return l.get() + i.w();
+}
+struct Base { virtual int v() const { return 1; } };
+inline int g(int n) {
+    struct D : Base { int k; D(int q) : k(q) { puts("D"); } ~D() { puts("~D"); } int v() const { return k; } };
+    D d(n); const Base& b = d; return b.v();
+}
+static int h(int v) { struct M { int y; } m = {v}; return m.y * 2; }
+inline int f2() { struct L { int q; } l = {5}; return l.q; }
+inline int f3() { struct L { int x; }; L l; l.x = 1; return l.x; }
+"""
+LOCAL_BODY = "int main() { return f() + g(2) + h(3) + f2() + f3(); }\n"
+
 # Parameters that ask for registers, in member functions the class defines
 # and in one the loading unit defines for a class template's instance.
 REGISTERS_HEADER = """\
@@ -810,6 +829,11 @@ SAME = [
     ("C++ packed function templates optimized", PACKED_HEADER, PACKED_BODY, PACKED + " -O2", ""),
     ("C++ packed function templates optimized with debug information", PACKED_HEADER, PACKED_BODY,
      PACKED + " -O2 -g", ""),
+    ("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", ""),
+    ("C++ local classes with debug information", LOCAL_HEADER, LOCAL_BODY, "-lang c++ -g", ""),
+    ("C++ local classes optimized", LOCAL_HEADER, LOCAL_BODY, "-lang c++ -O2", ""),
+    ("C++ local classes out of line with debug information", LOCAL_HEADER, LOCAL_BODY,
+     "-lang c++ -inline off -g", ""),
     ("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++", ""),
     ("C++ explicit instantiations with debug information", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++ -g", ""),
     ("C++ explicit instantiations optimized", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++ -O2", ""),
@@ -870,6 +894,7 @@ CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY,
                        "int\nother\nother\nint\nstatus 178\n"))
 CASES.append(wine_runs("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++",
                        "13 2 4 1 14 3 3 6 2\n13 2 10 2 5 6 3 3\nstatus 22\n"))
+CASES.append(wine_runs("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "D\n~D\nstatus 21\n"))
 CASES.append(wine_runs("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++",
                        "first\nW::f\nW::f\nafter\nV::g\nstatus 21\n"))
 
@@ -986,6 +1011,8 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                             "-lang c++", "flipfix", 200),
                                            ("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY,
                                             "-lang c++", "flipfix", 100),
+                                           ("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "flipfix",
+                                            100),
                                            ("C++ packed function templates", PACKED_HEADER, PACKED_BODY, PACKED,
                                             "flipfix", 200),
                                            # The destructors exception actions name.
@@ -1003,11 +1030,6 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
 
 # ---- refused writes -----------------------------------------------------------
 
-CASES.append(Case(name="a local class is not precompiled (no file)",
-                  argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "inline int f() { struct L { int x; }; L l; l.x = 1; return l.x; }\n"},
-                  stderr=Contains("a local class in a precompiled header is not implemented"),
-                  expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a function's summary annotations are not precompiled (no file)",
                   argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
                   files={"w.h": "extern int b;\nvoid g(void) __attribute__((function_summary(function_modifies(b))));\n"},
