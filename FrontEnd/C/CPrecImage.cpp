@@ -1856,7 +1856,7 @@ public:
     std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
     std::vector<ScopeNameEntry**> buckets_;
     std::vector<std::pair<Object*, InlineBody*>> bodies_;
-    std::vector<const InlineBody*> templateBodies_;  // packed function-template bodies
+    std::vector<const FuncTemplateRecord*> templateBodies_;  // templates with packed bodies
     std::vector<PrecLocalClass> localHomes_;  // the functions local classes are declared in
     std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
@@ -2534,7 +2534,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         r->instances = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST));
         r->packed = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
         if (r->packed)
-            templateBodies_.push_back(r->packed);
+            templateBodies_.push_back(r);
         if (!r->name || !r->function || r->isStatic > 1)
             CPrecImage_Bad();
         break;
@@ -3146,6 +3146,83 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
     }
 }
 
+namespace {
+
+// What substitution builds again from a packed template body: each
+// operation on a dependent value with its operands, each dependent node of
+// the forms that take operands with them, and each parameter value naming
+// a value parameter of its template. (The body's nodes were checked to be
+// a tree, so the walk is linear.)
+bool dependentShape(const ENode* e, const FuncTemplateRecord* t)
+{
+    if (e->type == ETEMPLDEP) {
+        switch (e->subkind) {
+        case 0:
+            for (const TemplateParam* p = t->templ.params; p; p = p->next)
+                if (p->kind == TEMPL_PARAM_NONTYPE &&
+                    ((std::uint32_t(p->position) | std::uint32_t(p->level) << 16) & 0xFFFFFF) ==
+                        (e->payloadWord & 0xFFFFFF))
+                    return true;
+            return false;
+        case 7: case 9: case 10: case 11: case 13: case 20: return e->left != nullptr;
+        case 14: return e->left && e->right;
+        case 3: return e->payloadType && e->payload;
+        default: return true;
+        }
+    }
+    if (e->rtype != &sttemplexpr)
+        return true;
+    switch (e->type) {
+    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC: case EMONMIN: case EBINNOT: case ELOGNOT:
+        return e->left != nullptr;
+    case ECOND: return e->left && e->right && e->third;
+    case ECOMMA: case EROTL: case EROTR: case EMIN: case EMAX: case EPOINTERSTAR: case EDOTSTAR:
+        return e->left && e->right;
+    default:
+        return ((e->type >= EASS && e->type <= EORASS) || (e->type >= EMUL && e->type <= ELOR)) && e->left &&
+               e->right;
+    }
+}
+
+bool dependentShapes(const FuncTemplateRecord* t)
+{
+    const InlineBody* b = t->packed;
+    std::vector<const ENode*> work;
+    for (int i = 0; i < b->statementCount; ++i) {
+        const InlineStatement& s = b->statements[i];
+        work.push_back(s.expr);
+        if (const InlineSwitch* sw = s.switchInfo) {
+            work.push_back(sw->expr);
+            for (int n = sw->valueCases; n < sw->valueCases + sw->exprCases; ++n) {
+                work.push_back(sw->cases[n].lowExpr);
+                work.push_back(sw->cases[n].highExpr);
+            }
+        }
+    }
+    while (!work.empty()) {
+        const ENode* e = work.back();
+        work.pop_back();
+        if (!e)
+            continue;
+        if (!dependentShape(e, t))
+            return false;
+        for (const ENode* k : {e->left, e->right, e->third, e->fourth})
+            work.push_back(k);
+        for (const ENodeList* list : {e->args, e->args2})
+            for (const ENodeList* a = list; a; a = a->next)
+                work.push_back(a->node);
+        if (e->type == EOBJACCESS && e->payload) {
+            auto* info = static_cast<const CallInfo*>(e->payload);
+            work.push_back(info->object);
+            for (auto* a = static_cast<const TemplArg*>(info->templateArgs); a; a = a->next)
+                work.push_back(a->expr);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
                      std::vector<InlineHeaderFunction>& loadedFunctions, std::vector<CInitHeaderData>& loadedData,
@@ -3239,8 +3316,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (const auto& [function, body] : r.bodies_)
         if (!CInline_CheckLoadedBody(body) || !switchTypes(body, false))
             CPrecImage_Bad();
-    for (const InlineBody* body : r.templateBodies_)
-        if (!CInline_CheckLoadedBody(body, true) || !switchTypes(body, true))
+    for (const FuncTemplateRecord* t : r.templateBodies_)
+        if (!CInline_CheckLoadedBody(t->packed, true) || !switchTypes(t->packed, true) || !dependentShapes(t))
             CPrecImage_Bad();
     // Each template is listed once, its object names it, and only a
     // template's object has the template's type.
