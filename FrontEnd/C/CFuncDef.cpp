@@ -319,9 +319,10 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
     if (info->oldStyle && (function->qual & Q_ASM))
         CError_Error(77);
     // A precompiled header holds declarations, not code; a static function's
-    // body may be kept packed, to be generated where the header is loaded.
+    // body may be kept packed, to be generated where the header is loaded,
+    // and so is a template's, which is code of no function yet.
     if (Compiler_CurrentState && Compiler_CurrentState->precompiling && !(function->qual & Q_INLINE) &&
-        function->sclass != SCLASS_STATIC)
+        function->sclass != SCLASS_STATIC && !CFunc_TemplateBody)
         CError_FatalError(81);
 
     ScopeState saved;

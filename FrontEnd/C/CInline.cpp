@@ -50,6 +50,9 @@ struct PendingWork {
 DeferredInline *gDeferred;
 PendingWork *gActive, *gWaiting;
 bool gInsidePending;
+// A header being precompiled has ended: what still waits to be generated
+// waits for the loading compile's first declaration to end.
+bool gHeaderEnded;
 std::unordered_map<const Object *, InlineBody *> gBodies;
 std::vector<InlineHeaderFunction> gHeaderFunctions;
 
@@ -323,6 +326,19 @@ bool CInline_IsHeaderFunction(const Object *function)
     return false;
 }
 
+void CInline_EndPrecompiledHeader() { gHeaderEnded = true; }
+
+void CInline_QueueHeaderFunctions(const InlineHeaderFunction *functions, size_t count)
+{
+    // Pushed last to first, they are generated first to last.
+    for (size_t i = count; i-- > 0;) {
+        InlineBody *body = CInline_GetBody(functions[i].function);
+        if (!body)
+            internal(__LINE__);
+        pushDeferred(functions[i].function, body, functions[i].flag & 1);
+    }
+}
+
 void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next,
                                      const std::function<uint32_t(size_t generated, uint32_t shift)> &renumber)
 {
@@ -340,8 +356,15 @@ void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size
         DeferredInline d{};
         d.function = functions[i].function;
         d.body = body;
-        d.flag = functions[i].flag;
-        generateDeferred(&d, &start);
+        d.flag = functions[i].flag & 1;
+        // A deferred body numbers what it holds as it is unpacked, a
+        // static function's from its definition on.
+        if (functions[i].flag & INLINE_HEADER_DEFERRED) {
+            CParser_SetUniqueID(start);
+            generateDeferred(&d);
+        } else {
+            generateDeferred(&d, &start);
+        }
         // What its generation queued comes next, as after its definition.
         while (CInline_GeneratePending()) {
         }
@@ -594,6 +617,15 @@ bool CInline_GeneratePending()
     gDeferred = d->next;
     if (!precompiling() && d->body && ready())
         generateDeferred(d);
+    // A function the header asks to be generated (an explicitly
+    // instantiated member) is generated where the header is loaded, at
+    // this place among its static functions.
+    else if (precompiling() && d->body && !d->covariant) {
+        uint32_t id = CParser_GetUniqueID();
+        CParser_SetUniqueID(id);
+        uint8_t flag = INLINE_HEADER_DEFERRED | (gHeaderEnded ? INLINE_HEADER_WAITING : 0) | d->flag;
+        gHeaderFunctions.push_back({d->function, flag, id});
+    }
     copts.defer_codegen = 0;
     return true;
 }
@@ -613,6 +645,7 @@ void CInline_Init()
     gDeferred = nullptr;
     gActive = gWaiting = nullptr;
     gInsidePending = false;
+    gHeaderEnded = false;
     gBodies.clear();
     gHeaderFunctions.clear();
     CInline_ResetExpansion();

@@ -126,9 +126,15 @@ bool CInline_IsPackedLocalRef(const ENode *node);
 InlineBody *CInline_GetBody(Object *function);
 // A body read from a precompiled header becomes the function's packed body.
 void CInline_SetBody(Object *function, InlineBody *body);
-// The static functions a header being precompiled defines, in definition
-// order, each with its generation flag: the compile that reads the header
+// The static functions a header being precompiled defines, and the inline
+// functions it asks to be generated, in the order its text generates them,
+// each with its generation flag: the compile that reads the header
 // generates them at once, where the header's text would have.
+// Set in the flag of an inline function's entry, and with it the second
+// when the header's text leaves it to be generated after the header, at
+// the end of the first declaration that follows (such entries come last).
+constexpr uint8_t INLINE_HEADER_DEFERRED = 2;
+constexpr uint8_t INLINE_HEADER_WAITING = 4;
 struct InlineHeaderFunction {
     Object *function;
     uint8_t flag;
@@ -146,10 +152,15 @@ bool CInline_IsHeaderFunction(const Object *function);
 // text does not use (blocks a generation shared before the text made them).
 void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next,
                                      const std::function<uint32_t(size_t generated, uint32_t shift)> &renumber);
+// Queues the functions a loaded header left waiting, to be generated in
+// their order once the declaration being read ends.
+void CInline_QueueHeaderFunctions(const InlineHeaderFunction *functions, size_t count);
+// The header being precompiled has no more declarations.
+void CInline_EndPrecompiledHeader();
 // False for a body read from a file that unpacking or expansion could not
 // follow: labels that are not labels, locals the table does not hold, nodes
 // the packed form never contains, shared or unknown nodes.
-bool CInline_CheckLoadedBody(const InlineBody *body);
+bool CInline_CheckLoadedBody(const InlineBody *body, bool templateBody = false);
 
 // ---- generation and deferral ------------------------------------------------
 

@@ -830,13 +830,22 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
 namespace {
 
 // A switch's value cases as the code generator takes them: an integral
-// selector, each range in order, no two ranges sharing a value.
-bool switchCasesFit(const InlineSwitch *sw)
+// selector, each range in order, no two ranges sharing a value. A
+// template's switch on a dependent value has its type in each instance:
+// its cases must fit signed and unsigned.
+bool casesFit(const InlineSwitch *sw, bool isSigned);
+bool switchCasesFit(const InlineSwitch *sw, bool templateBody)
 {
     const Type *type = sw->type ? sw->type : sw->expr ? sw->expr->rtype : nullptr;
+    if (templateBody && !sw->type)
+        return casesFit(sw, true) && casesFit(sw, false);
     if (!type || (type->kind != TK_INT && type->kind != TK_ENUM))
         return false;
-    bool isSigned = !CParser_IsUnsignedType(type);
+    return casesFit(sw, !CParser_IsUnsignedType(type));
+}
+
+bool casesFit(const InlineSwitch *sw, bool isSigned)
+{
     auto ordered = [isSigned](CInt64 v) {
         uint64_t u = CInt64_GetULongLong(v);
         return isSigned ? u ^ (uint64_t(1) << 63) : u;
@@ -857,7 +866,7 @@ bool switchCasesFit(const InlineSwitch *sw)
 
 }  // namespace
 
-bool CInline_CheckLoadedBody(const InlineBody *body)
+bool CInline_CheckLoadedBody(const InlineBody *body, bool templateBody)
 {
     if (body->localCount < 0 || body->argumentCount < 0 || body->argumentCount > body->localCount ||
         body->statementCount < 0)
@@ -894,7 +903,12 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
             if (!seen.emplace(e, true).second)
                 return false;
             switch (e->type) {
-            case ESTMT: case EOBJACCESS: case ETEMPLDEP: case ECTORINIT: case ECOMPOUNDLITERAL: case EINSTRUCTION:
+            // A template's body keeps its dependent expressions and calls.
+            case EOBJACCESS: case ETEMPLDEP:
+                if (!templateBody)
+                    return false;
+                break;
+            case ESTMT: case ECTORINIT: case ECOMPOUNDLITERAL: case EINSTRUCTION:
             case EMFPOINTER: case ELOCOBJ: case EARGOBJ: case ESETCONST:
                 return false;
             default:
@@ -919,6 +933,15 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
             for (const ENodeList *list : {e->args, e->args2})
                 for (const ENodeList *a = list; a; a = a->next)
                     work.push_back(a->node);
+            // A call's record holds expressions that are unpacked with it.
+            if (e->type == EOBJACCESS && e->payload) {
+                const auto *info = static_cast<const CallInfo *>(e->payload);
+                if (info->object)
+                    work.push_back(info->object);
+                for (const TemplArg *a = static_cast<const TemplArg *>(info->templateArgs); a; a = a->next)
+                    if (a->expr)
+                        work.push_back(a->expr);
+            }
         }
         return true;
     };
@@ -928,7 +951,8 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
         for (const EHActionRecord *a = chain; a; a = a->next) {
             if (!actionSeen.emplace(a, true).second)
                 return true;
-            if (a->kind < 1 || a->kind > EXCEPTION_ACTION_KIND_LAST)
+            // (and a template's its dependent locals')
+            if (a->kind < 1 || a->kind > (templateBody ? EAT_DEPENDENTLOCAL : EXCEPTION_ACTION_KIND_LAST))
                 return false;
             ActionOperands ops = actionOperands(a->kind);
             // A handler of every exception may keep no object, and a
@@ -967,12 +991,15 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
         if (!tree(s.expr))
             return false;
         if (const InlineSwitch *sw = s.switchInfo) {
-            if (sw->exprCases || sw->valueCases < 0 || !isLabel(sw->defaultTarget) || !tree(sw->expr) ||
-                !switchCasesFit(sw))
+            if ((sw->exprCases && !templateBody) || sw->exprCases < 0 || sw->valueCases < 0 ||
+                !isLabel(sw->defaultTarget) || !tree(sw->expr) || !switchCasesFit(sw, templateBody))
                 return false;
-            for (int n = 0; n < sw->valueCases; ++n)
-                if (sw->cases[n].isExpression || !isLabel(sw->cases[n].target))
+            for (int n = 0; n < sw->valueCases + sw->exprCases; ++n) {
+                const InlineSwitchCase &k = sw->cases[n];
+                if (bool(k.isExpression) != (n >= sw->valueCases) || !isLabel(k.target) ||
+                    (k.isExpression && (!k.lowExpr || !tree(k.lowExpr) || !tree(k.highExpr))))
                     return false;
+            }
         }
     }
     return true;

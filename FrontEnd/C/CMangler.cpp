@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CMangler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -368,6 +369,22 @@ void CMangler_NoteLocalClass(ClassType *tclass, Object *function)
     if (!function || !tclass->name || gLocalClasses.count(tclass))
         return;
     gLocalClasses[tclass] = {function, CMangler_NextLocalIndex(function, tclass->name)};
+}
+
+Object *CMangler_LocalHome(const ClassType *tclass, int32_t *index)
+{
+    auto home = gLocalClasses.find(tclass);
+    if (home == gLocalClasses.end())
+        return nullptr;
+    *index = home->second.index;
+    return home->second.function;
+}
+
+void CMangler_RestoreLocalClass(const ClassType *tclass, Object *function, int32_t index)
+{
+    gLocalClasses[tclass] = {function, index};
+    int32_t &count = gLocalNames[{function, tclass->name}];
+    count = std::max(count, index);
 }
 
 void CMangler_BeginName()

@@ -81,6 +81,10 @@ void CMangler_EncodeScopePath(ScopeRecord *scope);
 int32_t CMangler_NextLocalIndex(Object *function, NameNode *name);
 // Records a class declared in the function's body (once per class).
 void CMangler_NoteLocalClass(ClassType *tclass, Object *function);
+// A local class's function and number (null when it has none), and a
+// class loaded from a precompiled header getting them back.
+Object *CMangler_LocalHome(const ClassType *tclass, int32_t *index);
+void CMangler_RestoreLocalClass(const ClassType *tclass, Object *function, int32_t index);
 // The arguments of a template instance.
 void CMangler_EncodeTemplateArgs(TemplArg *args);
 // While set, top-level const/volatile are written ("$$C") and arrays in

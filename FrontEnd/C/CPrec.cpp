@@ -23,6 +23,7 @@
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrecImage.h"
 #include "FrontEnd/C/CPrep.h"
@@ -362,9 +363,10 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
 
     std::vector<InlineHeaderFunction> functions;
     std::vector<CInitHeaderData> definitions;
+    std::vector<PrecLocalClass> localClasses;
     std::string changed;
     try {
-        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, changed);
+        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, localClasses, changed);
     } catch (const CPrecBadData&) {
         loadError(82, pchName);
     }
@@ -378,13 +380,22 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     CScope_CurrentNamespace = CScope_GlobalNamespace;
     if (!CParser_SetupRuntimeObjects(true))
         loadError(82, "runtime objects mismatch");
+    for (const PrecLocalClass& c : localClasses)
+        CMangler_RestoreLocalClass(c.tclass, c.function, c.index);
     for (const InlineHeaderFunction& f : functions)
         if (f.idBefore > h.uniqueIdCounter)
             loadError(82, pchName);
+    // The functions the header's text leaves to be generated after it.
+    std::size_t waiting = 0;
+    while (waiting < functions.size() && (functions[functions.size() - 1 - waiting].flag & INLINE_HEADER_WAITING))
+        ++waiting;
+    std::vector<InlineHeaderFunction> after(functions.end() - std::ptrdiff_t(waiting), functions.end());
+    functions.resize(functions.size() - waiting);
     HeaderRenumbering renumbering(functions, definitions);
     CInit_LoadHeaderData(std::move(definitions));
     CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter, std::ref(renumbering));
     CInit_EmitHeaderData(UINT32_MAX);
+    CInline_QueueHeaderFunctions(after.data(), after.size());
     // Read once: a second include of the same file adds nothing.
     if (file && file->include)
         file->include->once = 1;

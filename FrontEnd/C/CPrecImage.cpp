@@ -34,6 +34,7 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrec.h"
@@ -42,6 +43,7 @@
 #include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CTemplFunc.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -253,7 +255,9 @@ bool actionWords(std::uint8_t kind, ActionWords* w)
     case EAT_SPECIFICATION: w->objectArray = true; return true;
     case EAT_DESTROYPARTIALARRAY:
     case EAT_ACTIVECATCHBLOCK:
-    case EAT_TERMINATE: return true;
+    case EAT_TERMINATE:
+    // A local of a template's body whose type depends: its number and flag.
+    case EAT_DEPENDENTLOCAL: return true;
     default: return false;
     }
 }
@@ -659,6 +663,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(p->dexpr, RK_ENODE);
         u32(p->flags);
         u8(p->declaredArray);
+        u16(p->registerNumber);
         ptr(p->dexpr ? CTemplClass_FindDeferredDefault(p->dexpr) : nullptr, RK_DEFERRED);
         break;
     }
@@ -685,7 +690,14 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         auto* s = static_cast<const ScopeRecord*>(target);
         if (s->parameters || !s->permanent)
             refuse("a local scope in a precompiled header");
-        ptr(s->parent, RK_SCOPE);
+        // A local class's scope leads out of its function's blocks, which
+        // are gone once the function is read: to the scope around them.
+        const ScopeRecord* parent = s->parent;
+        if (s->ownerClass && s->ownerClass->kind == TK_CLASS &&
+            (static_cast<const ClassType*>(s->ownerClass)->flags & CLASS_FLAGS_LOCAL))
+            while (parent && (parent->parameters || !parent->permanent))
+                parent = parent->parent;
+        ptr(parent, RK_SCOPE);
         name(s->name);
         ptr(s->usingList, RK_USING);
         ptr(s->ownerClass, RK_TYPE);
@@ -951,7 +963,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // from the kept tokens there, as in the compile that read the text.
         // A member template's part leads to its class template's.
         auto* r = static_cast<const FuncTemplateRecord*>(target);
-        if (r->templ.instanceContext || r->packed ||
+        if (r->templ.instanceContext ||
             (r->templ.origin && (!r->tclass || !isClassOfForm(r->tclass, kClassTemplate) ||
                                  r->templ.origin != &static_cast<const ClassTemplateRecord*>(r->tclass)->templ)))
             refuse("a packed function template in a precompiled header");
@@ -965,6 +977,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(r->function, RK_OBJECT);
         u8(r->isStatic);
         ptr(r->instances, RK_FUNCINST);
+        ptr(r->packed, RK_INLINEBODY);
         break;
     }
     case RK_FUNCINST: {
@@ -1196,9 +1209,9 @@ void ImageWriter::type(const Type* t)
     }
     case TK_CLASS: {
         auto* c = static_cast<const ClassType*>(t);
-        if (c->flags & CLASS_FLAGS_LOCAL)
-            refuse("a local class in a precompiled header");
         std::uint8_t form = classForm(c);
+        if ((c->flags & CLASS_FLAGS_LOCAL) && form != kPlainClass)
+            refuse("a local class in a precompiled header");
         u8(form);
         ptr(c->members, RK_SCOPE);
         name(c->name);
@@ -1218,6 +1231,11 @@ void ImageWriter::type(const Type* t)
         if (c->uuid)
             for (int i = 0; i < 16; ++i)
                 u8(static_cast<const std::uint8_t*>(c->uuid)[i]);
+        // A local class is named by its function and its number there.
+        std::int32_t index = 0;
+        const Object* home = (c->flags & CLASS_FLAGS_LOCAL) ? CMangler_LocalHome(c, &index) : nullptr;
+        ptr(home, RK_OBJECT);
+        u32(std::uint32_t(index));
         if (form == kClassForms)
             refuse("a template instance that is a template in a precompiled header");
         else if (form == kClassTemplate)
@@ -1384,8 +1402,6 @@ void ImageWriter::inlineBody(const InlineBody* b)
         u8(sw != nullptr);
         if (!sw)
             continue;
-        if (sw->exprCases)
-            refuse("a switch with expression cases in a precompiled header");
         ptr(sw->expr, RK_ENODE);
         ptr(sw->type, RK_TYPE);
         u16(sw->defaultTarget);
@@ -1399,6 +1415,14 @@ void ImageWriter::inlineBody(const InlineBody* b)
             u32(std::uint32_t(c.low.hi));
             u32(c.high.lo);
             u32(std::uint32_t(c.high.hi));
+        }
+        // A template's cases whose values wait for its arguments.
+        u16(std::uint16_t(sw->exprCases));
+        for (int n = sw->valueCases; n < sw->valueCases + sw->exprCases; ++n) {
+            const InlineSwitchCase& c = sw->cases[n];
+            u16(c.target);
+            ptr(c.lowExpr, RK_ENODE);
+            ptr(c.highExpr, RK_ENODE);
         }
     }
 }
@@ -1832,6 +1856,8 @@ public:
     std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
     std::vector<ScopeNameEntry**> buckets_;
     std::vector<std::pair<Object*, InlineBody*>> bodies_;
+    std::vector<const FuncTemplateRecord*> templateBodies_;  // templates with packed bodies
+    std::vector<PrecLocalClass> localHomes_;  // the functions local classes are declared in
     std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
     std::vector<std::unique_ptr<std::vector<FriendRecord>>> friendLists_;
@@ -2047,6 +2073,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         p->dexpr = static_cast<ENode*>(ptr(c, RK_ENODE));
         p->flags = u32(c);
         p->declaredArray = u8(c);
+        p->registerNumber = u16(c);
         if (auto* d = static_cast<TemplDeferredDefault*>(ptr(c, RK_DEFERRED))) {
             if (!p->dexpr)
                 CPrecImage_Bad();
@@ -2328,7 +2355,11 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             std::uint32_t flag = u32(c);
             std::uint32_t idBefore = u32(c);
             // Definition order: the numbers the header had reached grow.
-            if (!o || flag > 1 || idBefore < previous)
+            // Waiting entries come last, each an inline function's.
+            bool waiting = flag & INLINE_HEADER_WAITING;
+            if (!o || flag > (INLINE_HEADER_WAITING | INLINE_HEADER_DEFERRED | 1) || idBefore < previous ||
+                (waiting && !(flag & INLINE_HEADER_DEFERRED)) ||
+                (!waiting && !list->empty() && (list->back().flag & INLINE_HEADER_WAITING)))
                 CPrecImage_Bad();
             previous = idBefore;
             list->push_back({o, std::uint8_t(flag), idBefore});
@@ -2501,6 +2532,9 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         r->function = static_cast<Object*>(ptr(c, RK_OBJECT));
         r->isStatic = u8(c);
         r->instances = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST));
+        r->packed = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
+        if (r->packed)
+            templateBodies_.push_back(r);
         if (!r->name || !r->function || r->isStatic > 1)
             CPrecImage_Bad();
         break;
@@ -2666,9 +2700,10 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         k->align = u16(c);
         k->eflags = u8(c);
         k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
-        // The writer stores no local class; a template's or an instance's
-        // flags say the form its record was allocated by.
-        if (!k->members || (k->flags & CLASS_FLAGS_LOCAL) || classForm(k) != form || k->mode > 3)
+        // A template's or an instance's flags say the form its record was
+        // allocated by; a local class is neither.
+        if (!k->members || ((k->flags & CLASS_FLAGS_LOCAL) && form != kPlainClass) || classForm(k) != form ||
+            k->mode > 3)
             CPrecImage_Bad();
         if (form == kPlainClass)
             loadedClasses_.push_back(k);
@@ -2680,6 +2715,16 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
             for (int i = 0; i < 16; ++i)
                 uuid[i] = u8(c);
             k->uuid = uuid;
+        }
+        auto* home = static_cast<Object*>(ptr(c, RK_OBJECT));
+        std::int32_t index = std::int32_t(u32(c));
+        // Only a local class has a home (one nested in another has none),
+        // and a numbered one.
+        if ((home && !(k->flags & CLASS_FLAGS_LOCAL)) || (home && (index < 1 || !k->name)))
+            CPrecImage_Bad();
+        if (home) {
+            functionFields_.push_back(&home->type);
+            localHomes_.push_back({k, home, index});
         }
         if (form == kClassTemplate)
             fillClassTemplate(c, static_cast<ClassTemplateRecord*>(k), self);
@@ -2855,12 +2900,13 @@ void ImageReader::fillObject(Cursor& c, Object* o)
             loadedFunctions_.push_back(o);
         }
         if (b) {
-            // An inline function not yet generated, or a static function
-            // of the header's list (checked once the list is read).
+            // An inline function not yet generated, or a function of the
+            // header's list: static, or inline and asked for by the header
+            // (checked once the list is read).
             bool waiting = (o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED);
-            bool generated = o->sclass == SCLASS_STATIC && (o->flags & OBJECT_FLAGS_DEFINED);
+            bool generated = (o->sclass == SCLASS_STATIC || (o->qual & Q_INLINE)) && (o->flags & OBJECT_FLAGS_DEFINED);
             // A virtual one waits too, until its class's table refers to it.
-            bool function = o->datatype == DATA_KIND_FUNCTION || (waiting && o->datatype == DATA_KIND_VFUNCTION);
+            bool function = o->datatype == DATA_KIND_FUNCTION || ((o->qual & Q_INLINE) && o->datatype == DATA_KIND_VFUNCTION);
             if (!function || (!waiting && !generated))
                 CPrecImage_Bad();
             bodies_.push_back({o, b});
@@ -2957,19 +3003,31 @@ void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
         sw->valueCases = count();
         if (std::uint64_t(sw->valueCases) * 18 > c.end - c.at)
             CPrecImage_Bad();
-        sw->cases = static_cast<InlineSwitchCase*>(
-            Mem_GlobalAlloc(std::uint32_t(sizeof(InlineSwitchCase) * (sw->valueCases + 1))));
-        std::memset(sw->cases, 0, sizeof(InlineSwitchCase) * (sw->valueCases + 1));
-        for (int n = 0; n < sw->valueCases; ++n) {
-            InlineSwitchCase& k = sw->cases[n];
+        // The expression cases' count follows the value cases: room for
+        // both is taken once it is known.
+        std::vector<InlineSwitchCase> cases(std::size_t(sw->valueCases));
+        for (InlineSwitchCase& k : cases) {
             k.target = u16(c);
             k.low.lo = u32(c);
             k.low.hi = std::int32_t(u32(c));
             k.high.lo = u32(c);
             k.high.hi = std::int32_t(u32(c));
         }
-        if (!sw->type)
+        sw->exprCases = count();
+        if (std::uint64_t(sw->exprCases) * 10 > c.end - c.at)
             CPrecImage_Bad();
+        for (int n = 0; n < sw->exprCases; ++n) {
+            InlineSwitchCase k{};
+            k.target = u16(c);
+            k.isExpression = 1;
+            k.lowExpr = static_cast<ENode*>(ptr(c, RK_ENODE));
+            k.highExpr = static_cast<ENode*>(ptr(c, RK_ENODE));
+            cases.push_back(k);
+        }
+        sw->cases = static_cast<InlineSwitchCase*>(
+            Mem_GlobalAlloc(std::uint32_t(sizeof(InlineSwitchCase) * (cases.size() + 1))));
+        std::memset(sw->cases, 0, sizeof(InlineSwitchCase) * (cases.size() + 1));
+        std::copy(cases.begin(), cases.end(), sw->cases);
         s.switchInfo = sw;
     }
 }
@@ -3088,10 +3146,87 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
     }
 }
 
+namespace {
+
+// What substitution builds again from a packed template body: each
+// operation on a dependent value with its operands, each dependent node of
+// the forms that take operands with them, and each parameter value naming
+// a value parameter of its template. (The body's nodes were checked to be
+// a tree, so the walk is linear.)
+bool dependentShape(const ENode* e, const FuncTemplateRecord* t)
+{
+    if (e->type == ETEMPLDEP) {
+        switch (e->subkind) {
+        case 0:
+            for (const TemplateParam* p = t->templ.params; p; p = p->next)
+                if (p->kind == TEMPL_PARAM_NONTYPE &&
+                    ((std::uint32_t(p->position) | std::uint32_t(p->level) << 16) & 0xFFFFFF) ==
+                        (e->payloadWord & 0xFFFFFF))
+                    return true;
+            return false;
+        case 7: case 9: case 10: case 11: case 13: case 20: return e->left != nullptr;
+        case 14: return e->left && e->right;
+        case 3: return e->payloadType && e->payload;
+        default: return true;
+        }
+    }
+    if (e->rtype != &sttemplexpr)
+        return true;
+    switch (e->type) {
+    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC: case EMONMIN: case EBINNOT: case ELOGNOT:
+        return e->left != nullptr;
+    case ECOND: return e->left && e->right && e->third;
+    case ECOMMA: case EROTL: case EROTR: case EMIN: case EMAX: case EPOINTERSTAR: case EDOTSTAR:
+        return e->left && e->right;
+    default:
+        return ((e->type >= EASS && e->type <= EORASS) || (e->type >= EMUL && e->type <= ELOR)) && e->left &&
+               e->right;
+    }
+}
+
+bool dependentShapes(const FuncTemplateRecord* t)
+{
+    const InlineBody* b = t->packed;
+    std::vector<const ENode*> work;
+    for (int i = 0; i < b->statementCount; ++i) {
+        const InlineStatement& s = b->statements[i];
+        work.push_back(s.expr);
+        if (const InlineSwitch* sw = s.switchInfo) {
+            work.push_back(sw->expr);
+            for (int n = sw->valueCases; n < sw->valueCases + sw->exprCases; ++n) {
+                work.push_back(sw->cases[n].lowExpr);
+                work.push_back(sw->cases[n].highExpr);
+            }
+        }
+    }
+    while (!work.empty()) {
+        const ENode* e = work.back();
+        work.pop_back();
+        if (!e)
+            continue;
+        if (!dependentShape(e, t))
+            return false;
+        for (const ENode* k : {e->left, e->right, e->third, e->fourth})
+            work.push_back(k);
+        for (const ENodeList* list : {e->args, e->args2})
+            for (const ENodeList* a = list; a; a = a->next)
+                work.push_back(a->node);
+        if (e->type == EOBJACCESS && e->payload) {
+            auto* info = static_cast<const CallInfo*>(e->payload);
+            work.push_back(info->object);
+            for (auto* a = static_cast<const TemplArg*>(info->templateArgs); a; a = a->next)
+                work.push_back(a->expr);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
                      std::vector<InlineHeaderFunction>& loadedFunctions, std::vector<CInitHeaderData>& loadedData,
-                     std::string& changedFile)
+                     std::vector<PrecLocalClass>& localClasses, std::string& changedFile)
 {
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
@@ -3169,8 +3304,20 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
             if (!c || c->kind != TK_CLASS)
                 CPrecImage_Bad();
     }
+    // A switch has its type, or in a template's body a value that depends
+    // and gives it in each instance.
+    auto switchTypes = [](const InlineBody* body, bool templateBody) {
+        for (int i = 0; i < body->statementCount; ++i)
+            if (const InlineSwitch* sw = body->statements[i].switchInfo)
+                if (!sw->type && !(templateBody && sw->expr && CTemplTool_IsDependentExpr(sw->expr)))
+                    return false;
+        return true;
+    };
     for (const auto& [function, body] : r.bodies_)
-        if (!CInline_CheckLoadedBody(body))
+        if (!CInline_CheckLoadedBody(body) || !switchTypes(body, false))
+            CPrecImage_Bad();
+    for (const FuncTemplateRecord* t : r.templateBodies_)
+        if (!CInline_CheckLoadedBody(t->packed, true) || !switchTypes(t->packed, true) || !dependentShapes(t))
             CPrecImage_Bad();
     // Each template is listed once, its object names it, and only a
     // template's object has the template's type.
@@ -3198,7 +3345,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     // has a body.
     std::unordered_set<const Object*> listed;
     for (const InlineHeaderFunction& f : functions)
-        if (!r.generatedBodies_.count(f.function) || !listed.insert(f.function).second)
+        if (!r.generatedBodies_.count(f.function) || !listed.insert(f.function).second ||
+            bool(f.flag & INLINE_HEADER_DEFERRED) != bool(f.function->qual & Q_INLINE))
             CPrecImage_Bad();
     if (listed.size() != r.generatedBodies_.size())
         CPrecImage_Bad();
@@ -3278,4 +3426,5 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     }
     loadedFunctions = std::move(functions);
     loadedData = std::move(data);
+    localClasses = std::move(r.localHomes_);
 }

@@ -32,7 +32,14 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out);
 // the load is complete, and `data` its data definitions, written among them.
 // `changedFile` receives the path of a stored header whose modification
 // time is not the stored one; nothing is loaded then.
+// `localClasses` receives the function and number of each local class, for
+// the mangler once it is set up again.
+struct PrecLocalClass {
+    const ClassType* tclass;
+    Object* function;
+    std::int32_t index;
+};
 void CPrecImage_Load(const PrecompHeader& header, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
                      std::vector<InlineHeaderFunction>& functions, std::vector<CInitHeaderData>& data,
-                     std::string& changedFile);
+                     std::vector<PrecLocalClass>& localClasses, std::string& changedFile);

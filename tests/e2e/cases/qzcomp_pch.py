@@ -636,6 +636,69 @@ int stdc = __STDC__ + __SOM_ENABLED__;
 int main(void) { return OWN + (int)(version % 7); }
 """
 
+# Explicit instantiations: one the header's next declaration generates, one
+# left at its end for the loading unit's first declaration to generate,
+# with a virtual and an out-of-class member and literals to number.
+EXPLICIT_HEADER = """\
+extern "C" int puts(const char*);
+template<class T> struct W { T v; T f() const { puts("W::f"); return v + 1; } int g() { return 2; } };
+template struct W<int>;
+static int after_it(int v) { puts("after"); return v * 3; }
+template<class T> struct V { T v; virtual T f() const { return v + 1; } T g(); };
+template<class T> T V<T>::g() { puts("V::g"); return v * 2; }
+template struct V<long>;
+"""
+EXPLICIT_BODY = """\
+static int first(int v) { puts("first"); return v; }
+int main() { W<int> w = {3}; W<char> c = {1}; V<long> v; v.v = 4;
+    int r = first(1); r += w.f(); r += c.f(); r += after_it(2); return r + v.g(); }
+"""
+
+# Function templates read where they are defined and kept packed
+# (-iso_templates on): the program's templates, and its plain functions made
+# static, become the header; its main the source.
+PACKED_PROGRAM = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "qzcomp", "programs",
+                                   "templates_packed.cc")).read()
+PACKED_HEADER = PACKED_PROGRAM[:PACKED_PROGRAM.index("\nint main")].replace(
+    "\nint calls", "\nstatic int calls").replace("\nvoid note", "\nstatic void note")
+PACKED_BODY = PACKED_PROGRAM[PACKED_PROGRAM.index("\nint main"):]
+PACKED = "-lang c++ -iso_templates on"
+
+# Local classes: members, a nested class, a virtual function and its table,
+# a constructor and destructor, and one name in two functions.
+LOCAL_HEADER = """\
+extern "C" int puts(const char*);
+inline int f() {
+    struct L { int x; int get() const { return x; } struct In { int z; int w() const { return z * 2; } }; };
+    L l; l.x = 1; L::In i; i.z = 3; return l.get() + i.w();
+}
+struct Base { virtual int v() const { return 1; } };
+inline int g(int n) {
+    struct D : Base { int k; D(int q) : k(q) { puts("D"); } ~D() { puts("~D"); } int v() const { return k; } };
+    D d(n); const Base& b = d; return b.v();
+}
+static int h(int v) { struct M { int y; } m = {v}; return m.y * 2; }
+inline int f2() { struct L { int q; } l = {5}; return l.q; }
+inline int f3() { struct L { int x; }; L l; l.x = 1; return l.x; }
+"""
+LOCAL_BODY = "int main() { return f() + g(2) + h(3) + f2() + f3(); }\n"
+
+# Parameters that ask for registers, in member functions the class defines
+# and in one the loading unit defines for a class template's instance.
+REGISTERS_HEADER = """\
+struct A {
+  float m(register float x __asm__("xmm4"), float n) { return x * n + 1; }
+  int k(register int y __asm__("esi"), int n) { int s = 0; for (int i = 0; i < n; ++i) s += y * i; return s; }
+};
+template<class T> struct C { T v; int later(register int y __asm__("edi"), int n) const; };
+inline int made() { C<int> c; return sizeof c; }
+"""
+REGISTERS_BODY = """\
+template<class T> int C<T>::later(int y, int n) const { int s = 0; while (n--) s += y * n; return s; }
+int main() { A a; C<int> c; return (int)a.m(1, 2) + a.k(3, 4) + c.later(5, 6) + made(); }
+"""
+REGISTERS = "-lang c++ -gccext on -w possible -inst sse"
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -761,6 +824,26 @@ SAME = [
     ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
     ("C++ class templates optimized with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY,
      "-lang c++ -O2 -g", ""),
+    ("C++ packed function templates", PACKED_HEADER, PACKED_BODY, PACKED, ""),
+    ("C++ packed function templates with debug information", PACKED_HEADER, PACKED_BODY, PACKED + " -g", ""),
+    ("C++ packed function templates optimized", PACKED_HEADER, PACKED_BODY, PACKED + " -O2", ""),
+    ("C++ packed function templates optimized with debug information", PACKED_HEADER, PACKED_BODY,
+     PACKED + " -O2 -g", ""),
+    ("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", ""),
+    ("C++ local classes with debug information", LOCAL_HEADER, LOCAL_BODY, "-lang c++ -g", ""),
+    ("C++ local classes optimized", LOCAL_HEADER, LOCAL_BODY, "-lang c++ -O2", ""),
+    ("C++ local classes out of line with debug information", LOCAL_HEADER, LOCAL_BODY,
+     "-lang c++ -inline off -g", ""),
+    ("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++", ""),
+    ("C++ explicit instantiations with debug information", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++ -g", ""),
+    ("C++ explicit instantiations optimized", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++ -O2", ""),
+    ("C++ explicit instantiations optimized with debug information", EXPLICIT_HEADER, EXPLICIT_BODY,
+     "-lang c++ -O2 -g", ""),
+    ("C++ parameters asking for registers", REGISTERS_HEADER, REGISTERS_BODY, REGISTERS, ""),
+    ("C++ parameters asking for registers, optimized with debug information", REGISTERS_HEADER, REGISTERS_BODY,
+     REGISTERS + " -O2 -g", ""),
+    ("C++ parameters asking for registers, out of line", REGISTERS_HEADER, REGISTERS_BODY,
+     REGISTERS + " -O2 -inline off", ""),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
     ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
@@ -811,6 +894,9 @@ CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY,
                        "int\nother\nother\nint\nstatus 178\n"))
 CASES.append(wine_runs("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++",
                        "13 2 4 1 14 3 3 6 2\n13 2 10 2 5 6 3 3\nstatus 22\n"))
+CASES.append(wine_runs("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "D\n~D\nstatus 21\n"))
+CASES.append(wine_runs("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++",
+                       "first\nW::f\nW::f\nafter\nV::g\nstatus 21\n"))
 
 CASES.append(Case(name="same object through -prefix",
                   argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -prefix w.vlh -c body.c -o p.obj && "
@@ -923,6 +1009,12 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                             "flipfix", 200),
                                            ("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY,
                                             "-lang c++", "flipfix", 200),
+                                           ("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY,
+                                            "-lang c++", "flipfix", 100),
+                                           ("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "flipfix",
+                                            100),
+                                           ("C++ packed function templates", PACKED_HEADER, PACKED_BODY, PACKED,
+                                            "flipfix", 200),
                                            # The destructors exception actions name.
                                            ("C++ inline virtual functions and handlers", VIRTUAL_HEADER,
                                             VIRTUAL_BODY, "-lang c++", "flipfix", 57)):
@@ -938,11 +1030,6 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
 
 # ---- refused writes -----------------------------------------------------------
 
-CASES.append(Case(name="a local class is not precompiled (no file)",
-                  argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "inline int f() { struct L { int x; }; L l; l.x = 1; return l.x; }\n"},
-                  stderr=Contains("a local class in a precompiled header is not implemented"),
-                  expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a function's summary annotations are not precompiled (no file)",
                   argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
                   files={"w.h": "extern int b;\nvoid g(void) __attribute__((function_summary(function_modifies(b))));\n"},
