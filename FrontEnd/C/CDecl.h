@@ -422,7 +422,7 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier);
 void CDecl_ParseCallConvKeywords(DeclaratorInfo *info);
 // A run of const, volatile and restrict as a qualifier word.
 uint32_t CDecl_ParseCVQualifiers();
-// Puts `base` where the pending-base marker stands in `chain`.
+// Puts `base` where the pending-base marker sits in `chain`.
 Type *CDecl_SubstituteBaseType(Type *chain, Type *base);
 // The type of a conversion-function name after `operator`: specifiers and
 // pointer operators; its qualifier word is OR-ed into *qual.

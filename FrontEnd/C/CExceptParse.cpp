@@ -644,7 +644,7 @@ Statement *CExcept_ParseSEHTry(StatementContext *ctx)
         leaves = std::move(scope.context.leaves);
         unverified = std::move(scope.context.unverified);
     }
-    // A `__leave` ends the guarded body it stands in; inside an `__except`
+    // A `__leave` ends the guarded body it sits in; inside an `__except`
     // it is accepted only within an enclosing `__finally`'s guarded body.
     for (Statement *leave : leaves)
         leave->label = end;

@@ -3417,8 +3417,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
         CTemplClass_RestoreReplay(m.templ, m.replay);
     for (const auto& [scope, bindings] : r.argScopes_)
         CTemplClass_SetArgScopeBindings(scope, bindings);
-    for (const auto& [standIn, d] : r.deferredDefaults_)
-        CTemplClass_RestoreDeferredDefault(standIn, *d);
+    for (const auto& [placeholder, d] : r.deferredDefaults_)
+        CTemplClass_RestoreDeferredDefault(placeholder, *d);
     for (auto it = templates.rbegin(); it != templates.rend(); ++it) {
         CTemplFunc_AddTemplate(*it);
         for (FuncTemplInstance* i = (*it)->instances; i; i = i->next)

@@ -161,7 +161,7 @@ ENode *checkNonTypeArg(ENode *e, Type *type)
         if (CParser_HasInternalLinkage(named)) {
             // The argument is wrong, not the construct: a trial reading of a
             // declaration still sees one, and the real reading reports it.
-            // The stand-in keeps the pointer type, so that the instance
+            // The argument put in its place keeps the pointer type, so that the instance
             // raises nothing more.
             CError_ErrorNoTrap(258, named);
             Type *pointer = type ? type : e->rtype;

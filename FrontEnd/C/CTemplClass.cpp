@@ -881,10 +881,10 @@ bool insideInstance(ClassType *c)
 // arguments do not let be read: read where a call uses it, its errors then
 // reported, and never when no call does.
 using DeferredDefault = TemplDeferredDefault;
-// Keyed by the parameter's stand-in expression, which copies of the
+// Keyed by the parameter's placeholder expression, which copies of the
 // parameter list share.
 std::unordered_map<ENode *, DeferredDefault> deferredDefaults;
-// The kind of the stand-in dependent expression of a deferred default.
+// The kind of the placeholder dependent expression of a deferred default.
 constexpr uint8_t kDeferredDefaultKind = 26;
 
 // How many tokens a default argument read in a class template took, with
@@ -1065,8 +1065,8 @@ bool CTemplClass_InstanceDefaultArgument(FunctionParam *param)
     d.qual = param->qual;
     d.templ = templ;
     d.converted = converted;
-    ENode *standIn = CExpr_NewTemplDepNode(kDeferredDefaultKind);
-    ENode *kept = CInline_CopyExpression(standIn, 1);
+    ENode *placeholder = CExpr_NewTemplDepNode(kDeferredDefaultKind);
+    ENode *kept = CInline_CopyExpression(placeholder, 1);
     deferredDefaults.emplace(kept, d);
     param->dexpr = kept;
     return true;
@@ -1312,7 +1312,7 @@ struct MemberClassDef {
 std::unordered_map<ClassTemplateRecord *, std::vector<MemberClassDef>> memberClassDefs;
 
 // Reads the definition into the instance's copy of the class, with the
-// definition's parameter names standing for the instance's arguments.
+// definition's parameter names bound to the instance's arguments.
 void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args, const MemberClassDef &d)
 {
     Type *t = CScope_FindLocalTypeName(inst->members, d.name);
@@ -1548,15 +1548,15 @@ void CTemplClass_SetArgScopeBindings(ScopeRecord *scope, TemplArg *bindings) { a
 
 bool CTemplClass_Settled() { return pending.empty() && explicitInstances.empty(); }
 
-const TemplDeferredDefault *CTemplClass_FindDeferredDefault(ENode *standIn)
+const TemplDeferredDefault *CTemplClass_FindDeferredDefault(ENode *placeholder)
 {
-    auto it = deferredDefaults.find(standIn);
+    auto it = deferredDefaults.find(placeholder);
     return it == deferredDefaults.end() ? nullptr : &it->second;
 }
 
-void CTemplClass_RestoreDeferredDefault(ENode *standIn, const TemplDeferredDefault &d)
+void CTemplClass_RestoreDeferredDefault(ENode *placeholder, const TemplDeferredDefault &d)
 {
-    deferredDefaults[standIn] = d;
+    deferredDefaults[placeholder] = d;
 }
 
 void CTemplClass_Reset()

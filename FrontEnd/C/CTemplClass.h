@@ -150,7 +150,7 @@ void CTemplClass_QueueFunctionBody(Object *function, const TokenList *tokens, Sc
 
 // A default argument (its first token current) of a member declared in a
 // class-template instance: read now when the instance's arguments allow,
-// otherwise kept (`param->dexpr` a stand-in) to be read at the first call
+// otherwise kept (`param->dexpr` a placeholder) to be read at the first call
 // that uses it. False outside instances, nothing read.
 struct FunctionParam;
 bool CTemplClass_InstanceDefaultArgument(FunctionParam *param);
@@ -203,7 +203,7 @@ void CTemplClass_SetArgScopeBindings(ScopeRecord *scope, TemplArg *bindings);
 // header can end with.
 bool CTemplClass_Settled();
 // A default argument of an instance's member kept to be read at its first
-// use, by the parameter's stand-in expression.
+// use, by the parameter's placeholder expression.
 // The token list is not the first field, so that the record's address is
 // not also the list's.
 struct TemplDeferredDefault {
@@ -217,8 +217,8 @@ struct TemplDeferredDefault {
     ENode *value;       // once read
     TokenList tokens;   // the expression and the `,` or `)` after it
 };
-const TemplDeferredDefault *CTemplClass_FindDeferredDefault(ENode *standIn);
-void CTemplClass_RestoreDeferredDefault(ENode *standIn, const TemplDeferredDefault &d);
+const TemplDeferredDefault *CTemplClass_FindDeferredDefault(ENode *placeholder);
+void CTemplClass_RestoreDeferredDefault(ENode *placeholder, const TemplDeferredDefault &d);
 
 // The chain of all class templates of the compile.
 extern ClassTemplateRecord *CTemplClass_Chain;

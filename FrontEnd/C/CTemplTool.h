@@ -193,7 +193,7 @@ struct TemplSubstContext {
     bool tentative = false;
     bool failed = false;
     // Every parameter is bound (an instance's body): a member type that the
-    // qualifier's class does not have is reported, and `int` stands in.
+    // qualifier's class does not have is reported, and `int` takes its place.
     bool complete = false;
 };
 // The type with the bound arguments put in for the parameters it names:

@@ -37,7 +37,7 @@ void lexer_term();
 
 // Streams. The main file's stream stops at its end: the end of the input.
 bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd);
-// `parent`: where the text counts as standing (default: the current position).
+// `parent`: where the text counts as being (default: the current position).
 SourceFile* lexer_push_string(const char* name, const char* text, std::uint32_t length, bool internal,
                               const SourceRef* parent = nullptr);
 bool lexer_pop_stream();

@@ -157,7 +157,7 @@ void newCountedLoop(LinearNode *n, uint16_t weight) {
         loop->flags |= 1;
     loop->init = buildOrNull(info->init);
     loop->update = buildOrNull(info->removedUpdate);
-    // The test stands in the loop statement, not in the list.
+    // The test sits in the loop statement, not in the list.
     Statement *test = newTest(n, weight);
     resultTail = s;
     s->next = nullptr;

@@ -1664,7 +1664,7 @@ void IRO_SimplifyLinearList(LinearList &list) {
     holder->a = list.last;
     IRO_ListAppend(list, holder);
     // The transformations work on the function's list and flow graph: the
-    // side list stands in for both while they run.
+    // side list takes the place of both while they run.
     LinearNode *first = IRO_FirstLinear, *last = IRO_LastLinear;
     FNode *firstNode = IRO_FirstNode, *lastNode = IRO_LastNode;
     FNode **table = IRO_NodeTable;

@@ -209,7 +209,7 @@ LinearNode *reductionAddend(LinearNode *n) {
     return v->kind == LK_DIADIC ? skipMatchingConversion(v->b) : nullptr;
 }
 
-// The addend as it stands in the statement (the conversion kept), which the
+// The addend as it is written in the statement (the conversion kept), which the
 // horizontal sum replaces.
 LinearNode *reductionAddendSlot(LinearNode *n) {
     if (n->op == EADDASS || n->op == ESUBASS)

@@ -589,7 +589,7 @@ bool IRO_ReduceLoopStrength() {
         loops.push_back(l);
     bool changed = false;
     // The loop later in layout first: an inner loop's new initial values
-    // then stand in the outer loop, which may reduce them in turn.
+    // then sit in the outer loop, which may reduce them in turn.
     for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
         LoopRecord *loop = *it;
         IRO_AnalyzeLoop(loop);

@@ -16,7 +16,7 @@ extern "C" void __assert_fail(const char *assertion, const char *file, unsigned 
 
 namespace {
 
-// Fills buf with the out-of-memory stand-in, cut to len bytes.
+// Fills buf with the out-of-memory text, cut to len bytes.
 char *outOfMemoryText(char *buf, size_t len) {
     if (len > 0)
         strcpyn(buf, "<out of memory>", static_cast<size_t>(-1), len);

@@ -242,7 +242,7 @@ void allocate(uint8_t mode) {
 // assembler (no vector register survives either on this target) nor, for
 // an MMX register, across x87 code (the same registers); no other code may
 // name the register, and every reference must be one the register can
-// stand in for. Otherwise the variable stays in its slot.
+// take the place of. Otherwise the variable stays in its slot.
 
 struct Request {
     Object *var;
@@ -346,7 +346,7 @@ Inst *copyStore(const Inst *i) {
 }
 
 // How instruction `i` touches the request's slot: not at all, reading it,
-// writing all of it, or in a way the register cannot stand in for.
+// writing all of it, or in a way the register cannot take the place of.
 Ref classify(const Inst *i, const Request &q, int *slotOperand) {
     Ref found = Ref::kNone;
     for (int k = 0; k < 3; ++k) {

@@ -279,7 +279,7 @@ void MSExc_SEH_EndCatch(SEHTryLevel &level, const Statement *s) {
         emit(OP_PS_RET, nullptr, nullptr, SZ_NEAR);
 }
 
-// A jump that leaves the levels it stands in.
+// A jump that leaves the levels it sits in.
 bool MSExc_SEH_CheckSkipCatch(Statement *s, int32_t level) {
     int32_t to = targetLevel(s->label);
     if (to == level)

@@ -183,7 +183,7 @@ void Dump_FindSymbolSourceLine(COFFReader *object, COFFLineCallback callback, vo
         if (s && s->name && std::strcmp(s->name->text, ".SYM$DBG") == 0 && (s->data || object->data) && s->rawSize)
             symSection = s;
     }
-    // A damaged section gives no routines: the COFF tables stand in.
+    // A damaged section gives no routines: the COFF tables serve instead.
     // The bytes are taken from the image the reader reads now: the
     // section's own pointer may belong to an earlier load.
     const uint8_t *symBytes = nullptr;

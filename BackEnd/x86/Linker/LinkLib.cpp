@@ -486,7 +486,7 @@ bool AddObjectModuleToLib(const char *name, const uint8_t *data, uint32_t size)
         return true;
     }
     // Every object is kept whole, with or without a symbol table: what
-    // follows the string table (or stands in for one) may still matter to
+    // follows the string table (or takes its place) may still matter to
     // whoever links the member.
     ArchiveMember(name, data, size);
     if (size < 20)

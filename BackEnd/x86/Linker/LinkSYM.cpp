@@ -173,7 +173,7 @@ LinkSymbol *LinkSYM_AddSymbol(const char *name, SectionContrib *contribution, co
     }
     s->libraryName = libraryName ? libraryName : "";
     if (alias) {
-        // A weak external stands in only for a name nothing defines: a
+        // A weak external takes the place only of a name nothing defines: a
         // definition, even one at offset 0, is never replaced.
         if (!s->aliasTarget && !s->contribution && !s->value) {
             s->aliasTarget = aliasTarget;
