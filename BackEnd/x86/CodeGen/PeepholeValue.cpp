@@ -39,6 +39,10 @@ struct Content {
 struct RegRecord {
     Content content;
     uint32_t version = 0;
+    // the MMX register whose low DWORD the register holds (MOVD r, mm),
+    // with that register's version then
+    uint16_t mmSource = kNoReg;
+    uint32_t mmVersion = 0;
 } gRegs[8];
 
 bool tracked(uint16_t r) { return r < 8 && r != 4 && r != 5; }
@@ -87,6 +91,10 @@ struct VecRecord {
     uint16_t source = kNoReg;
     uint32_t sourceVersion = 0;
     uint32_t version = 0;
+    // MMX: the integer register the register holds zero-extended (MOVD mm,
+    // r), with that register's version then
+    uint16_t intSource = kNoReg;
+    uint32_t intVersion = 0;
 } gVecs[2][8];
 
 void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVersion = 0) {
@@ -94,6 +102,7 @@ void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVer
     ++v.version;
     v.source = source;
     v.sourceVersion = sourceVersion;
+    v.intSource = kNoReg;
 }
 
 void forgetVecs(int cls) {
@@ -159,6 +168,7 @@ void define(uint16_t r, const Content &c = Content{}) {
         return;
     ++gRegs[r].version;
     gRegs[r].content = c;
+    gRegs[r].mmSource = kNoReg;
 }
 
 bool valid(const Content &c) {
@@ -207,8 +217,8 @@ bool sameContent(const Content &a, const Content &b) {
     return a.source == b.source && a.version == b.version;
 }
 
-Inst *insertAfter(Inst *after, uint16_t opcode, const Oper &a, const Oper *b) {
-    Inst *inst = NewInst(opcode, kNoCC, &a, b, nullptr, SZ_DWORD, SZ_NONE);
+Inst *insertAfter(Inst *after, uint16_t opcode, const Oper &a, const Oper *b, int8_t size = SZ_DWORD) {
+    Inst *inst = NewInst(opcode, kNoCC, &a, b, nullptr, size, SZ_NONE);
     inst->loopDepth = after->loopDepth;
     inst->espOffset = after->espOffset;
     inst->srcPos = after->srcPos;
@@ -353,6 +363,71 @@ Inst *simplify(Inst *c) {
     default:
         return c;
     }
+}
+
+// ---- moves between integer and MMX registers ----------------------------
+
+// Deletes C, which leaves its destination as it was; gives the instruction
+// after it.
+Inst *dropRedundant(Inst *c) {
+    Inst *n = c->next;
+    NoopAwayInst(c);
+    return n;
+}
+
+// MOVD mm, r leaves r's value zero-extended in mm, MOVD r, mm the low DWORD
+// of mm in r. A MOVD whose value a register already holds goes, or becomes
+// a copy of that register. An MMX register stands for an integer value only
+// after a MOVD from it, which cleared its upper half: a copy of any other
+// MMX register would carry upper bits the MOVD clears. Gives the
+// instruction the walk goes on from, or null when C is no such MOVD.
+Inst *numberMovd(Inst *c, bool *changed) {
+    const Oper &d = c->op[0], &s = c->op[1];
+    if (c->opcode != OP_MOVD || c->op[2].opclass != OcNone || d.opclass != OcRegister || s.opclass != OcRegister ||
+        d.reg >= 8 || s.reg >= 8 || (c->flags & (INST_SAVERESTORE | INST_STACKALLOC)))
+        return nullptr;
+    auto holdsInt = [](const VecRecord &v, uint16_t r) {
+        return v.intSource == r && gRegs[r].version == v.intVersion;
+    };
+    if (isReg32(d) && tracked(d.reg) && s.mode == OmMMReg) {
+        const VecRecord &m = gVecs[0][s.reg];
+        uint16_t from = kNoReg;
+        for (uint16_t y = 0; y < 8 && from == kNoReg; ++y)
+            if (tracked(y) && (holdsInt(m, y) || (gRegs[y].mmSource == s.reg && gRegs[y].mmVersion == m.version)))
+                from = y;
+        *changed |= from != kNoReg;
+        if (from == d.reg)
+            return dropRedundant(c);
+        if (from != kNoReg)
+            return replaceByMove(c, Oper_Register(from));
+        define(d.reg);
+        gRegs[d.reg].mmSource = s.reg;
+        gRegs[d.reg].mmVersion = m.version;
+        return c->next;
+    }
+    if (d.mode != OmMMReg || !isReg32(s) || !tracked(s.reg))
+        return nullptr;
+    // the value in s: s, and the register s is a valid copy of
+    const Content &copy = gRegs[s.reg].content;
+    uint16_t first = copy.state == Content::Copy && valid(copy) ? copy.source : s.reg;
+    auto holds = [&](uint16_t m) { return holdsInt(gVecs[0][m], s.reg) || holdsInt(gVecs[0][m], first); };
+    if (holds(d.reg)) {
+        *changed = true;
+        return dropRedundant(c);
+    }
+    for (uint16_t m = 0; m < 8; ++m)
+        if (holds(m)) {
+            *changed = true;
+            Oper whole;
+            RegClassOp(&whole, OmMMReg, nullptr, m, kNoReg);
+            Inst *movq = insertAfter(c, OP_MOVQ, d, &whole, SZ_QWORD);
+            NoopAwayInst(c);
+            return movq;
+        }
+    defineVec(0, d.reg);
+    gVecs[0][d.reg].intSource = s.reg;
+    gVecs[0][d.reg].intVersion = gRegs[s.reg].version;
+    return c->next;
 }
 
 // ---- frame slots ---------------------------------------------------------
@@ -557,23 +632,23 @@ bool forward(BEFNode *block) {
                              (isReg32(s) && tracked(s.reg) && gRegs[s.reg].content.state == Content::Copy &&
                               valid(gRegs[s.reg].content) && gRegs[s.reg].content.source == d.reg);
             if (redundant && !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
-                Inst *n = c->next;
-                NoopAwayInst(c);
+                c = dropRedundant(c);
                 changed = true;
-                c = n;
                 continue;
             }
             define(d.reg, now);
             c = c->next;
             continue;
         }
+        if (Inst *next = numberMovd(c, &changed)) {
+            c = next;
+            continue;
+        }
         if (int cls = vecCopyClass(c); cls >= 0) {
             uint16_t dr = d.reg, sr = s.reg;
             if (vecSame(cls, dr, sr) && !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
-                Inst *n = c->next;
-                NoopAwayInst(c);
+                c = dropRedundant(c);
                 changed = true;
-                c = n;
                 continue;
             }
             // a copy of a copy names the first register
@@ -582,6 +657,8 @@ bool forward(BEFNode *block) {
                 defineVec(cls, dr, from.source, from.sourceVersion);
             else
                 defineVec(cls, dr, sr, gVecs[cls][sr].version);
+            gVecs[cls][dr].intSource = from.intSource;  // the whole copy holds the same integer value
+            gVecs[cls][dr].intVersion = from.intVersion;
             c = c->next;
             continue;
         }
@@ -602,10 +679,8 @@ bool forward(BEFNode *block) {
             Content now = contentOf(s);
             SlotRecord *held = findSlot(to);
             if (held && sameContent(held->content, now)) {
-                Inst *n = c->next;
-                NoopAwayInst(c);
+                c = dropRedundant(c);
                 changed = true;
-                c = n;
                 continue;
             }
             setSlot(to, now);

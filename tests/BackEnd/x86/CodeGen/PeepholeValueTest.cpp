@@ -383,4 +383,39 @@ TEST_F(PeepholeValueTest, VectorRegisterCopiesAreFollowed) {
     });
 }
 
+// MOVD between integer and MMX registers: a value one of them already holds
+// is taken from there. An MMX register stands for an integer only after a
+// MOVD into it, which cleared its upper half.
+TEST_F(PeepholeValueTest, IntegerValuesInMMXRegistersAreFollowed) {
+    copts.opt_dead_assignments = 0;
+    auto movd = [](Oper d, Oper s) { return Add(X(OP_MOVD, SZ_DWORD, d, s)); };
+    auto movq = [](Oper d, Oper s) { return Add(X(OP_MOVQ, SZ_QWORD, d, s)); };
+    RunRows({
+        {"back out of the MMX register", [&] { movd(MM(0), R(EAX)); movd(R(ECX), MM(0)); Ret(); },
+         "movd mm0, eax; mov ecx, eax; retn"},
+        {"back into the register it came from", [&] { movd(MM(0), R(EAX)); movd(R(EAX), MM(0)); Ret(); },
+         "movd mm0, eax; retn"},
+        {"a second MMX register takes the first", [&] { movd(MM(0), R(EAX)); movd(MM(1), R(EAX)); Ret(); },
+         "movd mm0, eax; movq mm1, mm0; retn"},
+        {"the same MOVD twice", [&] { movd(MM(0), R(EAX)); movd(MM(0), R(EAX)); Ret(); }, "movd mm0, eax; retn"},
+        {"through a copy of the register",
+         [&] { Mov(R(EBX), R(EAX)); movd(MM(0), R(EAX)); movd(MM(1), R(EBX)); Ret(); },
+         "mov ebx, eax; movd mm0, eax; movq mm1, mm0; retn"},
+        {"the low half read twice", [&] { movd(R(EAX), MM(2)); movd(R(ECX), MM(2)); Ret(); },
+         "movd eax, mm2; mov ecx, eax; retn"},
+        {"a whole copy keeps the integer", [&] { movd(MM(0), R(EAX)); movq(MM(1), MM(0)); movd(R(EDX), MM(1)); Ret(); },
+         "movd mm0, eax; movq mm1, mm0; mov edx, eax; retn"},
+        // mm2's upper half is unknown: MOVQ would copy it, MOVD clears it
+        {"a loaded MMX register is no zero-extended copy",
+         [&] { movd(R(EAX), MM(2)); movd(MM(1), R(EAX)); Ret(); }, "movd eax, mm2; movd mm1, eax; retn"},
+        {"the integer written since", [&] { movd(MM(0), R(EAX)); Op(OP_INC, R(EAX)); movd(R(ECX), MM(0)); Ret(); },
+         "movd mm0, eax; inc eax; movd ecx, mm0; retn"},
+        {"the MMX register written since",
+         [&] { movd(R(EAX), MM(2)); Add(X(OP_PADDD, SZ_QWORD, MM(2), MM(3))); movd(R(ECX), MM(2)); Ret(); },
+         "movd eax, mm2; paddd mm2, mm3; movd ecx, mm2; retn"},
+        {"x87 work in between", [&] { movd(MM(0), R(EAX)); Add(X(OP_FLDZ, SZ_NONE)); movd(R(ECX), MM(0)); Ret(); },
+         "movd mm0, eax; fldz; movd ecx, mm0; retn"},
+    });
+}
+
 }  // namespace
