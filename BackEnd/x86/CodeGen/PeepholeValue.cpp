@@ -69,15 +69,17 @@ bool volatileObject(const Oper &o) {
 
 // ---- forward walk: contents --------------------------------------------
 
-// What DWORD frame slots are known to hold. A slot is its base (ESP or
-// EBP) and its offset; ESP-based offsets are measured from ESP where the
-// block begins, so that pushes and pops in between do not move them. Few
-// are kept, so that a long block costs linear time; a slot dropped is only
-// unknown.
+// What DWORD frame slots and static objects are known to hold. A frame
+// slot is its base (ESP or EBP) and its offset; ESP-based offsets are
+// measured from ESP where the block begins, so that pushes and pops in
+// between do not move them. A static slot is its plain [name + d] operand
+// (base kNoReg). Few are kept, so that a long block costs linear time; a
+// slot dropped is only unknown.
 struct SlotRecord {
     uint16_t base;
     int64_t start;
     Content content;
+    Oper object;  // a static slot's operand; none for a frame slot
 };
 std::vector<SlotRecord> gSlots;
 constexpr size_t kMaxKnownSlots = 32;
@@ -445,32 +447,50 @@ bool gTrackSlots = true;
 struct SlotKey {
     uint16_t base;
     int64_t start;
+    Oper object;  // a static slot's operand
 };
 
-// A frame slot a load or store names directly: [ESP + d] or [EBP + d].
+// A slot a load or store names directly: [ESP + d] or [EBP + d] in the
+// frame, or a static object's [name + d] that is not volatile.
 bool frameSlot(const Oper &o, SlotKey *key) {
-    if (!gTrackSlots || o.opclass != OcMemory || o.mode != OmMem || o.ref || o.index != kNoReg || o.segment ||
-        (o.reg != 4 && o.reg != 5) || (o.reg == 4 && !gEspKnown))
+    if (!gTrackSlots || o.opclass != OcMemory || o.mode != OmMem || o.index != kNoReg || o.segment)
         return false;
-    key->base = o.reg;
-    key->start = int64_t(o.disp) + (o.reg == 4 ? gEspAt : 0);
+    if (o.ref) {
+        if (o.reg != kNoReg || !Oper_IsGlobalRef(&o) || volatileObject(o))
+            return false;
+        *key = SlotKey{kNoReg, 0, o};
+        return true;
+    }
+    if ((o.reg != 4 && o.reg != 5) || (o.reg == 4 && !gEspKnown))
+        return false;
+    *key = SlotKey{o.reg, int64_t(o.disp) + (o.reg == 4 ? gEspAt : 0), Oper{}};
     return true;
 }
 
 SlotRecord *findSlot(const SlotKey &k) {
     for (SlotRecord &r : gSlots)
-        if (r.base == k.base && r.start == k.start)
+        if (r.base == k.base &&
+            (k.base == kNoReg ? Oper_SameCore(&r.object, &k.object) : r.start == k.start))
             return &r;
     return nullptr;
 }
 
-// Forgets the slots a write of `bytes` at `k` may reach: those of the same
-// base that overlap it, and every slot of the other base, whose distance
-// from this one is not known here.
+// Whether a write of `bytes` at `k` may reach slot `r`: a frame slot of the
+// same base that overlaps it, every frame slot of the other base, whose
+// distance from this one is not known here, and a static slot the object
+// operands say may overlap. The frame and static objects lie apart.
+bool mayReach(const SlotKey &k, int64_t bytes, const SlotRecord &r) {
+    if ((k.base == kNoReg) != (r.base == kNoReg))
+        return false;
+    if (k.base == kNoReg)
+        return Oper_CanOverlapCore(&k.object, &r.object, int32_t(bytes), 4, 0);
+    return r.base != k.base || (r.start < k.start + bytes && k.start < r.start + 4);
+}
+
 void forgetOverlapping(const SlotKey &k, int64_t bytes) {
     std::vector<SlotRecord> kept;
     for (const SlotRecord &r : gSlots)
-        if (r.base == k.base && (r.start + 4 <= k.start || k.start + bytes <= r.start))
+        if (!mayReach(k, bytes, r))
             kept.push_back(r);
     gSlots.swap(kept);
 }
@@ -478,7 +498,16 @@ void forgetOverlapping(const SlotKey &k, int64_t bytes) {
 void setSlot(const SlotKey &k, const Content &c) {
     forgetOverlapping(k, 4);
     if (c.state != Content::None && gSlots.size() < kMaxKnownSlots)
-        gSlots.push_back(SlotRecord{k.base, k.start, c});
+        gSlots.push_back(SlotRecord{k.base, k.start, c, k.object});
+}
+
+// Forgets the frame slots, whose addresses move with the frame pointer.
+void forgetFrameSlots() {
+    std::vector<SlotRecord> kept;
+    for (const SlotRecord &r : gSlots)
+        if (r.base == kNoReg)
+            kept.push_back(r);
+    gSlots.swap(kept);
 }
 
 // What the memory writes of C leave of the known slots: a MOV to a slot
@@ -500,7 +529,7 @@ void forgetWrittenSlots(const Inst *c) {
         return;
     if (c->opcode == OP_PUSH && gEspKnown && c->espDelta > 0 && c->espDelta != kUnknownDelta &&
         !(c->effects & (efWritesMemory | efWritesData)))
-        forgetOverlapping(SlotKey{4, gEspAt - c->espDelta}, c->espDelta);
+        forgetOverlapping(SlotKey{4, gEspAt - c->espDelta, Oper{}}, c->espDelta);
     else
         forgetSlots();
 }
@@ -700,7 +729,7 @@ bool forward(BEFNode *block) {
                 define(r);
         defineWrittenVecs(c);
         if (w & bit(5))
-            forgetSlots();  // the slots' addresses move with the frame pointer
+            forgetFrameSlots();
         forgetWrittenSlots(c);
         c = c->next;
     }

@@ -9,6 +9,8 @@
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 #include "BackEnd/x86/CodeGen/Peephole.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
 
 namespace {
@@ -41,9 +43,9 @@ protected:
             if (o.mode == OmConst)
                 return std::to_string(int32_t(o.value));
             if (o.mode == OmMem) {
-                std::string m;
+                std::string m = o.ref && o.ref->name ? o.ref->name->text : "";
                 if (o.reg < 8)
-                    m = regs[o.reg];
+                    m += (m.empty() ? "" : "+") + std::string(regs[o.reg]);
                 if (o.index < 8)
                     m += (m.empty() ? "" : "+") + std::string(regs[o.index]) + "*" + std::to_string(1 << o.scale);
                 return "[" + m + (m.empty() || o.disp < 0 ? "" : "+") + std::to_string(o.disp) + "]";
@@ -380,6 +382,53 @@ TEST_F(PeepholeValueTest, VectorRegisterCopiesAreFollowed) {
          [&] { movq(1, 0); Add(X(OP_FLDZ, SZ_NONE)); movq(1, 0); Ret(); }, "movq mm1, mm0; fldz; movq mm1, mm0; retn"},
         {"MMX and XMM registers of one number are apart",
          [&] { movq(1, 0); movap(1, 2); movq(1, 0); Ret(); }, "movq mm1, mm0; .movap xmm1, xmm2; retn"},
+    });
+}
+
+// Static objects named by a plain [name + d] operand hold what was stored
+// or loaded until a write that may reach them: to an overlapping part of
+// the same object, through a pointer, by a call, or past an object's end.
+// A frame store leaves them alone.
+TEST_F(PeepholeValueTest, StaticObjectsHoldWhatWasStoredOrLoaded) {
+    copts.opt_dead_assignments = 0;
+    Type intType = stsignedint;
+    Object *g = Obj("g", DATA_KIND_DATA, &intType), *h = Obj("h", DATA_KIND_DATA, &intType);
+    Object *v = Obj("v", DATA_KIND_DATA, &intType);
+    v->qual = Q_VOLATILE;
+    auto at = [](Object *o, int32_t disp = 0, int16_t base = -1) {
+        Oper m = M(base, disp);
+        m.ref = o;
+        return m;
+    };
+    RunRows({
+        {"a second load reads the first one's register",
+         [&] { Mov(R(EAX), at(g)); Mov(R(ECX), at(g)); Ret(); }, "mov eax, [g+0]; mov ecx, eax; retn"},
+        {"a load after a stored constant", [&] { Mov(at(g), I(5)); Mov(R(ECX), at(g)); Ret(); },
+         "mov [g+0], 5; mov ecx, 5; retn"},
+        {"storing back what was loaded", [&] { Mov(R(EAX), at(g)); Mov(at(g), R(EAX)); Ret(); },
+         "mov eax, [g+0]; retn"},
+        {"another object and a frame slot written in between",
+         [&] { Mov(R(EAX), at(g)); Mov(at(h), I(1)); Mov(M(EBP_, -8), I(2)); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; mov [h+0], 1; mov [ebp-8], 2; mov ecx, eax; retn"},
+        {"a byte of the object written",
+         [&] { Mov(R(EAX), at(g)); Add(X(OP_MOV, SZ_BYTE, at(g, 1), I(0))); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; mov [g+1], 0; mov ecx, [g+0]; retn"},
+        {"other bytes of the object written",
+         [&] { Mov(R(EAX), at(g)); Mov(at(g, 4), I(0)); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; mov [g+4], 0; mov ecx, eax; retn"},
+        {"a write past another object's end", [&] { Mov(R(EAX), at(h)); Mov(at(g, 4), I(0)); Mov(R(ECX), at(h)); Ret(); },
+         "mov eax, [h+0]; mov [g+4], 0; mov ecx, [h+0]; retn"},
+        {"a store through a pointer", [&] { Mov(R(EAX), at(g)); Mov(M(EBX), I(0)); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; mov [ebx+0], 0; mov ecx, [g+0]; retn"},
+        {"a call", [&] { Mov(R(EAX), at(g)); Call(); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; call 4096; mov ecx, [g+0]; retn"},
+        {"the register written since", [&] { Mov(R(EAX), at(g)); Op(OP_INC, R(EAX)); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; inc eax; mov ecx, [g+0]; retn"},
+        {"an element reached by a register is no slot",
+         [&] { Mov(R(EAX), at(g, 0, EBX)); Mov(R(ECX), at(g, 0, EBX)); Ret(); },
+         "mov eax, [g+ebx+0]; mov ecx, [g+ebx+0]; retn"},
+        {"a volatile object is read each time", [&] { Mov(R(EAX), at(v)); Mov(R(ECX), at(v)); Ret(); },
+         "mov eax, [v+0]; mov ecx, [v+0]; retn"},
     });
 }
 
