@@ -2,8 +2,9 @@
 // Within a block a forward walk follows which integer registers hold a
 // known constant or a copy of another register (a version per register
 // tells a copy that is still valid from one whose source was written
-// since), what DWORD frame slots hold, and which MMX and XMM registers are
-// copies of others. With that it takes constants or registers for known
+// since), what DWORD frame slots and plain static objects hold, which MMX
+// and XMM registers are copies of others, and which integer values MMX
+// registers hold after a MOVD. With that it takes constants or registers for known
 // sources, folds known registers into addresses and arithmetic on known
 // constants into moves, and deletes moves and stores of a value the place
 // already holds. With `opt_dead_assignments` a backward walk
