@@ -301,8 +301,19 @@ Inst *simplify(Inst *c) {
     case OP_SUB:
     case OP_XOR:
     case OP_AND:
-    case OP_OR:
-        if (c->op[2].opclass != OcNone || !constValue(d, &a) || !constValue(c->op[1], &b))
+    case OP_OR: {
+        if (c->op[2].opclass != OcNone)
+            return c;
+        const bool ka = constValue(d, &a), kb = constValue(c->op[1], &b);
+        const bool identity = c->opcode != OP_AND;  // x op 0 is x
+        if (identity && kb && b == 0 && !ka) {
+            NoopAwayInst(c);  // leaves d as it was
+            return c->next;
+        }
+        // 0 + x, 0 ^ x and 0 | x are x
+        if (identity && c->opcode != OP_SUB && ka && a == 0 && !kb && isReg32(c->op[1]))
+            return replaceByMove(c, c->op[1]);
+        if (!ka || !kb)
             return c;
         switch (c->opcode) {
         case OP_ADD: a += b; break;
@@ -312,6 +323,7 @@ Inst *simplify(Inst *c) {
         default: a |= b; break;
         }
         return replaceByMove(c, Oper_Immediate(a));
+    }
     case OP_LEA: {
         const Oper &m = c->op[1];
         if (m.mode != OmMem || m.ref || m.segment)
