@@ -4,10 +4,10 @@
 // tells a copy that is still valid from one whose source was written
 // since), what DWORD frame slots and plain static objects hold, which MMX
 // and XMM registers are copies of others, and which integer values MMX
-// registers hold after a MOVD. With that it takes constants or registers for known
-// sources, folds known registers into addresses and arithmetic on known
-// constants into moves, and deletes moves and stores of a value the place
-// already holds. With `opt_dead_assignments` a backward walk
+// registers hold after a MOVD. With that it takes constants or registers
+// for known sources, folds known registers into addresses and arithmetic on
+// known constants into moves, and deletes moves and stores of a value the
+// place already holds. With `opt_dead_assignments` a backward walk
 // then deletes register definitions nothing reads (liveness crosses the
 // blocks) and stores to frame slots that are overwritten before a read or
 // die with the frame at a return.
@@ -465,7 +465,7 @@ struct SlotKey {
 
 // A slot a load or store names directly: [ESP + d] or [EBP + d] in the
 // frame, or a static object's [name + d] that is not volatile.
-bool frameSlot(const Oper &o, SlotKey *key) {
+bool slotOf(const Oper &o, SlotKey *key) {
     if (!gTrackSlots || o.opclass != OcMemory || o.mode != OmMem || o.index != kNoReg || o.segment)
         return false;
     if (o.ref) {
@@ -533,7 +533,7 @@ void forgetWrittenSlots(const Inst *c) {
             continue;
         explicitWrite = true;
         SlotKey k;
-        if (c->opcode == OP_MOV && bytesOf(c->size) > 0 && frameSlot(o, &k))
+        if (c->opcode == OP_MOV && bytesOf(c->size) > 0 && slotOf(o, &k))
             forgetOverlapping(k, bytesOf(c->size));
         else
             forgetSlots();
@@ -649,7 +649,7 @@ bool forward(BEFNode *block) {
             changed = true;
         SlotKey from, to;
         bool load = c->opcode == OP_MOV && c->size == SZ_DWORD && isReg32(c->op[0]) && tracked(c->op[0].reg) &&
-                    frameSlot(c->op[1], &from);
+                    slotOf(c->op[1], &from);
         if (load && replaceSlotLoad(c, from)) {
             changed = true;
             load = false;
@@ -716,7 +716,7 @@ bool forward(BEFNode *block) {
             c = c->next;
             continue;
         }
-        if (c->opcode == OP_MOV && c->size == SZ_DWORD && frameSlot(d, &to) && (isIntConst(s) || isReg32(s)) &&
+        if (c->opcode == OP_MOV && c->size == SZ_DWORD && slotOf(d, &to) && (isIntConst(s) || isReg32(s)) &&
             !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
             Content now = contentOf(s);
             SlotRecord *held = findSlot(to);
