@@ -472,6 +472,7 @@ bool slotOf(const Oper &o, SlotKey *key) {
         if (o.reg != kNoReg || !Oper_IsGlobalRef(&o) || volatileObject(o))
             return false;
         *key = SlotKey{kNoReg, 0, o};
+        key->object.flags &= uint16_t(~OBJREF_ADDRESS);  // the load's and the store's operands compare alike
         return true;
     }
     if ((o.reg != 4 && o.reg != 5) || (o.reg == 4 && !gEspKnown))
