@@ -35,6 +35,9 @@ void clear(void) { g = 0; }
 int times4(int x) { return x << 2; }
 double gd;
 void negd(void) { gd = -gd; }
+void twice(int *p) { *(volatile int *)p = 5; *(volatile int *)p = 5; }
+void port(void) { *(volatile int *)0x1234 = 5; *(volatile int *)0x1234 = 5; }
+void flip(double *p) { *(volatile double *)p = -*(volatile double *)p; }
 #pragma new_peepholer on
 int readsebx(int a) { int r; __asm { mov eax, ebx } __asm { mov r, eax } return r + a; }
 """
@@ -112,6 +115,12 @@ PEEPHOLE = [
     ("_minusone", [r"or\s+eax, -1"], [r"mov\s+eax"]),
     # FLD; FCHS; FSTP of one double: its sign bit flipped in memory
     ("_negd", [r"xor\s+dword ptr \[\d+\], 2147483648"], [r"fchs", r"fld"]),
+    # through a pointer the object may be volatile (nothing on the
+    # instructions says): both stores stay, and the sign is flipped in a
+    # register
+    ("_twice", [r"mov\s+dword ptr \[e..\], 5\n(.*\n)*?\s*mov\s+dword ptr \[e..\], 5"], []),
+    ("_port", [r"mov\s+dword ptr \[e..\], 5\n(.*\n)*?\s*mov\s+dword ptr \[e..\], 5"], []),
+    ("_flip", [r"fld\s+qword", r"fchs", r"fstp\s+qword"], [r"xor"]),
     # the two branches end in the same copy and store: a jump and its label
     # share one, at any level
     ("_tails", [r"jmp", r"mov\s+dword ptr \[0\], e.."], [r"mov\s+dword ptr \[0\], e..[\s\S]*mov\s+dword ptr"]),
