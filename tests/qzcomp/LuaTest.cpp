@@ -84,7 +84,7 @@ LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const st
     const std::string bin = QZ_BINARY_DIR;
     const std::string clang = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -mstack-probe-size=1000000 " +
                               kDefines + " -isystem " + kHeaders + " -isystem " + kHeaders + "/../windows";
-    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c " + level + " -msgstyle gcc -lang c99 -D_MSC_VER=1300 -DFORCEINLINE=__inline " + kDefines +
+    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c " + level + ExtraFlags() + " -msgstyle gcc -lang c99 -D_MSC_VER=1300 -DFORCEINLINE=__inline " + kDefines +
                                " -I" + Quote(src) + " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows";
     std::vector<std::string> commands;
     std::string core, luaMain, luacMain;

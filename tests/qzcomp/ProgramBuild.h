@@ -28,6 +28,15 @@ inline const std::vector<std::string> kLevels = {"-O0", "-O1", "-O2", "-O3", "-O
 
 inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 
+// QZ_EXTRA_FLAGS=FLAGS adds FLAGS after the level to every compile of ours
+// in the program, torture and Lua suites ("-proc K6", "-opt nopeep"), so a
+// suite runs again under another processor or with a pass off; "" otherwise,
+// else the flags after a space.
+inline std::string ExtraFlags() {
+    const char *flags = std::getenv("QZ_EXTRA_FLAGS");
+    return flags && *flags ? " " + std::string(flags) : "";
+}
+
 // The file stem of one build of a program: `base` and the build's flags, with
 // spaces and '=' as '_'. The linker takes image names of at most 63
 // characters, so a longer stem keeps its start and ends in a hash of the

@@ -162,7 +162,7 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
         SCOPED_TRACE(level);
         const std::string stem = BuildStem(qz, level);
         const std::string obj = Quote(dir_ + "/" + stem + ".obj");
-        const std::string compile = Quote(bin + "/qzcomp") + " -c " + level + QzFlags(kSource + "/" + file);
+        const std::string compile = Quote(bin + "/qzcomp") + " -c " + level + ExtraFlags() + QzFlags(kSource + "/" + file);
         std::string objects = obj;
         const std::string qzSecond = secondUnit(compile, stem, &objects);
         const bool ms = level.size() > microsoft.size() &&

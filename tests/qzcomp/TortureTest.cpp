@@ -185,7 +185,7 @@ protected:
     std::string OurResult(const std::string &source, const std::string &stem, const std::string &level) {
         const std::string bin = std::string(QZ_BINARY_DIR);
         std::string obj = Quote(dir_ + "/" + stem + ".obj"), exe = dir_ + "/" + stem + ".exe";
-        ToolResult compiled = RunTool("timeout 300 " + Quote(bin + "/qzcomp") + " -c " + level +
+        ToolResult compiled = RunTool("timeout 300 " + Quote(bin + "/qzcomp") + " -c " + level + ExtraFlags() +
                                       " -gccext on -dialect c99 -msgstyle gcc -D_MSC_VER=1300 -I" + Quote(kCorpus) + " -I- -I" + kHeaders +
                                       " " + Quote(source) + " -o " + obj);
         if (compiled.status != 0)

@@ -272,8 +272,16 @@ bool setccRule(Inst *c) {
 }
 
 
-bool volatileObject(const Oper &o) {
-    return o.opclass == OcMemory && o.ref && o.ref->type && CParser_IsVolatileType(o.ref->type, o.ref->qual);
+// Memory whose accesses must stay as written: a volatile object, and any
+// memory reached through a pointer or at an absolute address, which may be
+// a volatile object that nothing on the instruction marks (only named
+// volatile objects mark their instructions).
+bool mayBeVolatile(const Oper &o) {
+    if (o.opclass != OcMemory)
+        return false;
+    if (o.ref)
+        return o.ref->type && CParser_IsVolatileType(o.ref->type, o.ref->qual);
+    return o.mode == OmMem && o.reg != 4 && o.reg != 5;
 }
 
 bool isLowByteReg(const Oper &o) { return isReg(o) && o.reg < 4; }
@@ -407,7 +415,7 @@ bool extensionRules(Inst *c, Inst *n) {
     }
     if (n->size == SZ_BYTE && x.opclass == OcRegister && !isLowByteReg(x))
         return false;
-    if (volatileObject(x))
+    if (mayBeVolatile(x))
         return false;
     if (x.opclass != OcMemory && x.opclass != OcRegister)
         return false;
@@ -462,7 +470,7 @@ bool foldLoadIntoArith(Inst *c, Inst *n) {
 // compare reads the register. m is read once instead of twice.
 bool compareThenLoad(Inst *c, Inst *n) {
     const Oper &m = c->op[0], &x = c->op[1];
-    if (!n || m.opclass != OcMemory || volatileObject(m) || (c->flags & INST_INLINEASM) || c->prefixes)
+    if (!n || m.opclass != OcMemory || mayBeVolatile(m) || (c->flags & INST_INLINEASM) || c->prefixes)
         return false;
     bool extend = n->opcode == OP_MOVZX || n->opcode == OP_MOVSX;
     if ((n->opcode != OP_MOV && !extend) || !isReg(n->op[0]) || !same(n->op[1], m) || n->prefixes)
@@ -488,7 +496,7 @@ bool compareThenLoad(Inst *c, Inst *n) {
 bool negateInMemory(Inst *c, Inst *n) {
     const Oper &m = c->op[0];
     if (!n || (n->opcode != OP_FCHS && n->opcode != OP_FABS) || m.opclass != OcMemory || m.mode == OmPoolConst ||
-        c->op[1].opclass || (c->size != SZ_DWORD && c->size != SZ_QWORD) || !flagsFree(c) || volatileObject(m))
+        c->op[1].opclass || (c->size != SZ_DWORD && c->size != SZ_QWORD) || !flagsFree(c) || mayBeVolatile(m))
         return false;
     Inst *st = Inst_NextSkipNoops(n);
     if (!st || untouchable(st) || st->opcode != OP_FSTP || st->size != c->size || !same(st->op[0], m))
@@ -639,7 +647,7 @@ bool vectorRules(Inst *c, Inst *n) {
         }
         if (n && n->opcode == c->opcode && n->size == c->size && same(n->op[0], b) && same(n->op[1], a) &&
             !(a.opclass == OcRegister && a.mode == OmReg && Inst_RegUsedInAddress(n, &a)) &&
-            !volatileObject(a) && !volatileObject(b)) {
+            !mayBeVolatile(a) && !mayBeVolatile(b)) {
             kill(n);
             return true;
         }
@@ -675,7 +683,7 @@ bool movRules(Inst *c, Inst *n) {
     Oper &a = c->op[0], &b = c->op[1];
     int8_t size = c->size;
     bool free = flagsFree(c);
-    bool regOrSmall = isReg(a) || (copts.optimize_for_size && !volatileObject(a));
+    bool regOrSmall = isReg(a) || (copts.optimize_for_size && !mayBeVolatile(a));
     if (free && regOrSmall && b.mode == OmConst &&
         ((size == SZ_DWORD && b.value == 0xFFFFFFFFu) || (size == SZ_WORD && (b.value & 0xFFFF) == 0xFFFF))) {
         c->opcode = OP_OR;
@@ -714,7 +722,7 @@ bool movRules(Inst *c, Inst *n) {
     }
     if (extensionRules(c, n))
         return true;
-    if (n->opcode != OP_MOV || n->size != size || volatileObject(a) || volatileObject(b))
+    if (n->opcode != OP_MOV || n->size != size || mayBeVolatile(a) || mayBeVolatile(b))
         return false;
     bool aUsedByN = a.opclass == OcRegister && Inst_RegUsedInAddress(n, &a);
     // MOV a, b; MOV b, a: the second moves nothing
@@ -723,7 +731,7 @@ bool movRules(Inst *c, Inst *n) {
         return true;
     }
     // MOV a, b; MOV a, c: the first is overwritten unread
-    if (same(n->op[0], a) && !same(n->op[1], a) && !aUsedByN && !volatileObject(n->op[1]) &&
+    if (same(n->op[0], a) && !same(n->op[1], a) && !aUsedByN && !mayBeVolatile(n->op[1]) &&
         !(a.opclass == OcRegister && Inst_UsesOperand(n, &a, size) & 1) &&
         !(a.opclass == OcMemory && Inst_RegUsedInAddress(c, &a))) {
         kill(c);
@@ -890,7 +898,7 @@ bool tryRules(Inst *c) {
     case OP_SAR:
     case OP_SHL:
     case OP_SAL:
-        if (free && b.mode == OmConst && (b.value & 31) == 0 && !volatileObject(a)) {
+        if (free && b.mode == OmConst && (b.value & 31) == 0 && !mayBeVolatile(a)) {
             kill(c);
             return true;
         }
@@ -1037,7 +1045,7 @@ bool tryRules(Inst *c) {
         if (negateInMemory(c, n))
             return true;
         // a load popped again unread
-        if (n && n->opcode == OP_FSTP && isStackReg(n->op[0], 0) && !c->op[1].opclass && !volatileObject(a)) {
+        if (n && n->opcode == OP_FSTP && isStackReg(n->op[0], 0) && !c->op[1].opclass && !mayBeVolatile(a)) {
             kill(n);
             kill(c);
             return true;
@@ -1339,7 +1347,7 @@ bool cmovSource(const Oper &x, int8_t size) {
         return true;
     if (x.opclass != OcMemory || x.reg != kNoReg || x.index != kNoReg || x.segment || !x.ref || !x.ref->type)
         return false;
-    if (volatileObject(x))
+    if (mayBeVolatile(x))
         return false;
     int64_t bytes = size == SZ_WORD ? 2 : 4;
     return x.disp >= 0 && int64_t(x.disp) + bytes <= int64_t(x.ref->type->size);
@@ -1426,7 +1434,7 @@ void storeThenUpdate() {
         if (!(s->flags & INST_SPILLCODE) && !(m.ref && r.ref == m.ref))
             continue;
         Inst *n = Inst_NextSkipNoops(s);
-        if (!n || untouchable(n) || n->size != s->size || !same(n->op[0], m) || volatileObject(m))
+        if (!n || untouchable(n) || n->size != s->size || !same(n->op[0], m) || mayBeVolatile(m))
             continue;
         if (n->flags & INST_STALE)
             Inst_ComputeEffects(n, INST_STALE);

@@ -2,11 +2,12 @@
 // Within a block a forward walk follows which integer registers hold a
 // known constant or a copy of another register (a version per register
 // tells a copy that is still valid from one whose source was written
-// since), what DWORD frame slots hold, and which MMX and XMM registers are
-// copies of others. With that it takes constants or registers for known
-// sources, folds known registers into addresses and arithmetic on known
-// constants into moves, and deletes moves and stores of a value the place
-// already holds. With `opt_dead_assignments` a backward walk
+// since), what DWORD frame slots and plain static objects hold, which MMX
+// and XMM registers are copies of others, and which integer values MMX
+// registers hold after a MOVD. With that it takes constants or registers
+// for known sources, folds known registers into addresses and arithmetic on
+// known constants into moves, and deletes moves and stores of a value the
+// place already holds. With `opt_dead_assignments` a backward walk
 // then deletes register definitions nothing reads (liveness crosses the
 // blocks) and stores to frame slots that are overwritten before a read or
 // die with the frame at a return.
@@ -39,6 +40,10 @@ struct Content {
 struct RegRecord {
     Content content;
     uint32_t version = 0;
+    // the MMX register whose low DWORD the register holds (MOVD r, mm),
+    // with that register's version then
+    uint16_t mmSource = kNoReg;
+    uint32_t mmVersion = 0;
 } gRegs[8];
 
 bool tracked(uint16_t r) { return r < 8 && r != 4 && r != 5; }
@@ -65,15 +70,17 @@ bool volatileObject(const Oper &o) {
 
 // ---- forward walk: contents --------------------------------------------
 
-// What DWORD frame slots are known to hold. A slot is its base (ESP or
-// EBP) and its offset; ESP-based offsets are measured from ESP where the
-// block begins, so that pushes and pops in between do not move them. Few
-// are kept, so that a long block costs linear time; a slot dropped is only
-// unknown.
+// What DWORD frame slots and static objects are known to hold. A frame
+// slot is its base (ESP or EBP) and its offset; ESP-based offsets are
+// measured from ESP where the block begins, so that pushes and pops in
+// between do not move them. A static slot is its plain [name + d] operand
+// (base kNoReg). Few are kept, so that a long block costs linear time; a
+// slot dropped is only unknown.
 struct SlotRecord {
     uint16_t base;
     int64_t start;
     Content content;
+    Oper object;  // a static slot's operand; none for a frame slot
 };
 std::vector<SlotRecord> gSlots;
 constexpr size_t kMaxKnownSlots = 32;
@@ -87,6 +94,10 @@ struct VecRecord {
     uint16_t source = kNoReg;
     uint32_t sourceVersion = 0;
     uint32_t version = 0;
+    // MMX: the integer register the register holds zero-extended (MOVD mm,
+    // r), with that register's version then
+    uint16_t intSource = kNoReg;
+    uint32_t intVersion = 0;
 } gVecs[2][8];
 
 void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVersion = 0) {
@@ -94,6 +105,7 @@ void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVer
     ++v.version;
     v.source = source;
     v.sourceVersion = sourceVersion;
+    v.intSource = kNoReg;
 }
 
 void forgetVecs(int cls) {
@@ -159,6 +171,7 @@ void define(uint16_t r, const Content &c = Content{}) {
         return;
     ++gRegs[r].version;
     gRegs[r].content = c;
+    gRegs[r].mmSource = kNoReg;
 }
 
 bool valid(const Content &c) {
@@ -207,8 +220,8 @@ bool sameContent(const Content &a, const Content &b) {
     return a.source == b.source && a.version == b.version;
 }
 
-Inst *insertAfter(Inst *after, uint16_t opcode, const Oper &a, const Oper *b) {
-    Inst *inst = NewInst(opcode, kNoCC, &a, b, nullptr, SZ_DWORD, SZ_NONE);
+Inst *insertAfter(Inst *after, uint16_t opcode, const Oper &a, const Oper *b, int8_t size = SZ_DWORD) {
+    Inst *inst = NewInst(opcode, kNoCC, &a, b, nullptr, size, SZ_NONE);
     inst->loopDepth = after->loopDepth;
     inst->espOffset = after->espOffset;
     inst->srcPos = after->srcPos;
@@ -288,8 +301,19 @@ Inst *simplify(Inst *c) {
     case OP_SUB:
     case OP_XOR:
     case OP_AND:
-    case OP_OR:
-        if (c->op[2].opclass != OcNone || !constValue(d, &a) || !constValue(c->op[1], &b))
+    case OP_OR: {
+        if (c->op[2].opclass != OcNone)
+            return c;
+        const bool ka = constValue(d, &a), kb = constValue(c->op[1], &b);
+        const bool identity = c->opcode != OP_AND;  // x op 0 is x
+        if (identity && kb && b == 0 && !ka) {
+            NoopAwayInst(c);  // leaves d as it was
+            return c->next;
+        }
+        // 0 + x, 0 ^ x and 0 | x are x
+        if (identity && c->opcode != OP_SUB && ka && a == 0 && !kb && isReg32(c->op[1]))
+            return replaceByMove(c, c->op[1]);
+        if (!ka || !kb)
             return c;
         switch (c->opcode) {
         case OP_ADD: a += b; break;
@@ -299,6 +323,7 @@ Inst *simplify(Inst *c) {
         default: a |= b; break;
         }
         return replaceByMove(c, Oper_Immediate(a));
+    }
     case OP_LEA: {
         const Oper &m = c->op[1];
         if (m.mode != OmMem || m.ref || m.segment)
@@ -355,6 +380,71 @@ Inst *simplify(Inst *c) {
     }
 }
 
+// ---- moves between integer and MMX registers ----------------------------
+
+// Deletes C, which leaves its destination as it was; gives the instruction
+// after it.
+Inst *dropRedundant(Inst *c) {
+    Inst *n = c->next;
+    NoopAwayInst(c);
+    return n;
+}
+
+// MOVD mm, r leaves r's value zero-extended in mm, MOVD r, mm the low DWORD
+// of mm in r. A MOVD whose value a register already holds goes, or becomes
+// a copy of that register. An MMX register stands for an integer value only
+// after a MOVD from it, which cleared its upper half: a copy of any other
+// MMX register would carry upper bits the MOVD clears. Gives the
+// instruction the walk goes on from, or null when C is no such MOVD.
+Inst *numberMovd(Inst *c, bool *changed) {
+    const Oper &d = c->op[0], &s = c->op[1];
+    if (c->opcode != OP_MOVD || c->op[2].opclass != OcNone || d.opclass != OcRegister || s.opclass != OcRegister ||
+        d.reg >= 8 || s.reg >= 8 || (c->flags & (INST_SAVERESTORE | INST_STACKALLOC)))
+        return nullptr;
+    auto holdsInt = [](const VecRecord &v, uint16_t r) {
+        return v.intSource == r && gRegs[r].version == v.intVersion;
+    };
+    if (isReg32(d) && tracked(d.reg) && s.mode == OmMMReg) {
+        const VecRecord &m = gVecs[0][s.reg];
+        uint16_t from = kNoReg;
+        for (uint16_t y = 0; y < 8 && from == kNoReg; ++y)
+            if (tracked(y) && (holdsInt(m, y) || (gRegs[y].mmSource == s.reg && gRegs[y].mmVersion == m.version)))
+                from = y;
+        *changed |= from != kNoReg;
+        if (from == d.reg)
+            return dropRedundant(c);
+        if (from != kNoReg)
+            return replaceByMove(c, Oper_Register(from));
+        define(d.reg);
+        gRegs[d.reg].mmSource = s.reg;
+        gRegs[d.reg].mmVersion = m.version;
+        return c->next;
+    }
+    if (d.mode != OmMMReg || !isReg32(s) || !tracked(s.reg))
+        return nullptr;
+    // the value in s: s, and the register s is a valid copy of
+    const Content &copy = gRegs[s.reg].content;
+    uint16_t first = copy.state == Content::Copy && valid(copy) ? copy.source : s.reg;
+    auto holds = [&](uint16_t m) { return holdsInt(gVecs[0][m], s.reg) || holdsInt(gVecs[0][m], first); };
+    if (holds(d.reg)) {
+        *changed = true;
+        return dropRedundant(c);
+    }
+    for (uint16_t m = 0; m < 8; ++m)
+        if (holds(m)) {
+            *changed = true;
+            Oper whole;
+            RegClassOp(&whole, OmMMReg, nullptr, m, kNoReg);
+            Inst *movq = insertAfter(c, OP_MOVQ, d, &whole, SZ_QWORD);
+            NoopAwayInst(c);
+            return movq;
+        }
+    defineVec(0, d.reg);
+    gVecs[0][d.reg].intSource = s.reg;
+    gVecs[0][d.reg].intVersion = gRegs[s.reg].version;
+    return c->next;
+}
+
 // ---- frame slots ---------------------------------------------------------
 
 int32_t bytesOf(int8_t size) {
@@ -370,32 +460,51 @@ bool gTrackSlots = true;
 struct SlotKey {
     uint16_t base;
     int64_t start;
+    Oper object;  // a static slot's operand
 };
 
-// A frame slot a load or store names directly: [ESP + d] or [EBP + d].
-bool frameSlot(const Oper &o, SlotKey *key) {
-    if (!gTrackSlots || o.opclass != OcMemory || o.mode != OmMem || o.ref || o.index != kNoReg || o.segment ||
-        (o.reg != 4 && o.reg != 5) || (o.reg == 4 && !gEspKnown))
+// A slot a load or store names directly: [ESP + d] or [EBP + d] in the
+// frame, or a static object's [name + d] that is not volatile.
+bool slotOf(const Oper &o, SlotKey *key) {
+    if (!gTrackSlots || o.opclass != OcMemory || o.mode != OmMem || o.index != kNoReg || o.segment)
         return false;
-    key->base = o.reg;
-    key->start = int64_t(o.disp) + (o.reg == 4 ? gEspAt : 0);
+    if (o.ref) {
+        if (o.reg != kNoReg || !Oper_IsGlobalRef(&o) || volatileObject(o))
+            return false;
+        *key = SlotKey{kNoReg, 0, o};
+        key->object.flags &= uint16_t(~OBJREF_ADDRESS);  // the load's and the store's operands compare alike
+        return true;
+    }
+    if ((o.reg != 4 && o.reg != 5) || (o.reg == 4 && !gEspKnown))
+        return false;
+    *key = SlotKey{o.reg, int64_t(o.disp) + (o.reg == 4 ? gEspAt : 0), Oper{}};
     return true;
 }
 
 SlotRecord *findSlot(const SlotKey &k) {
     for (SlotRecord &r : gSlots)
-        if (r.base == k.base && r.start == k.start)
+        if (r.base == k.base &&
+            (k.base == kNoReg ? Oper_SameCore(&r.object, &k.object) : r.start == k.start))
             return &r;
     return nullptr;
 }
 
-// Forgets the slots a write of `bytes` at `k` may reach: those of the same
-// base that overlap it, and every slot of the other base, whose distance
-// from this one is not known here.
+// Whether a write of `bytes` at `k` may reach slot `r`: a frame slot of the
+// same base that overlaps it, every frame slot of the other base, whose
+// distance from this one is not known here, and a static slot the object
+// operands say may overlap. The frame and static objects lie apart.
+bool mayReach(const SlotKey &k, int64_t bytes, const SlotRecord &r) {
+    if ((k.base == kNoReg) != (r.base == kNoReg))
+        return false;
+    if (k.base == kNoReg)
+        return Oper_CanOverlapCore(&k.object, &r.object, int32_t(bytes), 4, 0);
+    return r.base != k.base || (r.start < k.start + bytes && k.start < r.start + 4);
+}
+
 void forgetOverlapping(const SlotKey &k, int64_t bytes) {
     std::vector<SlotRecord> kept;
     for (const SlotRecord &r : gSlots)
-        if (r.base == k.base && (r.start + 4 <= k.start || k.start + bytes <= r.start))
+        if (!mayReach(k, bytes, r))
             kept.push_back(r);
     gSlots.swap(kept);
 }
@@ -403,7 +512,16 @@ void forgetOverlapping(const SlotKey &k, int64_t bytes) {
 void setSlot(const SlotKey &k, const Content &c) {
     forgetOverlapping(k, 4);
     if (c.state != Content::None && gSlots.size() < kMaxKnownSlots)
-        gSlots.push_back(SlotRecord{k.base, k.start, c});
+        gSlots.push_back(SlotRecord{k.base, k.start, c, k.object});
+}
+
+// Forgets the frame slots, whose addresses move with the frame pointer.
+void forgetFrameSlots() {
+    std::vector<SlotRecord> kept;
+    for (const SlotRecord &r : gSlots)
+        if (r.base == kNoReg)
+            kept.push_back(r);
+    gSlots.swap(kept);
 }
 
 // What the memory writes of C leave of the known slots: a MOV to a slot
@@ -416,7 +534,7 @@ void forgetWrittenSlots(const Inst *c) {
             continue;
         explicitWrite = true;
         SlotKey k;
-        if (c->opcode == OP_MOV && bytesOf(c->size) > 0 && frameSlot(o, &k))
+        if (c->opcode == OP_MOV && bytesOf(c->size) > 0 && slotOf(o, &k))
             forgetOverlapping(k, bytesOf(c->size));
         else
             forgetSlots();
@@ -425,7 +543,7 @@ void forgetWrittenSlots(const Inst *c) {
         return;
     if (c->opcode == OP_PUSH && gEspKnown && c->espDelta > 0 && c->espDelta != kUnknownDelta &&
         !(c->effects & (efWritesMemory | efWritesData)))
-        forgetOverlapping(SlotKey{4, gEspAt - c->espDelta}, c->espDelta);
+        forgetOverlapping(SlotKey{4, gEspAt - c->espDelta, Oper{}}, c->espDelta);
     else
         forgetSlots();
 }
@@ -532,7 +650,7 @@ bool forward(BEFNode *block) {
             changed = true;
         SlotKey from, to;
         bool load = c->opcode == OP_MOV && c->size == SZ_DWORD && isReg32(c->op[0]) && tracked(c->op[0].reg) &&
-                    frameSlot(c->op[1], &from);
+                    slotOf(c->op[1], &from);
         if (load && replaceSlotLoad(c, from)) {
             changed = true;
             load = false;
@@ -557,23 +675,23 @@ bool forward(BEFNode *block) {
                              (isReg32(s) && tracked(s.reg) && gRegs[s.reg].content.state == Content::Copy &&
                               valid(gRegs[s.reg].content) && gRegs[s.reg].content.source == d.reg);
             if (redundant && !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
-                Inst *n = c->next;
-                NoopAwayInst(c);
+                c = dropRedundant(c);
                 changed = true;
-                c = n;
                 continue;
             }
             define(d.reg, now);
             c = c->next;
             continue;
         }
+        if (Inst *next = numberMovd(c, &changed)) {
+            c = next;
+            continue;
+        }
         if (int cls = vecCopyClass(c); cls >= 0) {
             uint16_t dr = d.reg, sr = s.reg;
             if (vecSame(cls, dr, sr) && !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
-                Inst *n = c->next;
-                NoopAwayInst(c);
+                c = dropRedundant(c);
                 changed = true;
-                c = n;
                 continue;
             }
             // a copy of a copy names the first register
@@ -582,6 +700,8 @@ bool forward(BEFNode *block) {
                 defineVec(cls, dr, from.source, from.sourceVersion);
             else
                 defineVec(cls, dr, sr, gVecs[cls][sr].version);
+            gVecs[cls][dr].intSource = from.intSource;  // the whole copy holds the same integer value
+            gVecs[cls][dr].intVersion = from.intVersion;
             c = c->next;
             continue;
         }
@@ -597,15 +717,13 @@ bool forward(BEFNode *block) {
             c = c->next;
             continue;
         }
-        if (c->opcode == OP_MOV && c->size == SZ_DWORD && frameSlot(d, &to) && (isIntConst(s) || isReg32(s)) &&
+        if (c->opcode == OP_MOV && c->size == SZ_DWORD && slotOf(d, &to) && (isIntConst(s) || isReg32(s)) &&
             !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
             Content now = contentOf(s);
             SlotRecord *held = findSlot(to);
             if (held && sameContent(held->content, now)) {
-                Inst *n = c->next;
-                NoopAwayInst(c);
+                c = dropRedundant(c);
                 changed = true;
-                c = n;
                 continue;
             }
             setSlot(to, now);
@@ -625,7 +743,7 @@ bool forward(BEFNode *block) {
                 define(r);
         defineWrittenVecs(c);
         if (w & bit(5))
-            forgetSlots();  // the slots' addresses move with the frame pointer
+            forgetFrameSlots();
         forgetWrittenSlots(c);
         c = c->next;
     }

@@ -13,6 +13,8 @@ double one(void) { return 1.0; }
 double zero(void) { return 0.0; }
 double minuszero(void) { return -0.0; }
 int iszero(int a) { if (a == 0) return 7; return a; }
+int addz(int a, int b) { a += b; if (a == 0) return 1; return a; }
+int addl(int a, int b) { a += b; if (a < 0) return 1; return a; }
 int count(int *p, int n) { int i; for (i = 0; i < n; i++) { if (p[i] == 3) break; p[i] = 0; } return i; }
 void dec(int a) { if (--g == 0) g = a; }
 int walk(int a, int b) { while (a) { if (a & 1) b++; else b--; a >>= 1; } return b; }
@@ -33,6 +35,9 @@ void clear(void) { g = 0; }
 int times4(int x) { return x << 2; }
 double gd;
 void negd(void) { gd = -gd; }
+void twice(int *p) { *(volatile int *)p = 5; *(volatile int *)p = 5; }
+void port(void) { *(volatile int *)0x1234 = 5; *(volatile int *)0x1234 = 5; }
+void flip(double *p) { *(volatile double *)p = -*(volatile double *)p; }
 #pragma new_peepholer on
 int readsebx(int a) { int r; __asm { mov eax, ebx } __asm { mov r, eax } return r + a; }
 """
@@ -97,6 +102,10 @@ PEEPHOLE = [
     # FLDZ gives +0.0: the pooled -0.0 keeps its load
     ("_minuszero", [r"fld\s+qword"], [r"fldz"]),
     ("_iszero", [r"test\s+(e..), \1", r"jne"], [r"cmp\s+e.., 0"]),
+    # the ADD leaves the zero flag a TEST would; JL also reads the overflow
+    # flag, which the ADD sets and a TEST clears
+    ("_addz", [r"add\s+e.., e..\n\s*jne?\s"], [r"test", r"cmp"]),
+    ("_addl", [r"add\s+(e..), e..\n\s*test\s+\1, \1\n\s*j(l|ge)\s"], []),
     # SETL; TEST; JE: the jump tests the condition itself
     ("_less", [r"setl\s+al", r"jge\s"], [r"test\s"]),
     # FLD of the sum (a global: in memory, where a local or a parameter
@@ -106,6 +115,12 @@ PEEPHOLE = [
     ("_minusone", [r"or\s+eax, -1"], [r"mov\s+eax"]),
     # FLD; FCHS; FSTP of one double: its sign bit flipped in memory
     ("_negd", [r"xor\s+dword ptr \[\d+\], 2147483648"], [r"fchs", r"fld"]),
+    # through a pointer the object may be volatile (nothing on the
+    # instructions says): both stores stay, and the sign is flipped in a
+    # register
+    ("_twice", [r"mov\s+dword ptr \[e..\], 5\n(.*\n)*?\s*mov\s+dword ptr \[e..\], 5"], []),
+    ("_port", [r"mov\s+dword ptr \[e..\], 5\n(.*\n)*?\s*mov\s+dword ptr \[e..\], 5"], []),
+    ("_flip", [r"fld\s+qword", r"fchs", r"fstp\s+qword"], [r"xor"]),
     # the two branches end in the same copy and store: a jump and its label
     # share one, at any level
     ("_tails", [r"jmp", r"mov\s+dword ptr \[0\], e.."], [r"mov\s+dword ptr \[0\], e..[\s\S]*mov\s+dword ptr"]),
@@ -129,6 +144,7 @@ UNTOUCHED = [
     ("_one", [r"fld\s+qword"], [r"fld1"]),
     ("_negd", [r"fchs"], [r"xor"]),
     ("_iszero", [r"cmp\s+e.., 0"], [r"test\s+(e..), \1"]),
+    ("_addz", [r"(test|cmp)\s"], []),
     ("_walk", [r"add\s+e.., 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
     ("_less", [r"setl\s+al", r"(test|cmp)\s", r"je\s"], [r"jge"]),
 ]

@@ -16,7 +16,7 @@
 namespace {
 
 enum : uint8_t { kB = 0, kE = 4, kNE = 5, kL = 6, kGE = 7 };
-enum : uint16_t { EAX, ECX, EDX, EBX, ESP_ };
+enum : uint16_t { EAX, ECX, EDX, EBX, ESP_, EBP };
 
 class PeepholeTest : public CodeGenTest {
 protected:
@@ -287,7 +287,11 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
         {"MOV EAX, -1 is an OR", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(EAX), I(0xFFFFFFFFu))}; },
          OP_OR, 1, none},
         {"MOV [m], 0 is an AND for size",
-         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; }, OP_AND, 1,
+         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBP, -4), I(0))}; }, OP_AND, 1,
+         [] { copts.optimize_for_size = 1; }},
+        // memory through a pointer may be volatile: the AND would read it
+        {"MOV [reg], 0 stays for size",
+         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; }, OP_MOV, 1,
          [] { copts.optimize_for_size = 1; }},
         {"MOV [m], 0 stays for speed", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; },
          OP_MOV, 1, none},
@@ -372,8 +376,21 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
         {"FLD ST; FSTP tbyte m",
          [] { return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FSTP, SZ_TBYTE, M(EBX))}; }, OP_FLD, 2,
          none},
-        {"FLD m; FSTP ST", [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBX)), X(OP_FSTP, SZ_NONE, FP(0))}; },
-         OP_RETN, 0, none},
+        {"FLD m; FSTP ST",
+         [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBP, -8)), X(OP_FSTP, SZ_NONE, FP(0))}; }, OP_RETN, 0,
+         none},
+        {"FLD [reg]; FSTP ST reads it still",
+         [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBX)), X(OP_FSTP, SZ_NONE, FP(0))}; }, OP_FLD, 2,
+         none},
+        {"MOV m, 5; MOV m, 6", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBP, -8), I(5)),
+                                                             X(OP_MOV, SZ_DWORD, M(EBP, -8), I(6))}; },
+         OP_MOV, 1, none},
+        {"MOV [reg], 5; MOV [reg], 5 both store",
+         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EAX), I(5)), X(OP_MOV, SZ_DWORD, M(EAX), I(5))}; },
+         OP_MOV, 2, none},
+        {"MOV ECX, [reg]; MOV [reg], ECX stores again",
+         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(ECX), M(EAX)), X(OP_MOV, SZ_DWORD, M(EAX), R(ECX))}; },
+         OP_MOV, 2, none},
         {"FXCH; FCMOV; FSTP",
          [] {
              return std::vector<Inst *>{X(OP_FXCH, SZ_NONE, FP(1)), X(OP_FCMOVCC, SZ_NONE, FP(0), FP(1), Oper{}, kB),
@@ -668,7 +685,7 @@ TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
         std::function<void()> build;
         std::vector<uint16_t> want;  // before the RETN
     };
-    const Oper d = M(EBX, 8), other = M(EBX, 16);
+    const Oper d = M(EBP, -8), other = M(EBP, -16), pointed = M(EBX, 8);
     const std::vector<Row> rows = {
         {"FADD ST(2); FSTP ST(2)", [] { Add(X(OP_FADD, SZ_NONE, FP(2))); Add(X(OP_FSTP, SZ_NONE, FP(2))); },
          {OP_FADDP}},
@@ -681,6 +698,13 @@ TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
          [&] { Add(X(OP_FLD, SZ_QWORD, d)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, d)); }, {OP_XOR}},
         {"FLD m; FABS; FSTP m",
          [&] { Add(X(OP_FLD, SZ_DWORD, d)); Add(X(OP_FABS, SZ_NONE)); Add(X(OP_FSTP, SZ_DWORD, d)); }, {OP_AND}},
+        // memory through a pointer may be volatile: read and written as written
+        {"FLD [reg]; FCHS; FSTP [reg]",
+         [&] { Add(X(OP_FLD, SZ_QWORD, pointed)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, pointed)); },
+         {OP_FLD, OP_FCHS, OP_FSTP}},
+        {"CMP [reg], ECX; MOV EAX, [reg]",
+         [&] { Add(X(OP_CMP, SZ_DWORD, pointed, R(ECX))); Add(X(OP_MOV, SZ_DWORD, R(EAX), pointed)); },
+         {OP_CMP, OP_MOV}},
         {"FLD m; FCHS; FSTP elsewhere",
          [&] { Add(X(OP_FLD, SZ_QWORD, d)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, other)); },
          {OP_FLD, OP_FCHS, OP_FSTP}},
@@ -774,7 +798,7 @@ TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
     Add(X(OP_RETN, SZ_NONE));
     Run();
     ASSERT_EQ(InstList.first->opcode, OP_XOR);
-    EXPECT_EQ(InstList.first->op[0].disp, 12);
+    EXPECT_EQ(InstList.first->op[0].disp, -8 + 4);
     EXPECT_EQ(InstList.first->op[1].value, 0x80000000u);
     ResetInsts();
     Add(X(OP_CMP, SZ_DWORD, d, R(ECX)));

@@ -9,6 +9,8 @@
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 #include "BackEnd/x86/CodeGen/Peephole.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
 
 namespace {
@@ -41,9 +43,9 @@ protected:
             if (o.mode == OmConst)
                 return std::to_string(int32_t(o.value));
             if (o.mode == OmMem) {
-                std::string m;
+                std::string m = o.ref && o.ref->name ? o.ref->name->text : "";
                 if (o.reg < 8)
-                    m = regs[o.reg];
+                    m += (m.empty() ? "" : "+") + std::string(regs[o.reg]);
                 if (o.index < 8)
                     m += (m.empty() ? "" : "+") + std::string(regs[o.index]) + "*" + std::to_string(1 << o.scale);
                 return "[" + m + (m.empty() || o.disp < 0 ? "" : "+") + std::to_string(o.disp) + "]";
@@ -103,6 +105,14 @@ TEST_F(PeepholeValueTest, KnownValuesFoldAndRedundantMovesGo) {
         {"sub from a known register", [] { Mov(R(EAX), I(10)); Op(OP_SUB, R(EAX), I(3)); Ret(); },
          "mov eax, 10; mov eax, 7; retn"},
         {"inc", [] { Mov(R(EAX), I(-1)); Op(OP_INC, R(EAX)); Ret(); }, "mov eax, -1; mov eax, 0; retn"},
+        {"adding 0", [] { Op(OP_ADD, R(EAX), I(0)); Ret(); }, "retn"},
+        {"xor with a register known to be 0", [] { Mov(R(ECX), I(0)); Op(OP_XOR, R(EAX), R(ECX)); Ret(); },
+         "mov ecx, 0; retn"},
+        {"0 plus a register", [] { Mov(R(EAX), I(0)); Op(OP_ADD, R(EAX), R(ECX)); Ret(); },
+         "mov eax, 0; mov eax, ecx; retn"},
+        {"0 minus a register stays", [] { Mov(R(EAX), I(0)); Op(OP_SUB, R(EAX), R(ECX)); Ret(); },
+         "mov eax, 0; sub eax, ecx; retn"},
+        {"and with 0 stays for the pattern pass", [] { Op(OP_AND, R(EAX), I(0)); Ret(); }, "and eax, 0; retn"},
         {"lea over known registers", [] { Mov(R(EBX), I(4)); Op(OP_LEA, R(EAX), M(EBX, 8, ECX, 2)); Ret(); },
          "mov ebx, 4; lea eax, [ebx+ecx*4+8]; retn"},  // ECX is unknown
         {"lea of a known base", [] { Mov(R(EBX), I(4)); Op(OP_LEA, R(EAX), M(EBX, 8)); Ret(); },
@@ -380,6 +390,88 @@ TEST_F(PeepholeValueTest, VectorRegisterCopiesAreFollowed) {
          [&] { movq(1, 0); Add(X(OP_FLDZ, SZ_NONE)); movq(1, 0); Ret(); }, "movq mm1, mm0; fldz; movq mm1, mm0; retn"},
         {"MMX and XMM registers of one number are apart",
          [&] { movq(1, 0); movap(1, 2); movq(1, 0); Ret(); }, "movq mm1, mm0; .movap xmm1, xmm2; retn"},
+    });
+}
+
+// Static objects named by a plain [name + d] operand hold what was stored
+// or loaded until a write that may reach them: to an overlapping part of
+// the same object, through a pointer, by a call, or past an object's end.
+// A frame store leaves them alone.
+TEST_F(PeepholeValueTest, StaticObjectsHoldWhatWasStoredOrLoaded) {
+    copts.opt_dead_assignments = 0;
+    Type intType = stsignedint;
+    Object *g = Obj("g", DATA_KIND_DATA, &intType), *h = Obj("h", DATA_KIND_DATA, &intType);
+    Object *v = Obj("v", DATA_KIND_DATA, &intType);
+    v->qual = Q_VOLATILE;
+    auto at = [](Object *o, int32_t disp = 0, int16_t base = -1) {
+        Oper m = M(base, disp);
+        m.ref = o;
+        return m;
+    };
+    RunRows({
+        {"a second load reads the first one's register",
+         [&] { Mov(R(EAX), at(g)); Mov(R(ECX), at(g)); Ret(); }, "mov eax, [g+0]; mov ecx, eax; retn"},
+        {"a load after a stored constant", [&] { Mov(at(g), I(5)); Mov(R(ECX), at(g)); Ret(); },
+         "mov [g+0], 5; mov ecx, 5; retn"},
+        {"storing back what was loaded", [&] { Mov(R(EAX), at(g)); Mov(at(g), R(EAX)); Ret(); },
+         "mov eax, [g+0]; retn"},
+        {"another object and a frame slot written in between",
+         [&] { Mov(R(EAX), at(g)); Mov(at(h), I(1)); Mov(M(EBP_, -8), I(2)); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; mov [h+0], 1; mov [ebp-8], 2; mov ecx, eax; retn"},
+        {"a byte of the object written",
+         [&] { Mov(R(EAX), at(g)); Add(X(OP_MOV, SZ_BYTE, at(g, 1), I(0))); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; mov [g+1], 0; mov ecx, [g+0]; retn"},
+        {"other bytes of the object written",
+         [&] { Mov(R(EAX), at(g)); Mov(at(g, 4), I(0)); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; mov [g+4], 0; mov ecx, eax; retn"},
+        {"a write past another object's end", [&] { Mov(R(EAX), at(h)); Mov(at(g, 4), I(0)); Mov(R(ECX), at(h)); Ret(); },
+         "mov eax, [h+0]; mov [g+4], 0; mov ecx, [h+0]; retn"},
+        {"a store through a pointer", [&] { Mov(R(EAX), at(g)); Mov(M(EBX), I(0)); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; mov [ebx+0], 0; mov ecx, [g+0]; retn"},
+        {"a call", [&] { Mov(R(EAX), at(g)); Call(); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; call 4096; mov ecx, [g+0]; retn"},
+        {"the register written since", [&] { Mov(R(EAX), at(g)); Op(OP_INC, R(EAX)); Mov(R(ECX), at(g)); Ret(); },
+         "mov eax, [g+0]; inc eax; mov ecx, [g+0]; retn"},
+        {"an element reached by a register is no slot",
+         [&] { Mov(R(EAX), at(g, 0, EBX)); Mov(R(ECX), at(g, 0, EBX)); Ret(); },
+         "mov eax, [g+ebx+0]; mov ecx, [g+ebx+0]; retn"},
+        {"a volatile object is read each time", [&] { Mov(R(EAX), at(v)); Mov(R(ECX), at(v)); Ret(); },
+         "mov eax, [v+0]; mov ecx, [v+0]; retn"},
+    });
+}
+
+// MOVD between integer and MMX registers: a value one of them already holds
+// is taken from there. An MMX register stands for an integer only after a
+// MOVD into it, which cleared its upper half.
+TEST_F(PeepholeValueTest, IntegerValuesInMMXRegistersAreFollowed) {
+    copts.opt_dead_assignments = 0;
+    auto movd = [](Oper d, Oper s) { return Add(X(OP_MOVD, SZ_DWORD, d, s)); };
+    auto movq = [](Oper d, Oper s) { return Add(X(OP_MOVQ, SZ_QWORD, d, s)); };
+    RunRows({
+        {"back out of the MMX register", [&] { movd(MM(0), R(EAX)); movd(R(ECX), MM(0)); Ret(); },
+         "movd mm0, eax; mov ecx, eax; retn"},
+        {"back into the register it came from", [&] { movd(MM(0), R(EAX)); movd(R(EAX), MM(0)); Ret(); },
+         "movd mm0, eax; retn"},
+        {"a second MMX register takes the first", [&] { movd(MM(0), R(EAX)); movd(MM(1), R(EAX)); Ret(); },
+         "movd mm0, eax; movq mm1, mm0; retn"},
+        {"the same MOVD twice", [&] { movd(MM(0), R(EAX)); movd(MM(0), R(EAX)); Ret(); }, "movd mm0, eax; retn"},
+        {"through a copy of the register",
+         [&] { Mov(R(EBX), R(EAX)); movd(MM(0), R(EAX)); movd(MM(1), R(EBX)); Ret(); },
+         "mov ebx, eax; movd mm0, eax; movq mm1, mm0; retn"},
+        {"the low half read twice", [&] { movd(R(EAX), MM(2)); movd(R(ECX), MM(2)); Ret(); },
+         "movd eax, mm2; mov ecx, eax; retn"},
+        {"a whole copy keeps the integer", [&] { movd(MM(0), R(EAX)); movq(MM(1), MM(0)); movd(R(EDX), MM(1)); Ret(); },
+         "movd mm0, eax; movq mm1, mm0; mov edx, eax; retn"},
+        // mm2's upper half is unknown: MOVQ would copy it, MOVD clears it
+        {"a loaded MMX register is no zero-extended copy",
+         [&] { movd(R(EAX), MM(2)); movd(MM(1), R(EAX)); Ret(); }, "movd eax, mm2; movd mm1, eax; retn"},
+        {"the integer written since", [&] { movd(MM(0), R(EAX)); Op(OP_INC, R(EAX)); movd(R(ECX), MM(0)); Ret(); },
+         "movd mm0, eax; inc eax; movd ecx, mm0; retn"},
+        {"the MMX register written since",
+         [&] { movd(R(EAX), MM(2)); Add(X(OP_PADDD, SZ_QWORD, MM(2), MM(3))); movd(R(ECX), MM(2)); Ret(); },
+         "movd eax, mm2; paddd mm2, mm3; movd ecx, mm2; retn"},
+        {"x87 work in between", [&] { movd(MM(0), R(EAX)); Add(X(OP_FLDZ, SZ_NONE)); movd(R(ECX), MM(0)); Ret(); },
+         "movd mm0, eax; fldz; movd ecx, mm0; retn"},
     });
 }
 

@@ -99,6 +99,25 @@ TEST_F(ScheduleTest, DependentInstructionsKeepTheirOrder) {
     }
 }
 
+// Reads through pointers may read volatile objects, which their
+// instructions do not say: a load with a longer chain behind it stays after
+// the one before it (a = **pp; b = *q; ... b * k * k * k).
+TEST_F(ScheduleTest, ReadsThroughPointersKeepTheirOrder) {
+    for (uint16_t processor : {kGeneric, kPentium, kPentiumPro, kPentium4, kAthlon}) {
+        SCOPED_TRACE(processor);
+        ResetInsts();
+        Inst *first = AppendInst(X(OP_MOV, SZ_DWORD, R(0), MemD(0)));
+        Inst *second = AppendInst(X(OP_MOV, SZ_DWORD, R(1), MemD(1)));
+        for (int k = 0; k < 3; ++k)
+            AppendInst(X(OP_IMUL, SZ_DWORD, R(1), R(2)));
+        AppendInst(X(OP_ADD, SZ_DWORD, R(0), R(1)));
+        AppendInst(X(OP_RETN, SZ_NONE));
+        Run(processor);
+        std::vector<Inst *> got = List();
+        EXPECT_LT(std::find(got.begin(), got.end(), first), std::find(got.begin(), got.end(), second));
+    }
+}
+
 TEST_F(ScheduleTest, PentiumPairsAnFxchWithTheFaddBeforeIt) {
     Oper st0, st2;
     RegClassOp(&st0, OmFPReg, nullptr, 0, kNoReg);
