@@ -1113,16 +1113,29 @@ bool Inst_IsZeroIdiom(Inst *inst) {
     return false;
 }
 
+// These two are asked of every instruction by the flow graph and the allocator, so they switch on the
+// opcode rather than scan a list.
 bool Inst_IsBranch(const Inst *inst) {
-    if (inList(inst->opcode, {OP_JMP, OP_JCC, OP_LOOP, OP_LOOPE, OP_LOOPNE, OP_JCXZ, OP_JECXZ, OP_CALL, OP_CALLI,
-                              OP_RET, OP_RETN, OP_RETF, OP_PS_RET, OP_INT, OP_INTO, OP_INT3, OP_IRET, OP_IRETD}))
+    switch (inst->opcode) {
+    case OP_JMP: case OP_JCC: case OP_LOOP: case OP_LOOPE: case OP_LOOPNE: case OP_JCXZ: case OP_JECXZ:
+    case OP_CALL: case OP_CALLI: case OP_RET: case OP_RETN: case OP_RETF: case OP_PS_RET:
+    case OP_INT: case OP_INTO: case OP_INT3: case OP_IRET: case OP_IRETD:
         return true;
-    return (inst->opcode == OP_PS_FCMPCCT || inst->opcode == OP_PS_FCMPCCF) && isLabelOperand(inst->op[0]);
+    case OP_PS_FCMPCCT: case OP_PS_FCMPCCF:
+        return isLabelOperand(inst->op[0]);
+    default:
+        return false;
+    }
 }
 
 bool Inst_IsUncondTransfer(const Inst *inst) {
-    return inList(inst->opcode,
-                  {OP_JMP, OP_CALL, OP_CALLI, OP_RET, OP_RETN, OP_RETF, OP_PS_RET, OP_INT, OP_IRET, OP_IRETD});
+    switch (inst->opcode) {
+    case OP_JMP: case OP_CALL: case OP_CALLI: case OP_RET: case OP_RETN: case OP_RETF: case OP_PS_RET:
+    case OP_INT: case OP_IRET: case OP_IRETD:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool Inst_IsReturn(const Inst *inst) { return inList(inst->opcode, {OP_RET, OP_RETN, OP_RETF}); }
