@@ -1,10 +1,10 @@
 // The command-line parser's message layer and its string list "Parser
 // Strings" (id 12010).
 //
-// STAND-IN: the delivery of the messages belongs to the parser plug-in,
-// which reports them through its request context. Until that exists the
-// formatted texts go to a replaceable sink (standard error by default), and
-// the "errors reported" flag is kept here.
+// The formatted texts go to a sink: the parser plug-in installs one for each
+// request that reports them through the request's context; outside a request
+// (tests, start-up) they go to standard error. The "errors reported" flag is
+// kept here.
 #pragma once
 
 #include <cstdarg>
@@ -42,7 +42,7 @@ void CLPOSAlertV(const char *format, int error, va_list args);
 // Text `msg` of the list, copied into `buffer` (at least 256 bytes).
 void CLPGetString(int msg, char *buffer);
 
-// ---- stand-in delivery ----------------------------------------------------
+// ---- delivery -------------------------------------------------------------
 
 enum CLPMessageKind { CLP_NOTE = 0, CLP_WARNING = 1, CLP_ERROR = 2, CLP_ALERT = 3, CLP_STATUS = 4 };
 

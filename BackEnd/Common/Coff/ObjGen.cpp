@@ -388,6 +388,32 @@ void ObjGen_AddReloc(COFFSection *section, uint32_t offset, uint32_t reference, 
     G.tail = r;
 }
 
+namespace {
+
+// A function declared dllimport is being defined here: it takes its plain
+// name, and its import pointer, which callers in this unit and elsewhere read,
+// becomes a data object pointing at it.
+void defineImportedFunction(Object *function, FunctionType *ft) {
+    if (copts.warn_dll_override && !(function->qual & Q_INLINE))
+        CError_Warning(290, function->name->text);
+    Object *pointer = CParser_NewDataObject();
+    pointer->name = function->name;
+    pointer->type = CDecl_NewPointerType(ft);
+    pointer->qual = function->qual | Q_SELECTANY | Q_WEAK;
+    pointer->flags |= OBJECT_FLAGS_DEFINED;
+    pointer->sclass = SCLASS_EXTERN;
+    pointer->linkName = CMangler_GetLinkName(function);
+    function->qual &= ~uint32_t(Q_DLLIMPORT);
+    pointer->qual &= ~uint32_t(Q_DLLIMPORT);
+    ft->attributes &= ~uint16_t(FUNC_ATTR_DLLIMPORT);
+    function->linkName = nullptr;
+    static const uint8_t zero[4] = {};
+    ObjGenDataReloc toFunction{nullptr, 0, function, 0};
+    ObjGen_WriteConstData(pointer, zero, &toFunction, 4);
+}
+
+}  // namespace
+
 COFFSection *ObjGen_BeginFunction(Object *function) {
     uint8_t selection = 0;
     if (function) {
@@ -410,10 +436,16 @@ COFFSection *ObjGen_BeginFunction(Object *function) {
     G.code = newSection(G.slots[1], characteristics, selection, 0);
     COFF_ResetLineState();
     G.linesRecorded = false;
-    // The import-pointer and export-directive handling of dllimport and
-    // dllexport functions comes with the declaration attributes (stand-in).
     if (function) {
+        auto *ft = function->type && function->type->kind == TK_FUNC ? static_cast<FunctionType *>(function->type)
+                                                                       : nullptr;
+        if (ft && (copts.old_class_export || !(ft->flags & FUNC_FLAGS_COMPILER_GENERATED)) &&
+            ((ft->attributes & FUNC_ATTR_DLLIMPORT) || (function->qual & Q_DLLIMPORT)))
+            defineImportedFunction(function, ft);
         NameNode *linkName = CMangler_GetLinkName(function);
+        bool exported = (function->qual & Q_DLLEXPORT) || (ft && (ft->attributes & FUNC_ATTR_DLLEXPORT));
+        if (exported && !CParser_HasInternalLinkageInNS(function))
+            COFF_AddExportDirective(linkName->text, false);
         bindSymbol(linkName, COFF_FindOrAddSymbol(isInternal(function) ? 3 : 2, linkName, int16_t(G.code->number),
                                                   ObjGen_GetSectionSize(G.code),
                                                   copts.sym && copts.codeviewinfo ? 1 : 0, true, true));

@@ -778,6 +778,15 @@ void LinkSYM_ResolveCommons()
                     !(c->section->characteristics & 0x800))
                     LinkSYM_MarkContribution(c);
     }
+    // The entry point is a root too, and it must be marked before the
+    // associative sections are followed: a compiler that gives every function
+    // a COMDAT of its own would otherwise lose the lookup-table entries and
+    // other sections that hang on what only the entry point reaches.
+    if (gLinkEntrySymbol) {
+        LinkSymbol *entry = Resolve(gLinkEntrySymbol);
+        if (entry && InSection(entry->contribution))
+            LinkSYM_MarkContribution(entry->contribution);
+    }
     for (bool again = true; again;) {
         again = false;
         for (ObjectModule *m = gLinkModules; m; m = m->next)
@@ -811,11 +820,6 @@ void LinkSYM_ResolveCommons()
                 }
             }
         }
-    }
-    if (gLinkEntrySymbol) {
-        LinkSymbol *entry = Resolve(gLinkEntrySymbol);
-        if (entry && InSection(entry->contribution))
-            LinkSYM_MarkContribution(entry->contribution);
     }
 }
 

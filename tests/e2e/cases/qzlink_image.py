@@ -318,6 +318,12 @@ CASES = [
                + " ".join(LINK + ["-o", "use.exe", "use.obj", "d.lib"])],
          files={n: F[n] for n in ("dll.obj", "use.obj", "d.lib")}, stderr=Exact(""),
          check=all_of(exports, runs_under_wine("use.exe", 6))),
+    Case(name="a DLL compiled by qzcomp exports its functions and data, called by a program under Wine",
+         argv=["sh", "-c", "qzcomp -c dll.c -o dll.obj && qzcomp -c use.c -o use.obj && "
+               "qzlink -nostdlib -nodefaultlibs -shared -noimplib -noentry -o d.dll dll.obj && "
+               + " ".join(LINK + ["-o", "use.exe", "use.obj", "d.lib"])],
+         files={"dll.c": DLL.encode(), "use.c": USE_DLL.encode(), "d.lib": F["d.lib"]}, stderr=Exact(""),
+         check=all_of(exports, runs_under_wine("use.exe", 6))),
     Case(name="sections in code, data, uninitialized order; a missing link-order symbol warns",
          argv=LINK + ["-addcommand", "/LINKORDER _nosuch _mainCRTStartup", "-o", "o.exe", "order.obj"],
          files={"order.obj": F["order.obj"]},
