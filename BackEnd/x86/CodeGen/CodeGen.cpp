@@ -85,6 +85,14 @@ const SourceRef *CodeGen_CurrentStatementPos()
 uint8_t CodeGen_CurrentLoopDepth = 0;
 Object *CodeGen_ThrowFunction = nullptr;
 
+bool CodeGen_CallMayReturn(const Object *object)
+{
+    if (object->type && object->type->kind == TK_FUNC &&
+        (static_cast<const FunctionType *>(object->type)->declspecFlags & FUNC_DECLSPEC_NORETURN))
+        return false;
+    return !CodeGen_ThrowFunction || object->name != CodeGen_ThrowFunction->name;
+}
+
 uint32_t CodeGen_NewLabel() { return CodeGen_LabelCount++; }
 
 Object *CodeGen_StackAllocObject = nullptr;

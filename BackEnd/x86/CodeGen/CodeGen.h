@@ -78,6 +78,9 @@ const SourceRef *CodeGen_CurrentStatementPos();
 extern uint8_t CodeGen_CurrentLoopDepth;
 uint32_t CodeGen_NewLabel();
 extern Object *CodeGen_ThrowFunction;
+// Whether a call of the function object may come back: not when its type
+// carries the noreturn mark or it is the exception-throw routine (by name).
+bool CodeGen_CallMayReturn(const Object *object);
 
 // stand-in for the back-end driver's per-function records: the reference of
 // the function's own code start (label addresses relocate against it), and

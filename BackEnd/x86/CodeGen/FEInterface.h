@@ -99,7 +99,7 @@ bool CodeGen_SetupThrowFunction(std::int32_t flag);
 void CodeGen_AdjustStorageClass(Object* object);
 bool CodeGen_IsRuntimeHelperObject(Object* object);
 
-// Stand-in until the back end reads its panels itself: applies the panel
-// bytes (null: the panel is missing) to the record.
+// Applies the panel bytes (null: the panel is missing) to the record; the
+// request's set-up fetches the two panels and hands them here.
 void CodeGen_ApplyPanels(CompilerOptions* options, const std::uint8_t* codegen, const std::uint8_t* linker,
                          std::uint32_t targetOS);

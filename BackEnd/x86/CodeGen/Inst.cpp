@@ -453,9 +453,7 @@ bool callCannotReturn(const Inst *inst) {
     // taking it as the end of the path would drop what is live after it.
     if (!object->type || object->type->kind != TK_FUNC)
         return false;
-    // The noreturn attribute mark of function types comes with the
-    // declaration records (stand-in: only the throw routine is known).
-    return CodeGen_ThrowFunction && object == CodeGen_ThrowFunction;
+    return !CodeGen_CallMayReturn(object);
 }
 
 uint32_t computeEffectWord(Inst *inst) {

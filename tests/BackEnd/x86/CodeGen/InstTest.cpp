@@ -240,6 +240,12 @@ TEST_F(InstTest, EffectWords) {
     Object *returns = Obj("exit", DATA_KIND_FUNCTION, &funcType);
     Oper callReturns;
     NameRefOp(&callReturns, returns, 0);
+    // a function whose type carries the noreturn mark
+    FunctionType markedType{};
+    markedType.kind = TK_FUNC;
+    markedType.declspecFlags = FUNC_DECLSPEC_NORETURN;
+    Oper callMarked;
+    NameRefOp(&callMarked, Obj("fatal", DATA_KIND_FUNCTION, &markedType), 0);
     // a runtime helper made without a function type returns like any call
     Oper helper;
     NameRefOp(&helper, Obj("__rt_divs64", DATA_KIND_FUNCTION), 0);
@@ -250,6 +256,7 @@ TEST_F(InstTest, EffectWords) {
     };
     const Case cases[] = {
         {"call noreturn", X(OP_CALL, SZ_NEAR, call), efTransfer | efLeaves, efMayContinue},
+        {"call marked noreturn", X(OP_CALL, SZ_NEAR, callMarked), efTransfer | efLeaves, efMayContinue},
         {"call", X(OP_CALL, SZ_NEAR, callReturns), efTransfer | efLeaves | efMayContinue | efWritesFlags, 0},
         {"call helper", X(OP_CALLI, SZ_NEAR, helper), efTransfer | efLeaves | efMayContinue, 0},
         {"jmp label", X(OP_JMP, SZ_NONE, L(CodeGen_NewLabel())), efTransfer, efLeaves | efMayContinue},
