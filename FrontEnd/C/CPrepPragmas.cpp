@@ -1041,7 +1041,34 @@ std::uint8_t PragmaWarning(const PragmaRow*)
     return result;
 }
 
-std::uint8_t PragmaUnused(const PragmaRow* row) { return PragmaNotBuilt(row); }
+// `unused(id, ...)`: the named local variables count as referenced, so the
+// unused-variable warning leaves them alone.
+std::uint8_t PragmaUnused(const PragmaRow*)
+{
+    if (!CScope_CurrentFunction || !LineGoesOn() || CPrep_PragmaLex() != '(')
+        return 0;
+    for (;;) {
+        if (!LineGoesOn() || CPrep_PragmaLex() != -3)
+            return 0;
+        Object* local = nullptr;
+        for (ScopeRecord* scope = CScope_Current; scope && !scope->permanent && !local; scope = scope->parent) {
+            ScopeObjectList* list = CScope_FindObjectList(scope, CurTokenName);
+            auto* first = list ? static_cast<Object*>(list->object) : nullptr;
+            if (first && first->otype == ENTRY_KIND_OBJECT && first->datatype == DATA_KIND_LOCAL)
+                local = first;
+        }
+        if (!local)
+            return 0;
+        local->flags |= OBJECT_FLAGS_REFERENCED;
+        if (!LineGoesOn())
+            return 0;
+        int token = CPrep_PragmaLex();
+        if (token == ')')
+            return 1;
+        if (token != ',')
+            return 0;
+    }
+}
 std::uint8_t PragmaOverload(const PragmaRow* row) { return PragmaNotBuilt(row); }
 
 // Stand-in for the handlers of subsystems not built yet (the back end's,

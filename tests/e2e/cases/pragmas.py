@@ -48,8 +48,19 @@ CASES = [
     Case(name="unused is not carried out while only preprocessing", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": "#pragma unused(x)\nok\n"}, stdout=Exact("ok\n"), stderr=Exact("")),
     Case(name="a pragma of a subsystem not built yet says so", argv=["qzcomp", "-c", "t.c"],
-         files={"t.c": "#pragma unused(x)\n"}, status=1,
-         stderr=Contains("#pragma unused is not implemented")),
+         files={"t.c": "#pragma overload int f(int);\n"}, status=1,
+         stderr=Contains("#pragma overload is not implemented")),
+    Case(name="unused marks the named locals and parameters used", argv=["qzcomp", "-c", "-w", "unused", "t.c"],
+         files={"t.c": b"int f(int a, int b) {\n    int x, y;\n    { int x2;\n#pragma unused(x, a, x2)\n    }\n"
+                       b"    return 0;\n}\n"},
+         stderr=[Contains("'y' is not used"), Contains("'b' is not used"), Lacks("'x' is"), Lacks("'a' is"),
+                 Lacks("'x2' is"), Lacks("illegal #pragma")]),
+    *[Case(name=f"unused: {why} is an illegal #pragma", argv=["qzcomp", "-c", "-w", "pragmas", "t.c"],
+           files={"t.c": text}, stderr=Contains("illegal #pragma"))
+      for why, text in [("outside a function", b"int g;\n#pragma unused(g)\n"),
+                        ("a name that is no local", b"int g;\nvoid f(void) {\n#pragma unused(g)\n}\n"),
+                        ("a missing parenthesis", b"void f(int a) {\n#pragma unused(a\n}\n"),
+                        ("a trailing comma", b"void f(int a) {\n#pragma unused(a,\n}\n")]],
     # A stack alignment is a power of two from 4 up to a page's 8192 bytes.
     *[Case(name=f"stack_alignment {arg}", argv=["qzcomp", "-c", "t.c", "-o", "t.obj"],
            files={"t.c": f"#pragma warn_illpragma on\n#pragma stack_alignment{arg}\nint x;\n"},
