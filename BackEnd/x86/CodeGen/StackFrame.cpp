@@ -22,6 +22,7 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
 
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/CodeGen.h"
@@ -140,10 +141,36 @@ StackLocation *locationOf(const Object *object) {
 
 const StackLocation *StackFrame_GetFinalStackLocation(const Object *object) { return locationOf(object); }
 
+namespace {
+
+Oper localOperand(Object *object, int32_t displacement) {
+    Oper op;
+    return *MemClassOp(&op, OmLocal, object, displacement, 5, -1, 0, 0);
+}
+
+// A compiler temporary of `size` bytes, an array of char that no scope or
+// list of the function names; it lives as long as the function's pool.
+Object *newTemporary(uint32_t size) {
+    auto *type = static_cast<ArrayType *>(Mem_FunctionAlloc(sizeof(ArrayType)));
+    Mem_Clear(type, sizeof *type);
+    type->kind = TK_ARRAY;
+    type->size = size;
+    type->element = &stchar;
+    type->count = size;
+    auto *object = static_cast<Object *>(Mem_FunctionAlloc(sizeof(Object)));
+    Mem_Clear(object, sizeof *object);
+    object->otype = ENTRY_KIND_OBJECT;
+    object->datatype = DATA_KIND_LOCAL;
+    object->sclass = SCLASS_AUTO;
+    object->type = type;
+    return object;
+}
+
+}  // namespace
+
 Oper StackFrame_LocalOperand(Object *local, int32_t displacement) {
     StackFrame_GetLocalOffset(local);
-    Oper op;
-    return *MemClassOp(&op, OmLocal, local, displacement, 5, -1, 0, 0);
+    return localOperand(local, displacement);
 }
 
 bool StackFrame_FrameOffset(const Oper *op, int32_t *offset) {
@@ -281,15 +308,17 @@ int32_t StackFrame_GetLocalOffset(Object *local) {
     return end;
 }
 
-int32_t StackFrame_NewSpillLocation(uint32_t size, uint32_t align) {
+Oper StackFrame_NewSpillLocation(uint32_t size, uint32_t align) {
     if (!powerOfTwo(align))
         internal("StackFrame_NewSpillLocation", 1);
     align = std::max<uint32_t>(align, 4);
-    int32_t end = frame.localEnd - int32_t(roundUp(size, 4));
+    size = roundUp(size, 4);
+    int32_t end = frame.localEnd - int32_t(size);
     end = -int32_t(roundUp(uint32_t(-end), align));
     frame.localEnd = end;
-    newLocation(nullptr, end, roundUp(size, 4), align);
-    return end;
+    StackLocation *l = newLocation(newTemporary(size), end, size, align);
+    l->temporary = true;
+    return localOperand(l->object, 0);
 }
 
 uint32_t StackFrame_ArgumentBytesToPop() { return frame.bytesToPop; }
@@ -446,7 +475,7 @@ void chooseAlignment() {
     for (const auto &[object, align] : frame.aligns)
         slotAlign = std::max(slotAlign, align);
     for (const StackLocation &l : frame.locations)
-        if (!l.object)
+        if (!l.object || l.temporary)
             slotAlign = std::max(slotAlign, l.alignment);
     bool hasLocals = frame.localEnd < 0;
     // Optimized, a frame whose slots gain from an alignment gets it.
