@@ -40,9 +40,9 @@ void StackFrame_Reset();
 // object (given its slot here when it has none) and a displacement inside
 // it, on the placeholder base EBP.
 struct Oper StackFrame_LocalOperand(Object *local, int32_t displacement = 0);
-// After register allocation: every such operand becomes the frame-base
-// operand [EBP + slot offset + displacement] that the layout and the
-// prologue then move to its final place (the object is dropped).
+// After the prologue: every such operand becomes the memory operand of its
+// slot's final base and displacement (the object is dropped); from ESP,
+// measured at its own instruction.
 void StackFrame_FixupLocalOperands();
 // The base register a local operand is addressed through: the final one
 // once the frame is chosen, the placeholder before.
