@@ -271,7 +271,7 @@ TEST_F(StackFrameLayoutTest, SlotRecordsKeepUsesAndWhereSharedLocalsWent) {
     EXPECT_NE(StackFrame_GetLocalOffset(a), StackFrame_GetLocalOffset(c));
 }
 
-// A local operand names its slot until allocation ends: two slots are
+// A local operand names its slot until the prologue is built: two slots are
 // apart until the layout lets them share bytes, an access outside its slot
 // may reach any, and the fixup gives each its final base and displacement.
 TEST_F(StackFrameLayoutTest, LocalOperandsNameTheirSlotUntilTheFixup) {
