@@ -547,7 +547,6 @@ void CodeGen_Generator(FunctionBody *body) {
         BEF_ComputeFPModes();
         StackFrame_ChooseFrame();
         RegAll_AllocateIntegerRegs();
-        StackFrame_FixupLocalOperands();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
         // The Microsoft run time comes back to a handler's continuation with
@@ -565,6 +564,7 @@ void CodeGen_Generator(FunctionBody *body) {
         }
         markProlog();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
+        StackFrame_FixupLocalOperands();
         markEpilog();
         if (copts.peephole)
             Peephole_ValueNumbering(1);

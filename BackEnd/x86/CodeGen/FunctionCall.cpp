@@ -748,7 +748,7 @@ Oper FunctionCall_GenStructCallValue(ENode *call) {
     }
     if (isVector(call->rtype))
         return Vector_StoreValue(value, call->rtype->size);
-    Oper temp = Oper_Memory(5, StackFrame_NewSpillLocation(call->rtype->size));
+    Oper temp = StackFrame_NewSpillLocation(call->rtype->size);
     storeRegisterResult(temp, value, call->rtype);
     return temp;
 }

@@ -557,7 +557,7 @@ Oper GenExpr_GenStructValue(ENode *expr) {
     case ECOND: {
         // Both arms leave their value in one frame temporary.
         uint32_t size = e->rtype->size;
-        Oper temp = Oper_Memory(5, StackFrame_NewSpillLocation(size));
+        Oper temp = StackFrame_NewSpillLocation(size);
         uint32_t otherArm = CodeGen_NewLabel(), done = CodeGen_NewLabel();
         auto arm = [&](ENode *value) {
             Oper src = GenExpr_GenStructValue(value);

@@ -365,7 +365,7 @@ void GenExpr_GenIntToFloat(Oper *result, int8_t floatSize, Oper src, int8_t intS
 }
 
 void GenExpr_GenFloatToInt(Oper dst, int8_t intSize, bool isSigned, Oper src, int8_t floatSize) {
-    Oper w = Oper_Memory(5, StackFrame_NewSpillLocation(4));
+    Oper w = StackFrame_NewSpillLocation(4);
     emit(OP_PS_TRUNC, SZ_WORD, &w);
     emit(isSigned ? OP_PS_FISTORE : OP_PS_FUSTORE, floatSize, &dst, &src, nullptr, kNoCC, intSize);
     emit(OP_PS_ROUND, SZ_WORD, &w);
@@ -505,7 +505,7 @@ bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
             // the x87 stores a 64-bit integer to memory only: the value is
             // the frame temporary it is stored in
             Oper v = GenExpr(e->left, true);
-            Oper slot = Oper_Memory(5, StackFrame_NewSpillLocation(8));
+            Oper slot = StackFrame_NewSpillLocation(8);
             GenExpr_GenFloatToInt(slot, SZ_QWORD, !CParser_IsUnsignedType(to), v, CodeGen_FloatSizeCode(from));
             *result = slot;
             return true;

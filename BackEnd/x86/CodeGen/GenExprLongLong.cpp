@@ -761,7 +761,7 @@ Oper widenToLong(ENode *e) {
     if (from && from->kind == TK_FLOAT) {
         // the x87 stores all 64 bits to memory: the value is that slot
         Oper f = GenExpr(e->left, true);
-        Oper slot = Oper_Memory(5, StackFrame_NewSpillLocation(8));
+        Oper slot = StackFrame_NewSpillLocation(8);
         GenExpr_GenFloatToInt(slot, SZ_QWORD, !isUnsigned(e->rtype), f, CodeGen_FloatSizeCode(from));
         return slot;
     }
@@ -1095,7 +1095,7 @@ void GenExpr_GenLongLongMemOperand(ENode *e, Oper *out, bool want) {
         return;
     }
     // a register pair or a constant goes to a frame temporary
-    Oper slot = Oper_Memory(5, StackFrame_NewSpillLocation(8));
+    Oper slot = StackFrame_NewSpillLocation(8);
     GenLongMove(slot, v);
     *out = slot;
 }

@@ -630,15 +630,12 @@ namespace {
 // Registers of the current function that live in memory: each spilled
 // virtual register has a home in the frame, and the spill temporaries made
 // for it are never spilled themselves.
-std::map<uint16_t, int32_t> spillHomes;
+std::map<uint16_t, Oper> spillHomes;
 std::set<uint16_t> spillTemps;
 // The loads and stores the current round's spill code put in the list.
 std::unordered_set<const Inst *> spillInserted;
 
-Oper homeOperand(uint16_t reg) {
-    Oper o;
-    return *MemClassOp(&o, OmMem, nullptr, spillHomes.at(reg), 5, -1, 0, 0);
-}
+Oper homeOperand(uint16_t reg) { return spillHomes.at(reg); }
 
 Oper registerOperand(uint16_t reg) {
     Oper o;

@@ -37,7 +37,7 @@ struct Range {
     int8_t size = SZ_DWORD;  // widest format the register holds
     bool wide = false;       // a whole 16-byte vector
     uint16_t phys = kSpilled;
-    int32_t slot = 0;
+    Oper slot{};
 };
 
 // The XMM virtual registers of the function that hold whole vectors.
@@ -183,7 +183,7 @@ void allocate(uint8_t mode) {
         if (!spilled[0] && !spilled[1])
             continue;
         i->flags |= INST_STALE;
-        auto slotOf = [](const Range *r) { return Oper_Memory(5, r->slot); };
+        auto slotOf = [](const Range *r) { return r->slot; };
         auto xmm = [&](uint16_t r) { return vreg(mode, r); };
         // a whole vector moves unaligned here; once the frame is laid out a
         // slot found on an aligned 16 bytes moves aligned

@@ -804,9 +804,8 @@ int GenX87Sequence(ENode *call, Oper *result, X87 kind) {
     auto op = [](uint16_t opcode, int8_t size = SZ_NONE, const Oper *a = nullptr, const Oper *b = nullptr) {
         emit(opcode, size, a, b);
     };
-    int32_t slot = StackFrame_NewSpillLocation(4);
-    Oper saved = Oper_Memory(5, slot), extended = Oper_Memory(5, slot + 2), word = RegAll_NewTemp(),
-         precision = imm(0x300);
+    Oper saved = StackFrame_NewSpillLocation(4), extended = saved, word = RegAll_NewTemp(), precision = imm(0x300);
+    extended.disp += 2;
     op(OP_FNSTCW, SZ_WORD, &saved);
     emit(OP_MOVZX, SZ_WORD, &word, &saved, kNoCC, SZ_DWORD);
     op(OP_OR, SZ_DWORD, &word, &precision);
@@ -1047,7 +1046,7 @@ int Intrinsic__exception_code(ENode *, Oper *result, bool, int) {
     Inst *at = MSExc_SEH_HandlerStart(s);
     if (!at)
         MlInternalError(1, nullptr, kModule, "Intrinsic__exception_code", 1);
-    Oper saved = Oper_Memory(5, StackFrame_NewSpillLocation(4));
+    Oper saved = StackFrame_NewSpillLocation(4);
     Oper t = Oper_Register(RegAll_NewVirtReg(0)), through = Oper_Memory(t.reg, 0);
     at = InsInstAfter(at, NewInst(OP_MOV, kNoCC, &t, &pointers, nullptr, SZ_DWORD, SZ_NONE));
     at = InsInstAfter(at, NewInst(OP_MOV, kNoCC, &t, &through, nullptr, SZ_DWORD, SZ_NONE));

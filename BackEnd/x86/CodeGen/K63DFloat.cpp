@@ -57,7 +57,7 @@ struct State {
     std::vector<int32_t> partner;
     std::unordered_map<const Inst *, Oper> masks;  // a joined select's mask, made by its compare
     Inst *cur = nullptr;
-    int32_t slot = 0;  // frame slot through which values change units
+    Oper slot{};  // frame slot through which values change units
 } S;
 
 bool isVirt(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
@@ -270,9 +270,9 @@ Oper fix(const Oper &in) {
 }
 
 Oper bridgeSlot() {
-    if (!S.slot)
+    if (!S.slot.ref)
         S.slot = StackFrame_NewSpillLocation(8);
-    return Oper_Memory(5, S.slot);
+    return S.slot;
 }
 
 Oper floatConst(long double v) {

@@ -867,7 +867,8 @@ bool MSExc_SpillActionVars(Statement *first) {
         force(CFunc_Locals);
         force(CFunc_Arguments);
     }
-    if (StackFrame_NewSpillLocation(kRecordSize) != -kRecordSize)
+    Oper record = StackFrame_NewSpillLocation(kRecordSize);
+    if (int32_t at = 0; !StackFrame_FrameOffset(&record, &at) || at != -kRecordSize)
         internal("MSExc_SpillActionVars", __LINE__);
     st.active = true;
     st.table = static_cast<Object *>(Mem_FunctionAlloc(sizeof(Object)));

@@ -374,7 +374,8 @@ bool MSExc_SEH_InitFunction(Statement *first) {
         if (VarInfo *info = CodeGen_GetVarInfo(l->object))
             info->memoryOnly = 2;
     // The record lies right below the saved frame pointer.
-    if (StackFrame_NewSpillLocation(kRecordSize) != -kRecordSize)
+    Oper record = StackFrame_NewSpillLocation(kRecordSize);
+    if (int32_t at = 0; !StackFrame_FrameOffset(&record, &at) || at != -kRecordSize)
         internal("MSExc_SEH_InitFunction", __LINE__);
     st.table = static_cast<Object *>(Mem_FunctionAlloc(sizeof(Object)));
     std::memset(st.table, 0, sizeof *st.table);

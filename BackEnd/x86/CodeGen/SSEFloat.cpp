@@ -54,7 +54,7 @@ struct State {
     std::unordered_map<uint16_t, RegInfo> regs;
     std::vector<uint32_t> work;
     Inst *cur = nullptr;
-    int32_t slot = 0;  // frame slot through which values change units
+    Oper slot{};  // frame slot through which values change units
 } S;
 
 IntegralType kVector16 = {{TK_INT, 16}, 16};
@@ -210,9 +210,9 @@ Oper fix(const Oper &in, int8_t size) {
 }
 
 Oper bridgeSlot() {
-    if (!S.slot)
+    if (!S.slot.ref)
         S.slot = StackFrame_NewSpillLocation(8);
-    return Oper_Memory(5, S.slot);
+    return S.slot;
 }
 
 Oper floatConst(long double v, int8_t format) {

@@ -46,11 +46,11 @@ constexpr uint16_t kCopy = 1;  // an unnamed copy on the stack, used at once
 
 struct State {
     std::vector<uint16_t> stack;  // back() is ST(0)
-    std::unordered_map<uint16_t, int32_t> home;
+    std::unordered_map<uint16_t, Oper> home;
     std::unordered_map<uint16_t, uint32_t> lastUse;
     Inst *cur = nullptr;  // new instructions go in front of it
     uint32_t index = 0;
-    int32_t scratch = 0;
+    Oper scratch{};
     std::vector<uint16_t> pinned;  // the variables' registers
     std::vector<uint16_t> canon;   // those on the stack at labels and branches, bottom first
     std::vector<uint8_t> liveIn;   // per instruction: the variables (bits by their place in `pinned`) live before it
@@ -78,22 +78,22 @@ Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b =
 }
 
 Oper scratch(int32_t offset = 0) {
-    if (!S.scratch)
+    if (!S.scratch.ref)
         S.scratch = StackFrame_NewSpillLocation(8);
-    return Oper_Memory(5, S.scratch + offset);
+    Oper m = S.scratch;
+    m.disp += offset;
+    return m;
 }
 
 // A variable's home is its own frame slot, a double as at -O0; a
 // temporary's is a ten-byte slot of the pass.
 Oper homeOf(uint16_t v) {
-    if (Object *variable = RegAll_FloatVariableObject(v)) {
-        S.home.emplace(v, 0);
-        return StackFrame_LocalOperand(variable);
-    }
     auto it = S.home.find(v);
-    if (it == S.home.end())
-        it = S.home.emplace(v, StackFrame_NewSpillLocation(12)).first;
-    return Oper_Memory(5, it->second);
+    if (it == S.home.end()) {
+        Object *variable = RegAll_FloatVariableObject(v);
+        it = S.home.emplace(v, variable ? StackFrame_LocalOperand(variable) : StackFrame_NewSpillLocation(12)).first;
+    }
+    return it->second;
 }
 
 // A variable's home holds its own type; a temporary's the full ten bytes.

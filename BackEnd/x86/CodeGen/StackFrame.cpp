@@ -22,6 +22,7 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
 
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/CodeGen.h"
@@ -79,6 +80,9 @@ struct FrameState {
     uint32_t xmmSaved = 0;                // XMM4..XMM7 kept in the save area, by bit
     const StackLocation *xmmArea = nullptr;
     bool exitLabelPlaced = false;         // the epilogue's label is in the list
+    // Addressed from ESP, the bytes pushed below the frame before each
+    // instruction of the body, found by the prologue for the fixup.
+    std::unordered_map<const Inst *, int32_t> depth;
 } frame;
 
 [[noreturn]] void internal(const char *function, int line) {
@@ -140,10 +144,36 @@ StackLocation *locationOf(const Object *object) {
 
 const StackLocation *StackFrame_GetFinalStackLocation(const Object *object) { return locationOf(object); }
 
+namespace {
+
+Oper localOperand(Object *object, int32_t displacement) {
+    Oper op;
+    return *MemClassOp(&op, OmLocal, object, displacement, 5, -1, 0, 0);
+}
+
+// A compiler temporary of `size` bytes, an array of char that no scope or
+// list of the function names; it lives as long as the function's pool.
+Object *newTemporary(uint32_t size) {
+    auto *type = static_cast<ArrayType *>(Mem_FunctionAlloc(sizeof(ArrayType)));
+    Mem_Clear(type, sizeof *type);
+    type->kind = TK_ARRAY;
+    type->size = size;
+    type->element = &stchar;
+    type->count = size;
+    auto *object = static_cast<Object *>(Mem_FunctionAlloc(sizeof(Object)));
+    Mem_Clear(object, sizeof *object);
+    object->otype = ENTRY_KIND_OBJECT;
+    object->datatype = DATA_KIND_LOCAL;
+    object->sclass = SCLASS_AUTO;
+    object->type = type;
+    return object;
+}
+
+}  // namespace
+
 Oper StackFrame_LocalOperand(Object *local, int32_t displacement) {
     StackFrame_GetLocalOffset(local);
-    Oper op;
-    return *MemClassOp(&op, OmLocal, local, displacement, 5, -1, 0, 0);
+    return localOperand(local, displacement);
 }
 
 bool StackFrame_FrameOffset(const Oper *op, int32_t *offset) {
@@ -174,17 +204,40 @@ uint16_t StackFrame_GetLocalOperandBase(const Oper *op) {
     return uint16_t(base);
 }
 
+namespace {
+
+// A whole vector in a slot on a multiple of 16 from an aligned base moves
+// aligned; `offset` is the operand's place in the frame before the
+// prologue moves it.
+void alignVectorMove(Inst *i, const Oper &op, int32_t offset) {
+    if ((frame.ebxFrame || frame.espAligned) && frame.alignment >= 16 && offset < 0 && i->opcode == OP_MOVUP &&
+        !(i->flags & INST_INLINEASM) && op.index == kNoReg && !op.segment && offset % 16 == 0)
+        i->opcode = OP_MOVAP;
+}
+
+}  // namespace
+
 void StackFrame_FixupLocalOperands() {
     for (Inst *i = InstList.first; i; i = i->next)
         for (Oper &op : i->op) {
             if (op.opclass != OcMemory || op.mode != OmLocal)
                 continue;
             const StackLocation *l = locationOf(op.ref);
-            if (!l)
+            int base;
+            int32_t displacement;
+            if (!l || !StackFrame_GetFinalLocalLocation(op.ref, &base, &displacement))
                 internal("StackFrame_FixupLocalOperands", 1);
+            alignVectorMove(i, op, l->offset + op.disp);
+            if (base == 4) {
+                auto at = frame.depth.find(i);
+                if (at == frame.depth.end())
+                    internal("StackFrame_FixupLocalOperands", 2);
+                displacement += at->second;
+            }
             op.mode = OmMem;
             op.ref = nullptr;
-            op.disp += l->offset;
+            op.reg = uint16_t(base);
+            op.disp += displacement;
             i->flags |= INST_STALE;
         }
 }
@@ -281,15 +334,17 @@ int32_t StackFrame_GetLocalOffset(Object *local) {
     return end;
 }
 
-int32_t StackFrame_NewSpillLocation(uint32_t size, uint32_t align) {
+Oper StackFrame_NewSpillLocation(uint32_t size, uint32_t align) {
     if (!powerOfTwo(align))
         internal("StackFrame_NewSpillLocation", 1);
     align = std::max<uint32_t>(align, 4);
-    int32_t end = frame.localEnd - int32_t(roundUp(size, 4));
+    size = roundUp(size, 4);
+    int32_t end = frame.localEnd - int32_t(size);
     end = -int32_t(roundUp(uint32_t(-end), align));
     frame.localEnd = end;
-    newLocation(nullptr, end, roundUp(size, 4), align);
-    return end;
+    StackLocation *l = newLocation(newTemporary(size), end, size, align);
+    l->temporary = true;
+    return localOperand(l->object, 0);
 }
 
 uint32_t StackFrame_ArgumentBytesToPop() { return frame.bytesToPop; }
@@ -304,8 +359,7 @@ void StackFrame_ReserveXMMSaveArea() {
     if (!frame.xmmSaved)
         return;
     uint32_t count = uint32_t(std::popcount(frame.xmmSaved));
-    StackFrame_NewSpillLocation(16 * count, 16);
-    frame.xmmArea = &frame.locations.back();
+    frame.xmmArea = locationOf(StackFrame_NewSpillLocation(16 * count, 16).ref);
     if (!copts.optimize_for_size)
         StackFrame_SuggestAlignment(16);
 }
@@ -446,7 +500,7 @@ void chooseAlignment() {
     for (const auto &[object, align] : frame.aligns)
         slotAlign = std::max(slotAlign, align);
     for (const StackLocation &l : frame.locations)
-        if (!l.object)
+        if (!l.object || l.temporary)
             slotAlign = std::max(slotAlign, l.alignment);
     bool hasLocals = frame.localEnd < 0;
     // Optimized, a frame whose slots gain from an alignment gets it.
@@ -553,15 +607,15 @@ void saveXMMRegisters() {
         return;
     placeExitLabel();
     Inst *at = nullptr;
-    int32_t slot = frame.xmmArea->offset;
+    Oper area = localOperand(frame.xmmArea->object, 0);
     for (uint16_t r = 4; r < 8; ++r) {
         if (!(frame.xmmSaved & (1u << r)))
             continue;
-        Oper area = Oper_Memory(5, slot), xmm;
+        Oper xmm;
         RegClassOp(&xmm, OmXMMReg, nullptr, r, kNoReg);
         put(at, make(OP_MOVUP, SZ_DWORD, &area, &xmm, INST_SAVERESTORE));
         AppendInst(make(OP_MOVUP, SZ_DWORD, &xmm, &area, INST_SAVERESTORE));
-        slot += 16;
+        area.disp += 16;
     }
 }
 
@@ -616,13 +670,15 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
         // registers above them, then the return address and the parameters;
         // what is pushed below moves them all further from ESP.
         size_t n = 0;
-        for (Inst *i = InstList.first; i; i = i->next, ++n)
+        for (Inst *i = InstList.first; i; i = i->next, ++n) {
+            frame.depth[i] = sp[n];
             for (Oper &op : i->op)
                 if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 5) {
                     op.reg = 4;
                     op.disp += sp[n] + int32_t(localSize) + (op.disp < 0 ? 0 : int32_t(saved) - 4);
                     i->flags |= INST_STALE;
                 }
+        }
         Inst *at = nullptr;
         for (uint16_t r : kSaveOrder)
             if (RegAll_UsedNonVolatile & (1u << r)) {
@@ -651,16 +707,13 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     // The locals sit below the saved registers; an inline-assembler operand
     // such as arr[ebx] addresses a local with an index too.
     // In an aligned frame they are measured from EBX instead.
-    // A whole vector in a slot on a multiple of 16 from an aligned base
-    // moves aligned.
-    bool aligned16 = (frame.ebxFrame || frame.espAligned) && frame.alignment >= 16;
     size_t n = 0;
-    for (Inst *i = InstList.first; i; i = i->next, ++n)
+    for (Inst *i = InstList.first; i; i = i->next, ++n) {
+        if (frame.espAligned)
+            frame.depth[i] = sp[n];
         for (Oper &op : i->op)
             if (!structured && op.opclass == OcMemory && op.mode == OmMem && op.reg == 5 && op.disp < 0) {
-                if (aligned16 && i->opcode == OP_MOVUP && !(i->flags & INST_INLINEASM) && op.index == kNoReg &&
-                    !op.segment && op.disp % 16 == 0)
-                    i->opcode = OP_MOVAP;
+                alignVectorMove(i, op, op.disp);
                 if (frame.ebxFrame) {
                     op.reg = 3;
                 } else if (frame.espAligned) {
@@ -671,6 +724,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
                 }
                 i->flags |= INST_STALE;
             }
+    }
 
     Inst *at = nullptr;
     put(at, make(OP_PUSH, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
@@ -1067,14 +1121,26 @@ void layoutLocals(bool overlap, bool deadStores) {
             const Oper &op = inst->op[slot];
             if (op.mode == OmReg && op.reg == 5)
                 return;
-            if (op.opclass != OcMemory || op.mode != OmMem)
+            if (op.opclass != OcMemory || (op.mode != OmMem && op.mode != OmLocal))
                 continue;
             if (op.index == 5)
                 return;
-            if (op.reg != 5 || op.disp >= 0)
+            // A local operand follows its own slot when the layout moves it,
+            // so one that reaches past its slot leaves the layout alone.
+            int32_t disp = op.disp;
+            const StackLocation *own = nullptr;
+            if (op.mode == OmLocal) {
+                own = locationOf(op.ref);
+                if (!own)
+                    internal("StackFrame_LayoutLocals", 1);
+                disp += own->offset;
+            } else if (op.reg != 5) {
                 continue;
-            int k = findLocation(locations, op.disp);
-            if (k < 0)
+            }
+            if (disp >= 0)
+                continue;
+            int k = findLocation(locations, disp);
+            if (k < 0 || (own && locations[size_t(k)].record != own))
                 return;
             Location &l = locations[size_t(k)];
             l.used = true;
@@ -1083,11 +1149,11 @@ void layoutLocals(bool overlap, bool deadStores) {
             // moving the location.
             int8_t size = inst->size;
             int32_t bytes = size >= 0 && size <= 5 ? Inst_GetInstSizeBytes(inst, size) : 0;
-            if (op.disp + bytes > l.offset + int32_t(l.size))
+            if (disp + bytes > l.offset + int32_t(l.size))
                 return;
             if (inst->opcode == OP_LEA || op.index != kNoReg)
                 l.addressed = true;
-            bool kill = slot == 0 && writesWholeOperand(inst) && op.disp == l.offset &&
+            bool kill = slot == 0 && writesWholeOperand(inst) && disp == l.offset &&
                         uint32_t(Inst_GetInstSizeBytes(inst, inst->size)) == l.size;
             accesses.push_back({uint32_t(n), uint32_t(k), kill});
             ++accessCount[n];

@@ -11,13 +11,15 @@ struct Type;
 
 // One slot of the frame: a parameter's (offset 8 and up), a local's or a
 // spill slot's (below 0, offsets from the frame pointer before the saved
-// registers are placed). Locals that share bytes are merged into a slot of
-// their own, the end of the merged-into chain; the layout fills in the uses.
+// registers are placed). A spill slot belongs to a compiler temporary made
+// for it. Locals that share bytes are merged into a slot of their own, the
+// end of the merged-into chain; the layout fills in the uses.
 struct StackLocation {
     uint32_t number;          // in the order made, from 0
     int32_t offset;
     uint32_t size, alignment;
-    Object *object;           // null for a spill slot or a merged slot
+    Object *object;           // null for a merged slot
+    bool temporary = false;   // a spill slot: its object is the compiler's
     int32_t firstUse = -1;    // list positions of the first and last frame
     int32_t lastUse = -1;     // reference naming it, -1 for none
     uint32_t usage = 0;       // frame references naming it
@@ -38,9 +40,9 @@ void StackFrame_Reset();
 // object (given its slot here when it has none) and a displacement inside
 // it, on the placeholder base EBP.
 struct Oper StackFrame_LocalOperand(Object *local, int32_t displacement = 0);
-// After register allocation: every such operand becomes the frame-base
-// operand [EBP + slot offset + displacement] that the layout and the
-// prologue then move to its final place (the object is dropped).
+// After the prologue: every such operand becomes the memory operand of its
+// slot's final base and displacement (the object is dropped); from ESP,
+// measured at its own instruction.
 void StackFrame_FixupLocalOperands();
 // The base register a local operand is addressed through: the final one
 // once the frame is chosen, the placeholder before.
@@ -62,9 +64,11 @@ void StackFrame_AssignArgumentLocations(Object *function);
 // place below the saved registers on first use.
 int32_t StackFrame_GetLocalOffset(Object *local);
 bool StackFrame_IsArgument(Object *local);
-// A frame slot of `size` bytes for a register that lives in memory, on a
-// multiple of `align` (a power of two) from the frame's aligned base.
-int32_t StackFrame_NewSpillLocation(uint32_t size, uint32_t align = 4);
+// A frame slot of `size` bytes for a value that lives in memory, on a
+// multiple of `align` (a power of two) from the frame's aligned base: a new
+// compiler temporary owns it, and the result is that temporary's local
+// operand (displacement 0), resolved with the others after allocation.
+struct Oper StackFrame_NewSpillLocation(uint32_t size, uint32_t align = 4);
 // The frame would gain from an alignment of `align` bytes (a power of
 // two): an aligned frame gets at least that much.
 void StackFrame_SuggestAlignment(uint32_t align);

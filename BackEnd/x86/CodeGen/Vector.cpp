@@ -62,7 +62,7 @@ int8_t sizeCodeOf(uint32_t bytes) {
 // stack temporary of its size, which the vector moves can read.
 Oper floatToMemory(const Oper &value, const Type *elem) {
     int8_t size = CodeGen_FloatSizeCode(elem);
-    Oper t = Oper_Memory(5, StackFrame_NewSpillLocation(elem->size));
+    Oper t = StackFrame_NewSpillLocation(elem->size);
     emit(OP_PS_FSTORE, size, &t, &value);
     return t;
 }
@@ -89,8 +89,8 @@ Oper widened(const Oper &value, uint32_t bytes) {
 Oper quadToMemory(const Oper &value) {
     Oper lo, hi;
     CodeGen_SplitLoHi(value, &lo, &hi);
-    int32_t slot = StackFrame_NewSpillLocation(8);
-    Oper m0 = Oper_Memory(5, slot), m1 = Oper_Memory(5, slot + 4);
+    Oper m0 = StackFrame_NewSpillLocation(8), m1 = m0;
+    m1.disp += 4;
     for (auto [dst, src] : {std::pair{&m0, &lo}, std::pair{&m1, &hi}}) {
         Oper v = *src;
         if (v.opclass == OcMemory) {
@@ -762,7 +762,7 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
             Vector_GenExpr(x, &v, true, regkind);
             MoveToXMMVectorTemp(&T, v, SZ_QWORD, elem, false);
             Oper X = Vector_NewXMMReg(), swap = Oper_Immediate(1);
-            Oper slot = Oper_Memory(5, StackFrame_NewSpillLocation(8));
+            Oper slot = StackFrame_NewSpillLocation(8);
             Oper R = reg(OmFPReg, RegAll_NewVirtReg(1));
             emit(OP_MOVUP, SZ_QWORD, &X, &T);
             emit(OP_SHUFP, SZ_QWORD, &X, &X, &swap);
@@ -778,7 +778,7 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
             Oper v, T;
             Vector_GenExpr(x, &v, true, regkind);
             Oper R = reg(OmFPReg, RegAll_NewVirtReg(1));
-            Oper slot = Oper_Memory(5, StackFrame_NewSpillLocation(4));
+            Oper slot = StackFrame_NewSpillLocation(4);
             if (!xmm) {
                 MoveToMMVectorTemp(&T, v, SZ_QWORD, elem, false);
                 emit(OP_PFACC, SZ_QWORD, &T, &T);

@@ -46,7 +46,7 @@ bool isVirtual(const Oper &o) { return o.reg >= 8; }
 
 uint32_t sizeBytes(int8_t size) { return size == SZ_BYTE ? 1 : size == SZ_WORD ? 2 : size == SZ_DWORD ? 4 : 8; }
 
-Oper stackTemp(int8_t size) { return Oper_Memory(5, StackFrame_NewSpillLocation(sizeBytes(size))); }
+Oper stackTemp(int8_t size) { return StackFrame_NewSpillLocation(sizeBytes(size)); }
 
 bool memoryTo(uint32_t mask, Oper *op, int8_t size);
 
@@ -501,7 +501,7 @@ bool Vector_GenReturn(ENode *expr, const Oper *returnOp) {
 Oper Vector_StoreValue(const Oper &value, uint32_t bytes) {
     if (value.opclass == OcMemory)
         return value;
-    Oper t = Oper_Memory(5, StackFrame_NewSpillLocation(bytes));
+    Oper t = StackFrame_NewSpillLocation(bytes);
     if (value.mode == OmMMReg)
         emit(OP_MOVQ, SZ_QWORD, &t, &value);
     else if (value.mode == OmXMMReg)

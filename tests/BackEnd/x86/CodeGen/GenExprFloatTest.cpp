@@ -7,6 +7,7 @@
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/ProgramRun.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 
 using namespace sb;
 
@@ -206,6 +207,8 @@ TEST_F(GenExprFloatTest, TranscendentalFormsKeepTheStackModelAndEncode) {
         EXPECT_EQ(Count(OP_CALLI), k.pseudo == OP_PS_FATAN2 ? 0 : 1);
         EXPECT_EQ(InstList.last->opcode, OP_FSTP);
         EXPECT_EQ(InstList.last->op[0].disp, -24);
+        // the range check's scratch slot is a local operand until the fixup
+        StackFrame_FixupLocalOperands();
         std::vector<uint8_t> bytes = Assemble();
         EXPECT_FALSE(bytes.empty());
     }

@@ -271,9 +271,9 @@ TEST_F(StackFrameLayoutTest, SlotRecordsKeepUsesAndWhereSharedLocalsWent) {
     EXPECT_NE(StackFrame_GetLocalOffset(a), StackFrame_GetLocalOffset(c));
 }
 
-// A local operand names its slot until allocation ends: two slots are
+// A local operand names its slot until the prologue is built: two slots are
 // apart until the layout lets them share bytes, an access outside its slot
-// may reach any, and the fixup turns each into the frame-base operand.
+// may reach any, and the fixup gives each its final base and displacement.
 TEST_F(StackFrameLayoutTest, LocalOperandsNameTheirSlotUntilTheFixup) {
     Object *a = Local("a"), *b = Local("b");
     Oper a0 = StackFrame_LocalOperand(a), a2 = StackFrame_LocalOperand(a, 2), a8 = StackFrame_LocalOperand(a, 8),
@@ -281,7 +281,14 @@ TEST_F(StackFrameLayoutTest, LocalOperandsNameTheirSlotUntilTheFixup) {
     EXPECT_FALSE(Oper_CanOverlapCore(&a0, &b0, 4, 4, 1));
     EXPECT_TRUE(Oper_CanOverlapCore(&a0, &a2, 4, 2, 1));
     EXPECT_TRUE(Oper_CanOverlapCore(&a8, &b0, 4, 4, 1));
-    Inst *store = Mov(a2, R(EAX), SZ_WORD);
+    // a spill slot is its own temporary's local operand, apart from a's
+    Oper spill = StackFrame_NewSpillLocation(8);
+    spill.disp = 4;
+    ASSERT_EQ(spill.mode, OmLocal);
+    int32_t spillAt;
+    ASSERT_TRUE(StackFrame_FrameOffset(&spill, &spillAt));
+    EXPECT_FALSE(Oper_CanOverlapCore(&spill, &a0, 4, 4, 1));
+    Inst *store = Mov(a2, R(EAX), SZ_WORD), *spillLoad = Mov(R(ECX), spill);
     EXPECT_TRUE(Inst_RefsNegativeLocal(store));
     char buffer[256];
     MlContext context;
@@ -289,13 +296,20 @@ TEST_F(StackFrameLayoutTest, LocalOperandsNameTheirSlotUntilTheFixup) {
     MlInstruction(store, 0);
     MlPopContext();
     EXPECT_NE(std::string(buffer).find("[Local.0+02](a)"), std::string::npos) << buffer;
+    int base;
+    int32_t at;
+    ASSERT_TRUE(StackFrame_GetFinalLocalLocation(a, &base, &at));
     StackFrame_FixupLocalOperands();
     EXPECT_EQ(store->op[0].mode, OmMem);
-    EXPECT_EQ(store->op[0].reg, EBP_);
+    EXPECT_EQ(store->op[0].reg, base);
     EXPECT_EQ(store->op[0].ref, nullptr);
-    EXPECT_EQ(store->op[0].disp, StackFrame_GetLocalOffset(a) + 2);
+    EXPECT_EQ(store->op[0].disp, at + 2);
+    EXPECT_EQ(spillLoad->op[1].mode, OmMem);
+    // moved as far as a is
+    EXPECT_EQ(spillLoad->op[1].disp, spillAt + at - StackFrame_GetLocalOffset(a));
     // never live at once, a and b share bytes: their operands may overlap
     NoopAwayInst(store);
+    NoopAwayInst(spillLoad);
     Mov(Slot(a), R(EAX));
     Mov(R(ECX), Slot(a));
     Mov(Slot(b), R(EDX));
