@@ -275,3 +275,53 @@ void CodeGen_GenSetBytes(Inst **at, const Oper *dest, const Oper *value, const O
     }
     after(at, NewInst(OP_NOOP, kNoCC, &ra, &rd, rc.mode == OmNone ? nullptr : &rc, SZ_NONE, SZ_NONE));
 }
+
+Inst *CodeGen_GenPushBytes(Inst *at, const Oper *src, uint32_t size, uint32_t *counter) {
+    auto push = [&](const Oper &value) {
+        after(&at, NewInst(OP_PUSH, kNoCC, &value, nullptr, nullptr, SZ_DWORD, SZ_NONE));
+        if (counter)
+            *counter += 4;
+    };
+    if (src->mode == OmConst) {
+        if (size != 4)
+            blockOpsError("CodeGen_GenPushBytes", 755);
+        push(*src);
+        return at;
+    }
+    if (src->mode == OmLongConst) {
+        if (size != 8)
+            blockOpsError("CodeGen_GenPushBytes", 769);
+        Oper high, low;
+        push(*ConstOp(&high, Oper_GetIntConstHi(src)));
+        push(*ConstOp(&low, Oper_GetIntConst(src)));
+        return at;
+    }
+    if (!Oper_IsMemory(src))
+        blockOpsError("CodeGen_GenPushBytes", 788);
+    // From the end, so that the first byte ends at the lowest address. The
+    // odd bytes are loaded zero-extended: the pushed word then holds no stale
+    // upper bytes, and no partial register write waits on the register's
+    // earlier value.
+    int32_t p = src->disp + int32_t(size);
+    Oper from = *src;
+    if (uint32_t odd = size % 4) {
+        Oper t = RegAll_NewTemp();
+        p -= odd == 2 ? 2 : 1;
+        from.disp = p;
+        after(&at, NewInst(OP_MOVZX, kNoCC, &t, &from, nullptr, odd == 2 ? SZ_WORD : SZ_BYTE, SZ_DWORD));
+        if (odd == 3) {
+            Oper sixteen;
+            after(&at, NewInst(OP_SHL, kNoCC, &t, ConstOp(&sixteen, 16), nullptr, SZ_DWORD, SZ_NONE));
+            p -= 2;
+            from.disp = p;
+            after(&at, NewInst(OP_MOV, kNoCC, &t, &from, nullptr, SZ_WORD, SZ_NONE));
+        }
+        push(t);
+    }
+    for (uint32_t k = 0; k < size / 4; ++k) {
+        p -= 4;
+        from.disp = p;
+        push(from);
+    }
+    return at;
+}

@@ -141,6 +141,10 @@ void CodeGen_GenSetBytes(Inst **after, const Oper *dest, const Oper *value, cons
 // The value replicated to fill a doubleword: a constant is folded, a
 // register is masked and multiplied.
 void vector_expand_value(Inst **after, Oper *value, int8_t unit);
+// Pushes `size` bytes of a memory operand (or a 4- or 8-byte constant) so
+// that the first byte ends at the lowest address; the instructions go after
+// `after`, the last is returned, and `counter` (when given) grows by 4 a push.
+Inst *CodeGen_GenPushBytes(Inst *after, const Oper *src, uint32_t size, uint32_t *counter);
 // The string form of a block move: MOVSD (counted with REP when that is
 // shorter), then MOVSW and MOVSB; uses EDI, ESI and ECX.
 void CodeGen_GenMoveBytesString(Inst **after, const Oper *dest, const Oper *src, uint32_t size);

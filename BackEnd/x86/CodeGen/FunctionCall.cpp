@@ -108,48 +108,6 @@ void storeRegisterResult(const Oper &dest, const Oper &lo, const Type *t) {
     }
 }
 
-// stand-in for the block-operation module's push of a block: pushes `size`
-// bytes at `src` so that the first byte ends at the lowest address; returns
-// the bytes pushed.
-uint32_t pushBytes(const Oper &src, uint32_t size) {
-    uint32_t pushed = 0;
-    int32_t p = src.disp + int32_t(size);
-    Oper at = src;
-    switch (size % 4) {
-    case 1: case 2: {
-        Oper t = RegAll_NewTemp();
-        p -= int32_t(size % 4);
-        at.disp = p;
-        emit(OP_MOVZX, size % 4 == 1 ? SZ_BYTE : SZ_WORD, &t, &at, nullptr, SZ_DWORD);
-        emit(OP_PUSH, SZ_DWORD, &t);
-        pushed += 4;
-        break;
-    }
-    case 3: {
-        Oper t = RegAll_NewTemp(), sixteen = Oper_Immediate(16);
-        p -= 1;
-        at.disp = p;
-        emit(OP_MOVZX, SZ_BYTE, &t, &at, nullptr, SZ_DWORD);
-        emit(OP_SHL, SZ_DWORD, &t, &sixteen);
-        p -= 2;
-        at.disp = p;
-        emit(OP_MOV, SZ_WORD, &t, &at);
-        emit(OP_PUSH, SZ_DWORD, &t);
-        pushed += 4;
-        break;
-    }
-    default:
-        break;
-    }
-    for (uint32_t k = 0; k < size / 4; ++k) {
-        p -= 4;
-        at.disp = p;
-        emit(OP_PUSH, SZ_DWORD, &at);
-        pushed += 4;
-    }
-    return pushed;
-}
-
 // Copies `size` bytes from `src` to [ESP].
 void copyBlockToStack(const Oper &src, uint32_t size) {
     Oper top = Oper_Memory(4, 0);
@@ -271,7 +229,9 @@ uint32_t putArgument(ENode *expr) {
             copyBlockToStack(m, size);
             return rounded;
         }
-        return pushBytes(m, size);
+        uint32_t pushed = 0;
+        InstList.current = CodeGen_GenPushBytes(InstList.current, &m, size, &pushed);
+        return pushed;
     }
     // void, function and label values pass nothing
     GenExpr(expr, false);
