@@ -51,7 +51,8 @@ LinearNode *countConstant(CInt64 count, const LinearNode *like) {
 }
 
 bool contains(const LoopRecord *outer, const LoopRecord *inner) {
-    return outer != inner && outer->members && inner->members && SmallBitVector_IsSubset(inner->members, outer->members);
+    return outer != inner && outer->members && inner->members &&
+           SmallBitVector_IsSubset(inner->members, outer->members);
 }
 
 }  // namespace
