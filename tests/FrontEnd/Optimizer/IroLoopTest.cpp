@@ -111,6 +111,27 @@ public:  // the case tables build their loop bodies through a reference
         LinearNode *branch = Add(LK_IF, 0, nullptr, test);
         branch->label = target;
     }
+    // counter = 0; L: s = s + read; counter = counter + 1;
+    // if (counter < 10) goto L;
+    void SumTenTimes(Object *counter, Object *s, Object *read) {
+        Assign(counter, Int(0));
+        CodeLabel *top = Label();
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(read)));
+        Assign(counter, Add(LK_DIADIC, EADD, Load(counter), Int(1)));
+        IfLess(counter, 10, top);
+    }
+    // j = 0; L1: i = 0; L2: s = s + i; then the nest closed as below, and
+    // its loops found.
+    void SumNest() {
+        Object *i = Local(), *j = Local(), *s = Local();
+        Assign(j, Int(0));
+        CodeLabel *outer = Label();
+        Assign(i, Int(0));
+        CodeLabel *inner = Label();
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
+        CloseNest(i, inner, j, outer, s);
+        ASSERT_NO_FATAL_FAILURE(Analyze());
+    }
     // The end of a two-level nest: i and j stepped and tested against 10,
     // then `return s`.
     void CloseNest(Object *i, CodeLabel *inner, Object *j, CodeLabel *outer, Object *s) {
@@ -172,14 +193,7 @@ TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked) {
 // every change: what one round takes, the next gives back, so a function
 // rebuilt many times holds one graph's memory, not one per build.
 TEST_F(IroLoopTest, RebuildingTheGraphAndTheLoopsTakesNoMoreMemory) {
-    Object *i = Local(), *j = Local(), *s = Local();
-    Assign(j, Int(0));
-    CodeLabel *outer = Label();
-    Assign(i, Int(0));
-    CodeLabel *inner = Label();
-    Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
-    CloseNest(i, inner, j, outer, s);
-    ASSERT_NO_FATAL_FAILURE(Analyze());
+    ASSERT_NO_FATAL_FAILURE(SumNest());
     auto round = [] {
         ASSERT_TRUE(IRO_BuildflowGraph(IRO_FirstLinear));
         IRO_ComputeFlowEdges();
@@ -204,11 +218,7 @@ TEST_F(IroLoopTest, LoopSetsSpanTheirOwnNodes) {
     Object *s = Local();
     for (int k = 0; k < kLoops; ++k) {
         Object *i = Local();
-        Assign(i, Int(0));
-        CodeLabel *top = Label();
-        Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
-        Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
-        IfLess(i, 10, top);
+        SumTenTimes(i, s, i);
     }
     Add(LK_RETURN, 0, Load(s));
     Add(LK_END);
@@ -233,14 +243,7 @@ TEST_F(IroLoopTest, LoopSetsSpanTheirOwnNodes) {
 // though its number lies past the others'.
 TEST_F(IroLoopTest, ANewNodeJoinsItsLoopsWhenTheyAreFoundAgain) {
     NameTable_Init();   // the new node's label takes a unique name
-    Object *i = Local(), *j = Local(), *s = Local();
-    Assign(j, Int(0));
-    CodeLabel *outer = Label();
-    Assign(i, Int(0));
-    CodeLabel *inner = Label();
-    Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
-    CloseNest(i, inner, j, outer, s);
-    ASSERT_NO_FATAL_FAILURE(Analyze());
+    ASSERT_NO_FATAL_FAILURE(SumNest());
     LoopRecord *innerLoop = IRO_LoopList->next;
     ASSERT_NE(innerLoop, nullptr);
     IRO_AnalyzeLoop(innerLoop);
@@ -391,11 +394,7 @@ TEST_F(IroLoopTest, EachAnalysisStandsOnItsOwnLoop) {
     CodeLabel *first = Label();
     Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
     IfLess(i, 10, first);
-    Assign(j, Int(0));
-    CodeLabel *second = Label();
-    Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
-    Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
-    IfLess(j, 10, second);
+    SumTenTimes(j, s, i);
     Add(LK_RETURN, 0, Load(s));
     Add(LK_END);
     Analyze();
