@@ -111,6 +111,16 @@ void SmallBitVector_InitAllSet(SmallBitVector* vector, std::uint32_t lowBit, std
         vector->words[i] = 0xFFFFFFFFu;
 }
 
+void SmallBitVector_InitClear(SmallBitVector* vector, std::uint32_t lowBit, std::uint32_t highBit)
+{
+    std::uint32_t first = lowBit / 32, end = highBit / 32 + 1;
+    if (!vector->words || first != vector->firstWord || end != vector->endWord)
+        Empty(vector);
+    SetWindow(vector, first, end);
+    if (vector->words)
+        std::memset(vector->words, 0, std::size_t{vector->wordCount} * 4);
+}
+
 void SmallBitVector_SetRange(std::uint32_t lowBit, std::uint32_t endBit, SmallBitVector* vector)
 {
     if (endBit <= lowBit)

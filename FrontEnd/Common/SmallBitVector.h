@@ -24,6 +24,9 @@ void SmallBitVector_Delete(SmallBitVector** vector);
 void SmallBitVector_Clear(SmallBitVector* vector);
 std::uint32_t SmallBitVector_WordIndex(std::uint32_t bit, SmallBitVector* vector);
 void SmallBitVector_InitAllSet(SmallBitVector* vector, std::uint32_t lowBit, std::uint32_t highBit);
+// An empty set whose window is exactly the words of lowBit .. highBit: a set
+// whose range is known before it is filled takes no room to grow into.
+void SmallBitVector_InitClear(SmallBitVector* vector, std::uint32_t lowBit, std::uint32_t highBit);
 void SmallBitVector_SetRange(std::uint32_t lowBit, std::uint32_t endBit, SmallBitVector* vector);
 int SmallBitVector_IsEmpty(const SmallBitVector* vector);
 void SmallBitVector_Copy(const SmallBitVector* source, SmallBitVector* destination);

@@ -40,15 +40,6 @@ bool bit(const BitVector *v, uint32_t i) { return (v->data[i >> 5] >> (i & 31)) 
 
 void BitVect_Alloc(BitVector **out, uint32_t nbits) { *out = init(IroMalloc_Alloc(bytesFor(nbits)), nbits); }
 
-void BitVect_Resize(BitVector **v, uint32_t nbits) {
-    if (*v && (*v)->size == (nbits >> 5) + 1) {
-        BitVect_Clear(*v);
-        return;
-    }
-    IroMalloc_Free(*v);
-    BitVect_Alloc(v, nbits);
-}
-
 void BitVect_AllocLocal(BitVector **out, uint32_t nbits) { *out = init(Mem_FunctionAlloc(bytesFor(nbits)), nbits); }
 
 void BitVect_Clear(BitVector *v) { std::memset(v->data, 0, v->size * 4); }

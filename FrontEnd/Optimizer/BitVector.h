@@ -12,9 +12,6 @@ struct BitVector {
 
 void BitVect_Alloc(BitVector **out, uint32_t nbits);       // optimizer heap
 void BitVect_AllocLocal(BitVector **out, uint32_t nbits);  // per-function pool
-// An empty optimizer-heap set for nbits bits in `*v`: the old one cleared
-// when it has the size, else given back and a new one taken.
-void BitVect_Resize(BitVector **v, uint32_t nbits);
 void BitVect_Clear(BitVector *v);
 void BitVect_SetAll(BitVector *v);
 void BitVect_SetBit(uint32_t i, BitVector *v);

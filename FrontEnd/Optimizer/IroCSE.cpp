@@ -19,6 +19,7 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -41,8 +42,18 @@ struct Pass {
     // an operand before them: they end their class's availability.
     std::unordered_map<LinearNode *, uint32_t> staysKills;
 
+    // The class a computation that stays put into a kill set that held
+    // nothing else: the set is cleared only after a kill it found itself,
+    // so the bit would stay through the nodes that kill nothing and end
+    // the class again at the next kill.
+    uint32_t staysBit = UINT32_MAX;
+
     // False when the node kills no class.
     bool kills(LinearNode *n) {
+        if (staysBit != UINT32_MAX) {
+            BitVect_ClearBit(staysBit, IRO_KilledExprClasses);
+            staysBit = UINT32_MAX;
+        }
         bool any = IRO_FindKilledExprClasses(n);
         if (staysKills.empty())
             return any;
@@ -50,6 +61,8 @@ struct Pass {
         if (k == staysKills.end())
             return any;
         BitVect_SetBit(k->second, IRO_KilledExprClasses);
+        if (!any)
+            staysBit = k->second;
         return true;
     }
 };

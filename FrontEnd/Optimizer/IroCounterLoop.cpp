@@ -51,7 +51,8 @@ LinearNode *countConstant(CInt64 count, const LinearNode *like) {
 }
 
 bool contains(const LoopRecord *outer, const LoopRecord *inner) {
-    return outer != inner && outer->members && inner->members && BitVect_IsSubset(inner->members, outer->members);
+    return outer != inner && outer->members && inner->members &&
+           SmallBitVector_IsSubset(inner->members, outer->members);
 }
 
 }  // namespace
@@ -134,9 +135,9 @@ void IRO_TransformCounterLoop(LoopRecord *loop, bool *changed) {
         loop->preheader = entry;
         *changed = true;
     }
-    if (!loop->members || (top->index >> 5) >= loop->members->size)
+    if (!loop->members)
         internal(__LINE__);
-    BitVect_SetBit(top->index, loop->members);
+    SmallBitVector_SetBit(top->index, loop->members);
     loop->testExpr = copy;
     loop->testNode = loop->header = top;
     IRO_FindLoopTailsAndExits(loop);

@@ -386,7 +386,7 @@ LoopAssignment *IRO_CollectLoopAssignments(LoopRecord *loop, IRO_MemRefCallback 
     st.callback = callback;
     LinearNode *update = loop->induction ? loop->induction->update : nullptr;
     for (FNode *fn = IRO_FirstNode; fn; fn = fn->nextNode) {
-        if (!loop->members || !BitVect_TestBit(fn->index, loop->members))
+        if (!IRO_IsLoopMember(loop, fn))
             continue;
         for (LinearNode *n = fn->first; n; n = n->next) {
             if (!(n->flags & LN_REFFED) && n != update && IRO_IsAssignmentNode(n)) {

@@ -22,9 +22,7 @@ namespace {
 constexpr uint32_t kForbidding = LP_HAS_CALLS | LP_HAS_NONASSIGN | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
                                  LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE;
 
-bool member(const LoopRecord *loop, const FNode *f) {
-    return f && (f->index >> 5) < loop->members->size && BitVect_TestBit(f->index, loop->members);
-}
+bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 void collectTree(LinearNode *n, std::vector<LinearNode *> &into) {
     if (!n)

@@ -19,9 +19,7 @@
 
 namespace {
 
-bool member(const LoopRecord *loop, const FNode *f) {
-    return f && (f->index >> 5) < loop->members->size && BitVect_TestBit(f->index, loop->members);
-}
+bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 bool wholeValue(const Type *t) { return t && (IRO_IsIntegralType(const_cast<Type *>(t)) || IRO_IsPointerType(const_cast<Type *>(t))); }
 

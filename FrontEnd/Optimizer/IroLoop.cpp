@@ -31,15 +31,15 @@ uint32_t loopListGeneration = 0;   // the heap's generation when the list was fo
 
 void IRO_FreeLoops() {
     // The passes find the loops again after each change, so a list left to
-    // the heap's reset would hold a set the size of the function per loop
-    // for every time they were found.
+    // the heap's reset would hold its sets for every time they were found.
     // A list from before the heap was last set up went with its pool.
     if (loopListGeneration != IroMalloc_Generation())
         IRO_LoopList = nullptr;
     for (LoopRecord *loop = IRO_LoopList; loop;) {
         LoopRecord *next = loop->next;
-        for (BitVector *v : {loop->members, loop->killedVars, loop->exitNodes, loop->tailNodes})
-            IroMalloc_Free(v);
+        for (SmallBitVector **v : {&loop->members, &loop->exitNodes, &loop->tailNodes})
+            SmallBitVector_Delete(v);
+        IroMalloc_Free(loop->killedVars);
         IroMalloc_Free(loop);
         loop = next;
     }
@@ -71,16 +71,13 @@ void IRO_FindLoops() {
                 std::memset(static_cast<void *>(loop), 0, sizeof *loop);
                 loop->header = loop->testNode = h;
                 loop->iterCount = CInt64{0xFFFFFFFFu, -1};
-                BitVect_Alloc(&loop->members, IRO_NumNodes + 1u);
                 mark[h->index] = stamp;
-                BitVect_SetBit(h->index, loop->members);
                 members.push_back(h);
             }
             ++loop->numTails;
             loop->tailNode = t;
             if (mark[t->index] != stamp) {
                 mark[t->index] = stamp;
-                BitVect_SetBit(t->index, loop->members);
                 work.push_back(t);
                 members.push_back(t);
             }
@@ -96,15 +93,25 @@ void IRO_FindLoops() {
                 FNode *p = IRO_NodeTable[n->pred[i]];
                 if (p && p->idom && mark[p->index] != stamp) {
                     mark[p->index] = stamp;
-                    BitVect_SetBit(p->index, loop->members);
                     work.push_back(p);
                     members.push_back(p);
                 }
             }
         }
-        for (FNode *f : members)
+        // The set is made once its range is known, so that it holds the
+        // words of the loop's own numbers and no room to grow.
+        uint32_t low = h->index, high = h->index;
+        for (FNode *f : members) {
+            low = f->index < low ? f->index : low;
+            high = f->index > high ? f->index : high;
+        }
+        SmallBitVector_New(&loop->members);
+        SmallBitVector_InitClear(loop->members, low, high);
+        for (FNode *f : members) {
+            SmallBitVector_SetBit(f->index, loop->members);
             if (f->loopDepth < 65535)
                 ++f->loopDepth;
+        }
         *tail = loop;
         tail = &loop->next;
     }
@@ -127,26 +134,25 @@ bool shareBit(const BitVector *a, const BitVector *b) {
 // gives them without a walk over the whole function.
 template <typename Visit>
 void forEachMember(const LoopRecord *loop, Visit visit) {
-    const BitVector *m = loop->members;
+    const SmallBitVector *m = loop->members;
     bool numbered = true;
-    for (uint32_t w = IRO_NumBuiltNodes >> 5; w < m->size && numbered; ++w) {
-        uint32_t bits = m->data[w];
+    for (uint32_t w = m->firstWord > (IRO_NumBuiltNodes >> 5) ? m->firstWord : IRO_NumBuiltNodes >> 5;
+         w < m->endWord && numbered; ++w) {
+        uint32_t bits = m->words[w - m->firstWord];
         if (w == IRO_NumBuiltNodes >> 5)
             bits &= ~((1u << (IRO_NumBuiltNodes & 31)) - 1u);
         numbered = bits == 0;
     }
     if (!numbered) {
         for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-            if (BitVect_TestBit(f->index, m))
+            if (IRO_IsLoopMember(loop, f))
                 visit(f);
         return;
     }
-    for (uint32_t w = 0; w < m->size; ++w)
-        for (uint32_t bits = m->data[w]; bits; bits &= bits - 1u) {
-            uint32_t i = w * 32u + uint32_t(__builtin_ctz(bits));
-            if (i < IRO_NumNodes && IRO_NodeTable[i])
-                visit(IRO_NodeTable[i]);
-        }
+    IRO_ForEachNodeNumber(m, [&](uint32_t i) {
+        if (i < IRO_NumNodes && IRO_NodeTable[i])
+            visit(IRO_NodeTable[i]);
+    });
 }
 
 template <typename Visit>
@@ -368,7 +374,7 @@ void IRO_FindInductionInit(LoopRecord *loop, InductionVar *iv) {
         if (found || f == IRO_FirstNode || f->numPred != 1)
             break;
         FNode *pred = IRO_NodeTable[f->pred[0]];
-        if (!pred || chain.count(pred) || BitVect_TestBit(pred->index, loop->members))
+        if (!pred || chain.count(pred) || IRO_IsLoopMember(loop, pred))
             break;
         f = pred;
     }
@@ -428,15 +434,13 @@ namespace {
 
 constexpr const char *kLoopModule = "FrontEnd/Optimizer/IroLoop";
 
-bool isMember(const LoopRecord *loop, const FNode *f) { return f && BitVect_TestBit(f->index, loop->members); }
-
 FNode *node(uint16_t index) { return IRO_NodeTable[index]; }
 
 bool isBranch(const LinearNode *n) { return n && (n->kind == LK_IF || n->kind == LK_IFNOT); }
 
 // The flow node `n` ends a loop pass or leaves it through.
 bool endsInExitTest(const LoopRecord *loop, const FNode *f) {
-    return f && isBranch(f->last) && f->nextNode && !isMember(loop, f->nextNode);
+    return f && isBranch(f->last) && f->nextNode && !IRO_IsLoopMember(loop, f->nextNode);
 }
 
 // The branch holds when the loop goes on: an IfNot becomes an If whose
@@ -700,8 +704,13 @@ bool updatesRun(LoopRecord *loop, InductionVar *iv) {
 }  // namespace
 
 void IRO_FindLoopTailsAndExits(LoopRecord *loop) {
-    for (BitVector **set : {&loop->exitNodes, &loop->tailNodes})
-        BitVect_Resize(set, IRO_NumNodes + 1u);
+    // Tails and exits are members: the member set's window holds them.
+    const SmallBitVector *m = loop->members;
+    for (SmallBitVector **set : {&loop->exitNodes, &loop->tailNodes}) {
+        if (!*set)
+            SmallBitVector_New(set);
+        SmallBitVector_InitClear(*set, m->firstWord * 32u, m->endWord * 32u - 1u);
+    }
     loop->loopExitNum = 0;
     loop->numTails = 0;
     loop->loopExitSuccessor = nullptr;
@@ -710,14 +719,14 @@ void IRO_FindLoopTailsAndExits(LoopRecord *loop) {
         for (uint16_t k = 0; k < f->numSucc; ++k) {
             FNode *s = node(f->succ[k]);
             if (s == loop->header) {
-                BitVect_SetBit(f->index, loop->tailNodes);
+                SmallBitVector_SetBit(f->index, loop->tailNodes);
                 ++loop->numTails;
                 loop->tailNode = f;
             }
-            if (!isMember(loop, s)) {
+            if (!IRO_IsLoopMember(loop, s)) {
                 ++loop->loopExitNum;
                 loop->loopExitSuccessor = s;
-                BitVect_SetBit(f->index, loop->exitNodes);
+                SmallBitVector_SetBit(f->index, loop->exitNodes);
             }
         }
     });
@@ -729,7 +738,7 @@ bool IRO_FindOutsidePredecessors(LoopRecord *loop) {
     FNode *h = loop->header;
     for (uint16_t k = 0; k < h->numPred; ++k) {
         FNode *p = node(h->pred[k]);
-        if (!p || isMember(loop, p))
+        if (!p || IRO_IsLoopMember(loop, p))
             continue;
         loop->preheader = outside ? nullptr : p;
         several |= outside;
@@ -753,7 +762,7 @@ void IRO_ComputeMustReach(LoopRecord *loop) {
         f->mustReach = f->smartMustReach = 0;
         members.push_back(f);
         for (uint16_t k = 0; k < f->numSucc; ++k)
-            if (!isMember(loop, node(f->succ[k]))) {
+            if (!IRO_IsLoopMember(loop, node(f->succ[k]))) {
                 exits.push_back(f);
                 break;
             }
@@ -763,7 +772,7 @@ void IRO_ComputeMustReach(LoopRecord *loop) {
         bool reaches = true;
         for (uint16_t k = 0; k < h->numPred && reaches; ++k) {
             FNode *p = node(h->pred[k]);
-            if (isMember(loop, p) && !IRO_Dominates(n, p))
+            if (IRO_IsLoopMember(loop, p) && !IRO_Dominates(n, p))
                 reaches = false;
         }
         for (FNode *m : exits)
@@ -1030,7 +1039,7 @@ void IRO_FindSuccNode(LoopRecord *loop) {
     int inside = 0;
     FNode *found = nullptr;
     for (uint16_t k = 0; k < t->numSucc; ++k)
-        if (isMember(loop, node(t->succ[k]))) {
+        if (IRO_IsLoopMember(loop, node(t->succ[k]))) {
             ++inside;
             found = node(t->succ[k]);
         }
@@ -1053,8 +1062,7 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
     // member is checked against those alone.
     forEachMember(loop, [&](FNode *f) {
         members.push_back(f);
-        if (BitVect_TestBit(f->index, loop->tailNodes) ||
-            (f != loop->header && BitVect_TestBit(f->index, loop->exitNodes)))
+        if (IRO_IsLoopTail(loop, f) || (f != loop->header && IRO_IsLoopExit(loop, f)))
             ends.push_back(f);
     });
     for (FNode *f : members) {
@@ -1198,7 +1206,7 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
             loop->flags |= LP_HAS_CNTRLFLOW;
         if (f != testNode)
             for (uint16_t k = 0; k < f->numSucc; ++k)
-                if (!isMember(loop, node(f->succ[k])))
+                if (!IRO_IsLoopMember(loop, node(f->succ[k])))
                     loop->flags |= LP_HAS_MULTIPLE_EXITS;
     });
 }
@@ -1317,7 +1325,7 @@ bool killedOnTheWay(LoopRecord *loop, InductionVar *iv, LinearNode *expr) {
     }
     for (FNode *f = iv->initNode; !killed && f->numSucc == 1;) {
         f = node(f->succ[0]);
-        if (!f || isMember(loop, f) || f == iv->initNode)
+        if (!f || IRO_IsLoopMember(loop, f) || f == iv->initNode)
             break;
         for (LinearNode *n = f->first; n && !killed; n = n->next) {
             check(n);

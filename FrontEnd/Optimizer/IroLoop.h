@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "FrontEnd/C/CInt64.h"
+#include "FrontEnd/Common/SmallBitVector.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 
 struct BitVector;
-struct FNode;
 struct IroVar;
 struct NodeCell;
 
@@ -64,7 +65,10 @@ struct InductionVar {
 struct LoopRecord {
     uint32_t flags;
     int32_t loopNest;
-    BitVector *members;
+    // Sets of flow node numbers. Each holds only the words between the
+    // loop's lowest and highest node number: a loop of a large function
+    // takes room for its own nodes, not for the function's.
+    SmallBitVector *members;
     BitVector *killedVars;
     FNode *testNode;
     FNode *header;
@@ -80,8 +84,8 @@ struct LoopRecord {
     LinearList iterCountCode;
     LinearList iterCountCond;
     uint32_t bodySize;
-    BitVector *exitNodes;
-    BitVector *tailNodes;
+    SmallBitVector *exitNodes;   // members with a successor outside the loop
+    SmallBitVector *tailNodes;   // members that go back to the header
     uint16_t loopExitNum;
     int16_t numTails;
     FNode *loopExitSuccessor;
@@ -92,6 +96,27 @@ struct LoopRecord {
 
 // The loops of the current flow graph, headers in layout order.
 extern LoopRecord *IRO_LoopList;
+
+// Whether the flow node is the loop's, one of its exits or one of its
+// tails. False for no node, and for a node numbered after the sets were
+// made (new nodes are not members until the loops are found again).
+inline bool IRO_IsLoopMember(const LoopRecord *loop, const FNode *f) {
+    return f && loop->members && SmallBitVector_TestBit(f->index, loop->members);
+}
+inline bool IRO_IsLoopExit(const LoopRecord *loop, const FNode *f) {
+    return f && loop->exitNodes && SmallBitVector_TestBit(f->index, loop->exitNodes);
+}
+inline bool IRO_IsLoopTail(const LoopRecord *loop, const FNode *f) {
+    return f && loop->tailNodes && SmallBitVector_TestBit(f->index, loop->tailNodes);
+}
+
+// Calls `visit(number)` for each node number in the set, in ascending order.
+template <typename Visit>
+void IRO_ForEachNodeNumber(const SmallBitVector *set, Visit visit) {
+    for (uint32_t i = 0; set && i < set->wordCount; ++i)
+        for (uint32_t bits = set->words[i]; bits; bits &= bits - 1u)
+            visit((set->firstWord + i) * 32u + uint32_t(__builtin_ctz(bits)));
+}
 
 // Finds the natural loops and sets every flow node's `loopDepth`.
 void IRO_FindLoops();

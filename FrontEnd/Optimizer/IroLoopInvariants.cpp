@@ -22,9 +22,7 @@
 
 namespace {
 
-bool member(const LoopRecord *loop, const FNode *f) {
-    return f && (f->index >> 5) < loop->members->size && BitVect_TestBit(f->index, loop->members);
-}
+bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 bool isStatement(const LinearNode *n) {
     return !(n->flags & LN_REFFED) && n->kind != LK_NOP && n->kind != LK_LABEL;
@@ -237,7 +235,7 @@ InductionVar *countedInduction(LoopRecord *loop, IroVar *var) {
 // made again at the exit.
 bool sinkable(LoopRecord *loop, LinearNode *s) {
     if ((loop->flags & LP_HAS_ASM) || loop->loopExitNum != 1 || !loop->loopExitSuccessor || !loop->testNode ||
-        !BitVect_TestBit(loop->testNode->index, loop->exitNodes))
+        !IRO_IsLoopExit(loop, loop->testNode))
         return false;
     bool bitfield = false;
     IroVar *target = IRO_FindAssignedVar(s, &bitfield);

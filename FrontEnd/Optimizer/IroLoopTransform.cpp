@@ -20,9 +20,7 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroLoop";
 
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
-bool member(const LoopRecord *loop, const FNode *f) {
-    return f && loop->members && (f->index >> 5) < loop->members->size && BitVect_TestBit(f->index, loop->members);
-}
+bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 LinearNode *newLinear(uint8_t kind, const LinearNode *like) {
     LinearNode *n = IRO_AllocLinearNode(kind);
@@ -64,22 +62,6 @@ void linkAfter(FNode *after, FNode *n) {
         n->nextNode = IRO_FirstNode;
         IRO_FirstNode = n;
     }
-}
-
-// Widens a set over node numbers to the current count.
-void widen(BitVector **v) {
-    if (!*v || ((uint32_t(IRO_NumNodes) + 1u) >> 5) < (*v)->size)
-        return;
-    BitVector *wider;
-    BitVect_Alloc(&wider, IRO_NumNodes + 1u);
-    BitVect_Or(*v, wider);
-    *v = wider;
-}
-
-void widenLoopSets(LoopRecord *loop) {
-    widen(&loop->members);
-    widen(&loop->exitNodes);
-    widen(&loop->tailNodes);
 }
 
 CodeLabel *leadingLabel(const FNode *f) { return f && f->first && f->first->kind == LK_LABEL ? f->first->label : nullptr; }
@@ -208,7 +190,6 @@ bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit) {
             stale |= c == loop || member(c, loop->header) || member(loop, c->header);
         if (stale)
             continue;
-        widenLoopSets(loop);
         if (visit(loop))
             changed.push_back(loop);
     }
@@ -283,7 +264,6 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
     outside.push_back(fallIn);
     outside.push_back(before);
     finishGraph(outside);
-    widenLoopSets(loop);
     if (n->nextNode == header)
         loop->fallInNode = n;
     return n;
@@ -315,7 +295,7 @@ FNode *IRO_CreateLoopExitNode(LoopRecord *loop) {
     FNode *e = nullptr;
     for (uint16_t k = 0; k < x->numPred; ++k) {
         FNode *p = IRO_NodeTable[x->pred[k]];
-        if (p && loop->exitNodes && (p->index >> 5) < loop->exitNodes->size && BitVect_TestBit(p->index, loop->exitNodes)) {
+        if (IRO_IsLoopExit(loop, p)) {
             if (e)
                 internal(__LINE__);
             e = p;
@@ -350,7 +330,6 @@ FNode *IRO_CreateLoopExitNode(LoopRecord *loop) {
     }
     IRO_EnterFlowNode(n);
     finishGraph({n, e, lastMember});
-    widenLoopSets(loop);
     return n;
 }
 
@@ -479,7 +458,6 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
     IRO_InsertNodeAfter(after, jump);
     g->last = jump;
     finishGraph({g, p1});
-    widenLoopSets(loop);
     *insertionPoint = loop->preheader->last;
     if (guard)
         *guard = g;

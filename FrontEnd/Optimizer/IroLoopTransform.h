@@ -5,10 +5,9 @@
 // there runs only when the body runs at least once).
 //
 // Every successful creation leaves the node list, the linear list, the node
-// table, the flow edges and the dominators consistent; the loop record's
-// member, exit and tail sets are widened to the new node numbers (the new
-// nodes are not members). Other loop records are stale until the next
-// analysis. Within a round of `IRO_VisitLoopsOfRound` the dominators are
+// table, the flow edges and the dominators consistent; the new nodes are
+// in none of the loop record's sets. Other loop records are stale until the
+// next analysis. Within a round of `IRO_VisitLoopsOfRound` the dominators are
 // made again only at the round's end: meanwhile they answer exactly for
 // the members of loops the round has not changed (a loop's own dominance is
 // decided inside it) and say nothing of the nodes the round added.
@@ -57,9 +56,8 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
                                                         FNode *skipTarget, FNode **guard);
 
 // One round of a loop pass: the loops found afresh, then each that neither
-// holds nor lies in (nor is) a loop changed earlier in the round, its sets
-// widened to the current node count, handed to `visit`, which says whether
-// it changed the loop. True when some loop changed; the loops nested with a
+// holds nor lies in (nor is) a loop changed earlier in the round, handed
+// to `visit`, which says whether it changed the loop. True when some loop changed; the loops nested with a
 // changed one wait for the next round, after the graph is rebuilt.
 bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit);
 // Rounds of `visit` over the loops until one changes nothing (at most 64):

@@ -753,7 +753,7 @@ void createVectorTemps(const std::vector<VectorLoop> &loops) {
 bool memberCount(LoopRecord *loop, int *count) {
     *count = 0;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-        *count += BitVect_TestBit(f->index, loop->members) ? 1 : 0;
+        *count += IRO_IsLoopMember(loop, f) ? 1 : 0;
     return true;
 }
 
@@ -816,11 +816,11 @@ std::vector<LinearNode *> bodyStatements(LoopRecord *loop) {
 // of a loop taken (an inner loop of a loop refused) keep theirs.
 void clearVectorMarks(LoopRecord *loop, const std::vector<LoopPlan> &plans) {
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!BitVect_TestBit(f->index, loop->members))
+        if (!IRO_IsLoopMember(loop, f))
             continue;
         bool taken = false;
         for (const LoopPlan &p : plans)
-            taken |= BitVect_TestBit(f->index, p.loop->members);
+            taken |= IRO_IsLoopMember(p.loop, f);
         if (taken)
             continue;
         for (LinearNode *n = f->first; n; n = n->next) {

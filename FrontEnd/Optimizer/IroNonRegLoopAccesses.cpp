@@ -23,9 +23,7 @@
 
 namespace {
 
-bool member(const LoopRecord *loop, const FNode *f) {
-    return f && (f->index >> 5) < loop->members->size && BitVect_TestBit(f->index, loop->members);
-}
+bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 bool isObjRef(const LinearNode *n) { return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF; }
 

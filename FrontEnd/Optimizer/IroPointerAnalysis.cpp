@@ -1188,7 +1188,7 @@ struct Solver {
                 continue;
             Region r{0, std::vector<uint8_t>(IRO_NumNodes + 1u, 0)};
             for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-                if (f->index < loop->members->size * 32u && BitVect_TestBit(f->index, loop->members)) {
+                if (IRO_IsLoopMember(loop, f)) {
                     r.bits[f->index] = 1;
                     ++r.key;
                 }

@@ -151,13 +151,10 @@ void computeLoopFacts(Layout &l) {
         l.of(h).header = true;
         // By the member set's words: a walk of every node per loop grows
         // with the square of a function of many loops.
-        const BitVector *m = loop->members;
-        for (uint32_t w = 0; w < m->size; ++w)
-            for (uint32_t bits = m->data[w]; bits; bits &= bits - 1u) {
-                uint32_t k = w * 32u + uint32_t(__builtin_ctz(bits));
-                if (k < IRO_NumNodes && IRO_NodeTable[k])
-                    l.of(IRO_NodeTable[k]).loops.push_back(i);
-            }
+        IRO_ForEachNodeNumber(loop->members, [&](uint32_t k) {
+            if (k < IRO_NumNodes && IRO_NodeTable[k])
+                l.of(IRO_NodeTable[k]).loops.push_back(i);
+        });
         // Top-tested: the analysis finds the exit test at the header, and
         // the test's in-loop successor is another node.
         IRO_AnalyzeLoop(loop);

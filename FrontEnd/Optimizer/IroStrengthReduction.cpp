@@ -165,7 +165,7 @@ bool mayFault(LinearNode *n) {
 }
 
 bool qualifies(const LoopRecord *loop, const ExprRecord *r) {
-    return r->root && r->fnode && BitVect_TestBit(r->fnode->index, loop->members);
+    return r->root && IRO_IsLoopMember(loop, r->fnode);
 }
 
 InductionVar *inductionFor(LoopRecord *loop, IroVar *var) {
@@ -427,7 +427,7 @@ bool candidateOperator(const LinearNode *n) {
 void collectCandidates(LoopRecord *loop) {
     gCandidates.clear();
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!f->first || !BitVect_TestBit(f->index, loop->members))
+        if (!f->first || !IRO_IsLoopMember(loop, f))
             continue;
         for (LinearNode *n = f->first; n; n = n->next) {
             n->flags &= ~LN_RIS;
@@ -598,8 +598,7 @@ bool IRO_ReduceLoopStrength() {
         // enclosing loop's members, found before, would lack the new node.
         LinearNode *entry = IRO_LoopEntryPoint(loop);
         if ((!entry && std::any_of(loops.begin(), loops.end(), [loop](const LoopRecord *l) {
-                 return l != loop && l->members && (loop->header->index >> 5) < l->members->size &&
-                        BitVect_TestBit(loop->header->index, l->members);
+                 return l != loop && IRO_IsLoopMember(l, loop->header);
              })) ||
             (loop->flags & LP_HAS_ASM))
             continue;

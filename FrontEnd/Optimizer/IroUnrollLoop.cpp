@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char *kModule = "FrontEnd/Optimizer/IroUnrollLoop";
 
-bool isMember(const LoopRecord *loop, const FNode *f) { return f && BitVect_TestBit(f->index, loop->members); }
+bool isMember(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 bool endsStatement(const LinearNode *n) { return !(n->flags & LN_REFFED) && n->kind != LK_NOP; }
 

@@ -101,13 +101,28 @@ TEST_F(SmallBitVectorTest, WindowGrownAWordAtATimeKeepsEveryBit)
     }
 }
 
-TEST_F(SmallBitVectorTest, InitAllSetFillsWholeWords)
+TEST_F(SmallBitVectorTest, InitAllSetAndInitClearFillWholeWords)
 {
     SmallBitVector_InitAllSet(&a, 3, 40);
     EXPECT_EQ(Window(a), (std::vector<std::uint32_t>{0, 2, 2}));
     EXPECT_EQ(SmallBitVector_Count(&a), 64u);
     EXPECT_TRUE(SmallBitVector_TestBit(0, &a));
     EXPECT_TRUE(SmallBitVector_TestBit(63, &a));
+
+    // Cleared over the same window, over another, and over one the set
+    // grown before holds: always empty, with exactly the words asked for.
+    SmallBitVector_InitClear(&a, 3, 40);
+    EXPECT_EQ(Window(a), (std::vector<std::uint32_t>{0, 2, 2}));
+    EXPECT_TRUE(SmallBitVector_IsEmpty(&a));
+    SmallBitVector_SetBit(5, &a);
+    SmallBitVector_SetBit(4000, &a);
+    SmallBitVector_InitClear(&a, 1000, 1100);
+    EXPECT_EQ(Window(a), (std::vector<std::uint32_t>{31, 35, 4}));
+    EXPECT_EQ(a.storeEnd - a.storeFirst, 4u);
+    EXPECT_TRUE(SmallBitVector_IsEmpty(&a));
+    EXPECT_FALSE(SmallBitVector_TestBit(4000, &a));
+    SmallBitVector_SetBit(1100, &a);
+    EXPECT_EQ(Window(a), (std::vector<std::uint32_t>{31, 35, 4}));
 }
 
 TEST_F(SmallBitVectorTest, SetRange)

@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroCSE.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroExprs.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
@@ -145,6 +146,39 @@ TEST_F(IroExprsKillTest, AStoreThroughAPointerEndsTheClassesOfThePlacesItMayHold
         EXPECT_EQ(BitVect_TestBit(1, IRO_KilledExprClasses), row.ofY);
         IRO_FreePointerAnalysis();
     }
+}
+
+// A computation its own statement keeps in place (an operand changed before
+// it) ends its class there, and only there: a later kill of an unrelated
+// class must not end it again.
+//
+//   if ((x = x + 1) + x * x) goto L;   -- this x * x stays
+//   e = b * b; a = x * x; b = 1; d = x * x;   -- d reuses a's product
+//   L: return;
+TEST_F(IroExprsKillTest, AComputationThatStaysEndsItsClassOnlyWhereItIs) {
+    Object *x = Var(&stsignedint), *b = Var(&stsignedint), *e = Var(&stsignedint), *a = Var(&stsignedint),
+           *d = Var(&stsignedint);
+    LinearNode *step = Assign(x, Add(LK_DIADIC, EADD, &stsignedint, Load(x), Int(1)));
+    LinearNode *sum = Add(LK_DIADIC, EADD, &stsignedint, step, Add(LK_DIADIC, EMUL, &stsignedint, Load(x), Load(x)));
+    CodeLabel label{};
+    Add(LK_IF, 0, &stsignedint, nullptr, sum)->label = &label;
+    Assign(e, Add(LK_DIADIC, EMUL, &stsignedint, Load(b), Load(b)));
+    Assign(a, Add(LK_DIADIC, EMUL, &stsignedint, Load(x), Load(x)));
+    Assign(b, Int(1));
+    Assign(d, Add(LK_DIADIC, EMUL, &stsignedint, Load(x), Load(x)));
+    LinearNode *at = Add(LK_LABEL, 0, nullptr);
+    at->label = &label;
+    at->flags |= LN_BLOCK_START;
+    Add(LK_RETURN, 0, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
+    IRO_ComputeDominators();
+    IRO_CurrentFunction = function;
+    copts.opt_pointer_analysis = false;
+    IRO_CommonSubs();
+    int squares = 0;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        squares += products(n) && n->a->a->enode->object == x;
+    EXPECT_EQ(squares, 2) << "the kept product and a's, which d reads again";
 }
 
 }  // namespace

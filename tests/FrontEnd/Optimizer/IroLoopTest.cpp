@@ -18,11 +18,13 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroLoopTransform.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
@@ -109,6 +111,27 @@ public:  // the case tables build their loop bodies through a reference
         LinearNode *branch = Add(LK_IF, 0, nullptr, test);
         branch->label = target;
     }
+    // counter = 0; L: s = s + read; counter = counter + 1;
+    // if (counter < 10) goto L;
+    void SumTenTimes(Object *counter, Object *s, Object *read) {
+        Assign(counter, Int(0));
+        CodeLabel *top = Label();
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(read)));
+        Assign(counter, Add(LK_DIADIC, EADD, Load(counter), Int(1)));
+        IfLess(counter, 10, top);
+    }
+    // j = 0; L1: i = 0; L2: s = s + i; then the nest closed as below, and
+    // its loops found.
+    void SumNest() {
+        Object *i = Local(), *j = Local(), *s = Local();
+        Assign(j, Int(0));
+        CodeLabel *outer = Label();
+        Assign(i, Int(0));
+        CodeLabel *inner = Label();
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
+        CloseNest(i, inner, j, outer, s);
+        ASSERT_NO_FATAL_FAILURE(Analyze());
+    }
     // The end of a two-level nest: i and j stepped and tested against 10,
     // then `return s`.
     void CloseNest(Object *i, CodeLabel *inner, Object *j, CodeLabel *outer, Object *s) {
@@ -170,14 +193,7 @@ TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked) {
 // every change: what one round takes, the next gives back, so a function
 // rebuilt many times holds one graph's memory, not one per build.
 TEST_F(IroLoopTest, RebuildingTheGraphAndTheLoopsTakesNoMoreMemory) {
-    Object *i = Local(), *j = Local(), *s = Local();
-    Assign(j, Int(0));
-    CodeLabel *outer = Label();
-    Assign(i, Int(0));
-    CodeLabel *inner = Label();
-    Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
-    CloseNest(i, inner, j, outer, s);
-    ASSERT_NO_FATAL_FAILURE(Analyze());
+    ASSERT_NO_FATAL_FAILURE(SumNest());
     auto round = [] {
         ASSERT_TRUE(IRO_BuildflowGraph(IRO_FirstLinear));
         IRO_ComputeFlowEdges();
@@ -193,6 +209,65 @@ TEST_F(IroLoopTest, RebuildingTheGraphAndTheLoopsTakesNoMoreMemory) {
     EXPECT_EQ(Mem_TotalPoolSize(), settled);
     ASSERT_NE(IRO_LoopList, nullptr);
     EXPECT_NE(IRO_LoopList->next, nullptr) << "both loops found on the last round";
+}
+
+// A function of many loops: each loop's sets take the words of its own node
+// numbers, so their room grows with the loop, not with the function.
+TEST_F(IroLoopTest, LoopSetsSpanTheirOwnNodes) {
+    constexpr int kLoops = 300;
+    Object *s = Local();
+    for (int k = 0; k < kLoops; ++k) {
+        Object *i = Local();
+        SumTenTimes(i, s, i);
+    }
+    Add(LK_RETURN, 0, Load(s));
+    Add(LK_END);
+    ASSERT_NO_FATAL_FAILURE(Analyze());
+    ASSERT_GT(IRO_NumNodes, 10 * 32);
+    int loops = 0;
+    for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next, ++loops) {
+        IRO_AnalyzeLoop(loop);
+        for (const SmallBitVector *set : {loop->members, loop->exitNodes, loop->tailNodes})
+            EXPECT_EQ(set->wordCount, 1u) << "loop " << loops;
+        EXPECT_TRUE(IRO_IsLoopTail(loop, loop->header));
+        EXPECT_TRUE(IRO_IsLoopExit(loop, loop->header));
+        ASSERT_NE(loop->preheader, nullptr);
+        EXPECT_FALSE(IRO_IsLoopMember(loop, loop->preheader));
+        EXPECT_EQ(loop->header->loopDepth, 1u);
+    }
+    EXPECT_EQ(loops, kLoops);
+}
+
+// A node made after the loops were found is in no loop's sets, whatever its
+// number; found again, the outer loop holds the inner one's new preheader
+// though its number lies past the others'.
+TEST_F(IroLoopTest, ANewNodeJoinsItsLoopsWhenTheyAreFoundAgain) {
+    NameTable_Init();   // the new node's label takes a unique name
+    ASSERT_NO_FATAL_FAILURE(SumNest());
+    LoopRecord *innerLoop = IRO_LoopList->next;
+    ASSERT_NE(innerLoop, nullptr);
+    IRO_AnalyzeLoop(innerLoop);
+    ASSERT_NE(innerLoop->fallInNode, nullptr);
+    FNode *pre = IRO_CreatePreheader(innerLoop, innerLoop->header, innerLoop->fallInNode);
+    ASSERT_NE(pre, nullptr);
+    ASSERT_GE(pre->index, IRO_NumBuiltNodes);
+    for (const LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
+        EXPECT_FALSE(IRO_IsLoopMember(loop, pre));
+        EXPECT_FALSE(IRO_IsLoopExit(loop, pre));
+    }
+    IRO_FindLoops();
+    LoopRecord *outerLoop = IRO_LoopList;
+    innerLoop = outerLoop->next;
+    ASSERT_NE(innerLoop, nullptr);
+    EXPECT_TRUE(IRO_IsLoopMember(outerLoop, pre));
+    EXPECT_FALSE(IRO_IsLoopMember(innerLoop, pre));
+    EXPECT_EQ(pre->loopDepth, 1u);
+    IRO_AnalyzeLoop(outerLoop);
+    IRO_AnalyzeLoop(innerLoop);
+    EXPECT_EQ(innerLoop->preheader, pre);
+    EXPECT_EQ(outerLoop->numTails, 1);
+    EXPECT_EQ(outerLoop->loopExitNum, 1);
+    EXPECT_TRUE(pre->mustReach);
 }
 
 // One loop: i = 0; L: body; if (i < 10) goto L; the body's updates decide
@@ -319,11 +394,7 @@ TEST_F(IroLoopTest, EachAnalysisStandsOnItsOwnLoop) {
     CodeLabel *first = Label();
     Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
     IfLess(i, 10, first);
-    Assign(j, Int(0));
-    CodeLabel *second = Label();
-    Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
-    Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
-    IfLess(j, 10, second);
+    SumTenTimes(j, s, i);
     Add(LK_RETURN, 0, Load(s));
     Add(LK_END);
     Analyze();
