@@ -451,7 +451,10 @@ void CDecl_DeferInlineMemberBody(Object *function, ClassType *context)
     ClassType *owner = function->nspace ? function->nspace->ownerClass : nullptr;
     if (owner && (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST)) {
         // A member of a class template: its body waits for the instances.
-        CTemplClass_AddMemberDefinition(CTemplTool_AsClassTemplate(owner), function, &q.tokens);
+        ClassTemplateRecord *templ = CTemplTool_AsClassTemplate(owner);
+        TemplMemberDef *d = CTemplClass_AddMemberDefinition(templ, function, &q.tokens);
+        if (copts.parse_mfunc_templ && d->member == function)
+            CTemplClass_NoteInlineBody(templ, d);
     } else if (CTemplClass_QueueMemberBody(function, context, &q.tokens)) {
         // A member of an instance's class: read with the instances' work.
     } else if (CTemplTool_InTemplateContext()) {
