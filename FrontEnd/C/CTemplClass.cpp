@@ -1480,6 +1480,30 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params)
                                          !(owner->flags & CLASS_FLAGS_TEMPL_INST) && !(c->flags & CLASS_FLAGS_TEMPLATE)
                                      ? CTemplTool_AsClassTemplate(owner)
                                      : nullptr;
+    const bool body = CurTokenCode == '{' || CurTokenCode == ':';
+    if (c && body && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST) &&
+        !(owner && (owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) && CScope_Current->templateParams) {
+        // `template<class T> struct S::In { ... }` of a class template
+        // declared in a class or namespace: its definition, whose body sees
+        // the names of where the template was declared.
+        auto *r = CTemplTool_AsClassTemplate(c);
+        if (!CTemplTool_EqualParamLists(r->templ.params, params) || (r->flags & CLASS_FLAGS_DEFINED)) {
+            CError_Error(33, c->name->text);
+            CPrep_RestoreTokenPosition(start);
+            CurTokenCode = CPrep_RereadCurrentToken(true);
+            return false;
+        }
+        mergeDefaults(r->templ.params, params);
+        CScope_Current->parent = owner ? owner->members : namespaceOf(r->members->parent);
+        r->members->parent = CScope_Current;
+        declarationEnd(r, key);
+        return true;
+    }
+    if (owner && !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) &&
+        !(c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) && body)
+        // `template<class T> struct S::In { ... }`: neither S nor In is a
+        // template, so the head declares nothing.
+        CError_Error(130);
     if (!templ || (CurTokenCode != '{' && CurTokenCode != ':')) {
         // Not a class member of a class template: read as any other.
         CPrep_RestoreTokenPosition(start);
