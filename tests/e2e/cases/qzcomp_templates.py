@@ -622,6 +622,12 @@ CASES = [
     reported("an out-of-class member definition inside a class",
              "struct S { template <class T> struct A { void f(); };\ntemplate <class T> void A<T>::f() {} };\n",
              2, "{", "illegal template declaration"),
+    reported("a template head over a member class of a class that is no template",
+             "struct S { struct In; };\ntemplate <class T> struct S::In { int x; };\n", 2, "{",
+             "illegal template declaration"),
+    reported("a member class template defined outside with another parameter list",
+             "struct S { template <class T> struct In; };\ntemplate <int N> struct S::In { int x; };\n", 2, "{",
+             "struct/union/enum/class tag 'In' redefined"),
     reported("a class template given another UUID",
              'template <class T> struct __declspec(uuid("00000000-0000-0000-0000-000000000001")) U;\n'
              'template <class T> struct __declspec(uuid("00000000-0000-0000-0000-000000000002")) U;\n', 2, None,
