@@ -842,6 +842,9 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     for (Statement *s = first; s; s = s->next) {
         SourceRef before;
         CError_SetPosOverride(&s->sourcePos, &before);
+        // The reader's line stays where the instance was asked for; each
+        // statement reports as its own line read again would.
+        CError_ResetLastErrorPos();
         // The statements an initialisation or expression adds take this
         // chain: it must hold no action of a local of unknown type.
         if (s->actions)

@@ -252,6 +252,18 @@ CASES = [
       for what, body, member in (("a static member function", "return T::s();", "P::s()"),
                                  ("a member type", "typename T::I k = 1; return k;", "P::I"))
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # The same in an inline member body of a class template, which the ISO
+    # rules read once and instantiate without its tokens: each body's
+    # report stands, the second instance's too.
+    *[reported(f"a private member named through the parameter in a member body, {what}" + road,
+               "class P {\n    static int s() { return 1; }\n    typedef int I;\n};\n"
+               f"template <class T> struct C {{\n    static int f() {{ {body} }}\n}};\n"
+               "int g() { return C<P>::f(); }\n", 6, None,
+               f"illegal access from 'P' to protected/private member '{member}'\n (instantiating: 'C<P>')",
+               args=args)
+      for what, body, member in (("a static member function", "return T::s();", "P::s()"),
+                                 ("a member type", "typename T::I k = 1; return k;", "P::I"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     reported("a private member type named through a class template's parameter in a member",
              "class P { typedef int I; };\ntemplate <class T> struct C {\n    typename T::I k;\n};\nC<P> c;\n",
              3, None, "illegal access from 'P' to protected/private member 'P::I'\n (instantiating: 'C<P>')"),
