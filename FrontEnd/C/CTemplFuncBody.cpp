@@ -839,12 +839,15 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     setupArguments(function);
     ownStatics(first);
 
+    // The reader's line stays where the instance was asked for: each line
+    // of the body reports as it would read again, once.
+    const SourceRef *line = nullptr;
     for (Statement *s = first; s; s = s->next) {
         SourceRef before;
         CError_SetPosOverride(&s->sourcePos, &before);
-        // The reader's line stays where the instance was asked for; each
-        // statement reports as its own line read again would.
-        CError_ResetLastErrorPos();
+        if (!line || line->source != s->sourcePos.source || line->line != s->sourcePos.line)
+            CError_ResetLastErrorPos();
+        line = &s->sourcePos;
         // The statements an initialisation or expression adds take this
         // chain: it must hold no action of a local of unknown type.
         if (s->actions)
