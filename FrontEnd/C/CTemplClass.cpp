@@ -988,7 +988,7 @@ bool readPackedBody(const PendingWork &w)
     for (TemplMemberDef *d : bodies->second)
         if (d->member->nspace == replay.source->members && sameBody(d->tokens, w.tokens))
             def = d;
-    if (!def || !CTemplFunc_PackedBodyFits(def->member, w.function))
+    if (!def)
         return false;
     // The arguments bind the parameters of the template the body was read in.
     TemplArg *args = nullptr, **tail = &args;
@@ -1005,6 +1005,8 @@ bool readPackedBody(const PendingWork &w)
         tail = &copy->next;
         p = p->next;
     }
+    if (!CTemplFunc_PackedBodyFits(def->member, w.function, args))
+        return false;
     TemplSubstContext ctx;
     ctx.bindings.args = args;
     ctx.complete = true;

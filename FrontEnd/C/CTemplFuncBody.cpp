@@ -549,10 +549,10 @@ bool substitutable(const ENode *e)
 }
 
 // A parameter or result of a dependent type that the instance makes a
-// class passed by address (or returned through a hidden pointer) changes
-// how the body's expressions reach it: such an instance is read from the
-// tokens.
-bool packedRoadFits(Object *templ, Object *instance)
+// class passed by address (or returned through a hidden pointer), or an
+// array or function adjusted to a pointer, changes how the body's
+// expressions reach it: such an instance is read from the tokens.
+bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
 {
     auto *templType = static_cast<FunctionType *>(templ->type);
     auto *ft = static_cast<FunctionType *>(instance->type);
@@ -560,10 +560,18 @@ bool packedRoadFits(Object *templ, Object *instance)
         return false;
     FunctionParam *t = templType->args;
     for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p) && t && !CDecl_IsListMarker(t);
-         p = p->next, t = t->next)
-        if (CTemplTool_IsDependentType(t->type) && p->type->kind == TK_CLASS &&
-            CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
+         p = p->next, t = t->next) {
+        if (!CTemplTool_IsDependentType(t->type))
+            continue;
+        if (p->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
             return false;
+        TemplSubstContext ctx;
+        ctx.bindings.args = args;
+        ctx.tentative = true;
+        Type *substituted = CTemplTool_SubstType(t->type, nullptr, &ctx);
+        if (!substituted || substituted->kind == TK_ARRAY || substituted->kind == TK_FUNC)
+            return false;
+    }
     return true;
 }
 
@@ -594,12 +602,15 @@ void addDependentCases(SwitchInfo *si, TemplSubstContext *ctx)
 
 }  // namespace
 
-bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance)
+bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst)
 {
-    return r->packed && packedRoadFits(r->function, instance);
+    return r->packed && packedRoadFits(r->function, inst->object, inst->args);
 }
 
-bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance) { return packedRoadFits(templ, instance); }
+bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
+{
+    return packedRoadFits(templ, instance, args);
+}
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
 {

@@ -52,6 +52,15 @@ template <class T> struct Ops {
     static T clampTo(T v, T lo, T hi) { return v < lo ? lo : hi < v ? hi : v; }
 };
 
+template <class T> struct Holder {
+    static int second(T x) { return int(x[1]); }
+    static int size(T x) { return int(sizeof(x)); }
+};
+template <typename T> void *addressOf(T arg) { return &arg[0]; }
+template <typename T> int sizeOf(T arg) { return int(sizeof(arg)); }
+template <typename T> int call(T f) { return f(4); }
+int plusOne(int v) { return v + 1; }
+
 int main() {
     Arr<int, 4> x;
     for (int i = 0; i < 4; ++i)
@@ -73,5 +82,8 @@ int main() {
     printf("%d %g %d\n", Ops<int>::maxOf(3, 8), Ops<double>::maxOf(2.5, -1), Ops<char>::clampTo('z', 'a', 'm'));
     Ops<short>::show(7);
     Ops<long>::show(-3);
+    int three[3] = {4, 5, 6};
+    printf("%d %d %d\n", Holder<int[3]>::second(three), Holder<int[3]>::size(three), Holder<int *>::second(three));
+    printf("%d %d %d\n", addressOf<int[3]>(three) == three, sizeOf<int[3]>(three), call<int(int)>(plusOne));
     return 0;
 }
