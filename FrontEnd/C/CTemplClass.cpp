@@ -1501,10 +1501,12 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params)
         declarationEnd(r, key);
         return true;
     }
-    if (owner && !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) &&
-        !(c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) && body)
-        // `template<class T> struct S::In { ... }`: neither S nor In is a
-        // template, so the head declares nothing.
+    bool templated = c && (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST));
+    for (ClassType *k = owner; k && !templated; k = enclosingClass(k))
+        templated = k->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST);
+    if (owner && !templated && body)
+        // `template<class T> struct S::In { ... }`: neither In nor a class
+        // around it is a template, so the head declares nothing.
         CError_Error(130);
     if (!templ || (CurTokenCode != '{' && CurTokenCode != ':')) {
         // Not a class member of a class template: read as any other.
