@@ -705,11 +705,10 @@ std::unordered_map<ScopeRecord *, TemplArg *> argScopeBindings;
 
 // The scope where a template's parameter names stand for an instance's
 // arguments; it sits between the instance's scope and the one around it.
-ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
+// The arguments as a list that binds the parameters they were given for.
+TemplArg *bindingsFor(TemplateParam *params, const std::vector<TemplArg *> &args)
 {
-    ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
-    scope->parent = parent;
-    TemplArg **tail = &argScopeBindings[scope];
+    TemplArg *head = nullptr, **tail = &head;
     size_t k = 0;
     for (TemplateParam *p = params; p; p = p->next, ++k) {
         if (k >= args.size() || !args[k])
@@ -722,6 +721,14 @@ ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::
         *tail = a;
         tail = &a->next;
     }
+    return head;
+}
+
+ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
+{
+    ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
+    scope->parent = parent;
+    argScopeBindings[scope] = bindingsFor(params, args);
     size_t i = 0;
     for (TemplateParam *p = params; p; p = p->next, ++i) {
         TemplArg *a = i < args.size() ? args[i] : nullptr;
@@ -991,20 +998,7 @@ bool readPackedBody(const PendingWork &w)
     if (!def)
         return false;
     // The arguments bind the parameters of the template the body was read in.
-    TemplArg *args = nullptr, **tail = &args;
-    TemplateParam *p = replay.source->templ.params;
-    for (TemplArg *a : replay.args) {
-        if (!p)
-            break;
-        TemplArg *copy = globalRecord<TemplArg>();
-        *copy = *a;
-        copy->next = nullptr;
-        copy->position = p->position;
-        copy->level = p->level;
-        *tail = copy;
-        tail = &copy->next;
-        p = p->next;
-    }
+    TemplArg *args = bindingsFor(replay.source->templ.params, replay.args);
     if (!CTemplFunc_PackedBodyFits(def->member, w.function, args))
         return false;
     TemplSubstContext ctx;
