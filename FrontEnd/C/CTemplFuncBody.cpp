@@ -413,8 +413,7 @@ void setupArguments(Object *function)
 // queries, functional and named casts, `T::name`, `&`, unary `+`, `*`, `[]`,
 // calls, member access, `new` and `delete`, the operators and the
 // definitions of locals.
-// A type of a class template's own members (not of an instance): the body
-// took a dependent name for its pattern.
+// Declared in a class template itself (not in an instance).
 bool inPatternScope(const ScopeRecord *scope)
 {
     for (const ScopeRecord *s = scope; s; s = s->parent)
@@ -423,6 +422,8 @@ bool inPatternScope(const ScopeRecord *scope)
     return false;
 }
 
+// A type of a class template's own members (not of an instance): the body
+// took a dependent name for its pattern.
 bool namesPattern(Type *t)
 {
     while (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY))
