@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -55,8 +56,19 @@ ScopeObjectList *special(ClassType *c, const char *name)
 
 }  // namespace
 
+struct DeferredAccess {
+    ClassType *naming;
+    ClassType *declaring;
+    NameNode *name;
+    uint8_t access;
+    SourceRef position;
+};
+std::vector<DeferredAccess> deferredAccess;
+
 void CClass_Init()
 {
+    deferredAccess.clear();
+    deferredAccess.shrink_to_fit();
     friends.clear();
     friends.shrink_to_fit();
     completedClasses.clear();
@@ -773,6 +785,38 @@ void CClass_CheckPathAccess(ClassType *objectClass, ClassType *naming, ClassType
             CError_Warning(313, static_cast<Type *>(naming), 0, static_cast<Type *>(declaring), 0, text);
     }
 }
+
+void CClass_AppendDeferredAccess(ClassType *naming, ClassType *declaring, uint8_t access, NameNode *name)
+{
+    DeferredAccess d{naming, declaring, name, access, {}};
+    CPrep_GetSourceRef(&d.position, nullptr);
+    deferredAccess.push_back(d);
+}
+
+void CClass_CheckDeferredAccess(ClassType *tclass, Object *function)
+{
+    if (deferredAccess.empty())
+        return;
+    std::vector<DeferredAccess> checks;
+    checks.swap(deferredAccess);
+    ClassType *outerClass = CScope_CurrentClass;
+    Object *outerFunction = CScope_CurrentFunction;
+    CScope_CurrentClass = tclass;
+    CScope_CurrentFunction = function;
+    ErrorTrap *trap = CError_Trap;
+    CError_Trap = nullptr;
+    for (const DeferredAccess &d : checks) {
+        SourceRef before;
+        CError_SetPosOverride(&d.position, &before);
+        CClass_CheckPathAccess(nullptr, d.naming, d.declaring, d.access, nullptr, d.name);
+        CError_RestorePosOverride(&before);
+    }
+    CError_Trap = trap;
+    CScope_CurrentClass = outerClass;
+    CScope_CurrentFunction = outerFunction;
+}
+
+void CClass_DropDeferredAccess() { deferredAccess.clear(); }
 
 // ---- this and data members -------------------------------------------------
 

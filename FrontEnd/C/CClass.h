@@ -84,6 +84,16 @@ bool CClass_IsMemberAccessible(ClassType *objectClass, ClassType *naming, ClassT
 bool CClass_IsBaseAccessible(ClassType *naming, ClassType *base);
 void CClass_CheckPathAccess(ClassType *objectClass, ClassType *naming, ClassType *declaring, uint8_t access,
                             Object *member, NameNode *name);
+// A member type named at namespace scope before the declarator that may
+// make the declaration a member or friend of its class: checked once the
+// declarator is known, at the position where it was named.
+void CClass_AppendDeferredAccess(ClassType *naming, ClassType *declaring, uint8_t access, NameNode *name);
+// Runs the checks kept since the declaration began, from the context of
+// the class its declarator's qualified name names (or none) and of the
+// function it declares (or none); none are kept after.
+void CClass_CheckDeferredAccess(ClassType *tclass, Object *function);
+// A declaration begins: the checks of one left unchecked are dropped.
+void CClass_DropDeferredAccess();
 
 // `this` and data members.
 Object *CClass_FindThisParameter();

@@ -2721,6 +2721,26 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
 
 // ==== init-declarator lists ===================================================
 
+namespace {
+
+// The member types the specifiers named at namespace scope, checked from
+// where the declarator puts the declaration: a member of the class its
+// qualified name names, or the one function of its name (a friend).
+void checkDeferredAccess(DeclaratorInfo *info)
+{
+    ScopeRecord *qualifier = info->qualifyingScope;
+    ClassType *tclass = qualifier ? qualifier->ownerClass : nullptr;
+    Object *function = nullptr;
+    if (!tclass && info->type->kind == TK_FUNC) {
+        ScopeObjectList *list = CScope_FindName(qualifier ? qualifier : CScope_Current, info->name);
+        if (list && !list->next && CScope_EntryKind(list->object) == ENTRY_OBJECT)
+            function = static_cast<Object *>(list->object);
+    }
+    CClass_CheckDeferredAccess(tclass, function);
+}
+
+}  // namespace
+
 void CDecl_ParseInitDeclarators(DeclaratorInfo *info)
 {
     if (!info->type)
@@ -2742,6 +2762,7 @@ void CDecl_ParseInitDeclarators(DeclaratorInfo *info)
             CScope_RestoreScope(&saved);
             break;
         }
+        checkDeferredAccess(info);
         if (info->storageclass == SCLASS_TYPEDEF) {
             CDecl_DeclareTypedef(info, 0);
         } else if (info->type->kind == TK_FUNC) {

@@ -258,6 +258,38 @@ void CDecl_CollectVirtualBases(ClassType *c)
     }
 }
 
+namespace {
+
+// `A<T>::In` (an identifier and `<` current): a template-id that qualifies
+// the base's name, read as a qualified name. Nothing is read.
+bool templateIdQualifies()
+{
+    constexpr int16_t kTokShr = 367;
+    TemplReplayTokenState current;
+    int32_t start;
+    CPrep_GetTokenPosition(&start);
+    next();
+    int depth = 0, parens = 0;
+    do {
+        if (CurTokenCode == '(' || CurTokenCode == '[')
+            ++parens;
+        else if (CurTokenCode == ')' || CurTokenCode == ']')
+            --parens;
+        else if (!parens && CurTokenCode == '<')
+            ++depth;
+        else if (!parens && CurTokenCode == '>')
+            --depth;
+        else if (!parens && CurTokenCode == kTokShr)
+            depth -= 2;
+        next();
+    } while (depth > 0 && CurTokenCode != CTOK_EOF && CurTokenCode != ';' && CurTokenCode != '{');
+    const bool qualifies = depth == 0 && CurTokenCode == CTOK_COLONCOLON;
+    CPrep_SetTokenPosition(start);
+    return qualifies;
+}
+
+}  // namespace
+
 void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
 {
     do {
@@ -280,7 +312,8 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
         }
         Type *t = nullptr;
         bool qualified = CurTokenCode == CTOK_COLONCOLON ||
-                         (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == CTOK_COLONCOLON);
+                         (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == CTOK_COLONCOLON) ||
+                         (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == '<' && templateIdQualifies());
         if (qualified) {
             // A base named through its scope; the token after it is current.
             LookupResult r{};
@@ -451,7 +484,10 @@ void CDecl_DeferInlineMemberBody(Object *function, ClassType *context)
     ClassType *owner = function->nspace ? function->nspace->ownerClass : nullptr;
     if (owner && (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST)) {
         // A member of a class template: its body waits for the instances.
-        CTemplClass_AddMemberDefinition(CTemplTool_AsClassTemplate(owner), function, &q.tokens);
+        ClassTemplateRecord *templ = CTemplTool_AsClassTemplate(owner);
+        TemplMemberDef *d = CTemplClass_AddMemberDefinition(templ, function, &q.tokens);
+        if (copts.parse_mfunc_templ && d->member == function)
+            CTemplClass_NoteInlineBody(templ, d);
     } else if (CTemplClass_QueueMemberBody(function, context, &q.tokens)) {
         // A member of an instance's class: read with the instances' work.
     } else if (CTemplTool_InTemplateContext()) {

@@ -236,6 +236,7 @@ void CParser_SetDeclarationPosition(const SourceRef *ref)
 
 void CParser_ParseDeclaration(DeclaratorInfo *info)
 {
+    CClass_DropDeferredAccess();
     switch (CurTokenCode) {
     case CTOK_NAMESPACE:
         parseNamespace(info);

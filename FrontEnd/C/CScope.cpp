@@ -267,10 +267,17 @@ bool insidePattern(ClassType *c)
 
 void checkTypeAccess(ClassType *naming, LookupResult *result, NameNode *name)
 {
-    if (!result->type || !result->foundClass || !copts.cplusplus || (!CScope_CurrentClass && !CScope_CurrentFunction))
+    if (!result->type || !result->foundClass || !copts.cplusplus)
         return;
     if (insidePattern(naming) || insidePattern(CScope_CurrentClass))
         return;
+    if (!CScope_CurrentClass && !CScope_CurrentFunction) {
+        // At namespace scope the declarator may yet name a member or a
+        // friend of the class.
+        if (!CTemplTool_InTemplateContext())
+            CClass_AppendDeferredAccess(naming, result->foundClass, result->access, name);
+        return;
+    }
     AccessReport here;
     CPrep_GetTokenPosition(&here.token);
     here.naming = naming;

@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/C/CExpr.h"
@@ -103,6 +104,8 @@ void keepBody(TokenList *body)
     dropNewlines(body);
 }
 
+void readInlineBodies(ClassTemplateRecord *r);
+
 // `;` ends the declaration, `:` or `{` starts the body.
 void declarationEnd(ClassTemplateRecord *r, uint8_t key)
 {
@@ -116,6 +119,7 @@ void declarationEnd(ClassTemplateRecord *r, uint8_t key)
     DeclaratorInfo info{};
     info.type = r;
     CDecl_ParseClassSpecifier(&info, key, true, 0);
+    readInlineBodies(r);
     if (CurTokenCode != ';') {
         CError_ErrorSkipConstruct(24);
         return;
@@ -701,11 +705,10 @@ std::unordered_map<ScopeRecord *, TemplArg *> argScopeBindings;
 
 // The scope where a template's parameter names stand for an instance's
 // arguments; it sits between the instance's scope and the one around it.
-ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
+// The arguments as a list that binds the parameters they were given for.
+TemplArg *bindingsFor(TemplateParam *params, const std::vector<TemplArg *> &args)
 {
-    ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
-    scope->parent = parent;
-    TemplArg **tail = &argScopeBindings[scope];
+    TemplArg *head = nullptr, **tail = &head;
     size_t k = 0;
     for (TemplateParam *p = params; p; p = p->next, ++k) {
         if (k >= args.size() || !args[k])
@@ -718,6 +721,14 @@ ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::
         *tail = a;
         tail = &a->next;
     }
+    return head;
+}
+
+ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
+{
+    ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
+    scope->parent = parent;
+    argScopeBindings[scope] = bindingsFor(params, args);
     size_t i = 0;
     for (TemplateParam *p = params; p; p = p->next, ++i) {
         TemplArg *a = i < args.size() ? args[i] : nullptr;
@@ -840,12 +851,19 @@ std::vector<TemplClassInst *> explicitInstances;
 int32_t declarationStart = -1;
 TemplateParam *declarationParams = nullptr;
 
+bool readPackedBody(const PendingWork &w);
+
 void readPending(PendingWork &w)
 {
     TemplReplayNoTrap noTrap;
     TemplReplayTokenState tokenState;
     CTemplTool_PushChain(w.chain);
     CTemplTool_PushInstantiation(w.instance, w.isFunc);
+    if (w.function && readPackedBody(w)) {
+        CTemplTool_PopInstantiation();
+        CTemplTool_PopChain(w.chain);
+        return;
+    }
     int32_t index;
     CPrep_InsertTokens(&w.tokens, &index);
     next();
@@ -912,6 +930,104 @@ struct DefaultExtent {
     bool converted;   // to the parameter's type, which depends on no argument
 };
 std::unordered_map<PositionKey, DefaultExtent, PositionHash> defaultExtents;
+
+// Inline member bodies of class templates: noted while the class body is
+// read, read packed once it is complete, and found again by their text
+// when an instance's copy of the class body queues its own.
+std::vector<std::pair<ClassTemplateRecord *, TemplMemberDef *>> unreadBodies;
+std::unordered_map<PositionKey, std::vector<TemplMemberDef *>, PositionHash> packedBodies;
+
+PositionKey bodyKey(const TokenList &body)
+{
+    const SourceRef &pos = body.tokens[0].pos;
+    return {pos.source, pos.offset, pos.line, pos.column};
+}
+
+// The same tokens, line ends aside (an instance reads the class body
+// without them).
+bool sameBody(const TokenList &a, const TokenList &b)
+{
+    uint32_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.count && a.tokens[i].code == -7)
+            ++i;
+        while (j < b.count && b.tokens[j].code == -7)
+            ++j;
+        if (i == a.count || j == b.count)
+            return i == a.count && j == b.count;
+        const Token &x = a.tokens[i++], &y = b.tokens[j++];
+        if (x.code != y.code || x.name != y.name || x.pos.source != y.pos.source || x.pos.offset != y.pos.offset)
+            return false;
+    }
+}
+
+// A template whose members see no other template's parameters: the
+// instance's own arguments are all its bodies need.
+bool outermostTemplate(const ClassTemplateRecord *r)
+{
+    if (r->enclosing || r->templ.origin)
+        return false;
+    int lists = 0;
+    for (const ScopeRecord *s = r->members->parent; s; s = s->parent) {
+        if (s->ownerClass || s->parameters)
+            return false;
+        lists += s->templateParams != 0;
+    }
+    return lists <= 1;
+}
+
+// Where each instance read its class body from, and with which arguments.
+std::unordered_map<TemplClassInst *, InstanceReplay> instanceSources;
+
+// An inline member of an instance whose template's body was read packed:
+// the instance's body made from it, true; false leaves it to the tokens.
+bool readPackedBody(const PendingWork &w)
+{
+    auto bodies = w.tokens.count ? packedBodies.find(bodyKey(w.tokens)) : packedBodies.end();
+    ClassType *owner = w.function->nspace ? w.function->nspace->ownerClass : nullptr;
+    if (bodies == packedBodies.end() || !owner || !(owner->flags & CLASS_FLAGS_TEMPL_INST))
+        return false;
+    auto at = instanceSources.find(static_cast<TemplClassInst *>(owner));
+    if (at == instanceSources.end())
+        return false;
+    const InstanceReplay &replay = at->second;
+    TemplMemberDef *def = nullptr;
+    for (TemplMemberDef *d : bodies->second)
+        if (d->member->nspace == replay.source->members && sameBody(d->tokens, w.tokens))
+            def = d;
+    if (!def)
+        return false;
+    // The arguments bind the parameters of the template the body was read in.
+    TemplArg *args = bindingsFor(replay.source->templ.params, replay.args);
+    if (!CTemplFunc_PackedBodyFits(def->member, w.function, args))
+        return false;
+    TemplSubstContext ctx;
+    ctx.bindings.args = args;
+    ctx.complete = true;
+    static_cast<FunctionType *>(w.function->type)->flags &= ~FUNC_FLAGS_DEFINED;
+    CTemplFunc_InstantiateBody(&ctx, w.function, def->packed);
+    return true;
+}
+
+void readInlineBodies(ClassTemplateRecord *r)
+{
+    std::vector<TemplMemberDef *> mine;
+    size_t kept = 0;
+    for (auto &entry : unreadBodies) {
+        if (entry.first == r)
+            mine.push_back(entry.second);
+        else
+            unreadBodies[kept++] = entry;
+    }
+    unreadBodies.resize(kept);
+    if (!outermostTemplate(r))
+        return;
+    for (TemplMemberDef *d : mine) {
+        CTemplFunc_ParseClassTemplMemberBody(r, d, true);
+        if (d->packed)
+            packedBodies[bodyKey(d->tokens)].push_back(d);
+    }
+}
 
 // The bindings of the argument scopes around a scope, innermost first: a
 // member of Outer<int>::In<char> sees both lists.
@@ -1360,6 +1476,32 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params)
                                          !(owner->flags & CLASS_FLAGS_TEMPL_INST) && !(c->flags & CLASS_FLAGS_TEMPLATE)
                                      ? CTemplTool_AsClassTemplate(owner)
                                      : nullptr;
+    const bool body = CurTokenCode == '{' || CurTokenCode == ':';
+    if (c && body && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST) &&
+        !(owner && (owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) && CScope_Current->templateParams) {
+        // `template<class T> struct S::In { ... }` of a class template
+        // declared in a class or namespace: its definition, whose body sees
+        // the names of where the template was declared.
+        auto *r = CTemplTool_AsClassTemplate(c);
+        if (!CTemplTool_EqualParamLists(r->templ.params, params) || (r->flags & CLASS_FLAGS_DEFINED)) {
+            CError_Error(33, c->name->text);
+            CPrep_RestoreTokenPosition(start);
+            CurTokenCode = CPrep_RereadCurrentToken(true);
+            return false;
+        }
+        mergeDefaults(r->templ.params, params);
+        CScope_Current->parent = owner ? owner->members : namespaceOf(r->members->parent);
+        r->members->parent = CScope_Current;
+        declarationEnd(r, key);
+        return true;
+    }
+    bool templated = c && (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST));
+    for (ClassType *k = owner; k && !templated; k = enclosingClass(k))
+        templated = k->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST);
+    if (owner && !templated && body)
+        // `template<class T> struct S::In { ... }`: neither In nor a class
+        // around it is a template, so the head declares nothing.
+        CError_Error(130);
     if (!templ || (CurTokenCode != '{' && CurTokenCode != ':')) {
         // Not a class member of a class template: read as any other.
         CPrep_RestoreTokenPosition(start);
@@ -1452,6 +1594,7 @@ bool CTemplClass_Instantiate(ClassType *c)
     if (inst->explicitlyInstantiated != 2) {
         auto &made = replays[source];
         made.push_back({inst, {source, outer, bound.args}});
+        instanceSources[inst] = made.back().second;
         std::vector<TemplMemberDef *> defs;
         for (TemplMemberDef *d = source->memberDefs; d; d = d->next)
             if (d->declaration.count)
@@ -1559,6 +1702,12 @@ void CTemplClass_RestoreDeferredDefault(ENode *placeholder, const TemplDeferredD
     deferredDefaults[placeholder] = d;
 }
 
+void CTemplClass_NoteInlineBody(ClassTemplateRecord *templ, TemplMemberDef *d)
+{
+    if (d->tokens.count && !d->packed)
+        unreadBodies.push_back({templ, d});
+}
+
 void CTemplClass_Reset()
 {
     CTemplClass_Chain = nullptr;
@@ -1566,6 +1715,9 @@ void CTemplClass_Reset()
     pending.shrink_to_fit();
     explicitInstances.clear();
     replays.clear();
+    instanceSources.clear();
+    unreadBodies.clear();
+    packedBodies.clear();
     deferredDefaults.clear();
     argScopeBindings.clear();
     constantExtents.clear();

@@ -45,6 +45,7 @@ struct TemplReplayNoTrap {
     ~TemplReplayNoTrap() { CError_Trap = saved; }
 };
 
+struct InlineBody;
 struct Object;
 struct ScopeRecord;
 
@@ -58,6 +59,9 @@ struct TemplMemberDef {
     // An out-of-class definition: the whole declaration after the template
     // head, replayed for each instance.
     TokenList declaration;
+    // A body read where the class template is defined, instantiated without
+    // its tokens, or null.
+    InlineBody *packed;
 };
 
 // A partial specialisation with its argument pattern.
@@ -92,6 +96,9 @@ TemplClassInst *CTemplClass_GetInstance(ClassType *classTemplate, TemplArg *args
 TemplClassInst *CTemplClass_NewInstance(ClassType *classTemplate, TemplArg *args, TemplArg *written);
 // Records a member's definition (message 234 when there is one already).
 TemplMemberDef *CTemplClass_AddMemberDefinition(ClassTemplateRecord *templ, Object *member, const TokenList *tokens);
+// An inline member body written in the class template's body, read once
+// the class is complete and kept packed when the packed road instantiates it.
+void CTemplClass_NoteInlineBody(ClassTemplateRecord *templ, TemplMemberDef *d);
 // The class template owning a member class record (the record itself).
 ClassTemplateRecord *CTemplClass_OwningTemplate(ClassType *tclass);
 // The outermost class template that is, or encloses, the class with no

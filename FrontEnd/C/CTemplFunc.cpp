@@ -752,7 +752,7 @@ void CTemplFunc_UseInstance(Object *instance)
         }
         std::reverse(chain.begin(), chain.end());
     }
-    if (CTemplFunc_UsesPackedBody(r, instance))
+    if (CTemplFunc_UsesPackedBody(r, inst))
         CTemplFunc_QueuePackedBody(r, inst, std::move(chain));
     else
         CTemplClass_QueueFunctionBody(instance, &r->body, inst->argScope, std::move(chain));

@@ -140,6 +140,16 @@ TemplArg *CTemplFunc_DeclaratorArgs(NameNode *name, ScopeRecord *qualifier);
 // it packed in the record; false (the body left to its tokens) when the
 // body holds what the packed road does not instantiate.
 bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r);
+// Reads a member body of class template `templ` (an inline one, `first`:
+// the class's own parameters are those it sees) and keeps it packed in
+// `def`; left to its tokens when the packed road does not instantiate it.
+// A definition outside the class without its parameter lists is message 130.
+struct ClassTemplateRecord;
+struct TemplMemberDef;
+void CTemplFunc_ParseClassTemplMemberBody(ClassTemplateRecord *templ, TemplMemberDef *def, bool first);
+// The instance `instance` of a member or template function `templ`, with
+// the arguments `args`, may be made from the packed body.
+bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args);
 // While such a body is read: a local whose type or initialiser is
 // dependent (its definition is made per instance), and the refusal of what
 // the packed road does not instantiate (nothing happens outside such a
@@ -154,7 +164,7 @@ void CTemplFunc_RefuseBody();
 struct Statement;
 void CTemplFunc_CheckTemplateBody(Statement *statements);
 // The instance's body is made from the packed body (not from the tokens).
-bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance);
+bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst);
 // The body of `function` from a packed template body, the substitution's
 // arguments put in; generated like any other function.
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body);

@@ -413,18 +413,28 @@ void setupArguments(Object *function)
 // queries, functional and named casts, `T::name`, `&`, unary `+`, `*`, `[]`,
 // calls, member access, `new` and `delete`, the operators and the
 // definitions of locals.
+// Declared in a class template itself (not in an instance).
+bool inPatternScope(const ScopeRecord *scope)
+{
+    for (const ScopeRecord *s = scope; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPLATE))
+            return true;
+    return false;
+}
+
 // A type of a class template's own members (not of an instance): the body
 // took a dependent name for its pattern.
 bool namesPattern(Type *t)
 {
     while (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY))
         t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
+    // An enumeration declared in a class template: each instance has its own.
+    if (t && t->kind == TK_ENUM)
+        return inPatternScope(static_cast<EnumType *>(t)->scope);
     if (!t || t->kind != TK_CLASS)
         return false;
-    for (ScopeRecord *s = static_cast<ClassType *>(t)->members; s; s = s->parent)
-        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPLATE))
-            return true;
-    return static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE;
+    return inPatternScope(static_cast<ClassType *>(t)->members) ||
+           (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE);
 }
 
 // A type named through a dependent qualifier (`typename T::type`,
@@ -540,21 +550,29 @@ bool substitutable(const ENode *e)
 }
 
 // A parameter or result of a dependent type that the instance makes a
-// class passed by address (or returned through a hidden pointer) changes
-// how the body's expressions reach it: such an instance is read from the
-// tokens.
-bool packedRoadFits(FuncTemplateRecord *r, Object *instance)
+// class passed by address (or returned through a hidden pointer), or an
+// array or function adjusted to a pointer, changes how the body's
+// expressions reach it: such an instance is read from the tokens.
+bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
 {
-    auto *templType = static_cast<FunctionType *>(r->function->type);
+    auto *templType = static_cast<FunctionType *>(templ->type);
     auto *ft = static_cast<FunctionType *>(instance->type);
     if (CTemplTool_IsDependentType(templType->result) && CMach_PassResultInHiddenArg(ft))
         return false;
     FunctionParam *t = templType->args;
     for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p) && t && !CDecl_IsListMarker(t);
-         p = p->next, t = t->next)
-        if (CTemplTool_IsDependentType(t->type) && p->type->kind == TK_CLASS &&
-            CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
+         p = p->next, t = t->next) {
+        if (!CTemplTool_IsDependentType(t->type))
+            continue;
+        if (p->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
             return false;
+        TemplSubstContext ctx;
+        ctx.bindings.args = args;
+        ctx.tentative = true;
+        Type *substituted = CTemplTool_SubstType(t->type, nullptr, &ctx);
+        if (!substituted || substituted->kind == TK_ARRAY || substituted->kind == TK_FUNC)
+            return false;
+    }
     return true;
 }
 
@@ -585,9 +603,14 @@ void addDependentCases(SwitchInfo *si, TemplSubstContext *ctx)
 
 }  // namespace
 
-bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance)
+bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst)
 {
-    return r->packed && packedRoadFits(r, instance);
+    return r->packed && packedRoadFits(r->function, inst->object, inst->args);
+}
+
+bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
+{
+    return packedRoadFits(templ, instance, args);
 }
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
@@ -675,24 +698,18 @@ void CTemplFunc_LocalStatic(Object *local, Initializer *init)
     keepDefinition(local, init, TEMPLDEP_LOCAL_STATIC);
 }
 
-bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
+namespace {
+
+// Reads a template's body (its tokens, from `{`) now, for a copy of its
+// function so that the template keeps its own state, and packs it; null
+// when the body holds what the packed road does not instantiate.
+InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope)
 {
-    if (!r->body.count || r->tclass || r->templ.origin)
-        return false;
-    auto *ft = static_cast<FunctionType *>(r->function->type);
-    if (ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_CONVERSION))
-        return false;
-    if (namesUnreadMember(ft->result) || namesPattern(ft->result))
-        return false;
-    for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-        if (namesUnreadMember(p->type) || namesPattern(p->type))
-            return false;
-    // The body is read for a copy of the template's function, so that
-    // the template keeps its own state.
     auto *pattern = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
-    *pattern = *r->function;
-    auto *pt = static_cast<FunctionType *>(Mem_GlobalAlloc(sizeof(FunctionType)));
-    std::memcpy(static_cast<void *>(pt), ft, sizeof(FunctionType));
+    *pattern = *function;
+    const size_t size = CDecl_IsMemberFunctionType(function->type) ? sizeof(MemberFunctionType) : sizeof(FunctionType);
+    auto *pt = static_cast<FunctionType *>(Mem_GlobalAlloc(uint32_t(size)));
+    std::memcpy(static_cast<void *>(pt), function->type, size);
     pt->flags &= ~(FUNC_FLAGS_DEFINED | FUNC_FLAGS_TEMPLATE);
     pattern->type = pt;
     auto *body = static_cast<InlineBody *>(Mem_GlobalAlloc(sizeof(InlineBody)));
@@ -705,15 +722,14 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
     TemplReplayTokenState tokenState;
     ScopeState saved;
     CScope_SaveScope(&saved);
-    ScopeRecord *scope = CScope_Current;
     int32_t index;
-    CPrep_InsertTokens(&r->body, &index);
+    CPrep_InsertTokens(tokens, &index);
     bool ok = next() == '{';
     CFunc_TemplateBody = body;
     auto leave = [&] {
         CFunc_TemplateBody = nullptr;
         CError_StrictTrap = strict;
-        CPrep_RemoveTokens(&r->body, index);
+        CPrep_RemoveTokens(tokens, index);
         CScope_RestoreScope(&saved);
         CError_Trap = trap.previous;
         if (!ok) {
@@ -741,9 +757,69 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
         throw;
     }
     leave();
-    if (ok)
-        r->packed = body;
-    return ok;
+    return ok ? body : nullptr;
+}
+
+// A parameter or the result naming what the packed road leaves to the
+// tokens; a member's `this` names its class, which the instance's takes.
+bool signatureFits(const FunctionType *ft)
+{
+    if (ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_CONVERSION))
+        return false;
+    if (namesUnreadMember(ft->result) || namesPattern(ft->result))
+        return false;
+    for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
+        if (namesUnreadMember(p->type) || (namesPattern(p->type) && p->name != this_name_node))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
+{
+    if (!r->body.count || r->tclass || r->templ.origin)
+        return false;
+    auto *ft = static_cast<FunctionType *>(r->function->type);
+    if (!signatureFits(ft))
+        return false;
+    r->packed = packBody(r->function, &r->body, CScope_Current);
+    return r->packed != nullptr;
+}
+
+namespace {
+
+// A member body that names its class or what the class declares (`this`,
+// members, nested types, enumerators): the body read at the definition
+// would hold the template's own entities, folded (`sizeof`) or called,
+// where each instance has its own; such bodies are read from their tokens.
+bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
+{
+    constexpr int16_t kTokThis = 335;
+    for (uint32_t i = 0; i < tokens.count; ++i) {
+        const Token &t = tokens.tokens[i];
+        if (t.code == kTokThis)
+            return true;
+        if (t.code == CTOK_IDENT && t.name &&
+            (t.name == templ->name || t.name == this_name_node || CScope_FindName(templ->members, t.name)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CTemplFunc_ParseClassTemplMemberBody(ClassTemplateRecord *templ, TemplMemberDef *def, bool first)
+{
+    if (!first && !def->params) {
+        CError_Error(130);
+        return;
+    }
+    auto *ft = static_cast<FunctionType *>(def->member->type);
+    if (!def->tokens.count || (ft->flags & FUNC_FLAGS_TEMPLATE) || !signatureFits(ft) ||
+        namesOwnClass(def->tokens, templ))
+        return;
+    def->packed = packBody(def->member, &def->tokens, nullptr);
 }
 
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body)
@@ -775,9 +851,15 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     setupArguments(function);
     ownStatics(first);
 
+    // The reader's line stays where the instance was asked for: each line
+    // of the body reports as it would read again, once.
+    const SourceRef *line = nullptr;
     for (Statement *s = first; s; s = s->next) {
         SourceRef before;
         CError_SetPosOverride(&s->sourcePos, &before);
+        if (!line || line->source != s->sourcePos.source || line->line != s->sourcePos.line)
+            CError_ResetLastErrorPos();
+        line = &s->sourcePos;
         // The statements an initialisation or expression adds take this
         // chain: it must hold no action of a local of unknown type.
         if (s->actions)

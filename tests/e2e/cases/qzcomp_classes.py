@@ -224,6 +224,20 @@ CASES = [
     Case(name="a class body without its end", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": b"struct A { int a;"}, status=1,
          stderr=Exact("t.cpp:1: '}' expected\n\nErrors caused tool to abort.\n")),
+    # A private member type named by a namespace-scope declaration is
+    # checked once the declarator says where the declaration belongs: a
+    # member of the class or a friend may name it, anything else may not.
+    Case(name="member types named by namespace-scope declarations of members and friends",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"class P {\n    typedef int I;\n    struct N { int v; };\n    static I f();\n"
+                         b"    static I t;\n    friend I g();\n    I m(I x);\n};\n"
+                         b"P::I P::f() { return 1; }\nP::I P::t = 2;\nP::I g() { return 3; }\n"
+                         b"P::I P::m(P::I x) { return x; }\n"
+                         b"typedef P::N Nn;\nP::I h() { return 4; }\nP::I v = 5, w = 6;\n"},
+         status=1, stderr=Exact("t.cpp:13: illegal access from 'P' to protected/private member 'P::N'\n"
+                                "t.cpp:14: illegal access from 'P' to protected/private member 'P::I'\n"
+                                "t.cpp:15: illegal access from 'P' to protected/private member 'P::I'\n"
+                                "\nErrors caused tool to abort.\n")),
     # With access_errors off the same access is a warning; the bound is still
     # no constant.
     Case(name="a private member is a warning with access_errors off",

@@ -252,6 +252,18 @@ CASES = [
       for what, body, member in (("a static member function", "return T::s();", "P::s()"),
                                  ("a member type", "typename T::I k = 1; return k;", "P::I"))
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # The same in an inline member body of a class template, which the ISO
+    # rules read once and instantiate without its tokens: each body's
+    # report stands, the second instance's too.
+    *[reported(f"a private member named through the parameter in a member body, {what}" + road,
+               "class P {\n    static int s() { return 1; }\n    typedef int I;\n};\n"
+               f"template <class T> struct C {{\n    static int f() {{ {body} }}\n}};\n"
+               "int g() { return C<P>::f(); }\n", 6, None,
+               f"illegal access from 'P' to protected/private member '{member}'\n (instantiating: 'C<P>')",
+               args=args)
+      for what, body, member in (("a static member function", "return T::s();", "P::s()"),
+                                 ("a member type", "typename T::I k = 1; return k;", "P::I"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     reported("a private member type named through a class template's parameter in a member",
              "class P { typedef int I; };\ntemplate <class T> struct C {\n    typename T::I k;\n};\nC<P> c;\n",
              3, None, "illegal access from 'P' to protected/private member 'P::I'\n (instantiating: 'C<P>')"),
@@ -622,6 +634,12 @@ CASES = [
     reported("an out-of-class member definition inside a class",
              "struct S { template <class T> struct A { void f(); };\ntemplate <class T> void A<T>::f() {} };\n",
              2, "{", "illegal template declaration"),
+    reported("a template head over a member class of a class that is no template",
+             "struct S { struct In; };\ntemplate <class T> struct S::In { int x; };\n", 2, "{",
+             "illegal template declaration"),
+    reported("a member class template defined outside with another parameter list",
+             "struct S { template <class T> struct In; };\ntemplate <int N> struct S::In { int x; };\n", 2, "{",
+             "struct/union/enum/class tag 'In' redefined"),
     reported("a class template given another UUID",
              'template <class T> struct __declspec(uuid("00000000-0000-0000-0000-000000000001")) U;\n'
              'template <class T> struct __declspec(uuid("00000000-0000-0000-0000-000000000002")) U;\n', 2, None,

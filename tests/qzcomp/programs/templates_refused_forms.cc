@@ -6,7 +6,9 @@
 // defined outside their class template (with the parameter renamed, a
 // dependent base of their own, and an instance made before the
 // definitions were read); using-declarations of data members of a second
-// base, in a plain class and in a class template.
+// base, in a plain class and in a class template; a member class whose base
+// is a sibling named through the template's own id (`A<T>::Leaf`); member
+// class templates of a class and of a namespace defined outside them.
 extern "C" int printf(const char *, ...);
 namespace N {
 template <class T> struct W { T v; T get() const { return v; } };
@@ -40,6 +42,19 @@ template <class U> struct A<U>::In {
     int get() const { return (int)x + (int)y + K; }
 };
 template <class T> struct Base { T b; };
+template <class T> struct Tree {
+    struct Leaf { T v; int get() const { return (int)v + 1; } };
+    struct Twig : Tree<T>::Leaf { int w; };
+    struct Stem : Leaf { int z; };
+};
+struct Plain {
+    enum { K = 5 };
+    template <class T> struct In;
+    static int base() { return 40; }
+};
+template <class U> struct Plain::In { U x; int k() const { return K + base() + (int)x; } };
+namespace M { template <class T> struct Pair; }
+template <class T> struct M::Pair { T a, b; T sum() const { return a + b; } };
 template <class T> struct A<T>::Node : Base<T> {
     Node *next;
     int depth() const { return next ? 1 + next->depth() : 1; }
@@ -87,5 +102,18 @@ int main()
     TBoth<int> tb;
     tb.j = 8;
     printf("%d %d %d %d\n", b.sum(), b.Second::j, tb.get(), tb.f(5));
+    Tree<int>::Twig twig;
+    twig.v = 4;
+    twig.w = 2;
+    Tree<char>::Stem stem;
+    stem.v = 'a';
+    stem.z = 1;
+    printf("%d %d %d %d\n", twig.get(), twig.w, stem.get(), stem.z);
+    Plain::In<int> pi;
+    pi.x = 3;
+    M::Pair<double> pd;
+    pd.a = 1.5;
+    pd.b = 2;
+    printf("%d %g %d\n", pi.k(), pd.sum(), (int)sizeof(Plain::In<char>));
     return 0;
 }
