@@ -211,7 +211,6 @@ bool inside(std::uint64_t position, std::uint64_t length, std::size_t size)
 class HeaderRenumbering {
 public:
     HeaderRenumbering(const std::vector<InlineHeaderFunction>& functions, const std::vector<CInitHeaderData>& data)
-        : functions_(functions)
     {
         if (functions.empty())
             return;
@@ -250,16 +249,16 @@ public:
                   [](const Entry& a, const Entry& b) { return a.number < b.number; });
     }
 
-    std::uint32_t operator()(std::size_t generated, std::uint32_t shift)
+    std::uint32_t operator()(std::uint32_t end, std::uint32_t shift)
     {
         // Out of the way of the names the first generation makes.
-        if (generated == 0) {
+        if (!started_) {
+            started_ = true;
             for (const Entry& e : objects_)
                 if (e.inScope)
                     unlink(e.object);
             return 0;
         }
-        std::uint32_t end = generated < functions_.size() ? functions_[generated].idBefore : UINT32_MAX;
         std::uint32_t claimed = 0;
         for (; next_ < objects_.size() && objects_[next_].number < end; ++next_) {
             const Entry& e = objects_[next_];
@@ -297,9 +296,9 @@ private:
             }
     }
 
-    const std::vector<InlineHeaderFunction>& functions_;
     std::vector<Entry> objects_;
     std::size_t next_ = 0;
+    bool started_ = false;
 };
 
 }  // namespace

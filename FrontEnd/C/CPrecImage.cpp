@@ -904,6 +904,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
             ptr(f.function, RK_OBJECT);
             u32(f.flag);
             u32(f.idBefore);
+            u32(f.bodies);
         }
         break;
     }
@@ -932,6 +933,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
             u8(d.tentative);
             u8(d.pooled);
             u32(d.functionsBefore);
+            u32(d.bodiesBefore);
             for (std::uint8_t byte : d.bytes)
                 u8(byte);
             u32(std::uint32_t(d.relocs.size()));
@@ -1362,6 +1364,9 @@ void ImageWriter::inlineBody(const InlineBody* b)
     u8(b->inlineClass);
     for (std::uint8_t option : b->options)
         u8(option);
+    sourceRef(b->declarationPos);
+    u32(b->sequence);
+    u32(b->definedId);
     for (int i = 0; i < b->localCount; ++i) {
         const InlineLocal& l = b->locals[i];
         name(l.name);
@@ -2347,22 +2352,25 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
     case RK_FUNCLIST: {
         auto* list = static_cast<std::vector<InlineHeaderFunction>*>(record);
         std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 12)
+        if (n > (c.end - c.at) / 16)
             CPrecImage_Bad();
-        std::uint32_t previous = 0;
+        std::uint32_t previous = 0, previousBodies = 0;
         for (std::uint32_t i = 0; i < n; ++i) {
             auto* o = static_cast<Object*>(ptr(c, RK_OBJECT));
             std::uint32_t flag = u32(c);
             std::uint32_t idBefore = u32(c);
-            // Definition order: the numbers the header had reached grow.
-            // Waiting entries come last, each an inline function's.
+            std::uint32_t bodies = u32(c);
+            // Definition order: the numbers the header had reached and the
+            // bodies it had defined grow. Waiting entries come last, each an
+            // inline function's.
             bool waiting = flag & INLINE_HEADER_WAITING;
             if (!o || flag > (INLINE_HEADER_WAITING | INLINE_HEADER_DEFERRED | 1) || idBefore < previous ||
-                (waiting && !(flag & INLINE_HEADER_DEFERRED)) ||
+                bodies < previousBodies || (waiting && !(flag & INLINE_HEADER_DEFERRED)) ||
                 (!waiting && !list->empty() && (list->back().flag & INLINE_HEADER_WAITING)))
                 CPrecImage_Bad();
             previous = idBefore;
-            list->push_back({o, std::uint8_t(flag), idBefore});
+            previousBodies = bodies;
+            list->push_back({o, std::uint8_t(flag), idBefore, bodies});
         }
         break;
     }
@@ -2390,7 +2398,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
     case RK_DATALIST: {
         auto* list = static_cast<std::vector<CInitHeaderData>*>(record);
         std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 20)
+        if (n > (c.end - c.at) / 24)
             CPrecImage_Bad();
         std::uint32_t previous = 0;
         bool tentatives = false;
@@ -2400,6 +2408,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             d.size = u32(c);
             std::uint32_t hasData = u8(c), readOnly = u8(c), tentative = u8(c), pooled = u8(c);
             d.functionsBefore = u32(c);
+            d.bodiesBefore = u32(c);
             // A pooled block holds its bytes, in whole words.
             if (pooled > 7 || (pooled && (!(pooled & 1) || !hasData || d.size % 4)))
                 CPrecImage_Bad();
@@ -2944,6 +2953,9 @@ void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
     b->inlineClass = u8(c);
     for (std::uint8_t& option : b->options)
         option = u8(c);
+    sourceRef(c, b->declarationPos);
+    b->sequence = u32(c);
+    b->definedId = u32(c);
     // Each local takes 20 bytes and each statement 31 at least: counts the
     // record cannot hold are refused before anything is allocated.
     if (std::uint64_t(b->localCount) * 20 + std::uint64_t(b->statementCount) * 31 > c.end - c.at)
@@ -3341,12 +3353,22 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (const Object* o : r.loadedFunctions_)
         if (bool(static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_TEMPLATE) != templateObjects.count(o))
             CPrecImage_Bad();
+    // Each body has its own place in the order the header defined them, and
+    // a number the header reached.
+    std::unordered_map<const Object*, const InlineBody*> bodyOf;
+    std::unordered_set<std::uint32_t> places;
+    for (const auto& [function, body] : r.bodies_) {
+        if (body->definedId > h.uniqueIdCounter || (body->sequence && !places.insert(body->sequence).second))
+            CPrecImage_Bad();
+        bodyOf[function] = body;
+    }
     // Each static function with a body is listed once, and each listed one
-    // has a body.
+    // has a body, defined before it is generated.
     std::unordered_set<const Object*> listed;
     for (const InlineHeaderFunction& f : functions)
         if (!r.generatedBodies_.count(f.function) || !listed.insert(f.function).second ||
-            bool(f.flag & INLINE_HEADER_DEFERRED) != bool(f.function->qual & Q_INLINE))
+            bool(f.flag & INLINE_HEADER_DEFERRED) != bool(f.function->qual & Q_INLINE) ||
+            bodyOf[f.function]->sequence > f.bodies)
             CPrecImage_Bad();
     if (listed.size() != r.generatedBodies_.size())
         CPrecImage_Bad();

@@ -699,6 +699,31 @@ int main() { A a; C<int> c; return (int)a.m(1, 2) + a.k(3, 4) + c.later(5, 6) + 
 """
 REGISTERS = "-lang c++ -gccext on -w possible -inst sse"
 
+# Static functions calling inline functions the header defines after them:
+# each is generated where it stands, with only the bodies defined before it
+# to expand (the others called out of line, and generated where they are
+# defined, after the data in between); a local class's member is read after
+# the function that holds it.
+ORDER_HEADER = """\
+extern int puts(const char *);
+inline int later(int);
+static int h(int v) { return later(v) + 1; }
+static const char *msg = "between";
+inline int later(int v) { static int calls; puts("later"); return v * 3 + ++calls; }
+static int k(int v) { return later(v) * 2 + msg[0]; }
+inline int never(int v) { return v; }
+"""
+ORDER_BODY = "int main(void) { return h(2) + k(1); }\n"
+CPP_ORDER_HEADER = """\
+extern "C" int puts(const char *);
+inline int later(int);
+static int h(int v) { struct M { int y; int g() const { puts("g"); return y * 2; } } m = {v}; return m.g() + later(v); }
+static const char *msg = "between";
+inline int later(int v) { puts(msg); return v * 3; }
+static int k(int v) { return later(v) + h(v); }
+"""
+CPP_ORDER_BODY = "int main() { return h(2) + k(1); }\n"
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -844,6 +869,16 @@ SAME = [
      REGISTERS + " -O2 -g", ""),
     ("C++ parameters asking for registers, out of line", REGISTERS_HEADER, REGISTERS_BODY,
      REGISTERS + " -O2 -inline off", ""),
+    ("static functions calling inline functions defined after them", ORDER_HEADER, ORDER_BODY, "", ""),
+    ("static functions calling later inline functions, with debug information", ORDER_HEADER, ORDER_BODY,
+     "-g", ""),
+    ("static functions calling later inline functions, optimized", ORDER_HEADER, ORDER_BODY, "-O2", ""),
+    ("static functions calling later inline functions, optimized with debug information", ORDER_HEADER,
+     ORDER_BODY, "-O2 -g", ""),
+    ("C++ static functions calling local class members and later inline functions", CPP_ORDER_HEADER,
+     CPP_ORDER_BODY, "-lang c++", ""),
+    ("C++ later inline functions and local class members, optimized with debug information", CPP_ORDER_HEADER,
+     CPP_ORDER_BODY, "-lang c++ -O2 -g", ""),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
     ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
@@ -895,6 +930,10 @@ CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY,
 CASES.append(wine_runs("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++",
                        "13 2 4 1 14 3 3 6 2\n13 2 10 2 5 6 3 3\nstatus 22\n"))
 CASES.append(wine_runs("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "D\n~D\nstatus 21\n"))
+CASES.append(wine_runs("static functions calling later inline functions", ORDER_HEADER, ORDER_BODY, "",
+                       "later\nlater\nstatus 116\n"))
+CASES.append(wine_runs("C++ static functions calling later inline functions", CPP_ORDER_HEADER, CPP_ORDER_BODY,
+                       "-lang c++", "g\nbetween\nbetween\ng\nbetween\nstatus 18\n"))
 CASES.append(wine_runs("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++",
                        "first\nW::f\nW::f\nafter\nV::g\nstatus 21\n"))
 
@@ -998,6 +1037,8 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                            ("C++ exception actions", EH_HEADER, EH_BODY, "-lang c++", "flipfix"),
                                            ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix"),
                                            ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix"),
+                                           ("C bodies defined after static functions", ORDER_HEADER, ORDER_BODY,
+                                            "", "flipfix", 100),
                                            ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix"),
                                            ("C++ using-directives, throw lists, member pointers", CPP_MISC_HEADER,
                                             CPP_MISC_BODY, "-lang c++", "flipfix"),
