@@ -23,6 +23,7 @@
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrecImage.h"
@@ -363,9 +364,11 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     std::vector<InlineHeaderFunction> functions;
     std::vector<CInitHeaderData> definitions;
     std::vector<PrecLocalClass> localClasses;
+    std::vector<PrecOption> options;
     std::string changed;
     try {
-        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, localClasses, changed);
+        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, localClasses, options,
+                        changed);
     } catch (const CPrecBadData&) {
         loadError(82, pchName);
     }
@@ -395,6 +398,15 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter, std::ref(renumbering));
     CInit_EmitHeaderData(UINT32_MAX);
     CInline_QueueHeaderFunctions(after.data(), after.size());
+    // What the header's pragmas left set holds for the rest of the unit.
+    bool reconfigure = false;
+    for (const PrecOption& o : options) {
+        const PragmaRow& row = CPrep_PragmaTable[o.row];
+        reinterpret_cast<std::uint8_t*>(&copts)[row.control & 0xFFFF] = o.value;
+        reconfigure |= (row.control & kPragmaReconfigure) != 0;
+    }
+    if (reconfigure)
+        CMach_Configure();
     // Read once: a second include of the same file adds nothing.
     if (file && file->include)
         file->include->once = 1;

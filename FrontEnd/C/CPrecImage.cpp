@@ -38,6 +38,7 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrec.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrecImage.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CSOM.h"
@@ -51,6 +52,39 @@
 #include "Src/Library/PluginOS.h"
 
 namespace {
+
+// The pragma rows whose whole effect is one option byte: a header's
+// pragmas of these reach the compile that loads it as its text's would.
+bool keptOption(std::uint32_t row)
+{
+    static const std::uint32_t rows = [] {
+        std::uint32_t n = 0;
+        while (CPrep_PragmaTable[n].name)
+            ++n;
+        return n;
+    }();
+    if (row >= rows)
+        return false;
+    const PragmaRow& r = CPrep_PragmaTable[row];
+    return !r.handler && (r.control & 0xFFFF) != kPragmaNoOption &&
+           !(r.control & (kPragmaIgnored | kPragmaListForm)) && (r.control & 0xFFFF) < sizeof(CompilerOptions);
+}
+
+std::vector<PrecOption> changedOptions()
+{
+    std::vector<PrecOption> out;
+    if (!initialOptions)
+        return out;
+    const auto* now = reinterpret_cast<const std::uint8_t*>(&copts);
+    const auto* before = reinterpret_cast<const std::uint8_t*>(initialOptions);
+    std::unordered_set<std::uint32_t> seen;
+    for (std::uint32_t row = 0; CPrep_PragmaTable[row].name; ++row) {
+        std::uint32_t option = CPrep_PragmaTable[row].control & 0xFFFF;
+        if (keptOption(row) && now[option] != before[option] && seen.insert(option).second)
+            out.push_back({std::uint16_t(row), now[option]});
+    }
+    return out;
+}
 
 enum RecordKind : std::uint16_t {
     RK_NAME = 1,
@@ -87,6 +121,7 @@ enum RecordKind : std::uint16_t {
     RK_ACTION,       // an exception action of a packed body
     RK_DATALIST,     // the header's data definitions, in definition order
     RK_FRIENDLIST,   // the friends each class names
+    RK_OPTIONLIST,   // the options the header's pragmas left changed
     RK_THROWSPEC,    // one type of an exception specification
     RK_SOMINFO,      // a Direct-to-SOM class's own record
     RK_RELEASEORDER, // a method name of a SOM class's release order
@@ -905,6 +940,15 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
             u32(f.flag);
             u32(f.idBefore);
             u32(f.bodies);
+        }
+        break;
+    }
+    case RK_OPTIONLIST: {
+        auto* list = static_cast<const std::vector<PrecOption>*>(target);
+        u32(std::uint32_t(list->size()));
+        for (const PrecOption& o : *list) {
+            u16(o.row);
+            u8(o.value);
         }
         break;
     }
@@ -1768,6 +1812,9 @@ private:
         case RK_FRIENDLIST:
             friendLists_.push_back(std::make_unique<std::vector<FriendRecord>>());
             return friendLists_.back().get();
+        case RK_OPTIONLIST:
+            optionLists_.push_back(std::make_unique<std::vector<PrecOption>>());
+            return optionLists_.back().get();
         case RK_NAMEARRAY:
         case RK_OBJARRAY: {
             std::uint32_t length = get32(offset + 4);
@@ -1866,6 +1913,7 @@ public:
     std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
     std::vector<std::unique_ptr<std::vector<FriendRecord>>> friendLists_;
+    std::vector<std::unique_ptr<std::vector<PrecOption>>> optionLists_;
     std::unordered_set<const Object*> generatedBodies_;
     std::vector<ClassType*> loadedClasses_;
     std::vector<Object*> loadedFunctions_;
@@ -2371,6 +2419,19 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             previous = idBefore;
             previousBodies = bodies;
             list->push_back({o, std::uint8_t(flag), idBefore, bodies});
+        }
+        break;
+    }
+    case RK_OPTIONLIST: {
+        auto* list = static_cast<std::vector<PrecOption>*>(record);
+        std::uint32_t n = u32(c);
+        if (n > (c.end - c.at) / 3)
+            CPrecImage_Bad();
+        for (std::uint32_t i = 0; i < n; ++i) {
+            PrecOption o{u16(c), u8(c)};
+            if (!keptOption(o.row))
+                CPrecImage_Bad();
+            list->push_back(o);
         }
         break;
     }
@@ -3093,6 +3154,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         return;
     }
     std::vector<CInitHeaderData> data = CInit_HeaderData();
+    std::vector<PrecOption> options = changedOptions();
     const std::vector<FriendRecord>& friends = CClass_Friends();
     const std::vector<ClassType*>& classes = CClass_CompletedClasses();
     ScopeRecord* global = CScope_GlobalNamespace;
@@ -3139,6 +3201,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         header.deferredFunctionList = functions.empty() ? 0 : w.root(&functions, RK_FUNCLIST);
         header.initDataList = data.empty() ? 0 : w.root(&data, RK_DATALIST);
         header.friendList = friends.empty() ? 0 : w.root(&friends, RK_FRIENDLIST);
+        header.optionList = options.empty() ? 0 : w.root(&options, RK_OPTIONLIST);
         header.globalUsingList = global->usingList ? w.root(global->usingList, RK_USING) : 0;
         header.functionTemplateList = templates.empty() ? 0 : w.root(&templates, RK_TEMPLLIST);
         bool keepsState = classState.chain || !classState.extents.empty();
@@ -3238,7 +3301,8 @@ bool dependentShapes(const FuncTemplateRecord* t)
 void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
                      std::vector<InlineHeaderFunction>& loadedFunctions, std::vector<CInitHeaderData>& loadedData,
-                     std::vector<PrecLocalClass>& localClasses, std::string& changedFile)
+                     std::vector<PrecLocalClass>& localClasses, std::vector<PrecOption>& options,
+                     std::string& changedFile)
 {
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
@@ -3275,6 +3339,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<FriendRecord> friends;
     if (auto* list = static_cast<std::vector<FriendRecord>*>(r.root(h.friendList, RK_FRIENDLIST)))
         friends = std::move(*list);
+    if (auto* list = static_cast<std::vector<PrecOption>*>(r.root(h.optionList, RK_OPTIONLIST)))
+        options = std::move(*list);
     auto* usings = static_cast<ScopeUsingNode*>(r.root(h.globalUsingList, RK_USING));
     std::vector<FuncTemplateRecord*> templates;
     if (auto* list = static_cast<std::vector<FuncTemplateRecord*>*>(r.root(h.functionTemplateList, RK_TEMPLLIST)))

@@ -22,7 +22,7 @@ FIELDS = {"magic": (0, "<I"), "version": (4, "<H"), "subVersion": (8, "<H"), "ta
           "fixupBytes": (68, "<I"), "fixupPosition": (72, "<I"), "fixedRefBytes": (76, "<I"),
           "fixedRefPosition": (80, "<I"), "sourceFileList": (204, "<I"), "backEndBytes": (208, "<I"),
           "backEndPosition": (212, "<I"), "classList": (116, "<I"), "imageChecksum": (140, "<I"),
-          "fileChecksum": (144, "<I")}
+          "fileChecksum": (144, "<I"), "optionList": (148, "<I")}
 
 def get(data, name):
     at, fmt = FIELDS[name]
@@ -724,6 +724,18 @@ static int k(int v) { return later(v) + h(v); }
 """
 CPP_ORDER_BODY = "int main() { return h(2) + k(1); }\n"
 
+# Options the header's pragmas leave set hold after it, one that changes
+# the lexer's configuration among them.
+PRAGMA_HEADER = """\
+#pragma gcc_extensions on
+#pragma dollar_identifiers on
+#pragma warn_unusedvar on
+#pragma warn_unusedvar reset
+static int a$b = 2;
+struct P { int a, b; };
+"""
+PRAGMA_BODY = "struct P p = { .b = 2, .a = 1 };\nint main(void) { typeof(p) q = p; return q.a + a$b; }\n"
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -879,6 +891,8 @@ SAME = [
      CPP_ORDER_BODY, "-lang c++", ""),
     ("C++ later inline functions and local class members, optimized with debug information", CPP_ORDER_HEADER,
      CPP_ORDER_BODY, "-lang c++ -O2 -g", ""),
+    ("options the header's pragmas set", PRAGMA_HEADER, PRAGMA_BODY, "", ""),
+    ("options the header's pragmas set, with debug information", PRAGMA_HEADER, PRAGMA_BODY, "-g", ""),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
     ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
@@ -990,6 +1004,8 @@ REFUSED = [
     ("a scope bucket at a name, not a name entry", ["bucket scope name"], ILLEGAL),
     ("a source list outside the image", ["set sourceFileList 0x7FFFFFF0"], ILLEGAL),
     ("a list this compiler does not store", ["set classList 4"], ILLEGAL),
+    ("an option list outside the image", ["set optionList 0x7FFFFFF0"], ILLEGAL),
+    ("an option list at a name, not a list", ["set optionList 4"], ILLEGAL),
     ("back-end data that does not fill its section", ["poke backEndPosition 0 5"], ILLEGAL),
     ("back-end data past the file", ["add backEndBytes 1"], ILLEGAL),
     # Left without fitting sums: the sums refuse them.
@@ -1037,6 +1053,7 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                            ("C++ exception actions", EH_HEADER, EH_BODY, "-lang c++", "flipfix"),
                                            ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix"),
                                            ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix"),
+                                           ("C pragma options", PRAGMA_HEADER, PRAGMA_BODY, "", "flipfix"),
                                            ("C bodies defined after static functions", ORDER_HEADER, ORDER_BODY,
                                             "", "flipfix", 100),
                                            ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix"),
