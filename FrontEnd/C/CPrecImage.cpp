@@ -1167,6 +1167,15 @@ void ImageWriter::classTemplate(const ClassTemplateRecord* r)
         for (const TemplArg* a : m.args)
             ptr(a, RK_TEMPLARG);
     }
+    const std::vector<TemplMemberClassDef>* members = CTemplClass_MemberClasses(const_cast<ClassTemplateRecord*>(r));
+    u32(members ? std::uint32_t(members->size()) : 0);
+    if (members)
+        for (const TemplMemberClassDef& d : *members) {
+            name(d.name);
+            u8(d.key);
+            ptr(d.params, RK_TEMPLPARAM);
+            ptr(&d.body, RK_TOKENS);
+        }
 }
 
 void ImageWriter::classInstance(const TemplClassInst* i)
@@ -1935,6 +1944,7 @@ public:
     std::vector<std::pair<FuncTemplateRecord*, bool>> memberTemplates_;   // with its part's link
     std::vector<std::pair<ENode*, TemplDeferredDefault*>> deferredDefaults_;
     std::vector<KeptReplay> replays_;
+    std::deque<std::pair<ClassTemplateRecord*, TemplMemberClassDef>> memberClasses_;
     std::vector<std::pair<ScopeRecord*, TemplArg*>> argScopes_;
     std::vector<std::unique_ptr<ClassTemplateState>> classStates_;
 
@@ -2916,6 +2926,18 @@ void ImageReader::fillClassTemplate(Cursor& c, ClassTemplateRecord* r, std::uint
             m.replay.args.push_back(static_cast<TemplArg*>(ptr(c, RK_TEMPLARG)));
         replays_.push_back(std::move(m));
     }
+    std::uint32_t members = u32(c);
+    if (std::uint64_t(members) * 13 > c.end - c.at)
+        CPrecImage_Bad();
+    for (std::uint32_t k = 0; k < members; ++k) {
+        memberClasses_.push_back({r, {name(c), u8(c), nullptr, {}}});
+        TemplMemberClassDef& d = memberClasses_.back().second;
+        d.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
+        auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS));
+        if (!d.name || d.key > CLASS_MODE_CLASS || !body)
+            CPrecImage_Bad();
+        tokenLists_.push_back({&d.body, body});
+    }
     classTemplates_.push_back(r);
 }
 
@@ -3503,6 +3525,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     }
     for (const auto& m : r.replays_)
         CTemplClass_RestoreReplay(m.templ, m.replay);
+    for (const auto& [templ, d] : r.memberClasses_)
+        CTemplClass_RestoreMemberClass(templ, d);
     for (const auto& [scope, bindings] : r.argScopes_)
         CTemplClass_SetArgScopeBindings(scope, bindings);
     for (const auto& [placeholder, d] : r.deferredDefaults_)

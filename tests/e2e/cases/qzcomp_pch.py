@@ -736,6 +736,23 @@ struct P { int a, b; };
 """
 PRAGMA_BODY = "struct P p = { .b = 2, .a = 1 };\nint main(void) { typeof(p) q = p; return q.a + a$b; }\n"
 
+# Member classes defined outside their class template, one of its instances
+# made before the definitions and others in the loading unit.
+MEMBER_CLASS_HEADER = """\
+extern "C" int puts(const char *);
+struct Root { int b; };
+template<class T> struct A { struct In; union U; struct Der; static const int N = sizeof(T) * 2; };
+inline int early() { A<short> a; return sizeof a; }
+template<class T> struct A<T>::In { T v; int g() const { puts("In::g"); return sizeof(v) + N; } };
+template<class T> union A<T>::U { T t; char c[sizeof(T)]; };
+template<class T> struct A<T>::Der : Root { T d; int h() const { return b + (int)d; } };
+inline int made() { A<char>::In i; i.v = 2; return i.g(); }
+"""
+MEMBER_CLASS_BODY = """\
+int main() { A<int>::In i; i.v = 1; A<short>::U u; u.t = 3; A<long>::Der d; d.b = 1; d.d = 2;
+    return i.g() + sizeof u + d.h() + made() + early(); }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -893,6 +910,10 @@ SAME = [
      CPP_ORDER_BODY, "-lang c++ -O2 -g", ""),
     ("options the header's pragmas set", PRAGMA_HEADER, PRAGMA_BODY, "", ""),
     ("options the header's pragmas set, with debug information", PRAGMA_HEADER, PRAGMA_BODY, "-g", ""),
+    ("C++ member classes defined outside their class template", MEMBER_CLASS_HEADER, MEMBER_CLASS_BODY,
+     "-lang c++", ""),
+    ("C++ member classes outside their template, optimized with debug information", MEMBER_CLASS_HEADER,
+     MEMBER_CLASS_BODY, "-lang c++ -O2 -g", ""),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
     ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
@@ -948,6 +969,8 @@ CASES.append(wine_runs("static functions calling later inline functions", ORDER_
                        "later\nlater\nstatus 116\n"))
 CASES.append(wine_runs("C++ static functions calling later inline functions", CPP_ORDER_HEADER, CPP_ORDER_BODY,
                        "-lang c++", "g\nbetween\nbetween\ng\nbetween\nstatus 18\n"))
+CASES.append(wine_runs("C++ member classes defined outside their class template", MEMBER_CLASS_HEADER,
+                       MEMBER_CLASS_BODY, "-lang c++", "In::g\nIn::g\nstatus 21\n"))
 CASES.append(wine_runs("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++",
                        "first\nW::f\nW::f\nafter\nV::g\nstatus 21\n"))
 
@@ -1054,6 +1077,8 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                            ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix"),
                                            ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix"),
                                            ("C pragma options", PRAGMA_HEADER, PRAGMA_BODY, "", "flipfix"),
+                                           ("C++ member classes of class templates", MEMBER_CLASS_HEADER,
+                                            MEMBER_CLASS_BODY, "-lang c++", "flipfix", 100),
                                            ("C bodies defined after static functions", ORDER_HEADER, ORDER_BODY,
                                             "", "flipfix", 100),
                                            ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix"),
