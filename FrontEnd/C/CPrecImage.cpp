@@ -1390,6 +1390,8 @@ void ImageWriter::object(const Object* o)
         // A function template's definition is its record's kept tokens.
         const FuncTemplateRecord* templ = CTemplFunc_RecordOf(const_cast<Object*>(o));
         ptr(templ, RK_FUNCTEMPL);
+        // A class template's constant whose value its parameters give.
+        ptr(CTemplClass_KeptDependentValue(o), RK_ENODE);
         if (!b && !templ && !inClassTemplate(o) && o->type && o->type->kind == TK_FUNC &&
             (static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_DEFINED))
             refuse(std::string("the body of '") + (o->name ? o->name->text : "?") +
@@ -1945,6 +1947,7 @@ public:
     std::vector<std::pair<ENode*, TemplDeferredDefault*>> deferredDefaults_;
     std::vector<KeptReplay> replays_;
     std::deque<std::pair<ClassTemplateRecord*, TemplMemberClassDef>> memberClasses_;
+    std::vector<std::pair<Object*, ENode*>> dependentValues_;
     std::vector<std::pair<ScopeRecord*, TemplArg*>> argScopes_;
     std::vector<std::unique_ptr<ClassTemplateState>> classStates_;
 
@@ -2987,6 +2990,11 @@ void ImageReader::fillObject(Cursor& c, Object* o)
                 CPrecImage_Bad();
             templateObjects_.push_back({o, templ});
         }
+        if (auto* value = static_cast<ENode*>(ptr(c, RK_ENODE))) {
+            if (o->datatype != DATA_KIND_DATA)
+                CPrecImage_Bad();
+            dependentValues_.push_back({o, value});
+        }
         if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE) {
             functionFields_.push_back(&o->type);
             loadedFunctions_.push_back(o);
@@ -3527,6 +3535,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
         CTemplClass_RestoreReplay(m.templ, m.replay);
     for (const auto& [templ, d] : r.memberClasses_)
         CTemplClass_RestoreMemberClass(templ, d);
+    for (const auto& [object, value] : r.dependentValues_)
+        CTemplClass_NoteDependentValue(object, value);
     for (const auto& [scope, bindings] : r.argScopes_)
         CTemplClass_SetArgScopeBindings(scope, bindings);
     for (const auto& [placeholder, d] : r.deferredDefaults_)

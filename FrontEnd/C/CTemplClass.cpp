@@ -1152,6 +1152,12 @@ void CTemplClass_NoteDependentValue(Object *member, ENode *value)
     dependentValues[member] = CInline_CopyExpression(value, 1);
 }
 
+const ENode *CTemplClass_KeptDependentValue(const Object *member)
+{
+    auto it = dependentValues.find(const_cast<Object *>(member));
+    return it == dependentValues.end() ? nullptr : it->second;
+}
+
 ENode *CTemplClass_DependentValue(Object *member)
 {
     auto it = dependentValues.find(member);

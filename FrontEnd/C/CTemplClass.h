@@ -167,6 +167,8 @@ ENode *CTemplClass_InstanceConstant();
 // An integral static constant of a class template whose in-class value
 // depends on the parameters: in the template its uses read as that value.
 void CTemplClass_NoteDependentValue(Object *member, ENode *value);
+// The kept value itself (not a copy), or null.
+const ENode *CTemplClass_KeptDependentValue(const Object *member);
 ENode *CTemplClass_DependentValue(Object *member);
 void CTemplClass_NoteConstant(int32_t start, ENode *value);
 void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param);
