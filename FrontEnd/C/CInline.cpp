@@ -122,8 +122,9 @@ bool isAutoCandidate(Statement *statements, Object *function)
 
 InlineBody *packBody(Statement *statements, Object *function)
 {
+    // A body that was taken away (null) is packed again.
     auto it = gBodies.find(function);
-    if (it != gBodies.end())
+    if (it != gBodies.end() && it->second)
         return it->second;
     auto *body = static_cast<InlineBody *>(Mem_GlobalAlloc(sizeof(InlineBody)));
     CInline_PackFunctionBody(body, statements, function, true);
@@ -322,13 +323,14 @@ void generateDeferred(DeferredInline *d, const uint32_t *idAfterUnpack = nullptr
 InlineBody *CInline_GetBody(Object *function)
 {
     auto it = gBodies.find(function);
-    return it == gBodies.end() || it->second->sequence > gVisibleBodies ? nullptr : it->second;
+    return it == gBodies.end() || !it->second || it->second->sequence > gVisibleBodies ? nullptr : it->second;
 }
 
 void CInline_SetBody(Object *function, InlineBody *body)
 {
     gBodies[function] = body;
-    gBodySequence = std::max(gBodySequence, body->sequence);
+    if (body)
+        gBodySequence = std::max(gBodySequence, body->sequence);
 }
 
 const InlineHeaderFunction *CInline_HeaderFunctions(size_t *count)
@@ -370,7 +372,7 @@ void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size
     // function those made needed where it is defined.
     std::vector<std::pair<uint32_t, Object *>> bodies;
     for (const auto &[function, body] : gBodies)
-        if (body->sequence > functions[0].bodies)
+        if (body && body->sequence > functions[0].bodies)
             bodies.push_back({body->sequence, const_cast<Object *>(function)});
     std::sort(bodies.begin(), bodies.end());
     size_t revealed = 0;
