@@ -21,6 +21,12 @@ out:
 /* Generated where the header is loaded: its body and the inline one it
    calls are decoded and run through the code generator. */
 static int use(const char *s) { return pick(*s) + (int)sizeof "seed"; }
+/* Defined after the function that calls it, and generated after it; a
+   pragma's option carried to the loading unit. */
+inline int after(int);
+static int before(int v) { return after(v) + 1; }
+inline int after(int v) { return v * 3; }
+#pragma gcc_extensions on
 #endif
 static int seed_table[3] = {1, 2, 3};
 static int *seed_pointer = &seed_table[1];

@@ -25,4 +25,6 @@ template<class T, int N> int Vec<T, N>::made = N;
 template<class T> struct Vec<T*, 1> { T *p; template<class U> U as() const { return U(*p); } };
 struct Grown : Vec<long> { int more() const { return made; } };
 inline int use_vec() { Vec<int> v = {{1, 2}}; int x = 3; Vec<int*, 1> q = {&x}; return v.at() + q.as<long>(); }
+template<class T> struct Outer { struct In; static const int K = sizeof(T) + 1; };
+template<class T> struct Outer<T>::In { T v; int get() const { return v + K; } };
 #endif

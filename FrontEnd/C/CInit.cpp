@@ -42,6 +42,7 @@ struct DeferredData {
     int32_t size;  // negative: read-only data
     bool tentative;
     uint32_t functionsBefore;
+    uint32_t bodiesBefore;
 };
 
 struct TentativeNode {
@@ -719,7 +720,7 @@ void CInit_DeclareDataCore(Object *object, const void *data, InitReloc *relocs, 
         CInline_HeaderFunctions(&functions);
         *d = DeferredData{deferredList, object, copy, CInit_CopyRelocList(relocs),
                           copts.readonly_strings && readOnly ? -int32_t(size) : int32_t(size), definingTentatives,
-                          uint32_t(functions)};
+                          uint32_t(functions), CInline_BodiesDefined()};
         deferredList = d;
         for (InitReloc *r = relocs; r; r = r->next)
             r->target->flags |= OBJECT_FLAGS_REFERENCED;
@@ -807,6 +808,7 @@ std::vector<CInitHeaderData> CInit_HeaderData()
             h.relocs.push_back(InitReloc{nullptr, r->target, r->offset, r->addend});
         h.tentative = d->tentative;
         h.functionsBefore = d->functionsBefore;
+        h.bodiesBefore = d->bodiesBefore;
         out.push_back(std::move(h));
     }
     return out;
@@ -840,9 +842,11 @@ void CInit_LoadHeaderData(std::vector<CInitHeaderData> list)
     }
 }
 
-void CInit_EmitHeaderData(uint32_t functionsDefined)
+void CInit_EmitHeaderData(uint32_t functionsDefined, uint32_t bodiesDefined)
 {
-    for (; loadedNext < loadedData.size() && loadedData[loadedNext].functionsBefore <= functionsDefined; ++loadedNext)
+    for (; loadedNext < loadedData.size() && loadedData[loadedNext].functionsBefore <= functionsDefined &&
+           loadedData[loadedNext].bodiesBefore <= bodiesDefined;
+         ++loadedNext)
         if (!loadedData[loadedNext].claimed)
             emitLoaded(loadedData[loadedNext]);
     if (loadedNext == loadedData.size()) {

@@ -204,6 +204,7 @@ struct CInitHeaderData {
     bool readOnly = false;
     bool tentative = false;
     uint32_t functionsBefore = 0;
+    uint32_t bodiesBefore = 0;  // the inline bodies defined before it
     // A pooled constant block (CInit_DeclarePooledData), which identical
     // blocks of the loading unit share: 1, plus 2 when pascal, 4 when wide.
     uint8_t pooled = 0;
@@ -215,10 +216,11 @@ struct CInitHeaderData {
 // the order the end of the unit defines them.
 std::vector<CInitHeaderData> CInit_HeaderData();
 // A loaded header's definitions: installed, then emitted where they stood
-// (`CInit_EmitHeaderData(n)` writes those made before static function n;
+// (`CInit_EmitHeaderData(n)` writes those made before static function n,
+// `CInit_EmitHeaderData(n, b)` those among them made before body b + 1;
 // UINT32_MAX writes the rest); the tentative ones join the unit's list.
 void CInit_LoadHeaderData(std::vector<CInitHeaderData> list);
-void CInit_EmitHeaderData(uint32_t functionsDefined);
+void CInit_EmitHeaderData(uint32_t functionsDefined, uint32_t bodiesDefined = UINT32_MAX);
 // A loaded pooled block that a static function's generation shares before
 // the header's text defined it: where the text creates it, so it takes the
 // next unique name and is written now. False for any other object.

@@ -55,6 +55,18 @@ bool gInsidePending;
 bool gHeaderEnded;
 std::unordered_map<const Object *, InlineBody *> gBodies;
 std::vector<InlineHeaderFunction> gHeaderFunctions;
+// The bodies defined so far; while a loaded header's functions are
+// generated, only those up to `gVisibleBodies` are there to expand.
+uint32_t gBodySequence;
+uint32_t gVisibleBodies = UINT32_MAX;
+
+// The unique number the next name would take, without taking it.
+uint32_t peekUniqueID()
+{
+    uint32_t id = CParser_GetUniqueID();
+    CParser_SetUniqueID(id);
+    return id;
+}
 
 constexpr uint32_t FUNC_FLAGS_AUTO_INLINE = 0x800;
 constexpr uint32_t FUNC_FLAGS_WAITING = 0x200000;     // its record is on the waiting list
@@ -110,10 +122,14 @@ bool isAutoCandidate(Statement *statements, Object *function)
 
 InlineBody *packBody(Statement *statements, Object *function)
 {
-    if (InlineBody *b = CInline_GetBody(function))
-        return b;
+    // A body that was taken away (null) is packed again.
+    auto it = gBodies.find(function);
+    if (it != gBodies.end() && it->second)
+        return it->second;
     auto *body = static_cast<InlineBody *>(Mem_GlobalAlloc(sizeof(InlineBody)));
     CInline_PackFunctionBody(body, statements, function, true);
+    body->sequence = ++gBodySequence;
+    body->definedId = peekUniqueID();
     gBodies[function] = body;
     return body;
 }
@@ -307,16 +323,23 @@ void generateDeferred(DeferredInline *d, const uint32_t *idAfterUnpack = nullptr
 InlineBody *CInline_GetBody(Object *function)
 {
     auto it = gBodies.find(function);
-    return it == gBodies.end() ? nullptr : it->second;
+    return it == gBodies.end() || !it->second || it->second->sequence > gVisibleBodies ? nullptr : it->second;
 }
 
-void CInline_SetBody(Object *function, InlineBody *body) { gBodies[function] = body; }
+void CInline_SetBody(Object *function, InlineBody *body)
+{
+    gBodies[function] = body;
+    if (body)
+        gBodySequence = std::max(gBodySequence, body->sequence);
+}
 
 const InlineHeaderFunction *CInline_HeaderFunctions(size_t *count)
 {
     *count = gHeaderFunctions.size();
     return gHeaderFunctions.data();
 }
+
+uint32_t CInline_BodiesDefined() { return gBodySequence; }
 
 bool CInline_IsHeaderFunction(const Object *function)
 {
@@ -340,10 +363,19 @@ void CInline_QueueHeaderFunctions(const InlineHeaderFunction *functions, size_t 
 }
 
 void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next,
-                                     const std::function<uint32_t(size_t generated, uint32_t shift)> &renumber)
+                                     const std::function<uint32_t(uint32_t end, uint32_t shift)> &renumber)
 {
     if (!ready() || !count)
         return;
+    // The header's bodies in the order it defined them. Its text generates
+    // each function seeing only the bodies defined before, and an inline
+    // function those made needed where it is defined.
+    std::vector<std::pair<uint32_t, Object *>> bodies;
+    for (const auto &[function, body] : gBodies)
+        if (body && body->sequence > functions[0].bodies)
+            bodies.push_back({body->sequence, const_cast<Object *>(function)});
+    std::sort(bodies.begin(), bodies.end());
+    size_t revealed = 0;
     uint32_t shift = 0;
     renumber(0, 0);
     for (size_t i = 0; i < count; ++i) {
@@ -353,6 +385,7 @@ void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size
         InlineBody *body = CInline_GetBody(functions[i].function);
         if (!body)
             internal(__LINE__);
+        gVisibleBodies = functions[i].bodies;
         DeferredInline d{};
         d.function = functions[i].function;
         d.body = body;
@@ -368,9 +401,34 @@ void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size
         // What its generation queued comes next, as after its definition.
         while (CInline_GeneratePending()) {
         }
-        shift = CParser_GetUniqueID() - functions[i].idBefore;
-        shift -= renumber(i + 1, shift);
+        uint32_t base = functions[i].idBefore;
+        uint32_t until = i + 1 < count ? functions[i + 1].bodies : UINT32_MAX;
+        for (; revealed < bodies.size() && bodies[revealed].first <= until; ++revealed) {
+            Object *function = bodies[revealed].second;
+            gVisibleBodies = bodies[revealed].first;
+            if (!(function->flags & OBJECT_FLAGS_NEEDED) || (function->flags & OBJECT_FLAGS_DEFINED) ||
+                !(function->qual & Q_INLINE))
+                continue;
+            // The header's names and data before its definition come first.
+            InlineBody *later = CInline_GetBody(function);
+            shift = peekUniqueID() - base;
+            shift -= renumber(later->definedId, shift);
+            CInit_EmitHeaderData(uint32_t(i + 1), bodies[revealed].first - 1);
+            base = later->definedId;
+            uint32_t at = base + shift;
+            function->flags |= OBJECT_FLAGS_DEFINED;
+            DeferredInline n{};
+            n.function = function;
+            n.body = later;
+            generateDeferred(&n, &at);
+            while (CInline_GeneratePending()) {
+            }
+        }
+        gVisibleBodies = until;
+        shift = peekUniqueID() - base;
+        shift -= renumber(i + 1 < count ? functions[i + 1].idBefore : UINT32_MAX, shift);
     }
+    gVisibleBodies = UINT32_MAX;
     CParser_SetUniqueID(next + shift);
 }
 
@@ -478,17 +536,14 @@ void CInline_GenFunction(Statement *statements, Object *function, bool flag)
             bool candidate = copts.auto_inline && !copts.dont_inline && isAutoCandidate(statements, function);
             if (candidate)
                 ft->flags |= FUNC_FLAGS_AUTO_INLINE;
-            uint32_t id = CParser_GetUniqueID();
-            CParser_SetUniqueID(id);
+            uint32_t id = peekUniqueID();
             packBody(statements, function);
-            if (candidate) {
-                id = CParser_GetUniqueID();
+            if (candidate)
+                id = peekUniqueID();
+            else
                 CParser_SetUniqueID(id);
-            } else {
-                CParser_SetUniqueID(id);
-            }
             function->flags |= OBJECT_FLAGS_DEFINED;
-            gHeaderFunctions.push_back({function, uint8_t(flag), id});
+            gHeaderFunctions.push_back({function, uint8_t(flag), id, gBodySequence});
         }
         return;
     }
@@ -621,10 +676,8 @@ bool CInline_GeneratePending()
     // instantiated member) is generated where the header is loaded, at
     // this place among its static functions.
     else if (precompiling() && d->body && !d->covariant) {
-        uint32_t id = CParser_GetUniqueID();
-        CParser_SetUniqueID(id);
         uint8_t flag = INLINE_HEADER_DEFERRED | (gHeaderEnded ? INLINE_HEADER_WAITING : 0) | d->flag;
-        gHeaderFunctions.push_back({d->function, flag, id});
+        gHeaderFunctions.push_back({d->function, flag, peekUniqueID(), gBodySequence});
     }
     copts.defer_codegen = 0;
     return true;
@@ -648,6 +701,8 @@ void CInline_Init()
     gHeaderEnded = false;
     gBodies.clear();
     gHeaderFunctions.clear();
+    gBodySequence = 0;
+    gVisibleBodies = UINT32_MAX;
     CInline_ResetExpansion();
 }
 

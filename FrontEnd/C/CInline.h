@@ -89,6 +89,12 @@ struct InlineBody {
     // began: a later generation starts its records there.
     SourceRef declarationPos;
     uint8_t inlineClass;
+    // The body's place among the unit's bodies in the order they were
+    // defined (from 1; 0 for one made elsewhere), and the unique number the
+    // unit had reached after it: a loaded header's later bodies stay out of
+    // sight while its earlier functions are generated.
+    uint32_t sequence;
+    uint32_t definedId;
 };
 
 // The inline class of a finished body of `function`.
@@ -139,19 +145,23 @@ struct InlineHeaderFunction {
     Object *function;
     uint8_t flag;
     uint32_t idBefore;  // the unique numbers the header had used at its definition
+    uint32_t bodies;    // the bodies defined before it is generated (their sequence up to this)
 };
 const InlineHeaderFunction *CInline_HeaderFunctions(size_t *count);
+// How many bodies the unit has defined (the last one's sequence).
+uint32_t CInline_BodiesDefined();
 bool CInline_IsHeaderFunction(const Object *function);
 // Generates the static functions of a loaded header, in order; each takes
 // the unique numbers it took at its definition, later ones shifted by what
 // the earlier generations used, and the header's own numbers (`next` the
 // first it left) follow them.
-// `renumber(0, 0)` comes before the first generation, `renumber(i + 1, shift)`
-// after function i, `shift` the numbers the generations so far used; it
-// answers how many of the header's numbers up to the next function its
-// text does not use (blocks a generation shared before the text made them).
+// `renumber(0, 0)` comes before the first generation, `renumber(end, shift)`
+// after each, `shift` the numbers the generations so far used and `end` the
+// header's number where the next generation stands (UINT32_MAX after the
+// last); it answers how many of the header's numbers below `end` its text
+// does not use (blocks a generation shared before the text made them).
 void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next,
-                                     const std::function<uint32_t(size_t generated, uint32_t shift)> &renumber);
+                                     const std::function<uint32_t(uint32_t end, uint32_t shift)> &renumber);
 // Queues the functions a loaded header left waiting, to be generated in
 // their order once the declaration being read ends.
 void CInline_QueueHeaderFunctions(const InlineHeaderFunction *functions, size_t count);

@@ -23,6 +23,7 @@
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrecImage.h"
@@ -211,7 +212,6 @@ bool inside(std::uint64_t position, std::uint64_t length, std::size_t size)
 class HeaderRenumbering {
 public:
     HeaderRenumbering(const std::vector<InlineHeaderFunction>& functions, const std::vector<CInitHeaderData>& data)
-        : functions_(functions)
     {
         if (functions.empty())
             return;
@@ -250,16 +250,16 @@ public:
                   [](const Entry& a, const Entry& b) { return a.number < b.number; });
     }
 
-    std::uint32_t operator()(std::size_t generated, std::uint32_t shift)
+    std::uint32_t operator()(std::uint32_t end, std::uint32_t shift)
     {
         // Out of the way of the names the first generation makes.
-        if (generated == 0) {
+        if (!started_) {
+            started_ = true;
             for (const Entry& e : objects_)
                 if (e.inScope)
                     unlink(e.object);
             return 0;
         }
-        std::uint32_t end = generated < functions_.size() ? functions_[generated].idBefore : UINT32_MAX;
         std::uint32_t claimed = 0;
         for (; next_ < objects_.size() && objects_[next_].number < end; ++next_) {
             const Entry& e = objects_[next_];
@@ -297,9 +297,9 @@ private:
             }
     }
 
-    const std::vector<InlineHeaderFunction>& functions_;
     std::vector<Entry> objects_;
     std::size_t next_ = 0;
+    bool started_ = false;
 };
 
 }  // namespace
@@ -364,9 +364,11 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     std::vector<InlineHeaderFunction> functions;
     std::vector<CInitHeaderData> definitions;
     std::vector<PrecLocalClass> localClasses;
+    std::vector<PrecOption> options;
     std::string changed;
     try {
-        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, localClasses, changed);
+        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, localClasses, options,
+                        changed);
     } catch (const CPrecBadData&) {
         loadError(82, pchName);
     }
@@ -396,6 +398,15 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter, std::ref(renumbering));
     CInit_EmitHeaderData(UINT32_MAX);
     CInline_QueueHeaderFunctions(after.data(), after.size());
+    // What the header's pragmas left set holds for the rest of the unit.
+    bool reconfigure = false;
+    for (const PrecOption& o : options) {
+        const PragmaRow& row = CPrep_PragmaTable[o.row];
+        reinterpret_cast<std::uint8_t*>(&copts)[row.control & 0xFFFF] = o.value;
+        reconfigure |= (row.control & kPragmaReconfigure) != 0;
+    }
+    if (reconfigure)
+        CMach_Configure();
     // Read once: a second include of the same file adds nothing.
     if (file && file->include)
         file->include->once = 1;

@@ -52,7 +52,7 @@ constexpr WordField kWords[] = {
     {132, &PrecompHeader::friendList},         {136, &PrecompHeader::instanceListB},
     {204, &PrecompHeader::sourceFileList},     {208, &PrecompHeader::backEndBytes},
     {212, &PrecompHeader::backEndPosition},    {140, &PrecompHeader::imageChecksum},
-    {144, &PrecompHeader::fileChecksum},
+    {144, &PrecompHeader::fileChecksum},       {148, &PrecompHeader::optionList},
 };
 constexpr std::uint32_t kNameBucketsAt = 216;
 constexpr std::uint32_t kMacroBucketsAt = kNameBucketsAt + 4 * kPrecNameBuckets;

@@ -38,6 +38,7 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrec.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrecImage.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CSOM.h"
@@ -51,6 +52,39 @@
 #include "Src/Library/PluginOS.h"
 
 namespace {
+
+// The pragma rows whose whole effect is one option byte: a header's
+// pragmas of these reach the compile that loads it as its text's would.
+bool keptOption(std::uint32_t row)
+{
+    static const std::uint32_t rows = [] {
+        std::uint32_t n = 0;
+        while (CPrep_PragmaTable[n].name)
+            ++n;
+        return n;
+    }();
+    if (row >= rows)
+        return false;
+    const PragmaRow& r = CPrep_PragmaTable[row];
+    return !r.handler && (r.control & 0xFFFF) != kPragmaNoOption &&
+           !(r.control & (kPragmaIgnored | kPragmaListForm)) && (r.control & 0xFFFF) < sizeof(CompilerOptions);
+}
+
+std::vector<PrecOption> changedOptions()
+{
+    std::vector<PrecOption> out;
+    if (!initialOptions)
+        return out;
+    const auto* now = reinterpret_cast<const std::uint8_t*>(&copts);
+    const auto* before = reinterpret_cast<const std::uint8_t*>(initialOptions);
+    std::unordered_set<std::uint32_t> seen;
+    for (std::uint32_t row = 0; CPrep_PragmaTable[row].name; ++row) {
+        std::uint32_t option = CPrep_PragmaTable[row].control & 0xFFFF;
+        if (keptOption(row) && now[option] != before[option] && seen.insert(option).second)
+            out.push_back({std::uint16_t(row), now[option]});
+    }
+    return out;
+}
 
 enum RecordKind : std::uint16_t {
     RK_NAME = 1,
@@ -87,6 +121,7 @@ enum RecordKind : std::uint16_t {
     RK_ACTION,       // an exception action of a packed body
     RK_DATALIST,     // the header's data definitions, in definition order
     RK_FRIENDLIST,   // the friends each class names
+    RK_OPTIONLIST,   // the options the header's pragmas left changed
     RK_THROWSPEC,    // one type of an exception specification
     RK_SOMINFO,      // a Direct-to-SOM class's own record
     RK_RELEASEORDER, // a method name of a SOM class's release order
@@ -904,6 +939,16 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
             ptr(f.function, RK_OBJECT);
             u32(f.flag);
             u32(f.idBefore);
+            u32(f.bodies);
+        }
+        break;
+    }
+    case RK_OPTIONLIST: {
+        auto* list = static_cast<const std::vector<PrecOption>*>(target);
+        u32(std::uint32_t(list->size()));
+        for (const PrecOption& o : *list) {
+            u16(o.row);
+            u8(o.value);
         }
         break;
     }
@@ -932,6 +977,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
             u8(d.tentative);
             u8(d.pooled);
             u32(d.functionsBefore);
+            u32(d.bodiesBefore);
             for (std::uint8_t byte : d.bytes)
                 u8(byte);
             u32(std::uint32_t(d.relocs.size()));
@@ -1121,6 +1167,15 @@ void ImageWriter::classTemplate(const ClassTemplateRecord* r)
         for (const TemplArg* a : m.args)
             ptr(a, RK_TEMPLARG);
     }
+    const std::vector<TemplMemberClassDef>* members = CTemplClass_MemberClasses(const_cast<ClassTemplateRecord*>(r));
+    u32(members ? std::uint32_t(members->size()) : 0);
+    if (members)
+        for (const TemplMemberClassDef& d : *members) {
+            name(d.name);
+            u8(d.key);
+            ptr(d.params, RK_TEMPLPARAM);
+            ptr(&d.body, RK_TOKENS);
+        }
 }
 
 void ImageWriter::classInstance(const TemplClassInst* i)
@@ -1335,6 +1390,8 @@ void ImageWriter::object(const Object* o)
         // A function template's definition is its record's kept tokens.
         const FuncTemplateRecord* templ = CTemplFunc_RecordOf(const_cast<Object*>(o));
         ptr(templ, RK_FUNCTEMPL);
+        // A class template's constant whose value its parameters give.
+        ptr(CTemplClass_KeptDependentValue(o), RK_ENODE);
         if (!b && !templ && !inClassTemplate(o) && o->type && o->type->kind == TK_FUNC &&
             (static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_DEFINED))
             refuse(std::string("the body of '") + (o->name ? o->name->text : "?") +
@@ -1362,6 +1419,9 @@ void ImageWriter::inlineBody(const InlineBody* b)
     u8(b->inlineClass);
     for (std::uint8_t option : b->options)
         u8(option);
+    sourceRef(b->declarationPos);
+    u32(b->sequence);
+    u32(b->definedId);
     for (int i = 0; i < b->localCount; ++i) {
         const InlineLocal& l = b->locals[i];
         name(l.name);
@@ -1763,6 +1823,9 @@ private:
         case RK_FRIENDLIST:
             friendLists_.push_back(std::make_unique<std::vector<FriendRecord>>());
             return friendLists_.back().get();
+        case RK_OPTIONLIST:
+            optionLists_.push_back(std::make_unique<std::vector<PrecOption>>());
+            return optionLists_.back().get();
         case RK_NAMEARRAY:
         case RK_OBJARRAY: {
             std::uint32_t length = get32(offset + 4);
@@ -1861,6 +1924,7 @@ public:
     std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
     std::vector<std::unique_ptr<std::vector<FriendRecord>>> friendLists_;
+    std::vector<std::unique_ptr<std::vector<PrecOption>>> optionLists_;
     std::unordered_set<const Object*> generatedBodies_;
     std::vector<ClassType*> loadedClasses_;
     std::vector<Object*> loadedFunctions_;
@@ -1882,6 +1946,8 @@ public:
     std::vector<std::pair<FuncTemplateRecord*, bool>> memberTemplates_;   // with its part's link
     std::vector<std::pair<ENode*, TemplDeferredDefault*>> deferredDefaults_;
     std::vector<KeptReplay> replays_;
+    std::deque<std::pair<ClassTemplateRecord*, TemplMemberClassDef>> memberClasses_;
+    std::vector<std::pair<Object*, ENode*>> dependentValues_;
     std::vector<std::pair<ScopeRecord*, TemplArg*>> argScopes_;
     std::vector<std::unique_ptr<ClassTemplateState>> classStates_;
 
@@ -2347,22 +2413,38 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
     case RK_FUNCLIST: {
         auto* list = static_cast<std::vector<InlineHeaderFunction>*>(record);
         std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 12)
+        if (n > (c.end - c.at) / 16)
             CPrecImage_Bad();
-        std::uint32_t previous = 0;
+        std::uint32_t previous = 0, previousBodies = 0;
         for (std::uint32_t i = 0; i < n; ++i) {
             auto* o = static_cast<Object*>(ptr(c, RK_OBJECT));
             std::uint32_t flag = u32(c);
             std::uint32_t idBefore = u32(c);
-            // Definition order: the numbers the header had reached grow.
-            // Waiting entries come last, each an inline function's.
+            std::uint32_t bodies = u32(c);
+            // Definition order: the numbers the header had reached and the
+            // bodies it had defined grow. Waiting entries come last, each an
+            // inline function's.
             bool waiting = flag & INLINE_HEADER_WAITING;
             if (!o || flag > (INLINE_HEADER_WAITING | INLINE_HEADER_DEFERRED | 1) || idBefore < previous ||
-                (waiting && !(flag & INLINE_HEADER_DEFERRED)) ||
+                bodies < previousBodies || (waiting && !(flag & INLINE_HEADER_DEFERRED)) ||
                 (!waiting && !list->empty() && (list->back().flag & INLINE_HEADER_WAITING)))
                 CPrecImage_Bad();
             previous = idBefore;
-            list->push_back({o, std::uint8_t(flag), idBefore});
+            previousBodies = bodies;
+            list->push_back({o, std::uint8_t(flag), idBefore, bodies});
+        }
+        break;
+    }
+    case RK_OPTIONLIST: {
+        auto* list = static_cast<std::vector<PrecOption>*>(record);
+        std::uint32_t n = u32(c);
+        if (n > (c.end - c.at) / 3)
+            CPrecImage_Bad();
+        for (std::uint32_t i = 0; i < n; ++i) {
+            PrecOption o{u16(c), u8(c)};
+            if (!keptOption(o.row))
+                CPrecImage_Bad();
+            list->push_back(o);
         }
         break;
     }
@@ -2390,7 +2472,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
     case RK_DATALIST: {
         auto* list = static_cast<std::vector<CInitHeaderData>*>(record);
         std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 20)
+        if (n > (c.end - c.at) / 24)
             CPrecImage_Bad();
         std::uint32_t previous = 0;
         bool tentatives = false;
@@ -2400,6 +2482,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             d.size = u32(c);
             std::uint32_t hasData = u8(c), readOnly = u8(c), tentative = u8(c), pooled = u8(c);
             d.functionsBefore = u32(c);
+            d.bodiesBefore = u32(c);
             // A pooled block holds its bytes, in whole words.
             if (pooled > 7 || (pooled && (!(pooled & 1) || !hasData || d.size % 4)))
                 CPrecImage_Bad();
@@ -2846,6 +2929,18 @@ void ImageReader::fillClassTemplate(Cursor& c, ClassTemplateRecord* r, std::uint
             m.replay.args.push_back(static_cast<TemplArg*>(ptr(c, RK_TEMPLARG)));
         replays_.push_back(std::move(m));
     }
+    std::uint32_t members = u32(c);
+    if (std::uint64_t(members) * 13 > c.end - c.at)
+        CPrecImage_Bad();
+    for (std::uint32_t k = 0; k < members; ++k) {
+        memberClasses_.push_back({r, {name(c), u8(c), nullptr, {}}});
+        TemplMemberClassDef& d = memberClasses_.back().second;
+        d.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
+        auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS));
+        if (!d.name || d.key > CLASS_MODE_CLASS || !body)
+            CPrecImage_Bad();
+        tokenLists_.push_back({&d.body, body});
+    }
     classTemplates_.push_back(r);
 }
 
@@ -2894,6 +2989,11 @@ void ImageReader::fillObject(Cursor& c, Object* o)
             if (b || o->datatype != DATA_KIND_FUNCTION)
                 CPrecImage_Bad();
             templateObjects_.push_back({o, templ});
+        }
+        if (auto* value = static_cast<ENode*>(ptr(c, RK_ENODE))) {
+            if (o->datatype != DATA_KIND_DATA)
+                CPrecImage_Bad();
+            dependentValues_.push_back({o, value});
         }
         if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE) {
             functionFields_.push_back(&o->type);
@@ -2944,6 +3044,9 @@ void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
     b->inlineClass = u8(c);
     for (std::uint8_t& option : b->options)
         option = u8(c);
+    sourceRef(c, b->declarationPos);
+    b->sequence = u32(c);
+    b->definedId = u32(c);
     // Each local takes 20 bytes and each statement 31 at least: counts the
     // record cannot hold are refused before anything is allocated.
     if (std::uint64_t(b->localCount) * 20 + std::uint64_t(b->statementCount) * 31 > c.end - c.at)
@@ -3081,6 +3184,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         return;
     }
     std::vector<CInitHeaderData> data = CInit_HeaderData();
+    std::vector<PrecOption> options = changedOptions();
     const std::vector<FriendRecord>& friends = CClass_Friends();
     const std::vector<ClassType*>& classes = CClass_CompletedClasses();
     ScopeRecord* global = CScope_GlobalNamespace;
@@ -3127,6 +3231,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         header.deferredFunctionList = functions.empty() ? 0 : w.root(&functions, RK_FUNCLIST);
         header.initDataList = data.empty() ? 0 : w.root(&data, RK_DATALIST);
         header.friendList = friends.empty() ? 0 : w.root(&friends, RK_FRIENDLIST);
+        header.optionList = options.empty() ? 0 : w.root(&options, RK_OPTIONLIST);
         header.globalUsingList = global->usingList ? w.root(global->usingList, RK_USING) : 0;
         header.functionTemplateList = templates.empty() ? 0 : w.root(&templates, RK_TEMPLLIST);
         bool keepsState = classState.chain || !classState.extents.empty();
@@ -3226,7 +3331,8 @@ bool dependentShapes(const FuncTemplateRecord* t)
 void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
                      std::vector<InlineHeaderFunction>& loadedFunctions, std::vector<CInitHeaderData>& loadedData,
-                     std::vector<PrecLocalClass>& localClasses, std::string& changedFile)
+                     std::vector<PrecLocalClass>& localClasses, std::vector<PrecOption>& options,
+                     std::string& changedFile)
 {
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
@@ -3263,6 +3369,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<FriendRecord> friends;
     if (auto* list = static_cast<std::vector<FriendRecord>*>(r.root(h.friendList, RK_FRIENDLIST)))
         friends = std::move(*list);
+    if (auto* list = static_cast<std::vector<PrecOption>*>(r.root(h.optionList, RK_OPTIONLIST)))
+        options = std::move(*list);
     auto* usings = static_cast<ScopeUsingNode*>(r.root(h.globalUsingList, RK_USING));
     std::vector<FuncTemplateRecord*> templates;
     if (auto* list = static_cast<std::vector<FuncTemplateRecord*>*>(r.root(h.functionTemplateList, RK_TEMPLLIST)))
@@ -3341,12 +3449,22 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (const Object* o : r.loadedFunctions_)
         if (bool(static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_TEMPLATE) != templateObjects.count(o))
             CPrecImage_Bad();
+    // Each body has its own place in the order the header defined them, and
+    // a number the header reached.
+    std::unordered_map<const Object*, const InlineBody*> bodyOf;
+    std::unordered_set<std::uint32_t> places;
+    for (const auto& [function, body] : r.bodies_) {
+        if (body->definedId > h.uniqueIdCounter || (body->sequence && !places.insert(body->sequence).second))
+            CPrecImage_Bad();
+        bodyOf[function] = body;
+    }
     // Each static function with a body is listed once, and each listed one
-    // has a body.
+    // has a body, defined before it is generated.
     std::unordered_set<const Object*> listed;
     for (const InlineHeaderFunction& f : functions)
         if (!r.generatedBodies_.count(f.function) || !listed.insert(f.function).second ||
-            bool(f.flag & INLINE_HEADER_DEFERRED) != bool(f.function->qual & Q_INLINE))
+            bool(f.flag & INLINE_HEADER_DEFERRED) != bool(f.function->qual & Q_INLINE) ||
+            bodyOf[f.function]->sequence > f.bodies)
             CPrecImage_Bad();
     if (listed.size() != r.generatedBodies_.size())
         CPrecImage_Bad();
@@ -3415,6 +3533,10 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     }
     for (const auto& m : r.replays_)
         CTemplClass_RestoreReplay(m.templ, m.replay);
+    for (const auto& [templ, d] : r.memberClasses_)
+        CTemplClass_RestoreMemberClass(templ, d);
+    for (const auto& [object, value] : r.dependentValues_)
+        CTemplClass_NoteDependentValue(object, value);
     for (const auto& [scope, bindings] : r.argScopes_)
         CTemplClass_SetArgScopeBindings(scope, bindings);
     for (const auto& [placeholder, d] : r.deferredDefaults_)

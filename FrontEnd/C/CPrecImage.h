@@ -39,7 +39,14 @@ struct PrecLocalClass {
     Object* function;
     std::int32_t index;
 };
+// An option a pragma of the header left changed: its pragma row and value.
+struct PrecOption {
+    std::uint16_t row;
+    std::uint8_t value;
+};
+// `options` receives them, to be set once the header's functions are made.
 void CPrecImage_Load(const PrecompHeader& header, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
                      std::vector<InlineHeaderFunction>& functions, std::vector<CInitHeaderData>& data,
-                     std::vector<PrecLocalClass>& localClasses, std::string& changedFile);
+                     std::vector<PrecLocalClass>& localClasses, std::vector<PrecOption>& options,
+                     std::string& changedFile);

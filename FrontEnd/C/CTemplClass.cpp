@@ -1268,6 +1268,12 @@ void CTemplClass_NoteDependentValue(Object *member, ENode *value)
     dependentValues[member] = CInline_CopyExpression(value, 1);
 }
 
+const ENode *CTemplClass_KeptDependentValue(const Object *member)
+{
+    auto it = dependentValues.find(const_cast<Object *>(member));
+    return it == dependentValues.end() ? nullptr : it->second;
+}
+
 ENode *CTemplClass_DependentValue(Object *member)
 {
     auto it = dependentValues.find(member);
@@ -1419,12 +1425,7 @@ namespace {
 // A class member of a class template defined outside it
 // (`template<class T> struct A<T>::In { ... };`): the body of the
 // template's class, read again for each instance's own copy.
-struct MemberClassDef {
-    NameNode *name;
-    uint8_t key;
-    TemplateParam *params;   // the definition's own names for the parameters
-    TokenList body;          // from the base clause or `{` to `}`
-};
+using MemberClassDef = TemplMemberClassDef;
 std::unordered_map<ClassTemplateRecord *, std::vector<MemberClassDef>> memberClassDefs;
 
 // Reads the definition into the instance's copy of the class, with the
@@ -1679,6 +1680,17 @@ std::vector<TemplKeptReplay> CTemplClass_Replays(ClassTemplateRecord *templ)
 void CTemplClass_RestoreReplay(ClassTemplateRecord *templ, const TemplKeptReplay &r)
 {
     replays[templ].push_back({r.instance, {r.source, r.outer, r.args}});
+}
+
+const std::vector<TemplMemberClassDef> *CTemplClass_MemberClasses(ClassTemplateRecord *templ)
+{
+    auto it = memberClassDefs.find(templ);
+    return it == memberClassDefs.end() ? nullptr : &it->second;
+}
+
+void CTemplClass_RestoreMemberClass(ClassTemplateRecord *templ, const TemplMemberClassDef &d)
+{
+    memberClassDefs[templ].push_back(d);
 }
 
 TemplArg *CTemplClass_ArgScopeBindings(ScopeRecord *scope)

@@ -174,6 +174,8 @@ ENode *CTemplClass_InstanceConstant();
 // An integral static constant of a class template whose in-class value
 // depends on the parameters: in the template its uses read as that value.
 void CTemplClass_NoteDependentValue(Object *member, ENode *value);
+// The kept value itself (not a copy), or null.
+const ENode *CTemplClass_KeptDependentValue(const Object *member);
 ENode *CTemplClass_DependentValue(Object *member);
 void CTemplClass_NoteConstant(int32_t start, ENode *value);
 void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param);
@@ -203,6 +205,17 @@ std::vector<TemplKeptExtent> CTemplClass_KeptExtents();
 void CTemplClass_RestoreExtent(const TemplKeptExtent &e);
 std::vector<TemplKeptReplay> CTemplClass_Replays(ClassTemplateRecord *templ);
 void CTemplClass_RestoreReplay(ClassTemplateRecord *templ, const TemplKeptReplay &r);
+// A member class defined outside its class template, read into each
+// instance.
+struct TemplMemberClassDef {
+    NameNode *name;
+    uint8_t key;
+    TemplateParam *params;  // the definition's own names for the parameters
+    TokenList body;         // from the base clause or `{` to `}`
+};
+// The template's such definitions in the order read; null for none.
+const std::vector<TemplMemberClassDef> *CTemplClass_MemberClasses(ClassTemplateRecord *templ);
+void CTemplClass_RestoreMemberClass(ClassTemplateRecord *templ, const TemplMemberClassDef &d);
 // An argument scope's bindings (null for any other scope).
 TemplArg *CTemplClass_ArgScopeBindings(ScopeRecord *scope);
 void CTemplClass_SetArgScopeBindings(ScopeRecord *scope, TemplArg *bindings);

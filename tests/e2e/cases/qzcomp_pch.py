@@ -22,7 +22,7 @@ FIELDS = {"magic": (0, "<I"), "version": (4, "<H"), "subVersion": (8, "<H"), "ta
           "fixupBytes": (68, "<I"), "fixupPosition": (72, "<I"), "fixedRefBytes": (76, "<I"),
           "fixedRefPosition": (80, "<I"), "sourceFileList": (204, "<I"), "backEndBytes": (208, "<I"),
           "backEndPosition": (212, "<I"), "classList": (116, "<I"), "imageChecksum": (140, "<I"),
-          "fileChecksum": (144, "<I")}
+          "fileChecksum": (144, "<I"), "optionList": (148, "<I")}
 
 def get(data, name):
     at, fmt = FIELDS[name]
@@ -699,6 +699,60 @@ int main() { A a; C<int> c; return (int)a.m(1, 2) + a.k(3, 4) + c.later(5, 6) + 
 """
 REGISTERS = "-lang c++ -gccext on -w possible -inst sse"
 
+# Static functions calling inline functions the header defines after them:
+# each is generated where it stands, with only the bodies defined before it
+# to expand (the others called out of line, and generated where they are
+# defined, after the data in between); a local class's member is read after
+# the function that holds it.
+ORDER_HEADER = """\
+extern int puts(const char *);
+inline int later(int);
+static int h(int v) { return later(v) + 1; }
+static const char *msg = "between";
+inline int later(int v) { static int calls; puts("later"); return v * 3 + ++calls; }
+static int k(int v) { return later(v) * 2 + msg[0]; }
+inline int never(int v) { return v; }
+"""
+ORDER_BODY = "int main(void) { return h(2) + k(1); }\n"
+CPP_ORDER_HEADER = """\
+extern "C" int puts(const char *);
+inline int later(int);
+static int h(int v) { struct M { int y; int g() const { puts("g"); return y * 2; } } m = {v}; return m.g() + later(v); }
+static const char *msg = "between";
+inline int later(int v) { puts(msg); return v * 3; }
+static int k(int v) { return later(v) + h(v); }
+"""
+CPP_ORDER_BODY = "int main() { return h(2) + k(1); }\n"
+
+# Options the header's pragmas leave set hold after it, one that changes
+# the lexer's configuration among them.
+PRAGMA_HEADER = """\
+#pragma gcc_extensions on
+#pragma dollar_identifiers on
+#pragma warn_unusedvar on
+#pragma warn_unusedvar reset
+static int a$b = 2;
+struct P { int a, b; };
+"""
+PRAGMA_BODY = "struct P p = { .b = 2, .a = 1 };\nint main(void) { typeof(p) q = p; return q.a + a$b; }\n"
+
+# Member classes defined outside their class template, one of its instances
+# made before the definitions and others in the loading unit.
+MEMBER_CLASS_HEADER = """\
+extern "C" int puts(const char *);
+struct Root { int b; };
+template<class T> struct A { struct In; union U; struct Der; static const int N = sizeof(T) * 2; };
+inline int early() { A<short> a; return sizeof a; }
+template<class T> struct A<T>::In { T v; int g() const { puts("In::g"); return sizeof(v) + N; } };
+template<class T> union A<T>::U { T t; char c[sizeof(T)]; };
+template<class T> struct A<T>::Der : Root { T d; int h() const { return b + (int)d; } };
+inline int made() { A<char>::In i; i.v = 2; return i.g(); }
+"""
+MEMBER_CLASS_BODY = """\
+int main() { A<int>::In i; i.v = 1; A<short>::U u; u.t = 3; A<long>::Der d; d.b = 1; d.d = 2;
+    return i.g() + sizeof u + d.h() + made() + early(); }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -844,6 +898,22 @@ SAME = [
      REGISTERS + " -O2 -g", ""),
     ("C++ parameters asking for registers, out of line", REGISTERS_HEADER, REGISTERS_BODY,
      REGISTERS + " -O2 -inline off", ""),
+    ("static functions calling inline functions defined after them", ORDER_HEADER, ORDER_BODY, "", ""),
+    ("static functions calling later inline functions, with debug information", ORDER_HEADER, ORDER_BODY,
+     "-g", ""),
+    ("static functions calling later inline functions, optimized", ORDER_HEADER, ORDER_BODY, "-O2", ""),
+    ("static functions calling later inline functions, optimized with debug information", ORDER_HEADER,
+     ORDER_BODY, "-O2 -g", ""),
+    ("C++ static functions calling local class members and later inline functions", CPP_ORDER_HEADER,
+     CPP_ORDER_BODY, "-lang c++", ""),
+    ("C++ later inline functions and local class members, optimized with debug information", CPP_ORDER_HEADER,
+     CPP_ORDER_BODY, "-lang c++ -O2 -g", ""),
+    ("options the header's pragmas set", PRAGMA_HEADER, PRAGMA_BODY, "", ""),
+    ("options the header's pragmas set, with debug information", PRAGMA_HEADER, PRAGMA_BODY, "-g", ""),
+    ("C++ member classes defined outside their class template", MEMBER_CLASS_HEADER, MEMBER_CLASS_BODY,
+     "-lang c++", ""),
+    ("C++ member classes outside their template, optimized with debug information", MEMBER_CLASS_HEADER,
+     MEMBER_CLASS_BODY, "-lang c++ -O2 -g", ""),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
     ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
@@ -895,6 +965,12 @@ CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY,
 CASES.append(wine_runs("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++",
                        "13 2 4 1 14 3 3 6 2\n13 2 10 2 5 6 3 3\nstatus 22\n"))
 CASES.append(wine_runs("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "D\n~D\nstatus 21\n"))
+CASES.append(wine_runs("static functions calling later inline functions", ORDER_HEADER, ORDER_BODY, "",
+                       "later\nlater\nstatus 116\n"))
+CASES.append(wine_runs("C++ static functions calling later inline functions", CPP_ORDER_HEADER, CPP_ORDER_BODY,
+                       "-lang c++", "g\nbetween\nbetween\ng\nbetween\nstatus 18\n"))
+CASES.append(wine_runs("C++ member classes defined outside their class template", MEMBER_CLASS_HEADER,
+                       MEMBER_CLASS_BODY, "-lang c++", "In::g\nIn::g\nstatus 21\n"))
 CASES.append(wine_runs("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++",
                        "first\nW::f\nW::f\nafter\nV::g\nstatus 21\n"))
 
@@ -951,6 +1027,8 @@ REFUSED = [
     ("a scope bucket at a name, not a name entry", ["bucket scope name"], ILLEGAL),
     ("a source list outside the image", ["set sourceFileList 0x7FFFFFF0"], ILLEGAL),
     ("a list this compiler does not store", ["set classList 4"], ILLEGAL),
+    ("an option list outside the image", ["set optionList 0x7FFFFFF0"], ILLEGAL),
+    ("an option list at a name, not a list", ["set optionList 4"], ILLEGAL),
     ("back-end data that does not fill its section", ["poke backEndPosition 0 5"], ILLEGAL),
     ("back-end data past the file", ["add backEndBytes 1"], ILLEGAL),
     # Left without fitting sums: the sums refuse them.
@@ -998,6 +1076,11 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                            ("C++ exception actions", EH_HEADER, EH_BODY, "-lang c++", "flipfix"),
                                            ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix"),
                                            ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix"),
+                                           ("C pragma options", PRAGMA_HEADER, PRAGMA_BODY, "", "flipfix"),
+                                           ("C++ member classes of class templates", MEMBER_CLASS_HEADER,
+                                            MEMBER_CLASS_BODY, "-lang c++", "flipfix", 100),
+                                           ("C bodies defined after static functions", ORDER_HEADER, ORDER_BODY,
+                                            "", "flipfix", 100),
                                            ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix"),
                                            ("C++ using-directives, throw lists, member pointers", CPP_MISC_HEADER,
                                             CPP_MISC_BODY, "-lang c++", "flipfix"),
