@@ -853,6 +853,10 @@ bool UnrollPostLoop(LoopRecord *loop, LinearList &list, uint64_t count) {
     return true;
 }
 
+LinearNode *OffsetAddress(LinearList &list, LinearNode *root, Object *induction, int64_t offset) {
+    return offsetAddress(list, root, {{nullptr, induction, 0, offset}});
+}
+
 void NopFlowNode(FNode *f) {
     if (!f)
         return;
