@@ -349,6 +349,11 @@ struct CopyPlan {
 LinearNode *OffsetInductionRefs(LinearList &list, LinearNode *root, const CopyPlan &plan) {
     if (root == plan.replace)
         return plan.with(list, plan.arg);
+    // One address the copies share, displaced: strength reduction then
+    // keeps one temporary an array, not one a copy.
+    if (plan.offset)
+        if (LinearNode *address = OffsetAddress(list, root, plan.induction, plan.offset))
+            return address;
     if (plan.offset && root->kind == LK_MONADIC && root->op == EINDIRECT && !(root->flags & LN_ASSIGNED) &&
         IRO_GetDirectLoadVar(root) == plan.induction) {
         LinearNode *load = IRO_CopyExprTree(list, root);

@@ -1,5 +1,6 @@
 #include "FrontEnd/Optimizer/IroUnrollLoop.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "FrontEnd/C/CCompiler.h"
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr const char *kModule = "FrontEnd/Optimizer/IroUnrollLoop";
-
-bool isMember(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 bool endsStatement(const LinearNode *n) { return !(n->flags & LN_REFFED) && n->kind != LK_NOP; }
 
@@ -55,9 +54,7 @@ bool findShape(LoopRecord *loop, Shape &s) {
     s.branch = h->last;
     if (IRO_FindSideEffect(s.branch->b))
         return false;
-    int members = 0;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-        members += isMember(loop, f);
+    const uint32_t members = SmallBitVector_Count(loop->members);
     LinearNode *testStart = statementStart(h, s.branch);
     FNode *body = loop->succNode;
     if (members == 1 && body == h) {
@@ -539,10 +536,7 @@ bool IsWhileLoopUnrollable(LoopRecord *loop, WhileLoopPattern &w) {
     if (int64_t(loop->bodySize) > int8_t(copts.opt_unroll_instr_count) ||
         (h->first->flags & LN_VEC_OP_BASE))
         return false;
-    int members = 0;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-        members += isMember(loop, f);
-    if (members != 2)
+    if (SmallBitVector_Count(loop->members) != 2)
         return false;
     // The test is `n--` of an unsigned word and nothing else; a
     // pre-decrement leaves another count and another final n.
@@ -859,6 +853,10 @@ bool UnrollPostLoop(LoopRecord *loop, LinearList &list, uint64_t count) {
     return true;
 }
 
+LinearNode *OffsetAddress(LinearList &list, LinearNode *root, Object *induction, int64_t offset) {
+    return offsetAddress(list, root, {{nullptr, induction, 0, offset}});
+}
+
 void NopFlowNode(FNode *f) {
     if (!f)
         return;
@@ -955,8 +953,8 @@ bool IRO_LoopUnroller() {
         return !copts.opt_unrollpostloop && factor >= 2 &&
                uint64_t(CInt64_GetLongLong(l->iterCount)) % factor != 0;
     };
-    // Loops already unrolled, block loops and loops found unfit: by the
-    // label their header starts with, which the rebuilds keep.
+    // Loops already unrolled, by the label their header starts with, which
+    // the rebuild keeps.
     std::vector<CodeLabel *> done;
     // The loops taken are innermost and without branches, so one loop's
     // copies change neither the blocks nor the entry of another: one walk,
@@ -983,61 +981,46 @@ bool IRO_LoopUnroller() {
             done.push_back(headerLabel(loop));
         }
     }
-    IRO_RecomputeReffedFlags(IRO_FirstLinear);
-    IRO_BuildflowGraph(IRO_FirstLinear);
-    IRO_FindLoops();
-    // Loops counted only by code, one a round: the block loop put before
-    // one changes the blocks the others are found in. The loop left to run
-    // the rest and the block loop are not taken again.
-    auto taken = [&done](const LoopRecord *l) {
-        CodeLabel *label = headerLabel(l);
-        for (CodeLabel *d : done)
-            if (d == label)
-                return true;
-        return !label;
-    };
-    for (int round = 0; round < 64 && rounds; ++round) {
-        // The later in layout first; a loop found unfit is not looked at
-        // again, so each is analysed about once over all rounds.
-        std::vector<LoopRecord *> found;
-        for (LoopRecord *l = IRO_LoopList; l; l = l->next)
-            found.push_back(l);
-        LoopRecord *chosen = nullptr;
-        uint64_t factor = 0;
-        Shape s;
-        WhileLoopPattern bits;
-        bool bitLoop = false;
-        for (auto it = found.rbegin(); it != found.rend() && !chosen; ++it) {
-            LoopRecord *l = *it;
-            if (taken(l))
-                continue;
-            IRO_AnalyzeLoop(l);
-            s = Shape{};
-            if (IsWhileLoopUnrollable(l, bits)) {
-                chosen = l;
-                bitLoop = true;
-            } else if (requested >= 2 && !l->hasIterCount && unrollable(l, true) && findShape(l, s)) {
-                chosen = l;
-                factor = wanted;
-            } else if (l->hasIterCount && IsLoopUnrollable(l) && findShape(l, s) &&
-                       remainderWanted(l, ComputeUnrollFactor(l, 1, wanted))) {
-                chosen = l;
-                factor = ComputeUnrollFactor(l, 1, wanted);
-            } else {
-                done.push_back(headerLabel(l));
-            }
-        }
-        if (!chosen)
-            break;
-        done.push_back(headerLabel(chosen));
-        if (bitLoop)
-            UnrollWhileLoop(chosen, bits, done);
-        else if (!unrollWithRemainder(chosen, s, factor, done))
-            continue;
-        changed = true;
+    auto rebuild = [] {
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         IRO_BuildflowGraph(IRO_FirstLinear);
         IRO_FindLoops();
+    };
+    rebuild();
+    if (!rounds)
+        return changed;
+    // Loops counted only by code, the remainders and the bit loops: their
+    // guards and block loops split the preheader they go into, and one
+    // loop's preheader may follow another's exit. Each such change stays in
+    // its own loop and the preheader before it, and nothing of an earlier
+    // loop in layout is read from there, so one more walk from the last
+    // loop back takes each as it stands, and one rebuild follows.
+    const std::unordered_set<CodeLabel *> unrolled(done.begin(), done.end());
+    loops.clear();
+    for (LoopRecord *l = IRO_LoopList; l; l = l->next)
+        if (CodeLabel *label = headerLabel(l); label && !unrolled.count(label))
+            loops.push_back(l);
+    bool more = false;
+    for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+        LoopRecord *l = *it;
+        IRO_AnalyzeLoop(l);
+        Shape s;
+        WhileLoopPattern bits;
+        if (IsWhileLoopUnrollable(l, bits)) {
+            UnrollWhileLoop(l, bits, done);
+        } else if (requested >= 2 && !l->hasIterCount && unrollable(l, true) && findShape(l, s)) {
+            if (!unrollWithRemainder(l, s, wanted, done))
+                continue;
+        } else if (l->hasIterCount && IsLoopUnrollable(l) && findShape(l, s) &&
+                   remainderWanted(l, ComputeUnrollFactor(l, 1, wanted))) {
+            if (!unrollWithRemainder(l, s, ComputeUnrollFactor(l, 1, wanted), done))
+                continue;
+        } else {
+            continue;
+        }
+        more = true;
     }
-    return changed;
+    if (more)
+        rebuild();
+    return changed || more;
 }

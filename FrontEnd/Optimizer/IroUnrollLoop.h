@@ -13,6 +13,7 @@ struct FNode;
 struct LinearList;
 struct LinearNode;
 struct LoopRecord;
+struct Object;
 
 // How many body copies a pass of the unrolled loop runs, from the loop's
 // constant count, the requested factor and the options: 0 when the loop
@@ -54,6 +55,11 @@ bool MakeInductionAdvance(LoopRecord *loop, LinearList &list, uint64_t count);
 bool UnrollPostLoop(LoopRecord *loop, LinearList &list, uint64_t count);
 // Every node of the block but its labels becomes a Nop.
 void NopFlowNode(FNode *f);
+// A copy of the address `base + i * m` (or `base + (i << k)`, `base + i`)
+// appended to `list` with i read `offset` further on, as a displacement
+// `(base + i * m) + offset * m` on the address itself; null when `root` is
+// no address of that form over `induction`.
+LinearNode *OffsetAddress(LinearList &list, LinearNode *root, Object *induction, int64_t offset);
 // Whether the loop has the shape and count the unroller needs.
 bool IsLoopUnrollable(LoopRecord *loop);
 // Every unrollable loop of the function; true when one changed.

@@ -206,6 +206,9 @@ uint32_t Vector_RegisterKindFor(uint8_t op, Type *elem, bool uniform) {
     case EVECADDACROSS: case EVECSUBACROSS:
         if (sse && F && n == 4) return kXMM;
         if (sse2 && F && (n == 4 || n == 8)) return kXMM;
+        // Under sse2 a vector of shorts fills an XMM register: an MMX sum
+        // would add only its low half.
+        if (sse2 && I && n == 2) return kXMM;
         if (mmx && I && n == 2) return kMMX;
         if (k3d && F && n == 4) return kMMX;
         return 0;

@@ -247,7 +247,10 @@ CASES += [
               VECTOR, after="IRO_LoopVectorizer", args=("-O3", "-opt", "vectorize", "-inst", "sse", "-inst", "mmx"),
               rows=[
                   ("add_inv", VEC + [r"EVECADD"], []),
-                  ("shorts", VEC + [r"EVECADD"], []),
+                  # the second copy reads the first copy's addresses 8 bytes on, not
+                  # an index moved by 4 (which strength reduction gives a pointer of its own)
+                  ("shorts", VEC + [r"EVECADD", r"Operand 8 <reffed>\n\s*\d+: EADD [^\n]*<ind>[^\n]*\n\s*\d+: EVECINDIRECT"],
+                   [r"Operand 4 <reffed>\n\s*\d+: EADD [^\n]*\n\s*\d+: Operand 1 <reffed>\n\s*\d+: ESHL"]),
                   # the bytes are added as bytes: no conversion between the loads and the sum
                   ("bytes", VEC + [loads_added], []),
                   # i <= n: the guard tests it, and the vector loop stops at n - (K - 1)
