@@ -84,25 +84,6 @@ void widenLoopSets(LoopRecord *loop) {
 
 CodeLabel *leadingLabel(const FNode *f) { return f && f->first && f->first->kind == LK_LABEL ? f->first->label : nullptr; }
 
-// The linear node in front of the flow node's first: the last of the node
-// before it in layout, found among the nodes falling into it before the
-// whole layout is walked (a search of the linear list per loop would grow
-// with the square of the function).
-LinearNode *linearBefore(const FNode *f) {
-    for (uint16_t k = 0; k < f->numPred; ++k) {
-        const FNode *p = IRO_NodeTable[f->pred[k]];
-        if (p && p->nextNode == f && p->last && p->last->next == f->first)
-            return p->last;
-    }
-    for (const FNode *p = IRO_FirstNode; p; p = p->nextNode)
-        if (p->nextNode == f && p->last && p->last->next == f->first)
-            return p->last;
-    for (LinearNode *p = IRO_FirstLinear; p; p = p->next)
-        if (p->next == f->first)
-            return p;
-    return nullptr;
-}
-
 // Whether the node's last jump can be made to go elsewhere.
 bool redirectable(const FNode *p) {
     const LinearNode *l = p->last;
@@ -289,6 +270,14 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
     return n;
 }
 
+void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n) {
+    for (LoopRecord *l = IRO_LoopList; l; l = l->next)
+        if (l != loop && member(l, loop->header)) {
+            widenLoopSets(l);
+            BitVect_SetBit(n->index, l->members);
+        }
+}
+
 FNode *IRO_GetOrCreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn, LinearNode **insertionPoint,
                                 bool *created) {
     *insertionPoint = nullptr;
@@ -432,7 +421,7 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
         // Link the label into the list in front of the node's first.
         if (IRO_FirstLinear == skipTarget->first)
             IRO_FirstLinear = label;
-        else if (LinearNode *p = linearBefore(skipTarget))
+        else if (LinearNode *p = IRO_LinearBefore(skipTarget))
             p->next = label;
         skipTarget->first = label;
         skipLabel = label->label;

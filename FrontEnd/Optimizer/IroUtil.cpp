@@ -956,16 +956,39 @@ LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root) {
 
 namespace {
 
-// The node before `n` in the list (`f` holds `n`).
+// The node before `n` in the list (`f` holds `n`): within the block, or the
+// last node of the block before it in layout.
 LinearNode *previousOf(FNode *f, LinearNode *n) {
-    LinearNode *from = f->first != n ? f->first : IRO_FirstLinear;
-    for (LinearNode *p = from; p; p = p->next)
+    if (f->first == n)
+        return IRO_LinearBefore(f);
+    for (LinearNode *p = f->first; p; p = p->next)
         if (p->next == n)
             return p;
     return nullptr;
 }
 
 }  // namespace
+
+LinearNode *IRO_LinearBefore(const FNode *f) {
+    if (!f->first || f->first == IRO_FirstLinear)
+        return nullptr;
+    // A layout predecessor that falls in is among the block's
+    // predecessors; the layout is walked only for one that jumps away (or
+    // when the edges are stale), so inserting at the start of a block that
+    // is fallen into costs no search of the list.
+    for (uint16_t k = 0; k < f->numPred; ++k) {
+        const FNode *p = IRO_NodeTable[f->pred[k]];
+        if (p && p->nextNode == f && p->last && p->last->next == f->first)
+            return p->last;
+    }
+    for (const FNode *p = IRO_FirstNode; p; p = p->nextNode)
+        if (p->nextNode == f && p->last && p->last->next == f->first)
+            return p->last;
+    for (LinearNode *p = IRO_FirstLinear; p; p = p->next)
+        if (p->next == f->first)
+            return p;
+    return nullptr;
+}
 
 void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list) {
     if (!list.first)

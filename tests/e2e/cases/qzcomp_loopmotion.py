@@ -146,6 +146,19 @@ int joined(int n, int c) {
     return s;
 }
 """
+# The same inside another loop: the new preheader joins the outer loop.
+JOINED_NEST = """#pragma opt_unroll_loops off
+int arr[400];
+int joined_nest(int n, int c) {
+    int i = 0, j, s = 0;
+    do {
+        j = i;
+        if (c) s += 1; else s += 2;
+        do { s += arr[j * 3]; } while (++j < 8);
+    } while (++i < n);
+    return s;
+}
+"""
 
 # Not rotated, so that the preheader still jumps to the test.
 SCALED = """#pragma opt_rotateloops off
@@ -283,8 +296,9 @@ CASES = [
     optimized("a rotated loop is still reduced and loses its invariant, entered without a jump", ROTATED_STEPS,
               level="-O3", after="IRO_MoveInvariantExpressions", rows=[("rotated_steps", [], [r"\bGoto\b"])],
               log_rows=[rotated("rotated_steps"), r"^Strength reduction of \d+ into a temporary$", MOVED]),
-    optimized("a loop entered from two places gets a preheader for its reduced products", JOINED, level="-O3",
-              rows=[], log_rows=[r"^Strength reduction of \d+ into a temporary$"]),
+    *(optimized(f"a loop entered from two places gets a preheader for its reduced products{where}", source,
+                level="-O3", rows=[], log_rows=[r"^Strength reduction of \d+ into a temporary$"])
+      for where, source in (("", JOINED), (", also inside another loop", JOINED_NEST))),
     optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
               SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
               log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),
