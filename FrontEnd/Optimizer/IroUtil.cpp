@@ -926,8 +926,15 @@ LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root) {
             copy->a = IRO_CopyExprTree(list, root->a);
         break;
     case LK_DIADIC:
-        copy->a = IRO_CopyExprTree(list, root->a);
-        copy->b = IRO_CopyExprTree(list, root->b);
+        // The list is the order of evaluation: a node evaluating its second
+        // operand first has that operand's copy listed first.
+        if (root->flags & LN_RIGHTFIRST) {
+            copy->b = IRO_CopyExprTree(list, root->b);
+            copy->a = IRO_CopyExprTree(list, root->a);
+        } else {
+            copy->a = IRO_CopyExprTree(list, root->a);
+            copy->b = IRO_CopyExprTree(list, root->b);
+        }
         break;
     case LK_TRIADIC:
         copy->a = IRO_CopyExprTree(list, root->a);

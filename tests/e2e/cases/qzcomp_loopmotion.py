@@ -91,8 +91,9 @@ int down_by_k(int n, int k) { int i, x = -1; for (i = n; i > 0; i -= k) x = i * 
 """
 # the counter stepped back by the invariant step: less k going up, plus k
 # going down
-SUNK_BY_K = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
-             r"[^\n]*Operand k [^\n]*\n[^\n]*EINDIRECT[^\n]*\n[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*Operand {factor} <reffed>\n")
+SUNK_BY_K = (r"Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
+             r"[^\n]*Operand k [^\n]*\n[^\n]*EINDIRECT[^\n]*\n[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*Operand {factor} <reffed>\n"
+             r"[^\n]*\n[^\n]*Operand x <assigned>")
 NO_SINK = """volatile int sink;
 int step_changes(int n, int k) { int i, x = 0; for (i = 0; i < n; i += k) { x = i * 3; k = (k & 3) + 1; } return x; }
 int wide_step(int n, long long k) { int i, x = 0; for (i = 0; i < n; i += k) x = i * 2; return x; }
@@ -105,11 +106,12 @@ int through_pointer(int *p, int n) { int i, x = 0; for (i = 0; i < n; i++) x = *
 """
 # the store, reading the counter one step back (it is gone from the loop:
 # no loop branch follows it)
-SUNK_STEPPED_BACK = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
+SUNK_STEPPED_BACK = (r"Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
                      r"[^\n]*Operand {step} <reffed>\n[^\n]*ESUB \d+ \d+ <reffed>\n[^\n]*Operand {factor} <reffed>\n"
-                     r"[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*EASS \d+ \d+\n")
-SUNK_AS_IS = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
-              r"[^\n]*Operand 2 <reffed>\n[^\n]*ESHL \d+ \d+ <reffed>\n[^\n]*EASS")
+                     r"[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n")
+SUNK_AS_IS = (r"Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
+              r"[^\n]*Operand 2 <reffed>\n[^\n]*ESHL \d+ \d+ <reffed>\n[^\n]*Operand x <assigned>[^\n]*\n"
+              r"[^\n]*\n[^\n]*EASS")
 
 ROTATE = """int arr[100];
 void work(int);
@@ -281,14 +283,18 @@ CASES = [
                              r"[^\n]*Label @\d+\n(?:.*\n)*?.*Funccall(?:.*\n)*?.*ELESS.*\n.*\bIf \d+"],
                       [r"\bGoto\b"])],
               log_rows=[rotated("rot"), rotated("size_five")],
-              log_gone=[rotated("bottom"), rotated("size_unknown"), rotated("header_call")]),
-    # the header's t = i * 3 runs on entry too, ahead of the copied test
+              log_gone=[rotated("bottom"), rotated("size_unknown")]),
+    # the header's t = i * 3 (or t = next(i)) runs on entry too, ahead of
+    # the copied test
     optimized("a header's statements before its test are copied with the test", ROTATE, level="-O3",
               after="IRO_RotateLoops",
-              rows=[("comma", [r"Operand t <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*\n"
-                               r"[^\n]*Operand 3 <reffed>\n[^\n]*EMUL[^\n]*\n[^\n]*EASS \d+ \d+\n"
+              rows=[("comma", [r"Operand i [^\n]*\n[^\n]*\n[^\n]*Operand 3 <reffed>\n[^\n]*EMUL[^\n]*\n"
+                               r"[^\n]*Operand t <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n"
                                r"(?:[^\n]*\n){5}[^\n]*IfNot \d+ @\d+\n"],
-                      [r"\bGoto\b"])]),
+                      [r"\bGoto\b"]),
+                    ("header_call", [r"\A(?:(?!Label)[^\n]*\n)*?[^\n]*Funccall \d+\(\d+\) <reffed>\n"
+                                     r"(?:(?!Label)[^\n]*\n)*?[^\n]*IfNot \d+ @\d+\n"],
+                     [r"\bGoto\b"])]),
     log_lacks(optimized("no loop is rotated at -O2", ROTATE, rows=[]), rotated(r"\w+")),
     # with no other pass on, the pragma alone still runs the pass loop
     optimized("the rotation pragma alone rotates at -O0", "#pragma opt_rotateloops on\n" + ROTATE, level="-O0",
