@@ -88,7 +88,12 @@ int before_step(int n) { int i = 0, x = -1; while (i < n) { i++; x = i * 4; } re
 int down(int n) { int i, x = -1; for (i = n; i > 0; i -= 3) x = i * 5; return x; }
 int by_k(int n, int k) { int i, x = -1; for (i = 0; i < n; i += k) x = i * 4; return x; }
 int down_by_k(int n, int k) { int i, x = -1; for (i = n; i > 0; i -= k) x = i * 5; return x; }
+struct rec { int a, b, c; };
+struct rec *pointer(struct rec *a, int n) { struct rec *p, *x = 0; for (p = a; p < a + n; p++) x = p; return x; }
 """
+# a pointer counter stepped back by its step in bytes
+SUNK_POINTER = (r"Operand p [^\n]*\n[^\n]*EINDIRECT[^\n]*\n[^\n]*Operand 12 <reffed>\n[^\n]*ESUB \d+ \d+ <reffed>\n"
+                r"[^\n]*Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n")
 # the counter stepped back by the invariant step: less k going up, plus k
 # going down
 SUNK_BY_K = (r"Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
@@ -266,7 +271,8 @@ CASES = [
                     # a step of -3 taken back adds 3
                     ("down", [SUNK_STEPPED_BACK.format(step=-3, factor=5, op="EMUL")], []),
                     ("by_k", [SUNK_BY_K.format(op="ESUB", factor=2)], []),
-                    ("down_by_k", [SUNK_BY_K.format(op="EADD", factor=5)], [])],
+                    ("down_by_k", [SUNK_BY_K.format(op="EADD", factor=5)], []),
+                    ("pointer", [SUNK_POINTER], [])],
               log_rows=[r"^Sinking invariant assignment \d+$"]),
     log_lacks(optimized("a store read in the loop, one a conditional or narrow counter feeds, one in a loop left in "
                         "the middle, one reading memory, or one of a counter stepped by a changing, wider or "
