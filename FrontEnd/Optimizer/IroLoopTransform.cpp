@@ -270,6 +270,8 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
     return n;
 }
 
+bool IRO_LoopHolds(const LoopRecord *loop, const FNode *f) { return member(loop, f); }
+
 void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n) {
     for (LoopRecord *l = IRO_LoopList; l; l = l->next)
         if (l != loop && member(l, loop->header)) {

@@ -56,6 +56,8 @@ void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insert
 bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, LinearNode **insertionPoint,
                                                         FNode *skipTarget, FNode **guard);
 
+// Whether `f` is among the loop's members; a node newer than the set is not.
+bool IRO_LoopHolds(const LoopRecord *loop, const FNode *f);
 // Makes the new node `n`, placed just outside `loop`, a member of every loop
 // that holds `loop`, whose sets were found before `n` existed.
 void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n);

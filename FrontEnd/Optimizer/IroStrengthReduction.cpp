@@ -165,7 +165,7 @@ bool mayFault(LinearNode *n) {
 }
 
 bool qualifies(const LoopRecord *loop, const ExprRecord *r) {
-    return r->root && r->fnode && BitVect_TestBit(r->fnode->index, loop->members);
+    return r->root && r->fnode && IRO_LoopHolds(loop, r->fnode);
 }
 
 InductionVar *inductionFor(LoopRecord *loop, IroVar *var) {
@@ -427,7 +427,9 @@ bool candidateOperator(const LinearNode *n) {
 void collectCandidates(LoopRecord *loop) {
     gCandidates.clear();
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!f->first || !BitVect_TestBit(f->index, loop->members))
+        // A preheader made for another loop of the nest is newer than
+        // this loop's members.
+        if (!f->first || !IRO_LoopHolds(loop, f))
             continue;
         for (LinearNode *n = f->first; n; n = n->next) {
             n->flags &= ~LN_RIS;
