@@ -16,6 +16,7 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -253,21 +254,85 @@ bool splittable(const IroVar *v) {
 
 }  // namespace
 
-void IRO_BuildWeb(DefRecord *def, int depth) {
-    BitVect_SetBit(def->number, webDefs);
-    BitVect_ClearBit(def->number, allDefs);
-    LinearNode *target = defTarget(def);
-    for (UseRecord *u = IRO_VarUses(def->var); u; u = u->varNext) {
-        if (!BitVect_TestBit(u->number, allUses))
-            continue;
-        if (!BitVect_TestBit(def->number, u->reaching) && !(target && u->node == target))
-            continue;
-        BitVect_SetBit(u->number, webUses);
-        BitVect_ClearBit(u->number, allUses);
-        for (DefRecord *d2 = IRO_VarDefs(def->var); d2; d2 = d2->varNext)
-            if (BitVect_TestBit(d2->number, allDefs) &&
-                (BitVect_TestBit(d2->number, u->reaching) || (defTarget(d2) && defTarget(d2) == u->node)))
-                IRO_BuildWeb(d2, depth + 1);
+namespace {
+
+// One variable's stores and reads as a graph, so that a web costs the
+// edges it holds: for each store (by its slot) the reads it reaches and the
+// read that is its own target, for each read the stores reaching it and
+// the store it is the target of.
+struct VarGraph {
+    std::vector<DefRecord *> defs;                      // by slot
+    std::vector<LinearNode *> targets;                  // by slot
+    std::vector<std::vector<UseRecord *>> readsOf;      // by slot
+    std::unordered_map<const LinearNode *, DefRecord *> storeAt;
+    std::vector<DefRecord *> webDefList, pending;
+    std::vector<UseRecord *> webUseList;
+    uint32_t unplaced = 0;   // stores still in no web
+    void clear() { *this = VarGraph{}; }
+};
+VarGraph graph;
+
+void buildGraph(const IroVar *v) {
+    graph.clear();
+    for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
+        if (d->slot >= graph.defs.size())
+            graph.defs.resize(d->slot + 1u, nullptr);
+    graph.targets.assign(graph.defs.size(), nullptr);
+    graph.readsOf.resize(graph.defs.size());
+    for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext) {
+        graph.defs[d->slot] = d;
+        if ((graph.targets[d->slot] = defTarget(d)))
+            graph.storeAt.emplace(graph.targets[d->slot], d);
+    }
+    for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext) {
+        IRO_ForEachReachingDef(u, [u](DefRecord *d) { graph.readsOf[d->slot].push_back(u); });
+        auto at = graph.storeAt.find(u->node);
+        if (at != graph.storeAt.end() && !IRO_UseReaches(u, at->second))
+            graph.readsOf[at->second->slot].push_back(u);
+    }
+}
+
+void joinWeb(DefRecord *d) {
+    if (!BitVect_TestBit(d->number, allDefs))
+        return;
+    BitVect_SetBit(d->number, webDefs);
+    BitVect_ClearBit(d->number, allDefs);
+    --graph.unplaced;
+    graph.webDefList.push_back(d);
+    graph.pending.push_back(d);
+}
+
+// Empties the web sets of the last web's stores and reads.
+void clearWeb() {
+    for (DefRecord *d : graph.webDefList)
+        BitVect_ClearBit(d->number, webDefs);
+    for (UseRecord *u : graph.webUseList)
+        BitVect_ClearBit(u->number, webUses);
+    graph.webDefList.clear();
+    graph.webUseList.clear();
+}
+
+}  // namespace
+
+// The web through `def`: every store and read of the variable linked to it
+// by reaching, taken from the sets of those not in a web yet. A work list
+// in place of recursion: a chain of thousands of stores is no deeper for it.
+void IRO_BuildWeb(DefRecord *def, int) {
+    joinWeb(def);
+    while (!graph.pending.empty()) {
+        DefRecord *d = graph.pending.back();
+        graph.pending.pop_back();
+        for (UseRecord *u : graph.readsOf[d->slot]) {
+            if (!BitVect_TestBit(u->number, allUses))
+                continue;
+            BitVect_SetBit(u->number, webUses);
+            BitVect_ClearBit(u->number, allUses);
+            graph.webUseList.push_back(u);
+            IRO_ForEachReachingDef(u, joinWeb);
+            auto at = graph.storeAt.find(u->node);
+            if (at != graph.storeAt.end())
+                joinWeb(at->second);
+        }
     }
 }
 
@@ -279,25 +344,28 @@ void IRO_SplitLifetimes() {
     IroVar *lastBefore = IRO_LastVar;
     for (IroVar *v = IRO_FirstVar; v; v = v->next) {
         if (splittable(v)) {
-            BitVect_Clear(allDefs);
-            BitVect_Clear(allUses);
+            // The sets over the function's stores and reads hold only this
+            // variable's, and are emptied of them after it.
+            buildGraph(v);
             // The value on entry counts only when something reads it.
             for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
-                if (d->node || (IRO_UsedDefs && BitVect_TestBit(d->number, IRO_UsedDefs)))
+                if (d->node || (IRO_UsedDefs && BitVect_TestBit(d->number, IRO_UsedDefs))) {
                     BitVect_SetBit(d->number, allDefs);
+                    ++graph.unplaced;
+                }
             for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext)
                 BitVect_SetBit(u->number, allUses);
+            // Stores only leave the set: the search for a web's first store
+            // goes on from where the last one began.
+            DefRecord *next = IRO_VarDefs(v);
             for (bool first = true;; first = false) {
-                BitVect_Clear(webDefs);
-                BitVect_Clear(webUses);
-                DefRecord *start = nullptr;
-                for (DefRecord *d = IRO_VarDefs(v); d && !start; d = d->varNext)
-                    if (BitVect_TestBit(d->number, allDefs))
-                        start = d;
-                if (!start)
+                clearWeb();
+                while (next && !BitVect_TestBit(next->number, allDefs))
+                    next = next->varNext;
+                if (!next)
                     break;
-                IRO_BuildWeb(start, 0);
-                if (BitVect_IsEmpty(allDefs))
+                IRO_BuildWeb(next, 0);
+                if (!graph.unplaced)
                     break;
                 if (first)
                     continue;
@@ -305,16 +373,14 @@ void IRO_SplitLifetimes() {
                 // parameter's) keeps the variable; so does one whose store
                 // is no plain reference of it.
                 bool movable = true;
-                for (DefRecord *d = IRO_VarDefs(v); d && movable; d = d->varNext)
-                    if (BitVect_TestBit(d->number, webDefs)) {
-                        LinearNode *t = defTarget(d);
-                        movable = d->node && t && t->kind == LK_OPERAND && t->enode &&
-                                  t->enode->type == EOBJREF && t->enode->object == v->object;
-                    }
-                for (UseRecord *u = IRO_VarUses(v); u && movable; u = u->varNext)
-                    if (BitVect_TestBit(u->number, webUses))
-                        movable = u->node->kind == LK_OPERAND && u->node->enode &&
-                                  u->node->enode->type == EOBJREF && u->node->enode->object == v->object;
+                for (DefRecord *d : graph.webDefList) {
+                    LinearNode *t = graph.targets[d->slot];
+                    movable = movable && d->node && t && t->kind == LK_OPERAND && t->enode &&
+                              t->enode->type == EOBJREF && t->enode->object == v->object;
+                }
+                for (UseRecord *u : graph.webUseList)
+                    movable = movable && u->node->kind == LK_OPERAND && u->node->enode &&
+                              u->node->enode->type == EOBJREF && u->node->enode->object == v->object;
                 if (!movable)
                     continue;
                 IRO_Log("Splitting range for variable: %d\n", int(v->index));
@@ -324,15 +390,19 @@ void IRO_SplitLifetimes() {
                 BitVect_Print("All uses: ", allUses);
                 Object *temp = CFunc_NewTemporaryLocal(v->object->type);
                 IRO_GetVarRecord(temp, true, true);
-                for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
-                    if (BitVect_TestBit(d->number, webDefs))
-                        defTarget(d)->enode = CExpr_NewObjRefNode(temp, false);
-                for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext)
-                    if (BitVect_TestBit(u->number, webUses))
-                        u->node->enode = CExpr_NewObjRefNode(temp, false);
+                for (DefRecord *d : graph.webDefList)
+                    graph.targets[d->slot]->enode = CExpr_NewObjRefNode(temp, false);
+                for (UseRecord *u : graph.webUseList)
+                    u->node->enode = CExpr_NewObjRefNode(temp, false);
             }
+            clearWeb();
+            for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
+                BitVect_ClearBit(d->number, allDefs);
+            for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext)
+                BitVect_ClearBit(u->number, allUses);
         }
         if (v == lastBefore)
             break;
     }
+    graph.clear();
 }

@@ -267,7 +267,8 @@ bool sinkable(LoopRecord *loop, LinearNode *s) {
         auto *v = static_cast<IroVar *>(o->iroVar);
         if (!v || !BitVect_TestBit(v->index, loop->killedVars))
             return true;
-        return steppableType(n->type);
+        // A pointer steps back by its step in bytes.
+        return steppableType(n->type) || IRO_IsPointerType(n->type);
     });
 }
 
@@ -373,10 +374,12 @@ LinearList sunkCopy(LoopRecord *loop, const Candidate &c, const BitVector *later
             if (iv->flags & IV_DECREMENTS)
                 back = EADD;
         } else {
-            step = IRO_NewLinearNodeLike(LK_OPERAND, EINTCONST, n->type, LN_REFFED, n);
+            // A pointer's step is a count of bytes.
+            Type *stepType = IRO_IsPointerType(n->type) ? &stunsignedlong : n->type;
+            step = IRO_NewLinearNodeLike(LK_OPERAND, EINTCONST, stepType, LN_REFFED, n);
             step->index = IRO_NumLinear++;
             uint64_t value = uint64_t(CInt64_GetLongLong(IRO_GetSignedStep(iv)));
-            IRO_NormalizeConstForType(&value, n->type);
+            IRO_NormalizeConstForType(&value, stepType);
             IRO_MakeIntConstNode(step, value);
             IRO_ListAppend(out, step);
         }

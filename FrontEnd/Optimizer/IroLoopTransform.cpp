@@ -66,25 +66,6 @@ void linkAfter(FNode *after, FNode *n) {
 
 CodeLabel *leadingLabel(const FNode *f) { return f && f->first && f->first->kind == LK_LABEL ? f->first->label : nullptr; }
 
-// The linear node in front of the flow node's first: the last of the node
-// before it in layout, found among the nodes falling into it before the
-// whole layout is walked (a search of the linear list per loop would grow
-// with the square of the function).
-LinearNode *linearBefore(const FNode *f) {
-    for (uint16_t k = 0; k < f->numPred; ++k) {
-        const FNode *p = IRO_NodeTable[f->pred[k]];
-        if (p && p->nextNode == f && p->last && p->last->next == f->first)
-            return p->last;
-    }
-    for (const FNode *p = IRO_FirstNode; p; p = p->nextNode)
-        if (p->nextNode == f && p->last && p->last->next == f->first)
-            return p->last;
-    for (LinearNode *p = IRO_FirstLinear; p; p = p->next)
-        if (p->next == f->first)
-            return p;
-    return nullptr;
-}
-
 // Whether the node's last jump can be made to go elsewhere.
 bool redirectable(const FNode *p) {
     const LinearNode *l = p->last;
@@ -269,6 +250,13 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
     return n;
 }
 
+void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n) {
+    for (LoopRecord *l = IRO_LoopList; l; l = l->next)
+        if (l != loop && member(l, loop->header)) {
+            SmallBitVector_SetBit(n->index, l->members);
+        }
+}
+
 FNode *IRO_GetOrCreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn, LinearNode **insertionPoint,
                                 bool *created) {
     *insertionPoint = nullptr;
@@ -411,7 +399,7 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
         // Link the label into the list in front of the node's first.
         if (IRO_FirstLinear == skipTarget->first)
             IRO_FirstLinear = label;
-        else if (LinearNode *p = linearBefore(skipTarget))
+        else if (LinearNode *p = IRO_LinearBefore(skipTarget))
             p->next = label;
         skipTarget->first = label;
         skipLabel = label->label;
@@ -466,33 +454,27 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
 
 namespace {
 
-// The copy's nodes are new expressions: none stands for the original's
-// record.
-void dropRecords(LinearNode *n) {
-    if (!n)
-        return;
-    n->expr = nullptr;
-    if (n->kind == LK_MONADIC || n->kind == LK_DIADIC || n->kind == LK_TRIADIC)
-        dropRecords(n->a);
-    if (n->kind == LK_DIADIC || n->kind == LK_TRIADIC)
-        dropRecords(n->b);
-    if (n->kind == LK_TRIADIC)
-        dropRecords(n->c);
-}
-
-// A tree of operands and operators alone: one the copy can make again.
-bool plainTree(const LinearNode *n) {
+// A tree of operands and operators, and with `calls` of calls too: one the
+// copier makes again whole.
+bool plainTree(const LinearNode *n, bool calls) {
     if (!n)
         return false;
     switch (n->kind) {
     case LK_OPERAND:
         return true;
     case LK_MONADIC:
-        return plainTree(n->a);
+        return plainTree(n->a, calls);
     case LK_DIADIC:
-        return plainTree(n->a) && plainTree(n->b);
+        return plainTree(n->a, calls) && plainTree(n->b, calls);
     case LK_TRIADIC:
-        return plainTree(n->a) && plainTree(n->b) && plainTree(n->c);
+        return plainTree(n->a, calls) && plainTree(n->b, calls) && plainTree(n->c, calls);
+    case LK_FUNCCALL:
+        if (!calls || !plainTree(n->callee, calls))
+            return false;
+        for (int k = 0; k < n->argCount; ++k)
+            if (!plainTree(n->args[k], calls))
+                return false;
+        return true;
     default:
         return false;
     }
@@ -511,22 +493,11 @@ bool ownVariablesOnly(const BitVector *vars) {
 // A test reading memory or a variable whose address escapes stays where it
 // is: a call in the body may change what it reads, and a copy before the
 // loop would give the value propagation a second place to take it from.
-// The header's statements copied with it may change only such variables
-// too.
-bool copyable(LinearNode *n, bool statement) {
-    if (!plainTree(n) || (!statement && IRO_FindSideEffect(n)))
+bool copyableTest(LinearNode *n) {
+    if (!plainTree(n, false) || IRO_FindSideEffect(n))
         return false;
     IRO_CollectDepends(n, true, false, true);
-    if (!ownVariablesOnly(IRO_Depends))
-        return false;
-    if (!statement)
-        return true;
-    BitVector *saved = IRO_FuncKills;
-    BitVect_Alloc(&IRO_FuncKills, IRO_NumVars + 1u);
-    IRO_WalkTree(n, IRO_SetFuncKillsCallback, nullptr);
-    bool own = ownVariablesOnly(IRO_FuncKills);
-    IRO_FuncKills = saved;
-    return own;
+    return ownVariablesOnly(IRO_Depends);
 }
 
 }  // namespace
@@ -546,33 +517,31 @@ bool IRO_RotateLoop(LoopRecord *loop, bool forSize) {
         !leadingLabel(header) || pre->last->label != leadingLabel(header))
         return false;
     LinearNode *branch = header->last;
-    if (!branch || (branch->kind != LK_IF && branch->kind != LK_IFNOT) || !copyable(branch->b, false) ||
+    if (!branch || (branch->kind != LK_IF && branch->kind != LK_IFNOT) || !copyableTest(branch->b) ||
         IRO_LabelNode(branch->label) != body)
         return false;
     if (loop->loopExitNum != 1 || !header->nextNode || header->nextNode != loop->loopExitSuccessor ||
         member(loop, header->nextNode))
         return false;
-    // The header's statements before the test run again on entry, in order,
-    // ahead of the copied condition.
+    // The header's statements before the test, calls among them, run again
+    // on entry, in order, ahead of the copied condition.
     std::vector<LinearNode *> code;
     for (LinearNode *n = header->first; n && n != branch; n = n->next)
         if (!(n->flags & LN_REFFED) && n->kind != LK_LABEL && n->kind != LK_NOP) {
-            if (!copyable(n, true))
+            if (!plainTree(n, true))
                 return false;
             code.push_back(n);
         }
     LinearNode *jump = pre->last;
-    LinearNode *after = IRO_NodeBefore(pre, jump);
-    if (!after)
-        return false;
     FNode *out = IRO_CreateLoopExitNode(loop);
     if (!out)
         return false;
+    LinearList copies{};
     for (LinearNode *n : code)
-        dropRecords(IRO_CopyExprTreeAfter(n, &after));
-    LinearNode *cond = IRO_CopyExprTreeAfter(branch->b, &after);
-    dropRecords(cond);
+        IRO_CopyExprTree(copies, n);
+    LinearNode *cond = IRO_CopyExprTree(copies, branch->b);
     cond->flags |= LN_REFFED;
+    IRO_InsertNodesBefore(pre, jump, copies);
     jump->kind = branch->kind == LK_IF ? LK_IFNOT : LK_IF;
     jump->b = cond;
     jump->label = out->first->label;

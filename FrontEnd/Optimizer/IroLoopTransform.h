@@ -55,6 +55,10 @@ void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insert
 bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, LinearNode **insertionPoint,
                                                         FNode *skipTarget, FNode **guard);
 
+// Makes the new node `n`, placed just outside `loop`, a member of every loop
+// that holds `loop`, whose sets were found before `n` existed.
+void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n);
+
 // One round of a loop pass: the loops found afresh, then each that neither
 // holds nor lies in (nor is) a loop changed earlier in the round, handed
 // to `visit`, which says whether it changed the loop. True when some loop changed; the loops nested with a

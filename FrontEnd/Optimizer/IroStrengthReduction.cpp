@@ -427,6 +427,8 @@ bool candidateOperator(const LinearNode *n) {
 void collectCandidates(LoopRecord *loop) {
     gCandidates.clear();
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        // A preheader made for another loop of the nest is newer than
+        // this loop's members.
         if (!f->first || !IRO_IsLoopMember(loop, f))
             continue;
         for (LinearNode *n = f->first; n; n = n->next) {
@@ -593,14 +595,10 @@ bool IRO_ReduceLoopStrength() {
     for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
         LoopRecord *loop = *it;
         IRO_AnalyzeLoop(loop);
-        // A loop needs a preheader that only enters it. One entered from
-        // several places gets its own when no other loop holds it: an
-        // enclosing loop's members, found before, would lack the new node.
+        // A loop needs a preheader that only enters it; one entered from
+        // several places gets its own below.
         LinearNode *entry = IRO_LoopEntryPoint(loop);
-        if ((!entry && std::any_of(loops.begin(), loops.end(), [loop](const LoopRecord *l) {
-                 return l != loop && IRO_IsLoopMember(l, loop->header);
-             })) ||
-            (loop->flags & LP_HAS_ASM))
+        if (loop->flags & LP_HAS_ASM)
             continue;
         IRO_MarkStrengthReductionCandidates(loop);
         bool any = false;
@@ -611,8 +609,12 @@ bool IRO_ReduceLoopStrength() {
         if (!entry) {
             LinearNode *point = nullptr;
             bool created = false;
-            if (IRO_FindOutsidePredecessors(loop))
-                IRO_GetOrCreatePreheader(loop, loop->header, loop->fallInNode, &point, &created);
+            uint16_t nodes = IRO_NumNodes;
+            if (IRO_FindOutsidePredecessors(loop) &&
+                IRO_GetOrCreatePreheader(loop, loop->header, loop->fallInNode, &point, &created) &&
+                loop->preheader->index >= nodes)
+                // The loops holding this one were found without the node.
+                IRO_JoinEnclosingLoops(loop, loop->preheader);
             if (!(entry = IRO_LoopEntryPoint(loop)))
                 continue;
         }

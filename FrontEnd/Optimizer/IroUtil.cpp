@@ -926,8 +926,15 @@ LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root) {
             copy->a = IRO_CopyExprTree(list, root->a);
         break;
     case LK_DIADIC:
-        copy->a = IRO_CopyExprTree(list, root->a);
-        copy->b = IRO_CopyExprTree(list, root->b);
+        // The list is the order of evaluation: a node evaluating its second
+        // operand first has that operand's copy listed first.
+        if (root->flags & LN_RIGHTFIRST) {
+            copy->b = IRO_CopyExprTree(list, root->b);
+            copy->a = IRO_CopyExprTree(list, root->a);
+        } else {
+            copy->a = IRO_CopyExprTree(list, root->a);
+            copy->b = IRO_CopyExprTree(list, root->b);
+        }
         break;
     case LK_TRIADIC:
         copy->a = IRO_CopyExprTree(list, root->a);
@@ -956,16 +963,39 @@ LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root) {
 
 namespace {
 
-// The node before `n` in the list (`f` holds `n`).
+// The node before `n` in the list (`f` holds `n`): within the block, or the
+// last node of the block before it in layout.
 LinearNode *previousOf(FNode *f, LinearNode *n) {
-    LinearNode *from = f->first != n ? f->first : IRO_FirstLinear;
-    for (LinearNode *p = from; p; p = p->next)
+    if (f->first == n)
+        return IRO_LinearBefore(f);
+    for (LinearNode *p = f->first; p; p = p->next)
         if (p->next == n)
             return p;
     return nullptr;
 }
 
 }  // namespace
+
+LinearNode *IRO_LinearBefore(const FNode *f) {
+    if (!f->first || f->first == IRO_FirstLinear)
+        return nullptr;
+    // A layout predecessor that falls in is among the block's
+    // predecessors; the layout is walked only for one that jumps away (or
+    // when the edges are stale), so inserting at the start of a block that
+    // is fallen into costs no search of the list.
+    for (uint16_t k = 0; k < f->numPred; ++k) {
+        const FNode *p = IRO_NodeTable[f->pred[k]];
+        if (p && p->nextNode == f && p->last && p->last->next == f->first)
+            return p->last;
+    }
+    for (const FNode *p = IRO_FirstNode; p; p = p->nextNode)
+        if (p->nextNode == f && p->last && p->last->next == f->first)
+            return p->last;
+    for (LinearNode *p = IRO_FirstLinear; p; p = p->next)
+        if (p->next == f->first)
+            return p;
+    return nullptr;
+}
 
 void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list) {
     if (!list.first)

@@ -110,6 +110,9 @@ LinearNode *IRO_ListAppend(LinearList &list, LinearNode *node);
 LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root);
 // Links the list into flow node `f` after `after` (at the block's start
 // when `after` is null), keeping the block's bounds and its start mark.
+// The linear node in front of the block's first, or null at the list's
+// start.
+LinearNode *IRO_LinearBefore(const FNode *f);
 void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list);
 // Links the list into `f` before its node `n`.
 void IRO_InsertNodesBefore(FNode *f, LinearNode *n, LinearList &list);

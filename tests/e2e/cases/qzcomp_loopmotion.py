@@ -88,11 +88,17 @@ int before_step(int n) { int i = 0, x = -1; while (i < n) { i++; x = i * 4; } re
 int down(int n) { int i, x = -1; for (i = n; i > 0; i -= 3) x = i * 5; return x; }
 int by_k(int n, int k) { int i, x = -1; for (i = 0; i < n; i += k) x = i * 4; return x; }
 int down_by_k(int n, int k) { int i, x = -1; for (i = n; i > 0; i -= k) x = i * 5; return x; }
+struct rec { int a, b, c; };
+struct rec *pointer(struct rec *a, int n) { struct rec *p, *x = 0; for (p = a; p < a + n; p++) x = p; return x; }
 """
+# a pointer counter stepped back by its step in bytes
+SUNK_POINTER = (r"Operand p [^\n]*\n[^\n]*EINDIRECT[^\n]*\n[^\n]*Operand 12 <reffed>\n[^\n]*ESUB \d+ \d+ <reffed>\n"
+                r"[^\n]*Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n")
 # the counter stepped back by the invariant step: less k going up, plus k
 # going down
-SUNK_BY_K = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
-             r"[^\n]*Operand k [^\n]*\n[^\n]*EINDIRECT[^\n]*\n[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*Operand {factor} <reffed>\n")
+SUNK_BY_K = (r"Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
+             r"[^\n]*Operand k [^\n]*\n[^\n]*EINDIRECT[^\n]*\n[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*Operand {factor} <reffed>\n"
+             r"[^\n]*\n[^\n]*Operand x <assigned>")
 NO_SINK = """volatile int sink;
 int step_changes(int n, int k) { int i, x = 0; for (i = 0; i < n; i += k) { x = i * 3; k = (k & 3) + 1; } return x; }
 int wide_step(int n, long long k) { int i, x = 0; for (i = 0; i < n; i += k) x = i * 2; return x; }
@@ -105,11 +111,12 @@ int through_pointer(int *p, int n) { int i, x = 0; for (i = 0; i < n; i++) x = *
 """
 # the store, reading the counter one step back (it is gone from the loop:
 # no loop branch follows it)
-SUNK_STEPPED_BACK = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
+SUNK_STEPPED_BACK = (r"Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
                      r"[^\n]*Operand {step} <reffed>\n[^\n]*ESUB \d+ \d+ <reffed>\n[^\n]*Operand {factor} <reffed>\n"
-                     r"[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*EASS \d+ \d+\n")
-SUNK_AS_IS = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
-              r"[^\n]*Operand 2 <reffed>\n[^\n]*ESHL \d+ \d+ <reffed>\n[^\n]*EASS")
+                     r"[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n")
+SUNK_AS_IS = (r"Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
+              r"[^\n]*Operand 2 <reffed>\n[^\n]*ESHL \d+ \d+ <reffed>\n[^\n]*Operand x <assigned>[^\n]*\n"
+              r"[^\n]*\n[^\n]*EASS")
 
 ROTATE = """int arr[100];
 void work(int);
@@ -143,6 +150,19 @@ int joined(int n, int c) {
     int i = 0, s;
     if (c) s = 1; else s = 2;
     do { s += arr[i * 3]; } while (++i < n);
+    return s;
+}
+"""
+# The same inside another loop: the new preheader joins the outer loop.
+JOINED_NEST = """#pragma opt_unroll_loops off
+int arr[400];
+int joined_nest(int n, int c) {
+    int i = 0, j, s = 0;
+    do {
+        j = i;
+        if (c) s += 1; else s += 2;
+        do { s += arr[j * 3]; } while (++j < 8);
+    } while (++i < n);
     return s;
 }
 """
@@ -251,7 +271,8 @@ CASES = [
                     # a step of -3 taken back adds 3
                     ("down", [SUNK_STEPPED_BACK.format(step=-3, factor=5, op="EMUL")], []),
                     ("by_k", [SUNK_BY_K.format(op="ESUB", factor=2)], []),
-                    ("down_by_k", [SUNK_BY_K.format(op="EADD", factor=5)], [])],
+                    ("down_by_k", [SUNK_BY_K.format(op="EADD", factor=5)], []),
+                    ("pointer", [SUNK_POINTER], [])],
               log_rows=[r"^Sinking invariant assignment \d+$"]),
     log_lacks(optimized("a store read in the loop, one a conditional or narrow counter feeds, one in a loop left in "
                         "the middle, one reading memory, or one of a counter stepped by a changing, wider or "
@@ -268,14 +289,18 @@ CASES = [
                              r"[^\n]*Label @\d+\n(?:.*\n)*?.*Funccall(?:.*\n)*?.*ELESS.*\n.*\bIf \d+"],
                       [r"\bGoto\b"])],
               log_rows=[rotated("rot"), rotated("size_five")],
-              log_gone=[rotated("bottom"), rotated("size_unknown"), rotated("header_call")]),
-    # the header's t = i * 3 runs on entry too, ahead of the copied test
+              log_gone=[rotated("bottom"), rotated("size_unknown")]),
+    # the header's t = i * 3 (or t = next(i)) runs on entry too, ahead of
+    # the copied test
     optimized("a header's statements before its test are copied with the test", ROTATE, level="-O3",
               after="IRO_RotateLoops",
-              rows=[("comma", [r"Operand t <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*\n"
-                               r"[^\n]*Operand 3 <reffed>\n[^\n]*EMUL[^\n]*\n[^\n]*EASS \d+ \d+\n"
+              rows=[("comma", [r"Operand i [^\n]*\n[^\n]*\n[^\n]*Operand 3 <reffed>\n[^\n]*EMUL[^\n]*\n"
+                               r"[^\n]*Operand t <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n"
                                r"(?:[^\n]*\n){5}[^\n]*IfNot \d+ @\d+\n"],
-                      [r"\bGoto\b"])]),
+                      [r"\bGoto\b"]),
+                    ("header_call", [r"\A(?:(?!Label)[^\n]*\n)*?[^\n]*Funccall \d+\(\d+\) <reffed>\n"
+                                     r"(?:(?!Label)[^\n]*\n)*?[^\n]*IfNot \d+ @\d+\n"],
+                     [r"\bGoto\b"])]),
     log_lacks(optimized("no loop is rotated at -O2", ROTATE, rows=[]), rotated(r"\w+")),
     # with no other pass on, the pragma alone still runs the pass loop
     optimized("the rotation pragma alone rotates at -O0", "#pragma opt_rotateloops on\n" + ROTATE, level="-O0",
@@ -283,8 +308,9 @@ CASES = [
     optimized("a rotated loop is still reduced and loses its invariant, entered without a jump", ROTATED_STEPS,
               level="-O3", after="IRO_MoveInvariantExpressions", rows=[("rotated_steps", [], [r"\bGoto\b"])],
               log_rows=[rotated("rotated_steps"), r"^Strength reduction of \d+ into a temporary$", MOVED]),
-    optimized("a loop entered from two places gets a preheader for its reduced products", JOINED, level="-O3",
-              rows=[], log_rows=[r"^Strength reduction of \d+ into a temporary$"]),
+    *(optimized(f"a loop entered from two places gets a preheader for its reduced products{where}", source,
+                level="-O3", rows=[], log_rows=[r"^Strength reduction of \d+ into a temporary$"])
+      for where, source in (("", JOINED), (", also inside another loop", JOINED_NEST))),
     optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
               SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
               log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),

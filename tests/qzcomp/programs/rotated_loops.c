@@ -47,6 +47,29 @@ static int header_chain(int n) {
 }
 static int header_reads(int n) { int i = 0, s = 0, t; while (t = trace[i & 63], i < n) { s += t; i++; work(s); } return s + t; }
 static int header_counts(int n) { int i = 0, k = 0; while (k++, i < n) i += 2; return k * 100 + i; }
+/* Calls and stores to memory in the header run again on entry too, in
+   their order: the callee counts its calls and the loop reads what the
+   header stored. */
+static int calls_made, shared;
+static int next_value(int i) { calls_made++; work(i); return i * 2 + 1; }
+static int header_calls(int n) {
+    int i = 0, s = 0, t;
+    calls_made = 0;
+    while (t = next_value(i), t < n) {
+        s += t;
+        i++;
+    }
+    return s * 10 + t + calls_made * 1000;
+}
+static int header_stores(int n) {
+    int i = 0, s = 0;
+    traced = 0;
+    while (shared = i * 5, work(shared - next_value(shared)), i < n) {
+        s += shared + trace[(i * 7) & 63];
+        i++;
+    }
+    return s * 100 + traced + shared;
+}
 
 int main(void)
 {
@@ -67,5 +90,7 @@ int main(void)
     printf("header chain: %d %d %d\n", header_chain(0), header_chain(3), header_chain(17));
     printf("header reads: %d %d\n", header_reads(0), header_reads(9));
     printf("header counts: %d %d %d\n", header_counts(0), header_counts(1), header_counts(9));
+    printf("header calls: %d %d %d\n", header_calls(0), header_calls(2), header_calls(30));
+    printf("header stores: %d %d %d\n", header_stores(0), header_stores(1), header_stores(11));
     return 0;
 }

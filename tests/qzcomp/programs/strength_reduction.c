@@ -191,6 +191,22 @@ inner:
     } while (++i < n);
     return s;
 }
+/* The inner loop is entered from both arms of the choice before it. */
+static int joined_inner(int n, int c)
+{
+    int i = 0, j, s = 0;
+    do {
+        j = i & 15;
+        if (c)
+            s += 1;
+        else
+            s -= 2;
+        do
+            s += a[(j * 3) & 63] + j * 5;
+        while (++j < 20);
+    } while (++i < n);
+    return s;
+}
 
 int main(void)
 {
@@ -215,5 +231,6 @@ int main(void)
     printf("offset factor %lld %lld\n", offset_factor(50, 7), offset_factor(33, -100003));
     printf("joined %d %d %d\n", joined(1, 0), joined(9, 1), joined(40, 0));
     printf("joined nest %d %d %d\n", joined_nest(1, 0), joined_nest(6, 1), joined_nest(6, 2));
+    printf("joined inner %d %d %d\n", joined_inner(1, 0), joined_inner(7, 1), joined_inner(30, 0));
     return 0;
 }

@@ -1,6 +1,6 @@
 /* Stores whose target only the last pass of the loop decides: the value
    read from the loop's counters (stepped before or after the store, up or
-   down, by one or more, by an invariant expression, in the test itself), next to stores that must stay
+   down, by one or more, by an invariant expression, in the test itself; pointer counters too), next to stores that must stay
    (a target read in the loop, a second store, a conditional step, a way out
    in the middle, a narrow counter) and loops that run no pass. */
 int printf(const char *, ...);
@@ -38,6 +38,20 @@ static int way_out(int n) {
 }
 static int expression_step(int n, int k) { int i, x = -2; for (i = 0; i < n; i += k) x = i * 3 + k; return x; }
 static int expression_down(int n, int k) { int i, x = -2; for (i = n; i > 0; i -= k + 1) x = i ^ 5; return x; }
+/* Pointer counters step back by their step in bytes. */
+struct rec { int a, b, c; };
+static int arr[40];
+static struct rec recs[12];
+static int pointer_after(int n) { int *p, *x = arr + 39; for (p = arr; p < arr + n; p++) x = p; return (int)(x - arr); }
+static int pointer_offset(int n) { int *p, *x = arr; for (p = arr; p != arr + n; p++) x = p + 2; return (int)(x - arr); }
+static int pointer_down(int n) {
+    struct rec *p, *x = recs;
+    for (p = recs + n; p > recs; p--)
+        x = p;
+    return (int)(x - recs);
+}
+static int pointer_bytes(int n) { char *p, *x = 0; char *base = (char *)arr; for (p = base; p < base + n; p += 3) x = p; return x ? (int)(x - base) : -1; }
+static int pointer_by_k(int n, int k) { int *p, *x = arr; for (p = arr; p < arr + n; p += k) x = p; return (int)(x - arr); }
 static int step_changes(int n, int k) {
     int i, x = -2;
     for (i = 0; i < n; i += k) {
@@ -68,6 +82,11 @@ int main(void)
     printf("expression step: %d %d %d %d\n", expression_step(0, 3), expression_step(1, 3), expression_step(10, 3),
            expression_step(11, 5));
     printf("expression down: %d %d %d\n", expression_down(0, 1), expression_down(7, 1), expression_down(20, 2));
+    printf("pointers: %d %d %d %d %d\n", pointer_after(0), pointer_after(1), pointer_after(30), pointer_offset(0),
+           pointer_offset(17));
+    printf("pointers down: %d %d %d\n", pointer_down(0), pointer_down(1), pointer_down(11));
+    printf("pointer bytes: %d %d %d\n", pointer_bytes(0), pointer_bytes(1), pointer_bytes(100));
+    printf("pointer by k: %d %d %d\n", pointer_by_k(0, 2), pointer_by_k(1, 3), pointer_by_k(37, 5));
     printf("step changes: %d %d\n", step_changes(0, 2), step_changes(30, 2));
     printf("wide step: %d %d\n", wide_step(0, 2), wide_step(15, 4));
     printf("division step: %d %d\n", division_step(0, 0), division_step(90, 30));
