@@ -298,6 +298,33 @@ static int annotated_table(void)
     return shared_by_elements(table) + (b == &hb) * 10;
 }
 
+/* Two parameters may point to one pointer: a store through the second
+   changes what the first reads. */
+int two_parameters(int **a, int **b)
+{
+    *a = &ha;
+    *b = &hb;
+    return (*a == &ha) + (*b == &hb) * 2;
+}
+
+/* A callee given one pointer through both of its parameters: what it sets
+   through the second is what the caller's pointer holds, and a pointer
+   passed through the first alone is left alone. */
+static void set_second(int **q, int **r) SUMMARY((
+    entry_points_to(q, (__parameter_representative(6))),
+    entry_points_to(r, (__parameter_representative(7))),
+    function_modifies(__parameter_representative(7)),
+    exit_points_to(__parameter_representative(7), (hb))));
+static void set_second(int **q, int **r) { (void)q; *r = &hb; }
+
+static int annotated_same_argument(void)
+{
+    int *p = &ha, *s = &ha, *t = &ha;
+    set_second(&p, &p);
+    set_second(&s, &t);
+    return (p == &hb) + (s == &ha) * 2 + (t == &hb) * 4 + (p == &ha) * 8;
+}
+
 int main(void)
 {
     int one = 1, other = 1;
@@ -323,5 +350,10 @@ int main(void)
     printf("%d\n", annotated_deep());
     printf("%d\n", annotated_shared());
     printf("%d\n", annotated_table());
+    {
+        int *p = &ha, *q = &ha;
+        printf("%d %d\n", two_parameters(&p, &p), two_parameters(&p, &q));
+    }
+    printf("%d\n", annotated_same_argument());
     return 0;
 }
