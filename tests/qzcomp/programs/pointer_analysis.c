@@ -325,6 +325,32 @@ static int annotated_same_argument(void)
     return (p == &hb) + (s == &ha) * 2 + (t == &hb) * 4 + (p == &ha) * 8;
 }
 
+/* A representative named by a global's entry stands for what that global
+   points to at the call; one the result slot names is what an argument
+   pointed to. */
+static int **gpp;
+static void set_through_global(void) SUMMARY((
+    entry_points_to(gpp, (__parameter_representative(8))),
+    function_modifies(__parameter_representative(8)),
+    exit_points_to(__parameter_representative(8), (hb))));
+static void set_through_global(void) { *gpp = &hb; }
+
+static int *same_pointer(int *q) SUMMARY((
+    entry_points_to(q, (__parameter_representative(9))),
+    exit_points_to(__return_value, (__parameter_representative(9))),
+    function_modifies()));
+static int *same_pointer(int *q) { return q; }
+
+static int annotated_global_and_result(void)
+{
+    int *x = &ha, *y = &ha, *r;
+    gpp = &x;
+    set_through_global();
+    r = same_pointer(&hb);
+    *r += 2;
+    return (x == &hb) + (y == &ha) * 2 + (r == &hb) * 4 + (r == &ha) * 8 + hb * 16;
+}
+
 int main(void)
 {
     int one = 1, other = 1;
@@ -355,5 +381,6 @@ int main(void)
         printf("%d %d\n", two_parameters(&p, &p), two_parameters(&p, &q));
     }
     printf("%d\n", annotated_same_argument());
+    printf("%d\n", annotated_global_and_result());
     return 0;
 }
