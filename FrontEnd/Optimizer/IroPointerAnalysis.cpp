@@ -981,6 +981,24 @@ PAFunctionSummary *matchSummary(Object *function, const LinearNode *call) {
     return &copy;
 }
 
+// The call's arguments in step with the callee's parameters; arguments
+// beyond the last parameter are not bound.
+std::vector<PAParamBinding> PA_BindArguments(LinearNode *call, Object *callee) {
+    std::vector<PAParamBinding> bindings;
+    auto *ft = callee->type && callee->type->kind == TK_FUNC ? static_cast<FunctionType *>(callee->type) : nullptr;
+    int i = 0;
+    for (FunctionParam *p = ft ? ft->args : nullptr; p && !CDecl_IsListMarker(p) && i < call->argCount; p = p->next, ++i)
+        bindings.push_back({call->args[i], i});
+    return bindings;
+}
+
+const PAParamBinding *bindingOf(const PACallFrame &frame, int32_t param) {
+    for (const PAParamBinding &b : frame.bindings)
+        if (b.param == param)
+            return &b;
+    return nullptr;
+}
+
 bool onCallStack(Object *function) {
     for (const PACallFrame &f : st().callStack)
         if (CParser_IsSameObject(f.function, function))
@@ -1003,9 +1021,10 @@ void applySummary(PAPointsToMap &out, const PAPointsToMap &in, const PAFunctionS
         PALocationSet actual;
         if (e.location.block->kind == PAMB_LOCAL) {
             auto *v = static_cast<const PALocalVar *>(e.location.block->payload);
-            if (!v || v->paramIndex < 0 || v->paramIndex >= call->argCount || !call->args[v->paramIndex])
+            const PAParamBinding *b = v ? bindingOf(st().callStack.back(), v->paramIndex) : nullptr;
+            if (!b || !b->actual)
                 continue;
-            evaluate(actual, call->args[v->paramIndex]);
+            evaluate(actual, b->actual);
         } else if (Object *o = globalObject(static_cast<const PAObjectGroup *>(e.location.block->payload))) {
             load(actual, PALocation_Init(objectBlock(o), 0, 0, e.location.type), e.size, nullptr, &in);
         } else {
@@ -1141,7 +1160,7 @@ struct Solver {
             Object *callee = calledFunction(n);
             PAFunctionSummary *summary = callee && !onCallStack(callee) ? matchSummary(callee, n) : nullptr;
             if (summary) {
-                st().callStack.push_back({callee, summary, n});
+                st().callStack.push_back({callee, summary, n, PA_BindArguments(n, callee)});
                 applySummary(out, *in, *summary, n, IRO_OptimizerType(n->type));
                 st().callStack.pop_back();
             } else {
@@ -1412,7 +1431,7 @@ void IRO_RunPointerAnalysis(Object *function) {
         findAddressedLocals();
         seedParameters();
         PAFunctionSummary *own = matchSummary(function, nullptr);
-        s.callStack.push_back({function, own, nullptr});
+        s.callStack.push_back({function, own, nullptr, {}});
         if (own)
             seedFromSummary(*own);
         Solver solver{function, {}, 0, 0};

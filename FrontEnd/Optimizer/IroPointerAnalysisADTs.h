@@ -156,8 +156,15 @@ struct PAFunctionSummary {
 // One application of a function: the function under analysis at the
 // bottom of the call stack, and above it a callee whose summary is being
 // applied at `call`. A null summary is an unknown one.
+// A call's argument, bound to the callee's parameter at `param`.
+struct PAParamBinding {
+    LinearNode *actual;
+    int32_t param;
+};
+
 struct PACallFrame {
     Object *function;
     PAFunctionSummary *summary;
     const LinearNode *call;  // null at the bottom
+    std::vector<PAParamBinding> bindings;
 };
