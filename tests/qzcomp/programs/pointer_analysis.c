@@ -5,7 +5,7 @@
    a store to a global before a recursive call that reads it, and calls of
    functions whose annotations say what they modify and where they leave
    pointers, also through one representative two parameters or a table's
-   elements share. */
+   elements share, and arguments past the named parameters. */
 #pragma opt_pointer_analysis on
 int printf(const char *, ...);
 
@@ -351,6 +351,20 @@ static int annotated_global_and_result(void)
     return (x == &hb) + (y == &ha) * 2 + (r == &hb) * 4 + (r == &ha) * 8 + hb * 16;
 }
 
+/* Arguments past the named parameters bind nothing. */
+static void set_first_of_many(int **q, ...) SUMMARY((
+    entry_points_to(q, (__parameter_representative(10))),
+    function_modifies(__parameter_representative(10)),
+    exit_points_to(__parameter_representative(10), (hb))));
+static void set_first_of_many(int **q, ...) { *q = &hb; }
+
+static int annotated_variadic(void)
+{
+    int *p = &ha, *s = &ha;
+    set_first_of_many(&p, &s, 3);
+    return (p == &hb) + (s == &ha) * 2;
+}
+
 int main(void)
 {
     int one = 1, other = 1;
@@ -382,5 +396,6 @@ int main(void)
     }
     printf("%d\n", annotated_same_argument());
     printf("%d\n", annotated_global_and_result());
+    printf("%d\n", annotated_variadic());
     return 0;
 }
