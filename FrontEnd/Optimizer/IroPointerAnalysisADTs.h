@@ -153,15 +153,15 @@ struct PAFunctionSummary {
     PAFunctionSummary *next = nullptr;
 };
 
-// One application of a function: the function under analysis at the
-// bottom of the call stack, and above it a callee whose summary is being
-// applied at `call`. A null summary is an unknown one.
 // A call's argument, bound to the callee's parameter at `param`.
 struct PAParamBinding {
     LinearNode *actual;
     int32_t param;
 };
 
+// One application of a function: the function under analysis at the
+// bottom of the call stack, and above it a callee whose summary is being
+// applied at `call`. A null summary is an unknown one.
 struct PACallFrame {
     Object *function;
     PAFunctionSummary *summary;
