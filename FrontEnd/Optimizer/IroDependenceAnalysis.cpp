@@ -10,8 +10,10 @@
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroPointerAnalysis.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
@@ -323,10 +325,14 @@ Dependence decide(LoopAssignment *a, MemRef *s, LoopAssignment *b, MemRef *x, in
     int32_t vs = IRO_IsIntegralType(t) ? ivs : IRO_IsFloatingType(t) ? fvs : 0;
     if (a->hasEmbeddedAssign || b->hasEmbeddedAssign)
         return kStrong;
-    // Without a single base object only pointer analysis could tell the
-    // accesses apart.
-    if (!(s->flags & MR_ONE_BASE) || !(x->flags & MR_ONE_BASE))
-        return kStrong;
+    // Without a single base object only pointer analysis can tell the
+    // accesses apart; without its maps (inside the pass loop) it answers
+    // "may overlap", or by type alone in its type mode.
+    if (!(s->flags & MR_ONE_BASE) || !(x->flags & MR_ONE_BASE)) {
+        if (!copts.opt_pointer_analysis || !isIndirection(s->node) || !isIndirection(x->node))
+            return kStrong;
+        return IRO_AccessesMayAlias(IRO_CurrentFunction, s->node->a, x->node->a) ? kStrong : kNone;
+    }
     Object *os = baseObject(s), *ox = baseObject(x);
     if (!os || !ox)
         return kStrong;

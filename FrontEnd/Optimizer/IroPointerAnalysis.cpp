@@ -442,6 +442,11 @@ struct AnalysisState {
     std::unordered_map<const PAObjectGroup *, const PAMemoryBlock *> repNamedFrom;
     std::unordered_set<const PAObjectGroup *> sharedReps;
     std::map<std::pair<const void *, const void *>, PAMemoryBlock *> heapBlocks;
+    // The summaries matched for the function under analysis and for each
+    // call of an annotated callee, and the applications under way.
+    std::deque<PAFunctionSummary> summariesInUse;
+    std::unordered_map<const LinearNode *, PAFunctionSummary *> callSummaries;
+    std::vector<PACallFrame> callStack;
     std::deque<PAHeapSite> heapSites;
     std::vector<LinearNode *> mapped;
     PAPointsToMap entryMap;
@@ -940,6 +945,67 @@ bool bindTargets(SummaryTerms &terms, const PAPointsToEntry &e, const PALocation
     return grew;
 }
 
+// Groups are numbered as they are made; an entry on a group sorts by its
+// number, the parameter's own place (2g) before the group's memory (2g + 1),
+// and entries on no group first.
+uint64_t summaryEntryKey(const PAPointsToEntry &e) {
+    const PALocation &l = e.location;
+    if (PALocation_IsUnknown(l))
+        return 0;
+    if (const PAObjectGroup *g = groupOf(l))
+        return 2 * uint64_t(g->number) + 1;
+    if (l.block->kind != PAMB_LOCAL || !state)
+        return 0;
+    auto *v = static_cast<const PALocalVar *>(l.block->payload);
+    if (!v || !v->object)
+        return 0;
+    auto it = state->representatives.find(v->object);
+    if (it == state->representatives.end())
+        return 0;
+    return 2 * uint64_t(static_cast<const PAObjectGroup *>(it->second->payload)->number);
+}
+
+// The summary a function is applied with: a copy of the first of its
+// summaries, made once per call (or once for the function under analysis,
+// `call` null); null when it has none.
+PAFunctionSummary *matchSummary(Object *function, const LinearNode *call) {
+    if (!function || !function->paSummaries)
+        return nullptr;
+    auto found = st().callSummaries.find(call);
+    if (found != st().callSummaries.end())
+        return found->second;
+    PAFunctionSummary &copy = st().summariesInUse.emplace_back(*function->paSummaries);
+    copy.next = nullptr;
+    PA_OrderSummaryEntries(copy.entryMap);
+    st().callSummaries.emplace(call, &copy);
+    return &copy;
+}
+
+// The call's arguments in step with the callee's parameters; arguments
+// beyond the last parameter are not bound.
+std::vector<PAParamBinding> PA_BindArguments(LinearNode *call, Object *callee) {
+    std::vector<PAParamBinding> bindings;
+    auto *ft = callee->type && callee->type->kind == TK_FUNC ? static_cast<FunctionType *>(callee->type) : nullptr;
+    int i = 0;
+    for (FunctionParam *p = ft ? ft->args : nullptr; p && !CDecl_IsListMarker(p) && i < call->argCount; p = p->next, ++i)
+        bindings.push_back({call->args[i], i});
+    return bindings;
+}
+
+const PAParamBinding *bindingOf(const PACallFrame &frame, int32_t param) {
+    for (const PAParamBinding &b : frame.bindings)
+        if (b.param == param)
+            return &b;
+    return nullptr;
+}
+
+bool onCallStack(Object *function) {
+    for (const PACallFrame &f : st().callStack)
+        if (CParser_IsSameObject(f.function, function))
+            return true;
+    return false;
+}
+
 // The call's effect on the map after it, as the callee's summary says it:
 // what it may modify is forgotten, then what its exit map says is stored.
 // The call's result points where the summary's result slot does.
@@ -955,9 +1021,10 @@ void applySummary(PAPointsToMap &out, const PAPointsToMap &in, const PAFunctionS
         PALocationSet actual;
         if (e.location.block->kind == PAMB_LOCAL) {
             auto *v = static_cast<const PALocalVar *>(e.location.block->payload);
-            if (!v || v->paramIndex < 0 || v->paramIndex >= call->argCount || !call->args[v->paramIndex])
+            const PAParamBinding *b = v ? bindingOf(st().callStack.back(), v->paramIndex) : nullptr;
+            if (!b || !b->actual)
                 continue;
-            evaluate(actual, call->args[v->paramIndex]);
+            evaluate(actual, b->actual);
         } else if (Object *o = globalObject(static_cast<const PAObjectGroup *>(e.location.block->payload))) {
             load(actual, PALocation_Init(objectBlock(o), 0, 0, e.location.type), e.size, nullptr, &in);
         } else {
@@ -1091,8 +1158,11 @@ struct Solver {
             // A recursive call is an unknown one: the summary describes the
             // function's callers' view, not the body being analysed.
             Object *callee = calledFunction(n);
-            if (callee && callee->paSummaries && !CParser_IsSameObject(callee, function)) {
-                applySummary(out, *in, *callee->paSummaries, n, IRO_OptimizerType(n->type));
+            PAFunctionSummary *summary = callee && !onCallStack(callee) ? matchSummary(callee, n) : nullptr;
+            if (summary) {
+                st().callStack.push_back({callee, summary, n, PA_BindArguments(n, callee)});
+                applySummary(out, *in, *summary, n, IRO_OptimizerType(n->type));
+                st().callStack.pop_back();
             } else {
                 st().callResults[n] = unknownSet(IRO_OptimizerType(n->type));
                 clobberUnknownWrite(out);
@@ -1360,8 +1430,10 @@ void IRO_RunPointerAnalysis(Object *function) {
             abandon(1);
         findAddressedLocals();
         seedParameters();
-        if (function->paSummaries)
-            seedFromSummary(*function->paSummaries);
+        PAFunctionSummary *own = matchSummary(function, nullptr);
+        s.callStack.push_back({function, own, nullptr, {}});
+        if (own)
+            seedFromSummary(*own);
         Solver solver{function, {}, 0, 0};
         solver.solve();
         s.resultsExist = true;
@@ -1374,6 +1446,17 @@ void IRO_RunPointerAnalysis(Object *function) {
         if (why.code == 2 && savedHook)
             savedHook();
     }
+}
+
+// Entries of one key keep the annotation's order.
+void PA_OrderSummaryEntries(PAPointsToMap &map) {
+    std::vector<std::pair<uint64_t, PAPointsToEntry>> keyed;
+    keyed.reserve(map.entries.size());
+    for (PAPointsToEntry &e : map.entries)
+        keyed.emplace_back(summaryEntryKey(e), std::move(e));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        map.entries[i] = std::move(keyed[i].second);
 }
 
 bool PA_IsDefiniteLocation(const PALocation &l) {

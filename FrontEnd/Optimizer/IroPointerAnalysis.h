@@ -36,6 +36,10 @@ void IRO_FreePointerAnalysis();
 
 // The locations the value of `node` may point to, read from the maps.
 PALocationSet PA_EvalLinearExpr(Object *function, LinearNode *node);
+// Orders a matched summary's entry map by the groups its places are on:
+// entries on no group first, then by group number, a parameter's own place
+// before the memory of its group.
+void PA_OrderSummaryEntries(PAPointsToMap &map);
 // Neither unknown, nor strided, nor a heap block, nor a group that may
 // stand for several places.
 bool PA_IsDefiniteLocation(const PALocation &location);

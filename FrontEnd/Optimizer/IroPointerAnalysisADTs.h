@@ -13,6 +13,7 @@
 struct Object;
 struct Type;
 struct ENode;
+struct LinearNode;
 
 enum PAMemoryBlockKind : uint8_t {
     PAMB_UNKNOWN = 1,  // any memory
@@ -150,4 +151,20 @@ struct PAFunctionSummary {
     bool hasResult = false;
     PALocation result;       // the return-value slot, once named
     PAFunctionSummary *next = nullptr;
+};
+
+// A call's argument, bound to the callee's parameter at `param`.
+struct PAParamBinding {
+    LinearNode *actual;
+    int32_t param;
+};
+
+// One application of a function: the function under analysis at the
+// bottom of the call stack, and above it a callee whose summary is being
+// applied at `call`. A null summary is an unknown one.
+struct PACallFrame {
+    Object *function;
+    PAFunctionSummary *summary;
+    const LinearNode *call;  // null at the bottom
+    std::vector<PAParamBinding> bindings;
 };

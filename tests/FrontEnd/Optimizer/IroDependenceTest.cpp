@@ -10,6 +10,7 @@
 #include <deque>
 #include <vector>
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
@@ -31,7 +32,7 @@ namespace {
 // One access: an element of array `array` at i + offset (`scaled` through
 // `index`'s own element when set, as b[c[i]]), a scalar, or *p.
 struct Access {
-    char what;  // 'a', 'b', 'c' arrays of int, 'q' of char; 'x' a scalar; 'p' through a pointer; 0 none
+    char what;  // 'a', 'b', 'c' arrays of int, 'q' of char, 'f' of float; 'x' a scalar; 'p' through a pointer, 'r' through a float pointer; 0 none
     int offset;
     char index = 0;  // the array whose element is the index
     bool shift = false;  // the index scaled by a shift, as the front end may emit it
@@ -50,9 +51,9 @@ protected:
     std::deque<CodeLabel> labels;
     std::deque<NameNode> names;  // distinct names keep distinct globals apart
     LinearNode *head = nullptr, *tail = nullptr;
-    Object *i = nullptr, *n = nullptr, *x = nullptr, *p = nullptr;
-    Object *arrays[4] = {};
-    PointerType *intPtr = nullptr, *charPtr = nullptr;
+    Object *i = nullptr, *n = nullptr, *x = nullptr, *p = nullptr, *r = nullptr;
+    Object *arrays[5] = {};
+    PointerType *intPtr = nullptr, *charPtr = nullptr, *floatPtr = nullptr;
 
     void SetUp() override {
         PoolTest::SetUp();
@@ -101,29 +102,35 @@ protected:
             return Load(x);
         if (a.what == 'p')
             return Add(LK_MONADIC, EINDIRECT, Load(p));
-        bool bytes = a.what == 'q';
-        Object *array = arrays[bytes ? 3 : a.what - 'a'];
+        if (a.what == 'r')
+            return Add(LK_MONADIC, EINDIRECT, Load(r), nullptr, &stfloat);
+        bool bytes = a.what == 'q', floats = a.what == 'f';
+        Object *array = arrays[bytes ? 3 : floats ? 4 : a.what - 'a'];
         LinearNode *index = a.index ? Place(Access{a.index, a.offset}) : Load(i);
         if (!a.index && a.offset)
             index = Add(LK_DIADIC, EADD, index, Int(a.offset));
         LinearNode *scaled = a.shift ? Add(LK_DIADIC, ESHL, index, Int(bytes ? 0 : 2))
                                      : Add(LK_DIADIC, EMUL, index, Int(bytes ? 1 : 4));
-        Type *ptr = bytes ? charPtr : intPtr;
+        Type *ptr = bytes ? charPtr : floats ? floatPtr : intPtr;
         LinearNode *address = Add(LK_DIADIC, EADD, Ref(array, ptr), scaled, ptr);
-        return Add(LK_MONADIC, EINDIRECT, address, nullptr, bytes ? static_cast<Type *>(&stchar) : &stsignedint);
+        Type *element = bytes ? static_cast<Type *>(&stchar) : floats ? static_cast<Type *>(&stfloat) : &stsignedint;
+        return Add(LK_MONADIC, EINDIRECT, address, nullptr, element);
     }
 
     void Build(const std::vector<Statement1> &body, bool constantBound) {
         head = tail = nullptr;
         intPtr = CDecl_NewPointerType(&stsignedint);
         charPtr = CDecl_NewPointerType(&stchar);
+        floatPtr = CDecl_NewPointerType(&stfloat);
         i = Var(&stsignedint);
         n = Var(&stsignedint);
         x = Var(&stsignedint);
         p = Var(intPtr);
+        r = Var(floatPtr);
         for (int k = 0; k < 3; ++k)
             arrays[k] = Var(&stsignedint, DATA_KIND_DATA);
         arrays[3] = Var(&stchar, DATA_KIND_DATA);
+        arrays[4] = Var(&stfloat, DATA_KIND_DATA);
         LinearNode *target = Load(i);
         target->flags |= LN_ASSIGNED;
         Add(LK_DIADIC, EASS, target, Int(0));
@@ -203,6 +210,48 @@ TEST_F(IroDependenceTest, StoresAgainstLoadsAndStores) {
         EXPECT_EQ(StoreLoadOverlap(0, 0, 1, refs), row.loadStrict);
         EXPECT_EQ(StoreStoreOverlap(16, 16, 0, refs), row.storeStrong);
         EXPECT_EQ(StoreStoreOverlap(0, 0, 1, refs), row.storeStrict);
+        IRO_ClearLoopAssignments();
+    }
+}
+
+// A store through a pointer has no base object, so pointer analysis decides
+// the pair. Inside the loop passes it has no maps: it may only tell the
+// accesses apart by type, in its type mode, where a character access and
+// one of the same type still overlap.
+TEST_F(IroDependenceTest, WithoutABaseObjectPointerAnalysisDecides) {
+    struct Row {
+        const char *what;
+        char store, load;
+        uint8_t analysis, mode;
+        bool strong;
+    } rows[] = {
+        {"*r = a[i], analysis off", 'r', 'a', 0, 2, true},
+        {"*r = a[i], mode addr without maps", 'r', 'a', 1, 0, true},
+        {"*r = a[i], mode type: a float store among int and pointer loads", 'r', 'a', 1, 2, false},
+        {"*r = q[i], mode type: a character access", 'r', 'q', 1, 2, true},
+        {"*r = f[i], mode type: the same type", 'r', 'f', 1, 2, true},
+        {"*p = f[i], mode type: an int store may write the counter", 'p', 'f', 1, 2, true},
+    };
+    struct Restore {
+        uint8_t analysis = copts.opt_pointer_analysis, mode = copts.opt_pointer_analysis_mode;
+        ~Restore() {
+            copts.opt_pointer_analysis = analysis;
+            copts.opt_pointer_analysis_mode = mode;
+        }
+    } restore;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Build({{{row.store, 0}, {row.load, 0}}}, false);
+        if (HasFatalFailure())
+            break;
+        copts.opt_pointer_analysis = row.analysis;
+        copts.opt_pointer_analysis_mode = row.mode;
+        int32_t refs = 0;
+        ASSERT_NE(IRO_CollectLoopAssignments(IRO_LoopList, nullptr, &refs), nullptr);
+        EXPECT_EQ(StoreLoadOverlap(16, 16, 0, refs), row.strong);
+        EXPECT_EQ(StoreLoadOverlap(0, 0, 1, refs), row.strong);
         IRO_ClearLoopAssignments();
     }
 }

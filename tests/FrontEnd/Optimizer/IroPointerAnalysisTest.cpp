@@ -244,6 +244,44 @@ TEST_F(IroPointerAnalysisTest, ParametersPointToWhatTheCallerPassed) {
     EXPECT_FALSE(IRO_FoldPointerComparisons(function));
 }
 
+// A matched summary's entries in the order they are read: those on no
+// group first, then by group number, a parameter's own place (a local
+// naming it) before the memory of its group.
+TEST_F(IroPointerAnalysisTest, MatchingOrdersASummarysEntriesByGroup) {
+    Object *a = Param(intPtr), *b = Param(intPtr);
+    LinearNode *readA = Load(a), *readB = Load(b);
+    // Group 0's own place would share key 0 with the entries on no group.
+    PA_NextGroupNumber = 10;
+    Run();
+    ASSERT_TRUE(IRO_PointerAnalysisResultsExist());
+    PALocationSet ta = PA_EvalLinearExpr(function, readA), tb = PA_EvalLinearExpr(function, readB);
+    ASSERT_EQ(ta.count(), 1u);
+    ASSERT_EQ(tb.count(), 1u);
+    PALocation repA = ta.locations.front(), repB = tb.locations.front();
+    ASSERT_EQ(repA.block->kind, PAMB_GLOBAL);
+    ASSERT_EQ(repB.block->kind, PAMB_GLOBAL);
+    std::deque<PALocalVar> vars;
+    std::deque<PAMemoryBlock> blocks;
+    auto local = [&](Object *o) {
+        PALocalVar &v = vars.emplace_back();
+        v.object = o;
+        PAMemoryBlock &block = blocks.emplace_back();
+        PAMemoryBlock_Init(&block, PAMB_LOCAL, &v);
+        return PALocation_Init(&block, 0, 0, intPtrPtr);
+    };
+    // The entry's size field tags it.
+    PAPointsToMap map;
+    for (const PALocation &l : {repB, local(a), local(nullptr), repA, local(b), PALocation_Unknown(intPtrPtr)})
+        map.entries.push_back({l, uint32_t(map.entries.size() + 1), {}});
+    PA_OrderSummaryEntries(map);
+    std::vector<uint32_t> order;
+    for (const PAPointsToEntry &e : map.entries)
+        order.push_back(e.size);
+    const bool aFirst = static_cast<PAObjectGroup *>(repA.block->payload)->number <
+                        static_cast<PAObjectGroup *>(repB.block->payload)->number;
+    EXPECT_EQ(order, aFirst ? (std::vector<uint32_t>{3, 6, 2, 4, 5, 1}) : (std::vector<uint32_t>{3, 6, 5, 1, 2, 4}));
+}
+
 TEST_F(IroPointerAnalysisTest, CodeItCannotDescribeGetsNoMaps) {
     struct Case {
         const char *what;

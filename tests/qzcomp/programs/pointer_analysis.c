@@ -5,7 +5,7 @@
    a store to a global before a recursive call that reads it, and calls of
    functions whose annotations say what they modify and where they leave
    pointers, also through one representative two parameters or a table's
-   elements share. */
+   elements share, and arguments past the named parameters. */
 #pragma opt_pointer_analysis on
 int printf(const char *, ...);
 
@@ -298,6 +298,73 @@ static int annotated_table(void)
     return shared_by_elements(table) + (b == &hb) * 10;
 }
 
+/* Two parameters may point to one pointer: a store through the second
+   changes what the first reads. */
+int two_parameters(int **a, int **b)
+{
+    *a = &ha;
+    *b = &hb;
+    return (*a == &ha) + (*b == &hb) * 2;
+}
+
+/* A callee given one pointer through both of its parameters: what it sets
+   through the second is what the caller's pointer holds, and a pointer
+   passed through the first alone is left alone. */
+static void set_second(int **q, int **r) SUMMARY((
+    entry_points_to(q, (__parameter_representative(6))),
+    entry_points_to(r, (__parameter_representative(7))),
+    function_modifies(__parameter_representative(7)),
+    exit_points_to(__parameter_representative(7), (hb))));
+static void set_second(int **q, int **r) { (void)q; *r = &hb; }
+
+static int annotated_same_argument(void)
+{
+    int *p = &ha, *s = &ha, *t = &ha;
+    set_second(&p, &p);
+    set_second(&s, &t);
+    return (p == &hb) + (s == &ha) * 2 + (t == &hb) * 4 + (p == &ha) * 8;
+}
+
+/* A representative named by a global's entry stands for what that global
+   points to at the call; one the result slot names is what an argument
+   pointed to. */
+static int **gpp;
+static void set_through_global(void) SUMMARY((
+    entry_points_to(gpp, (__parameter_representative(8))),
+    function_modifies(__parameter_representative(8)),
+    exit_points_to(__parameter_representative(8), (hb))));
+static void set_through_global(void) { *gpp = &hb; }
+
+static int *same_pointer(int *q) SUMMARY((
+    entry_points_to(q, (__parameter_representative(9))),
+    exit_points_to(__return_value, (__parameter_representative(9))),
+    function_modifies()));
+static int *same_pointer(int *q) { return q; }
+
+static int annotated_global_and_result(void)
+{
+    int *x = &ha, *y = &ha, *r;
+    gpp = &x;
+    set_through_global();
+    r = same_pointer(&hb);
+    *r += 2;
+    return (x == &hb) + (y == &ha) * 2 + (r == &hb) * 4 + (r == &ha) * 8 + hb * 16;
+}
+
+/* Arguments past the named parameters bind nothing. */
+static void set_first_of_many(int **q, ...) SUMMARY((
+    entry_points_to(q, (__parameter_representative(10))),
+    function_modifies(__parameter_representative(10)),
+    exit_points_to(__parameter_representative(10), (hb))));
+static void set_first_of_many(int **q, ...) { *q = &hb; }
+
+static int annotated_variadic(void)
+{
+    int *p = &ha, *s = &ha;
+    set_first_of_many(&p, &s, 3);
+    return (p == &hb) + (s == &ha) * 2;
+}
+
 int main(void)
 {
     int one = 1, other = 1;
@@ -323,5 +390,12 @@ int main(void)
     printf("%d\n", annotated_deep());
     printf("%d\n", annotated_shared());
     printf("%d\n", annotated_table());
+    {
+        int *p = &ha, *q = &ha;
+        printf("%d %d\n", two_parameters(&p, &p), two_parameters(&p, &q));
+    }
+    printf("%d\n", annotated_same_argument());
+    printf("%d\n", annotated_global_and_result());
+    printf("%d\n", annotated_variadic());
     return 0;
 }
