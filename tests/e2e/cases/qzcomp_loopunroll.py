@@ -168,16 +168,16 @@ CASES += [
                   ("dw", [r"Operand 8 <reffed>\n\s*\d+: EGREATER \d+ \d+ <reffed>\n\s*\d+: IfNot ",
                           r"ESUBASS[^G]*Operand 8 <reffed>\n\s*\d+: EGREATER [^\n]*\n\s*\d+: If .*EPOSTINC"], []),
               ]),
-    # Every such loop of a long function, not only the first few taken.
-    # (Strength reduction is kept off: its second round stops with an
-    # internal error on the preheaders it adds to the loops left to run
-    # the rest in a function of a dozen or more such loops.)
-    optimized("the unroller takes every loop of a function counted at run time",
-              "#pragma opt_strength_reduction off\nint a[200];\nint many(int n) { int s = 0, i;\n" +
-              "".join(f"for (i = 0; i < n; i++) s += a[i] * {k};\n" for k in range(1, 71)) + "return s; }\n",
-              level="-O3", after="IRO_LoopUnroller", rows=[],
-              log_rows=[r"(?:^Unrolling loop of a variable count by 8\n){70}"],
-              log_gone=[r"(?:^Unrolling loop of a variable count by 8\n){71}"]),
+    # Every such loop of a long function, not only the first few taken, with
+    # strength reduction off and on (its preheaders, made after the loops were
+    # found, once stopped the compiler in a function of a dozen such loops).
+    *[optimized(f"the unroller takes every loop of a function counted at run time, strength reduction {mode}",
+                f"#pragma opt_strength_reduction {mode}\nint a[200];\nint many(int n) {{ int s = 0, i;\n" +
+                "".join(f"for (i = 0; i < n; i++) s += a[i] * {k};\n" for k in range(1, 71)) + "return s; }\n",
+                level="-O3", after="IRO_LoopUnroller", rows=[],
+                log_rows=[r"(?:^Unrolling loop of a variable count by 8\n){70}"],
+                log_gone=[r"(?:^Unrolling loop of a variable count by 8\n){71}"])
+      for mode in ("off", "on")],
     # Volatile elements keep strength reduction from the addresses but not
     # from the index: the copies read the first copy's address plus a
     # displacement of the steps they are on.
