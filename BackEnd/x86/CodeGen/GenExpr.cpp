@@ -117,7 +117,10 @@ Oper genAddress(ENode *lvalue) {
         return objectAddressMemory(a->object);
     }
     Oper p = toReg(GenExpr(a, true));
-    return Oper_Memory(p.reg, 0);
+    Oper m = Oper_Memory(p.reg, 0);
+    if (lvalue->flags & ENODE_FLAG_VOLATILE)
+        m.flags |= OPER_VOLATILE;
+    return m;
 }
 
 Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType);
