@@ -39,6 +39,8 @@ void twice(int *p) { *(volatile int *)p = 5; *(volatile int *)p = 5; }
 void port(void) { *(volatile int *)0x1234 = 5; *(volatile int *)0x1234 = 5; }
 void flip(double *p) { *(volatile double *)p = -*(volatile double *)p; }
 void flipplain(double *p) { *p = -*p; }
+void castg(void) { *(volatile int *)&g = 5; *(volatile int *)&g = 5; }
+int readg(void) { return *(volatile int *)&g + *(volatile int *)&g; }
 struct bits { int a : 3; int b : 5; };
 void setbits(volatile struct bits *s) { s->a = 1; s->a = 1; }
 #pragma new_peepholer on
@@ -99,6 +101,8 @@ def expect(rows, encodings=False):
     return check
 
 
+TWO_STORES_OF_G = r"mov\s+dword ptr \[\d+\], 5\n(.*\n)*?\s*mov\s+dword ptr \[\d+\], 5"
+TWO_LOADS_OF_G = r", dword ptr \[\d+\]\n(.*\n)*?.*, dword ptr \[\d+\]"
 PEEPHOLE = [
     ("_one", [r"fld1\b"], [r"fld\s+qword"]),
     ("_zero", [r"fldz\b"], [r"fld\s+qword"]),
@@ -126,6 +130,9 @@ PEEPHOLE = [
     ("_flip", [r"fld\s+qword", r"fchs", r"fstp\s+qword"], [r"xor"]),
     ("_setbits", [r", byte ptr \[e..\]\n(.*\n)*?.*, byte ptr \[e..\]\n"], []),
     ("_flipplain", [r"xor\s+dword ptr \[e.. \+ 4\], 2147483648"], [r"fchs", r"fld"]),
+    # an object named through a volatile lvalue: twice stored, twice read
+    ("_castg", [TWO_STORES_OF_G], []),
+    ("_readg", [TWO_LOADS_OF_G], []),
     # the two branches end in the same copy and store: a jump and its label
     # share one, at any level
     ("_tails", [r"jmp", r"mov\s+dword ptr \[0\], e.."], [r"mov\s+dword ptr \[0\], e..[\s\S]*mov\s+dword ptr"]),
@@ -185,6 +192,9 @@ int deadparam(int a, int b) { a = b + 1; return b; }
 int keepvolatile(int a) { volatile int v; v = a; return a; }
 int escaped(int a) { int l = a; use(&l); l = a + 2; use(&l); return a; }
 int reloaded(int a) { int x = a + 1, y, z; take(&x); y = x; z = x + y; x = z; return x + take(&x); }
+int g;
+void castg(void) { *(volatile int *)&g = 5; *(volatile int *)&g = 5; }
+int readg(void) { return *(volatile int *)&g + *(volatile int *)&g; }
 """
 RELOAD = r"mov\s+dword ptr \[esp\], e..\n(?:(?!call).*\n)*?mov\s+e.., dword ptr \[esp\]"
 NUMBERING = [
@@ -192,6 +202,8 @@ NUMBERING = [
     ("_keepvolatile", [r"mov\s+dword ptr \[esp( \+ \d+)?\], e.."], []),
     ("_escaped", [r"call", r"mov\s+dword ptr \[esp( \+ \d+)?\], e..", r"call"], []),
     ("_reloaded", [r"call", r"mov\s+dword ptr \[esp\], e..", r"call"], [RELOAD]),
+    ("_castg", [TWO_STORES_OF_G], []),
+    ("_readg", [TWO_LOADS_OF_G], []),
 ]
 NOT_NUMBERED = [("_deadparam", [r"mov\s+dword ptr \[esp \+ 4\], e.."], []), ("_reloaded", [RELOAD], [])]
 
