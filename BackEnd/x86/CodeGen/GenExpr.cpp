@@ -114,10 +114,12 @@ Oper genAddress(ENode *lvalue) {
         uint16_t r = RegAll_GetVariableRegister(a->object);
         if (r != kNoReg)
             return Oper_Register(r);
-        return objectAddressMemory(a->object);
     }
-    Oper p = toReg(GenExpr(a, true));
-    return Oper_Memory(p.reg, 0);
+    // `*(volatile T *)&object` is volatile whatever the object is
+    Oper m = a->type == EOBJREF ? objectAddressMemory(a->object) : Oper_Memory(toReg(GenExpr(a, true)).reg, 0);
+    if (lvalue->flags & ENODE_FLAG_VOLATILE)
+        m.flags |= OPER_VOLATILE;
+    return m;
 }
 
 Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType);

@@ -68,15 +68,19 @@ int8_t BitfieldMemorySize(ENode *address, const BitfieldType *bf) {
     }
 }
 
-// The memory operand of the unit the address points at.
-Oper unitOperand(ENode *address) {
+// The memory operand of the unit the address points at, for the field's
+// indirection `indirect`.
+Oper unitOperand(ENode *address, const ENode *indirect) {
     Oper p = GenExpr(address, true);
     if (p.mode != OmReg) {
         Oper r = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, r, p);
         p = r;
     }
-    return Oper_Memory(p.reg, 0);
+    Oper m = Oper_Memory(p.reg, 0);
+    if (indirect->flags & ENODE_FLAG_VOLATILE)
+        m.flags |= OPER_VOLATILE;
+    return m;
 }
 
 // The unit in R becomes the field's value, in the access size.
@@ -154,7 +158,7 @@ Oper copyPair(const Oper &p) {
 void readTwoWord(ENode *e, Oper *result) {
     ENode *bfNode = e->left;
     const BitfieldType *bf = fieldOf(bfNode);
-    Oper m = unitOperand(bfNode->left);
+    Oper m = unitOperand(bfNode->left, e);
     Oper r = copyPair(m);
     extract64(r, bf);
     if (!CodeGen_IsLongLongType(e->rtype)) {
@@ -192,7 +196,7 @@ void assignTwoWord(ENode *e, Oper *result, bool want) {
                 v = toPair(v, signedValue);
         }
     }
-    Oper m = unitOperand(bfNode->left);
+    Oper m = unitOperand(bfNode->left, e->left);
     Oper w = copyPair(m);
     Oper old;
     NoneOp(&old);
@@ -290,7 +294,7 @@ void GenExpr_GenBitFieldIndirect(ENode *e, Oper *result) {
         return;
     }
     int8_t size = BitfieldMemorySize(bfNode->left, bf);
-    Oper m = unitOperand(bfNode->left);
+    Oper m = unitOperand(bfNode->left, e);
     Oper r = RegAll_NewTemp();
     emit(OP_MOV, size, r, m);
     GenBitfieldExtract(r, bf, size);
@@ -329,7 +333,7 @@ void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want) {
             v = lo;
         }
     }
-    Oper m = unitOperand(bfNode->left);
+    Oper m = unitOperand(bfNode->left, target);
     Oper w = RegAll_NewTemp();
     emit(OP_MOV, size, w, m);
     Oper old;

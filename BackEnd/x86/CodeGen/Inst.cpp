@@ -740,7 +740,8 @@ void Inst_ComputeEffects(Inst *inst, uint16_t which) {
     }
     // Taking a volatile local's address touches none of its bytes.
     for (const Oper &op : inst->op)
-        if (op.ref && (op.ref->qual & Q_VOLATILE) && !(inst->opcode == OP_LEA && op.mode == OmLocal))
+        if (((op.ref && (op.ref->qual & Q_VOLATILE)) || (op.flags & OPER_VOLATILE)) &&
+            !(inst->opcode == OP_LEA && op.mode == OmLocal))
             inst->flags |= INST_VOLATILE;
     ++InstList.effectCount;
 }

@@ -54,6 +54,9 @@ enum : uint16_t {
     MOVED_ARGUMENT = 0x0040,
     INTRINSIC_X87 = 0x0080,
     ASM_POOL_CONST = 0x0100,
+    // memory a volatile lvalue reaches through a pointer or an address,
+    // which no object on the operand says is volatile
+    OPER_VOLATILE = 0x0200,
 };
 
 inline constexpr uint16_t kNoReg = 0xFFFF;

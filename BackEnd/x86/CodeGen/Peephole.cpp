@@ -272,16 +272,14 @@ bool setccRule(Inst *c) {
 }
 
 
-// Memory whose accesses must stay as written: a volatile object, and any
-// memory reached through a pointer or at an absolute address, which may be
-// a volatile object that nothing on the instruction marks (only named
-// volatile objects mark their instructions).
+// Memory whose accesses must stay as written: a volatile object, or a
+// volatile lvalue reached through a pointer or an address.
 bool mayBeVolatile(const Oper &o) {
     if (o.opclass != OcMemory)
         return false;
-    if (o.ref)
-        return o.ref->type && CParser_IsVolatileType(o.ref->type, o.ref->qual);
-    return o.mode == OmMem && o.reg != 4 && o.reg != 5;
+    if (o.flags & OPER_VOLATILE)
+        return true;
+    return o.ref && o.ref->type && CParser_IsVolatileType(o.ref->type, o.ref->qual);
 }
 
 bool isLowByteReg(const Oper &o) { return isReg(o) && o.reg < 4; }

@@ -64,8 +64,10 @@ bool isIntConst(const Oper &o) { return o.mode == OmConst && !o.ref; }
 
 bool isReg32(const Oper &o) { return o.mode == OmReg && o.reg < 8; }
 
+// A volatile object, or an object a volatile lvalue names (`*(volatile int *)&g`).
 bool volatileObject(const Oper &o) {
-    return o.opclass == OcMemory && o.ref && o.ref->type && CParser_IsVolatileType(o.ref->type, o.ref->qual);
+    return o.opclass == OcMemory &&
+           ((o.flags & OPER_VOLATILE) || (o.ref && o.ref->type && CParser_IsVolatileType(o.ref->type, o.ref->qual)));
 }
 
 // ---- forward walk: contents --------------------------------------------

@@ -105,7 +105,6 @@ enum : int {
     kResMMX = 16,
     kResXMM = 24,
     kResMemory = 32,
-    kResPointerMemory,  // the order of accesses through pointers
     kResFlags,
     kResPort,
     kResFPState,
@@ -231,18 +230,13 @@ void buildGraph(Graph &g) {
         addRegs(g, n, inst->regUses, 0, false);
         bool memRead = ef & (efReadsMemory | efReadsStack | efReadsData);
         bool memWrite = ef & (efWritesMemory | efWritesStack | efWritesData);
-        // An access through a pointer or to an absolute address may be to
-        // a volatile object, which nothing on the instruction says (only
-        // named volatile objects mark theirs): such accesses keep their
-        // order, reads among reads too. So does memory no operand names.
-        bool throughPointer = ef & (efReadsMemory | efWritesMemory);
+        // Reads may pass reads; a volatile access, through a pointer too,
+        // is marked and is a barrier.
         for (int k = 0; k < 3; ++k) {
             const Oper &o = inst->op[k];
             if (o.opclass != OcMemory || inst->opcode == OP_LEA)
                 continue;
             memRead = true;
-            if (!o.ref && o.reg != 4 && o.reg != 5 && o.mode != OmPoolConst)
-                throughPointer = true;
             if ((k == 0 && (row.writesOp1 || (o.flags & OPER_WRITTEN))) || (o.flags & OPER_WRITTEN) ||
                 (k == 1 && (ef & efExchange)))
                 memWrite = true;
@@ -262,8 +256,6 @@ void buildGraph(Graph &g) {
         addRegs(g, n, inst->regDefs, 0, true);
         if (memWrite)
             g.def(n, kResMemory);
-        if (throughPointer)
-            g.def(n, kResPointerMemory);
         if (x87)
             g.def(n, kResFPState);
         if (ports)

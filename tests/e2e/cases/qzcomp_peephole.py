@@ -38,6 +38,11 @@ void negd(void) { gd = -gd; }
 void twice(int *p) { *(volatile int *)p = 5; *(volatile int *)p = 5; }
 void port(void) { *(volatile int *)0x1234 = 5; *(volatile int *)0x1234 = 5; }
 void flip(double *p) { *(volatile double *)p = -*(volatile double *)p; }
+void flipplain(double *p) { *p = -*p; }
+void castg(void) { *(volatile int *)&g = 5; *(volatile int *)&g = 5; }
+int readg(void) { return *(volatile int *)&g + *(volatile int *)&g; }
+struct bits { int a : 3; int b : 5; };
+void setbits(volatile struct bits *s) { s->a = 1; s->a = 1; }
 #pragma new_peepholer on
 int readsebx(int a) { int r; __asm { mov eax, ebx } __asm { mov r, eax } return r + a; }
 """
@@ -96,6 +101,8 @@ def expect(rows, encodings=False):
     return check
 
 
+TWO_STORES_OF_G = r"mov\s+dword ptr \[\d+\], 5\n(.*\n)*?\s*mov\s+dword ptr \[\d+\], 5"
+TWO_LOADS_OF_G = r", dword ptr \[\d+\]\n(.*\n)*?.*, dword ptr \[\d+\]"
 PEEPHOLE = [
     ("_one", [r"fld1\b"], [r"fld\s+qword"]),
     ("_zero", [r"fldz\b"], [r"fld\s+qword"]),
@@ -115,12 +122,17 @@ PEEPHOLE = [
     ("_minusone", [r"or\s+eax, -1"], [r"mov\s+eax"]),
     # FLD; FCHS; FSTP of one double: its sign bit flipped in memory
     ("_negd", [r"xor\s+dword ptr \[\d+\], 2147483648"], [r"fchs", r"fld"]),
-    # through a pointer the object may be volatile (nothing on the
-    # instructions says): both stores stay, and the sign is flipped in a
-    # register
+    # a volatile object through a pointer or at an address: both stores
+    # stay, the sign is flipped in a register, the field's unit is read
+    # twice; a plain one through a pointer is flipped in memory
     ("_twice", [r"mov\s+dword ptr \[e..\], 5\n(.*\n)*?\s*mov\s+dword ptr \[e..\], 5"], []),
     ("_port", [r"mov\s+dword ptr \[e..\], 5\n(.*\n)*?\s*mov\s+dword ptr \[e..\], 5"], []),
     ("_flip", [r"fld\s+qword", r"fchs", r"fstp\s+qword"], [r"xor"]),
+    ("_setbits", [r", byte ptr \[e..\]\n(.*\n)*?.*, byte ptr \[e..\]\n"], []),
+    ("_flipplain", [r"xor\s+dword ptr \[e.. \+ 4\], 2147483648"], [r"fchs", r"fld"]),
+    # an object named through a volatile lvalue: twice stored, twice read
+    ("_castg", [TWO_STORES_OF_G], []),
+    ("_readg", [TWO_LOADS_OF_G], []),
     # the two branches end in the same copy and store: a jump and its label
     # share one, at any level
     ("_tails", [r"jmp", r"mov\s+dword ptr \[0\], e.."], [r"mov\s+dword ptr \[0\], e..[\s\S]*mov\s+dword ptr"]),
@@ -143,6 +155,7 @@ UNTOUCHED = [
     ("_readsebx", [r"push\s+ebx"], []),
     ("_one", [r"fld\s+qword"], [r"fld1"]),
     ("_negd", [r"fchs"], [r"xor"]),
+    ("_flipplain", [r"fchs"], [r"xor"]),
     ("_iszero", [r"cmp\s+e.., 0"], [r"test\s+(e..), \1"]),
     ("_addz", [r"(test|cmp)\s"], []),
     ("_walk", [r"add\s+e.., 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
@@ -179,6 +192,9 @@ int deadparam(int a, int b) { a = b + 1; return b; }
 int keepvolatile(int a) { volatile int v; v = a; return a; }
 int escaped(int a) { int l = a; use(&l); l = a + 2; use(&l); return a; }
 int reloaded(int a) { int x = a + 1, y, z; take(&x); y = x; z = x + y; x = z; return x + take(&x); }
+int g;
+void castg(void) { *(volatile int *)&g = 5; *(volatile int *)&g = 5; }
+int readg(void) { return *(volatile int *)&g + *(volatile int *)&g; }
 """
 RELOAD = r"mov\s+dword ptr \[esp\], e..\n(?:(?!call).*\n)*?mov\s+e.., dword ptr \[esp\]"
 NUMBERING = [
@@ -186,6 +202,8 @@ NUMBERING = [
     ("_keepvolatile", [r"mov\s+dword ptr \[esp( \+ \d+)?\], e.."], []),
     ("_escaped", [r"call", r"mov\s+dword ptr \[esp( \+ \d+)?\], e..", r"call"], []),
     ("_reloaded", [r"call", r"mov\s+dword ptr \[esp\], e..", r"call"], [RELOAD]),
+    ("_castg", [TWO_STORES_OF_G], []),
+    ("_readg", [TWO_LOADS_OF_G], []),
 ]
 NOT_NUMBERED = [("_deadparam", [r"mov\s+dword ptr \[esp \+ 4\], e.."], []), ("_reloaded", [RELOAD], [])]
 

@@ -85,6 +85,12 @@ protected:
         Oper o;
         return *MemClassOp(&o, OmMem, nullptr, disp, base, index, scale, segment);
     }
+    // what a volatile lvalue reached through a pointer gives
+    static Oper VM(int16_t base, int32_t disp = 0) {
+        Oper o = M(base, disp);
+        o.flags |= OPER_VOLATILE;
+        return o;
+    }
     static Oper I(uint32_t value) {
         Oper o;
         return *ConstOp(&o, value);

@@ -289,9 +289,11 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
         {"MOV [m], 0 is an AND for size",
          [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBP, -4), I(0))}; }, OP_AND, 1,
          [] { copts.optimize_for_size = 1; }},
-        // memory through a pointer may be volatile: the AND would read it
-        {"MOV [reg], 0 stays for size",
-         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; }, OP_MOV, 1,
+        {"MOV [reg], 0 for size", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; }, OP_AND,
+         1, [] { copts.optimize_for_size = 1; }},
+        // the AND would read a volatile object
+        {"volatile MOV [reg], 0 stays for size",
+         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, VM(EBX, 4), I(0))}; }, OP_MOV, 1,
          [] { copts.optimize_for_size = 1; }},
         {"MOV [m], 0 stays for speed", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; },
          OP_MOV, 1, none},
@@ -379,17 +381,25 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
         {"FLD m; FSTP ST",
          [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBP, -8)), X(OP_FSTP, SZ_NONE, FP(0))}; }, OP_RETN, 0,
          none},
-        {"FLD [reg]; FSTP ST reads it still",
-         [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBX)), X(OP_FSTP, SZ_NONE, FP(0))}; }, OP_FLD, 2,
+        {"FLD [reg]; FSTP ST", [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBX)), X(OP_FSTP, SZ_NONE, FP(0))}; },
+         OP_RETN, 0, none},
+        {"volatile FLD [reg]; FSTP ST reads it still",
+         [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, VM(EBX)), X(OP_FSTP, SZ_NONE, FP(0))}; }, OP_FLD, 2,
          none},
         {"MOV m, 5; MOV m, 6", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBP, -8), I(5)),
                                                              X(OP_MOV, SZ_DWORD, M(EBP, -8), I(6))}; },
          OP_MOV, 1, none},
-        {"MOV [reg], 5; MOV [reg], 5 both store",
+        {"MOV [reg], 5; MOV [reg], 5",
          [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EAX), I(5)), X(OP_MOV, SZ_DWORD, M(EAX), I(5))}; },
+         OP_MOV, 1, none},
+        {"volatile MOV [reg], 5; MOV [reg], 5 both store",
+         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, VM(EAX), I(5)), X(OP_MOV, SZ_DWORD, VM(EAX), I(5))}; },
          OP_MOV, 2, none},
-        {"MOV ECX, [reg]; MOV [reg], ECX stores again",
+        {"MOV ECX, [reg]; MOV [reg], ECX",
          [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(ECX), M(EAX)), X(OP_MOV, SZ_DWORD, M(EAX), R(ECX))}; },
+         OP_MOV, 1, none},
+        {"volatile MOV ECX, [reg]; MOV [reg], ECX stores again",
+         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(ECX), VM(EAX)), X(OP_MOV, SZ_DWORD, VM(EAX), R(ECX))}; },
          OP_MOV, 2, none},
         {"FXCH; FCMOV; FSTP",
          [] {
@@ -685,7 +695,7 @@ TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
         std::function<void()> build;
         std::vector<uint16_t> want;  // before the RETN
     };
-    const Oper d = M(EBP, -8), other = M(EBP, -16), pointed = M(EBX, 8);
+    const Oper d = M(EBP, -8), other = M(EBP, -16), pointed = M(EBX, 8), volatilePointed = VM(EBX, 8);
     const std::vector<Row> rows = {
         {"FADD ST(2); FSTP ST(2)", [] { Add(X(OP_FADD, SZ_NONE, FP(2))); Add(X(OP_FSTP, SZ_NONE, FP(2))); },
          {OP_FADDP}},
@@ -698,12 +708,22 @@ TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
          [&] { Add(X(OP_FLD, SZ_QWORD, d)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, d)); }, {OP_XOR}},
         {"FLD m; FABS; FSTP m",
          [&] { Add(X(OP_FLD, SZ_DWORD, d)); Add(X(OP_FABS, SZ_NONE)); Add(X(OP_FSTP, SZ_DWORD, d)); }, {OP_AND}},
-        // memory through a pointer may be volatile: read and written as written
         {"FLD [reg]; FCHS; FSTP [reg]",
          [&] { Add(X(OP_FLD, SZ_QWORD, pointed)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, pointed)); },
-         {OP_FLD, OP_FCHS, OP_FSTP}},
+         {OP_XOR}},
         {"CMP [reg], ECX; MOV EAX, [reg]",
          [&] { Add(X(OP_CMP, SZ_DWORD, pointed, R(ECX))); Add(X(OP_MOV, SZ_DWORD, R(EAX), pointed)); },
+         {OP_MOV, OP_CMP}},
+        // a volatile object through a pointer: read and written as written
+        {"volatile FLD [reg]; FCHS; FSTP [reg]",
+         [&] {
+             Add(X(OP_FLD, SZ_QWORD, volatilePointed));
+             Add(X(OP_FCHS, SZ_NONE));
+             Add(X(OP_FSTP, SZ_QWORD, volatilePointed));
+         },
+         {OP_FLD, OP_FCHS, OP_FSTP}},
+        {"volatile CMP [reg], ECX; MOV EAX, [reg]",
+         [&] { Add(X(OP_CMP, SZ_DWORD, volatilePointed, R(ECX))); Add(X(OP_MOV, SZ_DWORD, R(EAX), volatilePointed)); },
          {OP_CMP, OP_MOV}},
         {"FLD m; FCHS; FSTP elsewhere",
          [&] { Add(X(OP_FLD, SZ_QWORD, d)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, other)); },

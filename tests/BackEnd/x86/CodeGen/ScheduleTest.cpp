@@ -99,15 +99,15 @@ TEST_F(ScheduleTest, DependentInstructionsKeepTheirOrder) {
     }
 }
 
-// Reads through pointers may read volatile objects, which their
-// instructions do not say: a load with a longer chain behind it stays after
-// the one before it (a = **pp; b = *q; ... b * k * k * k).
-TEST_F(ScheduleTest, ReadsThroughPointersKeepTheirOrder) {
+// A volatile read through a pointer, which only its operand marks, keeps
+// its place though a longer chain stands behind it (a = **pp; b = *q; ...
+// b * k * k * k, q a pointer to volatile).
+TEST_F(ScheduleTest, AVolatileReadThroughAPointerKeepsItsPlace) {
     for (uint16_t processor : {kGeneric, kPentium, kPentiumPro, kPentium4, kAthlon}) {
         SCOPED_TRACE(processor);
         ResetInsts();
         Inst *first = AppendInst(X(OP_MOV, SZ_DWORD, R(0), MemD(0)));
-        Inst *second = AppendInst(X(OP_MOV, SZ_DWORD, R(1), MemD(1)));
+        Inst *second = AppendInst(X(OP_MOV, SZ_DWORD, R(1), VM(1)));
         for (int k = 0; k < 3; ++k)
             AppendInst(X(OP_IMUL, SZ_DWORD, R(1), R(2)));
         AppendInst(X(OP_ADD, SZ_DWORD, R(0), R(1)));
