@@ -231,7 +231,8 @@ TEST_F(InstTest, IntegerRegisterSetsAndStackChanges) {
 
 TEST_F(InstTest, EffectWords) {
     Oper call;
-    Type funcType{TK_FUNC, 0};
+    FunctionType funcType{};
+    funcType.kind = TK_FUNC;
     // the throw routine never returns
     Object *noReturn = Obj("__throw", DATA_KIND_FUNCTION, &funcType);
     NameRefOp(&call, noReturn, 0);
