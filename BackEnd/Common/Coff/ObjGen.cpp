@@ -396,17 +396,19 @@ namespace {
 void defineImportedFunction(Object *function, FunctionType *ft) {
     if (copts.warn_dll_override && !(function->qual & Q_INLINE))
         CError_Warning(290, function->name->text);
+    // The import name is the function's link name while it is still marked
+    // dllimport; the definition itself then takes the plain name.
+    NameNode *importName = CMangler_GetLinkName(function);
+    function->qual &= ~uint32_t(Q_DLLIMPORT);
+    ft->attributes &= ~uint16_t(FUNC_ATTR_DLLIMPORT);
+    function->linkName = nullptr;
     Object *pointer = CParser_NewDataObject();
     pointer->name = function->name;
     pointer->type = CDecl_NewPointerType(ft);
     pointer->qual = function->qual | Q_SELECTANY | Q_WEAK;
     pointer->flags |= OBJECT_FLAGS_DEFINED;
     pointer->sclass = SCLASS_EXTERN;
-    pointer->linkName = CMangler_GetLinkName(function);
-    function->qual &= ~uint32_t(Q_DLLIMPORT);
-    pointer->qual &= ~uint32_t(Q_DLLIMPORT);
-    ft->attributes &= ~uint16_t(FUNC_ATTR_DLLIMPORT);
-    function->linkName = nullptr;
+    pointer->linkName = importName;
     static const uint8_t zero[4] = {};
     ObjGenDataReloc toFunction{nullptr, 0, function, 0};
     ObjGen_WriteConstData(pointer, zero, &toFunction, 4);
