@@ -792,6 +792,26 @@ int main() { A<int>::In i; i.v = 1; A<short>::U u; u.t = 3; A<long>::Der d; d.b 
     return i.g() + sizeof u + d.h() + made() + early(); }
 """
 
+# Templates inside instances: a member class template of a class template's
+# instance, a member function template of a partial specialisation's
+# instance, local classes in a class template's member and in a function
+# template; instances made by the header and by the loading unit.
+INSTANCE_TEMPLATES_HEADER = """\
+template<class T> struct A { template<class U> struct B { U u; T t; int f() const { return sizeof(U) + sizeof(T); } }; };
+inline int use_member() { A<int>::B<char> b; return b.f(); }
+template<class T> struct P { T v; };
+template<class T> struct P<T*> { T* p; template<class U> int g(U) { return sizeof(U); } };
+inline int use_partial() { P<int*> p; return p.g(1); }
+template<class T> struct S { int f() const { struct L { T x; int get() const { return (int)x + 1; } } l = {T()};
+                                            return l.get(); } };
+inline int use_local() { S<int> s; return s.f(); }
+template<class T> inline int lf(T v) { struct L { T x; int get() const { return (int)x; } } l = {v}; return l.get(); }
+"""
+INSTANCE_TEMPLATES_BODY = """\
+int main() { A<long>::B<short> b; P<char*> p; S<char> s;
+    return use_member() + use_partial() + use_local() + b.f() + p.g(2.0) + s.f() + lf(3) + lf('c'); }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -947,6 +967,16 @@ SAME = [
      CPP_ORDER_BODY, "-lang c++", ""),
     ("C++ later inline functions and local class members, optimized with debug information", CPP_ORDER_HEADER,
      CPP_ORDER_BODY, "-lang c++ -O2 -g", ""),
+    ("C++ templates inside instances and local classes of templates", INSTANCE_TEMPLATES_HEADER,
+     INSTANCE_TEMPLATES_BODY, "-lang c++", ""),
+    ("C++ templates inside instances, optimized with debug information", INSTANCE_TEMPLATES_HEADER,
+     INSTANCE_TEMPLATES_BODY, "-lang c++ -O2 -g", ""),
+    ("C++ templates inside instances, read where defined", INSTANCE_TEMPLATES_HEADER, INSTANCE_TEMPLATES_BODY,
+     "-lang c++ -iso_templates on", ""),
+    ("C++ templates inside instances, read where defined, optimized with debug information",
+     INSTANCE_TEMPLATES_HEADER, INSTANCE_TEMPLATES_BODY, "-lang c++ -iso_templates on -O2 -g", ""),
+    ("C++ templates inside instances out of line", INSTANCE_TEMPLATES_HEADER, INSTANCE_TEMPLATES_BODY,
+     "-lang c++ -inline off -g", ""),
     ("options the header's pragmas set", PRAGMA_HEADER, PRAGMA_BODY, "", ""),
     ("options the header's pragmas set, with debug information", PRAGMA_HEADER, PRAGMA_BODY, "-g", ""),
     ("the pragmas' pack, push and save stacks", PRAGMA_STACKS_HEADER, PRAGMA_STACKS_BODY, "", ""),
@@ -1161,6 +1191,8 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                             "-lang c++", "flipfix", 100),
                                            ("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "flipfix",
                                             100),
+                                           ("C++ templates inside instances", INSTANCE_TEMPLATES_HEADER,
+                                            INSTANCE_TEMPLATES_BODY, "-lang c++", "flipfix", 100),
                                            ("C++ packed function templates", PACKED_HEADER, PACKED_BODY, PACKED,
                                             "flipfix", 200),
                                            # The destructors exception actions name.
