@@ -25,6 +25,7 @@
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/COptions.h"
@@ -115,6 +116,8 @@ int CPrec_WritePrecompiledHeader(const char* path)
         return EINVAL;
     }
     header.uniqueIdCounter = CParser_GetUniqueID();
+    header.bodiesAtEnd = CInline_BodiesAtHeaderEnd();
+    header.idAtEnd = CInline_IdAtHeaderEnd();
     if (CPreprocessor_MessageContext())
         KXShowStatus(CPreprocessor_PluginContext(), "Writing precompiled header file...", "");
 
@@ -373,17 +376,27 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     std::vector<CInitHeaderData> definitions;
     std::vector<PrecLocalClass> localClasses;
     PrecPragmaState pragmas;
+    std::vector<std::pair<Object*, InlineBody*>> lateBodies;
     std::string changed;
     try {
         CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, localClasses, pragmas,
-                        changed);
+                        lateBodies, changed);
     } catch (const CPrecBadData&) {
         loadError(82, pchName);
     }
     if (!changed.empty())
         loadError(82, (std::string(pchName) + ": '" + changed + "' changed after it was written").c_str());
     copts.check_header_flags = h.checkHeaderFlags;
-    CParser_SetUniqueID(h.uniqueIdCounter);
+    // The numbers the header's end took reading the held bodies are taken
+    // again where the loading unit reads them.
+    std::uint32_t lateNumbers = 0;
+    for (const auto& [function, body] : lateBodies) {
+        if (body->definedId < h.idAtEnd + lateNumbers || body->definedId > h.uniqueIdCounter)
+            loadError(82, pchName);
+        lateNumbers = body->definedId - h.idAtEnd;
+    }
+    std::uint32_t next = h.uniqueIdCounter - lateNumbers;
+    CParser_SetUniqueID(next);
     if (h.backEndBytes)
         CodeGen_ReadPrecompilerData(data + h.backEndPosition, h.backEndBytes);
     CScope_Current = CScope_GlobalNamespace;
@@ -403,9 +416,10 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     functions.resize(functions.size() - waiting);
     HeaderRenumbering renumbering(functions, definitions);
     CInit_LoadHeaderData(std::move(definitions));
-    CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter, std::ref(renumbering));
+    CInline_GenerateHeaderFunctions(functions.data(), functions.size(), next, std::ref(renumbering));
     CInit_EmitHeaderData(UINT32_MAX);
     CInline_QueueHeaderFunctions(after.data(), after.size());
+    CInline_HoldLateBodies(std::move(lateBodies), h.idAtEnd);
     // What the header's pragmas left holds for the rest of the unit, over
     // the options this compile had where the header began.
     CompilerOptions start = copts;

@@ -54,8 +54,13 @@ struct PrecompHeader {
     // with both sums as 0, everything but the stored image): damage that
     // keeps the records well formed is caught before any is believed.
     std::uint32_t imageChecksum = 0, fileChecksum = 0;
-    // Image offset of the options the header's pragmas left changed, 0 if none.
+    // Image offset of what the header's pragmas left, 0 if none.
     std::uint32_t optionList = 0;
+    // The inline bodies the header had defined when its last declaration
+    // ended; those after wait for the loading unit's first declaration.
+    std::uint32_t bodiesAtEnd = 0;
+    // The unique number reached there.
+    std::uint32_t idAtEnd = 0;
     std::vector<std::uint32_t> nameBuckets = std::vector<std::uint32_t>(kPrecNameBuckets);
     std::vector<std::uint32_t> macroBuckets = std::vector<std::uint32_t>(kPrecMacroBuckets);
     std::vector<std::uint32_t> globalScopeBuckets = std::vector<std::uint32_t>(kPrecScopeBuckets);

@@ -3490,6 +3490,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
                      std::vector<InlineHeaderFunction>& loadedFunctions, std::vector<CInitHeaderData>& loadedData,
                      std::vector<PrecLocalClass>& localClasses, PrecPragmaState& pragmas,
+                     std::vector<std::pair<Object*, InlineBody*>>& lateBodies,
                      std::string& changedFile)
 {
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
@@ -3677,8 +3678,14 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     global->usingList = usings;
     CClass_RestoreCompletedClasses(classes);
     CClass_RestoreFriends(friends);
-    for (const auto& [function, body] : r.bodies_)
-        CInline_SetBody(function, body);
+    for (const auto& [function, body] : r.bodies_) {
+        if (body->sequence > h.bodiesAtEnd && !listed.count(function))
+            lateBodies.push_back({function, body});
+        else
+            CInline_SetBody(function, body);
+    }
+    std::sort(lateBodies.begin(), lateBodies.end(),
+              [](const auto& a, const auto& b) { return a.second->sequence < b.second->sequence; });
     if (classState) {
         if (ClassTemplateRecord* last = classState->chain) {
             while (last->chainNext)

@@ -69,9 +69,12 @@ struct PrecOptionField {
 };
 const std::vector<PrecOptionField>& CPrecImage_OptionFields();
 void CPrecImage_ApplyOptions(CompilerOptions& to, const std::vector<PrecOption>& options);
-// `pragmas` receives that state, to be set once the header's functions are made.
+// `pragmas` receives that state, to be set once the header's functions are
+// made, and `lateBodies` the bodies to hold until the loading unit's first
+// declaration ends.
 void CPrecImage_Load(const PrecompHeader& header, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
                      std::vector<InlineHeaderFunction>& functions, std::vector<CInitHeaderData>& data,
                      std::vector<PrecLocalClass>& localClasses, PrecPragmaState& pragmas,
+                     std::vector<std::pair<Object*, InlineBody*>>& lateBodies,
                      std::string& changedFile);

@@ -806,10 +806,15 @@ template<class T> struct S { int f() const { struct L { T x; int get() const { r
                                             return l.get(); } };
 inline int use_local() { S<int> s; return s.f(); }
 template<class T> inline int lf(T v) { struct L { T x; int get() const { return (int)x; } } l = {v}; return l.get(); }
+inline int use_lf() { return lf(4L); }
 """
+# The header's last instance holds a local class whose member the text
+# reads only once the loading unit's first declaration has ended: that
+# declaration calls it out of line, the next one expands it.
 INSTANCE_TEMPLATES_BODY = """\
 int main() { A<long>::B<short> b; P<char*> p; S<char> s;
-    return use_member() + use_partial() + use_local() + b.f() + p.g(2.0) + s.f() + lf(3) + lf('c'); }
+    return use_member() + use_partial() + use_local() + b.f() + p.g(2.0) + s.f() + lf(3) + lf('c') + use_lf(); }
+int later() { return use_lf() + lf(5L); }
 """
 
 # (what, header, source after the first include, options of both compiles,
