@@ -53,7 +53,7 @@ bool gInsidePending;
 // A header being precompiled has ended: what still waits to be generated
 // waits for the loading compile's first declaration to end.
 bool gHeaderEnded;
-uint32_t gBodiesAtHeaderEnd, gIdAtHeaderEnd, gLateFirstId;
+uint32_t gBodiesAtHeaderEnd, gIdAtHeaderEnd, gDataAtHeaderEnd, gLateFirstId;
 // A loaded header's bodies that its text defines at the end of the loading
 // unit's first declaration.
 std::vector<std::pair<Object *, InlineBody *>> gLateBodies;
@@ -358,7 +358,12 @@ void CInline_EndPrecompiledHeader()
     gHeaderEnded = true;
     gBodiesAtHeaderEnd = gBodySequence;
     gIdAtHeaderEnd = peekUniqueID();
+    gDataAtHeaderEnd = 0;
+    for (const CInitHeaderData &d : CInit_HeaderData())
+        gDataAtHeaderEnd += !d.tentative;
 }
+
+uint32_t CInline_DataAtHeaderEnd() { return gHeaderEnded ? gDataAtHeaderEnd : 0; }
 
 uint32_t CInline_IdAtHeaderEnd() { return gHeaderEnded ? gIdAtHeaderEnd : peekUniqueID(); }
 
@@ -668,6 +673,7 @@ bool CInline_GeneratePending()
             at += body->definedId - previous;
             previous = body->definedId;
             CParser_SetUniqueID(at);
+            CInit_EmitHeaderData(UINT32_MAX, body->sequence);
             functionType(function)->flags |= FUNC_FLAGS_DEFINED;
             CInline_SetBody(function, body);
             if ((function->flags & OBJECT_FLAGS_NEEDED) && !(function->flags & OBJECT_FLAGS_DEFINED)) {
@@ -679,6 +685,7 @@ bool CInline_GeneratePending()
                 at = peekUniqueID();
             }
         }
+        CInit_EmitHeaderData(UINT32_MAX);
         return true;
     }
     if (CError_AnyErrors) {
@@ -746,7 +753,7 @@ void CInline_Init()
     gActive = gWaiting = nullptr;
     gInsidePending = false;
     gHeaderEnded = false;
-    gBodiesAtHeaderEnd = gIdAtHeaderEnd = gLateFirstId = 0;
+    gBodiesAtHeaderEnd = gIdAtHeaderEnd = gDataAtHeaderEnd = gLateFirstId = 0;
     gLateBodies.clear();
     gBodies.clear();
     gHeaderFunctions.clear();

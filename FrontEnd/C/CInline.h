@@ -172,8 +172,10 @@ void CInline_EndPrecompiledHeader();
 // after (member bodies of local classes its end read) are read, in its
 // text, at the end of the loading unit's first declaration.
 uint32_t CInline_BodiesAtHeaderEnd();
-// The unique number reached when the header's last declaration ended.
+// The unique number reached when the header's last declaration ended, and
+// the data definitions (but tentative ones) made by then.
 uint32_t CInline_IdAtHeaderEnd();
+uint32_t CInline_DataAtHeaderEnd();
 // A loaded header's such bodies (in the order it read them, the first read
 // from unique number `firstId` on): held until the loading unit's first
 // declaration ends, then defined there as the text defines them.

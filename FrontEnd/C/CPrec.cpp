@@ -118,6 +118,7 @@ int CPrec_WritePrecompiledHeader(const char* path)
     header.uniqueIdCounter = CParser_GetUniqueID();
     header.bodiesAtEnd = CInline_BodiesAtHeaderEnd();
     header.idAtEnd = CInline_IdAtHeaderEnd();
+    header.dataAtEnd = CInline_DataAtHeaderEnd();
     if (CPreprocessor_MessageContext())
         KXShowStatus(CPreprocessor_PluginContext(), "Writing precompiled header file...", "");
 
@@ -396,6 +397,14 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
         lateNumbers = body->definedId - h.idAtEnd;
     }
     std::uint32_t next = h.uniqueIdCounter - lateNumbers;
+    // So does the data their reading defines: each after the bodies read
+    // before it, the first of them after the header's end.
+    if (!lateBodies.empty()) {
+        std::uint32_t kept = 0;
+        for (CInitHeaderData& d : definitions)
+            if (!d.tentative && kept++ >= h.dataAtEnd)
+                ++d.bodiesBefore;
+    }
     CParser_SetUniqueID(next);
     if (h.backEndBytes)
         CodeGen_ReadPrecompilerData(data + h.backEndPosition, h.backEndBytes);
@@ -417,7 +426,7 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     HeaderRenumbering renumbering(functions, definitions);
     CInit_LoadHeaderData(std::move(definitions));
     CInline_GenerateHeaderFunctions(functions.data(), functions.size(), next, std::ref(renumbering));
-    CInit_EmitHeaderData(UINT32_MAX);
+    CInit_EmitHeaderData(UINT32_MAX, lateBodies.empty() ? UINT32_MAX : h.bodiesAtEnd);
     CInline_QueueHeaderFunctions(after.data(), after.size());
     CInline_HoldLateBodies(std::move(lateBodies), h.idAtEnd);
     // What the header's pragmas left holds for the rest of the unit, over

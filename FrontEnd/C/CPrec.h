@@ -59,8 +59,9 @@ struct PrecompHeader {
     // The inline bodies the header had defined when its last declaration
     // ended; those after wait for the loading unit's first declaration.
     std::uint32_t bodiesAtEnd = 0;
-    // The unique number reached there.
-    std::uint32_t idAtEnd = 0;
+    // The unique number reached there, and the data definitions (but
+    // tentative ones) made so far.
+    std::uint32_t idAtEnd = 0, dataAtEnd = 0;
     std::vector<std::uint32_t> nameBuckets = std::vector<std::uint32_t>(kPrecNameBuckets);
     std::vector<std::uint32_t> macroBuckets = std::vector<std::uint32_t>(kPrecMacroBuckets);
     std::vector<std::uint32_t> globalScopeBuckets = std::vector<std::uint32_t>(kPrecScopeBuckets);

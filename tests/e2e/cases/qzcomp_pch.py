@@ -22,7 +22,8 @@ FIELDS = {"magic": (0, "<I"), "version": (4, "<H"), "subVersion": (8, "<H"), "ta
           "fixupBytes": (68, "<I"), "fixupPosition": (72, "<I"), "fixedRefBytes": (76, "<I"),
           "fixedRefPosition": (80, "<I"), "sourceFileList": (204, "<I"), "backEndBytes": (208, "<I"),
           "backEndPosition": (212, "<I"), "classList": (116, "<I"), "imageChecksum": (140, "<I"),
-          "fileChecksum": (144, "<I"), "optionList": (148, "<I")}
+          "fileChecksum": (144, "<I"), "optionList": (148, "<I"), "bodiesAtEnd": (152, "<I"),
+          "idAtEnd": (156, "<I"), "dataAtEnd": (160, "<I")}
 
 def get(data, name):
     at, fmt = FIELDS[name]
@@ -817,6 +818,23 @@ int main() { A<long>::B<short> b; P<char*> p; S<char> s;
 int later() { return use_lf() + lf(5L); }
 """
 
+# Bodies the header's end reads (members of local classes of the instances
+# its last declaration made), with a static local and literals: the
+# loading unit reads them where its first declaration ends, after that
+# declaration's own literals and calls.
+HELD_BODIES_HEADER = """\
+extern "C" int puts(const char*);
+template<class T> inline int lf(T v) { struct L { T x; int get() const { static int n; puts("get"); return (int)x + ++n; } }
+                                       l = {v}; return l.get(); }
+template<class T> inline int lg(T v) { struct M { T y; int h() const { puts("h"); return (int)y * 2; } } m = {v};
+                                       return m.h(); }
+inline int use() { return lf(3) + lg(2); }
+"""
+HELD_BODIES_BODY = """\
+int first() { puts("first"); return use(); }
+int main() { puts("main"); return use() + first(); }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -982,6 +1000,13 @@ SAME = [
      INSTANCE_TEMPLATES_HEADER, INSTANCE_TEMPLATES_BODY, "-lang c++ -iso_templates on -O2 -g", ""),
     ("C++ templates inside instances out of line", INSTANCE_TEMPLATES_HEADER, INSTANCE_TEMPLATES_BODY,
      "-lang c++ -inline off -g", ""),
+    ("C++ bodies the header's end reads", HELD_BODIES_HEADER, HELD_BODIES_BODY, "-lang c++", ""),
+    ("C++ bodies the header's end reads, optimized with debug information", HELD_BODIES_HEADER, HELD_BODIES_BODY,
+     "-lang c++ -O2 -g", ""),
+    ("C++ bodies the header's end reads, out of line", HELD_BODIES_HEADER, HELD_BODIES_BODY,
+     "-lang c++ -inline off", ""),
+    ("C++ bodies the header's end reads, after a first declaration without code", HELD_BODIES_HEADER,
+     "struct Q { int q; };\n" + HELD_BODIES_BODY, "-lang c++", ""),
     ("options the header's pragmas set", PRAGMA_HEADER, PRAGMA_BODY, "", ""),
     ("options the header's pragmas set, with debug information", PRAGMA_HEADER, PRAGMA_BODY, "-g", ""),
     ("the pragmas' pack, push and save stacks", PRAGMA_STACKS_HEADER, PRAGMA_STACKS_BODY, "", ""),
@@ -1049,6 +1074,8 @@ CASES.append(wine_runs("C++ static functions calling later inline functions", CP
                        "-lang c++", "g\nbetween\nbetween\ng\nbetween\nstatus 18\n"))
 CASES.append(wine_runs("C++ member classes defined outside their class template", MEMBER_CLASS_HEADER,
                        MEMBER_CLASS_BODY, "-lang c++", "In::g\nIn::g\nstatus 21\n"))
+CASES.append(wine_runs("C++ bodies the header's end reads", HELD_BODIES_HEADER, HELD_BODIES_BODY, "-lang c++",
+                       "main\nget\nh\nfirst\nget\nh\nstatus 17\n"))
 CASES.append(wine_runs("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++",
                        "first\nW::f\nW::f\nafter\nV::g\nstatus 21\n"))
 
@@ -1118,9 +1145,10 @@ REFUSED = [
 
 
 def refused(what, edits, message, source='#include "w.vlh"\nint main(void) { return LIMIT; }\n', opts="",
-            header=HEADER):
-    steps = " && ".join(["qzcomp -precompile w.vlh w.h"] + [f"python3 tool.py {e.split()[0]} w.vlh {' '.join(e.split()[1:])}"
-                                                          for e in edits] + [f"qzcomp {opts} -c t.c -o t.obj"])
+            header=HEADER, both=""):
+    steps = " && ".join([f"qzcomp {both} -precompile w.vlh w.h"] +
+                        [f"python3 tool.py {e.split()[0]} w.vlh {' '.join(e.split()[1:])}" for e in edits] +
+                        [f"qzcomp {both} {opts} -c t.c -o t.obj"])
     return Case(name="refused: " + what, argv=["sh", "-c", steps], status=1,
                 files={"w.h": header, "t.c": source, "tool.py": TOOL}, clean_env=False,
                 stderr=Contains(message), expect_files={"t.obj": Absent()})
@@ -1134,6 +1162,10 @@ for what, edit in (("a pragma option at no option's place", "record optionList 1
                    ("more pragma options than their record holds", "record optionList 8 0x10000 4")):
     CASES.append(refused(what, [edit], ILLEGAL, source='#include "w.vlh"\nint main(void) { return 0; }\n',
                          header=PRAGMA_STACKS_HEADER))
+# The places the bodies the header's end reads take their numbers from.
+CASES.append(refused("unique numbers of held bodies past the header's", ["set idAtEnd 0x7FFFFFF0"], ILLEGAL,
+                     source='#include "w.vlh"\nint main() { return use(); }\n', both="-lang c++",
+                     header=HELD_BODIES_HEADER))
 # A warning the header's pragmas turned off and on again: its saves, which
 # each `reset` after the header takes back, as the text's would.
 CASES.append(Case(name="the warnings a header's pragmas set and saved hold after it as after its text",
