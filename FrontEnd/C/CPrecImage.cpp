@@ -3280,7 +3280,9 @@ const std::vector<PrecOptionField>& CPrecImage_OptionFields()
 {
     // Every option a pragma row names, and the fields handlers of their own
     // set; all one byte but these. `segment` is left out: it holds a
-    // number of the writing compile's name table, and nothing reads it.
+    // number of the writing compile's name table, and nothing reads it;
+    // so is `defer_codegen`, which the end of every unit turns off before
+    // the header is written, so that its value there tells nothing.
     static const std::vector<PrecOptionField> fields = [] {
         const struct {
             std::size_t offset;
@@ -3309,7 +3311,7 @@ const std::vector<PrecOptionField>& CPrecImage_OptionFields()
             std::uint32_t control = CPrep_PragmaTable[row].control;
             std::uint32_t option = control & 0xFFFF;
             if (option != kPragmaNoOption && !(control & kPragmaIgnored) && option < sizeof(CompilerOptions) &&
-                option != offsetof(CompilerOptions, segment))
+                option != offsetof(CompilerOptions, segment) && option != offsetof(CompilerOptions, defer_codegen))
                 add(option, 1);
         }
         std::sort(out.begin(), out.end(),

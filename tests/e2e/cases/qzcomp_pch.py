@@ -853,6 +853,11 @@ SAME = [
     ("inline functions with loops, switch and goto", INLINE_HEADER, INLINE_BODY, "", ""),
     ("inline functions with debug information", INLINE_HEADER, INLINE_BODY, "-g", ""),
     ("inline functions optimized", INLINE_HEADER, INLINE_BODY, "-O2", ""),
+    # The end of the header turns deferred generation off; the loading
+    # unit keeps its own.
+    ("inline functions generated deferred", INLINE_HEADER, INLINE_BODY, "-inline deferred", ""),
+    ("C++ inline members generated deferred, optimized", CPP_INLINE_HEADER, CPP_INLINE_BODY,
+     "-lang c++ -inline deferred -O2", ""),
     ("C++ inline members, constructors and overloads", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++", ""),
     ("C++ inline members with debug information", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++ -g", ""),
     ("C++ inline functions with destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", ""),
