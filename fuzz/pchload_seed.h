@@ -27,6 +27,14 @@ inline int after(int);
 static int before(int v) { return after(v) + 1; }
 inline int after(int v) { return v * 3; }
 #pragma gcc_extensions on
+/* What the pragmas leave on their stacks: pack levels, a pushed record, an
+   option's and a warning's saves, the level a handler set. */
+#pragma pack(push, seed, 2)
+#pragma push
+#pragma enumsalwaysint off
+#pragma enumsalwaysint on
+#pragma warning off (10186)
+#pragma optimization_level 1
 #endif
 static int seed_table[3] = {1, 2, 3};
 static int *seed_pointer = &seed_table[1];

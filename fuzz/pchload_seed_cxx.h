@@ -2,7 +2,7 @@
 // exception actions of the bodies a header keeps, and function templates
 // with instances the header read and one it only deduced; class templates
 // with instances, a partial specialisation, a member template and a default
-// argument read at its first use.
+// argument read at its first use; a body the header's end reads.
 #ifndef SEED_CXX_H
 #define SEED_CXX_H
 struct Error { int code; Error(int c) : code(c) {} ~Error() {} };
@@ -27,4 +27,12 @@ struct Grown : Vec<long> { int more() const { return made; } };
 inline int use_vec() { Vec<int> v = {{1, 2}}; int x = 3; Vec<int*, 1> q = {&x}; return v.at() + q.as<long>(); }
 template<class T> struct Outer { struct In; static const int K = sizeof(T) + 1; };
 template<class T> struct Outer<T>::In { T v; int get() const { return v + K; } };
+// The last instance holds a local class whose member the header's end
+// reads: held for the loading unit's first declaration.
+template<class T> inline int local_of(T v)
+{
+    struct L { T x; int get() const { static int n; return (int)x + ++n; } } l = {v};
+    return l.get();
+}
+inline int use_local() { return local_of(2); }
 #endif

@@ -53,6 +53,10 @@ bool gInsidePending;
 // A header being precompiled has ended: what still waits to be generated
 // waits for the loading compile's first declaration to end.
 bool gHeaderEnded;
+uint32_t gBodiesAtHeaderEnd, gIdAtHeaderEnd, gDataAtHeaderEnd, gLateFirstId;
+// A loaded header's bodies that its text defines at the end of the loading
+// unit's first declaration.
+std::vector<std::pair<Object *, InlineBody *>> gLateBodies;
 std::unordered_map<const Object *, InlineBody *> gBodies;
 std::vector<InlineHeaderFunction> gHeaderFunctions;
 // The bodies defined so far; while a loaded header's functions are
@@ -349,7 +353,30 @@ bool CInline_IsHeaderFunction(const Object *function)
     return false;
 }
 
-void CInline_EndPrecompiledHeader() { gHeaderEnded = true; }
+void CInline_EndPrecompiledHeader()
+{
+    gHeaderEnded = true;
+    gBodiesAtHeaderEnd = gBodySequence;
+    gIdAtHeaderEnd = peekUniqueID();
+    gDataAtHeaderEnd = 0;
+    for (const CInitHeaderData &d : CInit_HeaderData())
+        gDataAtHeaderEnd += !d.tentative;
+}
+
+uint32_t CInline_DataAtHeaderEnd() { return gHeaderEnded ? gDataAtHeaderEnd : 0; }
+
+uint32_t CInline_IdAtHeaderEnd() { return gHeaderEnded ? gIdAtHeaderEnd : peekUniqueID(); }
+
+uint32_t CInline_BodiesAtHeaderEnd() { return gHeaderEnded ? gBodiesAtHeaderEnd : gBodySequence; }
+
+void CInline_HoldLateBodies(std::vector<std::pair<Object *, InlineBody *>> bodies, uint32_t firstId)
+{
+    gLateFirstId = firstId;
+    for (const auto &[function, body] : bodies)
+        if (FunctionType *ft = functionType(function))
+            ft->flags &= ~FUNC_FLAGS_DEFINED;
+    gLateBodies = std::move(bodies);
+}
 
 void CInline_QueueHeaderFunctions(const InlineHeaderFunction *functions, size_t count)
 {
@@ -634,6 +661,33 @@ void CInline_QueueGeneratedFunction(Object *function)
 
 bool CInline_GeneratePending()
 {
+    // The first declaration after a loaded header has ended: its text reads
+    // the held bodies here, generating at once those already referred to.
+    if (!gLateBodies.empty()) {
+        // Each reading takes the numbers it took in the header, from where
+        // this unit stands; one referred to is generated as it is read.
+        std::vector<std::pair<Object *, InlineBody *>> late;
+        late.swap(gLateBodies);
+        uint32_t at = peekUniqueID(), previous = gLateFirstId;
+        for (const auto &[function, body] : late) {
+            at += body->definedId - previous;
+            previous = body->definedId;
+            CParser_SetUniqueID(at);
+            CInit_EmitHeaderData(UINT32_MAX, body->sequence);
+            functionType(function)->flags |= FUNC_FLAGS_DEFINED;
+            CInline_SetBody(function, body);
+            if ((function->flags & OBJECT_FLAGS_NEEDED) && !(function->flags & OBJECT_FLAGS_DEFINED)) {
+                function->flags |= OBJECT_FLAGS_DEFINED;
+                DeferredInline d{};
+                d.function = function;
+                d.body = body;
+                generateDeferred(&d, &at);
+                at = peekUniqueID();
+            }
+        }
+        CInit_EmitHeaderData(UINT32_MAX);
+        return true;
+    }
     if (CError_AnyErrors) {
         // Nothing is generated any more, but held bodies are still read so
         // that their errors are reported too.
@@ -699,6 +753,8 @@ void CInline_Init()
     gActive = gWaiting = nullptr;
     gInsidePending = false;
     gHeaderEnded = false;
+    gBodiesAtHeaderEnd = gIdAtHeaderEnd = gDataAtHeaderEnd = gLateFirstId = 0;
+    gLateBodies.clear();
     gBodies.clear();
     gHeaderFunctions.clear();
     gBodySequence = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/C/CMachine.h"
@@ -167,6 +168,18 @@ void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size
 void CInline_QueueHeaderFunctions(const InlineHeaderFunction *functions, size_t count);
 // The header being precompiled has no more declarations.
 void CInline_EndPrecompiledHeader();
+// The bodies defined when the header's last declaration ended; the ones
+// after (member bodies of local classes its end read) are read, in its
+// text, at the end of the loading unit's first declaration.
+uint32_t CInline_BodiesAtHeaderEnd();
+// The unique number reached when the header's last declaration ended, and
+// the data definitions (but tentative ones) made by then.
+uint32_t CInline_IdAtHeaderEnd();
+uint32_t CInline_DataAtHeaderEnd();
+// A loaded header's such bodies (in the order it read them, the first read
+// from unique number `firstId` on): held until the loading unit's first
+// declaration ends, then defined there as the text defines them.
+void CInline_HoldLateBodies(std::vector<std::pair<Object *, InlineBody *>> bodies, uint32_t firstId);
 // False for a body read from a file that unpacking or expansion could not
 // follow: labels that are not labels, locals the table does not hold, nodes
 // the packed form never contains, shared or unknown nodes.

@@ -164,6 +164,22 @@ void COptions_Push()
     gPushTop = node;
 }
 
+std::vector<const CompilerOptions*> COptions_PushedRecords()
+{
+    std::vector<const CompilerOptions*> out;
+    for (const PushNode* n = gPushTop; n; n = n->next)
+        out.push_back(&n->saved);
+    return out;
+}
+
+void COptions_PushRecord(const CompilerOptions& record)
+{
+    auto* node = static_cast<PushNode*>(Mem_GlobalAlloc(sizeof(PushNode)));
+    std::memcpy(&node->saved, &record, sizeof record);
+    node->next = gPushTop;
+    gPushTop = node;
+}
+
 void COptions_Pop()
 {
     if (!gPushTop) {

@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CCompiler.h"
 
 #include <cstdint>
+#include <vector>
 
 // The front-end panels of one compile request, each in its copied form (a
 // missing panel already replaced by its defaults, except that a missing
@@ -34,3 +35,7 @@ void COptions_Push();
 // "#pragma pop": restores the last saved record and re-derives the machine
 // settings; error 138 and no change when nothing was pushed.
 void COptions_Pop();
+// The records "#pragma push" saved, the newest first.
+std::vector<const CompilerOptions*> COptions_PushedRecords();
+// Saves `record` as "#pragma push" would have saved it.
+void COptions_PushRecord(const CompilerOptions& record);

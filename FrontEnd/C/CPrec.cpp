@@ -20,11 +20,15 @@
 #include <unistd.h>
 #include <unordered_set>
 
+#include "BackEnd/x86/CodeGen/Brop.h"
 #include "BackEnd/x86/CodeGen/FEInterface.h"
+#include "BackEnd/x86/CodeGen/X86Opt.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/COptions.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrecImage.h"
 #include "FrontEnd/C/CPrep.h"
@@ -102,11 +106,19 @@ int CPrec_WritePrecompiledHeader(const char* path)
 
     PrecImageOut image;
     CPrecImage_Write(header, image);
+    if (!image.refused.empty()) {
+        if (MsgContext* messages = CPreprocessor_MessageContext())
+            Msg_Report(messages, MSG_ERROR, nullptr, nullptr, 0, image.refused.c_str(), nullptr);
+        return EINVAL;
+    }
     if (!image.unsupported.empty()) {
         lexer_not_implemented(nullptr, image.unsupported.c_str());
         return EINVAL;
     }
     header.uniqueIdCounter = CParser_GetUniqueID();
+    header.bodiesAtEnd = CInline_BodiesAtHeaderEnd();
+    header.idAtEnd = CInline_IdAtHeaderEnd();
+    header.dataAtEnd = CInline_DataAtHeaderEnd();
     if (CPreprocessor_MessageContext())
         KXShowStatus(CPreprocessor_PluginContext(), "Writing precompiled header file...", "");
 
@@ -364,18 +376,36 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     std::vector<InlineHeaderFunction> functions;
     std::vector<CInitHeaderData> definitions;
     std::vector<PrecLocalClass> localClasses;
-    std::vector<PrecOption> options;
+    PrecPragmaState pragmas;
+    std::vector<std::pair<Object*, InlineBody*>> lateBodies;
     std::string changed;
     try {
-        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, localClasses, options,
-                        changed);
+        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, localClasses, pragmas,
+                        lateBodies, changed);
     } catch (const CPrecBadData&) {
         loadError(82, pchName);
     }
     if (!changed.empty())
         loadError(82, (std::string(pchName) + ": '" + changed + "' changed after it was written").c_str());
     copts.check_header_flags = h.checkHeaderFlags;
-    CParser_SetUniqueID(h.uniqueIdCounter);
+    // The numbers the header's end took reading the held bodies are taken
+    // again where the loading unit reads them.
+    std::uint32_t lateNumbers = 0;
+    for (const auto& [function, body] : lateBodies) {
+        if (body->definedId < h.idAtEnd + lateNumbers || body->definedId > h.uniqueIdCounter)
+            loadError(82, pchName);
+        lateNumbers = body->definedId - h.idAtEnd;
+    }
+    std::uint32_t next = h.uniqueIdCounter - lateNumbers;
+    // So does the data their reading defines: each after the bodies read
+    // before it, the first of them after the header's end.
+    if (!lateBodies.empty()) {
+        std::uint32_t kept = 0;
+        for (CInitHeaderData& d : definitions)
+            if (!d.tentative && kept++ >= h.dataAtEnd)
+                ++d.bodiesBefore;
+    }
+    CParser_SetUniqueID(next);
     if (h.backEndBytes)
         CodeGen_ReadPrecompilerData(data + h.backEndPosition, h.backEndBytes);
     CScope_Current = CScope_GlobalNamespace;
@@ -395,18 +425,42 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     functions.resize(functions.size() - waiting);
     HeaderRenumbering renumbering(functions, definitions);
     CInit_LoadHeaderData(std::move(definitions));
-    CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter, std::ref(renumbering));
-    CInit_EmitHeaderData(UINT32_MAX);
+    CInline_GenerateHeaderFunctions(functions.data(), functions.size(), next, std::ref(renumbering));
+    CInit_EmitHeaderData(UINT32_MAX, lateBodies.empty() ? UINT32_MAX : h.bodiesAtEnd);
     CInline_QueueHeaderFunctions(after.data(), after.size());
-    // What the header's pragmas left set holds for the rest of the unit.
-    bool reconfigure = false;
-    for (const PrecOption& o : options) {
-        const PragmaRow& row = CPrep_PragmaTable[o.row];
-        reinterpret_cast<std::uint8_t*>(&copts)[row.control & 0xFFFF] = o.value;
-        reconfigure |= (row.control & kPragmaReconfigure) != 0;
+    CInline_HoldLateBodies(std::move(lateBodies), h.idAtEnd);
+    // What the header's pragmas left holds for the rest of the unit, over
+    // the options this compile had where the header began.
+    CompilerOptions start = copts;
+    for (auto it = pragmas.pushed.rbegin(); it != pragmas.pushed.rend(); ++it) {
+        CompilerOptions record = start;
+        CPrecImage_ApplyOptions(record, *it);
+        COptions_PushRecord(record);
+    }
+    CPrecImage_ApplyOptions(copts, pragmas.options);
+    CPrep_SetLastingPragmas(pragmas.lasting);
+    bool reconfigure = false, optimizer = false;
+    for (const PrecOption& o : pragmas.options) {
+        for (std::uint32_t row = 0; CPrep_PragmaTable[row].name; ++row)
+            if ((CPrep_PragmaTable[row].control & 0xFFFF) == o.offset &&
+                (CPrep_PragmaTable[row].control & kPragmaReconfigure)) {
+                reconfigure = true;
+                CPreprocessor_OptionsChanged(reinterpret_cast<const std::uint8_t*>(&copts) + o.offset);
+            }
+        for (std::size_t field : {offsetof(CompilerOptions, optimization_level),
+                                  offsetof(CompilerOptions, opt_full_unroll_limit),
+                                  offsetof(CompilerOptions, opt_unroll_count),
+                                  offsetof(CompilerOptions, opt_unroll_instr_count)})
+            optimizer |= o.offset == field;
+        if (o.offset == offsetof(CompilerOptions, x86_processor))
+            Brop_InitAlignment();
     }
     if (reconfigure)
         CMach_Configure();
+    if (optimizer && Compiler_CurrentState) {
+        X86Opt_SetOptimizationLevel(Compiler_CurrentState);
+        CodeGen_SetOptimizationFlags(Compiler_CurrentState);
+    }
     // Read once: a second include of the same file adds nothing.
     if (file && file->include)
         file->include->once = 1;

@@ -22,7 +22,7 @@ struct CompilerState;
 inline constexpr std::uint32_t kPrecMagic = 0xBEEFFACE;
 inline constexpr std::uint16_t kPrecVersion = 1065;
 // Changes whenever the image's record layout changes.
-inline constexpr std::uint16_t kPrecSubVersion = 38291;
+inline constexpr std::uint16_t kPrecSubVersion = 38292;
 inline constexpr std::uint8_t kPrecTargetCode = 3;
 inline constexpr std::uint32_t kPrecHeaderSize = 69848;
 inline constexpr std::uint32_t kPrecNameBuckets = 8192;
@@ -54,8 +54,14 @@ struct PrecompHeader {
     // with both sums as 0, everything but the stored image): damage that
     // keeps the records well formed is caught before any is believed.
     std::uint32_t imageChecksum = 0, fileChecksum = 0;
-    // Image offset of the options the header's pragmas left changed, 0 if none.
+    // Image offset of what the header's pragmas left, 0 if none.
     std::uint32_t optionList = 0;
+    // The inline bodies the header had defined when its last declaration
+    // ended; those after wait for the loading unit's first declaration.
+    std::uint32_t bodiesAtEnd = 0;
+    // The unique number reached there, and the data definitions (but
+    // tentative ones) made so far.
+    std::uint32_t idAtEnd = 0, dataAtEnd = 0;
     std::vector<std::uint32_t> nameBuckets = std::vector<std::uint32_t>(kPrecNameBuckets);
     std::vector<std::uint32_t> macroBuckets = std::vector<std::uint32_t>(kPrecMacroBuckets);
     std::vector<std::uint32_t> globalScopeBuckets = std::vector<std::uint32_t>(kPrecScopeBuckets);

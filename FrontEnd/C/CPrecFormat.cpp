@@ -53,6 +53,8 @@ constexpr WordField kWords[] = {
     {204, &PrecompHeader::sourceFileList},     {208, &PrecompHeader::backEndBytes},
     {212, &PrecompHeader::backEndPosition},    {140, &PrecompHeader::imageChecksum},
     {144, &PrecompHeader::fileChecksum},       {148, &PrecompHeader::optionList},
+    {152, &PrecompHeader::bodiesAtEnd},       {156, &PrecompHeader::idAtEnd},
+    {160, &PrecompHeader::dataAtEnd},
 };
 constexpr std::uint32_t kNameBucketsAt = 216;
 constexpr std::uint32_t kMacroBucketsAt = kNameBucketsAt + 4 * kPrecNameBuckets;

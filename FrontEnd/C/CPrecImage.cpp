@@ -36,6 +36,7 @@
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/COptions.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrec.h"
 #include "FrontEnd/C/CPrep.h"
@@ -48,42 +49,61 @@
 #include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginOS.h"
 
 namespace {
 
-// The pragma rows whose whole effect is one option byte: a header's
-// pragmas of these reach the compile that loads it as its text's would.
-bool keptOption(std::uint32_t row)
+std::uint32_t optionValue(const CompilerOptions& options, const PrecOptionField& f)
 {
-    static const std::uint32_t rows = [] {
-        std::uint32_t n = 0;
-        while (CPrep_PragmaTable[n].name)
-            ++n;
-        return n;
-    }();
-    if (row >= rows)
-        return false;
-    const PragmaRow& r = CPrep_PragmaTable[row];
-    return !r.handler && (r.control & 0xFFFF) != kPragmaNoOption &&
-           !(r.control & (kPragmaIgnored | kPragmaListForm)) && (r.control & 0xFFFF) < sizeof(CompilerOptions);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&options) + f.offset;
+    std::uint8_t b1 = 0;
+    std::uint16_t b2 = 0;
+    std::uint32_t b4 = 0;
+    switch (f.width) {
+    case 1: std::memcpy(&b1, bytes, 1); return b1;
+    case 2: std::memcpy(&b2, bytes, 2); return b2;
+    default: std::memcpy(&b4, bytes, 4); return b4;
+    }
 }
 
-std::vector<PrecOption> changedOptions()
+void setOptionValue(CompilerOptions& options, const PrecOption& o)
+{
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&options) + o.offset;
+    auto b1 = std::uint8_t(o.value);
+    auto b2 = std::uint16_t(o.value);
+    std::uint32_t b4 = o.value;
+    switch (o.width) {
+    case 1: std::memcpy(bytes, &b1, 1); break;
+    case 2: std::memcpy(bytes, &b2, 2); break;
+    default: std::memcpy(bytes, &b4, 4); break;
+    }
+}
+
+// The option fields of `now` that differ from `before`.
+std::vector<PrecOption> changedOptions(const CompilerOptions& now, const CompilerOptions& before)
 {
     std::vector<PrecOption> out;
-    if (!initialOptions)
-        return out;
-    const auto* now = reinterpret_cast<const std::uint8_t*>(&copts);
-    const auto* before = reinterpret_cast<const std::uint8_t*>(initialOptions);
-    std::unordered_set<std::uint32_t> seen;
-    for (std::uint32_t row = 0; CPrep_PragmaTable[row].name; ++row) {
-        std::uint32_t option = CPrep_PragmaTable[row].control & 0xFFFF;
-        if (keptOption(row) && now[option] != before[option] && seen.insert(option).second)
-            out.push_back({std::uint16_t(row), now[option]});
+    for (const PrecOptionField& f : CPrecImage_OptionFields()) {
+        std::uint32_t v = optionValue(now, f);
+        if (v != optionValue(before, f))
+            out.push_back({f.offset, f.width, v});
     }
     return out;
+}
+
+bool knownWarning(std::int32_t code)
+{
+    return Compiler_MessageContext && Msg_CodeToNumber(Compiler_MessageContext, code) >= 0;
+}
+
+const PrecOptionField* optionField(std::uint16_t offset)
+{
+    for (const PrecOptionField& f : CPrecImage_OptionFields())
+        if (f.offset == offset)
+            return &f;
+    return nullptr;
 }
 
 enum RecordKind : std::uint16_t {
@@ -121,7 +141,7 @@ enum RecordKind : std::uint16_t {
     RK_ACTION,       // an exception action of a packed body
     RK_DATALIST,     // the header's data definitions, in definition order
     RK_FRIENDLIST,   // the friends each class names
-    RK_OPTIONLIST,   // the options the header's pragmas left changed
+    RK_PRAGMASTATE,  // what the header's pragmas leave for the text after it
     RK_THROWSPEC,    // one type of an exception specification
     RK_SOMINFO,      // a Direct-to-SOM class's own record
     RK_RELEASEORDER, // a method name of a SOM class's release order
@@ -334,6 +354,7 @@ public:
     }
 
     std::string unsupported;   // the first kind of record that cannot be stored yet
+    std::string refused;       // the first record the file has no place for
     std::unordered_set<const NameNode*> usedNames;
 
     std::vector<std::uint8_t>& image() { return image_; }
@@ -943,13 +964,36 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         }
         break;
     }
-    case RK_OPTIONLIST: {
-        auto* list = static_cast<const std::vector<PrecOption>*>(target);
-        u32(std::uint32_t(list->size()));
-        for (const PrecOption& o : *list) {
-            u16(o.row);
-            u8(o.value);
+    case RK_PRAGMASTATE: {
+        auto* st = static_cast<const PrecPragmaState*>(target);
+        auto options = [&](const std::vector<PrecOption>& list) {
+            u32(std::uint32_t(list.size()));
+            for (const PrecOption& o : list) {
+                u16(o.offset);
+                u8(o.width);
+                u32(o.value);
+            }
+        };
+        auto saves = [&](const std::vector<PragmaSavedValue>& list) {
+            u32(std::uint32_t(list.size()));
+            for (const PragmaSavedValue& v : list) {
+                u32(std::uint32_t(v.key));
+                u16(v.value);
+            }
+        };
+        options(st->options);
+        u32(std::uint32_t(st->pushed.size()));
+        for (const std::vector<PrecOption>& record : st->pushed)
+            options(record);
+        saves(st->lasting.optionSaves);
+        saves(st->lasting.warningSaves);
+        saves(st->lasting.warnings);
+        u32(std::uint32_t(st->lasting.pack.size()));
+        for (const PragmaSavedValue& level : st->lasting.pack) {
+            name(level.label);
+            u16(level.value);
         }
+        u32(st->lasting.templateDepth);
         break;
     }
     case RK_FRIENDLIST: {
@@ -1353,8 +1397,11 @@ void ImageWriter::object(const Object* o)
             refuse("a static member function's type shared in a precompiled header");
         longForm_.insert(o->type);
     }
-    if (o->paSummaries)
-        refuse("a function_summary annotation in a precompiled header");
+    // The pointer analysis's summaries of a function are optimizer state,
+    // which the file keeps of no object.
+    if (o->paSummaries && refused.empty())
+        refused = std::string("'") + (o->name ? o->name->text : "?") +
+                  "' has a function_summary annotation, which a precompiled header cannot keep";
     u8(o->access);
     u8(o->datatype);
     u8(o->attribute);
@@ -1823,9 +1870,9 @@ private:
         case RK_FRIENDLIST:
             friendLists_.push_back(std::make_unique<std::vector<FriendRecord>>());
             return friendLists_.back().get();
-        case RK_OPTIONLIST:
-            optionLists_.push_back(std::make_unique<std::vector<PrecOption>>());
-            return optionLists_.back().get();
+        case RK_PRAGMASTATE:
+            pragmaStates_.push_back(std::make_unique<PrecPragmaState>());
+            return pragmaStates_.back().get();
         case RK_NAMEARRAY:
         case RK_OBJARRAY: {
             std::uint32_t length = get32(offset + 4);
@@ -1924,7 +1971,7 @@ public:
     std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
     std::vector<std::unique_ptr<std::vector<FriendRecord>>> friendLists_;
-    std::vector<std::unique_ptr<std::vector<PrecOption>>> optionLists_;
+    std::vector<std::unique_ptr<PrecPragmaState>> pragmaStates_;
     std::unordered_set<const Object*> generatedBodies_;
     std::vector<ClassType*> loadedClasses_;
     std::vector<Object*> loadedFunctions_;
@@ -2435,17 +2482,63 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         }
         break;
     }
-    case RK_OPTIONLIST: {
-        auto* list = static_cast<std::vector<PrecOption>*>(record);
-        std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 3)
-            CPrecImage_Bad();
-        for (std::uint32_t i = 0; i < n; ++i) {
-            PrecOption o{u16(c), u8(c)};
-            if (!keptOption(o.row))
+    case RK_PRAGMASTATE: {
+        // Each field one the pragmas can change, in its width; each saved
+        // value a byte or the compile's own start; the pack levels no more
+        // than its stack holds.
+        auto* st = static_cast<PrecPragmaState*>(record);
+        auto count = [&](std::uint32_t each) {
+            std::uint32_t n = u32(c);
+            if (n > (c.end - c.at) / each)
                 CPrecImage_Bad();
-            list->push_back(o);
+            return n;
+        };
+        auto options = [&](std::vector<PrecOption>& list) {
+            for (std::uint32_t n = count(7); n > 0; --n) {
+                PrecOption o{};
+                o.offset = u16(c);
+                o.width = u8(c);
+                o.value = u32(c);
+                const PrecOptionField* f = optionField(o.offset);
+                if (!f || f->width != o.width || (o.width < 4 && o.value >> (8 * o.width)))
+                    CPrecImage_Bad();
+                list.push_back(o);
+            }
+        };
+        auto saves = [&](std::vector<PragmaSavedValue>& list, bool options, std::uint16_t limit) {
+            for (std::uint32_t n = count(6); n > 0; --n) {
+                PragmaSavedValue v{std::int32_t(u32(c)), u16(c), nullptr};
+                if ((options && (v.key < 0 || v.key > 0xFFFF || !optionField(std::uint16_t(v.key)))) ||
+                    (!options && !knownWarning(v.key)) ||
+                    (v.value > limit && v.value != kPragmaStartValue))
+                    CPrecImage_Bad();
+                list.push_back(v);
+            }
+        };
+        options(st->options);
+        for (std::uint32_t n = count(4); n > 0; --n) {
+            st->pushed.emplace_back();
+            options(st->pushed.back());
         }
+        saves(st->lasting.optionSaves, true, 0xFF);
+        saves(st->lasting.warningSaves, false, 1);
+        saves(st->lasting.warnings, false, 1);
+        for (const PragmaSavedValue& w : st->lasting.warnings)
+            if (w.value == kPragmaStartValue)
+                CPrecImage_Bad();
+        std::uint32_t levels = count(6);
+        if (levels > std::uint32_t(kPragmaPackDepth))
+            CPrecImage_Bad();
+        for (; levels > 0; --levels) {
+            PragmaSavedValue level{0, 0, name(c)};
+            level.value = u16(c);
+            if (level.value > 0xFF && level.value != kPragmaStartValue)
+                CPrecImage_Bad();
+            st->lasting.pack.push_back(level);
+        }
+        st->lasting.templateDepth = u32(c);
+        if (st->lasting.templateDepth > 30000)
+            CPrecImage_Bad();
         break;
     }
     case RK_FRIENDLIST: {
@@ -3177,6 +3270,57 @@ void checkClassTemplates(ImageReader& r, const ClassTemplateState* state)
 
 [[noreturn]] void CPrecImage_Bad() { throw CPrecBadData{}; }
 
+void CPrecImage_ApplyOptions(CompilerOptions& to, const std::vector<PrecOption>& options)
+{
+    for (const PrecOption& o : options)
+        setOptionValue(to, o);
+}
+
+const std::vector<PrecOptionField>& CPrecImage_OptionFields()
+{
+    // Every option a pragma row names, and the fields handlers of their own
+    // set; all one byte but these. `segment` is left out: it holds a
+    // number of the writing compile's name table, and nothing reads it;
+    // so is `defer_codegen`, which the end of every unit turns off before
+    // the header is written, so that its value there tells nothing.
+    static const std::vector<PrecOptionField> fields = [] {
+        const struct {
+            std::size_t offset;
+            std::uint8_t width;
+        } wide[] = {{offsetof(CompilerOptions, x86_processor), 2},
+                    {offsetof(CompilerOptions, inline_max_size), 4},
+                    {offsetof(CompilerOptions, inline_max_total_size), 4},
+                    {offsetof(CompilerOptions, inline_max_auto_size), 4},
+                    {offsetof(CompilerOptions, inline_depth), 2},
+                    {offsetof(CompilerOptions, maxerrorcount), 4},
+                    {offsetof(CompilerOptions, stdc_fp_contract), 1},
+                    {offsetof(CompilerOptions, stdc_fenv_access), 1},
+                    {offsetof(CompilerOptions, stdc_cx_limitedr), 1},
+                    {offsetof(CompilerOptions, profile_thunk_size), 1},
+                    {offsetof(CompilerOptions, instance_manager), 1}};
+        std::vector<PrecOptionField> out;
+        auto add = [&](std::size_t offset, std::uint8_t width) {
+            for (const PrecOptionField& f : out)
+                if (f.offset == offset)
+                    return;
+            out.push_back({std::uint16_t(offset), width});
+        };
+        for (const auto& w : wide)
+            add(w.offset, w.width);
+        for (std::uint32_t row = 0; CPrep_PragmaTable[row].name; ++row) {
+            std::uint32_t control = CPrep_PragmaTable[row].control;
+            std::uint32_t option = control & 0xFFFF;
+            if (option != kPragmaNoOption && !(control & kPragmaIgnored) && option < sizeof(CompilerOptions) &&
+                option != offsetof(CompilerOptions, segment) && option != offsetof(CompilerOptions, defer_codegen))
+                add(option, 1);
+        }
+        std::sort(out.begin(), out.end(),
+                  [](const PrecOptionField& a, const PrecOptionField& b) { return a.offset < b.offset; });
+        return out;
+    }();
+    return fields;
+}
+
 void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
 {
     if (CFunc_StaticInitializers) {
@@ -3184,7 +3328,19 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         return;
     }
     std::vector<CInitHeaderData> data = CInit_HeaderData();
-    std::vector<PrecOption> options = changedOptions();
+    if (const char* pragma = CPrep_UncarriedPragma()) {
+        out.unsupported = std::string("the lasting effect of #pragma ") + pragma + " in a precompiled header";
+        return;
+    }
+    // Measured from the header's own start: the loading compile applies
+    // them to its options, which may differ where the header left them be.
+    PrecPragmaState pragmas;
+    if (initialOptions) {
+        pragmas.options = changedOptions(copts, *initialOptions);
+        for (const CompilerOptions* record : COptions_PushedRecords())
+            pragmas.pushed.push_back(changedOptions(*record, *initialOptions));
+    }
+    CPrep_GetLastingPragmas(&pragmas.lasting);
     const std::vector<FriendRecord>& friends = CClass_Friends();
     const std::vector<ClassType*>& classes = CClass_CompletedClasses();
     ScopeRecord* global = CScope_GlobalNamespace;
@@ -3231,11 +3387,15 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         header.deferredFunctionList = functions.empty() ? 0 : w.root(&functions, RK_FUNCLIST);
         header.initDataList = data.empty() ? 0 : w.root(&data, RK_DATALIST);
         header.friendList = friends.empty() ? 0 : w.root(&friends, RK_FRIENDLIST);
-        header.optionList = options.empty() ? 0 : w.root(&options, RK_OPTIONLIST);
+        header.optionList = pragmas.empty() ? 0 : w.root(&pragmas, RK_PRAGMASTATE);
         header.globalUsingList = global->usingList ? w.root(global->usingList, RK_USING) : 0;
         header.functionTemplateList = templates.empty() ? 0 : w.root(&templates, RK_TEMPLLIST);
         bool keepsState = classState.chain || !classState.extents.empty();
         header.classTemplateList = keepsState ? w.root(&classState, RK_CLASSSTATE) : 0;
+        if (!w.refused.empty()) {
+            out.refused = w.refused;
+            return;
+        }
         if (!w.unsupported.empty()) {
             out.unsupported = w.unsupported;
             return;
@@ -3331,7 +3491,8 @@ bool dependentShapes(const FuncTemplateRecord* t)
 void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
                      std::vector<InlineHeaderFunction>& loadedFunctions, std::vector<CInitHeaderData>& loadedData,
-                     std::vector<PrecLocalClass>& localClasses, std::vector<PrecOption>& options,
+                     std::vector<PrecLocalClass>& localClasses, PrecPragmaState& pragmas,
+                     std::vector<std::pair<Object*, InlineBody*>>& lateBodies,
                      std::string& changedFile)
 {
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
@@ -3369,8 +3530,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<FriendRecord> friends;
     if (auto* list = static_cast<std::vector<FriendRecord>*>(r.root(h.friendList, RK_FRIENDLIST)))
         friends = std::move(*list);
-    if (auto* list = static_cast<std::vector<PrecOption>*>(r.root(h.optionList, RK_OPTIONLIST)))
-        options = std::move(*list);
+    if (auto* st = static_cast<PrecPragmaState*>(r.root(h.optionList, RK_PRAGMASTATE)))
+        pragmas = std::move(*st);
     auto* usings = static_cast<ScopeUsingNode*>(r.root(h.globalUsingList, RK_USING));
     std::vector<FuncTemplateRecord*> templates;
     if (auto* list = static_cast<std::vector<FuncTemplateRecord*>*>(r.root(h.functionTemplateList, RK_TEMPLLIST)))
@@ -3519,8 +3680,14 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     global->usingList = usings;
     CClass_RestoreCompletedClasses(classes);
     CClass_RestoreFriends(friends);
-    for (const auto& [function, body] : r.bodies_)
-        CInline_SetBody(function, body);
+    for (const auto& [function, body] : r.bodies_) {
+        if (body->sequence > h.bodiesAtEnd && !listed.count(function))
+            lateBodies.push_back({function, body});
+        else
+            CInline_SetBody(function, body);
+    }
+    std::sort(lateBodies.begin(), lateBodies.end(),
+              [](const auto& a, const auto& b) { return a.second->sequence < b.second->sequence; });
     if (classState) {
         if (ClassTemplateRecord* last = classState->chain) {
             while (last->chainNext)

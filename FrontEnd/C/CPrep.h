@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "FrontEnd/Common/CPrepLexer.h"
 
@@ -176,6 +177,31 @@ void CPrep_PopPragmaOption(std::uint32_t option);
 CInt64 CPrep_OptionValue(const char* name, bool mayWarn);
 // Start of every file: empty stacks, the pack stack and targets cleared.
 void CPrep_ResetPragmas();
+
+// What the pragmas so far leave for the text after them besides the option
+// record itself: the per-option and per-warning save stacks (newest first),
+// the warnings whose state they changed (key the message code, value 1 when
+// suppressed), the pack stack (innermost first, each level's alignment code
+// in `value`) and the template depth (0 when no pragma set it). A saved
+// value of kPragmaStartValue stands for the value the compile started
+// with, which a compile that takes the state over has of its own.
+inline constexpr std::uint16_t kPragmaStartValue = 0x100;
+inline constexpr int kPragmaPackDepth = 128;
+struct PragmaSavedValue {
+    std::int32_t key;
+    std::uint16_t value;
+    NameNode* label;   // a pack level's name, or null
+};
+struct PragmaLastingState {
+    std::vector<PragmaSavedValue> optionSaves, warningSaves, warnings, pack;
+    std::uint32_t templateDepth = 0;
+};
+void CPrep_GetLastingPragmas(PragmaLastingState* out);
+// Takes a state over, in front of what the compile has saved itself.
+void CPrep_SetLastingPragmas(const PragmaLastingState& state);
+// The first pragma so far whose lasting effect lies outside that state
+// and the option record (a section name, a calling convention), or null.
+const char* CPrep_UncarriedPragma();
 // The name #pragma precompile_target gave, or null.
 extern const char* CPrep_PrecompileTarget;
 // Raised by #pragma instance_manager_debug; kept over the plug-in's life.

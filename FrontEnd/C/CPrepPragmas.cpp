@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 const char* CPrep_PrecompileTarget = nullptr;
 std::uint32_t CPrep_InstanceManagerDebugCount = 0;
@@ -463,9 +464,20 @@ struct PackEntry {
     NameNode* label;
     std::int16_t code;
 };
-constexpr int kPackDepth = 128;
+constexpr int kPackDepth = kPragmaPackDepth;
 PackEntry gPackStack[kPackDepth];
 int gPackIndex = kPackDepth;
+
+// What a precompiled header cannot take over: the first pragma whose
+// effect lasts somewhere else than in the state below (null for none).
+const char* gUncarried = nullptr;
+bool gTemplateDepthSet = false;
+// Each message code a warning pragma touched, with its state before.
+struct TouchedWarning {
+    std::int32_t code;
+    bool before;
+};
+std::vector<TouchedWarning> gTouchedWarnings;
 
 std::uint8_t* OptionByte(std::uint32_t option) { return reinterpret_cast<std::uint8_t*>(&copts) + option; }
 std::uint8_t InitialByte(std::uint32_t option)
@@ -664,6 +676,7 @@ std::uint8_t PragmaTemplateDepth(const PragmaRow*)
         if (n < 1 || n > 30000)
             return 0;
         templateDepthLimit = static_cast<std::uint32_t>(n);
+        gTemplateDepthSet = true;
     }
     return CloseParenthesis();
 }
@@ -977,6 +990,11 @@ void WarningCode(std::uint32_t code, int form)
             CPrep_Warning(377);
         return;
     }
+    bool touched = false;
+    for (const TouchedWarning& t : gTouchedWarnings)
+        touched |= t.code == static_cast<std::int32_t>(code);
+    if (!touched)
+        gTouchedWarnings.push_back({static_cast<std::int32_t>(code), Msg_IsSuppressed(messages, number)});
     if (form == 2) {
         std::uint8_t saved;
         if (!Restore(gWarningStack, static_cast<std::int32_t>(code), &saved))
@@ -1096,6 +1114,24 @@ CInt64 ValueOfPreprocess(const PragmaRow*)
 // Stand-in of the back end's value of x86_processor: the option as set.
 CInt64 ValueOfProcessor(const PragmaRow*) { return CInt64_FromLongLong(copts.x86_processor); }
 
+// Pragmas whose effect outlives their line in state that the options
+// record and the stacks here do not hold: the back end's sections, calling
+// conventions, statistics and frame alignment, the
+// optimizer's and the library checks' settings, the instance manager's
+// file, the exception code's magic local.
+bool LastsElsewhere(const PragmaRow* row)
+{
+    static const char* const kNames[] = {"code_seg", "data_seg", "const_seg", "bss_seg", "init_seg",
+                                         "calling_convention", "x86_stats", "stack_alignment",
+                                         "errno_name", "opt_pointer_analysis_mode", "implements_std_header",
+                                         "debug_stdlibfuncchecking", "instmgr_file", "instance_manager_debug",
+                                         "exception_magic"};
+    for (const char* name : kNames)
+        if (!std::strcmp(row->name, name))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::uint8_t CPrep_DoPragma(const LexToken* nameToken)
@@ -1115,6 +1151,8 @@ std::uint8_t CPrep_DoPragma(const LexToken* nameToken)
         CPrep_PragmaSkipLine();
     } else {
         std::uint8_t result = row->handler ? row->handler(row) : Generic(row);
+        if (result && !gUncarried && LastsElsewhere(row))
+            gUncarried = row->name;
         if (!result) {
             if (copts.warn_illpragma)
                 lexer_warning(&name, 87);
@@ -1163,4 +1201,109 @@ void CPrep_ResetPragmas()
     COptions_ResetPushStack();
     gPackIndex = kPackDepth;
     CPrep_PrecompileTarget = nullptr;
+    gUncarried = nullptr;
+    gTemplateDepthSet = false;
+    gTouchedWarnings.clear();
 }
+
+namespace {
+
+void SavesOf(const SavedByte* head, bool (*isStart)(std::int32_t key, std::uint8_t value),
+             std::vector<PragmaSavedValue>* out)
+{
+    for (const SavedByte* n = head; n; n = n->next)
+        if (n->inUse)
+            out->push_back({n->key, static_cast<std::uint16_t>(isStart(n->key, n->saved) ? kPragmaStartValue : n->saved),
+                            nullptr});
+}
+
+bool TouchedBefore(std::int32_t code, bool* before)
+{
+    for (const TouchedWarning& t : gTouchedWarnings)
+        if (t.code == code) {
+            *before = t.before;
+            return true;
+        }
+    return false;
+}
+
+// A state taken over stands for pragmas read after the compile's own
+// saves so far: its nodes go in front, newest first as they were.
+void PutSaves(SavedByte** head, const std::vector<PragmaSavedValue>& saves,
+              std::uint8_t (*startValue)(std::int32_t key))
+{
+    for (auto it = saves.rbegin(); it != saves.rend(); ++it) {
+        auto* node = static_cast<SavedByte*>(Mem_GlobalAlloc(sizeof(SavedByte)));
+        node->next = *head;
+        node->key = it->key;
+        node->inUse = 1;
+        node->saved = it->value == kPragmaStartValue ? startValue(it->key) : static_cast<std::uint8_t>(it->value);
+        *head = node;
+    }
+}
+
+std::uint8_t WarningNow(std::int32_t code)
+{
+    MsgContext* messages = Compiler_MessageContext;
+    std::int32_t number = messages ? Msg_CodeToNumber(messages, code) : -1;
+    return number >= 0 && Msg_IsSuppressed(messages, number);
+}
+
+}  // namespace
+
+void CPrep_GetLastingPragmas(PragmaLastingState* out)
+{
+    *out = PragmaLastingState{};
+    SavesOf(gOptionStack,
+            [](std::int32_t key, std::uint8_t value) { return value == InitialByte(static_cast<std::uint32_t>(key)); },
+            &out->optionSaves);
+    SavesOf(gWarningStack,
+            [](std::int32_t key, std::uint8_t value) {
+                bool before;
+                return TouchedBefore(key, &before) && value == before;
+            },
+            &out->warningSaves);
+    for (const TouchedWarning& t : gTouchedWarnings) {
+        std::uint8_t now = WarningNow(t.code);
+        if (now != t.before)
+            out->warnings.push_back({t.code, now, nullptr});
+    }
+    std::uint8_t startAlignment = InitialByte(QZ_OPTION(structalignment));
+    for (int i = gPackIndex; i < kPackDepth; ++i)
+        out->pack.push_back({0,
+                             std::uint8_t(gPackStack[i].code) == startAlignment
+                                 ? kPragmaStartValue
+                                 : static_cast<std::uint16_t>(std::uint8_t(gPackStack[i].code)),
+                             gPackStack[i].label});
+    out->templateDepth = gTemplateDepthSet ? templateDepthLimit : 0;
+}
+
+void CPrep_SetLastingPragmas(const PragmaLastingState& state)
+{
+    PutSaves(&gOptionStack, state.optionSaves,
+             [](std::int32_t key) { return InitialByte(static_cast<std::uint32_t>(key)); });
+    PutSaves(&gWarningStack, state.warningSaves, WarningNow);
+    MsgContext* messages = Compiler_MessageContext;
+    for (const PragmaSavedValue& w : state.warnings) {
+        std::int32_t number = messages ? Msg_CodeToNumber(messages, w.key) : -1;
+        if (number < 0)
+            continue;
+        bool before;
+        if (!TouchedBefore(w.key, &before))
+            gTouchedWarnings.push_back({w.key, Msg_IsSuppressed(messages, number)});
+        Msg_SetSuppressed(messages, number, w.value != 0);
+    }
+    std::uint8_t startAlignment = InitialByte(QZ_OPTION(structalignment));
+    for (auto it = state.pack.rbegin(); it != state.pack.rend() && gPackIndex > 0; ++it) {
+        --gPackIndex;
+        gPackStack[gPackIndex] = {it->label, static_cast<std::int16_t>(it->value == kPragmaStartValue
+                                                                           ? startAlignment
+                                                                           : std::uint8_t(it->value))};
+    }
+    if (state.templateDepth) {
+        templateDepthLimit = state.templateDepth;
+        gTemplateDepthSet = true;
+    }
+}
+
+const char* CPrep_UncarriedPragma() { return gUncarried; }

@@ -22,7 +22,8 @@ FIELDS = {"magic": (0, "<I"), "version": (4, "<H"), "subVersion": (8, "<H"), "ta
           "fixupBytes": (68, "<I"), "fixupPosition": (72, "<I"), "fixedRefBytes": (76, "<I"),
           "fixedRefPosition": (80, "<I"), "sourceFileList": (204, "<I"), "backEndBytes": (208, "<I"),
           "backEndPosition": (212, "<I"), "classList": (116, "<I"), "imageChecksum": (140, "<I"),
-          "fileChecksum": (144, "<I"), "optionList": (148, "<I")}
+          "fileChecksum": (144, "<I"), "optionList": (148, "<I"), "bodiesAtEnd": (152, "<I"),
+          "idAtEnd": (156, "<I"), "dataAtEnd": (160, "<I")}
 
 def get(data, name):
     at, fmt = FIELDS[name]
@@ -105,6 +106,11 @@ def main():
         at, old = first_bucket(data, base, count)
         struct.pack_into("<I", data, at, int(args[1], 0) if args[1] != "name" else
                          struct.unpack_from("<I", data, first_bucket(data, 216, 8192)[0])[0])
+    elif command == "record":   # record FIELD OFFSET VALUE SIZE: bytes of the record a header field names
+        if get(data, "storedImageSize") != get(data, "imageSize"):
+            data = expand(data)
+        at, size = get(data, "imagePosition") + get(data, args[0]) + int(args[1], 0), int(args[3])
+        data[at:at + size] = (int(args[2], 0) & ((1 << 8 * size) - 1)).to_bytes(size, "little")
     elif command == "flip":   # flip N: N positions spread over the stored image, one file each
         n = int(args[0])
         pos, stored = get(data, "imagePosition"), get(data, "storedImageSize")
@@ -736,6 +742,40 @@ struct P { int a, b; };
 """
 PRAGMA_BODY = "struct P p = { .b = 2, .a = 1 };\nint main(void) { typeof(p) q = p; return q.a + a$b; }\n"
 
+# What the header's pragmas leave on their stacks: pack levels, one named;
+# a whole-record push; an option's saves, which `reset` after the header
+# takes back to the header's value; the optimization level its handler set.
+PRAGMA_STACKS_HEADER = """\
+#pragma pack(push, outer, 2)
+struct A { char c; int i; };
+#pragma pack(push, 1)
+struct B { char c; int i; };
+#pragma push
+#pragma pack(4)
+#pragma enumsalwaysint off
+#pragma enumsalwaysint on
+#pragma enumsalwaysint off
+#pragma optimization_level 2
+"""
+PRAGMA_STACKS_BODY = """\
+enum small { S1, S2 };
+struct C { char c; int i; };
+int f(int a) { int s = 0, i; for (i = 0; i < a; ++i) s += i * a; return s; }
+#pragma enumsalwaysint reset
+enum again { T1, T2 };
+#pragma pop
+struct D { char c; int i; };
+#pragma pack(pop)
+struct E { char c; int i; };
+#pragma pack(pop, outer)
+struct F { char c; int i; };
+#pragma optimization_level reset
+int g(int a) { int s = 0, i; for (i = 0; i < a; ++i) s += i * a; return s; }
+int sizes[] = { sizeof(struct A), sizeof(struct B), sizeof(struct C), sizeof(struct D), sizeof(struct E),
+                sizeof(struct F), sizeof(enum small), sizeof(enum again) };
+int main(void) { return sizes[0] + f(3) + g(2); }
+"""
+
 # Member classes defined outside their class template, one of its instances
 # made before the definitions and others in the loading unit.
 MEMBER_CLASS_HEADER = """\
@@ -751,6 +791,48 @@ inline int made() { A<char>::In i; i.v = 2; return i.g(); }
 MEMBER_CLASS_BODY = """\
 int main() { A<int>::In i; i.v = 1; A<short>::U u; u.t = 3; A<long>::Der d; d.b = 1; d.d = 2;
     return i.g() + sizeof u + d.h() + made() + early(); }
+"""
+
+# Templates inside instances: a member class template of a class template's
+# instance, a member function template of a partial specialisation's
+# instance, local classes in a class template's member and in a function
+# template; instances made by the header and by the loading unit.
+INSTANCE_TEMPLATES_HEADER = """\
+template<class T> struct A { template<class U> struct B { U u; T t; int f() const { return sizeof(U) + sizeof(T); } }; };
+inline int use_member() { A<int>::B<char> b; return b.f(); }
+template<class T> struct P { T v; };
+template<class T> struct P<T*> { T* p; template<class U> int g(U) { return sizeof(U); } };
+inline int use_partial() { P<int*> p; return p.g(1); }
+template<class T> struct S { int f() const { struct L { T x; int get() const { return (int)x + 1; } } l = {T()};
+                                            return l.get(); } };
+inline int use_local() { S<int> s; return s.f(); }
+template<class T> inline int lf(T v) { struct L { T x; int get() const { return (int)x; } } l = {v}; return l.get(); }
+inline int use_lf() { return lf(4L); }
+"""
+# The header's last instance holds a local class whose member the text
+# reads only once the loading unit's first declaration has ended: that
+# declaration calls it out of line, the next one expands it.
+INSTANCE_TEMPLATES_BODY = """\
+int main() { A<long>::B<short> b; P<char*> p; S<char> s;
+    return use_member() + use_partial() + use_local() + b.f() + p.g(2.0) + s.f() + lf(3) + lf('c') + use_lf(); }
+int later() { return use_lf() + lf(5L); }
+"""
+
+# Bodies the header's end reads (members of local classes of the instances
+# its last declaration made), with a static local and literals: the
+# loading unit reads them where its first declaration ends, after that
+# declaration's own literals and calls.
+HELD_BODIES_HEADER = """\
+extern "C" int puts(const char*);
+template<class T> inline int lf(T v) { struct L { T x; int get() const { static int n; puts("get"); return (int)x + ++n; } }
+                                       l = {v}; return l.get(); }
+template<class T> inline int lg(T v) { struct M { T y; int h() const { puts("h"); return (int)y * 2; } } m = {v};
+                                       return m.h(); }
+inline int use() { return lf(3) + lg(2); }
+"""
+HELD_BODIES_BODY = """\
+int first() { puts("first"); return use(); }
+int main() { puts("main"); return use() + first(); }
 """
 
 # (what, header, source after the first include, options of both compiles,
@@ -771,6 +853,11 @@ SAME = [
     ("inline functions with loops, switch and goto", INLINE_HEADER, INLINE_BODY, "", ""),
     ("inline functions with debug information", INLINE_HEADER, INLINE_BODY, "-g", ""),
     ("inline functions optimized", INLINE_HEADER, INLINE_BODY, "-O2", ""),
+    # The end of the header turns deferred generation off; the loading
+    # unit keeps its own.
+    ("inline functions generated deferred", INLINE_HEADER, INLINE_BODY, "-inline deferred", ""),
+    ("C++ inline members generated deferred, optimized", CPP_INLINE_HEADER, CPP_INLINE_BODY,
+     "-lang c++ -inline deferred -O2", ""),
     ("C++ inline members, constructors and overloads", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++", ""),
     ("C++ inline members with debug information", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++ -g", ""),
     ("C++ inline functions with destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", ""),
@@ -908,8 +995,29 @@ SAME = [
      CPP_ORDER_BODY, "-lang c++", ""),
     ("C++ later inline functions and local class members, optimized with debug information", CPP_ORDER_HEADER,
      CPP_ORDER_BODY, "-lang c++ -O2 -g", ""),
+    ("C++ templates inside instances and local classes of templates", INSTANCE_TEMPLATES_HEADER,
+     INSTANCE_TEMPLATES_BODY, "-lang c++", ""),
+    ("C++ templates inside instances, optimized with debug information", INSTANCE_TEMPLATES_HEADER,
+     INSTANCE_TEMPLATES_BODY, "-lang c++ -O2 -g", ""),
+    ("C++ templates inside instances, read where defined", INSTANCE_TEMPLATES_HEADER, INSTANCE_TEMPLATES_BODY,
+     "-lang c++ -iso_templates on", ""),
+    ("C++ templates inside instances, read where defined, optimized with debug information",
+     INSTANCE_TEMPLATES_HEADER, INSTANCE_TEMPLATES_BODY, "-lang c++ -iso_templates on -O2 -g", ""),
+    ("C++ templates inside instances out of line", INSTANCE_TEMPLATES_HEADER, INSTANCE_TEMPLATES_BODY,
+     "-lang c++ -inline off -g", ""),
+    ("C++ bodies the header's end reads", HELD_BODIES_HEADER, HELD_BODIES_BODY, "-lang c++", ""),
+    ("C++ bodies the header's end reads, optimized with debug information", HELD_BODIES_HEADER, HELD_BODIES_BODY,
+     "-lang c++ -O2 -g", ""),
+    ("C++ bodies the header's end reads, out of line", HELD_BODIES_HEADER, HELD_BODIES_BODY,
+     "-lang c++ -inline off", ""),
+    ("C++ bodies the header's end reads, after a first declaration without code", HELD_BODIES_HEADER,
+     "struct Q { int q; };\n" + HELD_BODIES_BODY, "-lang c++", ""),
     ("options the header's pragmas set", PRAGMA_HEADER, PRAGMA_BODY, "", ""),
     ("options the header's pragmas set, with debug information", PRAGMA_HEADER, PRAGMA_BODY, "-g", ""),
+    ("the pragmas' pack, push and save stacks", PRAGMA_STACKS_HEADER, PRAGMA_STACKS_BODY, "", ""),
+    ("the pragmas' stacks, optimized with debug information", PRAGMA_STACKS_HEADER, PRAGMA_STACKS_BODY,
+     "-O1 -g", ""),
+    ("C++: the pragmas' stacks", PRAGMA_STACKS_HEADER, PRAGMA_STACKS_BODY, "-lang c++", ""),
     ("C++ member classes defined outside their class template", MEMBER_CLASS_HEADER, MEMBER_CLASS_BODY,
      "-lang c++", ""),
     ("C++ member classes outside their template, optimized with debug information", MEMBER_CLASS_HEADER,
@@ -971,6 +1079,8 @@ CASES.append(wine_runs("C++ static functions calling later inline functions", CP
                        "-lang c++", "g\nbetween\nbetween\ng\nbetween\nstatus 18\n"))
 CASES.append(wine_runs("C++ member classes defined outside their class template", MEMBER_CLASS_HEADER,
                        MEMBER_CLASS_BODY, "-lang c++", "In::g\nIn::g\nstatus 21\n"))
+CASES.append(wine_runs("C++ bodies the header's end reads", HELD_BODIES_HEADER, HELD_BODIES_BODY, "-lang c++",
+                       "main\nget\nh\nfirst\nget\nh\nstatus 17\n"))
 CASES.append(wine_runs("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++",
                        "first\nW::f\nW::f\nafter\nV::g\nstatus 21\n"))
 
@@ -1039,15 +1149,40 @@ REFUSED = [
 ]
 
 
-def refused(what, edits, message, source='#include "w.vlh"\nint main(void) { return LIMIT; }\n', opts=""):
-    steps = " && ".join(["qzcomp -precompile w.vlh w.h"] + [f"python3 tool.py {e.split()[0]} w.vlh {' '.join(e.split()[1:])}"
-                                                          for e in edits] + [f"qzcomp {opts} -c t.c -o t.obj"])
+def refused(what, edits, message, source='#include "w.vlh"\nint main(void) { return LIMIT; }\n', opts="",
+            header=HEADER, both=""):
+    steps = " && ".join([f"qzcomp {both} -precompile w.vlh w.h"] +
+                        [f"python3 tool.py {e.split()[0]} w.vlh {' '.join(e.split()[1:])}" for e in edits] +
+                        [f"qzcomp {both} {opts} -c t.c -o t.obj"])
     return Case(name="refused: " + what, argv=["sh", "-c", steps], status=1,
-                files={"w.h": HEADER, "t.c": source, "tool.py": TOOL}, clean_env=False,
+                files={"w.h": header, "t.c": source, "tool.py": TOOL}, clean_env=False,
                 stderr=Contains(message), expect_files={"t.obj": Absent()})
 
 
 CASES += [refused(*row) for row in REFUSED]
+# The record of what the header's pragmas leave: its first option field
+# (place, width), and its count.
+for what, edit in (("a pragma option at no option's place", "record optionList 12 0xFFFF 2"),
+                   ("a pragma option wider than its field", "record optionList 14 4 1"),
+                   ("more pragma options than their record holds", "record optionList 8 0x10000 4")):
+    CASES.append(refused(what, [edit], ILLEGAL, source='#include "w.vlh"\nint main(void) { return 0; }\n',
+                         header=PRAGMA_STACKS_HEADER))
+# The places the bodies the header's end reads take their numbers from.
+CASES.append(refused("unique numbers of held bodies past the header's", ["set idAtEnd 0x7FFFFFF0"], ILLEGAL,
+                     source='#include "w.vlh"\nint main() { return use(); }\n', both="-lang c++",
+                     header=HELD_BODIES_HEADER))
+# A warning the header's pragmas turned off and on again: its saves, which
+# each `reset` after the header takes back, as the text's would.
+CASES.append(Case(name="the warnings a header's pragmas set and saved hold after it as after its text",
+                  argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && "
+                        "printf '#include \"w.vlh\"\\n' > t.c && cat body.c >> t.c && qzcomp -c t.c >p.txt 2>&1; "
+                        "printf '#include \"w.h\"\\n' > t.c && cat body.c >> t.c && qzcomp -c t.c >n.txt 2>&1; "
+                        "diff p.txt n.txt && grep -o 'bogus[0-9]' p.txt | tr '\\n' ' ' && echo"],
+                  files={"w.h": "#pragma warn_illpragma on\n#pragma warning off (10186)\n#pragma warning off (10186)\n"
+                                "#pragma warning on (10186)\n",
+                         "body.c": "#pragma bogus1\n#pragma warning reset (10186)\n#pragma bogus2\n"
+                                   "#pragma warning reset (10186)\n#pragma bogus3\nint main(void) { return 0; }\n"},
+                  clean_env=False, stdout=Exact("bogus1 \n")))
 CASES.append(Case(name="refused: a header that changed after the file was written",
                   argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -c t.c -o a.obj && "
                         "touch -d 2001-02-03 w.h && qzcomp -c t.c -o t.obj"], status=1,
@@ -1077,6 +1212,8 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                            ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix"),
                                            ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix"),
                                            ("C pragma options", PRAGMA_HEADER, PRAGMA_BODY, "", "flipfix"),
+                                           ("C pragma stacks", PRAGMA_STACKS_HEADER, PRAGMA_STACKS_BODY, "",
+                                            "flipfix", 100),
                                            ("C++ member classes of class templates", MEMBER_CLASS_HEADER,
                                             MEMBER_CLASS_BODY, "-lang c++", "flipfix", 100),
                                            ("C bodies defined after static functions", ORDER_HEADER, ORDER_BODY,
@@ -1096,6 +1233,8 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                             "-lang c++", "flipfix", 100),
                                            ("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "flipfix",
                                             100),
+                                           ("C++ templates inside instances", INSTANCE_TEMPLATES_HEADER,
+                                            INSTANCE_TEMPLATES_BODY, "-lang c++", "flipfix", 100),
                                            ("C++ packed function templates", PACKED_HEADER, PACKED_BODY, PACKED,
                                             "flipfix", 200),
                                            # The destructors exception actions name.
@@ -1113,11 +1252,22 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
 
 # ---- refused writes -----------------------------------------------------------
 
+# Pointer-analysis summaries are optimizer state the file keeps of no
+# object: refused by name, not left out.
 CASES.append(Case(name="a function's summary annotations are not precompiled (no file)",
                   argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
                   files={"w.h": "extern int b;\nvoid g(void) __attribute__((function_summary(function_modifies(b))));\n"},
-                  stderr=Contains("a function_summary annotation in a precompiled header is not implemented"),
+                  stderr=Contains("'g' has a function_summary annotation, which a precompiled header cannot"),
                   expect_files={"w.vlh": Absent()}))
+# Pragmas whose effect lasts in state the file does not hold.
+for pragma, line in (("code_seg", '#pragma code_seg("mine")\n'),
+                     ("calling_convention", "#pragma calling_convention(__stdcall)\n")):
+    CASES.append(Case(name="a header leaving #pragma %s in effect is not precompiled (no file)" % pragma,
+                      argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
+                      files={"w.h": line + "extern int x;\n"},
+                      stderr=Contains("the lasting effect of #pragma %s in a precompiled header" % pragma,
+                                      "implemented"),
+                      expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a folder that does not exist: the creating message, exit 1",
                   argv=["qzcomp", "-precompile", "nowhere/w.vlh", "w.h"], status=1, files={"w.h": HEADER},
                   stderr=Contains("### Error while creating precompiled headerfile (OSErr 2) ###"),
