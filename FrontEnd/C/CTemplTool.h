@@ -173,6 +173,9 @@ bool CTemplTool_EqualTemplArgs(TemplArg *a, TemplArg *b);
 bool CTemplTool_EqualParamLists(TemplateParam *a, TemplateParam *b);
 // The dependent type names the class template (its current instantiation).
 bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *classTemplate);
+// The class whose base clause is being read, which its scope does not
+// show yet.
+extern ClassType *CTemplTool_BasesOf;
 
 // Resets what lives across one compile.
 void CTemplTool_Reset();
