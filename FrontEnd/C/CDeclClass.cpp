@@ -293,8 +293,8 @@ bool templateIdQualifies()
 void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
 {
     struct BasesOf {
-        ClassType *outer = CTemplTool_BasesOf;
-        explicit BasesOf(ClassType *c) { CTemplTool_BasesOf = c; }
+        TemplBaseClause outer = CTemplTool_BasesOf;
+        explicit BasesOf(ClassType *c) { CTemplTool_BasesOf = {c, CTemplTool_InstantiationTop}; }
         ~BasesOf() { CTemplTool_BasesOf = outer; }
     } basesOf(c);
     do {

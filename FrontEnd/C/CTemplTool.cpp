@@ -331,7 +331,9 @@ bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *class
         }
         return false;
     };
-    if (another(CScope_Current) || (CTemplTool_BasesOf && another(CTemplTool_BasesOf->members)))
+    const TemplBaseClause &clause = CTemplTool_BasesOf;
+    if (another(CScope_Current) || (clause.tclass && clause.instantiation == CTemplTool_InstantiationTop &&
+                                    another(clause.tclass->members)))
         return false;
     // The current instantiation: the arguments repeat the template's own
     // parameters in order.
@@ -430,11 +432,11 @@ void CTemplTool_PopChain(const std::vector<TemplChainLink> &chain)
         CTemplTool_PopInstantiation();
 }
 
-ClassType *CTemplTool_BasesOf;
+TemplBaseClause CTemplTool_BasesOf;
 
 void CTemplTool_Reset()
 {
-    CTemplTool_BasesOf = nullptr;
+    CTemplTool_BasesOf = {};
     CTemplTool_InstantiationTop = nullptr;
     CTemplTool_InstantiationDepth = 0;
     templateDepthLimit = 64;

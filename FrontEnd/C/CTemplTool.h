@@ -174,8 +174,13 @@ bool CTemplTool_EqualParamLists(TemplateParam *a, TemplateParam *b);
 // The dependent type names the class template (its current instantiation).
 bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *classTemplate);
 // The class whose base clause is being read, which its scope does not
-// show yet.
-extern ClassType *CTemplTool_BasesOf;
+// show yet, and the instantiation it is read in (an instance made for a
+// base reads its own text, where the clause's class means nothing).
+struct TemplBaseClause {
+    ClassType *tclass;
+    TemplStack *instantiation;
+};
+extern TemplBaseClause CTemplTool_BasesOf;
 
 // Resets what lives across one compile.
 void CTemplTool_Reset();
