@@ -65,8 +65,11 @@ struct DeferredAccess {
 };
 std::vector<DeferredAccess> deferredAccess;
 
+ClassType *CClass_FriendDeclaratorClass;
+
 void CClass_Init()
 {
+    CClass_FriendDeclaratorClass = nullptr;
     deferredAccess.clear();
     deferredAccess.shrink_to_fit();
     friends.clear();
@@ -685,6 +688,8 @@ const FriendRecord *friendsOf(ClassType *t)
 
 bool CClass_ContextIsFriendOrMember(ClassType *t)
 {
+    if (CClass_FriendDeclaratorClass && CClass_FriendDeclaratorClass == t)
+        return true;
     if (CScope_CurrentClass && (CScope_CurrentClass == t || nestedIn(CScope_CurrentClass->members, t)))
         return true;
     if (CScope_CurrentFunction && CScope_CurrentFunction->nspace && nestedIn(CScope_CurrentFunction->nspace, t))

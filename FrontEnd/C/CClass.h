@@ -80,6 +80,9 @@ bool CClass_IsMoreAccessiblePath(ClassPath *first, ClassPath *second);
 // Access control.
 uint8_t CClass_GetInheritedAccess(ClassType *x, ClassType *m, uint8_t access);
 bool CClass_ContextIsFriendOrMember(ClassType *tclass);
+// While a friend function's declarator is read: the class that befriends
+// it, whose members the declarator (default arguments, types) may name.
+extern ClassType *CClass_FriendDeclaratorClass;
 bool CClass_IsMemberAccessible(ClassType *objectClass, ClassType *naming, ClassType *declaring, uint8_t access);
 bool CClass_IsBaseAccessible(ClassType *naming, ClassType *base);
 void CClass_CheckPathAccess(ClassType *objectClass, ClassType *naming, ClassType *declaring, uint8_t access,

@@ -292,6 +292,11 @@ bool templateIdQualifies()
 
 void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
 {
+    struct BasesOf {
+        TemplBaseClause outer = CTemplTool_BasesOf;
+        explicit BasesOf(ClassType *c) { CTemplTool_BasesOf = {c, CTemplTool_InstantiationTop}; }
+        ~BasesOf() { CTemplTool_BasesOf = outer; }
+    } basesOf(c);
     do {
         uint8_t access = key == CLASS_MODE_CLASS ? 1 : 0;
         bool isVirtual = false;
@@ -324,8 +329,9 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
             else
                 CError_Error(22);
             // A name that ends in a template-id, `N::X<int>`, leaves its
-            // closing `>` current.
-            if (CurTokenCode == '>')
+            // closing `>` current, and a member of a dependent type its last
+            // name.
+            if (CurTokenCode == '>' || (t && CTemplTool_IsDependentType(t) && CurTokenCode == CTOK_IDENT))
                 next();
         } else if (CurTokenCode != CTOK_IDENT) {
             CError_Error(22);
@@ -857,7 +863,9 @@ void parseBodies(std::vector<QueuedBody> &bodies)
         DeclaratorInfo info{};
         // Deferring marked it defined; its definition is this parse.
         static_cast<FunctionType *>(b.function->type)->flags &= ~FUNC_FLAGS_DEFINED;
-        CFunc_ParseFuncDef(b.function, &info, nullptr, true, 0, nullptr);
+        ScopeRecord *scope =
+            b.context && !CDecl_IsMemberFunctionType(b.function->type) ? b.context->members : nullptr;
+        CFunc_ParseFuncDef(b.function, &info, nullptr, true, 0, scope);
         CPrep_RemoveTokens(&b.tokens, index);
     }
 }
@@ -979,15 +987,23 @@ struct BodyReader {
         }
         ScopeState saved;
         CScope_SetNamespaceScope(CScope_FindNonClassNamespace(CScope_Current), &saved);
-        // A class template's parameters, or an instance's arguments, stay in
-        // sight of the friend's declarator.
-        if (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))
-            CScope_Current = saved.scope;
+        // The friend's declarator names what its class declares (member
+        // types, statics in default arguments), and a class template's
+        // parameters or an instance's arguments.
+        CScope_Current = saved.scope;
         for (;;) {
             DeclaratorInfo d = member.spec;
             d.storageclass = SCLASS_NONE;
             d.name = nullptr;
-            CDecl_ParseDeclarator(&d);
+            ClassType *outerFriendClass = CClass_FriendDeclaratorClass;
+            CClass_FriendDeclaratorClass = c;
+            try {
+                CDecl_ParseDeclarator(&d);
+            } catch (...) {
+                CClass_FriendDeclaratorClass = outerFriendClass;
+                throw;
+            }
+            CClass_FriendDeclaratorClass = outerFriendClass;
             CScope_Current = CScope_CurrentNamespace;
             if (!d.name || d.type->kind != TK_FUNC) {
                 CError_Error(102);

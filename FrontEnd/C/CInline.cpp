@@ -204,7 +204,9 @@ void parseHeldBody(PendingWork *p)
     // Holding it marked it defined; its definition is this parse.
     ft->flags &= ~FUNC_FLAGS_DEFINED;
     DeclaratorInfo info{};
-    CFunc_ParseFuncDef(f, &info, nullptr, true, 0, nullptr);
+    // A friend defined in its class sees the class's names, as its members do.
+    ScopeRecord *scope = p->context && !CDecl_IsMemberFunctionType(f->type) ? p->context->members : nullptr;
+    CFunc_ParseFuncDef(f, &info, nullptr, true, 0, scope);
     CPrep_RemoveTokens(&p->tokens, index);
     // At the end of the input nothing is buffered to read again.
     int32_t position;

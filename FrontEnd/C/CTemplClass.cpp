@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserAttributes.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/C/CTemplFunc.h"
@@ -120,6 +121,16 @@ void declarationEnd(ClassTemplateRecord *r, uint8_t key)
     info.type = r;
     CDecl_ParseClassSpecifier(&info, key, true, 0);
     readInlineBodies(r);
+    if (CurTokenCode == CTOK_ATTRIBUTE) {
+        // Attributes that change no layout (`__may_alias__`) are read; an
+        // alignment would have to reach every instance, which nothing
+        // carries there.
+        ClassType scratch{};
+        scratch.kind = TK_CLASS;
+        CParser_ParseAttribute(&scratch, nullptr);
+        if (scratch.align)
+            CError_Error(259);
+    }
     if (CurTokenCode != ';') {
         CError_ErrorSkipConstruct(24);
         return;
@@ -1415,6 +1426,9 @@ bool CTemplClass_QueueMemberBody(Object *function, ClassType *context, const Tok
             if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
                 w.instance = s->ownerClass;
         w.chain = chainBefore(w.instance);
+        // A friend defined in its class is read in the class's scope.
+        if (!CDecl_IsMemberFunctionType(function->type) && context)
+            w.argScope = context->members;
         pending.push_back(w);
     }
     return true;

@@ -200,6 +200,27 @@ TemplArg *argList(FuncTemplateRecord *r, const std::vector<TemplArg *> &bound)
     return head;
 }
 
+// The arguments bound so far, as a list that substitution reads; null when
+// none is.
+TemplArg *boundSoFar(FuncTemplateRecord *r, const std::vector<TemplArg *> &bound)
+{
+    TemplArg *head = nullptr, **tail = &head;
+    TemplateParam *p = r->templ.params;
+    for (TemplArg *b : bound) {
+        if (b) {
+            TemplArg *a = globalRecord<TemplArg>();
+            *a = *b;
+            a->next = nullptr;
+            a->position = p->position;
+            a->level = p->level;
+            *tail = a;
+            tail = &a->next;
+        }
+        p = p->next;
+    }
+    return head;
+}
+
 // The parameters of a function type after the object parameter.
 FunctionParam *ownParams(FunctionType *ft)
 {
@@ -643,10 +664,22 @@ Object *CTemplFunc_InstantiateForType(Object *templ, Type *target, TemplArg *exp
     if (CTemplTool_IsDependentType(ft->result) &&
         !CTemplClass_MatchType(ft->result, ft->resultQual, want->result, want->resultQual, paramLevel(r), bound))
         return nullptr;
+    // A parameter that the explicit arguments give whole deduces nothing:
+    // the instance's own parameter, adjusted as parameters are (`T` given
+    // as int[2] is int*), is compared below.
+    TemplArg *given = explicitArgs ? boundSoFar(r, bound) : nullptr;
     FunctionParam *u = ownParams(ft), *v = ownParams(want);
     for (; u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next) {
         uint32_t uq = u->qual, vq = v->qual;
         Type *ut = CParser_RemoveTopQualifiers(u->type, &uq), *vt = CParser_RemoveTopQualifiers(v->type, &vq);
+        if (given && CTemplTool_IsDependentType(ut)) {
+            TemplSubstContext ctx{{given}};
+            ctx.tentative = true;
+            uint32_t sq = uq;
+            Type *s = CTemplTool_SubstType(ut, &sq, &ctx);
+            if (!ctx.failed && !CTemplTool_IsDependentType(s))
+                continue;
+        }
         if (!CTemplClass_MatchType(ut, uq, vt, vq, paramLevel(r), bound))
             return nullptr;
     }

@@ -317,6 +317,24 @@ bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *class
 {
     if (dependent->dtype != 2 || dependent->first != classTemplate)
         return false;
+    // Inside another class template's definition the parameters are that
+    // template's, whatever their places: `B<T>` in `template<class T>
+    // class C : B<T>::type` is some instance of B, whose members only the
+    // arguments tell.
+    auto another = [classTemplate](ScopeRecord *from) {
+        for (ScopeRecord *s = from; s; s = s->parent) {
+            if (s == classTemplate->members)
+                return false;
+            ClassType *owner = s->ownerClass;
+            if (owner && (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST))
+                return true;
+        }
+        return false;
+    };
+    const TemplBaseClause &clause = CTemplTool_BasesOf;
+    if (another(CScope_Current) || (clause.tclass && clause.instantiation == CTemplTool_InstantiationTop &&
+                                    another(clause.tclass->members)))
+        return false;
     // The current instantiation: the arguments repeat the template's own
     // parameters in order.
     ClassTemplateRecord *r = CTemplTool_AsClassTemplate(classTemplate);
@@ -414,8 +432,11 @@ void CTemplTool_PopChain(const std::vector<TemplChainLink> &chain)
         CTemplTool_PopInstantiation();
 }
 
+TemplBaseClause CTemplTool_BasesOf;
+
 void CTemplTool_Reset()
 {
+    CTemplTool_BasesOf = {};
     CTemplTool_InstantiationTop = nullptr;
     CTemplTool_InstantiationDepth = 0;
     templateDepthLimit = 64;

@@ -173,6 +173,14 @@ bool CTemplTool_EqualTemplArgs(TemplArg *a, TemplArg *b);
 bool CTemplTool_EqualParamLists(TemplateParam *a, TemplateParam *b);
 // The dependent type names the class template (its current instantiation).
 bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *classTemplate);
+// The class whose base clause is being read, which its scope does not
+// show yet, and the instantiation it is read in (an instance made for a
+// base reads its own text, where the clause's class means nothing).
+struct TemplBaseClause {
+    ClassType *tclass;
+    TemplStack *instantiation;
+};
+extern TemplBaseClause CTemplTool_BasesOf;
 
 // Resets what lives across one compile.
 void CTemplTool_Reset();

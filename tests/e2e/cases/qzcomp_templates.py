@@ -195,6 +195,16 @@ CASES = [
             "template <class T> int code(T) { return 1; }\ntemplate <> int code<int>(int) { return 2; }\n"
             "int g() { return code(1) + code('c'); }\n",
             {"??$code@H@@YAHH@Z": "external", "??$code@D@@YAHD@Z": "any"}),
+    # An array argument gives the instance a pointer parameter, written as
+    # clang writes it under -mangling ms and as the own decoration writes an
+    # array parameter otherwise.
+    linkage("an explicit instance whose argument is an array, under -mangling ms",
+            "template <class T> int asize(T a);\ntemplate <class T> int asize(T a) { return sizeof(a) + a[1]; }\n"
+            "template int asize<int[2]>(int *);\n",
+            {"??$asize@$$BY01H@@YAHQAH@Z": "external"}, args=("-mangling", "ms")),
+    linkage("an explicit instance whose argument is an array, in the own decoration",
+            "template <class T> int asize(T a) { return sizeof(a) + a[1]; }\ntemplate int asize<int[2]>(int *);\n",
+            {"??$asize@$$BY01H@@YAHPAH@Z": "external"}),
     linkage("members of instances by the road that made them",
             "template <class T> struct A { int in() { return 1; } int out(); int spec() { return 4; }\n"
             "  int unused() { return 5; } };\n"
@@ -477,6 +487,21 @@ CASES = [
              "template <int I> struct B {};\ntemplate <class T> struct C { enum { v = T::I }; int a[T::I + 1];\n"
              "B<T::I> *b; friend class B<T::I>; };\n"),
     accepted("a parenthesised greater-than in an argument", "template <bool b> struct G {};\nG<(1>2)> *g;\n"),
+    # `B<T>` in another template's base clause is an instance known only with
+    # the arguments, though its parameter has T's place; naming `C<int>`
+    # inside A, before A is complete, needs no instance of C.
+    accepted("a base named through another template's member, known only in the instances",
+             "class A;\ntemplate <typename> struct B { typedef A type; };\n"
+             "template <class T> class C : public B<T>::type {} __attribute__ ((__may_alias__));\n"
+             "class A {\n  operator const C<int> &() { return *static_cast<const C<int> *>(this); }\n"
+             "  C<char> *p;\n};\n"),
+    # An argument that is an array or a function type gives the instance a
+    # pointer parameter, which the explicit declarations are written with.
+    accepted("explicit instantiations and specialisations whose arguments are arrays and functions",
+             "template <class T> int g(T a) { return sizeof(a); }\ntemplate int g<int[2]>(int *);\n"
+             "template <class T> int h(T a) { return a != 0; }\ntemplate int h<int(int)>(int (*)(int));\n"
+             "template <> int g<char[3]>(char *a) { return a[0]; }\n"
+             "template <class T, class U> int k(T, U u) { return u; }\ntemplate int k<int[4]>(int *, long);\n"),
     accepted("instances used where an incomplete type serves",
              A + "A<int> *p;\nA<int> *q = p;\nvoid f(A<int> &r);\nextern A<double> d;\n"),
     accepted("function templates with bodies kept for later",
@@ -646,6 +671,9 @@ CASES = [
              "illegal redefinition of UUID for 'U'"),
     reported("an alignment on a class template", "template <class T> struct __declspec(align(8)) A {};\n", 1,
              "{", "illegal use of __declspec(align)"),
+    reported("an alignment attribute after a class template",
+             "template <class T> struct A { T t; } __attribute__((aligned(16)));\n", 1, ")",
+             "illegal or unsupported __attribute__", nth=3),
     reported("a dependent name without typename", "#pragma warn_no_typename on\n"
              "template <class T> struct W { T::type t; };\n", 2, "type", "'typename' is missing in template argument "
              "dependent qualified type", kind="Warning"),

@@ -98,9 +98,20 @@ struct Maker {
 
 template int maxOf<int>(int, int);
 
+// An array or function argument makes the instance's parameter a pointer,
+// as the explicit instantiations and the specialisation write it.
+template <class T> int measure(T a) { return int(sizeof(a)) * 10 + int(a != 0); }
+template int measure<int[2]>(int *);
+template int measure<int(int)>(int (*)(int));
+template <> int measure<char[3]>(char *a) { return a[1]; }
+int negate(int v) { return -v; }
+
 int main()
 {
     printf("%d %g %c\n", maxOf(3, 9), maxOf(2.5, -1.0), maxOf('a', 'z'));
+    int pair[2] = {1, 2};
+    char abc[3] = {'a', 'b', 'c'};
+    printf("%d %d %d\n", measure<int[2]>(pair), measure<int(int)>(negate), measure<char[3]>(abc));
     int a = 1, b = 2;
     swapValues(a, b);
     double x = 0.5, y = 1.5;
