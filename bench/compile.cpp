@@ -2,8 +2,9 @@
 // arrays, switches and calls) and Lua's lvm.c (macro-heavy real code, from
 // the corpus .ci/setup fetches) to objects with qzcomp -c at -O0, with tcc -c
 // and with clang -O0 -c for the same target, and prints the ratios of the
-// times and of the peak resident sizes; then a C++ unit of many small inline
-// members called in chains, at -inline auto against clang -O1.
+// times and of the peak resident sizes, and the peak resident sizes of an
+// empty unit; then a C++ unit of many small inline members called in chains,
+// at -inline auto against clang -O1.
 // Usage: bench_compile [path to qzcomp].
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,15 @@ int main(int argc, char **argv)
         bench::Measure tcc = MeasureCommand("tcc -c -D_WIN32 -I" + lua + " " + lua + "/lvm.c -o " + dir + "/lvm.o" + quiet, 9);
         std::printf("lvm.c: qzcomp %.3f s, tcc %.3f s, ratio %.2f; peak resident %ld KB against %ld KB, ratio %.2f\n",
                     qz.seconds, tcc.seconds, qz.seconds / tcc.seconds, qz.peakKB, tcc.peakKB,
+                    static_cast<double>(qz.peakKB) / static_cast<double>(tcc.peakKB));
+    }
+    // What a compile costs before any source: the program's own pages, the
+    // libraries, the pools' first blocks.
+    if (std::system("command -v tcc > /dev/null 2>&1") == 0) {
+        std::ofstream(dir + "/empty.c", std::ios::binary) << "\n";
+        bench::Measure qz = MeasureCommand(qzcomp + " -c " + dir + "/empty.c -o " + dir + "/empty.obj" + quiet, 9);
+        bench::Measure tcc = MeasureCommand("tcc -c " + dir + "/empty.c -o " + dir + "/empty.o" + quiet, 9);
+        std::printf("empty unit: peak resident %ld KB against tcc's %ld KB, ratio %.2f\n", qz.peakKB, tcc.peakKB,
                     static_cast<double>(qz.peakKB) / static_cast<double>(tcc.peakKB));
     }
     double chains = TimeCommand("cd " + dir + " && " + qzcomp + " -c -O2 -inline auto chains.cc -o chains.obj" + quiet, 3);

@@ -2,6 +2,7 @@
 
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Common/SupportBuild.h"
+#include "Src/OSLib/Posix.h"
 
 #include <cstring>
 
@@ -135,11 +136,28 @@ MemPoolBlock* NewBlock(MemPool& pool, std::uint64_t request)
     return block;
 }
 
+// A pool keeps this many of the bytes it used across its reset; the pages of
+// the rest go back to the system. One large function would otherwise leave
+// its optimizer records resident while its code is generated, and every
+// pool at the size of the largest function for the rest of the file.
+std::uint32_t KeptAcrossReset(const MemPool& pool)
+{
+    return pool.growthSize;
+}
+
 void ResetPool(MemPool& pool)
 {
     if (!pool.blocks)
         return;
+    pool.current->free = pool.bytesLeft;
+    // The newest block is the first used after the reset.
+    std::uint32_t kept = KeptAcrossReset(pool);
     for (MemPoolBlock* block = pool.blocks; block; block = block->next) {
+        std::uint32_t used = block->size - kHeaderSize - static_cast<std::uint32_t>(block->free);
+        std::uint32_t keep = used < kept ? used : kept;
+        kept -= keep;
+        if (keep < used)
+            OS_DiscardPages(BlockStart(block) + kHeaderSize + keep, used - keep);
         block->free = static_cast<std::int32_t>(block->size) - kHeaderSize;
         PoisonFreeArea(BlockStart(block) + kHeaderSize, static_cast<std::uint32_t>(block->free));
     }

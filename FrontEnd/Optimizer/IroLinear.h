@@ -66,18 +66,25 @@ enum : uint16_t {
     LQ_IGNORED = 0x200,
 };
 
+// The small fields come first, packed: a large function has tens of
+// thousands of these records alive while it is optimized.
 struct LinearNode {
     uint8_t kind;        // LinearKind
     uint8_t op;          // ENodeType of an operator node
-    uint32_t flags;      // LN_ bits
     uint16_t qualifiers; // LQ_ bits
+    uint32_t flags;      // LN_ bits
     uint32_t index;
+    int16_t argCount;    // Funccall
+    uint8_t pascalCall;  // Funccall
+    uint8_t paDone;
+    // An induction update the code generator of a counted loop makes
+    // itself: it goes when the code becomes statements again.
+    uint8_t dropAtDelinearize;
     Statement *statement;
     Type *type;
     Type *narrowType;
     ExprRecord *expr;
     void *paMap;
-    uint8_t paDone;
     // Operands by kind: Operand and scope marker `enode`; monadic `a`,
     // diadic `a` `b`, triadic `a` `b` `c`; GotoExpr, Return (may be null),
     // BeginCatch, EndCatch, EndCatchDtor `a`; Goto, Label `label`; If and
@@ -89,8 +96,6 @@ struct LinearNode {
     CodeLabel *label;
     void *switchTable;
     LinearNode *callee;
-    int16_t argCount;
-    uint8_t pascalCall;
     LinearNode **args;
     Statement *asmStatement;
     ENode *asmExpr;
@@ -98,9 +103,6 @@ struct LinearNode {
     // On the top test of a counted loop (and its copies): what the code
     // generator is told of the loop.
     struct CountedLoopInfo *countedLoop;
-    // An induction update the code generator of a counted loop makes
-    // itself: it goes when the code becomes statements again.
-    uint8_t dropAtDelinearize;
     LinearNode *next;
 };
 

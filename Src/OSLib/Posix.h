@@ -139,6 +139,10 @@ void OS_InvalidateHandle(OSHandle *h);
 bool OS_ValidHandle(const OSHandle *h);
 int OS_CopyHandle(const OSHandle *src, OSHandle *dst);
 int OS_AppendHandle(OSHandle *h, const void *bytes, uint32_t count);
+// Gives the whole pages inside [start, start + size) back to the system
+// while the block that holds them stays allocated: for memory whose contents
+// are dead. They read as zero when next touched.
+void OS_DiscardPages(void *start, uint32_t size);
 
 // Files loaded into memory.
 int OS_OpenFileHandle(const OSSpec *spec, const OSHandle *data, bool writable, OSFileHandle *fh);

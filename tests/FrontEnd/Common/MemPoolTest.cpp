@@ -234,6 +234,40 @@ TEST_F(PoolTest, ResetReusesTheNewestBlockThenTheOlderOnes)
     EXPECT_EQ(BlockSizes(kMemPoolOptimizer).size(), blocks);
 }
 
+TEST_F(PoolTest, ResetKeepsTheGrowthSizeOfUsedBytesAndGivesBackTheRestsPages)
+{
+#if defined(QZ_POISON_POOLS) && QZ_POISON_POOLS && !defined(QZ_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "a reset scribbles over the whole pool";
+#endif
+    // The function pool keeps 128 KB: the start of its newest block, which
+    // is used first after the reset. Whole pages after that read as zero
+    // again.
+    MemPool& pool = Pool(kMemPoolFunction);
+    const std::uint32_t kept = pool.growthSize;
+    auto* older = static_cast<char*>(Mem_FunctionAlloc(300 * kKB));
+    auto* newer = static_cast<char*>(Mem_FunctionAlloc(600 * kKB));
+    ASSERT_NE(older + 300 * kKB, newer);
+    std::memset(older, 0x5A, 300 * kKB);
+    std::memset(newer, 0x5A, 600 * kKB);
+
+    Mem_ResetFunctionPool();
+    QZ_POOL_UNPOISON(older, 300 * kKB);
+    QZ_POOL_UNPOISON(newer, 600 * kKB);
+    struct Case {
+        const char* at;
+        int value;
+    } cases[] = {
+        {newer, 0x5A},
+        {newer + kept - 1, 0x5A},
+        {newer + kept + 8 * kKB, 0},
+        {newer + 600 * kKB - 8 * kKB, 0},
+        {older + 8 * kKB, 0},
+        {older + 300 * kKB - 8 * kKB, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<unsigned char>(*c.at), c.value) << "offset " << (c.at - newer);
+}
+
 TEST_F(PoolTest, ANewBlockIsAnIdleBlockOfAnotherPoolBeforeTheHosts)
 {
     // The optimizer pool grows a second block for one function and is reset:
