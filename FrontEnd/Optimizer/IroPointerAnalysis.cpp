@@ -12,6 +12,7 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/BitVector.h"
@@ -428,8 +429,14 @@ struct AnalysisState {
     std::deque<PAPointsToMap> maps;
     std::deque<PATargetRecord> targetRecords;
     std::deque<PAObjectRecord> objectRecords;
-    std::unordered_map<const Object *, PAMemoryBlock *> objectBlocks;
-    std::unordered_map<const Object *, PAMemoryBlock *> representatives;
+    std::unordered_map<const Object *, PAMemoryBlock *> objectBlocks;  // locals
+    std::unordered_map<const PAObjectGroup *, PAMemoryBlock *> groupBlocks;
+    // The groups hung on objects (`paGroup`), and every object whose slot
+    // the analysis set, or that it added to a group it does not own: all
+    // are undone when the results go.
+    std::vector<PAObjectGroup *> groupsInUse;
+    std::vector<Object *> hungObjects;
+    std::vector<std::pair<PAObjectGroup *, Object *>> joins;
     std::unordered_map<const void *, PAMemoryBlock *> payloadBlocks;  // strings, labels
     std::unordered_set<const Object *> addressedLocals;
     std::unordered_map<const LinearNode *, PALocationSet> callResults;
@@ -480,51 +487,71 @@ PAMemoryBlock *newBlock(uint8_t kind, void *payload) {
     return &b;
 }
 
-PAMemoryBlock *groupBlock(Object *o) {
-    PAObjectGroup &g = st().groups.emplace_back();
-    g.objects.push_back(o);
-    g.number = PA_NextGroupNumber++;
-    return newBlock(PAMB_GLOBAL, &g);
+// The one block of a group.
+PAMemoryBlock *blockOfGroup(PAObjectGroup *g) {
+    auto &blocks = st().groupBlocks;
+    auto it = blocks.find(g);
+    if (it != blocks.end())
+        return it->second;
+    PAMemoryBlock *b = newBlock(PAMB_GLOBAL, g);
+    blocks.emplace(g, b);
+    return b;
 }
 
+void hang(Object *o, PAObjectGroup *g) {
+    if (!o->paGroup)
+        st().hungObjects.push_back(o);
+    o->paGroup = g;
+    if (std::find(st().groupsInUse.begin(), st().groupsInUse.end(), g) == st().groupsInUse.end())
+        st().groupsInUse.push_back(g);
+}
+
+}  // namespace
+
+// The memory an object stands for: a global's own, or for a parameter of
+// the function under analysis what it pointed to on entry. Made on first
+// use; two records of one object (a declaration in a block and one at file
+// scope) share the group of the first.
+PAObjectGroup *PA_GetObjectGroup(Object *o) {
+    if (o->paGroup)
+        return o->paGroup;
+    AnalysisState &s = st();
+    if (o->datatype != DATA_KIND_LOCAL)
+        for (PAObjectGroup *g : s.groupsInUse)
+            for (Object *other : g->objects)
+                if (other->datatype != DATA_KIND_LOCAL && CParser_IsSameObject(other, o)) {
+                    hang(o, g);
+                    return g;
+                }
+    PAObjectGroup &g = s.groups.emplace_back();
+    g.objects.push_back(o);
+    g.number = PA_NextGroupNumber++;
+    hang(o, &g);
+    return &g;
+}
+
+void PA_ClearObjectGroupCB(Object *o) { o->paGroup = nullptr; }
+
+namespace {
+
 PAMemoryBlock *objectBlock(Object *o) {
+    if (o->datatype != DATA_KIND_LOCAL)
+        return blockOfGroup(PA_GetObjectGroup(o));
     auto &blocks = st().objectBlocks;
     auto it = blocks.find(o);
     if (it != blocks.end())
         return it->second;
-    PAMemoryBlock *b;
-    if (o->datatype == DATA_KIND_LOCAL) {
-        PALocalVar &l = st().locals.emplace_back();
-        l.object = o;
-        if (o->name)
-            l.name = o->name->text;
-        b = newBlock(PAMB_LOCAL, &l);
-    } else {
-        // Two records may name one object (a declaration in a block and one
-        // at file scope): they share its block.
-        b = nullptr;
-        for (auto &[other, block] : blocks)
-            if (other->datatype != DATA_KIND_LOCAL && CParser_IsSameObject(const_cast<Object *>(other), o)) {
-                b = block;
-                break;
-            }
-        if (!b)
-            b = groupBlock(o);
-    }
+    PALocalVar &l = st().locals.emplace_back();
+    l.object = o;
+    if (o->name)
+        l.name = o->name->text;
+    PAMemoryBlock *b = newBlock(PAMB_LOCAL, &l);
     blocks.emplace(o, b);
     return b;
 }
 
 // The memory a parameter pointed to when the function was entered.
-PAMemoryBlock *representative(Object *param) {
-    auto &reps = st().representatives;
-    auto it = reps.find(param);
-    if (it != reps.end())
-        return it->second;
-    PAMemoryBlock *b = groupBlock(param);
-    reps.emplace(param, b);
-    return b;
-}
+PAMemoryBlock *representative(Object *param) { return blockOfGroup(PA_GetObjectGroup(param)); }
 
 PAMemoryBlock *payloadBlock(uint8_t kind, void *payload) {
     auto &blocks = st().payloadBlocks;
@@ -945,24 +972,22 @@ bool bindTargets(SummaryTerms &terms, const PAPointsToEntry &e, const PALocation
     return grew;
 }
 
-// Groups are numbered as they are made; an entry on a group sorts by its
-// number, the parameter's own place (2g) before the group's memory (2g + 1),
-// and entries on no group first.
+// Groups are numbered as they are made, from 0; an entry on a group sorts
+// by its number, the parameter's own place (2g + 1) before the group's
+// memory (2g + 2), and entries on no group (0) first: keys 2g and 2g + 1
+// would give group 0's parameter the key of entries on no group.
 uint64_t summaryEntryKey(const PAPointsToEntry &e) {
     const PALocation &l = e.location;
     if (PALocation_IsUnknown(l))
         return 0;
     if (const PAObjectGroup *g = groupOf(l))
-        return 2 * uint64_t(g->number) + 1;
+        return 2 * uint64_t(g->number) + 2;
     if (l.block->kind != PAMB_LOCAL || !state)
         return 0;
     auto *v = static_cast<const PALocalVar *>(l.block->payload);
-    if (!v || !v->object)
+    if (!v || !v->object || !v->object->paGroup)
         return 0;
-    auto it = state->representatives.find(v->object);
-    if (it == state->representatives.end())
-        return 0;
-    return 2 * uint64_t(static_cast<const PAObjectGroup *>(it->second->payload)->number);
+    return 2 * uint64_t(v->object->paGroup->number) + 1;
 }
 
 // The summary a function is applied with: a copy of the first of its
@@ -1138,10 +1163,13 @@ struct Solver {
         return out;
     }
 
-    void checkCall(LinearNode *call) {
-        for (int i = 0; i < call->argCount; ++i)
-            if (call->args[i] && IRO_FindSideEffect(call->args[i]))
-                abandon(1);  // the order of the arguments' effects is the back end's
+    // A store or call inside a call's arguments happens where the linear
+    // order puts it, unless the back end orders the arguments itself
+    // (its hook) and the front end left that order open: the maps would
+    // then describe an order the code need not follow.
+    static void checkArgumentOrder(const LinearNode *n) {
+        if (!copts.opt_defineargorder && IRO_Hooks[2] && (n->flags & LN_CALL_ARG))
+            abandon(1);
     }
 
     // The map after `n`, given the map before it.
@@ -1153,7 +1181,7 @@ struct Solver {
         case LK_ENDCATCHDTOR:
             abandon(1);
         case LK_FUNCCALL: {
-            checkCall(n);
+            checkArgumentOrder(n);
             PAPointsToMap out = *in;
             // A recursive call is an unknown one: the summary describes the
             // function's callers' view, not the body being analysed.
@@ -1176,6 +1204,7 @@ struct Solver {
         }
         if (!IRO_IsAssignmentNode(n))
             return in;
+        checkArgumentOrder(n);
         LinearNode *target = n->a;
         PAPointsToMap out = *in;
         PALocationSet addresses, values;
@@ -1351,6 +1380,15 @@ void clearMaps() {
     for (LinearNode *n : state->mapped)
         n->paMap = nullptr;
     state->mapped.clear();
+    // The groups die with the analysis: no slot may outlive them, and no
+    // object of the analysis may stay on a group that lives longer.
+    for (auto &[g, o] : state->joins)
+        g->objects.erase(std::remove(g->objects.begin(), g->objects.end(), o), g->objects.end());
+    state->joins.clear();
+    for (Object *o : state->hungObjects)
+        PA_ClearObjectGroupCB(o);
+    state->hungObjects.clear();
+    state->groupsInUse.clear();
 }
 
 bool isCharacterType(const Type *t) {

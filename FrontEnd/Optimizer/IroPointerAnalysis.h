@@ -34,6 +34,11 @@ bool IRO_PointerAnalysisResultsExist();
 // Drops every map and result of the function.
 void IRO_FreePointerAnalysis();
 
+// The group hung on the object (`paGroup`) for the analysis under way, made
+// on first use; the slots are cleared when the analysis' results go.
+PAObjectGroup *PA_GetObjectGroup(Object *object);
+void PA_ClearObjectGroupCB(Object *object);
+
 // The locations the value of `node` may point to, read from the maps.
 PALocationSet PA_EvalLinearExpr(Object *function, LinearNode *node);
 // Orders a matched summary's entry map by the groups its places are on:
