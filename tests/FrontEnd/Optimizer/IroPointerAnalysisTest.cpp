@@ -472,6 +472,81 @@ TEST_F(IroPointerAnalysisTest, AnnotatedCalleeKillsWhatItsSummaryModifies) {
     EXPECT_EQ(killed({PA_UnknownLocation, atB}), (std::vector<Object *>{nullptr, b}));
 }
 
+// An annotated callee's summary read at a call: its parameter joins the
+// representative its entry map names, and a representative stands for
+// what the argument, a global or another representative's memory held in
+// the caller's map at the call.
+TEST_F(IroPointerAnalysisTest, ASummarysRepresentativesStandForTheCallersPlaces) {
+    enum Source { Argument, Global, Nested };
+    for (Source source : {Argument, Global, Nested}) {
+        SCOPED_TRACE(int(source));
+        head = tail = nullptr;
+        IRO_ResetLinear();
+        PointerType *intPtrPtrPtr = Pointer(intPtrPtr);
+        Object *x = Var(&stsignedint), *y = Var(&stsignedint, DATA_KIND_DATA);
+        Object *a = Var(intPtr), *pa = Var(intPtrPtr), *gpp = Var(intPtrPtr, DATA_KIND_DATA);
+        // The callee's places, as its annotations name them.
+        PAObjectGroup rep1{{}, 900}, rep2{{}, 901}, ofY{{y}, 902}, ofGpp{{gpp}, 903};
+        PALocalVar q{nullptr, "q", 0};
+        PAMemoryBlock rep1B{}, rep2B{}, yB{}, gppB{}, qB{};
+        PAMemoryBlock_Init(&rep1B, PAMB_GLOBAL, &rep1);
+        PAMemoryBlock_Init(&rep2B, PAMB_GLOBAL, &rep2);
+        PAMemoryBlock_Init(&yB, PAMB_GLOBAL, &ofY);
+        PAMemoryBlock_Init(&gppB, PAMB_GLOBAL, &ofGpp);
+        PAMemoryBlock_Init(&qB, PAMB_LOCAL, &q);
+        auto set = [](PALocation l) {
+            PALocationSet s;
+            PALocationSet_Add(s, l);
+            return s;
+        };
+        PAFunctionSummary summary;
+        PALocation atRep1 = PALocation_Init(&rep1B, 0, 0, source == Nested ? intPtrPtrPtr : intPtrPtr);
+        PALocation atRep2 = PALocation_Init(&rep2B, 0, 0, intPtrPtr);
+        PALocation last = source == Argument ? PALocation_Init(&rep1B, 0, 0, intPtrPtr) : atRep2;
+        if (source == Global)
+            summary.entryMap.entries.push_back({PALocation_Init(&gppB, 0, 0, intPtrPtrPtr), 4, set(atRep2)});
+        else
+            summary.entryMap.entries.push_back({PALocation_Init(&qB, 0, 0, Pointer(intPtrPtrPtr)), 4, set(atRep1)});
+        if (source == Nested)
+            summary.entryMap.entries.push_back({atRep1, 4, set(atRep2)});
+        summary.exitMap.entries.push_back({last, 4, set(PALocation_Init(&yB, 0, 0, intPtr))});
+        summary.modifies = set(last);
+        // The caller: a = &x; pa = &a; gpp = &a; f(&a or &pa or nothing).
+        Object *callee = Var(&stvoid, DATA_KIND_FUNCTION);
+        FunctionParam param{};
+        param.type = source == Nested ? intPtrPtrPtr : intPtrPtr;
+        param.name = NameTable_GetName("q");
+        FunctionType type{};
+        type.kind = TK_FUNC;
+        type.args = source == Global ? nullptr : &param;
+        type.result = &stvoid;
+        callee->type = &type;
+        callee->paSummaries = &summary;
+        Assign(a, Addr(x));
+        Assign(pa, Addr(a));
+        Assign(gpp, Addr(a));
+        LinearNode *argument = source == Argument ? Addr(a) : Addr(pa);
+        LinearNode *call = Add(LK_FUNCCALL, 0, &stvoid);
+        call->callee = Addr(callee);
+        if (source != Global) {
+            call->argCount = 1;
+            call->args = new LinearNode *[1]{argument};
+        }
+        LinearNode *read = Load(a);
+        Run();
+        ASSERT_TRUE(IRO_PointerAnalysisResultsExist());
+        EXPECT_EQ(Targets(read), std::set<Object *>{y});
+        if (source != Global) {
+            Object *qObject = PA_GetParamObjects(callee).front();
+            EXPECT_EQ(qObject->paGroup, &rep1);
+            EXPECT_EQ(rep1.objects, std::vector<Object *>{qObject});
+        }
+        IRO_FreePointerAnalysis();
+        EXPECT_TRUE(rep1.objects.empty());  // the callee's parameter went with the results
+        delete[] call->args;
+    }
+}
+
 TEST_F(IroPointerAnalysisTest, ComparisonsOfPointersToSingleObjectsFold) {
     Object *x = Var(&stsignedint), *y = Var(&stsignedint), *p = Var(intPtr), *q = Var(intPtr);
     Assign(p, Addr(x));
