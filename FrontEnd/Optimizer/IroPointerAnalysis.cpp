@@ -437,6 +437,7 @@ struct AnalysisState {
     std::vector<PAObjectGroup *> groupsInUse;
     std::vector<Object *> hungObjects;
     std::vector<std::pair<PAObjectGroup *, Object *>> joins;
+    std::vector<PAObjectGroup *> globalGroups;  // made for a global, which is listed first
     // The parameters of the callees met, by position.
     std::deque<Object> paramObjects;
     std::unordered_map<const Object *, std::vector<Object *>> paramLists;
@@ -520,16 +521,17 @@ PAObjectGroup *PA_GetObjectGroup(Object *o) {
         return o->paGroup;
     AnalysisState &s = st();
     if (o->datatype != DATA_KIND_LOCAL)
-        for (PAObjectGroup *g : s.groupsInUse)
-            for (Object *other : g->objects)
-                if (other->datatype != DATA_KIND_LOCAL && CParser_IsSameObject(other, o)) {
-                    hang(o, g);
-                    return g;
-                }
+        for (PAObjectGroup *g : s.globalGroups)
+            if (CParser_IsSameObject(g->objects.front(), o)) {
+                hang(o, g);
+                return g;
+            }
     PAObjectGroup &g = s.groups.emplace_back();
     g.objects.push_back(o);
     g.number = PA_NextGroupNumber++;
     hang(o, &g);
+    if (o->datatype != DATA_KIND_LOCAL)
+        s.globalGroups.push_back(&g);
     return &g;
 }
 
@@ -1139,13 +1141,15 @@ bool onCallStack(Object *function) {
     return false;
 }
 
-// What the place of the callee's summary held when the callee was entered,
-// in the caller's terms: a parameter's place held its argument, a global
-// what the caller's map says at the call, and a representative's memory
-// what the caller's map says of the places it stands for.
-void loadAtCall(PALocationSet &out, const PALocation &l, uint32_t size, SummaryTerms &terms) {
+// A read of a place of the callee whose summary is being applied, in the
+// caller's terms. The callee has no code, so no map of its own: the place
+// holds what it held when the callee was entered. A parameter's place held
+// its argument, a global what the caller's map says at the call, and a
+// representative's memory what the caller's map says of the places it
+// stands for.
+void PA_Load(PALocationSet &out, const PALocation &l, uint32_t size, SummaryTerms &terms) {
     PACallFrame &frame = st().callStack.back();
-    if (PALocation_IsUnknown(l))
+    if (PALocation_IsUnknown(l) || !frame.call)
         return;
     if (l.block->kind == PAMB_LOCAL) {
         Object *o = PALocalVar_Resolve(static_cast<const PALocalVar *>(l.block->payload), frame.function);
@@ -1215,7 +1219,7 @@ void applySummary(PAPointsToMap &out, const PAPointsToMap &in, const PAFunctionS
         if (joined[i] || PALocation_IsUnknown(e.location) || isRepresentative(e.location))
             continue;
         PALocationSet actual;
-        loadAtCall(actual, e.location, e.size, terms);
+        PA_Load(actual, e.location, e.size, terms);
         if (!actual.empty())
             bindTargets(terms, e, actual);
     }
@@ -1229,7 +1233,7 @@ void applySummary(PAPointsToMap &out, const PAPointsToMap &in, const PAFunctionS
                 PA_LocationsOfObject(e.location, terms).empty())
                 continue;
             PALocationSet actual;
-            loadAtCall(actual, e.location, e.size, terms);
+            PA_Load(actual, e.location, e.size, terms);
             grew |= bindTargets(terms, e, actual);
         }
     }
