@@ -437,7 +437,8 @@ struct AnalysisState {
     std::vector<PAObjectGroup *> groupsInUse;
     std::vector<Object *> hungObjects;
     std::vector<std::pair<PAObjectGroup *, Object *>> joins;
-    std::vector<PAObjectGroup *> globalGroups;  // made for a global, which is listed first
+    // The groups made for globals (each lists its global first), by name.
+    std::unordered_map<const NameNode *, std::vector<PAObjectGroup *>> globalGroups;
     // The parameters of the callees met, by position.
     std::deque<Object> paramObjects;
     std::unordered_map<const Object *, std::vector<Object *>> paramLists;
@@ -520,18 +521,22 @@ PAObjectGroup *PA_GetObjectGroup(Object *o) {
     if (o->paGroup)
         return o->paGroup;
     AnalysisState &s = st();
-    if (o->datatype != DATA_KIND_LOCAL)
-        for (PAObjectGroup *g : s.globalGroups)
+    // Records of one object share its name.
+    std::vector<PAObjectGroup *> *named = nullptr;
+    if (o->datatype != DATA_KIND_LOCAL) {
+        named = &s.globalGroups[o->name];
+        for (PAObjectGroup *g : *named)
             if (CParser_IsSameObject(g->objects.front(), o)) {
                 hang(o, g);
                 return g;
             }
+    }
     PAObjectGroup &g = s.groups.emplace_back();
     g.objects.push_back(o);
     g.number = PA_NextGroupNumber++;
     hang(o, &g);
-    if (o->datatype != DATA_KIND_LOCAL)
-        s.globalGroups.push_back(&g);
+    if (named)
+        named->push_back(&g);
     return &g;
 }
 
