@@ -56,6 +56,7 @@ enum : uint8_t {
 // A variable, function, label or alias. Its qualifier word uses the bits of
 // the qualifier word (Q_...), with Q_CPP_LINKAGE marking a decorated name.
 struct PAFunctionSummary;
+struct PAObjectGroup;
 struct Object {
     uint8_t otype;     // scope entry kind, always 5
     uint8_t access;
@@ -81,6 +82,11 @@ struct Object {
     // Functions: what their `function_summary` annotations say, read by the
     // optimizer's pointer analysis; null without annotations.
     PAFunctionSummary *paSummaries;
+    // The memory the object stands for in the optimizer's pointer analysis
+    // (a global's own, what a parameter pointed to on entry), while one
+    // function is analysed: set on first use, cleared when that analysis'
+    // results go. Never kept in a precompiled header.
+    PAObjectGroup *paGroup;
 };
 constexpr uint8_t ENTRY_KIND_OBJECT = 5;
 enum : uint32_t {

@@ -12,6 +12,7 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/BitVector.h"
@@ -428,8 +429,19 @@ struct AnalysisState {
     std::deque<PAPointsToMap> maps;
     std::deque<PATargetRecord> targetRecords;
     std::deque<PAObjectRecord> objectRecords;
-    std::unordered_map<const Object *, PAMemoryBlock *> objectBlocks;
-    std::unordered_map<const Object *, PAMemoryBlock *> representatives;
+    std::unordered_map<const Object *, PAMemoryBlock *> objectBlocks;  // locals
+    std::unordered_map<const PAObjectGroup *, PAMemoryBlock *> groupBlocks;
+    // The groups hung on objects (`paGroup`), and every object whose slot
+    // the analysis set, or that it added to a group it does not own: all
+    // are undone when the results go.
+    std::vector<PAObjectGroup *> groupsInUse;
+    std::vector<Object *> hungObjects;
+    std::vector<std::pair<PAObjectGroup *, Object *>> joins;
+    // The groups made for globals (each lists its global first), by name.
+    std::unordered_map<const NameNode *, std::vector<PAObjectGroup *>> globalGroups;
+    // The parameters of the callees met, by position.
+    std::deque<Object> paramObjects;
+    std::unordered_map<const Object *, std::vector<Object *>> paramLists;
     std::unordered_map<const void *, PAMemoryBlock *> payloadBlocks;  // strings, labels
     std::unordered_set<const Object *> addressedLocals;
     std::unordered_map<const LinearNode *, PALocationSet> callResults;
@@ -480,51 +492,103 @@ PAMemoryBlock *newBlock(uint8_t kind, void *payload) {
     return &b;
 }
 
-PAMemoryBlock *groupBlock(Object *o) {
-    PAObjectGroup &g = st().groups.emplace_back();
-    g.objects.push_back(o);
-    g.number = PA_NextGroupNumber++;
-    return newBlock(PAMB_GLOBAL, &g);
+// The one block of a group.
+PAMemoryBlock *blockOfGroup(PAObjectGroup *g) {
+    auto &blocks = st().groupBlocks;
+    auto it = blocks.find(g);
+    if (it != blocks.end())
+        return it->second;
+    PAMemoryBlock *b = newBlock(PAMB_GLOBAL, g);
+    blocks.emplace(g, b);
+    return b;
 }
 
+void hang(Object *o, PAObjectGroup *g) {
+    if (!o->paGroup)
+        st().hungObjects.push_back(o);
+    o->paGroup = g;
+    if (std::find(st().groupsInUse.begin(), st().groupsInUse.end(), g) == st().groupsInUse.end())
+        st().groupsInUse.push_back(g);
+}
+
+}  // namespace
+
+// The memory an object stands for: a global's own, or for a parameter of
+// the function under analysis what it pointed to on entry. Made on first
+// use; two records of one object (a declaration in a block and one at file
+// scope) share the group of the first.
+PAObjectGroup *PA_GetObjectGroup(Object *o) {
+    if (o->paGroup)
+        return o->paGroup;
+    AnalysisState &s = st();
+    // Records of one object share its name.
+    std::vector<PAObjectGroup *> *named = nullptr;
+    if (o->datatype != DATA_KIND_LOCAL) {
+        named = &s.globalGroups[o->name];
+        for (PAObjectGroup *g : *named)
+            if (CParser_IsSameObject(g->objects.front(), o)) {
+                hang(o, g);
+                return g;
+            }
+    }
+    PAObjectGroup &g = s.groups.emplace_back();
+    g.objects.push_back(o);
+    g.number = PA_NextGroupNumber++;
+    hang(o, &g);
+    if (named)
+        named->push_back(&g);
+    return &g;
+}
+
+void PA_ClearObjectGroupCB(Object *o) { o->paGroup = nullptr; }
+
+const std::vector<Object *> &PA_GetParamObjects(Object *function) {
+    AnalysisState &s = st();
+    auto found = s.paramLists.find(function);
+    if (found != s.paramLists.end())
+        return found->second;
+    std::vector<Object *> &list = s.paramLists[function];
+    if (function == s.function) {
+        for (ObjectList *p = CFunc_Arguments; p; p = p->next)
+            list.push_back(p->object);
+        return list;
+    }
+    auto *ft = function && function->type && function->type->kind == TK_FUNC
+                   ? static_cast<FunctionType *>(function->type)
+                   : nullptr;
+    for (FunctionParam *p = ft ? ft->args : nullptr; p && !CDecl_IsListMarker(p); p = p->next) {
+        Object &o = s.paramObjects.emplace_back();
+        std::memset(static_cast<void *>(&o), 0, sizeof o);
+        o.otype = ENTRY_KIND_OBJECT;
+        o.datatype = DATA_KIND_LOCAL;
+        o.name = p->name;
+        o.type = p->type;
+        o.qual = p->qual;
+        list.push_back(&o);
+    }
+    return list;
+}
+
+namespace {
+
 PAMemoryBlock *objectBlock(Object *o) {
+    if (o->datatype != DATA_KIND_LOCAL)
+        return blockOfGroup(PA_GetObjectGroup(o));
     auto &blocks = st().objectBlocks;
     auto it = blocks.find(o);
     if (it != blocks.end())
         return it->second;
-    PAMemoryBlock *b;
-    if (o->datatype == DATA_KIND_LOCAL) {
-        PALocalVar &l = st().locals.emplace_back();
-        l.object = o;
-        if (o->name)
-            l.name = o->name->text;
-        b = newBlock(PAMB_LOCAL, &l);
-    } else {
-        // Two records may name one object (a declaration in a block and one
-        // at file scope): they share its block.
-        b = nullptr;
-        for (auto &[other, block] : blocks)
-            if (other->datatype != DATA_KIND_LOCAL && CParser_IsSameObject(const_cast<Object *>(other), o)) {
-                b = block;
-                break;
-            }
-        if (!b)
-            b = groupBlock(o);
-    }
+    PALocalVar &l = st().locals.emplace_back();
+    l.object = o;
+    if (o->name)
+        l.name = o->name->text;
+    PAMemoryBlock *b = newBlock(PAMB_LOCAL, &l);
     blocks.emplace(o, b);
     return b;
 }
 
 // The memory a parameter pointed to when the function was entered.
-PAMemoryBlock *representative(Object *param) {
-    auto &reps = st().representatives;
-    auto it = reps.find(param);
-    if (it != reps.end())
-        return it->second;
-    PAMemoryBlock *b = groupBlock(param);
-    reps.emplace(param, b);
-    return b;
-}
+PAMemoryBlock *representative(Object *param) { return blockOfGroup(PA_GetObjectGroup(param)); }
 
 PAMemoryBlock *payloadBlock(uint8_t kind, void *payload) {
     auto &blocks = st().payloadBlocks;
@@ -810,6 +874,9 @@ Object *calledFunction(const LinearNode *call) {
     return f->datatype >= DATA_KIND_FUNCTION && f->datatype <= DATA_KIND_INLINEFUNC ? f : nullptr;
 }
 
+struct SummaryTerms;
+PALocationSet PA_LocationsOfObject(const PALocation &l, const SummaryTerms &terms);
+
 // Reads an annotation's places in the analysis' terms: at a call of the
 // annotated function (`call` set; its representatives stand for what the
 // arguments pointed to, its parameters are out of the caller's sight), or
@@ -819,11 +886,8 @@ struct SummaryTerms {
     std::unordered_map<const PAMemoryBlock *, PALocationSet> bound;  // representatives at a call
 
     Object *parameter(int index) const {
-        int i = 0;
-        for (ObjectList *p = CFunc_Arguments; p; p = p->next, ++i)
-            if (i == index)
-                return p->object;
-        return nullptr;
+        const std::vector<Object *> &params = PA_GetParamObjects(st().function);
+        return index >= 0 && size_t(index) < params.size() ? params[size_t(index)] : nullptr;
     }
 
     // False when the place is one the code here cannot see.
@@ -849,12 +913,12 @@ struct SummaryTerms {
                 return true;
             }
             if (call) {
-                auto it = bound.find(l.block);
-                if (it == bound.end() || it->second.empty() || it->second.HasUnknown()) {
+                PALocationSet actual = PA_LocationsOfObject(l, *this);
+                if (actual.empty() || actual.HasUnknown()) {
                     PALocationSet_Add(out, PALocation_Unknown(l.type));
                     return true;
                 }
-                for (PALocation at : it->second.locations) {
+                for (PALocation at : actual.locations) {
                     if (l.stride)
                         at.stride = at.stride ? 1 : l.stride;
                     if (l.type)
@@ -945,24 +1009,22 @@ bool bindTargets(SummaryTerms &terms, const PAPointsToEntry &e, const PALocation
     return grew;
 }
 
-// Groups are numbered as they are made; an entry on a group sorts by its
-// number, the parameter's own place (2g) before the group's memory (2g + 1),
-// and entries on no group first.
+// Groups are numbered as they are made, from 0; an entry on a group sorts
+// by its number, the parameter's own place (2g + 1) before the group's
+// memory (2g + 2), and entries on no group (0) first: keys 2g and 2g + 1
+// would give group 0's parameter the key of entries on no group.
 uint64_t summaryEntryKey(const PAPointsToEntry &e) {
     const PALocation &l = e.location;
     if (PALocation_IsUnknown(l))
         return 0;
     if (const PAObjectGroup *g = groupOf(l))
-        return 2 * uint64_t(g->number) + 1;
+        return 2 * uint64_t(g->number) + 2;
     if (l.block->kind != PAMB_LOCAL || !state)
         return 0;
     auto *v = static_cast<const PALocalVar *>(l.block->payload);
-    if (!v || !v->object)
+    if (!v || !v->object || !v->object->paGroup)
         return 0;
-    auto it = state->representatives.find(v->object);
-    if (it == state->representatives.end())
-        return 0;
-    return 2 * uint64_t(static_cast<const PAObjectGroup *>(it->second->payload)->number);
+    return 2 * uint64_t(v->object->paGroup->number) + 1;
 }
 
 // The summary a function is applied with: a copy of the first of its
@@ -985,18 +1047,96 @@ PAFunctionSummary *matchSummary(Object *function, const LinearNode *call) {
 // beyond the last parameter are not bound.
 std::vector<PAParamBinding> PA_BindArguments(LinearNode *call, Object *callee) {
     std::vector<PAParamBinding> bindings;
-    auto *ft = callee->type && callee->type->kind == TK_FUNC ? static_cast<FunctionType *>(callee->type) : nullptr;
-    int i = 0;
-    for (FunctionParam *p = ft ? ft->args : nullptr; p && !CDecl_IsListMarker(p) && i < call->argCount; p = p->next, ++i)
-        bindings.push_back({call->args[i], i});
+    const std::vector<Object *> &params = PA_GetParamObjects(callee);
+    for (size_t i = 0; i < params.size() && int(i) < call->argCount; ++i)
+        bindings.push_back({call->args[i], params[i], nullptr});
     return bindings;
 }
 
-const PAParamBinding *bindingOf(const PACallFrame &frame, int32_t param) {
-    for (const PAParamBinding &b : frame.bindings)
+PAParamBinding *bindingOf(PACallFrame &frame, const Object *param) {
+    for (PAParamBinding &b : frame.bindings)
         if (b.param == param)
             return &b;
     return nullptr;
+}
+
+// The callee's parameter an annotation's place names, or null.
+Object *PALocalVar_Resolve(const PALocalVar *v, Object *function) {
+    if (!v)
+        return nullptr;
+    if (v->object)
+        return v->object;
+    const std::vector<Object *> &params = PA_GetParamObjects(function);
+    if (v->paramIndex >= 0 && size_t(v->paramIndex) < params.size())
+        return params[size_t(v->paramIndex)];
+    return nullptr;
+}
+
+// The object joins the group: the group lists it and its slot names the
+// group. A group the analysis does not own gets the object back off its
+// list when the results go.
+void joinGroup(Object *o, PAObjectGroup *g) {
+    if (std::find(g->objects.begin(), g->objects.end(), o) == g->objects.end()) {
+        g->objects.push_back(o);
+        st().joins.emplace_back(g, o);
+    }
+    hang(o, g);
+}
+
+// Every object of the group, and `object`, stand for the group in the
+// frame: a binding of each (made for the callee's parameters and real
+// objects) records it; `object` joins the group. True when a binding
+// changed.
+bool PA_BindGroup(PACallFrame &frame, Object *object, PAObjectGroup *g) {
+    bool changed = false;
+    const std::vector<Object *> &params = PA_GetParamObjects(frame.function);
+    auto bind = [&](Object *o) {
+        if (PAParamBinding *b = bindingOf(frame, o)) {
+            changed |= b->group != g;
+            b->group = g;
+        } else if (isRealObject(o) || std::find(params.begin(), params.end(), o) != params.end()) {
+            frame.bindings.push_back({nullptr, o, g});
+            changed = true;
+        }
+    };
+    bool met = false;
+    for (size_t i = 0; i < g->objects.size(); ++i) {
+        met |= g->objects[i] == object;
+        bind(g->objects[i]);
+    }
+    if (object && !met) {
+        joinGroup(object, g);
+        bind(object);
+    }
+    return changed;
+}
+
+// One entry of the callee's entry map read into the frame: a parameter
+// whose place holds exactly one known group joins that group; a global's
+// group binds the global. True when the parameter joined (its memory is
+// then reached through its binding).
+bool PA_AddSummaryEntry(PACallFrame &frame, const PALocation &l, const PALocationSet &targets) {
+    if (PALocation_IsUnknown(l))
+        return false;
+    if (l.block->kind == PAMB_LOCAL) {
+        Object *o = PALocalVar_Resolve(static_cast<const PALocalVar *>(l.block->payload), frame.function);
+        const std::vector<Object *> &params = PA_GetParamObjects(frame.function);
+        if (!o || std::find(params.begin(), params.end(), o) == params.end() || targets.count() != 1)
+            return false;
+        const PALocation &t = targets.locations.front();
+        PAObjectGroup *g = PALocation_IsUnknown(t) ? nullptr : const_cast<PAObjectGroup *>(groupOf(t));
+        if (!g)
+            return false;
+        PA_BindGroup(frame, o, g);
+        return true;
+    }
+    if (l.block->kind == PAMB_GLOBAL) {
+        auto *g = static_cast<PAObjectGroup *>(l.block->payload);
+        if (Object *o = globalObject(g))
+            PA_BindGroup(frame, o, g);
+    }
+    // Heap blocks and the like name nothing the caller binds.
+    return false;
 }
 
 bool onCallStack(Object *function) {
@@ -1006,6 +1146,57 @@ bool onCallStack(Object *function) {
     return false;
 }
 
+// A read of a place of the callee whose summary is being applied, in the
+// caller's terms. The callee has no code, so no map of its own: the place
+// holds what it held when the callee was entered. A parameter's place held
+// its argument, a global what the caller's map says at the call, and a
+// representative's memory what the caller's map says of the places it
+// stands for.
+void PA_Load(PALocationSet &out, const PALocation &l, uint32_t size, SummaryTerms &terms) {
+    PACallFrame &frame = st().callStack.back();
+    if (PALocation_IsUnknown(l) || !frame.call)
+        return;
+    if (l.block->kind == PAMB_LOCAL) {
+        Object *o = PALocalVar_Resolve(static_cast<const PALocalVar *>(l.block->payload), frame.function);
+        if (const PAParamBinding *b = o ? bindingOf(frame, o) : nullptr; b && b->actual)
+            evaluate(out, b->actual);
+        return;
+    }
+    if (l.block->kind != PAMB_GLOBAL)
+        return;
+    if (Object *o = globalObject(groupOf(l))) {
+        load(out, PALocation_Init(objectBlock(o), 0, 0, l.type), size, nullptr, frame.callerMap);
+        return;
+    }
+    PALocationSet places;
+    if (!terms.place(l, places))
+        return;
+    for (const PALocation &p : places.locations)
+        load(out, p, size, nullptr, frame.callerMap);
+}
+
+// The places a representative of the callee stands for in the caller: what
+// the arguments of the parameters that joined it point to, and what the
+// memory of the places that name it held at the call.
+PALocationSet PA_LocationsOfObject(const PALocation &l, const SummaryTerms &terms) {
+    PALocationSet out;
+    PACallFrame &frame = st().callStack.back();
+    const PAObjectGroup *g = groupOf(l);
+    if (!g)
+        return unknownSet(l.type);
+    if (Object *o = globalObject(g)) {
+        PALocationSet_Add(out, PALocation_Init(objectBlock(o), 0, l.stride, l.type));
+        return out;
+    }
+    for (Object *o : g->objects)
+        if (const PAParamBinding *b = bindingOf(frame, o); b && b->actual && b->group == g && frame.call)
+            evaluate(out, b->actual);
+    auto it = terms.bound.find(l.block);
+    if (it != terms.bound.end())
+        PALocationSet_AddAll(out, it->second);
+    return out;
+}
+
 // The call's effect on the map after it, as the callee's summary says it:
 // what it may modify is forgotten, then what its exit map says is stored.
 // The call's result points where the summary's result slot does.
@@ -1013,37 +1204,41 @@ void applySummary(PAPointsToMap &out, const PAPointsToMap &in, const PAFunctionS
                   Type *resultType) {
     SummaryTerms terms;
     terms.call = call;
-    // Representatives stand for what the arguments, or the globals, named
-    // in the entry map pointed to at the call.
-    for (const PAPointsToEntry &e : s.entryMap.entries) {
-        if (PALocation_IsUnknown(e.location))
+    PACallFrame &frame = st().callStack.back();
+    frame.callerMap = &in;
+    // The parameters join the groups the entry map names for them first,
+    // then the globals it names bind theirs (the map is in that order).
+    std::vector<uint8_t> joined(s.entryMap.entries.size(), 0);
+    for (size_t i = 0; i < s.entryMap.entries.size(); ++i) {
+        const PAPointsToEntry &e = s.entryMap.entries[i];
+        if (!PALocation_IsUnknown(e.location) && e.location.block->kind == PAMB_LOCAL)
+            joined[i] = PA_AddSummaryEntry(frame, e.location, e.targets);
+    }
+    for (const PAPointsToEntry &e : s.entryMap.entries)
+        if (!PALocation_IsUnknown(e.location) && e.location.block->kind == PAMB_GLOBAL)
+            PA_AddSummaryEntry(frame, e.location, e.targets);
+    // The representatives the other entries name stand for what those
+    // places held at the call.
+    for (size_t i = 0; i < s.entryMap.entries.size(); ++i) {
+        const PAPointsToEntry &e = s.entryMap.entries[i];
+        if (joined[i] || PALocation_IsUnknown(e.location) || isRepresentative(e.location))
             continue;
         PALocationSet actual;
-        if (e.location.block->kind == PAMB_LOCAL) {
-            auto *v = static_cast<const PALocalVar *>(e.location.block->payload);
-            const PAParamBinding *b = v ? bindingOf(st().callStack.back(), v->paramIndex) : nullptr;
-            if (!b || !b->actual)
-                continue;
-            evaluate(actual, b->actual);
-        } else if (Object *o = globalObject(static_cast<const PAObjectGroup *>(e.location.block->payload))) {
-            load(actual, PALocation_Init(objectBlock(o), 0, 0, e.location.type), e.size, nullptr, &in);
-        } else {
-            continue;
-        }
-        bindTargets(terms, e, actual);
+        PA_Load(actual, e.location, e.size, terms);
+        if (!actual.empty())
+            bindTargets(terms, e, actual);
     }
     // A representative an entry of another names stands for what the memory
-    // that one is bound to held at the call, a level further down each
+    // that one stands for held at the call, a level further down each
     // round; the sets are bounded, so the rounds end.
     for (bool grew = true; grew;) {
         grew = false;
         for (const PAPointsToEntry &e : s.entryMap.entries) {
-            PALocationSet places, actual;
             if (PALocation_IsUnknown(e.location) || !isRepresentative(e.location) ||
-                !terms.bound.count(e.location.block) || !terms.place(e.location, places))
+                PA_LocationsOfObject(e.location, terms).empty())
                 continue;
-            for (const PALocation &l : places.locations)
-                load(actual, l, e.size, nullptr, &in);
+            PALocationSet actual;
+            PA_Load(actual, e.location, e.size, terms);
             grew |= bindTargets(terms, e, actual);
         }
     }
@@ -1091,6 +1286,8 @@ void seedFromSummary(const PAFunctionSummary &s) {
                 }
             PAPointsToMap_Remove(st().entryMap, p);
             PAPointsToMap_Add(st().entryMap, {p, e.size, targets});
+            // A parameter pointing to one representative joins its group.
+            PA_AddSummaryEntry(st().callStack.front(), p, targets);
         }
     }
 }
@@ -1138,10 +1335,13 @@ struct Solver {
         return out;
     }
 
-    void checkCall(LinearNode *call) {
-        for (int i = 0; i < call->argCount; ++i)
-            if (call->args[i] && IRO_FindSideEffect(call->args[i]))
-                abandon(1);  // the order of the arguments' effects is the back end's
+    // A store or call inside a call's arguments happens where the linear
+    // order puts it, unless the back end orders the arguments itself
+    // (its hook) and the front end left that order open: the maps would
+    // then describe an order the code need not follow.
+    static void checkArgumentOrder(const LinearNode *n) {
+        if (!copts.opt_defineargorder && IRO_Hooks[2] && (n->flags & LN_CALL_ARG))
+            abandon(1);
     }
 
     // The map after `n`, given the map before it.
@@ -1153,7 +1353,7 @@ struct Solver {
         case LK_ENDCATCHDTOR:
             abandon(1);
         case LK_FUNCCALL: {
-            checkCall(n);
+            checkArgumentOrder(n);
             PAPointsToMap out = *in;
             // A recursive call is an unknown one: the summary describes the
             // function's callers' view, not the body being analysed.
@@ -1176,6 +1376,7 @@ struct Solver {
         }
         if (!IRO_IsAssignmentNode(n))
             return in;
+        checkArgumentOrder(n);
         LinearNode *target = n->a;
         PAPointsToMap out = *in;
         PALocationSet addresses, values;
@@ -1351,6 +1552,15 @@ void clearMaps() {
     for (LinearNode *n : state->mapped)
         n->paMap = nullptr;
     state->mapped.clear();
+    // The groups die with the analysis: no slot may outlive them, and no
+    // object of the analysis may stay on a group that lives longer.
+    for (auto &[g, o] : state->joins)
+        g->objects.erase(std::remove(g->objects.begin(), g->objects.end(), o), g->objects.end());
+    state->joins.clear();
+    for (Object *o : state->hungObjects)
+        PA_ClearObjectGroupCB(o);
+    state->hungObjects.clear();
+    state->groupsInUse.clear();
 }
 
 bool isCharacterType(const Type *t) {

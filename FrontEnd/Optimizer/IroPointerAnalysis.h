@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroPointerAnalysisADTs.h"
@@ -33,6 +34,15 @@ void IRO_RunPointerAnalysis(Object *function);
 bool IRO_PointerAnalysisResultsExist();
 // Drops every map and result of the function.
 void IRO_FreePointerAnalysis();
+
+// The group hung on the object (`paGroup`) for the analysis under way, made
+// on first use; the slots are cleared when the analysis' results go.
+PAObjectGroup *PA_GetObjectGroup(Object *object);
+void PA_ClearObjectGroupCB(Object *object);
+// The function's parameters by position: for the function under analysis
+// its own, for any other objects the analysis makes for its type's
+// parameters, which live as long as its results.
+const std::vector<Object *> &PA_GetParamObjects(Object *function);
 
 // The locations the value of `node` may point to, read from the maps.
 PALocationSet PA_EvalLinearExpr(Object *function, LinearNode *node);

@@ -153,10 +153,13 @@ struct PAFunctionSummary {
     PAFunctionSummary *next = nullptr;
 };
 
-// A call's argument, bound to the callee's parameter at `param`.
+// A call's argument bound to the callee's parameter, or a global the
+// callee's summary names; `group` is the memory the parameter (or global)
+// stands for in the callee once the summary's entries name it.
 struct PAParamBinding {
-    LinearNode *actual;
-    int32_t param;
+    LinearNode *actual;  // null for a global
+    Object *param;
+    PAObjectGroup *group;
 };
 
 // One application of a function: the function under analysis at the
@@ -167,4 +170,7 @@ struct PACallFrame {
     PAFunctionSummary *summary;
     const LinearNode *call;  // null at the bottom
     std::vector<PAParamBinding> bindings;
+    // The caller's map before the call: what memory held when the callee
+    // was entered, in the caller's terms.
+    const PAPointsToMap *callerMap = nullptr;
 };

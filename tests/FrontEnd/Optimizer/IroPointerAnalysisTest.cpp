@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
@@ -126,6 +127,28 @@ public:
     void IfZero(Object *o, CodeLabel *target) {
         Add(LK_IFNOT, 0, nullptr, nullptr, Load(o))->label = target;
     }
+    // g(inner) where inner is a call, or a store p = 0.
+    void NestedCall(bool store) {
+        LinearNode *inner = store ? Assign(Var(intPtr), Int(0)) : Call();
+        IRO_MarkArgumentTree(inner);
+        LinearNode *outer = Call();
+        outer->argCount = 1;
+        outer->args = new LinearNode *[1]{inner};
+    }
+    // The front end leaves the arguments' order open and the back end
+    // orders them, while it is in scope.
+    struct OpenArgumentOrder {
+        uint8_t savedOrder = copts.opt_defineargorder;
+        OptHook savedHook = IRO_Hooks[2];
+        OpenArgumentOrder() {
+            copts.opt_defineargorder = 0;
+            IRO_Hooks[2] = reinterpret_cast<OptHook>(&IRO_Hooks);
+        }
+        ~OpenArgumentOrder() {
+            copts.opt_defineargorder = savedOrder;
+            IRO_Hooks[2] = savedHook;
+        }
+    };
     void Run() {
         Add(LK_RETURN, 0, nullptr);
         IRO_FirstLinear = head;
@@ -244,42 +267,81 @@ TEST_F(IroPointerAnalysisTest, ParametersPointToWhatTheCallerPassed) {
     EXPECT_FALSE(IRO_FoldPointerComparisons(function));
 }
 
+// A parameter's entry memory and a global's own memory are groups hung on
+// their objects while one analysis' results live, and on no object after.
+TEST_F(IroPointerAnalysisTest, GroupsHangOnObjectsForOneAnalysis) {
+    Object *a = Param(intPtr), *b = Param(intPtr);
+    Object *g = Var(intPtr, DATA_KIND_DATA), *again = Var(intPtr, DATA_KIND_DATA);
+    again->name = g->name;  // a second declaration of the same global
+    LinearNode *readA = Load(a), *readB = Load(b);
+    Assign(g, Load(a));
+    LinearNode *readG = Load(g), *readAgain = Load(again);
+    Run();
+    ASSERT_TRUE(IRO_PointerAnalysisResultsExist());
+    auto groupOf = [&](LinearNode *read) {
+        PALocationSet s = PA_EvalLinearExpr(function, read);
+        return s.count() == 1 && s.locations.front().block->kind == PAMB_GLOBAL
+                   ? static_cast<PAObjectGroup *>(s.locations.front().block->payload)
+                   : nullptr;
+    };
+    PAObjectGroup *fromA = groupOf(readA), *fromB = groupOf(readB);
+    PAObjectGroup *fromG = groupOf(readG), *fromAgain = groupOf(readAgain);
+    for (Object *o : {a, b, g, again})
+        ASSERT_NE(o->paGroup, nullptr);
+    EXPECT_NE(a->paGroup, b->paGroup);
+    EXPECT_EQ(g->paGroup, again->paGroup);
+    EXPECT_EQ(g->paGroup->objects, std::vector<Object *>{g});
+    EXPECT_EQ(fromA, a->paGroup);
+    EXPECT_EQ(fromB, b->paGroup);
+    EXPECT_EQ(fromG, a->paGroup);  // g = a: what a pointed to
+    EXPECT_EQ(fromAgain, a->paGroup);
+    IRO_FreePointerAnalysis();
+    for (Object *o : {a, b, g, again})
+        EXPECT_EQ(o->paGroup, nullptr);
+}
+
 // A matched summary's entries in the order they are read: those on no
 // group first, then by group number, a parameter's own place (a local
 // naming it) before the memory of its group.
 TEST_F(IroPointerAnalysisTest, MatchingOrdersASummarysEntriesByGroup) {
-    Object *a = Param(intPtr), *b = Param(intPtr);
-    LinearNode *readA = Load(a), *readB = Load(b);
-    // Group 0's own place would share key 0 with the entries on no group.
-    PA_NextGroupNumber = 10;
-    Run();
-    ASSERT_TRUE(IRO_PointerAnalysisResultsExist());
-    PALocationSet ta = PA_EvalLinearExpr(function, readA), tb = PA_EvalLinearExpr(function, readB);
-    ASSERT_EQ(ta.count(), 1u);
-    ASSERT_EQ(tb.count(), 1u);
-    PALocation repA = ta.locations.front(), repB = tb.locations.front();
-    ASSERT_EQ(repA.block->kind, PAMB_GLOBAL);
-    ASSERT_EQ(repB.block->kind, PAMB_GLOBAL);
-    std::deque<PALocalVar> vars;
-    std::deque<PAMemoryBlock> blocks;
-    auto local = [&](Object *o) {
-        PALocalVar &v = vars.emplace_back();
-        v.object = o;
-        PAMemoryBlock &block = blocks.emplace_back();
-        PAMemoryBlock_Init(&block, PAMB_LOCAL, &v);
-        return PALocation_Init(&block, 0, 0, intPtrPtr);
-    };
-    // The entry's size field tags it.
-    PAPointsToMap map;
-    for (const PALocation &l : {repB, local(a), local(nullptr), repA, local(b), PALocation_Unknown(intPtrPtr)})
-        map.entries.push_back({l, uint32_t(map.entries.size() + 1), {}});
-    PA_OrderSummaryEntries(map);
-    std::vector<uint32_t> order;
-    for (const PAPointsToEntry &e : map.entries)
-        order.push_back(e.size);
-    const bool aFirst = static_cast<PAObjectGroup *>(repA.block->payload)->number <
-                        static_cast<PAObjectGroup *>(repB.block->payload)->number;
-    EXPECT_EQ(order, aFirst ? (std::vector<uint32_t>{3, 6, 2, 4, 5, 1}) : (std::vector<uint32_t>{3, 6, 5, 1, 2, 4}));
+    // Group 0's parameter place sorts after the entries on no group too.
+    for (uint32_t first : {10u, 0u}) {
+        SCOPED_TRACE(first);
+        head = tail = nullptr;
+        IRO_ResetLinear();
+        CFunc_Arguments = nullptr;
+        Object *a = Param(intPtr), *b = Param(intPtr);
+        LinearNode *readA = Load(a), *readB = Load(b);
+        PA_NextGroupNumber = first;
+        Run();
+        ASSERT_TRUE(IRO_PointerAnalysisResultsExist());
+        PALocationSet ta = PA_EvalLinearExpr(function, readA), tb = PA_EvalLinearExpr(function, readB);
+        ASSERT_EQ(ta.count(), 1u);
+        ASSERT_EQ(tb.count(), 1u);
+        PALocation repA = ta.locations.front(), repB = tb.locations.front();
+        ASSERT_EQ(repA.block->kind, PAMB_GLOBAL);
+        ASSERT_EQ(repB.block->kind, PAMB_GLOBAL);
+        std::deque<PALocalVar> vars;
+        std::deque<PAMemoryBlock> blocks;
+        auto local = [&](Object *o) {
+            PALocalVar &v = vars.emplace_back();
+            v.object = o;
+            PAMemoryBlock &block = blocks.emplace_back();
+            PAMemoryBlock_Init(&block, PAMB_LOCAL, &v);
+            return PALocation_Init(&block, 0, 0, intPtrPtr);
+        };
+        // The entry's size field tags it.
+        PAPointsToMap map;
+        for (const PALocation &l : {repB, local(a), local(nullptr), repA, local(b), PALocation_Unknown(intPtrPtr)})
+            map.entries.push_back({l, uint32_t(map.entries.size() + 1), {}});
+        PA_OrderSummaryEntries(map);
+        std::vector<uint32_t> order;
+        for (const PAPointsToEntry &e : map.entries)
+            order.push_back(e.size);
+        const bool aFirst = static_cast<PAObjectGroup *>(repA.block->payload)->number <
+                            static_cast<PAObjectGroup *>(repB.block->payload)->number;
+        EXPECT_EQ(order, aFirst ? (std::vector<uint32_t>{3, 6, 2, 4, 5, 1}) : (std::vector<uint32_t>{3, 6, 5, 1, 2, 4}));
+    }
 }
 
 TEST_F(IroPointerAnalysisTest, CodeItCannotDescribeGetsNoMaps) {
@@ -289,14 +351,12 @@ TEST_F(IroPointerAnalysisTest, CodeItCannotDescribeGetsNoMaps) {
     };
     const Case cases[] = {
         {"an asm statement", [](IroPointerAnalysisTest &t) { t.Add(LK_ASM, 0, nullptr); }},
-        {"a call nested in an argument",
-         [](IroPointerAnalysisTest &t) {
-             LinearNode *inner = t.Call();
-             LinearNode *outer = t.Call();
-             outer->argCount = 1;
-             outer->args = new LinearNode *[1]{inner};
-         }},
+        // The back end would order the arguments, the front end left the
+        // order open: the maps' order of the argument's effects is a guess.
+        {"a call nested in an argument", [](IroPointerAnalysisTest &t) { t.NestedCall(false); }},
+        {"a store nested in an argument", [](IroPointerAnalysisTest &t) { t.NestedCall(true); }},
     };
+    OpenArgumentOrder open;
     for (const Case &c : cases) {
         head = tail = nullptr;
         IRO_ResetLinear();
@@ -313,6 +373,38 @@ TEST_F(IroPointerAnalysisTest, CodeItCannotDescribeGetsNoMaps) {
             if (n->kind == LK_FUNCCALL && n->argCount)
                 delete[] n->args;
     }
+}
+
+// An argument's store happens where the linear order puts it unless the
+// back end orders the arguments and the front end left the order open.
+TEST_F(IroPointerAnalysisTest, EffectsInArgumentsAreFollowedInTheDefinedOrder) {
+    struct Row {
+        uint8_t defined;
+        bool hook, maps;
+    } const rows[] = {{1, true, true}, {1, false, true}, {0, false, true}, {0, true, false}};
+    const uint8_t savedOrder = copts.opt_defineargorder;
+    OptHook savedHook = IRO_Hooks[2];
+    for (const Row &r : rows) {
+        head = tail = nullptr;
+        IRO_ResetLinear();
+        copts.opt_defineargorder = r.defined;
+        IRO_Hooks[2] = r.hook ? reinterpret_cast<OptHook>(&IRO_Hooks) : nullptr;
+        // f(p = &x); v = p;
+        Object *x = Var(&stsignedint), *p = Var(intPtr);
+        LinearNode *store = Assign(p, Addr(x));
+        LinearNode *call = Call();
+        call->argCount = 1;
+        call->args = new LinearNode *[1]{store};
+        IRO_MarkArgumentTree(store);
+        LinearNode *read = Load(p);
+        Run();
+        delete[] call->args;
+        SCOPED_TRACE(testing::Message() << "defined " << int(r.defined) << " hook " << r.hook);
+        EXPECT_EQ(IRO_PointerAnalysisResultsExist(), r.maps);
+        EXPECT_EQ(Targets(read), r.maps ? std::set<Object *>{x} : std::set<Object *>{});
+    }
+    copts.opt_defineargorder = savedOrder;
+    IRO_Hooks[2] = savedHook;
 }
 
 TEST_F(IroPointerAnalysisTest, TypeModeSeparatesOnlyUnrelatedTypes) {
@@ -378,6 +470,81 @@ TEST_F(IroPointerAnalysisTest, AnnotatedCalleeKillsWhatItsSummaryModifies) {
     EXPECT_EQ(killed({}), std::vector<Object *>{});          // modifies nothing
     EXPECT_EQ(killed({atQ}), std::vector<Object *>{});       // its own parameter: out of the caller's sight
     EXPECT_EQ(killed({PA_UnknownLocation, atB}), (std::vector<Object *>{nullptr, b}));
+}
+
+// An annotated callee's summary read at a call: its parameter joins the
+// representative its entry map names, and a representative stands for
+// what the argument, a global or another representative's memory held in
+// the caller's map at the call.
+TEST_F(IroPointerAnalysisTest, ASummarysRepresentativesStandForTheCallersPlaces) {
+    enum Source { Argument, Global, Nested };
+    for (Source source : {Argument, Global, Nested}) {
+        SCOPED_TRACE(int(source));
+        head = tail = nullptr;
+        IRO_ResetLinear();
+        PointerType *intPtrPtrPtr = Pointer(intPtrPtr);
+        Object *x = Var(&stsignedint), *y = Var(&stsignedint, DATA_KIND_DATA);
+        Object *a = Var(intPtr), *pa = Var(intPtrPtr), *gpp = Var(intPtrPtr, DATA_KIND_DATA);
+        // The callee's places, as its annotations name them.
+        PAObjectGroup rep1{{}, 900}, rep2{{}, 901}, ofY{{y}, 902}, ofGpp{{gpp}, 903};
+        PALocalVar q{nullptr, "q", 0};
+        PAMemoryBlock rep1B{}, rep2B{}, yB{}, gppB{}, qB{};
+        PAMemoryBlock_Init(&rep1B, PAMB_GLOBAL, &rep1);
+        PAMemoryBlock_Init(&rep2B, PAMB_GLOBAL, &rep2);
+        PAMemoryBlock_Init(&yB, PAMB_GLOBAL, &ofY);
+        PAMemoryBlock_Init(&gppB, PAMB_GLOBAL, &ofGpp);
+        PAMemoryBlock_Init(&qB, PAMB_LOCAL, &q);
+        auto set = [](PALocation l) {
+            PALocationSet s;
+            PALocationSet_Add(s, l);
+            return s;
+        };
+        PAFunctionSummary summary;
+        PALocation atRep1 = PALocation_Init(&rep1B, 0, 0, source == Nested ? intPtrPtrPtr : intPtrPtr);
+        PALocation atRep2 = PALocation_Init(&rep2B, 0, 0, intPtrPtr);
+        PALocation last = source == Argument ? PALocation_Init(&rep1B, 0, 0, intPtrPtr) : atRep2;
+        if (source == Global)
+            summary.entryMap.entries.push_back({PALocation_Init(&gppB, 0, 0, intPtrPtrPtr), 4, set(atRep2)});
+        else
+            summary.entryMap.entries.push_back({PALocation_Init(&qB, 0, 0, Pointer(intPtrPtrPtr)), 4, set(atRep1)});
+        if (source == Nested)
+            summary.entryMap.entries.push_back({atRep1, 4, set(atRep2)});
+        summary.exitMap.entries.push_back({last, 4, set(PALocation_Init(&yB, 0, 0, intPtr))});
+        summary.modifies = set(last);
+        // The caller: a = &x; pa = &a; gpp = &a; f(&a or &pa or nothing).
+        Object *callee = Var(&stvoid, DATA_KIND_FUNCTION);
+        FunctionParam param{};
+        param.type = source == Nested ? intPtrPtrPtr : intPtrPtr;
+        param.name = NameTable_GetName("q");
+        FunctionType type{};
+        type.kind = TK_FUNC;
+        type.args = source == Global ? nullptr : &param;
+        type.result = &stvoid;
+        callee->type = &type;
+        callee->paSummaries = &summary;
+        Assign(a, Addr(x));
+        Assign(pa, Addr(a));
+        Assign(gpp, Addr(a));
+        LinearNode *argument = source == Argument ? Addr(a) : Addr(pa);
+        LinearNode *call = Add(LK_FUNCCALL, 0, &stvoid);
+        call->callee = Addr(callee);
+        if (source != Global) {
+            call->argCount = 1;
+            call->args = new LinearNode *[1]{argument};
+        }
+        LinearNode *read = Load(a);
+        Run();
+        ASSERT_TRUE(IRO_PointerAnalysisResultsExist());
+        EXPECT_EQ(Targets(read), std::set<Object *>{y});
+        if (source != Global) {
+            Object *qObject = PA_GetParamObjects(callee).front();
+            EXPECT_EQ(qObject->paGroup, &rep1);
+            EXPECT_EQ(rep1.objects, std::vector<Object *>{qObject});
+        }
+        IRO_FreePointerAnalysis();
+        EXPECT_TRUE(rep1.objects.empty());  // the callee's parameter went with the results
+        delete[] call->args;
+    }
 }
 
 TEST_F(IroPointerAnalysisTest, ComparisonsOfPointersToSingleObjectsFold) {
