@@ -97,6 +97,9 @@ struct VNOp {
     uint32_t baseVersion, indexVersion;
     Content content;
     uint32_t id;
+    // the store that wrote the record's bytes, while nothing may have read
+    // them since; a store of the same bytes makes it dead
+    Inst *pending;
 };
 std::vector<VNOp> gSlots;
 uint32_t gNextSlotId = 1;
@@ -638,6 +641,49 @@ VNOp *slotFor(const VNOp &k) {
     return &gSlots.back();
 }
 
+// Off where a handler may read memory between two stores along ways the
+// flow graph has no edges for, and without `opt_dead_assignments`.
+bool gDeleteDeadStores = false;
+
+// The memory C may read (an operand of unknown width is taken as wide as
+// the widest move) is no longer overwritten unread.
+void noteReads(const Inst *c) {
+    auto readAll = [] {
+        for (VNOp &r : gSlots)
+            r.pending = nullptr;
+    };
+    if (c->effects & (efReadsMemory | efReadsStack | efReadsData | efRawData | efExchange)) {
+        readAll();
+        return;
+    }
+    for (const Oper &o : c->op) {
+        if (o.opclass != OcMemory || c->opcode == OP_LEA || ((o.flags & OPER_WRITTEN) && !(o.flags & OPER_READ)))
+            continue;
+        VNOp k;
+        if (!get_oper_op(o, 16, &k)) {
+            readAll();
+            return;
+        }
+        for (VNOp &r : gSlots)
+            if (mayReach(k, r))
+                r.pending = nullptr;
+    }
+}
+
+// A store to the bytes of `k`: the earlier store of the same bytes, which
+// nothing read, is dead. Gives whether it was deleted.
+bool killPendingStore(const VNOp &k, const Inst *c) {
+    VNOp *r = findSlot(k);
+    if (!gDeleteDeadStores || !r || !r->pending || r->pending == c || r->pending->opcode == OP_NOOP)
+        return false;
+    Inst *dead = r->pending;
+    r->pending = nullptr;
+    if (fixed(dead) || (dead->flags & (INST_SAVERESTORE | INST_STACKALLOC)))
+        return false;
+    NoopAwayInst(dead);
+    return true;
+}
+
 // Forgets the frame slots, whose addresses move with the frame pointer.
 void forgetFrameSlots() {
     std::vector<VNOp> kept;
@@ -829,7 +875,10 @@ Inst *numberVectorMemory(Inst *c, bool *changed) {
         copy.source = s.reg;
         copy.version = gVecs[cls][s.reg].version;
     }
+    *changed |= killPendingStore(key, c);
     VNOp *r = setSlot(key, copy);
+    if (r)
+        r->pending = c;
     if (r && whole) {
         // the register holds the bytes just written, whole
         gVecs[cls][s.reg].memId = r->id;
@@ -874,6 +923,7 @@ bool forward(BEFNode *block) {
         }
         if (foldAddresses(c))
             changed = true;
+        noteReads(c);
         VNOp from, to;
         bool load = c->opcode == OP_MOV && c->size == SZ_DWORD && isReg32(c->op[0]) && tracked(c->op[0].reg) &&
                     get_oper_op(c->op[1], 4, &from);
@@ -963,7 +1013,9 @@ bool forward(BEFNode *block) {
                 changed = true;
                 continue;
             }
-            setSlot(to, now);
+            changed |= killPendingStore(to, c);
+            if (VNOp *r = setSlot(to, now))
+                r->pending = c;
             c = c->next;
             continue;
         }
@@ -1312,11 +1364,13 @@ void Peephole_NumberValues() {
         maxNumber = std::max(maxNumber, b->number);
     }
     gTrackSlots = !seh;
+    gDeleteDeadStores = copts.opt_dead_assignments && !unwinds;
     for (BEFNode *b : blocks)
         if (b->first)
             forward(b);
     forgetAll();
     gTrackSlots = true;
+    gDeleteDeadStores = false;
     if (!copts.opt_dead_assignments || unwinds)
         return;
     std::vector<BlockLive> live(size_t(maxNumber) + 1);

@@ -445,6 +445,45 @@ TEST_F(PeepholeValueTest, MemoryThroughPointersHoldsWhatWasStoredOrLoaded) {
     });
 }
 
+// Within a block a store whose bytes are stored again before anything may
+// read them is dead, through a pointer too; the address registers must
+// keep their values in between.
+TEST_F(PeepholeValueTest, StoresOverwrittenUnreadGo) {
+    copts.opt_dead_assignments = 1;
+    auto movq = [](Oper d, Oper s) { return Add(X(OP_MOVQ, SZ_QWORD, d, s)); };
+    RunRows({
+        {"twice through one pointer", [] { Mov(M(EBX, 4), R(EAX)); Mov(M(EBX, 4), R(ECX)); Ret(); },
+         "mov [ebx+4], ecx; retn"},
+        {"a read beside it", [] { Mov(M(EBX, 4), R(EAX)); Mov(R(EDX), M(EBX, 8)); Mov(M(EBX, 4), R(ECX)); Ret(); },
+         "mov edx, [ebx+8]; mov [ebx+4], ecx; retn"},
+        {"a read that may be of it",
+         [] { Mov(M(EBX, 4), R(EAX)); Mov(R(EDX), M(ESI)); Mov(M(EBX, 4), R(ECX)); Ret(); },
+         "mov [ebx+4], eax; mov edx, [esi+0]; mov [ebx+4], ecx; retn"},
+        {"a read of it by arithmetic",
+         [] { Mov(M(EBX, 4), R(EAX)); Op(OP_ADD, R(EDX), M(EBX, 4)); Mov(M(EBX, 4), R(ECX)); Ret(); },
+         "mov [ebx+4], eax; add edx, [ebx+4]; mov [ebx+4], ecx; retn"},
+        {"the base written in between",
+         [] { Mov(M(EBX), R(EAX)); Op(OP_ADD, R(EBX), I(4)); Mov(M(EBX), R(ECX)); Ret(); },
+         "mov [ebx+0], eax; add ebx, 4; mov [ebx+0], ecx; retn"},
+        {"a pop reads the stack", [] { Mov(M(ESI), R(EAX)); Op(OP_POP, R(EDX)); Mov(M(ESI), R(ECX)); Ret(); },
+         "mov [esi+0], eax; pop edx; mov [esi+0], ecx; retn"},
+        {"a call in between", [] { Mov(M(ESI), R(EAX)); Call(); Mov(M(ESI), R(ECX)); Ret(); },
+         "mov [esi+0], eax; call 4096; mov [esi+0], ecx; retn"},
+        {"a narrower store after it",
+         [] { Mov(M(ESI), R(EAX)); Add(X(OP_MOV, SZ_WORD, M(ESI), R(ECX))); Ret(); },
+         "mov [esi+0], eax; mov [esi+0], ecx; retn"},
+        {"an MMX register twice", [&] { movq(M(EDI, 8), MM(0)); movq(M(EDI, 8), MM(1)); Ret(); },
+         "movq [edi+8], mm1; retn"},
+        {"a volatile store stays", [] { Mov(VM(EBX), R(EAX)); Mov(VM(EBX), R(ECX)); Ret(); },
+         "mov [ebx+0], eax; mov [ebx+0], ecx; retn"},
+    });
+    copts.opt_dead_assignments = 0;
+    RunRows({
+        {"without dead assignments", [] { Mov(M(EBX, 4), R(EAX)); Mov(M(EBX, 4), R(ECX)); Ret(); },
+         "mov [ebx+4], eax; mov [ebx+4], ecx; retn"},
+    });
+}
+
 // MMX and XMM registers through memory: QWORD and XMMWORD slots hold the
 // register stored there, and a register loaded from a slot or a pool
 // constant holds its bytes as the load left them, so a second load of the
