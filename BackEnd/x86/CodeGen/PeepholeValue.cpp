@@ -2,15 +2,18 @@
 // Within a block a forward walk follows which integer registers hold a
 // known constant or a copy of another register (a version per register
 // tells a copy that is still valid from one whose source was written
-// since), what DWORD frame slots and plain static objects hold, which MMX
-// and XMM registers are copies of others, and which integer values MMX
-// registers hold after a MOVD. With that it takes constants or registers
-// for known sources, folds known registers into addresses and arithmetic on
-// known constants into moves, and deletes moves and stores of a value the
-// place already holds. With `opt_dead_assignments` a backward walk
-// then deletes register definitions nothing reads (liveness crosses the
-// blocks) and stores to frame slots that are overwritten before a read or
-// die with the frame at a return.
+// since), which MMX and XMM registers are copies of others, which integer
+// values MMX registers hold after a MOVD, and what memory holds: frame
+// slots, plain static objects, pool constants and memory reached through
+// registers, at the widths of integer and vector moves. With that it takes
+// constants or registers for known sources, folds known registers into
+// addresses and arithmetic on known constants into moves, deletes moves
+// and stores of a value the place already holds and, with
+// `opt_dead_assignments`, stores overwritten before anything may read
+// them. With `opt_dead_assignments` a backward walk then deletes register
+// definitions nothing reads (liveness crosses the blocks) and stores to
+// frame slots that are overwritten before a read or die with the frame at
+// a return.
 #include <algorithm>
 #include <vector>
 
