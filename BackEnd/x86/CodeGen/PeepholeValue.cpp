@@ -135,7 +135,11 @@ struct VecRecord {
     // from a load of it; 0 for none
     uint32_t memId = 0;
     int32_t memBytes = 0;
+    // a constant the register holds whole: kZeros after PXOR r, r and
+    // the like, kOnes after PCMPEQ r, r
+    uint8_t constant = 0;
 } gVecs[2][8];
+enum : uint8_t { kZeros = 1, kOnes = 2 };
 
 void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVersion = 0) {
     VecRecord &v = gVecs[cls][r];
@@ -144,6 +148,7 @@ void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVer
     v.sourceVersion = sourceVersion;
     v.intSource = kNoReg;
     v.memId = 0;
+    v.constant = 0;
 }
 
 void forgetVecs(int cls) {
@@ -165,7 +170,7 @@ void forgetAll() {
 // source it is a valid copy of.
 bool vecSame(int cls, uint16_t d, uint16_t s) {
     const VecRecord &a = gVecs[cls][d], &b = gVecs[cls][s];
-    return d == s || (a.source == s && a.sourceVersion == b.version) ||
+    return d == s || (a.constant && a.constant == b.constant) || (a.source == s && a.sourceVersion == b.version) ||
            (b.source == d && b.sourceVersion == a.version) ||
            (a.source != kNoReg && a.source == b.source && a.sourceVersion == gVecs[cls][a.source].version &&
             b.sourceVersion == a.sourceVersion);
@@ -811,6 +816,27 @@ bool replaceSlotLoad(Inst *c, const VNOp &k) {
     return true;
 }
 
+// The idioms that set an MMX or XMM register to all zeros or all ones
+// whatever it held: one whose register holds that already goes. Gives the
+// instruction the walk goes on from, or null when C is no such idiom.
+Inst *numberVectorConstant(Inst *c, bool *changed) {
+    const Oper &d = c->op[0];
+    if (c->op[2].opclass != OcNone || d.opclass != OcRegister || d.reg >= 8 ||
+        (d.mode != OmMMReg && d.mode != OmXMMReg) || (c->flags & (INST_SAVERESTORE | INST_STACKALLOC)) ||
+        !Inst_IsZeroIdiom(c))
+        return nullptr;
+    const int cls = d.mode == OmMMReg ? 0 : 1;
+    const bool ones = c->opcode == OP_PCMPEQB || c->opcode == OP_PCMPEQW || c->opcode == OP_PCMPEQD;
+    const uint8_t value = ones ? kOnes : kZeros;
+    if (gVecs[cls][d.reg].constant == value) {
+        *changed = true;
+        return dropRedundant(c);
+    }
+    defineVec(cls, d.reg);
+    gVecs[cls][d.reg].constant = value;
+    return c->next;
+}
+
 // Loads and stores of MMX and XMM registers: QWORD and XMMWORD slots, and
 // the 4 or 8 bytes a scalar load leaves zero-extended in an XMM register.
 // A load of bytes some register of the class holds as this load would
@@ -962,6 +988,10 @@ bool forward(BEFNode *block) {
             c = c->next;
             continue;
         }
+        if (Inst *next = numberVectorConstant(c, &changed)) {
+            c = next;
+            continue;
+        }
         if (Inst *next = numberVectorMemory(c, &changed)) {
             c = next;
             continue;
@@ -987,6 +1017,7 @@ bool forward(BEFNode *block) {
             gVecs[cls][dr].intVersion = from.intVersion;
             gVecs[cls][dr].memId = from.memId;  // and the same memory
             gVecs[cls][dr].memBytes = from.memBytes;
+            gVecs[cls][dr].constant = from.constant;
             c = c->next;
             continue;
         }

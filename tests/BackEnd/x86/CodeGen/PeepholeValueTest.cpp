@@ -537,6 +537,39 @@ TEST_F(PeepholeValueTest, VectorSlotsAndPoolConstantsAreFollowed) {
     ConstPool_Term();
 }
 
+// An idiom that sets a vector register to all zeros or all ones whatever
+// it held is redundant where the register holds that already, and two
+// registers holding the same constant are copies of each other.
+TEST_F(PeepholeValueTest, VectorConstantsAreFollowed) {
+    copts.opt_dead_assignments = 0;
+    auto mm = [](uint16_t op, uint16_t d, uint16_t s) { return Add(X(op, SZ_QWORD, MM(d), MM(s))); };
+    auto xmm = [](uint16_t op, Oper d, Oper s) { return Add(X(op, SZ_DWORD, d, s)); };
+    RunRows({
+        {"zeroed twice", [&] { mm(OP_PXOR, 0, 0); mm(OP_PXOR, 0, 0); Ret(); }, "pxor mm0, mm0; retn"},
+        {"written in between",
+         [&] { xmm(OP_XORP, XMM(1), XMM(1)); xmm(OP_ADDP, XMM(1), XMM(2)); xmm(OP_XORP, XMM(1), XMM(1)); Ret(); },
+         ".xorp xmm1, xmm1; .addp xmm1, xmm2; .xorp xmm1, xmm1; retn"},
+        {"all ones after zeros", [&] { mm(OP_PXOR, 0, 0); mm(OP_PCMPEQD, 0, 0); mm(OP_PCMPEQD, 0, 0); Ret(); },
+         "pxor mm0, mm0; pcmpeqd mm0, mm0; retn"},
+        {"a copy between two zeroed registers",
+         [&] { xmm(OP_XORP, XMM(0), XMM(0)); xmm(OP_XORP, XMM(1), XMM(1)); xmm(OP_MOVAP, XMM(1), XMM(0)); Ret(); },
+         ".xorp xmm0, xmm0; .xorp xmm1, xmm1; retn"},
+        {"zeroing a copy of zeros",
+         [&] { xmm(OP_XORP, XMM(0), XMM(0)); xmm(OP_MOVAP, XMM(1), XMM(0)); xmm(OP_XORP, XMM(1), XMM(1)); Ret(); },
+         ".xorp xmm0, xmm0; .movap xmm1, xmm0; retn"},
+        {"x87 work overwrites MMX zeros", [&] { mm(OP_PXOR, 0, 0); Add(X(OP_FLDZ, SZ_NONE)); mm(OP_PXOR, 0, 0); Ret(); },
+         "pxor mm0, mm0; fldz; pxor mm0, mm0; retn"},
+        {"stored zeros loaded back",
+         [&] {
+             xmm(OP_XORP, XMM(0), XMM(0));
+             xmm(OP_MOVAP, M(EBP_, -16), XMM(0));
+             xmm(OP_MOVAP, XMM(2), M(EBP_, -16));
+             Ret();
+         },
+         ".xorp xmm0, xmm0; .movap [ebp-16], xmm0; .movap xmm2, xmm0; retn"},
+    });
+}
+
 // Static objects named by a plain [name + d] operand hold what was stored
 // or loaded until a write that may reach them: to an overlapping part of
 // the same object, through a pointer, by a call, or past an object's end.
