@@ -7,6 +7,8 @@
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CParser.h"
 
 namespace {
 
@@ -110,10 +112,26 @@ void CodeGen_GenMoveBytes(Inst **at, const Oper *dest, const Oper *src, uint32_t
     }
 }
 
+namespace {
+
+// A string instruction names no operand, so the volatile mark of the
+// memory it copies has to be put on the instruction itself.
+bool volatileMemory(const Oper &o) {
+    return o.opclass == OcMemory && ((o.flags & OPER_VOLATILE) || (o.ref && (o.ref->qual & Q_VOLATILE)));
+}
+
+}  // namespace
+
 void CodeGen_GenMoveBytesString(Inst **at, const Oper *dest, const Oper *src, uint32_t size) {
     Oper rd = RegAll_NewForcedTemp(7), rs = RegAll_NewForcedTemp(6);
     after(at, NewInst(OP_LEA, kNoCC, &rd, dest, nullptr, SZ_DWORD, SZ_NONE));
     after(at, NewInst(OP_LEA, kNoCC, &rs, src, nullptr, SZ_DWORD, SZ_NONE));
+    const bool marked = volatileMemory(*dest) || volatileMemory(*src);
+    auto after = [&](Inst **where, Inst *inst) {
+        if (marked && inst->opcode != OP_NOOP && inst->opcode != OP_MOV)
+            FlagInst(inst, INST_VOLATILE);
+        return ::after(where, inst);
+    };
     // A few string instructions are shorter than loading a count.
     uint32_t strings = size / 4 + (size & 1) + (size % 4 >= 2 ? 1 : 0);
     if (strings < 8) {

@@ -2,15 +2,18 @@
 // Within a block a forward walk follows which integer registers hold a
 // known constant or a copy of another register (a version per register
 // tells a copy that is still valid from one whose source was written
-// since), what DWORD frame slots and plain static objects hold, which MMX
-// and XMM registers are copies of others, and which integer values MMX
-// registers hold after a MOVD. With that it takes constants or registers
-// for known sources, folds known registers into addresses and arithmetic on
-// known constants into moves, and deletes moves and stores of a value the
-// place already holds. With `opt_dead_assignments` a backward walk
-// then deletes register definitions nothing reads (liveness crosses the
-// blocks) and stores to frame slots that are overwritten before a read or
-// die with the frame at a return.
+// since), which MMX and XMM registers are copies of others, which integer
+// values MMX registers hold after a MOVD, and what memory holds: frame
+// slots, plain static objects, pool constants and memory reached through
+// registers, at the widths of integer and vector moves. With that it takes
+// constants or registers for known sources, folds known registers into
+// addresses and arithmetic on known constants into moves, deletes moves
+// and stores of a value the place already holds and, with
+// `opt_dead_assignments`, stores overwritten before anything may read
+// them. With `opt_dead_assignments` a backward walk then deletes register
+// definitions nothing reads (liveness crosses the blocks) and stores to
+// frame slots that are overwritten before a read or die with the frame at
+// a return.
 #include <algorithm>
 #include <vector>
 
@@ -29,13 +32,18 @@ namespace {
 constexpr uint8_t kAllRegs = 0xFF;
 constexpr uint8_t kECX = 0x02;
 
-// What a register is known to hold.
-struct Content {
+// What a register or memory location is known to hold (the expression of
+// its record): nothing, a copy of a register of class `cls` (0 integer,
+// 1 MMX, 2 XMM) while that register keeps the version it had then, or an
+// integer constant.
+struct VNExpr {
     enum : uint8_t { None, Copy, Const } state = None;
+    uint8_t cls = 0;
     uint32_t value = 0;    // the constant
     uint16_t source = 0;   // the register copied
     uint32_t version = 0;  // the source's version when copied
 };
+using Content = VNExpr;
 
 struct RegRecord {
     Content content;
@@ -72,24 +80,47 @@ bool volatileObject(const Oper &o) {
 
 // ---- forward walk: contents --------------------------------------------
 
-// What DWORD frame slots and static objects are known to hold. A frame
-// slot is its base (ESP or EBP) and its offset; ESP-based offsets are
-// measured from ESP where the block begins, so that pushes and pops in
-// between do not move them. A static slot is its plain [name + d] operand
-// (base kNoReg). Few are kept, so that a long block costs linear time; a
-// slot dropped is only unknown.
-struct SlotRecord {
-    uint16_t base;
+// The memory records: what a location of some bytes is known to hold.
+// Kind 1 is a frame slot, its base (ESP or EBP) and its offset; ESP-based
+// offsets are measured from ESP where the block begins, so that pushes and
+// pops in between do not move them. Kind 2 is a static object's plain
+// [name + d] operand, or a pool constant. Kind 3 is memory reached through
+// a pointer, [base + index*scale + d], which names the same place while its
+// registers keep the versions they had when the record was made. Each
+// record has an identity of its own: a register loaded from it refers to it
+// by that, and a record whose bytes change is made anew. Few are kept, so
+// that a long block costs linear time; a record dropped is only unknown.
+enum : uint8_t { kFrameMemory = 1, kStaticMemory = 2, kPointerMemory = 3 };
+struct VNOp {
+    uint8_t kind;
+    uint16_t base;  // frame slots
     int64_t start;
+    int32_t bytes;
+    Oper object;  // static and pointer memory
+    uint32_t baseVersion, indexVersion;
     Content content;
-    Oper object;  // a static slot's operand; none for a frame slot
+    uint32_t id;
+    // the store that wrote the record's bytes, while nothing may have read
+    // them since; a store of the same bytes makes it dead
+    Inst *pending;
 };
-std::vector<SlotRecord> gSlots;
+std::vector<VNOp> gSlots;
+uint32_t gNextSlotId = 1;
 constexpr size_t kMaxKnownSlots = 32;
 int64_t gEspAt = 0;      // ESP before the instruction, from the block's start
 bool gEspKnown = true;  // every ESP change so far in the block is known
 
-void forgetSlots() { gSlots.clear(); }
+bool readOnly(const VNOp &r) { return r.kind == kStaticMemory && r.object.mode == OmPoolConst; }
+
+// Forgets what may have been written: pool constants stay what they are.
+void forgetSlots() {
+    std::vector<VNOp> kept;
+    for (const VNOp &r : gSlots)
+        if (readOnly(r))
+            kept.push_back(r);
+    gSlots.swap(kept);
+}
+
 
 // MMX (0) and XMM (1) registers: which register each is a whole copy of.
 struct VecRecord {
@@ -100,7 +131,15 @@ struct VecRecord {
     // r), with that register's version then
     uint16_t intSource = kNoReg;
     uint32_t intVersion = 0;
+    // the memory record whose `memBytes` the register holds zero-extended,
+    // from a load of it; 0 for none
+    uint32_t memId = 0;
+    int32_t memBytes = 0;
+    // a constant the register holds whole: kZeros after PXOR r, r and
+    // the like, kOnes after PCMPEQ r, r
+    uint8_t constant = 0;
 } gVecs[2][8];
+enum : uint8_t { kZeros = 1, kOnes = 2 };
 
 void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVersion = 0) {
     VecRecord &v = gVecs[cls][r];
@@ -108,6 +147,8 @@ void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVer
     v.source = source;
     v.sourceVersion = sourceVersion;
     v.intSource = kNoReg;
+    v.memId = 0;
+    v.constant = 0;
 }
 
 void forgetVecs(int cls) {
@@ -120,7 +161,7 @@ void forgetAll() {
         r.content = Content{};
         ++r.version;
     }
-    forgetSlots();
+    gSlots.clear();
     forgetVecs(0);
     forgetVecs(1);
 }
@@ -129,7 +170,7 @@ void forgetAll() {
 // source it is a valid copy of.
 bool vecSame(int cls, uint16_t d, uint16_t s) {
     const VecRecord &a = gVecs[cls][d], &b = gVecs[cls][s];
-    return d == s || (a.source == s && a.sourceVersion == b.version) ||
+    return d == s || (a.constant && a.constant == b.constant) || (a.source == s && a.sourceVersion == b.version) ||
            (b.source == d && b.sourceVersion == a.version) ||
            (a.source != kNoReg && a.source == b.source && a.sourceVersion == gVecs[cls][a.source].version &&
             b.sourceVersion == a.sourceVersion);
@@ -177,7 +218,11 @@ void define(uint16_t r, const Content &c = Content{}) {
 }
 
 bool valid(const Content &c) {
-    return c.state == Content::Const || (c.state == Content::Copy && gRegs[c.source].version == c.version);
+    if (c.state == Content::Const)
+        return true;
+    if (c.state != Content::Copy)
+        return false;
+    return (c.cls ? gVecs[c.cls - 1][c.source].version : gRegs[c.source].version) == c.version;
 }
 
 bool knownConst(uint16_t r, uint32_t *value) {
@@ -215,7 +260,7 @@ Content contentOf(const Oper &src) {
 }
 
 bool sameContent(const Content &a, const Content &b) {
-    if (!valid(a) || !valid(b) || a.state != b.state)
+    if (!valid(a) || !valid(b) || a.state != b.state || a.cls != b.cls)
         return false;
     if (a.state == Content::Const)
         return a.value == b.value;
@@ -287,7 +332,7 @@ int powerOfTwo(uint32_t v) {
 // Arithmetic whose result is known, or a multiplication by a constant that
 // a move and a shift or negation do as well. Gives the instruction the walk
 // goes on from (C itself when nothing changed).
-Inst *simplify(Inst *c) {
+Inst *simplify_inst(Inst *c) {
     if (c->size != SZ_DWORD || !isReg32(c->op[0]) || !tracked(c->op[0].reg) || !flagsFree(c) ||
         copts.optimize_for_size)
         return c;
@@ -459,104 +504,261 @@ int32_t bytesOf(int8_t size) {
 // instruction after a filter has rewritten the frame.
 bool gTrackSlots = true;
 
-struct SlotKey {
-    uint16_t base;
-    int64_t start;
-    Oper object;  // a static slot's operand
-};
-
-// A slot a load or store names directly: [ESP + d] or [EBP + d] in the
-// frame, or a static object's [name + d] that is not volatile.
-bool slotOf(const Oper &o, SlotKey *key) {
-    if (!gTrackSlots || o.opclass != OcMemory || o.mode != OmMem || o.index != kNoReg || o.segment)
-        return false;
-    if (o.ref) {
-        if (o.reg != kNoReg || !Oper_IsGlobalRef(&o) || volatileObject(o))
-            return false;
-        *key = SlotKey{kNoReg, 0, o};
-        key->object.flags &= uint16_t(~OBJREF_ADDRESS);  // the load's and the store's operands compare alike
+// The current version of an address register: an untracked one (ESP, EBP,
+// a virtual register) has none, and its addresses make no record.
+bool regVersion(uint16_t r, uint32_t *version) {
+    if (r == kNoReg) {
+        *version = 0;
         return true;
     }
-    if ((o.reg != 4 && o.reg != 5) || (o.reg == 4 && !gEspKnown))
+    if (!tracked(r))
         return false;
-    *key = SlotKey{o.reg, int64_t(o.disp) + (o.reg == 4 ? gEspAt : 0), Oper{}};
+    *version = gRegs[r].version;
     return true;
 }
 
-SlotRecord *findSlot(const SlotKey &k) {
-    for (SlotRecord &r : gSlots)
-        if (r.base == k.base &&
-            (k.base == kNoReg ? Oper_SameCore(&r.object, &k.object) : r.start == k.start))
+// The record key of a load or store of `bytes` that names its memory
+// directly: [ESP + d] or [EBP + d] in the frame, a static object's
+// [name + d] or a pool constant, or memory through tracked registers; none
+// for a volatile access.
+bool get_oper_op(const Oper &o, int32_t bytes, VNOp *key) {
+    if (!gTrackSlots || o.opclass != OcMemory || o.segment || bytes <= 0 || volatileObject(o))
+        return false;
+    *key = VNOp{};
+    key->bytes = bytes;
+    if (o.mode == OmPoolConst) {
+        key->kind = kStaticMemory;
+        key->object = o;
+        key->object.flags &= uint16_t(~(OPER_READ | OPER_WRITTEN | OPER_PARTIAL));
+        return true;
+    }
+    if (o.mode != OmMem)
+        return false;
+    if (o.ref) {
+        if (o.reg != kNoReg || o.index != kNoReg || !Oper_IsGlobalRef(&o))
+            return false;
+        key->kind = kStaticMemory;
+        key->object = o;
+        key->object.flags &= uint16_t(~OBJREF_ADDRESS);  // the load's and the store's operands compare alike
+        key->object.flags &= uint16_t(~(OPER_READ | OPER_WRITTEN | OPER_PARTIAL));
+        return true;
+    }
+    if ((o.reg == 4 || o.reg == 5) && o.index == kNoReg) {
+        if (o.reg == 4 && !gEspKnown)
+            return false;
+        key->kind = kFrameMemory;
+        key->base = o.reg;
+        key->start = int64_t(o.disp) + (o.reg == 4 ? gEspAt : 0);
+        return true;
+    }
+    if (!regVersion(o.reg, &key->baseVersion) || !regVersion(o.index, &key->indexVersion))
+        return false;
+    key->kind = kPointerMemory;
+    key->object = Oper_Memory(o.reg, o.disp);
+    key->object.index = o.index;
+    key->object.scale = o.index == kNoReg ? 0 : o.scale;
+    return true;
+}
+
+// A pointer record whose address registers were written since names
+// nothing any more.
+bool stale(const VNOp &r) {
+    uint32_t b, i;
+    return r.kind == kPointerMemory &&
+           (!regVersion(r.object.reg, &b) || !regVersion(r.object.index, &i) || b != r.baseVersion ||
+            i != r.indexVersion);
+}
+
+bool sameAddress(const VNOp &a, const VNOp &b) {
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case kFrameMemory: return a.base == b.base && a.start == b.start;
+    case kStaticMemory: return a.object.mode == b.object.mode && Oper_SameCore(&a.object, &b.object);
+    default:
+        return a.object.reg == b.object.reg && a.object.index == b.object.index &&
+               a.object.scale == b.object.scale && a.object.disp == b.object.disp &&
+               a.baseVersion == b.baseVersion && a.indexVersion == b.indexVersion;
+    }
+}
+
+VNOp *findSlot(const VNOp &k) {
+    for (VNOp &r : gSlots)
+        if (r.bytes == k.bytes && sameAddress(r, k) && !stale(r))
             return &r;
     return nullptr;
 }
 
-// Whether a write of `bytes` at `k` may reach slot `r`: a frame slot of the
-// same base that overlaps it, every frame slot of the other base, whose
-// distance from this one is not known here, and a static slot the object
-// operands say may overlap. The frame and static objects lie apart.
-bool mayReach(const SlotKey &k, int64_t bytes, const SlotRecord &r) {
-    if ((k.base == kNoReg) != (r.base == kNoReg))
+// Whether a write of key `k` may reach record `r`. Pool constants are never
+// written. Memory through a pointer may be anywhere, but two addresses off
+// the same registers at their same versions lie where their displacements
+// say. Frame slots of one base overlap by their ranges; those of the other
+// base lie at a distance not known here. The frame and static objects lie
+// apart, and static objects overlap as their operands say.
+bool mayReach(const VNOp &k, const VNOp &r) {
+    if (readOnly(r))
         return false;
-    if (k.base == kNoReg)
-        return Oper_CanOverlapCore(&k.object, &r.object, int32_t(bytes), 4, 0);
-    return r.base != k.base || (r.start < k.start + bytes && k.start < r.start + 4);
+    auto intersect = [&] { return r.start < k.start + k.bytes && k.start < r.start + r.bytes; };
+    if (k.kind == kPointerMemory || r.kind == kPointerMemory) {
+        if (k.kind != r.kind || stale(r))
+            return true;
+        if (k.object.reg != r.object.reg || k.object.index != r.object.index || k.object.scale != r.object.scale ||
+            k.baseVersion != r.baseVersion || k.indexVersion != r.indexVersion)
+            return true;
+        return int64_t(r.object.disp) < int64_t(k.object.disp) + k.bytes &&
+               int64_t(k.object.disp) < int64_t(r.object.disp) + r.bytes;
+    }
+    if (k.kind != r.kind)
+        return false;
+    if (k.kind == kStaticMemory)
+        return Oper_CanOverlapCore(&k.object, &r.object, k.bytes, r.bytes, 0);
+    return r.base != k.base || intersect();
 }
 
-void forgetOverlapping(const SlotKey &k, int64_t bytes) {
-    std::vector<SlotRecord> kept;
-    for (const SlotRecord &r : gSlots)
-        if (!mayReach(k, bytes, r))
+// Clears every record a write of `k` may reach (stale ones go too).
+void clobber_aliases(const VNOp &k) {
+    std::vector<VNOp> kept;
+    for (const VNOp &r : gSlots)
+        if (!mayReach(k, r) && !stale(r))
             kept.push_back(r);
     gSlots.swap(kept);
 }
 
-void setSlot(const SlotKey &k, const Content &c) {
-    forgetOverlapping(k, 4);
-    if (c.state != Content::None && gSlots.size() < kMaxKnownSlots)
-        gSlots.push_back(SlotRecord{k.base, k.start, c, k.object});
+// The record of `k` made anew: its bytes now hold `c`.
+VNOp *setSlot(const VNOp &k, const Content &c) {
+    clobber_aliases(k);
+    if (gSlots.size() >= kMaxKnownSlots)
+        return nullptr;
+    VNOp r = k;
+    r.content = c;
+    r.id = gNextSlotId++;
+    gSlots.push_back(r);
+    return &gSlots.back();
+}
+
+// The record of `k`, made with nothing known when there is none; its bytes
+// are what they were.
+VNOp *slotFor(const VNOp &k) {
+    if (VNOp *r = findSlot(k))
+        return r;
+    if (gSlots.size() >= kMaxKnownSlots)
+        return nullptr;
+    VNOp r = k;
+    r.id = gNextSlotId++;
+    gSlots.push_back(r);
+    return &gSlots.back();
+}
+
+// Off where a handler may read memory between two stores along ways the
+// flow graph has no edges for, and without `opt_dead_assignments`.
+bool gDeleteDeadStores = false;
+
+// The memory C may read (an operand of unknown width is taken as wide as
+// the widest move) is no longer overwritten unread.
+void noteReads(const Inst *c) {
+    auto readAll = [] {
+        for (VNOp &r : gSlots)
+            r.pending = nullptr;
+    };
+    if (c->effects & (efReadsMemory | efReadsStack | efReadsData | efRawData | efExchange)) {
+        readAll();
+        return;
+    }
+    for (const Oper &o : c->op) {
+        if (o.opclass != OcMemory || c->opcode == OP_LEA || ((o.flags & OPER_WRITTEN) && !(o.flags & OPER_READ)))
+            continue;
+        VNOp k;
+        if (!get_oper_op(o, 16, &k)) {
+            readAll();
+            return;
+        }
+        for (VNOp &r : gSlots)
+            if (mayReach(k, r))
+                r.pending = nullptr;
+    }
+}
+
+// A store to the bytes of `k`: the earlier store of the same bytes, which
+// nothing read, is dead. Gives whether it was deleted.
+bool killPendingStore(const VNOp &k, const Inst *c) {
+    VNOp *r = findSlot(k);
+    if (!gDeleteDeadStores || !r || !r->pending || r->pending == c || r->pending->opcode == OP_NOOP)
+        return false;
+    Inst *dead = r->pending;
+    r->pending = nullptr;
+    if (fixed(dead) || (dead->flags & (INST_SAVERESTORE | INST_STACKALLOC)))
+        return false;
+    NoopAwayInst(dead);
+    return true;
 }
 
 // Forgets the frame slots, whose addresses move with the frame pointer.
 void forgetFrameSlots() {
-    std::vector<SlotRecord> kept;
-    for (const SlotRecord &r : gSlots)
-        if (r.base == kNoReg)
+    std::vector<VNOp> kept;
+    for (const VNOp &r : gSlots)
+        if (r.kind != kFrameMemory)
             kept.push_back(r);
     gSlots.swap(kept);
 }
 
-// What the memory writes of C leave of the known slots: a MOV to a slot
-// writes the bytes of its size there, a push the bytes below ESP; any
-// other write may reach them all.
+int32_t bytesOf(int8_t size);
+
+// The bytes a vector move reads or writes at its memory operand: a whole
+// MMX register, a whole XMM register, or the low 4 or 8 bytes of an XMM
+// register; 0 for no such move.
+int32_t vectorBytes(const Inst *c, const Oper &reg) {
+    if (c->op[2].opclass != OcNone || reg.opclass != OcRegister || reg.reg >= 8)
+        return 0;
+    switch (c->opcode) {
+    case OP_MOVQ: return reg.mode == OmMMReg || reg.mode == OmXMMReg ? 8 : 0;
+    case OP_MOVAP:
+    case OP_MOVUP:
+    case OP_MOVDQA:
+    case OP_MOVDQU: return reg.mode == OmXMMReg ? 16 : 0;
+    case OP_MOVS: return reg.mode == OmXMMReg && (c->size == SZ_DWORD || c->size == SZ_QWORD) ? bytesOf(c->size) : 0;
+    default: return 0;
+    }
+}
+
+// What the memory writes of C leave of the known records: a MOV or a
+// vector move to memory writes the bytes of its size there, a push the
+// bytes below ESP; any other write may reach them all.
 void forgetWrittenSlots(const Inst *c) {
     bool explicitWrite = false;
-    for (const Oper &o : c->op) {
+    for (int n = 0; n < 3; ++n) {
+        const Oper &o = c->op[n];
         if (o.opclass != OcMemory || !(o.flags & OPER_WRITTEN))
             continue;
         explicitWrite = true;
-        SlotKey k;
-        if (c->opcode == OP_MOV && bytesOf(c->size) > 0 && slotOf(o, &k))
-            forgetOverlapping(k, bytesOf(c->size));
+        VNOp k;
+        int32_t bytes = c->opcode == OP_MOV ? bytesOf(c->size) : n == 0 ? vectorBytes(c, c->op[1]) : 0;
+        if (bytes > 0 && get_oper_op(o, bytes, &k))
+            clobber_aliases(k);
         else
             forgetSlots();
     }
     if (explicitWrite || !(c->effects & (efWritesMemory | efWritesStack | efWritesData)))
         return;
     if (c->opcode == OP_PUSH && gEspKnown && c->espDelta > 0 && c->espDelta != kUnknownDelta &&
-        !(c->effects & (efWritesMemory | efWritesData)))
-        forgetOverlapping(SlotKey{4, gEspAt - c->espDelta, Oper{}}, c->espDelta);
-    else
+        !(c->effects & (efWritesMemory | efWritesData))) {
+        VNOp k{};
+        k.kind = kFrameMemory;
+        k.base = 4;
+        k.start = gEspAt - c->espDelta;
+        k.bytes = c->espDelta;
+        clobber_aliases(k);
+    } else {
         forgetSlots();
+    }
 }
 
 // Moves the block's ESP past C.
 void stepEsp(const Inst *c) {
     if (c->espDelta == kUnknownDelta || ((c->flags & (INST_VOLATILE | INST_INLINEASM)) && (c->regDefs[0] & bit(4)))) {
         gEspKnown = false;
-        std::vector<SlotRecord> kept;
-        for (const SlotRecord &r : gSlots)
-            if (r.base != 4)
+        std::vector<VNOp> kept;
+        for (const VNOp &r : gSlots)
+            if (r.kind != kFrameMemory || r.base != 4)
                 kept.push_back(r);
         gSlots.swap(kept);
     } else {
@@ -596,10 +798,10 @@ bool foldAddresses(Inst *c) {
 
 // A load of a slot whose content is known reads it from a register or a
 // constant instead. Gives whether the source changed.
-bool replaceSlotLoad(Inst *c, const SlotKey &k) {
+bool replaceSlotLoad(Inst *c, const VNOp &k) {
     Oper &s = c->op[1];
-    SlotRecord *r = findSlot(k);
-    if (!r || !valid(r->content))
+    VNOp *r = findSlot(k);
+    if (!r || !valid(r->content) || r->content.cls != 0)
         return false;
     if (r->content.state == Content::Const) {
         if (copts.optimize_for_size)
@@ -612,6 +814,106 @@ bool replaceSlotLoad(Inst *c, const SlotKey &k) {
     c->flags |= INST_STALE;
     Inst_ComputeEffects(c, INST_STALE);
     return true;
+}
+
+// The idioms that set an MMX or XMM register to all zeros or all ones
+// whatever it held: one whose register holds that already goes. Gives the
+// instruction the walk goes on from, or null when C is no such idiom.
+Inst *numberVectorConstant(Inst *c, bool *changed) {
+    const Oper &d = c->op[0];
+    if (c->op[2].opclass != OcNone || d.opclass != OcRegister || d.reg >= 8 ||
+        (d.mode != OmMMReg && d.mode != OmXMMReg) || (c->flags & (INST_SAVERESTORE | INST_STACKALLOC)) ||
+        !Inst_IsZeroIdiom(c))
+        return nullptr;
+    const int cls = d.mode == OmMMReg ? 0 : 1;
+    const bool ones = c->opcode == OP_PCMPEQB || c->opcode == OP_PCMPEQW || c->opcode == OP_PCMPEQD;
+    const uint8_t value = ones ? kOnes : kZeros;
+    if (gVecs[cls][d.reg].constant == value) {
+        *changed = true;
+        return dropRedundant(c);
+    }
+    defineVec(cls, d.reg);
+    gVecs[cls][d.reg].constant = value;
+    return c->next;
+}
+
+// Loads and stores of MMX and XMM registers: QWORD and XMMWORD slots, and
+// the 4 or 8 bytes a scalar load leaves zero-extended in an XMM register.
+// A load of bytes some register of the class holds as this load would
+// leave them (a whole copy stored there, or a load of the same record at
+// the same width, a pool constant for one) becomes a copy of that register,
+// or goes when it is the register itself; a store of what the memory
+// already holds goes. Gives the instruction the walk goes on from, or null
+// when C is no such move.
+Inst *numberVectorMemory(Inst *c, bool *changed) {
+    const Oper &d = c->op[0], &s = c->op[1];
+    if (c->flags & (INST_SAVERESTORE | INST_STACKALLOC))
+        return nullptr;
+    bool isLoad = d.opclass == OcRegister && s.opclass == OcMemory;
+    if (!isLoad && !(d.opclass == OcMemory && s.opclass == OcRegister))
+        return nullptr;
+    const Oper &reg = isLoad ? d : s, &mem = isLoad ? s : d;
+    int32_t bytes = vectorBytes(c, reg);
+    VNOp key;
+    if (!bytes || !get_oper_op(mem, bytes, &key))
+        return nullptr;
+    const int cls = reg.mode == OmMMReg ? 0 : 1;
+    const bool whole = bytes == (cls == 0 ? 8 : 16);
+    auto holds = [&](uint16_t r, const VNOp &rec) {
+        return gVecs[cls][r].memId == rec.id && gVecs[cls][r].memBytes == bytes;
+    };
+    auto copyOf = [&](const VNOp &rec) {
+        const Content &e = rec.content;
+        return whole && e.state == Content::Copy && e.cls == cls + 1 && valid(e) ? e.source : kNoReg;
+    };
+    VNOp *rec = findSlot(key);
+    if (isLoad) {
+        if (rec) {
+            uint16_t from = copyOf(*rec);
+            if (holds(d.reg, *rec) || (from != kNoReg && vecSame(cls, from, d.reg))) {
+                *changed = true;
+                return dropRedundant(c);
+            }
+            for (uint16_t r = 0; r < 8 && from == kNoReg; ++r)
+                if (holds(r, *rec))
+                    from = r;
+            if (from != kNoReg) {
+                *changed = true;
+                Oper src;
+                RegClassOp(&src, reg.mode, nullptr, from, kNoReg);
+                Inst *copy = insertAfter(c, cls == 0 ? OP_MOVQ : OP_MOVAP, d, &src, cls == 0 ? SZ_QWORD : SZ_DWORD);
+                NoopAwayInst(c);
+                return copy;  // the walk reads the copy next
+            }
+        }
+        defineVec(cls, d.reg);
+        if (VNOp *r = rec ? rec : slotFor(key)) {
+            gVecs[cls][d.reg].memId = r->id;
+            gVecs[cls][d.reg].memBytes = bytes;
+        }
+        return c->next;
+    }
+    if (rec && (holds(s.reg, *rec) || (copyOf(*rec) != kNoReg && vecSame(cls, copyOf(*rec), s.reg)))) {
+        *changed = true;
+        return dropRedundant(c);
+    }
+    Content copy;
+    if (whole) {
+        copy.state = Content::Copy;
+        copy.cls = uint8_t(cls + 1);
+        copy.source = s.reg;
+        copy.version = gVecs[cls][s.reg].version;
+    }
+    *changed |= killPendingStore(key, c);
+    VNOp *r = setSlot(key, copy);
+    if (r)
+        r->pending = c;
+    if (r && whole) {
+        // the register holds the bytes just written, whole
+        gVecs[cls][s.reg].memId = r->id;
+        gVecs[cls][s.reg].memBytes = bytes;
+    }
+    return c->next;
 }
 
 // The registers an instruction may write, also those its register sets
@@ -650,16 +952,17 @@ bool forward(BEFNode *block) {
         }
         if (foldAddresses(c))
             changed = true;
-        SlotKey from, to;
+        noteReads(c);
+        VNOp from, to;
         bool load = c->opcode == OP_MOV && c->size == SZ_DWORD && isReg32(c->op[0]) && tracked(c->op[0].reg) &&
-                    slotOf(c->op[1], &from);
+                    get_oper_op(c->op[1], 4, &from);
         if (load && replaceSlotLoad(c, from)) {
             changed = true;
             load = false;
         }
         if (replaceSource(c))
             changed = true;
-        Inst *next = simplify(c);
+        Inst *next = simplify_inst(c);
         if (next != c) {
             changed = true;
             c = next;  // the replacement, which the walk now reads
@@ -685,6 +988,14 @@ bool forward(BEFNode *block) {
             c = c->next;
             continue;
         }
+        if (Inst *next = numberVectorConstant(c, &changed)) {
+            c = next;
+            continue;
+        }
+        if (Inst *next = numberVectorMemory(c, &changed)) {
+            c = next;
+            continue;
+        }
         if (Inst *next = numberMovd(c, &changed)) {
             c = next;
             continue;
@@ -704,31 +1015,41 @@ bool forward(BEFNode *block) {
                 defineVec(cls, dr, sr, gVecs[cls][sr].version);
             gVecs[cls][dr].intSource = from.intSource;  // the whole copy holds the same integer value
             gVecs[cls][dr].intVersion = from.intVersion;
+            gVecs[cls][dr].memId = from.memId;  // and the same memory
+            gVecs[cls][dr].memBytes = from.memBytes;
+            gVecs[cls][dr].constant = from.constant;
             c = c->next;
             continue;
         }
         if (load) {
             // The register now holds what the slot does: a later load of
             // the slot reads the register, a store of it back is redundant.
+            // A load writes no memory: the record keeps its identity and
+            // other records stay. A load into its own address register
+            // leaves a record that names nothing.
             define(d.reg);
-            Content copy;
-            copy.state = Content::Copy;
-            copy.source = d.reg;
-            copy.version = gRegs[d.reg].version;
-            setSlot(from, copy);
+            if (!stale(from))
+                if (VNOp *r = slotFor(from)) {
+                    r->content = Content{};
+                    r->content.state = Content::Copy;
+                    r->content.source = d.reg;
+                    r->content.version = gRegs[d.reg].version;
+                }
             c = c->next;
             continue;
         }
-        if (c->opcode == OP_MOV && c->size == SZ_DWORD && slotOf(d, &to) && (isIntConst(s) || isReg32(s)) &&
+        if (c->opcode == OP_MOV && c->size == SZ_DWORD && get_oper_op(d, 4, &to) && (isIntConst(s) || isReg32(s)) &&
             !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
             Content now = contentOf(s);
-            SlotRecord *held = findSlot(to);
+            VNOp *held = findSlot(to);
             if (held && sameContent(held->content, now)) {
                 c = dropRedundant(c);
                 changed = true;
                 continue;
             }
-            setSlot(to, now);
+            changed |= killPendingStore(to, c);
+            if (VNOp *r = setSlot(to, now))
+                r->pending = c;
             c = c->next;
             continue;
         }
@@ -1077,11 +1398,13 @@ void Peephole_NumberValues() {
         maxNumber = std::max(maxNumber, b->number);
     }
     gTrackSlots = !seh;
+    gDeleteDeadStores = copts.opt_dead_assignments && !unwinds;
     for (BEFNode *b : blocks)
         if (b->first)
             forward(b);
     forgetAll();
     gTrackSlots = true;
+    gDeleteDeadStores = false;
     if (!copts.opt_dead_assignments || unwinds)
         return;
     std::vector<BlockLive> live(size_t(maxNumber) + 1);

@@ -12,8 +12,11 @@
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MSExcSEH.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
 
 namespace {
 
@@ -108,6 +111,7 @@ enum : int {
     kResFlags,
     kResPort,
     kResFPState,
+    kResFault,  // in a function with __try: the order of instructions that may fault
     kResCount
 };
 
@@ -208,6 +212,32 @@ bool isBarrier(Inst *inst) {
     return r.pairing == 0 && inst->opcode > OP_NOOPTIMIZE && inst->opcode != OP_NOOP && !(r.features & 0x8000);
 }
 
+// Whether an instruction may raise an exception a __try filter sees: an
+// access through a pointer (a frame slot or a named static object is always
+// there), a string instruction, which reaches memory through ESI and EDI, or
+// a division.
+bool mayFault(Inst *inst, uint32_t ef) {
+    if (inst->opcode == OP_DIV || inst->opcode == OP_IDIV)
+        return true;
+    bool named = false;
+    for (const Oper &o : inst->op) {
+        if (o.opclass != OcMemory || inst->opcode == OP_LEA)
+            continue;
+        named = true;
+        bool fixedPlace = o.mode == OmLocal || o.mode == OmPoolConst || o.mode == OmStaticLink ||
+                          o.mode == OmAsmLocalMem ||
+                          (o.mode == OmMem && o.index == kNoReg && !o.segment &&
+                           (o.ref ? o.reg == kNoReg : (o.reg == 4 || o.reg == 5)));
+        if (!fixedPlace)
+            return true;
+    }
+    return !named && (ef & (efReadsMemory | efWritesMemory));
+}
+
+// Set while the function being scheduled has a __try: a fault there goes to
+// its filter, which sees which access faulted first.
+bool gKeepFaultOrder = false;
+
 void addRegs(Graph &g, int n, const uint8_t *mask, int base, bool write) {
     for (int cls = 0; cls < 4; ++cls)
         for (int r = 0; r < 8; ++r)
@@ -262,6 +292,8 @@ void buildGraph(Graph &g) {
             g.def(n, kResPort);
         if (ef & efWritesFlags || Inst_GetFlagsEffects(inst))
             g.defFlags(n);
+        if (gKeepFaultOrder && mayFault(inst, ef))
+            g.def(n, kResFault);
         if (isBarrier(inst)) {
             for (int p = 0; p < n; ++p)
                 g.edge(n, p, 0);
@@ -728,6 +760,8 @@ void Schedule_Instructions(const char *, bool virtualRegisters) {
         gModel = kVirtual;
     Inst_Renumber();
     BEF_RefreshFlowgraph();
+    Object *function = CScope_CurrentFunction;
+    gKeepFaultOrder = (function && (function->bodyFlags & OBJECT_BODY_TRY)) || MSExc_SEH_FunctionActive();
     if (gModel == kVirtual)
         virtualInitializeFunction();
     for (Inst *inst = InstList.first; inst; inst = inst->next) {
@@ -738,6 +772,7 @@ void Schedule_Instructions(const char *, bool virtualRegisters) {
     for (BEFNode *block = BEF_FirstNode; block; block = block->next)
         Schedule_Block(block);
     gModel = kNoModel;
+    gKeepFaultOrder = false;
     gX87Top = 8;
     gX87Ranges.clear();
 }

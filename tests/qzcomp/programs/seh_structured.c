@@ -247,6 +247,27 @@ int fromTryInt(int x)
     }
 }
 
+// Two reads that both fault: the filter sees the first one's address,
+// however long the work that waits on the second.
+int *firstBad, *secondBad;
+unsigned long faultedAt;
+int recordAddress(ExceptionPointers *p)
+{
+    faultedAt = p->record->count >= 2 ? p->record->information[1] : 0;
+    return 1;
+}
+
+int firstFault(int k)
+{
+    int r = 0;
+    __try {
+        r = *firstBad + *secondBad * k * k * k;
+    } __except (recordAddress(GetExceptionInformation())) {
+        r = -1;
+    }
+    return r;
+}
+
 int main(void)
 {
     int how;
@@ -266,5 +287,9 @@ int main(void)
     printf(" %lld", fromTryLong(1LL << 40));
     printf(" %d", fromTryInt(7));
     printf(" handled %d\n", handled);
+    firstBad = (int *)16;
+    secondBad = (int *)32;
+    how = firstFault(3);
+    printf("first fault %d at %lu\n", how, faultedAt);
     return 0;
 }

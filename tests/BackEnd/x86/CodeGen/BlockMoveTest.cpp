@@ -42,6 +42,43 @@ TEST_F(BlockMoveTest, ConstantSourceWritesEachByteOfItsOwn) {
     }
 }
 
+// A string move names no operand, so a volatile copy is marked on the
+// string instructions themselves, counted (REP) or not; the count's load
+// is no access.
+TEST_F(BlockMoveTest, AVolatileCopyMarksItsStringInstructions) {
+    struct Row {
+        const char *text;
+        bool destVolatile, srcVolatile;
+        uint32_t size;
+    };
+    const Row rows[] = {
+        {"plain, counted", false, false, 66}, {"volatile target, counted", true, false, 66},
+        {"volatile source, counted", false, true, 66}, {"volatile target, short", true, false, 19},
+        {"plain, short", false, false, 19},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ResetInsts();
+        RegAll_ResetVirtRegs();
+        Inst *at = AppendInst(X(OP_NOOP, SZ_NONE));
+        Oper dest = r.destVolatile ? VM(3, 8) : M(3, 8), src = r.srcVolatile ? VM(2) : M(2);
+        CodeGen_GenMoveBytesString(&at, &dest, &src, r.size);
+        int strings = 0;
+        for (Inst *i = InstList.first; i; i = i->next) {
+            bool isString = i->opcode == OP_MOVSD || i->opcode == OP_MOVSW || i->opcode == OP_MOVSB;
+            if (!isString && i->opcode != OP_LEA) {
+                EXPECT_FALSE(i->flags & INST_VOLATILE) << i->opcode;
+            }
+            if (!isString)
+                continue;
+            ++strings;
+            Inst_ComputeEffects(i, INST_STALE);
+            EXPECT_EQ(bool(i->flags & INST_VOLATILE), r.destVolatile || r.srcVolatile) << i->opcode;
+        }
+        EXPECT_GT(strings, 1);
+    }
+}
+
 TEST_F(BlockMoveTest, RegisterSourceIsAnInternalError) {
     ResetInsts();
     Inst *at = AppendInst(X(OP_NOOP, SZ_NONE));

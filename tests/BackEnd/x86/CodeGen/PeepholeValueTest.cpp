@@ -7,6 +7,7 @@
 
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/Peephole.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CDecl.h"
@@ -390,6 +391,182 @@ TEST_F(PeepholeValueTest, VectorRegisterCopiesAreFollowed) {
          [&] { movq(1, 0); Add(X(OP_FLDZ, SZ_NONE)); movq(1, 0); Ret(); }, "movq mm1, mm0; fldz; movq mm1, mm0; retn"},
         {"MMX and XMM registers of one number are apart",
          [&] { movq(1, 0); movap(1, 2); movq(1, 0); Ret(); }, "movq mm1, mm0; .movap xmm1, xmm2; retn"},
+    });
+}
+
+// Memory reached through registers holds what was stored or loaded while
+// those registers keep their values: a store off the same registers at
+// other bytes leaves it, any other write may reach it (another pointer, the
+// frame), and a write of an address register makes its addresses name
+// something else.
+TEST_F(PeepholeValueTest, MemoryThroughPointersHoldsWhatWasStoredOrLoaded) {
+    copts.opt_dead_assignments = 0;
+    RunRows({
+        {"a load after a store reads the register",
+         [] { Mov(M(EBX, 4), R(EAX)); Mov(R(ECX), M(EBX, 4)); Ret(); }, "mov [ebx+4], eax; mov ecx, eax; retn"},
+        {"an indexed load twice",
+         [] { Mov(R(EAX), M(ESI, 0, ECX, 2)); Mov(R(EDX), M(ESI, 0, ECX, 2)); Ret(); },
+         "mov eax, [esi+ecx*4+0]; mov edx, eax; retn"},
+        {"storing back what was loaded", [] { Mov(R(EAX), M(EBX)); Mov(M(EBX), R(EAX)); Ret(); },
+         "mov eax, [ebx+0]; retn"},
+        {"a stored constant", [] { Mov(M(EDI, 8), I(7)); Mov(R(ECX), M(EDI, 8)); Ret(); },
+         "mov [edi+8], 7; mov ecx, 7; retn"},
+        {"beside it off the same register",
+         [] { Mov(M(EBX, 4), R(EAX)); Mov(M(EBX, 8), R(EDX)); Mov(R(ECX), M(EBX, 4)); Ret(); },
+         "mov [ebx+4], eax; mov [ebx+8], edx; mov ecx, eax; retn"},
+        {"overlapping it off the same register",
+         [] {
+             Mov(M(EBX, 4), R(EAX));
+             Add(X(OP_MOV, SZ_WORD, M(EBX, 6), R(EDX)));
+             Mov(R(ECX), M(EBX, 4));
+             Ret();
+         },
+         "mov [ebx+4], eax; mov [ebx+6], edx; mov ecx, [ebx+4]; retn"},
+        {"through another pointer",
+         [] { Mov(M(EBX, 4), R(EAX)); Mov(M(ESI), R(EDX)); Mov(R(ECX), M(EBX, 4)); Ret(); },
+         "mov [ebx+4], eax; mov [esi+0], edx; mov ecx, [ebx+4]; retn"},
+        {"a frame store may be what the pointer names",
+         [] { Mov(M(EBX), R(EAX)); Mov(M(EBP_, -8), R(EDX)); Mov(R(ECX), M(EBX)); Ret(); },
+         "mov [ebx+0], eax; mov [ebp-8], edx; mov ecx, [ebx+0]; retn"},
+        {"the base register written in between",
+         [] { Mov(M(EBX, 4), R(EAX)); Op(OP_ADD, R(EBX), I(4)); Mov(R(ECX), M(EBX, 4)); Ret(); },
+         "mov [ebx+4], eax; add ebx, 4; mov ecx, [ebx+4]; retn"},
+        {"the index register written in between",
+         [] { Mov(M(ESI, 0, ECX, 2), R(EAX)); Op(OP_INC, R(ECX)); Mov(R(EDX), M(ESI, 0, ECX, 2)); Ret(); },
+         "mov [esi+ecx*4+0], eax; inc ecx; mov edx, [esi+ecx*4+0]; retn"},
+        {"a load into its own base register",
+         [] { Mov(R(EBX), M(EBX)); Mov(R(ECX), M(EBX)); Ret(); }, "mov ebx, [ebx+0]; mov ecx, [ebx+0]; retn"},
+        {"a volatile access through the pointer",
+         [] { Mov(VM(EBX), R(EAX)); Mov(R(ECX), VM(EBX)); Mov(R(EDX), VM(EBX)); Ret(); },
+         "mov [ebx+0], eax; mov ecx, [ebx+0]; mov edx, [ebx+0]; retn"},
+        {"a pointer load leaves the frame's slots",
+         [] { Mov(M(EBP_, -8), R(EAX)); Mov(R(EDX), M(EBX)); Mov(R(ECX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], eax; mov edx, [ebx+0]; mov ecx, eax; retn"},
+    });
+}
+
+// Within a block a store whose bytes are stored again before anything may
+// read them is dead, through a pointer too; the address registers must
+// keep their values in between.
+TEST_F(PeepholeValueTest, StoresOverwrittenUnreadGo) {
+    copts.opt_dead_assignments = 1;
+    auto movq = [](Oper d, Oper s) { return Add(X(OP_MOVQ, SZ_QWORD, d, s)); };
+    RunRows({
+        {"twice through one pointer", [] { Mov(M(EBX, 4), R(EAX)); Mov(M(EBX, 4), R(ECX)); Ret(); },
+         "mov [ebx+4], ecx; retn"},
+        {"a read beside it", [] { Mov(M(EBX, 4), R(EAX)); Mov(R(EDX), M(EBX, 8)); Mov(M(EBX, 4), R(ECX)); Ret(); },
+         "mov edx, [ebx+8]; mov [ebx+4], ecx; retn"},
+        {"a read that may be of it",
+         [] { Mov(M(EBX, 4), R(EAX)); Mov(R(EDX), M(ESI)); Mov(M(EBX, 4), R(ECX)); Ret(); },
+         "mov [ebx+4], eax; mov edx, [esi+0]; mov [ebx+4], ecx; retn"},
+        {"a read of it by arithmetic",
+         [] { Mov(M(EBX, 4), R(EAX)); Op(OP_ADD, R(EDX), M(EBX, 4)); Mov(M(EBX, 4), R(ECX)); Ret(); },
+         "mov [ebx+4], eax; add edx, [ebx+4]; mov [ebx+4], ecx; retn"},
+        {"the base written in between",
+         [] { Mov(M(EBX), R(EAX)); Op(OP_ADD, R(EBX), I(4)); Mov(M(EBX), R(ECX)); Ret(); },
+         "mov [ebx+0], eax; add ebx, 4; mov [ebx+0], ecx; retn"},
+        {"a pop reads the stack", [] { Mov(M(ESI), R(EAX)); Op(OP_POP, R(EDX)); Mov(M(ESI), R(ECX)); Ret(); },
+         "mov [esi+0], eax; pop edx; mov [esi+0], ecx; retn"},
+        {"a call in between", [] { Mov(M(ESI), R(EAX)); Call(); Mov(M(ESI), R(ECX)); Ret(); },
+         "mov [esi+0], eax; call 4096; mov [esi+0], ecx; retn"},
+        {"a narrower store after it",
+         [] { Mov(M(ESI), R(EAX)); Add(X(OP_MOV, SZ_WORD, M(ESI), R(ECX))); Ret(); },
+         "mov [esi+0], eax; mov [esi+0], ecx; retn"},
+        {"an MMX register twice", [&] { movq(M(EDI, 8), MM(0)); movq(M(EDI, 8), MM(1)); Ret(); },
+         "movq [edi+8], mm1; retn"},
+        {"a volatile store stays", [] { Mov(VM(EBX), R(EAX)); Mov(VM(EBX), R(ECX)); Ret(); },
+         "mov [ebx+0], eax; mov [ebx+0], ecx; retn"},
+    });
+    copts.opt_dead_assignments = 0;
+    RunRows({
+        {"without dead assignments", [] { Mov(M(EBX, 4), R(EAX)); Mov(M(EBX, 4), R(ECX)); Ret(); },
+         "mov [ebx+4], eax; mov [ebx+4], ecx; retn"},
+    });
+}
+
+// MMX and XMM registers through memory: QWORD and XMMWORD slots hold the
+// register stored there, and a register loaded from a slot or a pool
+// constant holds its bytes as the load left them, so a second load of the
+// same bytes at the same width copies that register. A scalar store writes
+// only the low bytes, and a scalar load clears the rest: the two do not
+// make a copy.
+TEST_F(PeepholeValueTest, VectorSlotsAndPoolConstantsAreFollowed) {
+    copts.opt_dead_assignments = 0;
+    ConstPool_Init();
+    Oper pool, quad;
+    ConstPool_XMMFloatConstOp(&pool, 2.5, &stdouble, 16);
+    ConstPool_MMIntConstOp(&quad, 0x1234, 0, &stsignedshort, 8);
+    auto movq = [](Oper d, Oper s) { return Add(X(OP_MOVQ, SZ_QWORD, d, s)); };
+    auto movap = [](Oper d, Oper s) { return Add(X(OP_MOVAP, SZ_DWORD, d, s)); };
+    auto movsd = [](Oper d, Oper s) { return Add(X(OP_MOVS, SZ_QWORD, d, s)); };
+    RunRows({
+        {"an MMX register stored and loaded", [&] { movq(M(EBP_, -8), MM(0)); movq(MM(1), M(EBP_, -8)); Ret(); },
+         "movq [ebp-8], mm0; movq mm1, mm0; retn"},
+        {"an XMM register stored and loaded",
+         [&] { movap(M(EBP_, -16), XMM(0)); movap(XMM(1), M(EBP_, -16)); Ret(); },
+         ".movap [ebp-16], xmm0; .movap xmm1, xmm0; retn"},
+        {"a QWORD loaded twice through a pointer", [&] { movq(MM(0), M(EBX, 8)); movq(MM(2), M(EBX, 8)); Ret(); },
+         "movq mm0, [ebx+8]; movq mm2, mm0; retn"},
+        {"storing back what was loaded", [&] { movq(MM(0), M(EBP_, -8)); movq(M(EBP_, -8), MM(0)); Ret(); },
+         "movq mm0, [ebp-8]; retn"},
+        {"the same register loaded again", [&] { movsd(XMM(3), M(EBP_, -8)); movsd(XMM(3), M(EBP_, -8)); Ret(); },
+         ".movs xmm3, [ebp-8]; retn"},
+        {"a scalar load twice", [&] { movsd(XMM(0), M(EBP_, -8)); movsd(XMM(1), M(EBP_, -8)); Ret(); },
+         ".movs xmm0, [ebp-8]; .movap xmm1, xmm0; retn"},
+        {"a scalar store, then a load", [&] { movsd(M(EBP_, -8), XMM(0)); movsd(XMM(1), M(EBP_, -8)); Ret(); },
+         ".movs [ebp-8], xmm0; .movs xmm1, [ebp-8]; retn"},
+        {"half the slot written in between",
+         [&] { movq(M(EBP_, -8), MM(0)); Mov(M(EBP_, -4), R(EAX)); movq(MM(1), M(EBP_, -8)); Ret(); },
+         "movq [ebp-8], mm0; mov [ebp-4], eax; movq mm1, [ebp-8]; retn"},
+        {"the register written in between",
+         [&] {
+             movq(M(EBP_, -8), MM(0));
+             Add(X(OP_PADDD, SZ_QWORD, MM(0), MM(2)));
+             movq(MM(1), M(EBP_, -8));
+             Ret();
+         },
+         "movq [ebp-8], mm0; paddd mm0, mm2; movq mm1, [ebp-8]; retn"},
+        {"an XMM pool constant loaded twice, a store in between",
+         [&] { movsd(XMM(0), pool); Mov(M(EBX), R(EAX)); movsd(XMM(1), pool); Ret(); },
+         ".movs xmm0, ?; mov [ebx+0], eax; .movap xmm1, xmm0; retn"},
+        {"an MMX pool constant loaded twice", [&] { movq(MM(0), quad); movq(MM(1), quad); Ret(); },
+         "movq mm0, ?; movq mm1, mm0; retn"},
+        {"a pool constant at another width", [&] { movsd(XMM(0), pool); movap(XMM(1), pool); Ret(); },
+         ".movs xmm0, ?; .movap xmm1, ?; retn"},
+    });
+    ConstPool_Term();
+}
+
+// An idiom that sets a vector register to all zeros or all ones whatever
+// it held is redundant where the register holds that already, and two
+// registers holding the same constant are copies of each other.
+TEST_F(PeepholeValueTest, VectorConstantsAreFollowed) {
+    copts.opt_dead_assignments = 0;
+    auto mm = [](uint16_t op, uint16_t d, uint16_t s) { return Add(X(op, SZ_QWORD, MM(d), MM(s))); };
+    auto xmm = [](uint16_t op, Oper d, Oper s) { return Add(X(op, SZ_DWORD, d, s)); };
+    RunRows({
+        {"zeroed twice", [&] { mm(OP_PXOR, 0, 0); mm(OP_PXOR, 0, 0); Ret(); }, "pxor mm0, mm0; retn"},
+        {"written in between",
+         [&] { xmm(OP_XORP, XMM(1), XMM(1)); xmm(OP_ADDP, XMM(1), XMM(2)); xmm(OP_XORP, XMM(1), XMM(1)); Ret(); },
+         ".xorp xmm1, xmm1; .addp xmm1, xmm2; .xorp xmm1, xmm1; retn"},
+        {"all ones after zeros", [&] { mm(OP_PXOR, 0, 0); mm(OP_PCMPEQD, 0, 0); mm(OP_PCMPEQD, 0, 0); Ret(); },
+         "pxor mm0, mm0; pcmpeqd mm0, mm0; retn"},
+        {"a copy between two zeroed registers",
+         [&] { xmm(OP_XORP, XMM(0), XMM(0)); xmm(OP_XORP, XMM(1), XMM(1)); xmm(OP_MOVAP, XMM(1), XMM(0)); Ret(); },
+         ".xorp xmm0, xmm0; .xorp xmm1, xmm1; retn"},
+        {"zeroing a copy of zeros",
+         [&] { xmm(OP_XORP, XMM(0), XMM(0)); xmm(OP_MOVAP, XMM(1), XMM(0)); xmm(OP_XORP, XMM(1), XMM(1)); Ret(); },
+         ".xorp xmm0, xmm0; .movap xmm1, xmm0; retn"},
+        {"x87 work overwrites MMX zeros", [&] { mm(OP_PXOR, 0, 0); Add(X(OP_FLDZ, SZ_NONE)); mm(OP_PXOR, 0, 0); Ret(); },
+         "pxor mm0, mm0; fldz; pxor mm0, mm0; retn"},
+        {"stored zeros loaded back",
+         [&] {
+             xmm(OP_XORP, XMM(0), XMM(0));
+             xmm(OP_MOVAP, M(EBP_, -16), XMM(0));
+             xmm(OP_MOVAP, XMM(2), M(EBP_, -16));
+             Ret();
+         },
+         ".xorp xmm0, xmm0; .movap [ebp-16], xmm0; .movap xmm2, xmm0; retn"},
     });
 }
 

@@ -9,6 +9,8 @@
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Schedule.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
 
 namespace {
 
@@ -116,6 +118,45 @@ TEST_F(ScheduleTest, AVolatileReadThroughAPointerKeepsItsPlace) {
         std::vector<Inst *> got = List();
         EXPECT_LT(std::find(got.begin(), got.end(), first), std::find(got.begin(), got.end(), second));
     }
+}
+
+// Inside a function with __try two accesses that may fault keep their
+// order, so its filter sees the same fault first; elsewhere the second,
+// with a longer chain behind it, goes first on some model. Frame slots
+// and named statics cannot fault and still move.
+TEST_F(ScheduleTest, AccessesThatMayFaultKeepTheirOrderUnderTry) {
+    struct Row {
+        const char *text;
+        Oper second;
+        uint16_t bodyFlags;
+        bool kept;  // on every model
+    };
+    const Row rows[] = {
+        {"pointer, __try", M(1), OBJECT_BODY_TRY, true},
+        {"pointer, no __try", M(1), 0, false},
+        {"frame slot, __try", M(5, -8), OBJECT_BODY_TRY, false},
+    };
+    Object function{};
+    CScope_CurrentFunction = &function;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        function.bodyFlags = r.bodyFlags;
+        bool keptEverywhere = true;
+        for (uint16_t processor : {kGeneric, kPentium, kPentiumPro, kPentium4, kAthlon}) {
+            ResetInsts();
+            Inst *first = AppendInst(X(OP_MOV, SZ_DWORD, R(0), MemD(3)));
+            Inst *second = AppendInst(X(OP_MOV, SZ_DWORD, R(1), r.second));
+            for (int k = 0; k < 3; ++k)
+                AppendInst(X(OP_IMUL, SZ_DWORD, R(1), R(2)));
+            AppendInst(X(OP_ADD, SZ_DWORD, R(0), R(1)));
+            AppendInst(X(OP_RETN, SZ_NONE));
+            Run(processor);
+            std::vector<Inst *> got = List();
+            keptEverywhere &= std::find(got.begin(), got.end(), first) < std::find(got.begin(), got.end(), second);
+        }
+        EXPECT_EQ(keptEverywhere, r.kept);
+    }
+    CScope_CurrentFunction = nullptr;
 }
 
 TEST_F(ScheduleTest, PentiumPairsAnFxchWithTheFaddBeforeIt) {
