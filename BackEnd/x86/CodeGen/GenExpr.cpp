@@ -101,6 +101,79 @@ Oper objectAddressMemory(Object *object) {
     return *MemClassOp(&o, OmMem, object, 0, -1, -1, 0, 0);
 }
 
+bool isAddressWord(const Type *t) {
+    return t && t->size == 4 && (t->kind == TK_POINTER || t->kind == TK_INT || t->kind == TK_ENUM);
+}
+
+// `i * 1, 2, 4 or 8` and `i << 0..3`: the node scaled and the factor, so
+// that the scale is the index's in the addressing mode.
+ENode *scaledIndex(ENode *index, int32_t *factor) {
+    *factor = 1;
+    if (!isAddressWord(index->rtype))
+        return index;
+    if (index->type == EMUL) {
+        for (int side = 0; side < 2; ++side) {
+            ENode *c = side ? index->left : index->right, *other = side ? index->right : index->left;
+            if (c->type != EINTCONST || !isAddressWord(other->rtype))
+                continue;
+            int64_t v = CInt64_GetLongLong(c->intval);
+            if (v == 1 || v == 2 || v == 4 || v == 8) {
+                *factor = int32_t(v);
+                return other;
+            }
+        }
+    } else if (index->type == ESHL && index->right->type == EINTCONST && isAddressWord(index->left->rtype)) {
+        int64_t v = CInt64_GetLongLong(index->right->intval);
+        if (v >= 0 && v <= 3) {
+            *factor = 1 << v;
+            return index->left;
+        }
+    }
+    return index;
+}
+
+// The memory operand at the address `a` computes. A base plus a constant,
+// and a base plus an index scaled by 1, 2, 4 or 8, become the operand's
+// displacement and index instead of instructions: `p[1] + p[2]` reads both
+// through p's register. A frame slot takes constants only: an indexed access
+// into a local array goes through the slot's address in a register, which
+// the overlap rules of frame operands read as any byte of the frame.
+Oper addressMemory(ENode *a) {
+    if (a->type == EOBJREF)
+        return objectAddressMemory(a->object);
+    if ((a->type == EADD || a->type == ESUB) && isAddressWord(a->rtype) && isAddressWord(a->left->rtype) &&
+        isAddressWord(a->right->rtype)) {
+        bool subtract = a->type == ESUB;
+        ENode *base = a->left, *index = a->right;
+        if (!subtract && base->type == EINTCONST)
+            std::swap(base, index);
+        if (index->type == EINTCONST) {
+            Oper m = addressMemory(base);
+            uint32_t c = index->intval.lo;
+            m.disp = int32_t(uint32_t(m.disp) + (subtract ? 0u - c : c));
+            return m;
+        }
+        if (!subtract) {
+            Oper m = addressMemory(base);
+            int32_t factor;
+            ENode *scaled = scaledIndex(index, &factor);
+            Oper x = toReg(GenExpr(scaled, true)), xs, out;
+            if (x.mode == OmReg && Oper_ScaleOperand(&x, factor, &xs, nullptr)) {
+                if (m.mode != OmLocal && Oper_CombineOperands(&m, &xs, &out, nullptr))
+                    return out;
+                // the base's address into a register of its own
+                Oper t = RegAll_NewTemp();
+                emit(OP_LEA, SZ_DWORD, &t, &m);
+                Oper tm = Oper_Memory(t.reg, 0);
+                if (Oper_CombineOperands(&tm, &xs, &out, nullptr))
+                    return out;
+            }
+            notImplemented("this address");
+        }
+    }
+    return Oper_Memory(toReg(GenExpr(a, true)).reg, 0);
+}
+
 // The memory operand an lvalue designates.
 Oper genAddress(ENode *lvalue) {
     if (lvalue->type != EINDIRECT)
@@ -116,7 +189,7 @@ Oper genAddress(ENode *lvalue) {
             return Oper_Register(r);
     }
     // `*(volatile T *)&object` is volatile whatever the object is
-    Oper m = a->type == EOBJREF ? objectAddressMemory(a->object) : Oper_Memory(toReg(GenExpr(a, true)).reg, 0);
+    Oper m = addressMemory(a);
     if (lvalue->flags & ENODE_FLAG_VOLATILE)
         m.flags |= OPER_VOLATILE;
     return m;
@@ -241,6 +314,49 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
         return r;
     }
     }
+}
+
+bool isPlainInteger(const Type *t) {
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size <= 4 &&
+           !(t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL);
+}
+
+// Whether a store of `type` into `dest` keeps only the low bytes of the
+// register it is given: a char or short in memory. A variable's register
+// holds its value widened, so it takes no such shortcut.
+bool storesLowBytes(const Oper &dest, const Type *type) {
+    return dest.opclass == OcMemory && isPlainInteger(type) && type->size < 4;
+}
+
+// The value of `e` of which only the low `bytes` bytes are read, by a char
+// or short store. Conversions and sums, differences, products and bitwise
+// operations in a type at least that wide leave those bytes as they are in
+// 32 bits, so they are not narrowed on the way; an operand narrower than
+// that is, since its sign or zero bits reach the bytes read.
+Oper genLowBytes(ENode *e, uint32_t bytes) {
+    if (isPlainInteger(e->rtype) && e->rtype->size >= bytes) {
+        switch (e->type) {
+        case ETYPCON:
+            if (isPlainInteger(e->left->rtype) && e->left->rtype->size >= bytes)
+                return genLowBytes(e->left, bytes);
+            break;
+        case EADD: case ESUB: case EMUL: case EAND: case EOR: case EXOR:
+            if (isPlainInteger(e->left->rtype) && isPlainInteger(e->right->rtype)) {
+                Oper a = genLowBytes(e->left, bytes);
+                Oper b = genLowBytes(e->right, bytes);
+                return genBinary(e->type, a, b, e->rtype, e->left->rtype);
+            }
+            break;
+        case EINTCONST: {
+            // the constant as the store's own immediate
+            uint32_t v = e->intval.lo;
+            return Oper_Immediate(bytes == 1 ? uint32_t(int32_t(int8_t(v))) : uint32_t(int32_t(int16_t(v))));
+        }
+        default:
+            break;
+        }
+    }
+    return GenExpr(e, true);
 }
 
 Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
@@ -402,6 +518,16 @@ Oper GenExpr(ENode *e, bool want) {
                 return updateInPlace(op->type, dest, b, e->left->rtype);
             }
         }
+        if (const Type *t = e->left->rtype; storesLowBytes(dest, t)) {
+            Oper v = storeTo(dest, genLowBytes(e->right, t->size), t);
+            if (!want)
+                return v;
+            // the assignment's value is the one the target holds
+            Oper r = RegAll_NewTemp();
+            emit(OP_MOV, SZ_DWORD, &r, &v);
+            normalize(r, t);
+            return r;
+        }
         Oper v = GenExpr(e->right, true);
         return storeTo(dest, v, e->left->rtype);
     }
@@ -433,6 +559,9 @@ Oper GenExpr(ENode *e, bool want) {
         Oper r = genBinary(CExpr_CompoundAssignOperator(e->type), old, b,
                            shift ? e->left->rtype : compoundOperationType(e->left->rtype, e->right->rtype),
                            e->left->rtype);
+        // a char or short in memory takes the low bytes as they are
+        if (!want && storesLowBytes(dest, e->left->rtype))
+            return storeTo(dest, r, e->left->rtype);
         normalize(r, e->left->rtype);
         return storeTo(dest, r, e->left->rtype);
     }
@@ -450,7 +579,9 @@ Oper GenExpr(ENode *e, bool want) {
         Oper step = Oper_Immediate(uint32_t(pointeeSize(e->left->rtype)));
         bool inc = e->type == EPREINC || e->type == EPOSTINC;
         emit(inc ? OP_ADD : OP_SUB, SZ_DWORD, &r, &step);
-        normalize(r, e->left->rtype);
+        bool stepValueRead = want && (e->type == EPREINC || e->type == EPREDEC);
+        if (stepValueRead || !storesLowBytes(dest, e->left->rtype))
+            normalize(r, e->left->rtype);
         storeTo(dest, r, e->left->rtype);
         return (e->type == EPREINC || e->type == EPREDEC) ? r : old;
     }
