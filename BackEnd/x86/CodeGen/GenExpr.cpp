@@ -42,10 +42,12 @@ int32_t pointeeSize(const Type *t) {
 }
 
 // Loads a memory operand of `type` into a new temporary, widened to 32 bits.
+// A char or short variable's register holds the value in its low bytes
+// only, as its stores leave it, and is widened the same way.
 Oper load(const Oper &src, const Type *type) {
     Oper r = RegAll_NewTemp();
     int8_t size = CodeGen_MoveSizeCode(type);
-    if (size == SZ_DWORD || src.mode == OmReg)
+    if (size == SZ_DWORD || (src.mode == OmReg && !(type && (type->kind == TK_INT || type->kind == TK_ENUM))))
         emit(OP_MOV, SZ_DWORD, &r, &src);
     else
         emit(isUnsigned(type) ? OP_MOVZX : OP_MOVSX, size, &r, &src, kNoCC, SZ_DWORD);
@@ -200,6 +202,34 @@ uint16_t arithOpcode(uint8_t kind);
 
 bool isWordInteger(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size == 4; }
 
+bool isPlainInteger(const Type *t) {
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size <= 4 &&
+           !(t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL);
+}
+
+// Whether an lvalue is a char or short variable in a register, and that
+// register. Only its low bytes hold the value.
+bool narrowRegisterVariable(const ENode *lvalue, Oper *reg) {
+    const Type *t = lvalue->rtype;
+    if (lvalue->type != EINDIRECT || lvalue->left->type != EOBJREF || !isPlainInteger(t) || t->size >= 4)
+        return false;
+    uint16_t r = RegAll_GetVariableRegister(lvalue->left->object);
+    if (r == kNoReg)
+        return false;
+    *reg = Oper_Register(r);
+    return true;
+}
+
+// `v op= b` on a char or short variable's register: the operations whose
+// low bytes depend on the operands' low bytes alone.
+bool updatesLowBytesInPlace(uint8_t kind, const Oper &b) {
+    switch (kind) {
+    case EADDASS: case ESUBASS: case EANDASS: case EORASS: case EXORASS: return true;
+    case ESHLASS: return b.opclass == OcConstant;
+    default: return false;
+    }
+}
+
 // Whether an lvalue is a 32-bit variable that lives in an integer
 // register, and its operand where it is.
 bool wordRegisterVariable(const ENode *lvalue, bool pointers, Oper *reg) {
@@ -316,16 +346,11 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
     }
 }
 
-bool isPlainInteger(const Type *t) {
-    return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size <= 4 &&
-           !(t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL);
-}
-
 // Whether a store of `type` into `dest` keeps only the low bytes of the
-// register it is given: a char or short in memory. A variable's register
-// holds its value widened, so it takes no such shortcut.
+// register it is given: a char or short in memory or in a variable's
+// register.
 bool storesLowBytes(const Oper &dest, const Type *type) {
-    return dest.opclass == OcMemory && isPlainInteger(type) && type->size < 4;
+    return (dest.opclass == OcMemory || dest.mode == OmReg) && isPlainInteger(type) && type->size < 4;
 }
 
 // The value of `e` of which only the low `bytes` bytes are read, by a char
@@ -347,6 +372,10 @@ Oper genLowBytes(ENode *e, uint32_t bytes) {
                 return genBinary(e->type, a, b, e->rtype, e->left->rtype);
             }
             break;
+        case EINDIRECT:
+            if (Oper r; e->rtype->size == bytes && narrowRegisterVariable(e, &r))
+                return r;
+            break;
         case EINTCONST: {
             // the constant as the store's own immediate
             uint32_t v = e->intval.lo;
@@ -361,6 +390,11 @@ Oper genLowBytes(ENode *e, uint32_t bytes) {
 
 Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
     Oper v = value.opclass == OcMemory ? toTemp(value) : value;
+    // a variable's register is written whole, a char's or short's too
+    if (dest.mode == OmReg) {
+        emit(OP_MOV, SZ_DWORD, &dest, &v);
+        return v;
+    }
     int8_t size = CodeGen_MoveSizeCode(type);
     if (size == SZ_BYTE && v.mode == OmReg) {
         // a byte store needs a register with a byte form
@@ -458,7 +492,7 @@ Oper GenExpr(ENode *e, bool want) {
         // virtual register at every read, and those run out in long
         // functions. Whoever changes the value copies it first.
         Oper m = genAddress(e);
-        if (m.mode == OmReg)
+        if (m.mode == OmReg && !(e->rtype && e->rtype->size < 4 && isPlainInteger(e->rtype)))
             return m;
         return load(m, e->rtype);
     }
@@ -537,6 +571,9 @@ Oper GenExpr(ENode *e, bool want) {
         Oper b = GenExpr(e->right, true);
         if (updatesInPlace(e->type, b) && isWordInteger(e->right->rtype) && wordRegisterVariable(e->left, false, &dest))
             return updateInPlace(e->type, dest, b, e->left->rtype);
+        if (!want && updatesLowBytesInPlace(e->type, b) && isPlainInteger(e->right->rtype) &&
+            narrowRegisterVariable(e->left, &dest))
+            return updateInPlace(e->type, dest, b, &stsignedint);
         Oper old = load(dest, e->left->rtype);
         if (CodeGen_IsLongLongType(e->right->rtype)) {
             // A 64-bit value into a narrower target: a quotient or remainder
@@ -568,6 +605,12 @@ Oper GenExpr(ENode *e, bool want) {
     case EPREINC: case EPREDEC: case EPOSTINC: case EPOSTDEC: {
         Oper dest = genAddress(e->left);
         // the value before the step, when wanted, still needs its copy
+        Oper narrow;
+        if (!want && narrowRegisterVariable(e->left, &narrow)) {
+            Oper one = Oper_Immediate(1);
+            emit(e->type == EPREINC || e->type == EPOSTINC ? OP_ADD : OP_SUB, SZ_DWORD, &narrow, &one);
+            return narrow;
+        }
         if ((e->type == EPREINC || e->type == EPREDEC || !want) && wordRegisterVariable(e->left, true, &dest)) {
             Oper step = Oper_Immediate(uint32_t(pointeeSize(e->left->rtype)));
             emit(e->type == EPREINC || e->type == EPOSTINC ? OP_ADD : OP_SUB, SZ_DWORD, &dest, &step);
