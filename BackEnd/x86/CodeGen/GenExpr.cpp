@@ -159,7 +159,13 @@ Oper addressMemory(ENode *a) {
             Oper m = addressMemory(base);
             int32_t factor;
             ENode *scaled = scaledIndex(index, &factor);
-            Oper x = toReg(GenExpr(scaled, true)), xs, out;
+            Oper x = GenExpr(scaled, true), xs, out;
+            // an index the tree leaves as constant arithmetic
+            if (x.mode == OmConst) {
+                m.disp = int32_t(uint32_t(m.disp) + Oper_GetIntConst(&x) * uint32_t(factor));
+                return m;
+            }
+            x = toReg(x);
             if (x.mode == OmReg && Oper_ScaleOperand(&x, factor, &xs, nullptr)) {
                 if (m.mode != OmLocal && Oper_CombineOperands(&m, &xs, &out, nullptr))
                     return out;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <ostream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -472,8 +473,8 @@ TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
     ASSERT_TRUE(Reports().empty());
     std::string obj = WriteObject("disp8");
     std::string text = RunTool("llvm-objdump -d --x86-asm-syntax=intel '" + obj + "'").output;
-    EXPECT_NE(text.find("8d 45 84"), std::string::npos) << text;
-    EXPECT_NE(text.find("lea\teax, [ebp - 124]"), std::string::npos) << text;
+    // [ebp - 124] with a one-byte displacement (ModRM 01 xxx 101, then 0x84)
+    EXPECT_TRUE(std::regex_search(text, std::regex("(45|4d|55|5d|65|6d|75|7d) 84 .*\\[ebp - 124\\]"))) << text;
     EXPECT_EQ(LinkAndRun("'" + obj + "'", "disp8"), 9) << text << runOutput;
 }
 
