@@ -182,6 +182,18 @@ Oper addressMemory(ENode *a) {
     return Oper_Memory(toReg(GenExpr(a, true)).reg, 0);
 }
 
+// The right operand of an integer operation: a 32-bit value in memory is
+// read by the operation itself (`addl 4(%esi),%eax`), not loaded first;
+// anything else is generated. A constant left operand keeps the load, for
+// the products by a constant work on registers.
+Oper operationOperand(ENode *e, const Oper &left) {
+    const Type *t = e->rtype;
+    if (e->type == EINDIRECT && left.opclass != OcConstant && t && t->size == 4 &&
+        (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) && !GenExpr_IsBitfieldRef(e))
+        return genAddress(e);
+    return GenExpr(e, true);
+}
+
 // The memory operand an lvalue designates.
 Oper genAddress(ENode *lvalue) {
     if (lvalue->type != EINDIRECT)
@@ -518,7 +530,7 @@ Oper GenExpr(ENode *e, bool want) {
     case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR:
     case EAND: case EXOR: case EOR: {
         Oper a = GenExpr(e->left, true);
-        Oper b = GenExpr(e->right, true);
+        Oper b = operationOperand(e->right, a);
         Oper r = genBinary(e->type, a, b, e->rtype, e->left->rtype);
         normalize(r, e->rtype);
         return r;
@@ -574,7 +586,7 @@ Oper GenExpr(ENode *e, bool want) {
     case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS: case ESHLASS: case ESHRASS:
     case EANDASS: case EXORASS: case EORASS: {
         Oper dest = genAddress(e->left);
-        Oper b = GenExpr(e->right, true);
+        Oper b = operationOperand(e->right, dest);
         if (updatesInPlace(e->type, b) && isWordInteger(e->right->rtype) && wordRegisterVariable(e->left, false, &dest))
             return updateInPlace(e->type, dest, b, e->left->rtype);
         if (!want && updatesLowBytesInPlace(e->type, b) && isPlainInteger(e->right->rtype) &&

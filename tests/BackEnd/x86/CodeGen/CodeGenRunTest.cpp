@@ -319,15 +319,16 @@ TEST_F(CodeGenRunTest, LargeFrameCallsTheStackHelperAndRuns) {
 // Six values alive at once take every allocatable register: the callee-saved
 // ones are pushed EBX, ESI, EDI after the frame pointer and popped in reverse.
 TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
-    Object *v[6];
-    const char *names[6] = {"a", "b", "c", "d", "e", "f"};
+    Object *v[7];
+    const char *names[7] = {"a", "b", "c", "d", "e", "f", "g"};
     Body body;
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 7; ++k) {
         v[k] = Local(names[k], Int());
         body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
     }
-    // a*(b+(c*(d+(e*f)))) keeps each left operand alive
-    ENode *e = Bin(EMUL, Var(v[4]), Var(v[5]));
+    // a*(b+(c*(d+(e*(f+g))))) keeps each left operand alive (the innermost
+    // right operand is read from memory by its operation)
+    ENode *e = Bin(EMUL, Var(v[4]), Bin(EADD, Var(v[5]), Var(v[6])));
     e = Bin(EADD, Var(v[3]), e);
     e = Bin(EMUL, Var(v[2]), e);
     e = Bin(EADD, Var(v[1]), e);
@@ -346,7 +347,7 @@ TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
     size_t pedi = text.find("pop\tedi"), pesi = text.find("pop\tesi"), pebx = text.find("pop\tebx");
     EXPECT_LT(pedi, pesi);
     EXPECT_LT(pesi, pebx);
-    EXPECT_EQ(LinkAndRun("'" + obj + "'", "saved"), (1 * (2 + 3 * (4 + 5 * 6))) & 255) << text << runOutput;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'", "saved"), (1 * (2 + 3 * (4 + 5 * (6 + 7)))) & 255) << text << runOutput;
 }
 
 // A __stdcall function of two ints finds them at 8 and 12 and pops them.
@@ -451,14 +452,14 @@ TEST_F(CodeGenRunTest, RegisterParameterIsLoaded) {
 // at -124 with a one-byte displacement.
 TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
     {
-        Object *v[6];
-        const char *names[6] = {"a", "b", "c", "d", "e", "f"};
+        Object *v[7];
+        const char *names[7] = {"a", "b", "c", "d", "e", "f", "g"};
         Body body;
-        for (int k = 0; k < 6; ++k) {
+        for (int k = 0; k < 7; ++k) {
             v[k] = Local(names[k], Int());
             body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
         }
-        ENode *e = Bin(EMUL, Var(v[4]), Var(v[5]));
+        ENode *e = Bin(EMUL, Var(v[4]), Bin(EADD, Var(v[5]), Var(v[6])));
         e = Bin(EADD, Var(v[3]), e);
         e = Bin(EMUL, Var(v[2]), e);
         e = Bin(EADD, Var(v[1]), e);
