@@ -186,12 +186,41 @@ Oper addressMemory(ENode *a) {
 // read by the operation itself (`addl 4(%esi),%eax`), not loaded first;
 // anything else is generated. A constant left operand keeps the load, for
 // the products by a constant work on registers.
+bool isWordValue(const Type *t) {
+    return t && t->size == 4 && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
+}
+
+// The 32-bit object in memory that `e` reads, under conversions between
+// 32-bit integers (which leave the bits as they are), or null.
+ENode *wordInMemory(ENode *e) {
+    while (e->type == ETYPCON && isWordValue(e->rtype) && e->rtype->kind != TK_POINTER && isWordValue(e->left->rtype))
+        e = e->left;
+    if (e->type == EINDIRECT && isWordValue(e->rtype) && !GenExpr_IsBitfieldRef(e))
+        return e;
+    return nullptr;
+}
+
 Oper operationOperand(ENode *e, const Oper &left) {
-    const Type *t = e->rtype;
-    if (e->type == EINDIRECT && left.opclass != OcConstant && t && t->size == 4 &&
-        (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) && !GenExpr_IsBitfieldRef(e))
-        return genAddress(e);
+    if (ENode *m = wordInMemory(e); m && left.opclass != OcConstant)
+        return genAddress(m);
     return GenExpr(e, true);
+}
+
+// Whether generating `e` writes nothing and reads no volatile object: a
+// value in memory may then be read after it rather than before.
+bool readsOnly(const ENode *e) {
+    if (e->flags & ENODE_FLAG_VOLATILE)
+        return false;
+    switch (e->type) {
+    case EINTCONST: case EOBJREF: return true;
+    case EINDIRECT: case EMONMIN: case EBINNOT: case ELOGNOT: case ETYPCON: return readsOnly(e->left);
+    case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR:
+    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU:
+    case EAND: case EXOR: case EOR: case ELAND: case ELOR: case ECOMMA:
+        return readsOnly(e->left) && readsOnly(e->right);
+    case ECOND: return readsOnly(e->left) && readsOnly(e->right) && readsOnly(e->third);
+    default: return false;
+    }
 }
 
 // The memory operand an lvalue designates.
@@ -529,6 +558,18 @@ Oper GenExpr(ENode *e, bool want) {
         return GenExpr_GenConditionValue(e, want);
     case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR:
     case EAND: case EXOR: case EOR: {
+        // `x[i] * y`: with nothing written on either side, the other
+        // operand goes first and the operation reads the memory itself
+        if (ENode *l = wordInMemory(e->left), *r = e->right;
+            (e->type == EADD || e->type == EMUL || e->type == EAND || e->type == EXOR || e->type == EOR) && l &&
+            !wordInMemory(r) && r->type != EINTCONST && readsOnly(l) && readsOnly(r)) {
+            Oper b = GenExpr(r, true);
+            Oper a = b.opclass == OcConstant ? GenExpr(l, true) : genAddress(l);
+            Oper v = b.opclass == OcConstant ? genBinary(e->type, a, b, e->rtype, l->rtype)
+                                             : genBinary(e->type, b, a, e->rtype, r->rtype);
+            normalize(v, e->rtype);
+            return v;
+        }
         Oper a = GenExpr(e->left, true);
         Oper b = operationOperand(e->right, a);
         Oper r = genBinary(e->type, a, b, e->rtype, e->left->rtype);

@@ -319,20 +319,21 @@ TEST_F(CodeGenRunTest, LargeFrameCallsTheStackHelperAndRuns) {
 // Six values alive at once take every allocatable register: the callee-saved
 // ones are pushed EBX, ESI, EDI after the frame pointer and popped in reverse.
 TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
-    Object *v[7];
-    const char *names[7] = {"a", "b", "c", "d", "e", "f", "g"};
+    Object *v[6];
+    const char *names[6] = {"a", "b", "c", "d", "e", "f"};
     Body body;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < 6; ++k) {
         v[k] = Local(names[k], Int());
         body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
     }
-    // a*(b+(c*(d+(e*(f+g))))) keeps each left operand alive (the innermost
-    // right operand is read from memory by its operation)
-    ENode *e = Bin(EMUL, Var(v[4]), Bin(EADD, Var(v[5]), Var(v[6])));
-    e = Bin(EADD, Var(v[3]), e);
-    e = Bin(EMUL, Var(v[2]), e);
-    e = Bin(EADD, Var(v[1]), e);
-    e = Bin(EMUL, Var(v[0]), e);
+    // a*(b+(c*(d+(e*f)))) keeps each left operand alive; each is loaded
+    // (an operation would read a variable in memory itself)
+    auto load = [&](int k) { return Un(EFORCELOAD, Var(v[k])); };
+    ENode *e = Bin(EMUL, load(4), load(5));
+    e = Bin(EADD, load(3), e);
+    e = Bin(EMUL, load(2), e);
+    e = Bin(EADD, load(1), e);
+    e = Bin(EMUL, load(0), e);
     body.ret(Bin(EAND, e, Const(255)));
     GenerateFunction(Function("main", IntMain()), body);
     ASSERT_TRUE(Reports().empty());
@@ -347,7 +348,7 @@ TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
     size_t pedi = text.find("pop\tedi"), pesi = text.find("pop\tesi"), pebx = text.find("pop\tebx");
     EXPECT_LT(pedi, pesi);
     EXPECT_LT(pesi, pebx);
-    EXPECT_EQ(LinkAndRun("'" + obj + "'", "saved"), (1 * (2 + 3 * (4 + 5 * (6 + 7)))) & 255) << text << runOutput;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'", "saved"), (1 * (2 + 3 * (4 + 5 * 6))) & 255) << text << runOutput;
 }
 
 // A __stdcall function of two ints finds them at 8 and 12 and pops them.
@@ -452,18 +453,19 @@ TEST_F(CodeGenRunTest, RegisterParameterIsLoaded) {
 // at -124 with a one-byte displacement.
 TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
     {
-        Object *v[7];
-        const char *names[7] = {"a", "b", "c", "d", "e", "f", "g"};
+        Object *v[6];
+        const char *names[6] = {"a", "b", "c", "d", "e", "f"};
         Body body;
-        for (int k = 0; k < 7; ++k) {
+        for (int k = 0; k < 6; ++k) {
             v[k] = Local(names[k], Int());
             body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
         }
-        ENode *e = Bin(EMUL, Var(v[4]), Bin(EADD, Var(v[5]), Var(v[6])));
-        e = Bin(EADD, Var(v[3]), e);
-        e = Bin(EMUL, Var(v[2]), e);
-        e = Bin(EADD, Var(v[1]), e);
-        body.ret(Bin(EMUL, Var(v[0]), e));
+        auto load = [&](int k) { return Un(EFORCELOAD, Var(v[k])); };
+        ENode *e = Bin(EMUL, load(4), load(5));
+        e = Bin(EADD, load(3), e);
+        e = Bin(EMUL, load(2), e);
+        e = Bin(EADD, load(1), e);
+        body.ret(Bin(EMUL, load(0), e));
         GenerateFunction(Function("first", IntMain()), body);
     }
     Object *a = Local("a", Array(Int(), 31));
