@@ -470,7 +470,8 @@ TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
 
 // A floating copy from memory to memory takes integer moves where they are
 // cheaper than the x87's load and store: four bytes always, eight on the
-// generic, Pentium and K6 processors; the x87 keeps the eight-byte copies
+// generic, Pentium and K6 processors (the double member's high word at
+// 12, its address folded into the moves); the x87 keeps the eight-byte copies
 // elsewhere, and any copy whose value is also computed with.
 TEST_F(SSECodeTest, FloatCopiesTakeIntegerMoves) {
     struct Row {
@@ -479,7 +480,7 @@ TEST_F(SSECodeTest, FloatCopiesTakeIntegerMoves) {
     } rows[] = {
         {"float and double on the generic processor", "",
          "struct P { float f; double d; }; void f(struct P *a, const struct P *b) { a->f = b->f; a->d = b->d; }",
-         {"movl\t4("}, {"fld", "fst"}},
+         {"movl\t12("}, {"fld", "fst"}},
         {"double on the K6", "-proc K6", "void f(double *a, const double *b) { *a = *b; }", {"movl\t4("},
          {"fld", "fst"}},
         {"double stays x87 on the Pentium II", "-proc PII", "void f(double *a, const double *b) { *a = *b; }",

@@ -42,10 +42,12 @@ int32_t pointeeSize(const Type *t) {
 }
 
 // Loads a memory operand of `type` into a new temporary, widened to 32 bits.
+// A char or short variable's register holds the value in its low bytes
+// only, as its stores leave it, and is widened the same way.
 Oper load(const Oper &src, const Type *type) {
     Oper r = RegAll_NewTemp();
     int8_t size = CodeGen_MoveSizeCode(type);
-    if (size == SZ_DWORD || src.mode == OmReg)
+    if (size == SZ_DWORD || (src.mode == OmReg && !(type && (type->kind == TK_INT || type->kind == TK_ENUM))))
         emit(OP_MOV, SZ_DWORD, &r, &src);
     else
         emit(isUnsigned(type) ? OP_MOVZX : OP_MOVSX, size, &r, &src, kNoCC, SZ_DWORD);
@@ -101,6 +103,126 @@ Oper objectAddressMemory(Object *object) {
     return *MemClassOp(&o, OmMem, object, 0, -1, -1, 0, 0);
 }
 
+bool isAddressWord(const Type *t) {
+    return t && t->size == 4 && (t->kind == TK_POINTER || t->kind == TK_INT || t->kind == TK_ENUM);
+}
+
+// `i * 1, 2, 4 or 8` and `i << 0..3`: the node scaled and the factor, so
+// that the scale is the index's in the addressing mode.
+ENode *scaledIndex(ENode *index, int32_t *factor) {
+    *factor = 1;
+    if (!isAddressWord(index->rtype))
+        return index;
+    if (index->type == EMUL) {
+        for (int side = 0; side < 2; ++side) {
+            ENode *c = side ? index->left : index->right, *other = side ? index->right : index->left;
+            if (c->type != EINTCONST || !isAddressWord(other->rtype))
+                continue;
+            int64_t v = CInt64_GetLongLong(c->intval);
+            if (v == 1 || v == 2 || v == 4 || v == 8) {
+                *factor = int32_t(v);
+                return other;
+            }
+        }
+    } else if (index->type == ESHL && index->right->type == EINTCONST && isAddressWord(index->left->rtype)) {
+        int64_t v = CInt64_GetLongLong(index->right->intval);
+        if (v >= 0 && v <= 3) {
+            *factor = 1 << v;
+            return index->left;
+        }
+    }
+    return index;
+}
+
+// The memory operand at the address `a` computes. A base plus a constant,
+// and a base plus an index scaled by 1, 2, 4 or 8, become the operand's
+// displacement and index instead of instructions: `p[1] + p[2]` reads both
+// through p's register. A frame slot takes constants only: an indexed access
+// into a local array goes through the slot's address in a register, which
+// the overlap rules of frame operands read as any byte of the frame.
+Oper addressMemory(ENode *a) {
+    if (a->type == EOBJREF)
+        return objectAddressMemory(a->object);
+    if ((a->type == EADD || a->type == ESUB) && isAddressWord(a->rtype) && isAddressWord(a->left->rtype) &&
+        isAddressWord(a->right->rtype)) {
+        bool subtract = a->type == ESUB;
+        ENode *base = a->left, *index = a->right;
+        if (!subtract && base->type == EINTCONST)
+            std::swap(base, index);
+        if (index->type == EINTCONST) {
+            Oper m = addressMemory(base);
+            uint32_t c = index->intval.lo;
+            m.disp = int32_t(uint32_t(m.disp) + (subtract ? 0u - c : c));
+            return m;
+        }
+        if (!subtract) {
+            Oper m = addressMemory(base);
+            int32_t factor;
+            ENode *scaled = scaledIndex(index, &factor);
+            Oper x = GenExpr(scaled, true), xs, out;
+            // an index the tree leaves as constant arithmetic
+            if (x.mode == OmConst) {
+                m.disp = int32_t(uint32_t(m.disp) + Oper_GetIntConst(&x) * uint32_t(factor));
+                return m;
+            }
+            x = toReg(x);
+            if (x.mode == OmReg && Oper_ScaleOperand(&x, factor, &xs, nullptr)) {
+                if (m.mode != OmLocal && Oper_CombineOperands(&m, &xs, &out, nullptr))
+                    return out;
+                // the base's address into a register of its own
+                Oper t = RegAll_NewTemp();
+                emit(OP_LEA, SZ_DWORD, &t, &m);
+                Oper tm = Oper_Memory(t.reg, 0);
+                if (Oper_CombineOperands(&tm, &xs, &out, nullptr))
+                    return out;
+            }
+            notImplemented("this address");
+        }
+    }
+    return Oper_Memory(toReg(GenExpr(a, true)).reg, 0);
+}
+
+// The right operand of an integer operation: a 32-bit value in memory is
+// read by the operation itself (`addl 4(%esi),%eax`), not loaded first;
+// anything else is generated. A constant left operand keeps the load, for
+// the products by a constant work on registers.
+bool isWordValue(const Type *t) {
+    return t && t->size == 4 && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
+}
+
+// The 32-bit object in memory that `e` reads, under conversions between
+// 32-bit integers (which leave the bits as they are), or null.
+ENode *wordInMemory(ENode *e) {
+    while (e->type == ETYPCON && isWordValue(e->rtype) && e->rtype->kind != TK_POINTER && isWordValue(e->left->rtype))
+        e = e->left;
+    if (e->type == EINDIRECT && isWordValue(e->rtype) && !GenExpr_IsBitfieldRef(e))
+        return e;
+    return nullptr;
+}
+
+Oper operationOperand(ENode *e, const Oper &left) {
+    if (ENode *m = wordInMemory(e); m && left.opclass != OcConstant)
+        return genAddress(m);
+    return GenExpr(e, true);
+}
+
+// Whether generating `e` writes nothing and reads no volatile object: a
+// value in memory may then be read after it rather than before.
+bool readsOnly(const ENode *e) {
+    if (e->flags & ENODE_FLAG_VOLATILE)
+        return false;
+    switch (e->type) {
+    case EINTCONST: case EOBJREF: return true;
+    case EINDIRECT: case EMONMIN: case EBINNOT: case ELOGNOT: case ETYPCON: return readsOnly(e->left);
+    case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR:
+    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU:
+    case EAND: case EXOR: case EOR: case ELAND: case ELOR: case ECOMMA:
+        return readsOnly(e->left) && readsOnly(e->right);
+    case ECOND: return readsOnly(e->left) && readsOnly(e->right) && readsOnly(e->third);
+    default: return false;
+    }
+}
+
 // The memory operand an lvalue designates.
 Oper genAddress(ENode *lvalue) {
     if (lvalue->type != EINDIRECT)
@@ -116,7 +238,7 @@ Oper genAddress(ENode *lvalue) {
             return Oper_Register(r);
     }
     // `*(volatile T *)&object` is volatile whatever the object is
-    Oper m = a->type == EOBJREF ? objectAddressMemory(a->object) : Oper_Memory(toReg(GenExpr(a, true)).reg, 0);
+    Oper m = addressMemory(a);
     if (lvalue->flags & ENODE_FLAG_VOLATILE)
         m.flags |= OPER_VOLATILE;
     return m;
@@ -126,6 +248,34 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
 uint16_t arithOpcode(uint8_t kind);
 
 bool isWordInteger(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size == 4; }
+
+bool isPlainInteger(const Type *t) {
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size <= 4 &&
+           !(t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL);
+}
+
+// Whether an lvalue is a char or short variable in a register, and that
+// register. Only its low bytes hold the value.
+bool narrowRegisterVariable(const ENode *lvalue, Oper *reg) {
+    const Type *t = lvalue->rtype;
+    if (lvalue->type != EINDIRECT || lvalue->left->type != EOBJREF || !isPlainInteger(t) || t->size >= 4)
+        return false;
+    uint16_t r = RegAll_GetVariableRegister(lvalue->left->object);
+    if (r == kNoReg)
+        return false;
+    *reg = Oper_Register(r);
+    return true;
+}
+
+// `v op= b` on a char or short variable's register: the operations whose
+// low bytes depend on the operands' low bytes alone.
+bool updatesLowBytesInPlace(uint8_t kind, const Oper &b) {
+    switch (kind) {
+    case EADDASS: case ESUBASS: case EANDASS: case EORASS: case EXORASS: return true;
+    case ESHLASS: return b.opclass == OcConstant;
+    default: return false;
+    }
+}
 
 // Whether an lvalue is a 32-bit variable that lives in an integer
 // register, and its operand where it is.
@@ -243,8 +393,55 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
     }
 }
 
+// Whether a store of `type` into `dest` keeps only the low bytes of the
+// register it is given: a char or short in memory or in a variable's
+// register.
+bool storesLowBytes(const Oper &dest, const Type *type) {
+    return (dest.opclass == OcMemory || dest.mode == OmReg) && isPlainInteger(type) && type->size < 4;
+}
+
+// The value of `e` of which only the low `bytes` bytes are read, by a char
+// or short store. Conversions and sums, differences, products and bitwise
+// operations in a type at least that wide leave those bytes as they are in
+// 32 bits, so they are not narrowed on the way; an operand narrower than
+// that is, since its sign or zero bits reach the bytes read.
+Oper genLowBytes(ENode *e, uint32_t bytes) {
+    if (isPlainInteger(e->rtype) && e->rtype->size >= bytes) {
+        switch (e->type) {
+        case ETYPCON:
+            if (isPlainInteger(e->left->rtype) && e->left->rtype->size >= bytes)
+                return genLowBytes(e->left, bytes);
+            break;
+        case EADD: case ESUB: case EMUL: case EAND: case EOR: case EXOR:
+            if (isPlainInteger(e->left->rtype) && isPlainInteger(e->right->rtype)) {
+                Oper a = genLowBytes(e->left, bytes);
+                Oper b = genLowBytes(e->right, bytes);
+                return genBinary(e->type, a, b, e->rtype, e->left->rtype);
+            }
+            break;
+        case EINDIRECT:
+            if (Oper r; e->rtype->size == bytes && narrowRegisterVariable(e, &r))
+                return r;
+            break;
+        case EINTCONST: {
+            // the constant as the store's own immediate
+            uint32_t v = e->intval.lo;
+            return Oper_Immediate(bytes == 1 ? uint32_t(int32_t(int8_t(v))) : uint32_t(int32_t(int16_t(v))));
+        }
+        default:
+            break;
+        }
+    }
+    return GenExpr(e, true);
+}
+
 Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
     Oper v = value.opclass == OcMemory ? toTemp(value) : value;
+    // a variable's register is written whole, a char's or short's too
+    if (dest.mode == OmReg) {
+        emit(OP_MOV, SZ_DWORD, &dest, &v);
+        return v;
+    }
     int8_t size = CodeGen_MoveSizeCode(type);
     if (size == SZ_BYTE && v.mode == OmReg) {
         // a byte store needs a register with a byte form
@@ -342,7 +539,7 @@ Oper GenExpr(ENode *e, bool want) {
         // virtual register at every read, and those run out in long
         // functions. Whoever changes the value copies it first.
         Oper m = genAddress(e);
-        if (m.mode == OmReg)
+        if (m.mode == OmReg && !(e->rtype && e->rtype->size < 4 && isPlainInteger(e->rtype)))
             return m;
         return load(m, e->rtype);
     }
@@ -361,8 +558,20 @@ Oper GenExpr(ENode *e, bool want) {
         return GenExpr_GenConditionValue(e, want);
     case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR:
     case EAND: case EXOR: case EOR: {
+        // `x[i] * y`: with nothing written on either side, the other
+        // operand goes first and the operation reads the memory itself
+        if (ENode *l = wordInMemory(e->left), *r = e->right;
+            (e->type == EADD || e->type == EMUL || e->type == EAND || e->type == EXOR || e->type == EOR) && l &&
+            !wordInMemory(r) && r->type != EINTCONST && readsOnly(l) && readsOnly(r)) {
+            Oper b = GenExpr(r, true);
+            Oper a = b.opclass == OcConstant ? GenExpr(l, true) : genAddress(l);
+            Oper v = b.opclass == OcConstant ? genBinary(e->type, a, b, e->rtype, l->rtype)
+                                             : genBinary(e->type, b, a, e->rtype, r->rtype);
+            normalize(v, e->rtype);
+            return v;
+        }
         Oper a = GenExpr(e->left, true);
-        Oper b = GenExpr(e->right, true);
+        Oper b = operationOperand(e->right, a);
         Oper r = genBinary(e->type, a, b, e->rtype, e->left->rtype);
         normalize(r, e->rtype);
         return r;
@@ -402,15 +611,28 @@ Oper GenExpr(ENode *e, bool want) {
                 return updateInPlace(op->type, dest, b, e->left->rtype);
             }
         }
+        if (const Type *t = e->left->rtype; storesLowBytes(dest, t)) {
+            Oper v = storeTo(dest, genLowBytes(e->right, t->size), t);
+            if (!want)
+                return v;
+            // the assignment's value is the one the target holds
+            Oper r = RegAll_NewTemp();
+            emit(OP_MOV, SZ_DWORD, &r, &v);
+            normalize(r, t);
+            return r;
+        }
         Oper v = GenExpr(e->right, true);
         return storeTo(dest, v, e->left->rtype);
     }
     case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS: case ESHLASS: case ESHRASS:
     case EANDASS: case EXORASS: case EORASS: {
         Oper dest = genAddress(e->left);
-        Oper b = GenExpr(e->right, true);
+        Oper b = operationOperand(e->right, dest);
         if (updatesInPlace(e->type, b) && isWordInteger(e->right->rtype) && wordRegisterVariable(e->left, false, &dest))
             return updateInPlace(e->type, dest, b, e->left->rtype);
+        if (!want && updatesLowBytesInPlace(e->type, b) && isPlainInteger(e->right->rtype) &&
+            narrowRegisterVariable(e->left, &dest))
+            return updateInPlace(e->type, dest, b, &stsignedint);
         Oper old = load(dest, e->left->rtype);
         if (CodeGen_IsLongLongType(e->right->rtype)) {
             // A 64-bit value into a narrower target: a quotient or remainder
@@ -433,12 +655,21 @@ Oper GenExpr(ENode *e, bool want) {
         Oper r = genBinary(CExpr_CompoundAssignOperator(e->type), old, b,
                            shift ? e->left->rtype : compoundOperationType(e->left->rtype, e->right->rtype),
                            e->left->rtype);
+        // a char or short in memory takes the low bytes as they are
+        if (!want && storesLowBytes(dest, e->left->rtype))
+            return storeTo(dest, r, e->left->rtype);
         normalize(r, e->left->rtype);
         return storeTo(dest, r, e->left->rtype);
     }
     case EPREINC: case EPREDEC: case EPOSTINC: case EPOSTDEC: {
         Oper dest = genAddress(e->left);
         // the value before the step, when wanted, still needs its copy
+        Oper narrow;
+        if (!want && narrowRegisterVariable(e->left, &narrow)) {
+            Oper one = Oper_Immediate(1);
+            emit(e->type == EPREINC || e->type == EPOSTINC ? OP_ADD : OP_SUB, SZ_DWORD, &narrow, &one);
+            return narrow;
+        }
         if ((e->type == EPREINC || e->type == EPREDEC || !want) && wordRegisterVariable(e->left, true, &dest)) {
             Oper step = Oper_Immediate(uint32_t(pointeeSize(e->left->rtype)));
             emit(e->type == EPREINC || e->type == EPOSTINC ? OP_ADD : OP_SUB, SZ_DWORD, &dest, &step);
@@ -450,7 +681,9 @@ Oper GenExpr(ENode *e, bool want) {
         Oper step = Oper_Immediate(uint32_t(pointeeSize(e->left->rtype)));
         bool inc = e->type == EPREINC || e->type == EPOSTINC;
         emit(inc ? OP_ADD : OP_SUB, SZ_DWORD, &r, &step);
-        normalize(r, e->left->rtype);
+        bool stepValueRead = want && (e->type == EPREINC || e->type == EPREDEC);
+        if (stepValueRead || !storesLowBytes(dest, e->left->rtype))
+            normalize(r, e->left->rtype);
         storeTo(dest, r, e->left->rtype);
         return (e->type == EPREINC || e->type == EPREDEC) ? r : old;
     }

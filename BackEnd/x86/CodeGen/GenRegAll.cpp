@@ -108,6 +108,20 @@ bool fitsIntegerRegister(const Type *t) {
     return t && t->size == 4 && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
 }
 
+// A char or short local takes a register under the colouring allocator:
+// its stores write the register whole and its reads widen the low bytes, so
+// whatever width a store is done in, the value is right. The -O1 allocator
+// keeps them in memory. An argument is not one: its slot holds what the
+// caller pushed, which the load at entry takes whole. A bool keeps its
+// memory (its value is read as the whole register).
+bool fitsNarrowRegister(const Object *variable) {
+    const Type *t = variable->type;
+    if (!optimizing() || !copts.register_coloring || !t || (t->size != 1 && t->size != 2) || (t->kind != TK_INT && t->kind != TK_ENUM) ||
+        StackFrame_IsArgument(const_cast<Object *>(variable)))
+        return false;
+    return !(t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL);
+}
+
 // The physical integer register an explicit request names, kNoReg when the
 // request is none or not one a variable can hold.
 uint16_t requestedRegister(const Object *variable) {
@@ -140,7 +154,7 @@ uint16_t RegAll_GetVariableRegister(Object *variable) {
     bool candidate = variable->sclass == SCLASS_REGISTER || requested != kNoReg ||
                      (optimizing() && info && info->useWeight >= 2);
     bool memoryOnly = (info && info->memoryOnly) || InlineAsm_IsMemoryLocal(variable);
-    if (!candidate || !fitsIntegerRegister(variable->type) || memoryOnly) {
+    if (!candidate || !(fitsIntegerRegister(variable->type) || fitsNarrowRegister(variable)) || memoryOnly) {
         if (memoryOnly)
             forcedToStack(variable);
         memoryVariables.insert(variable);

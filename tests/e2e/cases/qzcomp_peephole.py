@@ -109,10 +109,11 @@ PEEPHOLE = [
     # FLDZ gives +0.0: the pooled -0.0 keeps its load
     ("_minuszero", [r"fld\s+qword"], [r"fldz"]),
     ("_iszero", [r"test\s+(e..), \1", r"jne"], [r"cmp\s+e.., 0"]),
-    # the ADD leaves the zero flag a TEST would; JL also reads the overflow
-    # flag, which the ADD sets and a TEST clears
-    ("_addz", [r"add\s+e.., e..\n\s*jne?\s"], [r"test", r"cmp"]),
-    ("_addl", [r"add\s+(e..), e..\n\s*test\s+\1, \1\n\s*j(l|ge)\s"], []),
+    # the ADD (of a register or of an argument it reads from memory) leaves
+    # the zero flag a TEST would; JL also reads the overflow flag, which the
+    # ADD sets and a TEST clears
+    ("_addz", [r"add\s+e.., (e..|dword ptr \[[^\]\n]+\])\n\s*jne?\s"], [r"test", r"cmp"]),
+    ("_addl", [r"add\s+(e..), (e..|dword ptr \[[^\]\n]+\])\n\s*test\s+\1, \1\n\s*j(l|ge)\s"], []),
     # SETL; TEST; JE: the jump tests the condition itself
     ("_less", [r"setl\s+al", r"jge\s"], [r"test\s"]),
     # FLD of the sum (a global: in memory, where a local or a parameter

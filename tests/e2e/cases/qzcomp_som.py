@@ -215,11 +215,16 @@ def calls_through_class_data(find):
         return f"use refers to {targets}"
     offsets = []
     for at in sorted(relocs):
-        # The word's offset is added to the address right after it.
+        # The word's offset is the addend of the ClassData address (the
+        # operand that reads the word), or added to the address right
+        # after it.
+        offset = struct.unpack_from("<i", data, at)[0]
         rest = data[at + 4:at + 7]
-        if rest[:2] != b"\x83\xc1":
-            return f"no offset after the ClassData address: {data[at:at + 8].hex()}"
-        offsets.append(rest[2])
+        if rest[:2] == b"\x83\xc1":
+            offset += rest[2]
+        elif offset == 0:
+            return f"no offset at or after the ClassData address: {data[at:at + 8].hex()}"
+        offsets.append(offset)
     if offsets != [24, 32, 28]:
         return f"slot offsets {offsets}"
     return None
@@ -246,8 +251,16 @@ def data_through_resolver(find):
         return f"add refers to {relocs}"
     at = list(relocs)[0]
     body = data[at + 4:]
-    if body[:3] != b"\x83\xc0\x08" or b"\xff\xd3" not in body[:8] or b"\x83\xc0\x04" not in body[:24]:
-        return f"add after the ClassData address: {body[:24].hex()}"
+    # The resolver's word: the address's addend, or an ADD right after it.
+    addend = struct.unpack_from("<i", data, at)[0]
+    resolver = addend == 8 or (addend == 0 and body[:3] == b"\x83\xc0\x08")
+    # total at 4 past the instance data in EAX: an ADD, or the
+    # displacement of an operand based on EAX
+    member = b"\x83\xc0\x04" in body[:24] or any(
+        body[k + 1] & 0xC7 == 0x40 and body[k + 2] == 4 and body[k] in (0x01, 0x03, 0x8B, 0x89)
+        for k in range(min(len(body), 24) - 2))
+    if not resolver or b"\xff\xd3" not in body[:8] or not member:
+        return f"add at and after the ClassData address: {data[at:at + 24].hex()}"
     return None
 
 

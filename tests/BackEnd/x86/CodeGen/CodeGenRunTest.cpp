@@ -5,6 +5,7 @@
 #include <fstream>
 #include <ostream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -325,12 +326,14 @@ TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
         v[k] = Local(names[k], Int());
         body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
     }
-    // a*(b+(c*(d+(e*f)))) keeps each left operand alive
-    ENode *e = Bin(EMUL, Var(v[4]), Var(v[5]));
-    e = Bin(EADD, Var(v[3]), e);
-    e = Bin(EMUL, Var(v[2]), e);
-    e = Bin(EADD, Var(v[1]), e);
-    e = Bin(EMUL, Var(v[0]), e);
+    // a*(b+(c*(d+(e*f)))) keeps each left operand alive; each is loaded
+    // (an operation would read a variable in memory itself)
+    auto load = [&](int k) { return Un(EFORCELOAD, Var(v[k])); };
+    ENode *e = Bin(EMUL, load(4), load(5));
+    e = Bin(EADD, load(3), e);
+    e = Bin(EMUL, load(2), e);
+    e = Bin(EADD, load(1), e);
+    e = Bin(EMUL, load(0), e);
     body.ret(Bin(EAND, e, Const(255)));
     GenerateFunction(Function("main", IntMain()), body);
     ASSERT_TRUE(Reports().empty());
@@ -457,11 +460,12 @@ TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
             v[k] = Local(names[k], Int());
             body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
         }
-        ENode *e = Bin(EMUL, Var(v[4]), Var(v[5]));
-        e = Bin(EADD, Var(v[3]), e);
-        e = Bin(EMUL, Var(v[2]), e);
-        e = Bin(EADD, Var(v[1]), e);
-        body.ret(Bin(EMUL, Var(v[0]), e));
+        auto load = [&](int k) { return Un(EFORCELOAD, Var(v[k])); };
+        ENode *e = Bin(EMUL, load(4), load(5));
+        e = Bin(EADD, load(3), e);
+        e = Bin(EMUL, load(2), e);
+        e = Bin(EADD, load(1), e);
+        body.ret(Bin(EMUL, load(0), e));
         GenerateFunction(Function("first", IntMain()), body);
     }
     Object *a = Local("a", Array(Int(), 31));
@@ -472,8 +476,8 @@ TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
     ASSERT_TRUE(Reports().empty());
     std::string obj = WriteObject("disp8");
     std::string text = RunTool("llvm-objdump -d --x86-asm-syntax=intel '" + obj + "'").output;
-    EXPECT_NE(text.find("8d 45 84"), std::string::npos) << text;
-    EXPECT_NE(text.find("lea\teax, [ebp - 124]"), std::string::npos) << text;
+    // [ebp - 124] with a one-byte displacement (ModRM 01 xxx 101, then 0x84)
+    EXPECT_TRUE(std::regex_search(text, std::regex("(45|4d|55|5d|65|6d|75|7d) 84 .*\\[ebp - 124\\]"))) << text;
     EXPECT_EQ(LinkAndRun("'" + obj + "'", "disp8"), 9) << text << runOutput;
 }
 

@@ -341,11 +341,12 @@ TEST_F(CodeViewDumpTest, QzcompObjectsInBothDialects)
 
         Show("only,code,locals");
         text = DumpBytes(obj);
-        for (const char *fragment : {"mov       eax,dword ptr [x]\n", "movsx     ecx,byte ptr [c]\n",
+        // (the sum reads x by its ADD, c by a widening load)
+        for (const char *fragment : {",dword ptr [x]\n", "movsx     eax,byte ptr [c]\n",
                                      "mov       dword ptr [y],eax\n", "mov       dword ptr [s],eax\n"})
             EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n" << text;
         Show("only,code");
-        EXPECT_NE(DumpBytes(obj).find("mov       eax,dword ptr [ebp+0x8]\n"), std::string::npos);
+        EXPECT_NE(DumpBytes(obj).find(",dword ptr [ebp+0x8]\n"), std::string::npos);
     }
 }
 
