@@ -466,7 +466,13 @@ bool Oper_CanOverlapCore(const Oper *a, const Oper *b, int32_t sizeA, int32_t si
                 auto outside = [](const StackLocation *l, const Oper *o) {
                     return !l || o->disp < 0 || uint32_t(o->disp) >= l->size;
                 };
-                if (outside(la, a) || outside(lb, b))
+                // A register added to a slot's address may reach any byte of
+                // the slot, so its displacement says nothing.
+                auto indexed = [](const Oper *o) {
+                    auto added = [](uint16_t r) { return r != kNoReg && r != 4 && r != 5; };
+                    return added(o->reg) || added(o->index);
+                };
+                if (outside(la, a) || outside(lb, b) || indexed(a) || indexed(b))
                     return true;
                 if (la == lb)
                     return rangesIntersect(a->disp, sizeA, b->disp, sizeB);

@@ -281,6 +281,13 @@ TEST_F(StackFrameLayoutTest, LocalOperandsNameTheirSlotUntilTheFixup) {
     EXPECT_FALSE(Oper_CanOverlapCore(&a0, &b0, 4, 4, 1));
     EXPECT_TRUE(Oper_CanOverlapCore(&a0, &a2, 4, 2, 1));
     EXPECT_TRUE(Oper_CanOverlapCore(&a8, &b0, 4, 4, 1));
+    // two halves of a are apart, unless a register is added to one's address
+    EXPECT_FALSE(Oper_CanOverlapCore(&a0, &a2, 2, 2, 1));
+    Oper aIndexed = a0;
+    aIndexed.index = ECX;
+    aIndexed.scale = 1;
+    EXPECT_TRUE(Oper_CanOverlapCore(&aIndexed, &a2, 2, 2, 1));
+    EXPECT_TRUE(Oper_CanOverlapCore(&a2, &aIndexed, 2, 2, 1));
     // a spill slot is its own temporary's local operand, apart from a's
     Oper spill = StackFrame_NewSpillLocation(8);
     spill.disp = 4;
