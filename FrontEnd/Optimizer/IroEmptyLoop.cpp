@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t kForbidding = LP_HAS_CALLS | LP_HAS_NONASSIGN | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
                                  LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE;
 
-bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 void collectTree(LinearNode *n, std::vector<LinearNode *> &into) {
     if (!n)
@@ -70,7 +69,7 @@ struct Pass {
             !loop->induction->updateNode->mustReach1 || !loop->testExpr)
             return false;
         for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-            if (!member(loop, f))
+            if (!IRO_IsLoopMember(loop, f))
                 continue;
             for (LinearNode *n = f->first; n; n = n->next) {
                 if (!contains(parts, n) && n->kind != LK_NOP && n->kind != LK_LABEL && !(n->flags & LN_REFFED))

@@ -19,7 +19,6 @@
 
 namespace {
 
-bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 bool wholeValue(const Type *t) { return t && (IRO_IsIntegralType(const_cast<Type *>(t)) || IRO_IsPointerType(const_cast<Type *>(t))); }
 
@@ -288,7 +287,7 @@ bool assignsThroughAddress(const LinearNode *n) {
 // statement that assigns nothing is dead or all effect: nothing of it moves.
 template <typename Visit> void forEachMovingStatement(LoopRecord *loop, Visit visit) {
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!member(loop, f))
+        if (!IRO_IsLoopMember(loop, f))
             continue;
         for (LinearNode *n = f->first; n; n = n->next) {
             if (!(n->flags & LN_REFFED) && (assignsThroughAddress(n) || n->kind == LK_IF || n->kind == LK_IFNOT))
@@ -372,7 +371,7 @@ void IRO_DistributePartiallyInvariantMultiplies(LoopRecord *loop) {
 
 void IRO_MoveInvariantsInAddressExpr(LoopRecord *loop) {
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!member(loop, f))
+        if (!IRO_IsLoopMember(loop, f))
             continue;
         for (LinearNode *n = f->first; n; n = n->next) {
             if (n->kind == LK_MONADIC && n->op == EINDIRECT && !(n->flags & LN_BITFIELD_INDIRECT))

@@ -56,7 +56,8 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
                                                         FNode *skipTarget, FNode **guard);
 
 // Makes the new node `n`, placed just outside `loop`, a member of every loop
-// that holds `loop`, whose sets were found before `n` existed.
+// that holds `loop`, whose sets were found before `n` existed: it joins
+// their `joined` sets, whose windows span only the nodes made since.
 void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n);
 
 // One round of a loop pass: the loops found afresh, then each that neither

@@ -23,7 +23,6 @@
 
 namespace {
 
-bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 bool isObjRef(const LinearNode *n) { return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF; }
 
@@ -38,7 +37,7 @@ struct Candidate {
 template <typename Visit>
 void forLoopNodes(LoopRecord *loop, Visit visit) {
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!member(loop, f))
+        if (!IRO_IsLoopMember(loop, f))
             continue;
         for (LinearNode *n = f->first; n; n = n->next) {
             visit(n);
