@@ -325,9 +325,7 @@ FNode *IRO_CreateLoopExitNode(LoopRecord *loop) {
         linkAfter(e, n);
     } else {
         FNode *last = nullptr;
-        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-            if (IRO_IsLoopMember(loop, f))
-                last = f;
+        IRO_ForEachLoopMember(loop, [&last](FNode *f) { last = f; });
         if (!last)
             internal(__LINE__);
         if (!last->nextNode && last != IRO_LastNode)

@@ -36,15 +36,13 @@ struct Candidate {
 
 template <typename Visit>
 void forLoopNodes(LoopRecord *loop, Visit visit) {
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!IRO_IsLoopMember(loop, f))
-            continue;
+    IRO_ForEachLoopMember(loop, [&visit](FNode *f) {
         for (LinearNode *n = f->first; n; n = n->next) {
             visit(n);
             if (n == f->last)
                 break;
         }
-    }
+    });
 }
 
 bool keepable(const Object *o, const LinearNode *access) {
