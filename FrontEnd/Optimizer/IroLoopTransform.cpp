@@ -136,6 +136,20 @@ bool endsInControl(const LinearNode *l) {
 
 }  // namespace
 
+IRO_LocalGraphChanges::IRO_LocalGraphChanges() : outer_(inRound) {
+    if (!outer_)
+        inRound = true, dominatorsStale = false;
+}
+
+IRO_LocalGraphChanges::~IRO_LocalGraphChanges() {
+    if (outer_)
+        return;
+    inRound = false;
+    if (dominatorsStale)
+        IRO_ComputeDominators();
+    dominatorsStale = false;
+}
+
 FNode *IRO_NewLabelNodeAfter(FNode *after, const LinearNode *like) {
     FNode *n = makeNode(like, nullptr);
     linkAfter(after, n);

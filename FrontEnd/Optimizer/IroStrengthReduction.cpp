@@ -649,6 +649,12 @@ bool IRO_ReduceLoopStrength() {
         loops.push_back(l);
     bool changed = false;
     TouchedNodes touched;
+    // A preheader made for a loop mends the edges it touched; a rebuild of
+    // the whole graph for each would cost the function's size per loop.
+    // The loops after it read the dominance between older nodes only: the
+    // analysis gives the new preheader must-reach marks of its own, which
+    // nothing here reads, and the dominators are made again at the end.
+    IRO_LocalGraphChanges graphChanges;
     // The loop later in layout first: an inner loop's new initial values
     // then sit in the outer loop, which may reduce them in turn.
     for (auto it = loops.rbegin(); it != loops.rend(); ++it) {

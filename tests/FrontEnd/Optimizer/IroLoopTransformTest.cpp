@@ -354,6 +354,71 @@ TEST_F(IroLoopTransformTest, ANodeJoinsTheEnclosingLoopsInLayoutOrder) {
     }
 }
 
+// Preheaders made loop by loop outside a round, as strength reduction makes
+// them, mend only the edges they touch: meanwhile the dominance between the
+// older nodes stays what it was, and at the end the edges and dominators
+// are those a rebuild gives.
+TEST_F(IroLoopTransformTest, PreheadersMadeLoopByLoopLeaveTheGraphARebuildGives) {
+    Object *i = Local(), *j = Local(), *n = Local(), *s = Local(), *c = Local();
+    // Two loops in a row, each entered from both arms of a choice before it:
+    // j = i; if (c) s = s + 1; else s = s - 2; B: s = s + j; j = j + 1;
+    // if (j < n) goto B
+    for (int k = 0; k < 2; ++k) {
+        CodeLabel *other = Zeroed(labels), *body = Zeroed(labels);
+        Assign(j, Load(i));
+        Branch(ENOTEQU, Load(c), Int(0), other);
+        Assign(s, Add(LK_DIADIC, ESUB, Load(s), Int(2)));
+        Add(LK_GOTO)->label = body;
+        Place(other);
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Int(1)));
+        Place(body);
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j)));
+        Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
+        Branch(ELESS, Load(j), Load(n), body);
+    }
+    Add(LK_RETURN, 0, Load(s));
+    Add(LK_END);
+    ASSERT_NO_FATAL_FAILURE(AnalyzeLoops(head, tail));
+    std::vector<FNode *> old;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        old.push_back(f);
+    auto dominance = [&old] {
+        std::vector<bool> d;
+        for (FNode *a : old)
+            for (FNode *b : old)
+                d.push_back(IRO_Dominates(a, b));
+        return d;
+    };
+    const std::vector<bool> before = dominance();
+    int made = 0;
+    {
+        IRO_LocalGraphChanges changes;
+        for (LoopRecord *l = IRO_LoopList; l; l = l->next) {
+            IRO_FindOutsidePredecessors(l);
+            ASSERT_EQ(l->preheader, nullptr) << "the loop is entered from two places";
+            made += IRO_CreatePreheader(l, l->header, l->fallInNode) != nullptr;
+            EXPECT_EQ(dominance(), before);
+        }
+    }
+    EXPECT_EQ(made, 2);
+    Edges mended = edgesOfGraph();
+    std::map<FNode *, FNode *> idoms;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        idoms[f] = f->idom;
+    IRO_BuildFlowNodeTable();
+    IRO_ComputeFlowEdges();
+    IRO_ComputeDominators();
+    for (auto &[f, e] : edgesOfGraph()) {
+        EXPECT_EQ(mended[f].first, e.first) << "successors of node " << f->index;
+        EXPECT_EQ(mended[f].second, e.second) << "predecessors of node " << f->index;
+        EXPECT_EQ(idoms[f], f->idom) << "dominator of node " << f->index;
+    }
+    for (LoopRecord *l = IRO_LoopList; l; l = l->next) {
+        IRO_FindOutsidePredecessors(l);
+        EXPECT_NE(l->preheader, nullptr);
+    }
+}
+
 // A round hands each loop to the pass unless it holds, lies in or is a
 // loop changed earlier in the round. The loops are in header order: a
 // bottom-tested nest has its inner header first, a top-tested one its
