@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t kForbidding = LP_HAS_CALLS | LP_HAS_NONASSIGN | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
                                  LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE;
 
-
 void collectTree(LinearNode *n, std::vector<LinearNode *> &into) {
     if (!n)
         return;

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 bool wholeValue(const Type *t) { return t && (IRO_IsIntegralType(const_cast<Type *>(t)) || IRO_IsPointerType(const_cast<Type *>(t))); }
 
 // A tree the loop may compute before it: invariant, integer or pointer

@@ -22,7 +22,6 @@
 
 namespace {
 
-
 bool isStatement(const LinearNode *n) {
     return !(n->flags & LN_REFFED) && n->kind != LK_NOP && n->kind != LK_LABEL;
 }

@@ -21,7 +21,6 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroLoop";
 
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
-
 LinearNode *newLinear(uint8_t kind, const LinearNode *like) {
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->index = IRO_NumLinear++;

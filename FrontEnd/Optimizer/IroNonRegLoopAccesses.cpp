@@ -23,7 +23,6 @@
 
 namespace {
 
-
 bool isObjRef(const LinearNode *n) { return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF; }
 
 struct Candidate {
