@@ -22,8 +22,6 @@ namespace {
 constexpr uint32_t kForbidding = LP_HAS_CALLS | LP_HAS_NONASSIGN | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
                                  LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE;
 
-bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
-
 void collectTree(LinearNode *n, std::vector<LinearNode *> &into) {
     if (!n)
         return;
@@ -69,16 +67,17 @@ struct Pass {
         if ((loop->flags & kForbidding) || !(loop->flags & LP_HEADER_FOLLOWS_UPDATE) || !loop->induction ||
             !loop->induction->updateNode->mustReach1 || !loop->testExpr)
             return false;
-        for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-            if (!member(loop, f))
-                continue;
-            for (LinearNode *n = f->first; n; n = n->next) {
+        bool onlyParts = true;
+        IRO_ForEachLoopMember(loop, [&](FNode *f) {
+            for (LinearNode *n = f->first; n && onlyParts; n = n->next) {
                 if (!contains(parts, n) && n->kind != LK_NOP && n->kind != LK_LABEL && !(n->flags & LN_REFFED))
-                    return false;
+                    onlyParts = false;
                 if (n == f->last)
                     break;
             }
-        }
+        });
+        if (!onlyParts)
+            return false;
         LinearNode *bound = IRO_GetLoopBound(loop);
         if (!bound || !(IRO_IsIntConstOperand(bound) || (bound->flags & LN_LOOP_INVARIANT)))
             return false;

@@ -19,8 +19,6 @@
 
 namespace {
 
-bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
-
 bool wholeValue(const Type *t) { return t && (IRO_IsIntegralType(const_cast<Type *>(t)) || IRO_IsPointerType(const_cast<Type *>(t))); }
 
 // A tree the loop may compute before it: invariant, integer or pointer
@@ -287,16 +285,14 @@ bool assignsThroughAddress(const LinearNode *n) {
 // Each statement of the loop that assigns, and each test. An expression
 // statement that assigns nothing is dead or all effect: nothing of it moves.
 template <typename Visit> void forEachMovingStatement(LoopRecord *loop, Visit visit) {
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!member(loop, f))
-            continue;
+    IRO_ForEachLoopMember(loop, [&visit](FNode *f) {
         for (LinearNode *n = f->first; n; n = n->next) {
             if (!(n->flags & LN_REFFED) && (assignsThroughAddress(n) || n->kind == LK_IF || n->kind == LK_IFNOT))
                 visit(n);
             if (n == f->last)
                 break;
         }
-    }
+    });
 }
 
 bool moveFrom(LoopRecord *loop) {
@@ -371,16 +367,14 @@ void IRO_DistributePartiallyInvariantMultiplies(LoopRecord *loop) {
 }
 
 void IRO_MoveInvariantsInAddressExpr(LoopRecord *loop) {
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!member(loop, f))
-            continue;
+    IRO_ForEachLoopMember(loop, [](FNode *f) {
         for (LinearNode *n = f->first; n; n = n->next) {
             if (n->kind == LK_MONADIC && n->op == EINDIRECT && !(n->flags & LN_BITFIELD_INDIRECT))
                 regroupAddress(n);
             if (n == f->last)
                 break;
         }
-    }
+    });
 }
 
 void IRO_MarkInvariantExprRoots(LoopRecord *loop, std::vector<InvariantRoot> &roots) {

@@ -140,6 +140,10 @@ void IRO_RenumberNodes();
 // Clears reffed on every node from `first` and sets it on every operand.
 void IRO_SetReffedFlags(LinearNode *first);
 void IRO_RecomputeReffedFlags(LinearNode *first);
+// The same over the nodes from `first` to `last` alone: what the whole
+// list's recompute gives them, when every tree with a node among them lies
+// within them.
+void IRO_RecomputeReffedFlagsIn(LinearNode *first, LinearNode *last);
 void TravExprToUpdateFlags(LinearNode *node);
 void IRO_InitENodeTypeNames();
 const char *IRO_ENodeTypeName(int kind);

@@ -1015,30 +1015,59 @@ void TravExprToUpdateFlags(LinearNode *node) {
     updateFlags(node);
 }
 
+namespace {
+
+// The flags of the tree under a statement's root `n` (a node no other node
+// reads), from its operands up.
+void updateStatementFlags(LinearNode *n) {
+    switch (n->kind) {
+    case LK_OPERAND: case LK_MONADIC: case LK_DIADIC: case LK_TRIADIC: case LK_SCOPEMARKER: case LK_FUNCCALL:
+        TravExprToUpdateFlags(n);
+        break;
+    case LK_GOTOEXPR: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
+        TravExprToUpdateFlags(n->a);
+        break;
+    case LK_IF: case LK_IFNOT: case LK_SWITCH:
+        TravExprToUpdateFlags(n->b);
+        break;
+    case LK_RETURN:
+        if (n->a)
+            TravExprToUpdateFlags(n->a);
+        break;
+    default:
+        if (n->kind > LK_END)
+            internal(__LINE__);
+        break;
+    }
+}
+
+}  // namespace
+
 void IRO_RecomputeReffedFlags(LinearNode *first) {
     IRO_SetReffedFlags(first);
-    for (LinearNode *n = first; n; n = n->next) {
-        if (n->flags & LN_REFFED)
-            continue;
-        switch (n->kind) {
-        case LK_OPERAND: case LK_MONADIC: case LK_DIADIC: case LK_TRIADIC: case LK_SCOPEMARKER: case LK_FUNCCALL:
-            TravExprToUpdateFlags(n);
+    for (LinearNode *n = first; n; n = n->next)
+        if (!(n->flags & LN_REFFED))
+            updateStatementFlags(n);
+}
+
+void IRO_RecomputeReffedFlagsIn(LinearNode *first, LinearNode *last) {
+    if (!first || !last)
+        return;
+    for (LinearNode *n = first;; n = n->next) {
+        n->flags &= ~LN_REFFED;
+        if (n == last)
             break;
-        case LK_GOTOEXPR: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
-            TravExprToUpdateFlags(n->a);
+    }
+    for (LinearNode *n = first;; n = n->next) {
+        setReffed(n);
+        if (n == last)
             break;
-        case LK_IF: case LK_IFNOT: case LK_SWITCH:
-            TravExprToUpdateFlags(n->b);
+    }
+    for (LinearNode *n = first;; n = n->next) {
+        if (!(n->flags & LN_REFFED))
+            updateStatementFlags(n);
+        if (n == last)
             break;
-        case LK_RETURN:
-            if (n->a)
-                TravExprToUpdateFlags(n->a);
-            break;
-        default:
-            if (n->kind > LK_END)
-                internal(__LINE__);
-            break;
-        }
     }
 }
 

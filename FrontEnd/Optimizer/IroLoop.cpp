@@ -17,6 +17,7 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <unordered_set>
@@ -37,7 +38,7 @@ void IRO_FreeLoops() {
         IRO_LoopList = nullptr;
     for (LoopRecord *loop = IRO_LoopList; loop;) {
         LoopRecord *next = loop->next;
-        for (SmallBitVector **v : {&loop->members, &loop->exitNodes, &loop->tailNodes})
+        for (SmallBitVector **v : {&loop->members, &loop->joined, &loop->exitNodes, &loop->tailNodes})
             SmallBitVector_Delete(v);
         IroMalloc_Free(loop->killedVars);
         IroMalloc_Free(loop);
@@ -129,35 +130,51 @@ bool shareBit(const BitVector *a, const BitVector *b) {
     return false;
 }
 
-// The loop's flow nodes in layout order. While every member carries a
-// number of the last build (where numbers follow layout), the member set
-// gives them without a walk over the whole function.
-template <typename Visit>
-void forEachMember(const LoopRecord *loop, Visit visit) {
+}  // namespace
+
+bool IRO_PlaceJoinedMembers(const LoopRecord *loop, std::vector<JoinedMember> &placed) {
+    // While every member carries a number of the last build (where numbers
+    // follow layout), the member set gives them in layout order.
     const SmallBitVector *m = loop->members;
-    bool numbered = true;
+    if (!m)
+        return false;
     for (uint32_t w = m->firstWord > (IRO_NumBuiltNodes >> 5) ? m->firstWord : IRO_NumBuiltNodes >> 5;
-         w < m->endWord && numbered; ++w) {
+         w < m->endWord; ++w) {
         uint32_t bits = m->words[w - m->firstWord];
         if (w == IRO_NumBuiltNodes >> 5)
             bits &= ~((1u << (IRO_NumBuiltNodes & 31)) - 1u);
-        numbered = bits == 0;
+        if (bits)
+            return false;
     }
-    if (!numbered) {
-        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-            if (IRO_IsLoopMember(loop, f))
-                visit(f);
-        return;
-    }
-    IRO_ForEachNodeNumber(m, [&](uint32_t i) {
-        if (i < IRO_NumNodes && IRO_NodeTable[i])
-            visit(IRO_NodeTable[i]);
+    // A joined node sits in layout before the next node of the last build,
+    // a few newer nodes at most between them.
+    bool placeable = true;
+    IRO_ForEachNodeNumber(loop->joined, [&](uint32_t j) {
+        FNode *f = j < IRO_NumNodes ? IRO_NodeTable[j] : nullptr;
+        if (!f || !placeable)
+            return;
+        uint32_t distance = 1;
+        FNode *a = f->nextNode;
+        for (; a && a->index >= IRO_NumBuiltNodes; a = a->nextNode)
+            ++distance;
+        if (!a || !SmallBitVector_TestBit(a->index, m))
+            placeable = false;
+        else
+            placed.push_back({a->index, distance, f});
     });
+    if (!placeable)
+        return false;
+    std::sort(placed.begin(), placed.end(), [](const JoinedMember &x, const JoinedMember &y) {
+        return x.anchor != y.anchor ? x.anchor < y.anchor : x.distance > y.distance;
+    });
+    return true;
 }
+
+namespace {
 
 template <typename Visit>
 void forEachLoopNode(LoopRecord *loop, Visit visit) {
-    forEachMember(loop, [&](FNode *f) {
+    IRO_ForEachLoopMember(loop, [&](FNode *f) {
         if (!f->first)
             return;
         for (LinearNode *n = f->first; n; n = n->next) {
@@ -315,7 +332,7 @@ void IRO_FindInductionVars(LoopRecord *loop) {
                     IRO_VarTable[i]->inductionState = 0;
             }
     });
-    forEachMember(loop, [&](FNode *f) {
+    IRO_ForEachLoopMember(loop, [&](FNode *f) {
         if (!f->first)
             return;
         for (LinearNode *n = f->first; n; n = n->next) {
@@ -715,7 +732,7 @@ void IRO_FindLoopTailsAndExits(LoopRecord *loop) {
     loop->numTails = 0;
     loop->loopExitSuccessor = nullptr;
     loop->tailNode = nullptr;
-    forEachMember(loop, [loop](FNode *f) {
+    IRO_ForEachLoopMember(loop, [loop](FNode *f) {
         for (uint16_t k = 0; k < f->numSucc; ++k) {
             FNode *s = node(f->succ[k]);
             if (s == loop->header) {
@@ -758,7 +775,7 @@ bool IRO_FindOutsidePredecessors(LoopRecord *loop) {
 // keeps what an earlier analysis left, and no reader asks it.
 void IRO_ComputeMustReach(LoopRecord *loop) {
     std::vector<FNode *> members, exits;
-    forEachMember(loop, [&](FNode *f) {
+    IRO_ForEachLoopMember(loop, [&](FNode *f) {
         f->mustReach = f->smartMustReach = 0;
         members.push_back(f);
         for (uint16_t k = 0; k < f->numSucc; ++k)
@@ -887,7 +904,7 @@ bool finalValueIsBound(LoopRecord *loop, InductionVar *iv) {
 }
 
 void markSmartMustReach(LoopRecord *loop) {
-    forEachMember(loop, [](FNode *f) {
+    IRO_ForEachLoopMember(loop, [](FNode *f) {
         if (f->mustReach1)
             f->smartMustReach = 1;
     });
@@ -1060,7 +1077,7 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
     std::vector<FNode *> members, ends;
     // Only the tails and the exits other than the header decide, so each
     // member is checked against those alone.
-    forEachMember(loop, [&](FNode *f) {
+    IRO_ForEachLoopMember(loop, [&](FNode *f) {
         members.push_back(f);
         if (IRO_IsLoopTail(loop, f) || (f != loop->header && IRO_IsLoopExit(loop, f)))
             ends.push_back(f);
@@ -1171,7 +1188,7 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
             }
     }
     bool calls = false, control = false;
-    forEachMember(loop, [&](FNode *f) {
+    IRO_ForEachLoopMember(loop, [&](FNode *f) {
         for (LinearNode *n = f->first; n; n = n->next) {
             bool testPart = contains(testParts, n), updatePart = contains(updateParts, n);
             if (n->kind == LK_FUNCCALL)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/Common/SmallBitVector.h"
@@ -69,6 +70,11 @@ struct LoopRecord {
     // loop's lowest and highest node number: a loop of a large function
     // takes room for its own nodes, not for the function's.
     SmallBitVector *members;
+    // Members made after the loops were found (a preheader given to a loop
+    // nested in this one), apart from `members`: their numbers are the
+    // function's highest, and would stretch that set's window over the
+    // whole function. Null until a node joins.
+    SmallBitVector *joined;
     BitVector *killedVars;
     FNode *testNode;
     FNode *header;
@@ -99,9 +105,11 @@ extern LoopRecord *IRO_LoopList;
 
 // Whether the flow node is the loop's, one of its exits or one of its
 // tails. False for no node, and for a node numbered after the sets were
-// made (new nodes are not members until the loops are found again).
+// made (new nodes are not members until the loops are found again) unless
+// it joined the loop.
 inline bool IRO_IsLoopMember(const LoopRecord *loop, const FNode *f) {
-    return f && loop->members && SmallBitVector_TestBit(f->index, loop->members);
+    return f && ((loop->members && SmallBitVector_TestBit(f->index, loop->members)) ||
+                 (loop->joined && SmallBitVector_TestBit(f->index, loop->joined)));
 }
 inline bool IRO_IsLoopExit(const LoopRecord *loop, const FNode *f) {
     return f && loop->exitNodes && SmallBitVector_TestBit(f->index, loop->exitNodes);
@@ -116,6 +124,41 @@ void IRO_ForEachNodeNumber(const SmallBitVector *set, Visit visit) {
     for (uint32_t i = 0; set && i < set->wordCount; ++i)
         for (uint32_t bits = set->words[i]; bits; bits &= bits - 1u)
             visit((set->firstWord + i) * 32u + uint32_t(__builtin_ctz(bits)));
+}
+
+// A member that joined the loop, and the member it comes just before in
+// layout: the first node after it that the last build numbered.
+struct JoinedMember {
+    uint32_t anchor;
+    uint32_t distance;   // nodes from it to the anchor
+    FNode *node;
+};
+
+// The joined members in layout order, each with its anchor, when the member
+// set alone gives the rest in layout order (its numbers are all of the last
+// build, which numbered in layout order) and every anchor is a member; else
+// false, and only a walk of the whole function gives the order.
+bool IRO_PlaceJoinedMembers(const LoopRecord *loop, std::vector<JoinedMember> &placed);
+
+// Calls `visit(f)` for each flow node of the loop, joined ones included, in
+// layout order: from the member sets, without a walk over the function
+// while their numbers allow.
+template <typename Visit>
+void IRO_ForEachLoopMember(const LoopRecord *loop, Visit visit) {
+    std::vector<JoinedMember> placed;
+    if (!IRO_PlaceJoinedMembers(loop, placed)) {
+        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+            if (IRO_IsLoopMember(loop, f))
+                visit(f);
+        return;
+    }
+    size_t next = 0;
+    IRO_ForEachNodeNumber(loop->members, [&](uint32_t i) {
+        for (; next < placed.size() && placed[next].anchor == i; ++next)
+            visit(placed[next].node);
+        if (i < IRO_NumNodes && IRO_NodeTable[i])
+            visit(IRO_NodeTable[i]);
+    });
 }
 
 // Finds the natural loops and sets every flow node's `loopDepth`.

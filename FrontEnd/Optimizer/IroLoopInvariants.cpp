@@ -22,8 +22,6 @@
 
 namespace {
 
-bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
-
 bool isStatement(const LinearNode *n) {
     return !(n->flags & LN_REFFED) && n->kind != LK_NOP && n->kind != LK_LABEL;
 }
@@ -129,7 +127,7 @@ void walkLoop(LoopRecord *loop, Enter enter, Visit visit) {
             return;
         for (uint16_t k = 0; k < f->numSucc; ++k) {
             FNode *s = IRO_NodeTable[f->succ[k]];
-            if (member(loop, s) && enter(s) && marks.mark(s))
+            if (IRO_IsLoopMember(loop, s) && enter(s) && marks.mark(s))
                 queue.push_back(s);
         }
     }
@@ -333,7 +331,7 @@ BitVector *killsAfter(LoopRecord *loop, const Candidate &c) {
             continue;
         for (uint16_t k = 0; k < f->numSucc; ++k) {
             FNode *s = IRO_NodeTable[f->succ[k]];
-            if (member(loop, s) && marks.mark(s))
+            if (IRO_IsLoopMember(loop, s) && marks.mark(s))
                 queue.push_back(s);
         }
     }

@@ -12,6 +12,7 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -19,8 +20,6 @@ namespace {
 constexpr const char *kModule = "FrontEnd/Optimizer/IroLoop";
 
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
-
-bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
 
 LinearNode *newLinear(uint8_t kind, const LinearNode *like) {
     LinearNode *n = IRO_AllocLinearNode(kind);
@@ -136,6 +135,20 @@ bool endsInControl(const LinearNode *l) {
 
 }  // namespace
 
+IRO_LocalGraphChanges::IRO_LocalGraphChanges() : outer_(inRound) {
+    if (!outer_)
+        inRound = true, dominatorsStale = false;
+}
+
+IRO_LocalGraphChanges::~IRO_LocalGraphChanges() {
+    if (outer_)
+        return;
+    inRound = false;
+    if (dominatorsStale)
+        IRO_ComputeDominators();
+    dominatorsStale = false;
+}
+
 FNode *IRO_NewLabelNodeAfter(FNode *after, const LinearNode *like) {
     FNode *n = makeNode(like, nullptr);
     linkAfter(after, n);
@@ -164,19 +177,38 @@ LinearNode *IRO_LoopEntryPoint(const LoopRecord *loop) {
 bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit) {
     IRO_FindLoops();
     RoundScope scope;
-    std::vector<LoopRecord *> changed;
+    // By node number: held by a loop changed in the round, or heading one.
+    // A loop is then checked against its own nodes, not against every loop
+    // changed before it.
+    enum : uint8_t { kInChanged = 1, kChangedHeader = 2 };
+    std::vector<uint8_t> marks;
+    auto markOf = [&marks](uint32_t number) -> uint8_t & {
+        if (number >= marks.size())
+            marks.resize(std::max<size_t>(number + 1u, 2 * marks.size()), 0);
+        return marks[number];
+    };
+    auto forEachNumber = [](const LoopRecord *loop, auto visitNumber) {
+        IRO_ForEachNodeNumber(loop->members, visitNumber);
+        IRO_ForEachNodeNumber(loop->joined, visitNumber);
+    };
+    bool changed = false;
     for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
-        bool stale = false;
-        for (const LoopRecord *c : changed)
-            stale |= c == loop || member(c, loop->header) || member(loop, c->header);
-        if (stale)
+        if (changed) {
+            bool stale = markOf(loop->header->index) & kInChanged;
+            if (!stale)
+                forEachNumber(loop, [&](uint32_t i) { stale |= (markOf(i) & kChangedHeader) != 0; });
+            if (stale)
+                continue;
+        }
+        if (!visit(loop))
             continue;
-        if (visit(loop))
-            changed.push_back(loop);
+        changed = true;
+        forEachNumber(loop, [&](uint32_t i) { markOf(i) |= kInChanged; });
+        markOf(loop->header->index) |= kChangedHeader;
     }
     if (dominatorsStale)
         IRO_ComputeDominators();
-    return !changed.empty();
+    return changed;
 }
 
 uint8_t IRO_RepeatLoopRounds(bool (*visit)(LoopRecord *), bool newVariables) {
@@ -207,7 +239,7 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
     std::vector<FNode *> outside;
     for (uint16_t k = 0; k < header->numPred; ++k) {
         FNode *p = IRO_NodeTable[header->pred[k]];
-        if (p && !member(loop, p)) {
+        if (p && !IRO_IsLoopMember(loop, p)) {
             if (headerLabel && !redirectable(p))
                 return nullptr;
             outside.push_back(p);
@@ -220,7 +252,7 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
     } else {
         FNode *first = nullptr;
         for (FNode *f = IRO_FirstNode, *prev = nullptr; f; prev = f, f = f->nextNode)
-            if (member(loop, f)) {
+            if (IRO_IsLoopMember(loop, f)) {
                 first = f;
                 before = prev;
                 break;
@@ -252,8 +284,10 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
 
 void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n) {
     for (LoopRecord *l = IRO_LoopList; l; l = l->next)
-        if (l != loop && member(l, loop->header)) {
-            SmallBitVector_SetBit(n->index, l->members);
+        if (l != loop && IRO_IsLoopMember(l, loop->header)) {
+            if (!l->joined)
+                SmallBitVector_New(&l->joined);
+            SmallBitVector_SetBit(n->index, l->joined);
         }
 }
 
@@ -304,9 +338,7 @@ FNode *IRO_CreateLoopExitNode(LoopRecord *loop) {
         linkAfter(e, n);
     } else {
         FNode *last = nullptr;
-        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-            if (member(loop, f))
-                last = f;
+        IRO_ForEachLoopMember(loop, [&last](FNode *f) { last = f; });
         if (!last)
             internal(__LINE__);
         if (!last->nextNode && last != IRO_LastNode)
@@ -330,7 +362,7 @@ void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insert
     bool otherEntry = false;
     for (uint16_t k = 0; k < x->numPred; ++k) {
         FNode *p = IRO_NodeTable[x->pred[k]];
-        if (p && !member(loop, p))
+        if (p && !IRO_IsLoopMember(loop, p))
             otherEntry = true;
     }
     if (otherEntry)
@@ -368,7 +400,7 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
     {
         FNode *f = loop->header;
         for (; f; f = f->nextNode) {
-            if (!member(loop, f))
+            if (!IRO_IsLoopMember(loop, f))
                 internal(__LINE__);
             span.push_back(f);
             if (f == test)
@@ -439,7 +471,7 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
     cond->flags |= LN_REFFED;
     // The copy leaves when the loop would not be entered: the branch's own
     // sense says where it goes from the test.
-    bool branchEnters = member(loop, IRO_LabelNode(branch->label));
+    bool branchEnters = IRO_IsLoopMember(loop, IRO_LabelNode(branch->label));
     if (!branchEnters)
         jump->kind = branch->kind;
     jump->label = skipLabel;
@@ -521,7 +553,7 @@ bool IRO_RotateLoop(LoopRecord *loop, bool forSize) {
         IRO_LabelNode(branch->label) != body)
         return false;
     if (loop->loopExitNum != 1 || !header->nextNode || header->nextNode != loop->loopExitSuccessor ||
-        member(loop, header->nextNode))
+        IRO_IsLoopMember(loop, header->nextNode))
         return false;
     // The header's statements before the test, calls among them, run again
     // on entry, in order, ahead of the copied condition.

@@ -55,8 +55,27 @@ void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insert
 bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, LinearNode **insertionPoint,
                                                         FNode *skipTarget, FNode **guard);
 
+// While one lives, the services change the graph as within a round: they
+// mend only the edges of the nodes they touch and leave the dominators,
+// which are made again once when the outermost one ends. Meanwhile the
+// dominance between nodes older than the changes stays exact (a node put
+// on an edge changes no dominance among the others), and the new nodes
+// have none: a pass that makes preheaders loop by loop reads only the
+// former. Inside a round it changes nothing.
+class IRO_LocalGraphChanges {
+public:
+    IRO_LocalGraphChanges();
+    ~IRO_LocalGraphChanges();
+    IRO_LocalGraphChanges(const IRO_LocalGraphChanges &) = delete;
+    IRO_LocalGraphChanges &operator=(const IRO_LocalGraphChanges &) = delete;
+
+private:
+    bool outer_;
+};
+
 // Makes the new node `n`, placed just outside `loop`, a member of every loop
-// that holds `loop`, whose sets were found before `n` existed.
+// that holds `loop`, whose sets were found before `n` existed: it joins
+// their `joined` sets, whose windows span only the nodes made since.
 void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n);
 
 // One round of a loop pass: the loops found afresh, then each that neither

@@ -23,8 +23,6 @@
 
 namespace {
 
-bool member(const LoopRecord *loop, const FNode *f) { return IRO_IsLoopMember(loop, f); }
-
 bool isObjRef(const LinearNode *n) { return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF; }
 
 struct Candidate {
@@ -37,15 +35,13 @@ struct Candidate {
 
 template <typename Visit>
 void forLoopNodes(LoopRecord *loop, Visit visit) {
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!member(loop, f))
-            continue;
+    IRO_ForEachLoopMember(loop, [&visit](FNode *f) {
         for (LinearNode *n = f->first; n; n = n->next) {
             visit(n);
             if (n == f->last)
                 break;
         }
-    }
+    });
 }
 
 bool keepable(const Object *o, const LinearNode *access) {

@@ -426,11 +426,9 @@ bool candidateOperator(const LinearNode *n) {
 
 void collectCandidates(LoopRecord *loop) {
     gCandidates.clear();
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        // A preheader made for another loop of the nest is newer than
-        // this loop's members.
-        if (!f->first || !IRO_IsLoopMember(loop, f))
-            continue;
+    IRO_ForEachLoopMember(loop, [](FNode *f) {
+        if (!f->first)
+            return;
         for (LinearNode *n = f->first; n; n = n->next) {
             n->flags &= ~LN_RIS;
             if (candidateOperator(n)) {
@@ -443,8 +441,68 @@ void collectCandidates(LoopRecord *loop) {
             if (n == f->last)
                 break;
         }
-    }
+    });
 }
+
+// The flow nodes whose linear nodes' flags may differ from what a recompute
+// of the whole list would give them: those of the loops analysed (the
+// analysis marks invariants and rewrites tests) and those given new code
+// since the last recompute. A reduced loop recomputes only these, so the
+// pass costs the loops' sizes rather than the function's once per loop.
+class TouchedNodes {
+public:
+    // Whether the trees of the list each lie within one flow node, so that
+    // flow nodes can be recomputed alone. A tree crosses a boundary only
+    // where a block ends in a value a later block reads (a call that may
+    // throw into a handler, in the middle of its statement).
+    void start() {
+        local_ = true;
+        for (FNode *f = IRO_FirstNode; f && local_; f = f->nextNode)
+            local_ = !f->last || !(f->last->flags & LN_REFFED);
+        clear();
+    }
+    bool local() const { return local_; }
+    void add(FNode *f) {
+        if (!f || !local_)
+            return;
+        if (f->index >= seen_.size())
+            seen_.resize(std::max<size_t>(f->index + 1u, 2 * seen_.size()), 0);
+        if (!seen_[f->index]) {
+            seen_[f->index] = 1;
+            nodes_.push_back(f);
+        }
+    }
+    void addLoop(const LoopRecord *loop) {
+        if (!local_)
+            return;
+        auto addNumber = [this](uint32_t i) { add(i < IRO_NumNodes ? IRO_NodeTable[i] : nullptr); };
+        IRO_ForEachNodeNumber(loop->members, addNumber);
+        IRO_ForEachNodeNumber(loop->joined, addNumber);
+    }
+    // The flags of the touched nodes' trees as a recompute of the whole
+    // list gives them, and of the variables as `IRO_UpdateVarFlags` does:
+    // an address a reduced expression held under an indirection becomes
+    // the value of a temporary, so its variable escapes. No variable stops
+    // escaping: each expression leaving the loop leaves a copy (or an
+    // equal one) before it.
+    void recompute() {
+        for (FNode *f : nodes_) {
+            IRO_RecomputeReffedFlagsIn(f->first, f->last);
+            IRO_MarkAddressedVarsIn(f->first, f->last);
+        }
+        clear();
+    }
+
+private:
+    void clear() {
+        for (FNode *f : nodes_)
+            seen_[f->index] = 0;
+        nodes_.clear();
+    }
+    bool local_ = false;
+    std::vector<FNode *> nodes_;
+    std::vector<uint8_t> seen_;
+};
 
 }  // namespace
 
@@ -590,11 +648,19 @@ bool IRO_ReduceLoopStrength() {
     for (LoopRecord *l = IRO_LoopList; l; l = l->next)
         loops.push_back(l);
     bool changed = false;
+    TouchedNodes touched;
+    // A preheader made for a loop mends the edges it touched; a rebuild of
+    // the whole graph for each would cost the function's size per loop.
+    // The loops after it read the dominance between older nodes only: the
+    // analysis gives the new preheader must-reach marks of its own, which
+    // nothing here reads, and the dominators are made again at the end.
+    IRO_LocalGraphChanges graphChanges;
     // The loop later in layout first: an inner loop's new initial values
     // then sit in the outer loop, which may reduce them in turn.
     for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
         LoopRecord *loop = *it;
         IRO_AnalyzeLoop(loop);
+        touched.addLoop(loop);
         // A loop needs a preheader that only enters it; one entered from
         // several places gets its own below.
         LinearNode *entry = IRO_LoopEntryPoint(loop);
@@ -618,10 +684,20 @@ bool IRO_ReduceLoopStrength() {
             if (!(entry = IRO_LoopEntryPoint(loop)))
                 continue;
         }
+        touched.add(loop->preheader);
+        touched.addLoop(loop);
         IRO_DoStrengthReduction(loop, entry);
+        if (!changed || !touched.local()) {
+            // The first reduction sets the flags of the whole list and of
+            // the variables as the code gives them.
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_UpdateVarFlags();
+            touched.start();
+        } else {
+            // Later ones change only the touched nodes' flags.
+            touched.recompute();
+        }
         changed = true;
-        IRO_RecomputeReffedFlags(IRO_FirstLinear);
-        IRO_UpdateVarFlags();
         IRO_ResetDependsKills();
     }
     gCandidates.clear();

@@ -977,7 +977,21 @@ LinearNode *previousOf(FNode *f, LinearNode *n) {
 }  // namespace
 
 LinearNode *IRO_LinearBefore(const FNode *f) {
-    if (!f->first || f->first == IRO_FirstLinear)
+    if (!f->first) {
+        // An empty block sits after the last node of the nearest block
+        // before it that holds any.
+        for (uint16_t k = 0; k < f->numPred; ++k) {
+            const FNode *p = IRO_NodeTable[f->pred[k]];
+            if (p && p->nextNode == f && p->last)
+                return p->last;
+        }
+        LinearNode *last = nullptr;
+        for (const FNode *p = IRO_FirstNode; p && p != f; p = p->nextNode)
+            if (p->last)
+                last = p->last;
+        return last;
+    }
+    if (f->first == IRO_FirstLinear)
         return nullptr;
     // A layout predecessor that falls in is among the block's
     // predecessors; the layout is walked only for one that jumps away (or
@@ -1011,8 +1025,21 @@ void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list) {
     }
     LinearNode *before = previousOf(f, f->first);
     LinearNode *old = f->first;
+    LinearNode *&link = before ? before->next : IRO_FirstLinear;
+    if (!old) {
+        // An empty block: the list goes where the block stands and becomes
+        // all of it.
+        list.last->next = link;
+        link = list.first;
+        if (!list.last->next)
+            IRO_LastLinear = list.last;
+        list.first->flags |= LN_BLOCK_START;
+        f->first = list.first;
+        f->last = list.last;
+        return;
+    }
     list.last->next = old;
-    (before ? before->next : IRO_FirstLinear) = list.first;
+    link = list.first;
     if (old->flags & LN_BLOCK_START) {
         old->flags &= ~LN_BLOCK_START;
         list.first->flags |= LN_BLOCK_START;

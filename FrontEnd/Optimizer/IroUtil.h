@@ -108,11 +108,12 @@ LinearNode *IRO_ListAppend(LinearList &list, LinearNode *node);
 // A copy of the tree appended to the list in operand order (fresh indices,
 // no expression records); returns the copy's root.
 LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root);
-// Links the list into flow node `f` after `after` (at the block's start
-// when `after` is null), keeping the block's bounds and its start mark.
 // The linear node in front of the block's first, or null at the list's
-// start.
+// start; for an empty block, the last node of the blocks before it.
 LinearNode *IRO_LinearBefore(const FNode *f);
+// Links the list into flow node `f` after `after` (at the block's start
+// when `after` is null), keeping the block's bounds and its start mark; an
+// empty block takes the list as all of its nodes.
 void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list);
 // Links the list into `f` before its node `n`.
 void IRO_InsertNodesBefore(FNode *f, LinearNode *n, LinearList &list);

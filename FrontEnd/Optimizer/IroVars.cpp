@@ -297,7 +297,12 @@ void IRO_UpdateVarFlags() {
         if (isLocal(v->object) && v->memoryOnly == 2)
             v->memoryOnly = 0;
     }
-    for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
+    IRO_MarkAddressedVarsIn(IRO_FirstLinear, nullptr);
+    buildTable();
+}
+
+void IRO_MarkAddressedVarsIn(LinearNode *first, const LinearNode *last) {
+    for (LinearNode *n = first; n; n = n->next) {
         if (Object *o = objectOf(n)) {
             auto *v = static_cast<IroVar *>(o->iroVar);
             if (v && !(n->flags & LN_IND) && (n->flags & LN_REFFED))
@@ -305,8 +310,9 @@ void IRO_UpdateVarFlags() {
         } else if (n->kind != LK_ASM && statementCanReachHandler(n)) {
             IRO_RegisterActionVars(n, true);
         }
+        if (n == last)
+            break;
     }
-    buildTable();
 }
 
 void IRO_ClearVarRecords() {

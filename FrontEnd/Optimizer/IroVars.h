@@ -43,6 +43,11 @@ IroVar *IRO_RegisterVar(Object *object, bool create, bool notAddressed, bool sto
 void IRO_RegisterActionVars(LinearNode *node, bool existingOnly);
 void IRO_FindVariables();
 void IRO_UpdateVarFlags();
+// The second half of `IRO_UpdateVarFlags` over the nodes from `first` to
+// `last` (to the list's end without `last`): the variables whose address
+// they take, and those their statements' cleanup actions name, marked
+// without clearing anything first.
+void IRO_MarkAddressedVarsIn(LinearNode *first, const LinearNode *last);
 void IRO_ClearVarRecords();
 LinearNode *IRO_FindAddressOperand(LinearNode *address);
 LinearNode *IRO_FindAssignedOperand(LinearNode *assign);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "FrontEnd/C/CDecl.h"
@@ -184,6 +185,322 @@ TEST_F(IroLoopTransformTest, NodesAddedInARoundLeaveTheEdgesARebuildGives) {
     EXPECT_EQ(loops, 3);
 }
 
+
+// The linear nodes' indices in list order.
+std::vector<uint32_t> listOrder() {
+    std::vector<uint32_t> order;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        order.push_back(n->index);
+    return order;
+}
+
+// Code put into a block that holds no nodes yet goes where the block stands
+// in layout, at the function's start, between two blocks and at its end.
+TEST_F(IroLoopTransformTest, CodeForAnEmptyBlockGoesWhereTheBlockStands) {
+    enum Where { kFront, kMiddle, kEnd };
+    for (Where where : {kFront, kMiddle, kEnd}) {
+        SCOPED_TRACE(where);
+        head = tail = nullptr;
+        IRO_ResetFlowGraph();
+        IRO_ResetLinear();
+        Object *s = Local(), *t = Local();
+        // s = 1; L: s = s + 1; return s;
+        CodeLabel *l = Zeroed(labels);
+        Assign(s, Int(1));
+        Place(l);
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Int(1)));
+        Add(LK_RETURN, 0, Load(s));
+        ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
+        IRO_ComputeDominators();
+        std::vector<uint32_t> before = listOrder();
+        FNode *first = IRO_FirstNode, *last = IRO_LastNode;
+        LinearNode *oldLast = IRO_LastLinear;
+
+        FNode *empty = IRO_AllocFlowNode();
+        FNode *after = where == kFront ? nullptr : where == kMiddle ? first : last;
+        if (after) {
+            empty->nextNode = after->nextNode;
+            after->nextNode = empty;
+            if (IRO_LastNode == after)
+                IRO_LastNode = empty;
+        } else {
+            empty->nextNode = IRO_FirstNode;
+            IRO_FirstNode = empty;
+        }
+        IRO_EnterFlowNode(empty);
+
+        // t = 7
+        LinearList code{};
+        LinearNode *target = IRO_AllocLinearNode(LK_OPERAND);
+        target->op = EOBJREF;
+        target->type = &stsignedint;
+        target->enode = RefNode(enodes, t);
+        target->flags = LN_IND | LN_REFFED;
+        target->index = IRO_NumLinear++;
+        IRO_ListAppend(code, target);
+        LinearNode *load = IRO_AllocLinearNode(LK_MONADIC);
+        load->op = EINDIRECT;
+        load->type = &stsignedint;
+        load->a = target;
+        load->flags = LN_ASSIGNED | LN_REFFED;
+        load->index = IRO_NumLinear++;
+        IRO_ListAppend(code, load);
+        LinearNode *seven = IRO_AllocLinearNode(LK_OPERAND);
+        seven->op = EINTCONST;
+        seven->type = &stsignedint;
+        seven->enode = IntNode(enodes, 7, &stsignedint);
+        seven->flags = LN_REFFED;
+        seven->index = IRO_NumLinear++;
+        IRO_ListAppend(code, seven);
+        LinearNode *assign = IRO_AllocLinearNode(LK_DIADIC);
+        assign->op = EASS;
+        assign->type = &stsignedint;
+        assign->a = load;
+        assign->b = seven;
+        assign->index = IRO_NumLinear++;
+        IRO_ListAppend(code, assign);
+        std::vector<uint32_t> inserted = {target->index, load->index, seven->index, assign->index};
+
+        IRO_InsertNodesAfter(empty, nullptr, code);
+        EXPECT_EQ(empty->first, target);
+        EXPECT_EQ(empty->last, assign);
+        EXPECT_TRUE(target->flags & LN_BLOCK_START);
+        std::vector<uint32_t> expected;
+        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+            if (f == empty) {
+                expected.insert(expected.end(), inserted.begin(), inserted.end());
+            } else {
+                for (LinearNode *n = f->first; n; n = n->next) {
+                    expected.push_back(n->index);
+                    if (n == f->last)
+                        break;
+                }
+            }
+        EXPECT_EQ(listOrder(), expected);
+        EXPECT_EQ(expected.size(), before.size() + inserted.size());
+        EXPECT_EQ(IRO_LastLinear, where == kEnd ? assign : oldLast);
+        // A graph built again starts a block with the code: it is not
+        // run as the end of the block before it.
+        ASSERT_TRUE(IRO_BuildflowGraph(IRO_FirstLinear));
+        bool found = false;
+        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+            found |= f->first == target;
+        EXPECT_TRUE(found);
+    }
+}
+
+// A preheader made for an inner loop of a nest after the loops were found
+// joins the loops holding it, without their sets stretching to its number
+// (the function's highest), and the members come in layout order.
+TEST_F(IroLoopTransformTest, ANodeJoinsTheEnclosingLoopsInLayoutOrder) {
+    Object *i = Local(), *j = Local(), *k = Local(), *n = Local(), *s = Local();
+    // i = 0; goto T0; B0: j = 0; goto T1; B1: s = s + j; j = j + 1;
+    // T1: if (j < n) goto B1; i = i + 1; T0: if (i < n) goto B0;
+    // then a loop of its own, and a hundred branches after it.
+    CodeLabel *b0 = Zeroed(labels), *t0 = Zeroed(labels), *b1 = Zeroed(labels), *t1 = Zeroed(labels);
+    Assign(i, Int(0));
+    Add(LK_GOTO)->label = t0;
+    Place(b0);
+    Assign(j, Int(0));
+    Add(LK_GOTO)->label = t1;
+    Place(b1);
+    Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j)));
+    Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
+    Place(t1);
+    Branch(ELESS, Load(j), Load(n), b1);
+    Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
+    Place(t0);
+    Branch(ELESS, Load(i), Load(n), b0);
+    CodeLabel *b2 = Zeroed(labels), *t2 = Zeroed(labels);
+    Assign(k, Int(0));
+    Add(LK_GOTO)->label = t2;
+    Place(b2);
+    Assign(k, Add(LK_DIADIC, EADD, Load(k), Int(1)));
+    Place(t2);
+    Branch(ELESS, Load(k), Load(n), b2);
+    for (int c = 0; c < 100; ++c) {
+        CodeLabel *skip = Zeroed(labels);
+        Branch(ELESS, Load(s), Int(c), skip);
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Int(c)));
+        Place(skip);
+    }
+    Add(LK_RETURN, 0, Load(s));
+    Add(LK_END);
+    ASSERT_NO_FATAL_FAILURE(AnalyzeLoops(head, tail));
+    LoopRecord *inner = nullptr, *outer = nullptr, *apart = nullptr;
+    for (LoopRecord *l = IRO_LoopList; l; l = l->next)
+        (l->header->first->label == t1 ? inner : l->header->first->label == t0 ? outer : apart) = l;
+    ASSERT_TRUE(inner && outer && apart);
+    const uint32_t words = outer->members->wordCount;
+
+    FNode *pre = IRO_CreatePreheader(inner, inner->header, inner->fallInNode);
+    ASSERT_NE(pre, nullptr);
+    ASSERT_GT(pre->index, 100u);
+    IRO_JoinEnclosingLoops(inner, pre);
+    EXPECT_TRUE(IRO_IsLoopMember(outer, pre));
+    EXPECT_FALSE(IRO_IsLoopMember(inner, pre));
+    EXPECT_FALSE(IRO_IsLoopMember(apart, pre));
+    EXPECT_EQ(outer->members->wordCount, words);
+    ASSERT_NE(outer->joined, nullptr);
+    EXPECT_EQ(outer->joined->wordCount, 1u);
+
+    for (LoopRecord *l : {outer, inner, apart}) {
+        std::vector<FNode *> walked, visited;
+        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+            if (IRO_IsLoopMember(l, f))
+                walked.push_back(f);
+        IRO_ForEachLoopMember(l, [&](FNode *f) { visited.push_back(f); });
+        EXPECT_EQ(visited, walked);
+    }
+}
+
+// Preheaders made loop by loop outside a round, as strength reduction makes
+// them, mend only the edges they touch: meanwhile the dominance between the
+// older nodes stays what it was, and at the end the edges and dominators
+// are those a rebuild gives.
+TEST_F(IroLoopTransformTest, PreheadersMadeLoopByLoopLeaveTheGraphARebuildGives) {
+    Object *i = Local(), *j = Local(), *n = Local(), *s = Local(), *c = Local();
+    // Two loops in a row, each entered from both arms of a choice before it:
+    // j = i; if (c) s = s + 1; else s = s - 2; B: s = s + j; j = j + 1;
+    // if (j < n) goto B
+    for (int k = 0; k < 2; ++k) {
+        CodeLabel *other = Zeroed(labels), *body = Zeroed(labels);
+        Assign(j, Load(i));
+        Branch(ENOTEQU, Load(c), Int(0), other);
+        Assign(s, Add(LK_DIADIC, ESUB, Load(s), Int(2)));
+        Add(LK_GOTO)->label = body;
+        Place(other);
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Int(1)));
+        Place(body);
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j)));
+        Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
+        Branch(ELESS, Load(j), Load(n), body);
+    }
+    Add(LK_RETURN, 0, Load(s));
+    Add(LK_END);
+    ASSERT_NO_FATAL_FAILURE(AnalyzeLoops(head, tail));
+    std::vector<FNode *> old;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        old.push_back(f);
+    auto dominance = [&old] {
+        std::vector<bool> d;
+        for (FNode *a : old)
+            for (FNode *b : old)
+                d.push_back(IRO_Dominates(a, b));
+        return d;
+    };
+    const std::vector<bool> before = dominance();
+    int made = 0;
+    {
+        IRO_LocalGraphChanges changes;
+        for (LoopRecord *l = IRO_LoopList; l; l = l->next) {
+            IRO_FindOutsidePredecessors(l);
+            ASSERT_EQ(l->preheader, nullptr) << "the loop is entered from two places";
+            made += IRO_CreatePreheader(l, l->header, l->fallInNode) != nullptr;
+            EXPECT_EQ(dominance(), before);
+        }
+    }
+    EXPECT_EQ(made, 2);
+    Edges mended = edgesOfGraph();
+    std::map<FNode *, FNode *> idoms;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        idoms[f] = f->idom;
+    IRO_BuildFlowNodeTable();
+    IRO_ComputeFlowEdges();
+    IRO_ComputeDominators();
+    for (auto &[f, e] : edgesOfGraph()) {
+        EXPECT_EQ(mended[f].first, e.first) << "successors of node " << f->index;
+        EXPECT_EQ(mended[f].second, e.second) << "predecessors of node " << f->index;
+        EXPECT_EQ(idoms[f], f->idom) << "dominator of node " << f->index;
+    }
+    for (LoopRecord *l = IRO_LoopList; l; l = l->next) {
+        IRO_FindOutsidePredecessors(l);
+        EXPECT_NE(l->preheader, nullptr);
+    }
+}
+
+// A round hands each loop to the pass unless it holds, lies in or is a
+// loop changed earlier in the round. The loops are in header order: a
+// bottom-tested nest has its inner header first, a top-tested one its
+// outer header; a loop apart from both comes last.
+TEST_F(IroLoopTransformTest, ARoundSkipsTheLoopsNestedWithAChangedOne) {
+    struct Case {
+        const char *name;
+        bool topTested;
+        const char *changing;   // the loops whose visit changes them
+        const char *visited;    // the loops handed to the pass, in order
+    };
+    const Case cases[] = {
+        {"bottom-tested, all change", false, "IOS", "IS"},
+        {"bottom-tested, none changes", false, "", "IOS"},
+        {"bottom-tested, the outer changes", false, "O", "IOS"},
+        {"top-tested, all change", true, "IOS", "OS"},
+        {"top-tested, the inner changes", true, "I", "OIS"},
+        {"top-tested, the one apart changes", true, "S", "OIS"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        head = tail = nullptr;
+        IRO_FreeLoops();
+        IRO_ResetFlowGraph();
+        IRO_ResetLinear();
+        Object *i = Local(), *j = Local(), *k = Local(), *n = Local(), *s = Local();
+        CodeLabel *t0 = Zeroed(labels), *b1 = Zeroed(labels), *t1 = Zeroed(labels), *x0 = Zeroed(labels);
+        Assign(i, Int(0));
+        if (c.topTested) {
+            // T0: if (i < n) goto B0; goto X0; B0: j = 0; goto T1; B1: ...;
+            // T1: if (j < n) goto B1; i = i + 1; goto T0; X0:
+            CodeLabel *b0 = Zeroed(labels);
+            Place(t0);
+            Branch(ELESS, Load(i), Load(n), b0);
+            Add(LK_GOTO)->label = x0;
+            Place(b0);
+        } else {
+            // goto T0; B0: j = 0; goto T1; B1: ...; T1: if (j < n) goto B1;
+            // i = i + 1; T0: if (i < n) goto B0;
+            Add(LK_GOTO)->label = t0;
+            Place(x0);   // the outer body's label
+        }
+        Assign(j, Int(0));
+        Add(LK_GOTO)->label = t1;
+        Place(b1);
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j)));
+        Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
+        Place(t1);
+        Branch(ELESS, Load(j), Load(n), b1);
+        Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
+        if (c.topTested) {
+            Add(LK_GOTO)->label = t0;
+            Place(x0);
+        } else {
+            Place(t0);
+            Branch(ELESS, Load(i), Load(n), x0);
+        }
+        CodeLabel *b2 = Zeroed(labels), *t2 = Zeroed(labels);
+        Assign(k, Int(0));
+        Add(LK_GOTO)->label = t2;
+        Place(b2);
+        Assign(k, Add(LK_DIADIC, EADD, Load(k), Int(1)));
+        Place(t2);
+        Branch(ELESS, Load(k), Load(n), b2);
+        Add(LK_RETURN, 0, Load(s));
+        Add(LK_END);
+        ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
+        IRO_ComputeDominators();
+
+        auto name = [&](const LoopRecord *l) {
+            CodeLabel *h = l->header->first->label;
+            return h == t1 ? 'I' : h == t0 ? 'O' : 'S';
+        };
+        std::string visited;
+        bool changed = IRO_VisitLoopsOfRound([&](LoopRecord *loop) {
+            visited += name(loop);
+            return std::string(c.changing).find(name(loop)) != std::string::npos;
+        });
+        EXPECT_EQ(visited, c.visited);
+        EXPECT_EQ(changed, std::string(visited).find_first_of(c.changing) != std::string::npos);
+    }
+}
 
 // Loops for a code generator that runs them on a counter, each of the shape
 // the front end lays out: i = 0; goto T; B: body; i = i + 1; T: if (i < 10)
