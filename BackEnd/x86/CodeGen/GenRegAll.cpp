@@ -1442,6 +1442,7 @@ void RegAll_AllocateIntegerRegs() {
     std::vector<Inst *> list;
     std::vector<Interval> intervals;
     RegAll_UsedNonVolatile = 0;
+    RegAll_NoteOperandSizes();
     mergedRegs.clear();
     bool colouring = copts.register_coloring && optimizing();
     for (;;) {
@@ -1519,9 +1520,51 @@ uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg) {
     return it == forcedRegs.end() ? uint16_t(0xFFFF) : it->second;
 }
 
+namespace {
+
+std::vector<int8_t> widestSizes;  // per integer virtual register
+
+bool narrowVirtualWrite(const Inst *inst) {
+    const Oper &o = inst->op[0];
+    if (o.mode != OmReg || o.opclass != OcRegister || o.reg < 8 || o.reg == kNoReg)
+        return false;
+    int8_t size = OpcodeTable[inst->opcode].hasSize2 ? inst->size2 : inst->size;
+    return size >= SZ_BYTE && size < SZ_DWORD;
+}
+
+}  // namespace
+
+void RegAll_NoteOperandSizes() {
+    widestSizes.assign(RegAll_NextVirtRegNumber[0], int8_t(-1));
+    auto note = [](uint16_t reg, int8_t size) {
+        if (reg >= 8 && reg < widestSizes.size() && size != SZ_NONE && size > widestSizes[reg])
+            widestSizes[reg] = size;
+    };
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        int8_t sizes[3];
+        Inst_GetOperandSizes(inst, sizes);
+        for (int k = 0; k < 3; ++k) {
+            const Oper &o = inst->op[k];
+            if (o.mode == OmReg && o.opclass == OcRegister)
+                note(o.reg, sizes[k]);
+            else if (o.opclass == OcMemory && o.mode == OmMem) {
+                // an address reads the whole register
+                note(o.reg, SZ_DWORD);
+                note(o.index, SZ_DWORD);
+            }
+        }
+    }
+    for (Inst *inst = InstList.first; inst; inst = inst->next)
+        if (narrowVirtualWrite(inst))
+            inst->flags |= INST_STALE;
+}
+
+int8_t RegAll_WidestSize(uint16_t reg) { return reg < widestSizes.size() ? widestSizes[reg] : int8_t(-1); }
+
 void RegAll_ResetVirtRegs() {
     for (uint16_t &n : RegAll_NextVirtRegNumber)
         n = 8;
+    widestSizes.clear();
     forcedRegs.clear();
     forcedIntegerRegs.clear();
     wholeFunction.clear();

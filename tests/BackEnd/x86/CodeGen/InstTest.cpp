@@ -229,6 +229,54 @@ TEST_F(InstTest, IntegerRegisterSetsAndStackChanges) {
     EXPECT_EQ(Inst_RegisterUsage(X(OP_ADD, SZ_DWORD, M(3), R(2)), 3, OmReg), 2);
 }
 
+// A write narrower than a virtual register keeps the register's other bits
+// once a wider use of it is recorded, so the write also reads it: the value
+// before it must stay live, as a physical register's does.
+TEST_F(InstTest, NarrowWritesOfWiderVirtualRegistersAreReads) {
+    RegAll_ResetVirtRegs();
+    uint16_t wide = RegAll_NewVirtReg(0), bytes = RegAll_NewVirtReg(0), words = RegAll_NewVirtReg(0),
+             base = RegAll_NewVirtReg(0);
+    struct Case {
+        const char *text;
+        Inst *inst;
+        bool partial;
+    };
+    auto append = [](Inst *i) { return AppendInst(i); };
+    const Case cases[] = {
+        {"mov wide.b,1", append(X(OP_MOV, SZ_BYTE, R(wide), I(1))), true},
+        {"setcc wide.b", append(X(OP_SETCC, SZ_BYTE, R(wide), Oper{}, Oper{}, 4)), true},
+        {"mov wide.w,2", append(X(OP_MOV, SZ_WORD, R(wide), I(2))), true},
+        {"mov wide,3", append(X(OP_MOV, SZ_DWORD, R(wide), I(3))), false},
+        {"mov bytes.b,1 (named as bytes only)", append(X(OP_MOV, SZ_BYTE, R(bytes), I(1))), false},
+        {"movzx wide,bytes.b", append(X(OP_MOVZX, SZ_BYTE, R(wide), R(bytes), Oper{}, kNoCC, SZ_DWORD)), false},
+        {"mov words.w,1 (named as words only)", append(X(OP_MOV, SZ_WORD, R(words), I(1))), false},
+        {"mov words.b,1", append(X(OP_MOV, SZ_BYTE, R(words), I(1))), true},
+        {"mov base.b,1 (an address reads it whole)", append(X(OP_MOV, SZ_BYTE, R(base), I(1))), true},
+        {"mov eax,[base]", append(X(OP_MOV, SZ_DWORD, R(0), M(int16_t(base)))), false},
+    };
+    // before the record every virtual register counts as written whole
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(c.inst->op[0].flags & OPER_PARTIAL && c.inst->op[0].reg >= 8);
+    }
+    RegAll_NoteOperandSizes();
+    EXPECT_EQ(RegAll_WidestSize(wide), SZ_DWORD);
+    EXPECT_EQ(RegAll_WidestSize(bytes), SZ_BYTE);
+    EXPECT_EQ(RegAll_WidestSize(words), SZ_WORD);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.inst->op[0].reg < 8)
+            continue;
+        uint16_t reg = c.inst->op[0].reg;
+        EXPECT_EQ((Inst_RegisterUsage(c.inst, reg, OmReg) & 2) != 0, c.partial);
+        EXPECT_EQ((c.inst->op[0].flags & OPER_PARTIAL) != 0, c.partial);
+    }
+    // a new function forgets the record
+    RegAll_ResetVirtRegs();
+    EXPECT_EQ(RegAll_WidestSize(wide), -1);
+    ResetInsts();
+}
+
 TEST_F(InstTest, EffectWords) {
     Oper call;
     FunctionType funcType{};
