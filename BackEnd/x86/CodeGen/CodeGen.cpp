@@ -83,6 +83,23 @@ const SourceRef *CodeGen_CurrentStatementPos()
     return CodeGen_CurrentStatement ? &CodeGen_CurrentStatement->sourcePos : nullptr;
 }
 uint8_t CodeGen_CurrentLoopDepth = 0;
+
+uint8_t CodeGen_LoopDepthOfStatement(const Statement *s, bool weightsAreLoopDepths) {
+    if (weightsAreLoopDepths)
+        return uint8_t(s->loopWeight < 255 ? s->loopWeight : 255);
+    // The parser's weight: times 8 while at most 0xFFF, then 0x1000 more
+    // while at most 0xEFFF, then 1 more, for each loop entered. An inlined
+    // body's weights add to its call's, so a weight between two steps
+    // counts as the lower depth.
+    uint32_t weight = 1, depth = 0;
+    for (;;) {
+        uint32_t deeper = weight <= 0xFFF ? weight * 8 : weight <= 0xEFFF ? weight + 0x1000 : weight + 1;
+        if (deeper > s->loopWeight || depth == 255)
+            return uint8_t(depth);
+        weight = deeper;
+        ++depth;
+    }
+}
 Object *CodeGen_ThrowFunction = nullptr;
 
 bool CodeGen_CallMayReturn(const Object *object)
@@ -295,6 +312,7 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
     bool structured = MSExc_SEH_FunctionActive(), microsoft = MSExc_FunctionActive();
     for (Statement *s = statements; s; s = s->next) {
         CodeGen_CurrentStatement = s;
+        CodeGen_CurrentLoopDepth = CodeGen_LoopDepthOfStatement(s, IRO_WeightsAreLoopDepths);
         if (structured && MSExc_SEH_GenStatement(s))
             continue;
         if (microsoft && MSExc_GenStatement(s))
@@ -382,6 +400,7 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
         }
     }
     CodeGen_CurrentStatement = nullptr;
+    CodeGen_CurrentLoopDepth = 0;
 }
 
 namespace {
@@ -465,6 +484,7 @@ void CodeGen_Generator(FunctionBody *body) {
     RegAll_ResetVectorRegs();
     CodeGen_LabelCount = 1;
     CodeGen_CurrentStatement = nullptr;
+    CodeGen_CurrentLoopDepth = 0;
     CodeGen_GetReturnOp(fs.type, &fs.returnOp);
     if (fs.type) {
         uint16_t bits = uint16_t(fs.type->attributes & FUNC_CALL_MASK);
@@ -578,6 +598,7 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
         CodeGen_CurrentStatement = nullptr;
+        CodeGen_CurrentLoopDepth = 0;
         return;
     } catch (...) {
         // A fatal report ends the file: leave no half-built function behind.
@@ -587,6 +608,7 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
         CodeGen_CurrentStatement = nullptr;
+        CodeGen_CurrentLoopDepth = 0;
         throw;
     }
     uint32_t symBegin = 0, symEnd = 0;

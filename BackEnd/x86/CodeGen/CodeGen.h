@@ -69,13 +69,16 @@ VarInfo *CodeGen_GetVarInfo(Object *object);
 void CodeGen_WeighLocals(Statement *statements, bool weightsAreLoopDepths);
 
 // The statement being generated (null between functions) and its source
-// position, the current loop depth (stand-in: always 0 until loop weights
-// are read), a new label number from the label counter, and the
-// exception-throw routine.
+// position, the loop depth of that statement (0 outside loops; every
+// instruction appended meanwhile carries it), a new label number from the
+// label counter, and the exception-throw routine.
 struct Statement;
 extern Statement *CodeGen_CurrentStatement;
 const SourceRef *CodeGen_CurrentStatementPos();
 extern uint8_t CodeGen_CurrentLoopDepth;
+// How many loops hold the statement: its loop weight read back to a depth
+// (with `weightsAreLoopDepths` the weight is the depth), at most 255.
+uint8_t CodeGen_LoopDepthOfStatement(const Statement *s, bool weightsAreLoopDepths);
 uint32_t CodeGen_NewLabel();
 extern Object *CodeGen_ThrowFunction;
 // Whether a call of the function object may come back: not when its type

@@ -989,45 +989,14 @@ bool plainCopy(const Inst *inst) {
            !(inst->flags & (INST_INLINEASM | INST_VOLATILE));
 }
 
-// How many loops hold each list position: a branch back to a label closes
-// a loop from that label to the branch.
-std::vector<uint8_t> loopDepths(const std::vector<Inst *> &list) {
-    std::map<int64_t, uint32_t> labels;
-    for (uint32_t n = 0; n < list.size(); ++n)
-        if (list[n]->opcode == OP_LABEL)
-            labels[int64_t(list[n]->op[0].value)] = n;
-    std::vector<int32_t> change(list.size() + 1, 0);
-    for (uint32_t n = 0; n < list.size(); ++n) {
-        const Inst *inst = list[n];
-        bool branch = (inst->opcode == OP_JMP || inst->opcode == OP_JCC || inst->opcode == OP_LOOP ||
-                       inst->opcode == OP_LOOPE || inst->opcode == OP_LOOPNE || inst->opcode == OP_JCXZ ||
-                       inst->opcode == OP_JECXZ) &&
-                      inst->op[0].mode == OmLabel && inst->op[0].labelOffset == 0;
-        if (!branch)
-            continue;
-        auto it = labels.find(int64_t(inst->op[0].value));
-        if (it == labels.end() || it->second > n)
-            continue;
-        ++change[it->second];
-        --change[n + 1];
-    }
-    std::vector<uint8_t> depths(list.size());
-    int32_t depth = 0;
-    for (uint32_t n = 0; n < list.size(); ++n) {
-        depth += change[n];
-        depths[n] = uint8_t(std::min(depth, 255));
-    }
-    return depths;
-}
-
 void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &intervals,
                 std::vector<UseRecord> &uses) {
     uint32_t count = uint32_t(intervals.size());
     uses.assign(count, UseRecord{});
-    std::vector<uint8_t> depths = loopDepths(list);
     for (uint32_t n = 0; n < list.size(); ++n) {
         const Inst *inst = list[n];
-        uint64_t w = loopWeight(depths[n]);
+        // the depth of the statement that made the instruction
+        uint64_t w = loopWeight(inst->loopDepth);
         for (int slot = 0; slot < 3; ++slot) {
             const Oper &op = inst->op[slot];
             if (op.mode == OmReg && op.reg >= 8 && op.reg < count) {
