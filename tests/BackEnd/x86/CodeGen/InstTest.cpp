@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "FrontEnd/C/CFunc.h"
 
 namespace {
 
@@ -227,6 +228,40 @@ TEST_F(InstTest, IntegerRegisterSetsAndStackChanges) {
     EXPECT_EQ(Inst_RegisterUsage(mov, 0, OmReg), 2 | 32);
     EXPECT_EQ(Inst_RegisterUsage(X(OP_LODSD, SZ_NONE), 0, OmReg), 16);
     EXPECT_EQ(Inst_RegisterUsage(X(OP_ADD, SZ_DWORD, M(3), R(2)), 3, OmReg), 2);
+}
+
+// An instruction carries the loop depth of the statement that made it: the
+// parser's weights (times 8 a loop, then 0x1000 more, then 1 more) read back
+// to depths, an inlined body's weight in between counting as the lower one;
+// the optimizer's statements carry the depth itself.
+TEST_F(InstTest, InstructionsCarryTheirStatementsLoopDepth) {
+    struct Case {
+        uint16_t weight;
+        bool isDepth;
+        uint8_t depth;
+    };
+    const Case cases[] = {
+        {0, false, 0},      {1, false, 0},      {7, false, 0},      {8, false, 1},       {9, false, 1},
+        {64, false, 2},     {512, false, 3},    {4096, false, 4},   {8192, false, 5},    {0xF000, false, 18},
+        {0xF001, false, 19}, {0xFFFF, false, 255}, {0, true, 0},   {3, true, 3},        {300, true, 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.weight) + (c.isDepth ? " as a depth" : " as a weight"));
+        Statement s{};
+        s.loopWeight = c.weight;
+        EXPECT_EQ(CodeGen_LoopDepthOfStatement(&s, c.isDepth), c.depth);
+    }
+    ResetInsts();
+    CodeGen_CurrentLoopDepth = 2;
+    Inst *body = AppendInst(X(OP_NOP, SZ_NONE));
+    CodeGen_CurrentLoopDepth = 0;
+    Inst *after = AppendInst(X(OP_NOP, SZ_NONE));
+    EXPECT_EQ(body->loopDepth, 2);
+    EXPECT_EQ(after->loopDepth, 0);
+    // what later passes put next to an instruction takes its depth
+    EXPECT_EQ(InsInstAfter(body, X(OP_NOP, SZ_NONE))->loopDepth, 2);
+    EXPECT_EQ(InsInstBefore(body, X(OP_NOP, SZ_NONE))->loopDepth, 2);
+    ResetInsts();
 }
 
 // A write narrower than a virtual register keeps the register's other bits
