@@ -63,7 +63,13 @@ uint32_t CodeGen_LabelCount = 0;
 
 // The link name's reference is made on first use: functions and labels are
 // code names (with the "__imp_" pair), anything else data names.
+namespace {
+int32_t declareLabelObject(Object *object);
+}
+
 int32_t CodeGen_GetLinkID(Object *object) {
+    if (object && object->datatype == DATA_KIND_LABEL)
+        return declareLabelObject(object);
     ConstPool_EmitIfPooled(object);
     NameNode *linkName = CMangler_GetLinkName(object);
     if (linkName->number < 0) {
@@ -73,8 +79,6 @@ int32_t CodeGen_GetLinkID(Object *object) {
     }
     return linkName->number;
 }
-
-Object *CodeGen_GetNumberedLabelObject(uint32_t) { return nullptr; }
 
 Statement *CodeGen_CurrentStatement = nullptr;
 
@@ -137,6 +141,17 @@ struct FunctionState {
     uint16_t callingConvention;
     uint32_t functionCounter;
 } fs;
+
+// The label objects of the object file: a code label's own symbol, for
+// label addresses that relocate against the label rather than the
+// function. Declared at the label's place once the function is laid out.
+struct LabelObjectInfo {
+    Object *function;
+    CodeLabel *label;
+    Object *object;
+    bool declared;
+};
+std::vector<LabelObjectInfo> labelObjects;
 
 [[noreturn]] void internal(const char *function, int line) {
     MlInternalError(1, nullptr, kModule, function, line);
@@ -213,6 +228,74 @@ void genCatchStatement(Statement *s) {
 
 }  // namespace
 
+Object *CodeGen_GetLabelObject(Object *function, CodeLabel *label) {
+    for (const LabelObjectInfo &e : labelObjects)
+        if (e.function == function && e.label == label)
+            return e.object;
+    Object *o = CParser_NewDataObject();
+    o->datatype = DATA_KIND_LABEL;
+    o->type = &stvoid;
+    o->sclass = SCLASS_STATIC;
+    o->name = label->uniquename ? label->uniquename : label->name;
+    char text[512];
+    if (label->uniquename && label->uniquename != label->name)
+        std::snprintf(text, sizeof text, "@%s$%u", label->uniquename->text, unsigned(fs.functionCounter));
+    else
+        std::snprintf(text, sizeof text, "%s", label->name->text);
+    o->linkName = NameTable_GetName(text);
+    labelObjects.push_back({function, label, o, false});
+    return o;
+}
+
+Object *CodeGen_GetNumberedLabelObject(uint32_t number) {
+    if (number == 0xFFFFFFFF)
+        return nullptr;
+    for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
+        if (l->number == number)
+            return CodeGen_GetLabelObject(fs.body.function, l);
+    for (const LabelObjectInfo &e : labelObjects)
+        if (e.function == fs.body.function && e.label->number == number)
+            return e.object;
+    char text[64];
+    std::snprintf(text, sizeof text, "@%u$%u", unsigned(number), unsigned(fs.functionCounter));
+    // kept with the file's list of label objects, which outlives the function
+    auto *label = static_cast<CodeLabel *>(Mem_GlobalAlloc(sizeof(CodeLabel)));
+    *label = CodeLabel{};
+    label->name = label->uniquename = NameTable_GetName(text);
+    label->number = number;
+    return CodeGen_GetLabelObject(fs.body.function, label);
+}
+
+CodeLabel *CodeGen_GetObjectCLabel(Object *object) {
+    if (!object || object->datatype != DATA_KIND_LABEL)
+        internal("CodeGen_GetObjectCLabel", 1);
+    for (const LabelObjectInfo &e : labelObjects)
+        if (e.object == object)
+            return e.label;
+    internal("CodeGen_GetObjectCLabel", 2);
+}
+
+namespace {
+
+// A label object's symbol, declared at its label's place in the function
+// being laid out; its link ID comes from the declaration.
+int32_t declareLabelObject(Object *object) {
+    for (LabelObjectInfo &e : labelObjects) {
+        if (e.object != object)
+            continue;
+        if (!e.label || e.label->number == 0xFFFFFFFF)
+            internal("CodeGen_GetLinkID", 1);
+        if (!e.declared) {
+            e.declared = true;
+            return int32_t(ObjGen_DeclareCodeLabel(e.function, Asm_GetLabelAddr(e.label->number), object));
+        }
+        return CMangler_GetLinkName(object)->number;
+    }
+    internal("CodeGen_GetObjectInfoByObject", 1);
+}
+
+}  // namespace
+
 void CodeGen_Setup() {
     fs = FunctionState{};
     // The instruction tables, standard operands, branch alignment and the
@@ -235,6 +318,7 @@ void CodeGen_Setup() {
 }
 
 void CodeGen_Cleanup() {
+    labelObjects.clear();
     Asm_TermFile();
     InlineAsm_Reset();
     ResetInsts();
@@ -640,6 +724,13 @@ void CodeGen_Generator(FunctionBody *body) {
     Asm_SetStartAddr(codeStart);
     Asm_GetInstLengthsAndLabels();
     CodeGen_HasSourcePositions = false;
+    // label objects made before the layout get their symbols now
+    for (size_t k = 0; k < labelObjects.size(); ++k) {
+        const LabelObjectInfo &e = labelObjects[k];
+        if (e.function == function && !e.declared && e.label->number < CodeGen_LabelCount &&
+            Asm_GetLabelAddr(e.label->number) != 0xFFFFFFFF)
+            declareLabelObject(e.object);
+    }
     if (SymGen_FunctionOpen()) {
         SymGen_AddLine(symEnd, 0xFFFFFFFF);
         SymGen_AddCodeSize(Asm_GetCodeSize());

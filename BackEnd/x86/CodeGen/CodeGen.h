@@ -30,8 +30,17 @@ struct Object;
 // object, which the object generator hands out.
 extern uint32_t CodeGen_LabelCount;
 int32_t CodeGen_GetLinkID(Object *object);
-// The numbered label's own object (for label symbols); stand-in: none yet.
+// Label objects: a code label's own symbol in the object file, made on
+// first use (one per label and function), for label addresses that
+// relocate against the label (`coff_labels`). A label object's link ID
+// declares its symbol at the label's place, which the function's layout
+// must have fixed. The numbered form finds the function's label of that
+// number or makes one named "@number$function counter"; 0xFFFFFFFF gives
+// none.
+struct CodeLabel;
+Object *CodeGen_GetLabelObject(Object *function, CodeLabel *label);
 Object *CodeGen_GetNumberedLabelObject(uint32_t label);
+CodeLabel *CodeGen_GetObjectCLabel(Object *object);
 
 struct SourceRef;
 
