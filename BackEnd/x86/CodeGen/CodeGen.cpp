@@ -669,6 +669,7 @@ void CodeGen_Generator(FunctionBody *body) {
         markProlog();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
         StackFrame_FixupLocalOperands();
+        CodeGen_FrameLaidOut = true;
         markEpilog();
         if (copts.peephole)
             Peephole_ValueNumbering(1);
@@ -718,8 +719,10 @@ void CodeGen_Generator(FunctionBody *body) {
             ObjGen_AddLineNumber(nullptr, baseLine, 0, 0xFFFFFFFF);
         ObjGen_AddLineNumber(nullptr, 0, 0, uint32_t(CodeGen_GetLinkID(function)));
     }
-    CodeGen_HasSourcePositions = true;
-    CodeGen_FrameLaidOut = true;
+    // line records come only from a body that carries positions
+    CodeGen_HasSourcePositions = false;
+    for (Statement *s = statements; s && !CodeGen_HasSourcePositions; s = s->next)
+        CodeGen_HasSourcePositions = s->sourcePos.source || (s->sourcePos.line & 0x3FFFFFF);
     uint32_t codeStart = ObjGen_GetSectionSize(section);
     Asm_SetStartAddr(codeStart);
     Asm_GetInstLengthsAndLabels();
@@ -751,6 +754,8 @@ void CodeGen_Generator(FunctionBody *body) {
     CodeGen_DumpFunctionStats(function);
     CodeGen_ResetScopes();
     ResetInsts();
+    CodeGen_FrameLaidOut = false;
+    CodeGen_CurrentFunctionRef = -1;
 }
 
 void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset) {
@@ -804,7 +809,7 @@ void CodeGen_WriteThunkCode(Object *thunk) {
 }
 
 int32_t CodeGen_CurrentFunctionRef = -1;
-bool CodeGen_FrameLaidOut = true;
+bool CodeGen_FrameLaidOut = false;
 bool CodeGen_HasSourcePositions = false;
 
 // ---------------------------------------------------------------------------

@@ -94,10 +94,14 @@ extern Object *CodeGen_ThrowFunction;
 // carries the noreturn mark or it is the exception-throw routine (by name).
 bool CodeGen_CallMayReturn(const Object *object);
 
-// stand-in for the back-end driver's per-function records: the reference of
-// the function's own code start (label addresses relocate against it), and
-// whether the stack frame is laid out and the function carries source
-// positions.
+// The back-end driver's per-function records: the reference of the
+// function's own code start while its code and tables are written (label
+// addresses relocate against it; -1 between functions); whether the frame
+// is laid out (cleared when the frame is reset, set once the layout has
+// fixed the locals' offsets: until then instruction lengths are not known
+// and the code cannot be laid out); and, while the function's code is laid
+// out, whether its body carries source positions (line records are made
+// only then).
 extern int32_t CodeGen_CurrentFunctionRef;
 extern bool CodeGen_FrameLaidOut;
 extern bool CodeGen_HasSourcePositions;
