@@ -661,6 +661,10 @@ void CodeGen_Generator(FunctionBody *body) {
         // The frame handler reads the frame behind the code's back: its
         // slots stay where they are.
         if (!(function->bodyFlags & 0x01) && !structured && !MSExc_FunctionActive()) {
+            // Before the layout and the fixup: only then does every frame
+            // access still name its own slot (the fixup leaves a base and a
+            // displacement, and slots that share bytes the same ones), and
+            // a store gone shortens a lifetime the overlapping can use.
             if (copts.opt_dead_assignments)
                 StackFrame_RemoveDeadStores();
             if (copts.overlap_locals)
