@@ -32,7 +32,9 @@
 // A few of them are kept at the bottom of the stack, in a fixed order, at
 // every label and branch, so a loop's accumulator stays in its register
 // across the back edge; around a call they go to their homes, since a call
-// finds the stack empty, and come back at the next label or branch.
+// finds the stack empty, and come back at the next label or branch. Where
+// every way into each label is a known jump or the fall-through, a label
+// keeps only those live there, so one past its last use takes no slot.
 
 namespace {
 
