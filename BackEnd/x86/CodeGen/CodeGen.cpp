@@ -643,6 +643,7 @@ void CodeGen_Generator(FunctionBody *body) {
             RegAll_AllocateXMMRegs();
         // MMX intrinsics need no option of their own
         RegAll_AllocateMMXRegs();
+        FPRegAll_CombineLoads();
         StackFloat_GenInsts();
         if (function->bodyFlags & 0x01)
             StackFloat_FixupBadInlineFPAsm();

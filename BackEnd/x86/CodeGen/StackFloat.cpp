@@ -1348,6 +1348,71 @@ Inst *findNextX87Inst(Inst *start) {
 
 }  // namespace
 
+bool FPRegAll_CombineLoads() {
+    // live ranges by list position, variables apart (their registers live
+    // for the whole function and are never renamed)
+    std::unordered_map<uint16_t, uint32_t> first, last;
+    std::unordered_map<const Inst *, uint32_t> at;
+    uint32_t n = 0;
+    for (Inst *i = InstList.first; i; i = i->next, ++n) {
+        at[i] = n;
+        for (const Oper &o : i->op)
+            if (isVirt(o)) {
+                first.emplace(o.reg, n);
+                last[o.reg] = n;
+            }
+    }
+    auto temporary = [](const Oper &o) {
+        return isVirt(o) && !RegAll_IsFloatVariableRegister(o.reg) && !(o.flags & INTRINSIC_X87);
+    };
+    bool changed = false;
+    for (Inst *cur = InstList.first; cur; cur = cur->next) {
+        if (cur->opcode != OP_PS_FLOAD || (cur->flags & INST_VOLATILE) || !temporary(cur->op[0]))
+            continue;
+        const uint16_t t = cur->op[0].reg;
+        const Oper src = cur->op[1];
+        if (first[t] != at[cur] || src.opclass != OcMemory)
+            continue;
+        Inst *next = findNextX87Inst(cur);
+        if (!next || (next->flags & INST_VOLATILE))
+            continue;
+        if ((next->opcode == OP_PS_FADD || next->opcode == OP_PS_FMUL) && cur->size != SZ_TBYTE &&
+            isVirt(next->op[0]) && next->op[0].reg == t && temporary(next->op[1]) && next->op[1].reg != t &&
+            last[next->op[1].reg] == at[next]) {
+            // t = src; t = t op u, u dying there: u = u op src, and t is u
+            // from here on (addition and multiplication commute exactly)
+            const uint16_t u = next->op[1].reg;
+            uint32_t end = last[t];
+            cur->opcode = next->opcode;
+            cur->op[0] = next->op[1];
+            cur->op[1] = src;
+            cur->flags |= INST_STALE;
+            NoopAwayInst(next);
+            for (Inst *i = cur->next; i && at.count(i) && at[i] <= end; i = i->next)
+                for (Oper &o : i->op)
+                    if (isVirt(o) && o.reg == t) {
+                        o.reg = u;
+                        i->flags |= INST_STALE;
+                    }
+            last[u] = end;
+            changed = true;
+            continue;
+        }
+        if (next == cur->next && next->opcode == OP_PS_FSTORE && next->size == cur->size && last[t] == at[next] &&
+            isVirt(next->op[1]) && next->op[1].reg == t && temporary(next->op[0]) && next->op[0].reg != t) {
+            // t = src; u = t with t dying there: u = src
+            Oper u = next->op[0];
+            Inst *load = NewInst(OP_PS_FLOAD, kNoCC, &u, &src, nullptr, cur->size, SZ_NONE);
+            InsInstAfter(next, load);
+            at[load] = at[next];
+            NoopAwayInst(cur);
+            NoopAwayInst(next);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void StackFloat_CombineLoadStore(int) {
     const uint16_t cpu = copts.x86_processor;
     const bool intQuad = cpu == 0 || cpu == 1 || cpu == 4;
