@@ -63,7 +63,13 @@ uint32_t CodeGen_LabelCount = 0;
 
 // The link name's reference is made on first use: functions and labels are
 // code names (with the "__imp_" pair), anything else data names.
+namespace {
+int32_t declareLabelObject(Object *object);
+}
+
 int32_t CodeGen_GetLinkID(Object *object) {
+    if (object && object->datatype == DATA_KIND_LABEL)
+        return declareLabelObject(object);
     ConstPool_EmitIfPooled(object);
     NameNode *linkName = CMangler_GetLinkName(object);
     if (linkName->number < 0) {
@@ -74,8 +80,6 @@ int32_t CodeGen_GetLinkID(Object *object) {
     return linkName->number;
 }
 
-Object *CodeGen_GetNumberedLabelObject(uint32_t) { return nullptr; }
-
 Statement *CodeGen_CurrentStatement = nullptr;
 
 const SourceRef *CodeGen_CurrentStatementPos()
@@ -83,6 +87,23 @@ const SourceRef *CodeGen_CurrentStatementPos()
     return CodeGen_CurrentStatement ? &CodeGen_CurrentStatement->sourcePos : nullptr;
 }
 uint8_t CodeGen_CurrentLoopDepth = 0;
+
+uint8_t CodeGen_LoopDepthOfStatement(const Statement *s, bool weightsAreLoopDepths) {
+    if (weightsAreLoopDepths)
+        return uint8_t(s->loopWeight < 255 ? s->loopWeight : 255);
+    // The parser's weight: times 8 while at most 0xFFF, then 0x1000 more
+    // while at most 0xEFFF, then 1 more, for each loop entered. An inlined
+    // body's weights add to its call's, so a weight between two steps
+    // counts as the lower depth.
+    uint32_t weight = 1, depth = 0;
+    for (;;) {
+        uint32_t deeper = weight <= 0xFFF ? weight * 8 : weight <= 0xEFFF ? weight + 0x1000 : weight + 1;
+        if (deeper > s->loopWeight || depth == 255)
+            return uint8_t(depth);
+        weight = deeper;
+        ++depth;
+    }
+}
 Object *CodeGen_ThrowFunction = nullptr;
 
 bool CodeGen_CallMayReturn(const Object *object)
@@ -120,6 +141,17 @@ struct FunctionState {
     uint16_t callingConvention;
     uint32_t functionCounter;
 } fs;
+
+// The label objects of the object file: a code label's own symbol, for
+// label addresses that relocate against the label rather than the
+// function. Declared at the label's place once the function is laid out.
+struct LabelObjectInfo {
+    Object *function;
+    CodeLabel *label;
+    Object *object;
+    bool declared;
+};
+std::vector<LabelObjectInfo> labelObjects;
 
 [[noreturn]] void internal(const char *function, int line) {
     MlInternalError(1, nullptr, kModule, function, line);
@@ -196,6 +228,74 @@ void genCatchStatement(Statement *s) {
 
 }  // namespace
 
+Object *CodeGen_GetLabelObject(Object *function, CodeLabel *label) {
+    for (const LabelObjectInfo &e : labelObjects)
+        if (e.function == function && e.label == label)
+            return e.object;
+    Object *o = CParser_NewDataObject();
+    o->datatype = DATA_KIND_LABEL;
+    o->type = &stvoid;
+    o->sclass = SCLASS_STATIC;
+    o->name = label->uniquename ? label->uniquename : label->name;
+    char text[512];
+    if (label->uniquename && label->uniquename != label->name)
+        std::snprintf(text, sizeof text, "@%s$%u", label->uniquename->text, unsigned(fs.functionCounter));
+    else
+        std::snprintf(text, sizeof text, "%s", label->name->text);
+    o->linkName = NameTable_GetName(text);
+    labelObjects.push_back({function, label, o, false});
+    return o;
+}
+
+Object *CodeGen_GetNumberedLabelObject(uint32_t number) {
+    if (number == 0xFFFFFFFF)
+        return nullptr;
+    for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
+        if (l->number == number)
+            return CodeGen_GetLabelObject(fs.body.function, l);
+    for (const LabelObjectInfo &e : labelObjects)
+        if (e.function == fs.body.function && e.label->number == number)
+            return e.object;
+    char text[64];
+    std::snprintf(text, sizeof text, "@%u$%u", unsigned(number), unsigned(fs.functionCounter));
+    // kept with the file's list of label objects, which outlives the function
+    auto *label = static_cast<CodeLabel *>(Mem_GlobalAlloc(sizeof(CodeLabel)));
+    *label = CodeLabel{};
+    label->name = label->uniquename = NameTable_GetName(text);
+    label->number = number;
+    return CodeGen_GetLabelObject(fs.body.function, label);
+}
+
+CodeLabel *CodeGen_GetObjectCLabel(Object *object) {
+    if (!object || object->datatype != DATA_KIND_LABEL)
+        internal("CodeGen_GetObjectCLabel", 1);
+    for (const LabelObjectInfo &e : labelObjects)
+        if (e.object == object)
+            return e.label;
+    internal("CodeGen_GetObjectCLabel", 2);
+}
+
+namespace {
+
+// A label object's symbol, declared at its label's place in the function
+// being laid out; its link ID comes from the declaration.
+int32_t declareLabelObject(Object *object) {
+    for (LabelObjectInfo &e : labelObjects) {
+        if (e.object != object)
+            continue;
+        if (!e.label || e.label->number == 0xFFFFFFFF)
+            internal("CodeGen_GetLinkID", 1);
+        if (!e.declared) {
+            e.declared = true;
+            return int32_t(ObjGen_DeclareCodeLabel(e.function, Asm_GetLabelAddr(e.label->number), object));
+        }
+        return CMangler_GetLinkName(object)->number;
+    }
+    internal("CodeGen_GetObjectInfoByObject", 1);
+}
+
+}  // namespace
+
 void CodeGen_Setup() {
     fs = FunctionState{};
     // The instruction tables, standard operands, branch alignment and the
@@ -218,6 +318,7 @@ void CodeGen_Setup() {
 }
 
 void CodeGen_Cleanup() {
+    labelObjects.clear();
     Asm_TermFile();
     InlineAsm_Reset();
     ResetInsts();
@@ -295,6 +396,7 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
     bool structured = MSExc_SEH_FunctionActive(), microsoft = MSExc_FunctionActive();
     for (Statement *s = statements; s; s = s->next) {
         CodeGen_CurrentStatement = s;
+        CodeGen_CurrentLoopDepth = CodeGen_LoopDepthOfStatement(s, IRO_WeightsAreLoopDepths);
         if (structured && MSExc_SEH_GenStatement(s))
             continue;
         if (microsoft && MSExc_GenStatement(s))
@@ -382,6 +484,7 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
         }
     }
     CodeGen_CurrentStatement = nullptr;
+    CodeGen_CurrentLoopDepth = 0;
 }
 
 namespace {
@@ -465,6 +568,7 @@ void CodeGen_Generator(FunctionBody *body) {
     RegAll_ResetVectorRegs();
     CodeGen_LabelCount = 1;
     CodeGen_CurrentStatement = nullptr;
+    CodeGen_CurrentLoopDepth = 0;
     CodeGen_GetReturnOp(fs.type, &fs.returnOp);
     if (fs.type) {
         uint16_t bits = uint16_t(fs.type->attributes & FUNC_CALL_MASK);
@@ -539,6 +643,7 @@ void CodeGen_Generator(FunctionBody *body) {
             RegAll_AllocateXMMRegs();
         // MMX intrinsics need no option of their own
         RegAll_AllocateMMXRegs();
+        FPRegAll_CombineLoads();
         StackFloat_GenInsts();
         if (function->bodyFlags & 0x01)
             StackFloat_FixupBadInlineFPAsm();
@@ -557,6 +662,10 @@ void CodeGen_Generator(FunctionBody *body) {
         // The frame handler reads the frame behind the code's back: its
         // slots stay where they are.
         if (!(function->bodyFlags & 0x01) && !structured && !MSExc_FunctionActive()) {
+            // Before the layout and the fixup: only then does every frame
+            // access still name its own slot (the fixup leaves a base and a
+            // displacement, and slots that share bytes the same ones), and
+            // a store gone shortens a lifetime the overlapping can use.
             if (copts.opt_dead_assignments)
                 StackFrame_RemoveDeadStores();
             if (copts.overlap_locals)
@@ -565,6 +674,7 @@ void CodeGen_Generator(FunctionBody *body) {
         markProlog();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
         StackFrame_FixupLocalOperands();
+        CodeGen_FrameLaidOut = true;
         markEpilog();
         if (copts.peephole)
             Peephole_ValueNumbering(1);
@@ -578,6 +688,7 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
         CodeGen_CurrentStatement = nullptr;
+        CodeGen_CurrentLoopDepth = 0;
         return;
     } catch (...) {
         // A fatal report ends the file: leave no half-built function behind.
@@ -587,6 +698,7 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
         CodeGen_CurrentStatement = nullptr;
+        CodeGen_CurrentLoopDepth = 0;
         throw;
     }
     uint32_t symBegin = 0, symEnd = 0;
@@ -612,12 +724,21 @@ void CodeGen_Generator(FunctionBody *body) {
             ObjGen_AddLineNumber(nullptr, baseLine, 0, 0xFFFFFFFF);
         ObjGen_AddLineNumber(nullptr, 0, 0, uint32_t(CodeGen_GetLinkID(function)));
     }
-    CodeGen_HasSourcePositions = true;
-    CodeGen_FrameLaidOut = true;
+    // line records come only from a body that carries positions
+    CodeGen_HasSourcePositions = false;
+    for (Statement *s = statements; s && !CodeGen_HasSourcePositions; s = s->next)
+        CodeGen_HasSourcePositions = s->sourcePos.source || (s->sourcePos.line & 0x3FFFFFF);
     uint32_t codeStart = ObjGen_GetSectionSize(section);
     Asm_SetStartAddr(codeStart);
     Asm_GetInstLengthsAndLabels();
     CodeGen_HasSourcePositions = false;
+    // label objects made before the layout get their symbols now
+    for (size_t k = 0; k < labelObjects.size(); ++k) {
+        const LabelObjectInfo &e = labelObjects[k];
+        if (e.function == function && !e.declared && e.label->number < CodeGen_LabelCount &&
+            Asm_GetLabelAddr(e.label->number) != 0xFFFFFFFF)
+            declareLabelObject(e.object);
+    }
     if (SymGen_FunctionOpen()) {
         SymGen_AddLine(symEnd, 0xFFFFFFFF);
         SymGen_AddCodeSize(Asm_GetCodeSize());
@@ -638,6 +759,8 @@ void CodeGen_Generator(FunctionBody *body) {
     CodeGen_DumpFunctionStats(function);
     CodeGen_ResetScopes();
     ResetInsts();
+    CodeGen_FrameLaidOut = false;
+    CodeGen_CurrentFunctionRef = -1;
 }
 
 void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset) {
@@ -691,7 +814,7 @@ void CodeGen_WriteThunkCode(Object *thunk) {
 }
 
 int32_t CodeGen_CurrentFunctionRef = -1;
-bool CodeGen_FrameLaidOut = true;
+bool CodeGen_FrameLaidOut = false;
 bool CodeGen_HasSourcePositions = false;
 
 // ---------------------------------------------------------------------------

@@ -30,8 +30,17 @@ struct Object;
 // object, which the object generator hands out.
 extern uint32_t CodeGen_LabelCount;
 int32_t CodeGen_GetLinkID(Object *object);
-// The numbered label's own object (for label symbols); stand-in: none yet.
+// Label objects: a code label's own symbol in the object file, made on
+// first use (one per label and function), for label addresses that
+// relocate against the label (`coff_labels`). A label object's link ID
+// declares its symbol at the label's place, which the function's layout
+// must have fixed. The numbered form finds the function's label of that
+// number or makes one named "@number$function counter"; 0xFFFFFFFF gives
+// none.
+struct CodeLabel;
+Object *CodeGen_GetLabelObject(Object *function, CodeLabel *label);
 Object *CodeGen_GetNumberedLabelObject(uint32_t label);
+CodeLabel *CodeGen_GetObjectCLabel(Object *object);
 
 struct SourceRef;
 
@@ -69,23 +78,30 @@ VarInfo *CodeGen_GetVarInfo(Object *object);
 void CodeGen_WeighLocals(Statement *statements, bool weightsAreLoopDepths);
 
 // The statement being generated (null between functions) and its source
-// position, the current loop depth (stand-in: always 0 until loop weights
-// are read), a new label number from the label counter, and the
-// exception-throw routine.
+// position, the loop depth of that statement (0 outside loops; every
+// instruction appended meanwhile carries it), a new label number from the
+// label counter, and the exception-throw routine.
 struct Statement;
 extern Statement *CodeGen_CurrentStatement;
 const SourceRef *CodeGen_CurrentStatementPos();
 extern uint8_t CodeGen_CurrentLoopDepth;
+// How many loops hold the statement: its loop weight read back to a depth
+// (with `weightsAreLoopDepths` the weight is the depth), at most 255.
+uint8_t CodeGen_LoopDepthOfStatement(const Statement *s, bool weightsAreLoopDepths);
 uint32_t CodeGen_NewLabel();
 extern Object *CodeGen_ThrowFunction;
 // Whether a call of the function object may come back: not when its type
 // carries the noreturn mark or it is the exception-throw routine (by name).
 bool CodeGen_CallMayReturn(const Object *object);
 
-// stand-in for the back-end driver's per-function records: the reference of
-// the function's own code start (label addresses relocate against it), and
-// whether the stack frame is laid out and the function carries source
-// positions.
+// The back-end driver's per-function records: the reference of the
+// function's own code start while its code and tables are written (label
+// addresses relocate against it; -1 between functions); whether the frame
+// is laid out (cleared when the frame is reset, set once the layout has
+// fixed the locals' offsets: until then instruction lengths are not known
+// and the code cannot be laid out); and, while the function's code is laid
+// out, whether its body carries source positions (line records are made
+// only then).
 extern int32_t CodeGen_CurrentFunctionRef;
 extern bool CodeGen_FrameLaidOut;
 extern bool CodeGen_HasSourcePositions;

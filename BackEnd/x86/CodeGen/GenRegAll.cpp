@@ -1003,45 +1003,14 @@ bool plainCopy(const Inst *inst) {
            !(inst->flags & (INST_INLINEASM | INST_VOLATILE));
 }
 
-// How many loops hold each list position: a branch back to a label closes
-// a loop from that label to the branch.
-std::vector<uint8_t> loopDepths(const std::vector<Inst *> &list) {
-    std::map<int64_t, uint32_t> labels;
-    for (uint32_t n = 0; n < list.size(); ++n)
-        if (list[n]->opcode == OP_LABEL)
-            labels[int64_t(list[n]->op[0].value)] = n;
-    std::vector<int32_t> change(list.size() + 1, 0);
-    for (uint32_t n = 0; n < list.size(); ++n) {
-        const Inst *inst = list[n];
-        bool branch = (inst->opcode == OP_JMP || inst->opcode == OP_JCC || inst->opcode == OP_LOOP ||
-                       inst->opcode == OP_LOOPE || inst->opcode == OP_LOOPNE || inst->opcode == OP_JCXZ ||
-                       inst->opcode == OP_JECXZ) &&
-                      inst->op[0].mode == OmLabel && inst->op[0].labelOffset == 0;
-        if (!branch)
-            continue;
-        auto it = labels.find(int64_t(inst->op[0].value));
-        if (it == labels.end() || it->second > n)
-            continue;
-        ++change[it->second];
-        --change[n + 1];
-    }
-    std::vector<uint8_t> depths(list.size());
-    int32_t depth = 0;
-    for (uint32_t n = 0; n < list.size(); ++n) {
-        depth += change[n];
-        depths[n] = uint8_t(std::min(depth, 255));
-    }
-    return depths;
-}
-
 void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &intervals,
                 std::vector<UseRecord> &uses) {
     uint32_t count = uint32_t(intervals.size());
     uses.assign(count, UseRecord{});
-    std::vector<uint8_t> depths = loopDepths(list);
     for (uint32_t n = 0; n < list.size(); ++n) {
         const Inst *inst = list[n];
-        uint64_t w = loopWeight(depths[n]);
+        // the depth of the statement that made the instruction
+        uint64_t w = loopWeight(inst->loopDepth);
         for (int slot = 0; slot < 3; ++slot) {
             const Oper &op = inst->op[slot];
             if (op.mode == OmReg && op.reg >= 8 && op.reg < count) {
@@ -1456,6 +1425,7 @@ void RegAll_AllocateIntegerRegs() {
     std::vector<Inst *> list;
     std::vector<Interval> intervals;
     RegAll_UsedNonVolatile = 0;
+    RegAll_NoteOperandSizes();
     mergedRegs.clear();
     bool colouring = copts.register_coloring && optimizing();
     for (;;) {
@@ -1533,9 +1503,51 @@ uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg) {
     return it == forcedRegs.end() ? uint16_t(0xFFFF) : it->second;
 }
 
+namespace {
+
+std::vector<int8_t> widestSizes;  // per integer virtual register
+
+bool narrowVirtualWrite(const Inst *inst) {
+    const Oper &o = inst->op[0];
+    if (o.mode != OmReg || o.opclass != OcRegister || o.reg < 8 || o.reg == kNoReg)
+        return false;
+    int8_t size = OpcodeTable[inst->opcode].hasSize2 ? inst->size2 : inst->size;
+    return size >= SZ_BYTE && size < SZ_DWORD;
+}
+
+}  // namespace
+
+void RegAll_NoteOperandSizes() {
+    widestSizes.assign(RegAll_NextVirtRegNumber[0], int8_t(-1));
+    auto note = [](uint16_t reg, int8_t size) {
+        if (reg >= 8 && reg < widestSizes.size() && size != SZ_NONE && size > widestSizes[reg])
+            widestSizes[reg] = size;
+    };
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        int8_t sizes[3];
+        Inst_GetOperandSizes(inst, sizes);
+        for (int k = 0; k < 3; ++k) {
+            const Oper &o = inst->op[k];
+            if (o.mode == OmReg && o.opclass == OcRegister)
+                note(o.reg, sizes[k]);
+            else if (o.opclass == OcMemory && o.mode == OmMem) {
+                // an address reads the whole register
+                note(o.reg, SZ_DWORD);
+                note(o.index, SZ_DWORD);
+            }
+        }
+    }
+    for (Inst *inst = InstList.first; inst; inst = inst->next)
+        if (narrowVirtualWrite(inst))
+            inst->flags |= INST_STALE;
+}
+
+int8_t RegAll_WidestSize(uint16_t reg) { return reg < widestSizes.size() ? widestSizes[reg] : int8_t(-1); }
+
 void RegAll_ResetVirtRegs() {
     for (uint16_t &n : RegAll_NextVirtRegNumber)
         n = 8;
+    widestSizes.clear();
     forcedRegs.clear();
     forcedIntegerRegs.clear();
     wholeFunction.clear();

@@ -57,6 +57,13 @@ void RegAll_AllocateIntegerRegs();
 // list; one whose stretch holds a call, or that finds none free, lives in a
 // frame slot. XMM6 and XMM7 carry the slot values.
 void RegAll_AllocateXMMRegs();
+// The widest size code at which each integer virtual register is named
+// (-1 while not recorded): RegAll_NoteOperandSizes records it over the list
+// and marks stale the instructions whose effects it changes, as a write
+// narrower than the register keeps its other bits and so also reads it.
+// The integer allocation records it first; new instructions read it.
+void RegAll_NoteOperandSizes();
+int8_t RegAll_WidestSize(uint16_t reg);
 void RegAll_MarkWholeFunction(uint16_t reg);
 void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical);
 uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg);  // 0xFFFF when not forced

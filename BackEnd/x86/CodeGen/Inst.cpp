@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -601,9 +602,8 @@ void computeUseBits(Inst *inst) {
         bool partial = false;
         if (written && !read && o1.mode == OmReg) {
             int8_t size = r.hasSize2 ? inst->size2 : inst->size;
-            // Virtual registers record their size with the register records
-            // (stand-in: only physical registers are partial writes here).
-            partial = size < SZ_DWORD && size >= SZ_BYTE && o1.reg < 8;
+            // a virtual register is as wide as its widest recorded use
+            partial = size < SZ_DWORD && size >= SZ_BYTE && (o1.reg < 8 || RegAll_WidestSize(o1.reg) > size);
         }
         o1.flags = uint16_t((o1.flags & ~7) | (read ? OPER_READ : 0) | (written ? OPER_WRITTEN : 0) |
                             (partial ? OPER_PARTIAL : 0));

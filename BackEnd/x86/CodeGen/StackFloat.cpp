@@ -32,7 +32,9 @@
 // A few of them are kept at the bottom of the stack, in a fixed order, at
 // every label and branch, so a loop's accumulator stays in its register
 // across the back edge; around a call they go to their homes, since a call
-// finds the stack empty, and come back at the next label or branch.
+// finds the stack empty, and come back at the next label or branch. Where
+// every way into each label is a known jump or the fall-through, a label
+// keeps only those live there, so one past its last use takes no slot.
 
 namespace {
 
@@ -53,6 +55,12 @@ struct State {
     Oper scratch{};
     std::vector<uint16_t> pinned;  // the variables' registers
     std::vector<uint16_t> canon;   // those on the stack at labels and branches, bottom first
+    // With every jump's target known, a label keeps only the variables live
+    // there (in the same order), so a variable past its last use leaves the
+    // stack; `labelAt` finds a label's place in the list.
+    bool perLabel = false;
+    std::unordered_map<uint32_t, uint32_t> labelAt;
+    std::vector<Inst *> *list = nullptr;
     std::vector<uint8_t> liveIn;   // per instruction: the variables (bits by their place in `pinned`) live before it
     std::unordered_map<uint16_t, uint32_t> definitions;  // per temporary
     std::vector<uint16_t> single;  // temporaries whose one value is a single-precision number
@@ -242,24 +250,59 @@ void spillAll() {
         storeTopHome();
 }
 
+bool isExit(const Inst *inst);
+
+// The variables kept on the stack where the instruction at `k` begins: those
+// live there, in their order.
+std::vector<uint16_t> canonAt(uint32_t k) {
+    std::vector<uint16_t> kept;
+    for (uint16_t v : S.canon)
+        if (k < S.liveIn.size() && (S.liveIn[k] & pinnedBit(v)))
+            kept.push_back(v);
+    return kept;
+}
+
+// The layout the current label, or the label the current branch goes to,
+// keeps.
+std::vector<uint16_t> canonHere() {
+    if (!S.perLabel)
+        return S.canon;
+    const Inst *inst = S.cur;
+    if (inst->opcode == OP_LABEL)
+        return canonAt(S.index);
+    for (const Oper &o : inst->op)
+        if (o.opclass == OcLabel) {
+            auto it = S.labelAt.find(o.value);
+            return it == S.labelAt.end() ? S.canon : canonAt(it->second);
+        }
+    return S.canon;
+}
+
 // At a label or branch: the variables kept on the stack in their order and
 // nothing else. What lies above the longest part already in order goes (to
 // its home when still needed); the rest comes back from the homes.
 void canonicalize() {
+    const std::vector<uint16_t> canon = canonHere();
+    if (S.perLabel && S.cur->opcode == OP_LABEL && S.index > 0 &&
+        ((*S.list)[S.index - 1]->opcode == OP_JMP || isExit((*S.list)[S.index - 1]))) {
+        // no way falls into the label: the jumps to it brought the layout
+        S.stack = canon;
+        return;
+    }
     size_t j = 0;
-    while (j < S.stack.size() && j < S.canon.size() && S.stack[j] == S.canon[j])
+    while (j < S.stack.size() && j < canon.size() && S.stack[j] == canon[j])
         ++j;
     while (S.stack.size() > j)
         storeTopHome();
-    for (; j < S.canon.size(); ++j) {
+    for (; j < canon.size(); ++j) {
         // a variable with no value to keep only holds its slot
-        if (liveHere(S.canon[j])) {
-            Oper h = homeOf(S.canon[j]);
-            put(OP_FLD, homeSize(S.canon[j]), &h);
+        if (liveHere(canon[j])) {
+            Oper h = homeOf(canon[j]);
+            put(OP_FLD, homeSize(canon[j]), &h);
         } else {
             put(OP_FLDZ, SZ_NONE);
         }
-        pushValue(S.canon[j]);
+        pushValue(canon[j]);
     }
 }
 
@@ -1305,6 +1348,71 @@ Inst *findNextX87Inst(Inst *start) {
 
 }  // namespace
 
+bool FPRegAll_CombineLoads() {
+    // live ranges by list position, variables apart (their registers live
+    // for the whole function and are never renamed)
+    std::unordered_map<uint16_t, uint32_t> first, last;
+    std::unordered_map<const Inst *, uint32_t> at;
+    uint32_t n = 0;
+    for (Inst *i = InstList.first; i; i = i->next, ++n) {
+        at[i] = n;
+        for (const Oper &o : i->op)
+            if (isVirt(o)) {
+                first.emplace(o.reg, n);
+                last[o.reg] = n;
+            }
+    }
+    auto temporary = [](const Oper &o) {
+        return isVirt(o) && !RegAll_IsFloatVariableRegister(o.reg) && !(o.flags & INTRINSIC_X87);
+    };
+    bool changed = false;
+    for (Inst *cur = InstList.first; cur; cur = cur->next) {
+        if (cur->opcode != OP_PS_FLOAD || (cur->flags & INST_VOLATILE) || !temporary(cur->op[0]))
+            continue;
+        const uint16_t t = cur->op[0].reg;
+        const Oper src = cur->op[1];
+        if (first[t] != at[cur] || src.opclass != OcMemory)
+            continue;
+        Inst *next = findNextX87Inst(cur);
+        if (!next || (next->flags & INST_VOLATILE))
+            continue;
+        if ((next->opcode == OP_PS_FADD || next->opcode == OP_PS_FMUL) && cur->size != SZ_TBYTE &&
+            isVirt(next->op[0]) && next->op[0].reg == t && temporary(next->op[1]) && next->op[1].reg != t &&
+            last[next->op[1].reg] == at[next]) {
+            // t = src; t = t op u, u dying there: u = u op src, and t is u
+            // from here on (addition and multiplication commute exactly)
+            const uint16_t u = next->op[1].reg;
+            uint32_t end = last[t];
+            cur->opcode = next->opcode;
+            cur->op[0] = next->op[1];
+            cur->op[1] = src;
+            cur->flags |= INST_STALE;
+            NoopAwayInst(next);
+            for (Inst *i = cur->next; i && at.count(i) && at[i] <= end; i = i->next)
+                for (Oper &o : i->op)
+                    if (isVirt(o) && o.reg == t) {
+                        o.reg = u;
+                        i->flags |= INST_STALE;
+                    }
+            last[u] = end;
+            changed = true;
+            continue;
+        }
+        if (next == cur->next && next->opcode == OP_PS_FSTORE && next->size == cur->size && last[t] == at[next] &&
+            isVirt(next->op[1]) && next->op[1].reg == t && temporary(next->op[0]) && next->op[0].reg != t) {
+            // t = src; u = t with t dying there: u = src
+            Oper u = next->op[0];
+            Inst *load = NewInst(OP_PS_FLOAD, kNoCC, &u, &src, nullptr, cur->size, SZ_NONE);
+            InsInstAfter(next, load);
+            at[load] = at[next];
+            NoopAwayInst(cur);
+            NoopAwayInst(next);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void StackFloat_CombineLoadStore(int) {
     const uint16_t cpu = copts.x86_processor;
     const bool intQuad = cpu == 0 || cpu == 1 || cpu == 4;
@@ -1347,23 +1455,37 @@ void StackFloat_GenInsts() {
     S.pinned = RegAll_FloatVariableRegisters();
     S.canon = S.pinned;
     std::vector<Inst *> list;
+    S.perLabel = true;
     for (Inst *i = InstList.first; i; i = i->next) {
+        bool labelled = false;
         for (const Oper &o : i->op)
             if (isVirt(o))
                 S.lastUse[o.reg] = uint32_t(list.size());
-            else if (o.opclass == OcLabel && o.value == 0 && i->opcode != OP_JMP)
-                S.canon.clear();  // a way out that is not the plain jump: no variable is kept
+            else if (o.opclass == OcLabel) {
+                labelled = true;
+                if (o.value == 0 && i->opcode != OP_JMP)
+                    S.canon.clear();  // a way out that is not the plain jump: no variable is kept
+            }
+        if (i->opcode == OP_LABEL)
+            S.labelAt[i->op[0].value] = uint32_t(list.size());
+        // a jump through a table, or a label's address taken: the ways into
+        // a label are not all known, and every label keeps every variable
+        bool branch = Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI && !isExit(i) &&
+                      i->opcode != OP_RET && i->opcode != OP_RETN && i->opcode != OP_PS_RET;
+        if ((branch && !labelled) || (labelled && !branch && i->opcode != OP_LABEL && !isExit(i)))
+            S.perLabel = false;
         for (int k = 0, n = definedOperands(i); k < n; ++k)
             if (isVirt(i->op[k]))
                 ++S.definitions[i->op[k].reg];
         list.push_back(i);
     }
     computeLiveness(list);
+    S.list = &list;
     if (!list.empty() && !S.canon.empty()) {
         // the variables' slots exist from the start; an argument's holds
         // the value it came with
         S.cur = list[0];
-        for (uint16_t v : S.canon) {
+        for (uint16_t v : S.perLabel ? canonAt(0) : S.canon) {
             if (StackFrame_IsArgument(RegAll_FloatVariableObject(v))) {
                 Oper h = homeOf(v);
                 put(OP_FLD, homeSize(v), &h);

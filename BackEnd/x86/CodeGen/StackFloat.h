@@ -21,6 +21,14 @@ enum : uint8_t {
 // Rewrites the function's instruction list; runs before integer allocation.
 void StackFloat_GenInsts();
 
+// Folds loads into the floating operation or copy that follows them in the
+// block: t = load m; t = t + u (or t * u), with u used for the last time
+// there, becomes u = u + m, and t is u afterwards; t = load m; u = t, with
+// t used no more, becomes u = load m. Ten-byte values are not folded into
+// arithmetic; variables' registers are never renamed. Returns whether it
+// changed anything.
+bool FPRegAll_CombineLoads();
+
 // Memory-to-memory floating copies (a load into a temporary that only the
 // next floating instruction of the block, a store, reads) become integer
 // moves: the value is copied bit for bit and the x87 stack is not touched.

@@ -244,6 +244,8 @@ void StackFrame_FixupLocalOperands() {
 
 void StackFrame_Reset() {
     frame = FrameState{};
+    // offsets are not fixed until the next layout
+    CodeGen_FrameLaidOut = false;
     StackFrame_ClearVariableAllocs();
     // An alignment set for the whole stack is asked of every frame.
     if (copts.stack_alignment > 4 && powerOfTwo(copts.stack_alignment) && !copts.global_align_stack_frame) {

@@ -223,6 +223,32 @@ def float_kinds(text):
 CASES.append(compiled("floating arguments, float locals and the call-weighted choice", FLOAT_KINDS, float_kinds))
 
 
+# A kept variable past its last use leaves the x87 stack: the loop after it,
+# whose call empties the stack, brings back no placeholder for it.
+DEAD_VARIABLE = """double g(double);
+double f(const double *a, int n) {
+  double first = 0, s = 0; int i;
+  for (i = 0; i < n; ++i) first += a[i];
+  s = first;
+  for (i = 0; i < n; ++i) s += g(a[i]);
+  return s;
+}
+"""
+
+
+def dead_variable(text):
+    bodies = loop_bodies(function_lines(text, "_f"))
+    if len(bodies) != 2 or frame_accesses(bodies[0]):
+        return f"the first loop's sum is not kept on the stack: {bodies}\n{text}"
+    kept = [t for t in bodies[1] if t.startswith("fldz") or t.startswith("fstp\t%st(0)")]
+    if kept:
+        return f"a variable past its last use still holds a slot in the later loop: {kept}\n{text}"
+    return None
+
+
+CASES.append(compiled("a kept variable past its last use leaves the x87 stack", DEAD_VARIABLE, dead_variable))
+
+
 BLOCKS = """double f(int n) {
   double r = 0;
   { double a = n * 2.0; r += a * a; }

@@ -124,6 +124,37 @@ static int conversions(int n)
     return r + (int)u;
 }
 
+/* Variables whose lives end at different places: one dies before a loop
+   with a call, one lives on only along one arm of a branch, one is born
+   after the first loop; a jump to a label where fewer of them live, and a
+   loop back edge where more do. */
+static double staggered(int n)
+{
+    double a = 1, b = 2, c, r = 0;
+    int i;
+    for (i = 0; i < n; ++i) {
+        a += data[i & 15];
+        b *= 0.5;
+    }
+    if (a > 4)
+        goto done;
+    r = b;
+    for (i = 0; i < n; ++i) {
+        r += twice(data[i & 15]);
+        x87_probe();
+    }
+done:
+    c = a * 2;
+    for (i = 0; i < n; ++i) {
+        if (i & 1)
+            c -= data[i & 15];
+        else
+            continue;
+        c *= 0.75;
+    }
+    return r + c;
+}
+
 int main(void)
 {
     printf("%.4f %.4f\n", sums(16), sums(40));
@@ -132,6 +163,7 @@ int main(void)
     printf("%.4f %.4f\n", first_over(10), first_over(1000));
     printf("%.4f\n", depth(6));
     printf("%d\n", conversions(12));
+    printf("%.4f %.4f\n", staggered(3), staggered(12));
     printf("calls with x87 values on the stack: %d\n", busy);
     return 0;
 }

@@ -51,8 +51,12 @@ TEST_F(AsmErrorTest, CompilerMadeFaultsAreInternalErrors) {
     Object *local = Obj("x", DATA_KIND_LOCAL);
     StackFrame_Reset();
     Oper frame = StackFrame_LocalOperand(local);
+    // A reset frame is not laid out, so neither can the code be.
+    ExpectInternalError(X(OP_NOP, SZ_NONE), "Asm_GetInstLengthsAndLabels", 5534);
+    CodeGen_FrameLaidOut = true;  // laid out, but with the operand missed
     ExpectInternalError(X(OP_MOV, SZ_DWORD, R(0), frame), "AsmOper_Validate", 378);
     StackFrame_Reset();
+    CodeGen_FrameLaidOut = true;
 }
 
 TEST_F(AsmErrorTest, LabelNumberEqualToTheCountPassesOnlyTheNumberCheck) {

@@ -13,6 +13,7 @@
 
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/ProgramRun.h"
+#include "FrontEnd/C/CMangler.h"
 
 using namespace sb;
 
@@ -533,3 +534,36 @@ TEST_F(CodeGenRunTest, ConventionComesFromTheCallingConventionWord) {
 }
 
 }  // namespace
+
+// With `coff_labels` a label's address relocates against the label's own
+// symbol ("@number$function"), defined at the label: the code pushes the
+// label and returns into it.
+TEST_F(CodeGenRunTest, LabelAddressesRelocateAgainstTheLabelsSymbol) {
+    copts.coff_labels = 1;
+    ResetInsts();
+    CodeGen_LabelCount = 1;
+    uint32_t into = CodeGen_NewLabel();
+    Oper target = Oper_Label(into), eax = StdOp_EAX, one = Oper_Immediate(1), seven = Oper_Immediate(7);
+    AppendInst(NewInst(OP_PUSH, kNoCC, &target, nullptr, nullptr, SZ_DWORD, SZ_NONE));
+    AppendInst(NewInst(OP_RETN, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+    AppendInst(NewInst(OP_MOV, kNoCC, &eax, &one, nullptr, SZ_DWORD, SZ_NONE));
+    AppendInst(NewInst(OP_RETN, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+    AppendInst(NewInst(OP_LABEL, kNoCC, &target, nullptr, nullptr, SZ_NONE, SZ_NONE));
+    AppendInst(NewInst(OP_MOV, kNoCC, &eax, &seven, nullptr, SZ_DWORD, SZ_NONE));
+    AppendInst(NewInst(OP_RETN, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+    Object *label = CodeGen_GetNumberedLabelObject(into);
+    // one object per number; none for no label
+    EXPECT_EQ(CodeGen_GetNumberedLabelObject(into), label);
+    EXPECT_EQ(CodeGen_GetNumberedLabelObject(0xFFFFFFFF), nullptr);
+    EXPECT_EQ(CodeGen_GetObjectCLabel(label)->number, into);
+    CodeGen_WriteThunkCode(Function("main", IntMain()));
+    copts.coff_labels = 0;
+    ASSERT_TRUE(Reports().empty()) << Reported();
+    std::string obj = WriteObject("labelsym");
+    std::string relocs = RunTool("llvm-readobj -r --symbols '" + obj + "'").output;
+    std::string name = CMangler_GetLinkName(label)->text;
+    ASSERT_EQ(name.rfind("@" + std::to_string(into) + "$", 0), 0u) << name;
+    EXPECT_NE(relocs.find("IMAGE_REL_I386_DIR32 " + name), std::string::npos) << relocs;
+    EXPECT_NE(relocs.find("Name: " + name), std::string::npos) << relocs;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'", "labelsym"), 7) << Disassemble(obj) << runOutput;
+}

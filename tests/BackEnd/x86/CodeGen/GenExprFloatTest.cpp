@@ -370,4 +370,70 @@ TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
     }
 }
 
+// A load folds into the addition or multiplication that ends another
+// temporary (which then carries the result under the first one's uses), or
+// into a copy that takes the loaded value; subtraction and division do not
+// commute, ten-byte values have no memory forms of the arithmetic, and a
+// temporary still used later, or a variable's register, keeps its load.
+TEST_F(GenExprFloatTest, LoadsFoldIntoTheOperationThatEndsATemporary) {
+    enum Shape { Arith, Copy };
+    struct Case {
+        const char *what;
+        Shape shape;
+        uint16_t opcode;
+        int8_t size;
+        bool otherLivesOn;
+        bool folds;
+    };
+    const Case cases[] = {
+        {"load then add", Arith, OP_PS_FADD, SZ_QWORD, false, true},
+        {"load then multiply, single", Arith, OP_PS_FMUL, SZ_DWORD, false, true},
+        {"load then subtract", Arith, OP_PS_FSUB, SZ_QWORD, false, false},
+        {"load then divide", Arith, OP_PS_FDIV, SZ_QWORD, false, false},
+        {"ten-byte load then add", Arith, OP_PS_FADD, SZ_TBYTE, false, false},
+        {"the other temporary lives on", Arith, OP_PS_FADD, SZ_QWORD, true, false},
+        {"load then copy", Copy, OP_PS_FSTORE, SZ_QWORD, false, true},
+    };
+    Object *g = Obj("g", DATA_KIND_DATA, &stdouble);
+    Oper mem, out;
+    MemClassOp(&mem, OmMem, g, 0, -1, -1, 0, 0);
+    MemClassOp(&out, OmMem, g, 8, -1, -1, 0, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetInsts();
+        RegAll_ResetVirtRegs();
+        Oper t = FP(RegAll_NewVirtReg(1)), u = FP(RegAll_NewVirtReg(1));
+        AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &u, &out, nullptr, SZ_QWORD, SZ_NONE));
+        AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &t, &mem, nullptr, c.size, SZ_NONE));
+        if (c.shape == Arith)
+            AppendInst(NewInst(c.opcode, kNoCC, &t, &u, nullptr, SZ_QWORD, SZ_NONE));
+        else
+            AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &u, &t, nullptr, c.size, SZ_NONE));
+        Inst *use = AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &out, c.shape == Arith ? &t : &u, nullptr, SZ_QWORD,
+                                       SZ_NONE));
+        if (c.otherLivesOn)
+            AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &out, &u, nullptr, SZ_QWORD, SZ_NONE));
+        EXPECT_EQ(FPRegAll_CombineLoads(), c.folds);
+        if (!c.folds)
+            continue;
+        // one operation on u from memory, and the later use names u
+        std::vector<uint16_t> ops;
+        for (Inst *i = InstList.first; i; i = i->next)
+            if (i->opcode != OP_NOOP)
+                ops.push_back(i->opcode);
+        Inst *folded = InstList.first->next;
+        while (folded->opcode == OP_NOOP)
+            folded = folded->next;
+        EXPECT_EQ(ops.size(), 3u);
+        EXPECT_EQ(folded->opcode, c.shape == Arith ? c.opcode : uint16_t(OP_PS_FLOAD));
+        EXPECT_EQ(folded->op[0].reg, u.reg);
+        EXPECT_EQ(folded->op[1].ref, g);
+        EXPECT_EQ(folded->op[1].disp, 0);
+        EXPECT_EQ(folded->size, c.size);
+        EXPECT_EQ(use->op[1].reg, u.reg);
+    }
+    ResetInsts();
+    RegAll_ResetVirtRegs();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "FrontEnd/C/CFunc.h"
 
 namespace {
 
@@ -227,6 +228,88 @@ TEST_F(InstTest, IntegerRegisterSetsAndStackChanges) {
     EXPECT_EQ(Inst_RegisterUsage(mov, 0, OmReg), 2 | 32);
     EXPECT_EQ(Inst_RegisterUsage(X(OP_LODSD, SZ_NONE), 0, OmReg), 16);
     EXPECT_EQ(Inst_RegisterUsage(X(OP_ADD, SZ_DWORD, M(3), R(2)), 3, OmReg), 2);
+}
+
+// An instruction carries the loop depth of the statement that made it: the
+// parser's weights (times 8 a loop, then 0x1000 more, then 1 more) read back
+// to depths, an inlined body's weight in between counting as the lower one;
+// the optimizer's statements carry the depth itself.
+TEST_F(InstTest, InstructionsCarryTheirStatementsLoopDepth) {
+    struct Case {
+        uint16_t weight;
+        bool isDepth;
+        uint8_t depth;
+    };
+    const Case cases[] = {
+        {0, false, 0},      {1, false, 0},      {7, false, 0},      {8, false, 1},       {9, false, 1},
+        {64, false, 2},     {512, false, 3},    {4096, false, 4},   {8192, false, 5},    {0xF000, false, 18},
+        {0xF001, false, 19}, {0xFFFF, false, 255}, {0, true, 0},   {3, true, 3},        {300, true, 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.weight) + (c.isDepth ? " as a depth" : " as a weight"));
+        Statement s{};
+        s.loopWeight = c.weight;
+        EXPECT_EQ(CodeGen_LoopDepthOfStatement(&s, c.isDepth), c.depth);
+    }
+    ResetInsts();
+    CodeGen_CurrentLoopDepth = 2;
+    Inst *body = AppendInst(X(OP_NOP, SZ_NONE));
+    CodeGen_CurrentLoopDepth = 0;
+    Inst *after = AppendInst(X(OP_NOP, SZ_NONE));
+    EXPECT_EQ(body->loopDepth, 2);
+    EXPECT_EQ(after->loopDepth, 0);
+    // what later passes put next to an instruction takes its depth
+    EXPECT_EQ(InsInstAfter(body, X(OP_NOP, SZ_NONE))->loopDepth, 2);
+    EXPECT_EQ(InsInstBefore(body, X(OP_NOP, SZ_NONE))->loopDepth, 2);
+    ResetInsts();
+}
+
+// A write narrower than a virtual register keeps the register's other bits
+// once a wider use of it is recorded, so the write also reads it: the value
+// before it must stay live, as a physical register's does.
+TEST_F(InstTest, NarrowWritesOfWiderVirtualRegistersAreReads) {
+    RegAll_ResetVirtRegs();
+    uint16_t wide = RegAll_NewVirtReg(0), bytes = RegAll_NewVirtReg(0), words = RegAll_NewVirtReg(0),
+             base = RegAll_NewVirtReg(0);
+    struct Case {
+        const char *text;
+        Inst *inst;
+        bool partial;
+    };
+    auto append = [](Inst *i) { return AppendInst(i); };
+    const Case cases[] = {
+        {"mov wide.b,1", append(X(OP_MOV, SZ_BYTE, R(wide), I(1))), true},
+        {"setcc wide.b", append(X(OP_SETCC, SZ_BYTE, R(wide), Oper{}, Oper{}, 4)), true},
+        {"mov wide.w,2", append(X(OP_MOV, SZ_WORD, R(wide), I(2))), true},
+        {"mov wide,3", append(X(OP_MOV, SZ_DWORD, R(wide), I(3))), false},
+        {"mov bytes.b,1 (named as bytes only)", append(X(OP_MOV, SZ_BYTE, R(bytes), I(1))), false},
+        {"movzx wide,bytes.b", append(X(OP_MOVZX, SZ_BYTE, R(wide), R(bytes), Oper{}, kNoCC, SZ_DWORD)), false},
+        {"mov words.w,1 (named as words only)", append(X(OP_MOV, SZ_WORD, R(words), I(1))), false},
+        {"mov words.b,1", append(X(OP_MOV, SZ_BYTE, R(words), I(1))), true},
+        {"mov base.b,1 (an address reads it whole)", append(X(OP_MOV, SZ_BYTE, R(base), I(1))), true},
+        {"mov eax,[base]", append(X(OP_MOV, SZ_DWORD, R(0), M(int16_t(base)))), false},
+    };
+    // before the record every virtual register counts as written whole
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(c.inst->op[0].flags & OPER_PARTIAL && c.inst->op[0].reg >= 8);
+    }
+    RegAll_NoteOperandSizes();
+    EXPECT_EQ(RegAll_WidestSize(wide), SZ_DWORD);
+    EXPECT_EQ(RegAll_WidestSize(bytes), SZ_BYTE);
+    EXPECT_EQ(RegAll_WidestSize(words), SZ_WORD);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.inst->op[0].reg < 8)
+            continue;
+        uint16_t reg = c.inst->op[0].reg;
+        EXPECT_EQ((Inst_RegisterUsage(c.inst, reg, OmReg) & 2) != 0, c.partial);
+        EXPECT_EQ((c.inst->op[0].flags & OPER_PARTIAL) != 0, c.partial);
+    }
+    // a new function forgets the record
+    RegAll_ResetVirtRegs();
+    EXPECT_EQ(RegAll_WidestSize(wide), -1);
+    ResetInsts();
 }
 
 TEST_F(InstTest, EffectWords) {
