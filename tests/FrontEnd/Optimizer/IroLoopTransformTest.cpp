@@ -94,6 +94,19 @@ protected:
     void Branch(uint8_t op, LinearNode *a, LinearNode *b, CodeLabel *to) {
         Add(LK_IF, 0, nullptr, Add(LK_DIADIC, op, a, b))->label = to;
     }
+    // v = 0; goto T; B: body; v = v + 1; T: if (v < n) goto B. Returns T,
+    // the loop's header.
+    template <class Body> CodeLabel *CountingLoop(Object *v, Object *n, Body body) {
+        CodeLabel *b = Zeroed(labels), *t = Zeroed(labels);
+        Assign(v, Int(0));
+        Add(LK_GOTO)->label = t;
+        Place(b);
+        body();
+        Assign(v, Add(LK_DIADIC, EADD, Load(v), Int(1)));
+        Place(t);
+        Branch(ELESS, Load(v), Load(n), b);
+        return t;
+    }
 };
 
 using Edges = std::map<FNode *, std::pair<std::vector<FNode *>, std::vector<FNode *>>>;
@@ -297,27 +310,11 @@ TEST_F(IroLoopTransformTest, ANodeJoinsTheEnclosingLoopsInLayoutOrder) {
     // i = 0; goto T0; B0: j = 0; goto T1; B1: s = s + j; j = j + 1;
     // T1: if (j < n) goto B1; i = i + 1; T0: if (i < n) goto B0;
     // then a loop of its own, and a hundred branches after it.
-    CodeLabel *b0 = Zeroed(labels), *t0 = Zeroed(labels), *b1 = Zeroed(labels), *t1 = Zeroed(labels);
-    Assign(i, Int(0));
-    Add(LK_GOTO)->label = t0;
-    Place(b0);
-    Assign(j, Int(0));
-    Add(LK_GOTO)->label = t1;
-    Place(b1);
-    Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j)));
-    Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
-    Place(t1);
-    Branch(ELESS, Load(j), Load(n), b1);
-    Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
-    Place(t0);
-    Branch(ELESS, Load(i), Load(n), b0);
-    CodeLabel *b2 = Zeroed(labels), *t2 = Zeroed(labels);
-    Assign(k, Int(0));
-    Add(LK_GOTO)->label = t2;
-    Place(b2);
-    Assign(k, Add(LK_DIADIC, EADD, Load(k), Int(1)));
-    Place(t2);
-    Branch(ELESS, Load(k), Load(n), b2);
+    CodeLabel *t1 = nullptr;
+    CodeLabel *t0 = CountingLoop(i, n, [&] {
+        t1 = CountingLoop(j, n, [&] { Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j))); });
+    });
+    CountingLoop(k, n, [] {});
     for (int c = 0; c < 100; ++c) {
         CodeLabel *skip = Zeroed(labels);
         Branch(ELESS, Load(s), Int(c), skip);
@@ -445,7 +442,7 @@ TEST_F(IroLoopTransformTest, ARoundSkipsTheLoopsNestedWithAChangedOne) {
         IRO_ResetFlowGraph();
         IRO_ResetLinear();
         Object *i = Local(), *j = Local(), *k = Local(), *n = Local(), *s = Local();
-        CodeLabel *t0 = Zeroed(labels), *b1 = Zeroed(labels), *t1 = Zeroed(labels), *x0 = Zeroed(labels);
+        CodeLabel *t0 = Zeroed(labels), *x0 = Zeroed(labels);
         Assign(i, Int(0));
         if (c.topTested) {
             // T0: if (i < n) goto B0; goto X0; B0: j = 0; goto T1; B1: ...;
@@ -461,13 +458,7 @@ TEST_F(IroLoopTransformTest, ARoundSkipsTheLoopsNestedWithAChangedOne) {
             Add(LK_GOTO)->label = t0;
             Place(x0);   // the outer body's label
         }
-        Assign(j, Int(0));
-        Add(LK_GOTO)->label = t1;
-        Place(b1);
-        Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j)));
-        Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
-        Place(t1);
-        Branch(ELESS, Load(j), Load(n), b1);
+        CodeLabel *t1 = CountingLoop(j, n, [&] { Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j))); });
         Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
         if (c.topTested) {
             Add(LK_GOTO)->label = t0;
@@ -476,13 +467,7 @@ TEST_F(IroLoopTransformTest, ARoundSkipsTheLoopsNestedWithAChangedOne) {
             Place(t0);
             Branch(ELESS, Load(i), Load(n), x0);
         }
-        CodeLabel *b2 = Zeroed(labels), *t2 = Zeroed(labels);
-        Assign(k, Int(0));
-        Add(LK_GOTO)->label = t2;
-        Place(b2);
-        Assign(k, Add(LK_DIADIC, EADD, Load(k), Int(1)));
-        Place(t2);
-        Branch(ELESS, Load(k), Load(n), b2);
+        CountingLoop(k, n, [] {});
         Add(LK_RETURN, 0, Load(s));
         Add(LK_END);
         ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));

@@ -248,7 +248,8 @@ int fromTryInt(int x)
 }
 
 // Two reads that both fault: the filter sees the first one's address,
-// however long the work that waits on the second.
+// however long the work that waits on the second. They are two statements,
+// as the operands of one `+` may be read in either order.
 int *firstBad, *secondBad;
 unsigned long faultedAt;
 int recordAddress(ExceptionPointers *p)
@@ -261,7 +262,8 @@ int firstFault(int k)
 {
     int r = 0;
     __try {
-        r = *firstBad + *secondBad * k * k * k;
+        r = *firstBad;
+        r += *secondBad * k * k * k;
     } __except (recordAddress(GetExceptionInformation())) {
         r = -1;
     }

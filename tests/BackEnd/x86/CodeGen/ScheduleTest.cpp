@@ -31,6 +31,20 @@ protected:
         Schedule_Instructions(nullptr, false);
     }
     static Oper MemD(int16_t base) { return M(base); }
+    // Two loads, the second with a longer chain behind it, which a model
+    // that schedules by height would take first: whether the first stays so.
+    static bool FirstLoadStaysFirst(uint16_t processor, Oper firstSource, Oper secondSource) {
+        ResetInsts();
+        Inst *first = AppendInst(X(OP_MOV, SZ_DWORD, R(0), firstSource));
+        Inst *second = AppendInst(X(OP_MOV, SZ_DWORD, R(1), secondSource));
+        for (int k = 0; k < 3; ++k)
+            AppendInst(X(OP_IMUL, SZ_DWORD, R(1), R(2)));
+        AppendInst(X(OP_ADD, SZ_DWORD, R(0), R(1)));
+        AppendInst(X(OP_RETN, SZ_NONE));
+        Run(processor);
+        std::vector<Inst *> got = List();
+        return std::find(got.begin(), got.end(), first) < std::find(got.begin(), got.end(), second);
+    }
 };
 
 constexpr uint16_t kGeneric = 0, kPentium = 1, kPentiumPro = 2, kPentium4 = 7, kAthlon = 5;
@@ -107,16 +121,7 @@ TEST_F(ScheduleTest, DependentInstructionsKeepTheirOrder) {
 TEST_F(ScheduleTest, AVolatileReadThroughAPointerKeepsItsPlace) {
     for (uint16_t processor : {kGeneric, kPentium, kPentiumPro, kPentium4, kAthlon}) {
         SCOPED_TRACE(processor);
-        ResetInsts();
-        Inst *first = AppendInst(X(OP_MOV, SZ_DWORD, R(0), MemD(0)));
-        Inst *second = AppendInst(X(OP_MOV, SZ_DWORD, R(1), VM(1)));
-        for (int k = 0; k < 3; ++k)
-            AppendInst(X(OP_IMUL, SZ_DWORD, R(1), R(2)));
-        AppendInst(X(OP_ADD, SZ_DWORD, R(0), R(1)));
-        AppendInst(X(OP_RETN, SZ_NONE));
-        Run(processor);
-        std::vector<Inst *> got = List();
-        EXPECT_LT(std::find(got.begin(), got.end(), first), std::find(got.begin(), got.end(), second));
+        EXPECT_TRUE(FirstLoadStaysFirst(processor, MemD(0), VM(1)));
     }
 }
 
@@ -142,18 +147,8 @@ TEST_F(ScheduleTest, AccessesThatMayFaultKeepTheirOrderUnderTry) {
         SCOPED_TRACE(r.text);
         function.bodyFlags = r.bodyFlags;
         bool keptEverywhere = true;
-        for (uint16_t processor : {kGeneric, kPentium, kPentiumPro, kPentium4, kAthlon}) {
-            ResetInsts();
-            Inst *first = AppendInst(X(OP_MOV, SZ_DWORD, R(0), MemD(3)));
-            Inst *second = AppendInst(X(OP_MOV, SZ_DWORD, R(1), r.second));
-            for (int k = 0; k < 3; ++k)
-                AppendInst(X(OP_IMUL, SZ_DWORD, R(1), R(2)));
-            AppendInst(X(OP_ADD, SZ_DWORD, R(0), R(1)));
-            AppendInst(X(OP_RETN, SZ_NONE));
-            Run(processor);
-            std::vector<Inst *> got = List();
-            keptEverywhere &= std::find(got.begin(), got.end(), first) < std::find(got.begin(), got.end(), second);
-        }
+        for (uint16_t processor : {kGeneric, kPentium, kPentiumPro, kPentium4, kAthlon})
+            keptEverywhere &= FirstLoadStaysFirst(processor, MemD(3), r.second);
         EXPECT_EQ(keptEverywhere, r.kept);
     }
     CScope_CurrentFunction = nullptr;
