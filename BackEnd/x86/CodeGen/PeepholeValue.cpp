@@ -304,14 +304,20 @@ bool takesImmediate(uint16_t opcode) {
     }
 }
 
-// A register source known to hold a constant becomes the constant.
+// A register source known to hold a constant becomes the constant. A BYTE
+// or WORD source is the low part of its full register, cut from that
+// register's constant; AH to BH are no low part and take nothing.
 bool replaceSource(Inst *c) {
-    if (copts.optimize_for_size || c->size != SZ_DWORD || !takesImmediate(c->opcode))
+    if (copts.optimize_for_size || !takesImmediate(c->opcode) ||
+        (c->size != SZ_DWORD && c->size != SZ_WORD && c->size != SZ_BYTE))
         return false;
     Oper &src = c->op[1];
     uint32_t v;
-    if (!isReg32(src) || !knownConst(src.reg, &v) || c->op[2].opclass != OcNone)
+    if (!isReg32(src) || (c->size == SZ_BYTE && src.reg >= 4) || !knownConst(src.reg, &v) ||
+        c->op[2].opclass != OcNone)
         return false;
+    if (c->size != SZ_DWORD)
+        v &= c->size == SZ_BYTE ? 0xFFu : 0xFFFFu;
     src = Oper_Immediate(v);
     c->flags |= INST_STALE;
     Inst_ComputeEffects(c, INST_STALE);

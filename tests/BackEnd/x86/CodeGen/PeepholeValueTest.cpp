@@ -652,13 +652,14 @@ TEST_F(PeepholeValueTest, IntegerValuesInMMXRegistersAreFollowed) {
     });
 }
 
-// A load of the low bytes of a wider record that is known reads them from
-// where they are known: a constant cut to the load's bytes, the low part of
+// A read of the low bytes of a wider record that is known takes them from
+// where they are known: a constant cut to the read's bytes, the low part of
 // a register, or, for a QWORD an MMX register stored or loaded, the integer
 // register a MOVD tied to that MMX register. Only the record's own address
 // names its low bytes, and a register without a low byte of its own (ESI)
-// answers no BYTE load.
-TEST_F(PeepholeValueTest, NarrowLoadsOfWiderRecordsAreAnswered) {
+// answers no BYTE load. A BYTE or WORD register source is the low part of
+// its full register; AH is none.
+TEST_F(PeepholeValueTest, NarrowReadsOfWiderRecordsAreAnswered) {
     copts.opt_dead_assignments = 0;
     auto mov = [](int8_t size, Oper d, Oper s) { return Add(X(OP_MOV, size, d, s)); };
     auto movd = [](Oper d, Oper s) { return Add(X(OP_MOVD, SZ_DWORD, d, s)); };
@@ -670,7 +671,7 @@ TEST_F(PeepholeValueTest, NarrowLoadsOfWiderRecordsAreAnswered) {
         {"a word of a stored constant", [&] { Mov(M(EBX, 4), I(-2)); mov(SZ_WORD, R(EAX), M(EBX, 4)); Ret(); },
          "mov [ebx+4], -2; mov eax, 65534; retn"},
         {"a byte into a high-byte register", [&] { Mov(M(EBP_, -8), I(0x1FF)); mov(SZ_BYTE, R(4), M(EBP_, -8)); Ret(); },
-         "mov [ebp-8], 511; mov esp, 255; retn"},  // AH, printed by its number
+         "mov [ebp-8], 511; mov esp, 255; retn"},  // MOV AH, 255: registers print by their number
         {"a byte of a stored register", [&] { Mov(M(EBP_, -8), R(EDX)); mov(SZ_BYTE, R(EAX), M(EBP_, -8)); Ret(); },
          "mov [ebp-8], edx; mov eax, edx; retn"},
         {"a word of a loaded register", [&] { Mov(R(ESI), M(EBP_, -8)); mov(SZ_WORD, R(EAX), M(EBP_, -8)); Ret(); },
@@ -710,6 +711,13 @@ TEST_F(PeepholeValueTest, NarrowLoadsOfWiderRecordsAreAnswered) {
         {"the MMX register written since",
          [&] { movd(MM(0), R(EDX)); movq(M(EBP_, -8), MM(0)); mm(OP_PADDD, 0, 3); Mov(R(EAX), M(EBP_, -8)); Ret(); },
          "movd mm0, edx; movq [ebp-8], mm0; paddd mm0, mm3; mov eax, [ebp-8]; retn"},
+        {"a byte register of a known constant", [&] { Mov(R(ECX), I(0x1234)); mov(SZ_BYTE, R(EAX), R(ECX)); Ret(); },
+         "mov ecx, 4660; mov eax, 52; retn"},
+        {"a word register compared",
+         [&] { Mov(R(EDX), I(-1)); Add(X(OP_CMP, SZ_WORD, R(EAX), R(EDX))); Ret(); },
+         "mov edx, -1; cmp eax, 65535; retn"},
+        {"AH is no low byte", [&] { Mov(R(EAX), I(0x1234)); mov(SZ_BYTE, R(ECX), R(4)); Ret(); },
+         "mov eax, 4660; mov ecx, esp; retn"},  // MOV CL, AH
     });
     copts.optimize_for_size = 1;
     RunRows({
