@@ -304,14 +304,20 @@ bool takesImmediate(uint16_t opcode) {
     }
 }
 
-// A register source known to hold a constant becomes the constant.
+// A register source known to hold a constant becomes the constant. A BYTE
+// or WORD source is the low part of its full register, cut from that
+// register's constant; AH to BH are no low part and take nothing.
 bool replaceSource(Inst *c) {
-    if (copts.optimize_for_size || c->size != SZ_DWORD || !takesImmediate(c->opcode))
+    if (copts.optimize_for_size || !takesImmediate(c->opcode) ||
+        (c->size != SZ_DWORD && c->size != SZ_WORD && c->size != SZ_BYTE))
         return false;
     Oper &src = c->op[1];
     uint32_t v;
-    if (!isReg32(src) || !knownConst(src.reg, &v) || c->op[2].opclass != OcNone)
+    if (!isReg32(src) || (c->size == SZ_BYTE && src.reg >= 4) || !knownConst(src.reg, &v) ||
+        c->op[2].opclass != OcNone)
         return false;
+    if (c->size != SZ_DWORD)
+        v &= c->size == SZ_BYTE ? 0xFFu : 0xFFFFu;
     src = Oper_Immediate(v);
     c->flags |= INST_STALE;
     Inst_ComputeEffects(c, INST_STALE);
@@ -816,6 +822,87 @@ bool replaceSlotLoad(Inst *c, const VNOp &k) {
     return true;
 }
 
+// What the low `k.bytes` bytes of a wider record at k's address are known
+// to hold, as an integer load would take them: a constant cut to those
+// bytes (the low bytes of a little-endian value), or an integer register
+// whose low bytes they are. A DWORD record gives its own content; a QWORD
+// or XMMWORD record gives what the vector register holding its bytes is
+// known to hold: all zeros or all ones, or, for an MMX register, the
+// integer register a MOVD put into it or took from it (its low DWORD).
+bool find_equiv_oper(const VNOp &k, Content *out) {
+    if (k.bytes > 4)
+        return false;
+    auto narrowed = [&](uint32_t v) {
+        *out = Content{};
+        out->state = Content::Const;
+        out->value = k.bytes == 4 ? v : v & ((1u << (8 * k.bytes)) - 1);
+        return true;
+    };
+    for (const VNOp &r : gSlots) {
+        if (r.bytes <= k.bytes || !sameAddress(r, k) || stale(r))
+            continue;
+        const Content &e = r.content;
+        if (r.bytes == 4) {
+            if (!valid(e) || e.cls != 0)
+                continue;
+            if (e.state == Content::Const)
+                return narrowed(e.value);
+            *out = e;
+            return true;
+        }
+        const int cls = r.bytes == 8 ? 0 : r.bytes == 16 ? 1 : -1;
+        if (cls < 0)
+            continue;
+        for (uint16_t v = 0; v < 8; ++v) {
+            const VecRecord &m = gVecs[cls][v];
+            bool whole = (m.memId == r.id && m.memBytes == r.bytes) ||
+                         (e.state == Content::Copy && e.cls == cls + 1 && e.source == v && valid(e));
+            if (!whole)
+                continue;
+            if (m.constant)
+                return narrowed(m.constant == kOnes ? 0xFFFFFFFFu : 0);
+            if (cls != 0)
+                continue;
+            for (uint16_t y = 0; y < 8; ++y) {
+                bool low = (m.intSource == y && gRegs[y].version == m.intVersion) ||
+                           (gRegs[y].mmSource == v && gRegs[y].mmVersion == m.version);
+                if (tracked(y) && low) {
+                    *out = Content{};
+                    out->state = Content::Copy;
+                    out->source = y;
+                    out->version = gRegs[y].version;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// A load of the low bytes of a wider record whose content is known reads
+// them from a constant or the low part of a register instead: a register
+// only when the load's size names its low part (ESI and the like have no
+// low byte). Gives whether the source changed.
+bool best_repl_oper(Inst *c, const VNOp &k) {
+    Content e;
+    if (!find_equiv_oper(k, &e))
+        return false;
+    Oper &s = c->op[1];
+    if (e.state == Content::Const) {
+        if (copts.optimize_for_size)
+            return false;
+        s = Oper_Immediate(e.value);
+    } else {
+        if (c->size == SZ_BYTE && e.source >= 4)
+            return false;
+        s = Oper_Register(e.source);
+    }
+    s.flags |= OPER_READ;
+    c->flags |= INST_STALE;
+    Inst_ComputeEffects(c, INST_STALE);
+    return true;
+}
+
 // The idioms that set an MMX or XMM register to all zeros or all ones
 // whatever it held: one whose register holds that already goes. Gives the
 // instruction the walk goes on from, or null when C is no such idiom.
@@ -956,10 +1043,15 @@ bool forward(BEFNode *block) {
         VNOp from, to;
         bool load = c->opcode == OP_MOV && c->size == SZ_DWORD && isReg32(c->op[0]) && tracked(c->op[0].reg) &&
                     get_oper_op(c->op[1], 4, &from);
-        if (load && replaceSlotLoad(c, from)) {
+        if (load && (replaceSlotLoad(c, from) || best_repl_oper(c, from))) {
             changed = true;
             load = false;
         }
+        // a BYTE or WORD load reads only the low part of what is known
+        if (c->opcode == OP_MOV && (c->size == SZ_BYTE || c->size == SZ_WORD) && isReg32(c->op[0]) &&
+            (c->size == SZ_BYTE || tracked(c->op[0].reg)) && get_oper_op(c->op[1], bytesOf(c->size), &from) &&
+            best_repl_oper(c, from))
+            changed = true;
         if (replaceSource(c))
             changed = true;
         Inst *next = simplify_inst(c);

@@ -652,4 +652,80 @@ TEST_F(PeepholeValueTest, IntegerValuesInMMXRegistersAreFollowed) {
     });
 }
 
+// A read of the low bytes of a wider record that is known takes them from
+// where they are known: a constant cut to the read's bytes, the low part of
+// a register, or, for a QWORD an MMX register stored or loaded, the integer
+// register a MOVD tied to that MMX register. Only the record's own address
+// names its low bytes, and a register without a low byte of its own (ESI)
+// answers no BYTE load. A BYTE or WORD register source is the low part of
+// its full register; AH is none.
+TEST_F(PeepholeValueTest, NarrowReadsOfWiderRecordsAreAnswered) {
+    copts.opt_dead_assignments = 0;
+    auto mov = [](int8_t size, Oper d, Oper s) { return Add(X(OP_MOV, size, d, s)); };
+    auto movd = [](Oper d, Oper s) { return Add(X(OP_MOVD, SZ_DWORD, d, s)); };
+    auto movq = [](Oper d, Oper s) { return Add(X(OP_MOVQ, SZ_QWORD, d, s)); };
+    auto mm = [](uint16_t op, uint16_t d, uint16_t s) { return Add(X(op, SZ_QWORD, MM(d), MM(s))); };
+    RunRows({
+        {"a byte of a stored constant", [&] { Mov(M(EBP_, -8), I(0x12345678)); mov(SZ_BYTE, R(ECX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], 305419896; mov ecx, 120; retn"},
+        {"a word of a stored constant", [&] { Mov(M(EBX, 4), I(-2)); mov(SZ_WORD, R(EAX), M(EBX, 4)); Ret(); },
+         "mov [ebx+4], -2; mov eax, 65534; retn"},
+        {"a byte into a high-byte register", [&] { Mov(M(EBP_, -8), I(0x1FF)); mov(SZ_BYTE, R(4), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], 511; mov esp, 255; retn"},  // MOV AH, 255: registers print by their number
+        {"a byte of a stored register", [&] { Mov(M(EBP_, -8), R(EDX)); mov(SZ_BYTE, R(EAX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], edx; mov eax, edx; retn"},
+        {"a word of a loaded register", [&] { Mov(R(ESI), M(EBP_, -8)); mov(SZ_WORD, R(EAX), M(EBP_, -8)); Ret(); },
+         "mov esi, [ebp-8]; mov eax, esi; retn"},
+        {"ESI has no low byte", [&] { Mov(M(EBP_, -8), R(ESI)); mov(SZ_BYTE, R(EAX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], esi; mov eax, [ebp-8]; retn"},
+        {"a byte at another offset", [&] { Mov(M(EBP_, -8), I(0x1234)); mov(SZ_BYTE, R(ECX), M(EBP_, -7)); Ret(); },
+         "mov [ebp-8], 4660; mov ecx, [ebp-7]; retn"},
+        {"the stored register written since",
+         [&] { Mov(M(EBP_, -8), R(EDX)); Op(OP_INC, R(EDX)); mov(SZ_BYTE, R(EAX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], edx; inc edx; mov eax, [ebp-8]; retn"},
+        {"a byte of the record written since",
+         [&] { Mov(M(EBP_, -8), I(7)); mov(SZ_BYTE, M(EBP_, -8), R(EDX)); mov(SZ_WORD, R(EAX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], 7; mov [ebp-8], edx; mov eax, [ebp-8]; retn"},
+        {"the low DWORD of an MMX register stored from an integer",
+         [&] { movd(MM(0), R(EDX)); movq(M(EBP_, -8), MM(0)); Mov(R(EAX), M(EBP_, -8)); Ret(); },
+         "movd mm0, edx; movq [ebp-8], mm0; mov eax, edx; retn"},
+        {"the low DWORD of a loaded QWORD read out of its register",
+         [&] { movq(MM(1), M(EBX, 8)); movd(R(ECX), MM(1)); Mov(R(EAX), M(EBX, 8)); Ret(); },
+         "movq mm1, [ebx+8]; movd ecx, mm1; mov eax, ecx; retn"},
+        {"the high DWORD of the QWORD",
+         [&] { movd(MM(0), R(EDX)); movq(M(EBP_, -8), MM(0)); Mov(R(EAX), M(EBP_, -4)); Ret(); },
+         "movd mm0, edx; movq [ebp-8], mm0; mov eax, [ebp-4]; retn"},
+        {"an MMX register of unknown content",
+         [&] { movq(M(EBP_, -8), MM(0)); Mov(R(EAX), M(EBP_, -8)); Ret(); },
+         "movq [ebp-8], mm0; mov eax, [ebp-8]; retn"},
+        {"stored MMX zeros", [&] { mm(OP_PXOR, 2, 2); movq(M(EBP_, -8), MM(2)); Mov(R(EAX), M(EBP_, -8)); Ret(); },
+         "pxor mm2, mm2; movq [ebp-8], mm2; mov eax, 0; retn"},
+        {"stored XMM ones",
+         [&] {
+             Add(X(OP_PCMPEQD, SZ_DWORD, XMM(1), XMM(1)));
+             Add(X(OP_MOVAP, SZ_DWORD, M(EBP_, -16), XMM(1)));
+             mov(SZ_WORD, R(ECX), M(EBP_, -16));
+             Ret();
+         },
+         "pcmpeqd xmm1, xmm1; .movap [ebp-16], xmm1; mov ecx, 65535; retn"},
+        {"the MMX register written since",
+         [&] { movd(MM(0), R(EDX)); movq(M(EBP_, -8), MM(0)); mm(OP_PADDD, 0, 3); Mov(R(EAX), M(EBP_, -8)); Ret(); },
+         "movd mm0, edx; movq [ebp-8], mm0; paddd mm0, mm3; mov eax, [ebp-8]; retn"},
+        {"a byte register of a known constant", [&] { Mov(R(ECX), I(0x1234)); mov(SZ_BYTE, R(EAX), R(ECX)); Ret(); },
+         "mov ecx, 4660; mov eax, 52; retn"},
+        {"a word register compared",
+         [&] { Mov(R(EDX), I(-1)); Add(X(OP_CMP, SZ_WORD, R(EAX), R(EDX))); Ret(); },
+         "mov edx, -1; cmp eax, 65535; retn"},
+        {"AH is no low byte", [&] { Mov(R(EAX), I(0x1234)); mov(SZ_BYTE, R(ECX), R(4)); Ret(); },
+         "mov eax, 4660; mov ecx, esp; retn"},  // MOV CL, AH
+    });
+    copts.optimize_for_size = 1;
+    RunRows({
+        {"no constant for a load under size",
+         [&] { Mov(M(EBP_, -8), I(0x1234)); mov(SZ_BYTE, R(ECX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], 4660; mov ecx, [ebp-8]; retn"},
+    });
+    copts.optimize_for_size = 0;
+}
+
 }  // namespace
