@@ -244,34 +244,24 @@ TEST_F(IroLoopTransformTest, CodeForAnEmptyBlockGoesWhereTheBlockStands) {
 
         // t = 7
         LinearList code{};
-        LinearNode *target = IRO_AllocLinearNode(LK_OPERAND);
-        target->op = EOBJREF;
-        target->type = &stsignedint;
+        auto append = [&code](uint8_t kind, uint8_t op, uint32_t flags, LinearNode *a = nullptr,
+                              LinearNode *b = nullptr) {
+            LinearNode *n = IRO_AllocLinearNode(kind);
+            n->op = op;
+            n->type = &stsignedint;
+            n->flags = flags;
+            n->a = a;
+            n->b = b;
+            n->index = IRO_NumLinear++;
+            IRO_ListAppend(code, n);
+            return n;
+        };
+        LinearNode *target = append(LK_OPERAND, EOBJREF, LN_IND | LN_REFFED);
         target->enode = RefNode(enodes, t);
-        target->flags = LN_IND | LN_REFFED;
-        target->index = IRO_NumLinear++;
-        IRO_ListAppend(code, target);
-        LinearNode *load = IRO_AllocLinearNode(LK_MONADIC);
-        load->op = EINDIRECT;
-        load->type = &stsignedint;
-        load->a = target;
-        load->flags = LN_ASSIGNED | LN_REFFED;
-        load->index = IRO_NumLinear++;
-        IRO_ListAppend(code, load);
-        LinearNode *seven = IRO_AllocLinearNode(LK_OPERAND);
-        seven->op = EINTCONST;
-        seven->type = &stsignedint;
+        LinearNode *load = append(LK_MONADIC, EINDIRECT, LN_ASSIGNED | LN_REFFED, target);
+        LinearNode *seven = append(LK_OPERAND, EINTCONST, LN_REFFED);
         seven->enode = IntNode(enodes, 7, &stsignedint);
-        seven->flags = LN_REFFED;
-        seven->index = IRO_NumLinear++;
-        IRO_ListAppend(code, seven);
-        LinearNode *assign = IRO_AllocLinearNode(LK_DIADIC);
-        assign->op = EASS;
-        assign->type = &stsignedint;
-        assign->a = load;
-        assign->b = seven;
-        assign->index = IRO_NumLinear++;
-        IRO_ListAppend(code, assign);
+        LinearNode *assign = append(LK_DIADIC, EASS, 0, load, seven);
         std::vector<uint32_t> inserted = {target->index, load->index, seven->index, assign->index};
 
         IRO_InsertNodesAfter(empty, nullptr, code);
