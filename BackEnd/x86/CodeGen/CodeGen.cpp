@@ -50,6 +50,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 bool CodeGen_SetupDone = false;
 
@@ -152,6 +153,15 @@ struct LabelObjectInfo {
     bool declared;
 };
 std::vector<LabelObjectInfo> labelObjects;
+// Looked up by object, and by function for its own entries, so a file of
+// many label addresses costs each lookup no walk of the file's list.
+std::unordered_map<const Object *, size_t> labelObjectIndex;
+std::unordered_map<const Object *, std::vector<size_t>> labelObjectsOf;
+
+LabelObjectInfo *labelObjectInfo(const Object *object) {
+    auto it = labelObjectIndex.find(object);
+    return it == labelObjectIndex.end() ? nullptr : &labelObjects[it->second];
+}
 
 [[noreturn]] void internal(const char *function, int line) {
     MlInternalError(1, nullptr, kModule, function, line);
@@ -229,9 +239,10 @@ void genCatchStatement(Statement *s) {
 }  // namespace
 
 Object *CodeGen_GetLabelObject(Object *function, CodeLabel *label) {
-    for (const LabelObjectInfo &e : labelObjects)
-        if (e.function == function && e.label == label)
-            return e.object;
+    if (auto it = labelObjectsOf.find(function); it != labelObjectsOf.end())
+        for (size_t k : it->second)
+            if (labelObjects[k].label == label)
+                return labelObjects[k].object;
     Object *o = CParser_NewDataObject();
     o->datatype = DATA_KIND_LABEL;
     o->type = &stvoid;
@@ -243,6 +254,8 @@ Object *CodeGen_GetLabelObject(Object *function, CodeLabel *label) {
     else
         std::snprintf(text, sizeof text, "%s", label->name->text);
     o->linkName = NameTable_GetName(text);
+    labelObjectIndex[o] = labelObjects.size();
+    labelObjectsOf[function].push_back(labelObjects.size());
     labelObjects.push_back({function, label, o, false});
     return o;
 }
@@ -253,9 +266,10 @@ Object *CodeGen_GetNumberedLabelObject(uint32_t number) {
     for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
         if (l->number == number)
             return CodeGen_GetLabelObject(fs.body.function, l);
-    for (const LabelObjectInfo &e : labelObjects)
-        if (e.function == fs.body.function && e.label->number == number)
-            return e.object;
+    if (auto it = labelObjectsOf.find(fs.body.function); it != labelObjectsOf.end())
+        for (size_t k : it->second)
+            if (labelObjects[k].label->number == number)
+                return labelObjects[k].object;
     char text[64];
     std::snprintf(text, sizeof text, "@%u$%u", unsigned(number), unsigned(fs.functionCounter));
     // kept with the file's list of label objects, which outlives the function
@@ -269,9 +283,8 @@ Object *CodeGen_GetNumberedLabelObject(uint32_t number) {
 CodeLabel *CodeGen_GetObjectCLabel(Object *object) {
     if (!object || object->datatype != DATA_KIND_LABEL)
         internal("CodeGen_GetObjectCLabel", 1);
-    for (const LabelObjectInfo &e : labelObjects)
-        if (e.object == object)
-            return e.label;
+    if (const LabelObjectInfo *e = labelObjectInfo(object))
+        return e->label;
     internal("CodeGen_GetObjectCLabel", 2);
 }
 
@@ -280,18 +293,16 @@ namespace {
 // A label object's symbol, declared at its label's place in the function
 // being laid out; its link ID comes from the declaration.
 int32_t declareLabelObject(Object *object) {
-    for (LabelObjectInfo &e : labelObjects) {
-        if (e.object != object)
-            continue;
-        if (!e.label || e.label->number == 0xFFFFFFFF)
-            internal("CodeGen_GetLinkID", 1);
-        if (!e.declared) {
-            e.declared = true;
-            return int32_t(ObjGen_DeclareCodeLabel(e.function, Asm_GetLabelAddr(e.label->number), object));
-        }
-        return CMangler_GetLinkName(object)->number;
+    LabelObjectInfo *e = labelObjectInfo(object);
+    if (!e)
+        internal("CodeGen_GetLinkID", 2);
+    if (!e->label || e->label->number == 0xFFFFFFFF)
+        internal("CodeGen_GetLinkID", 1);
+    if (!e->declared) {
+        e->declared = true;
+        return int32_t(ObjGen_DeclareCodeLabel(e->function, Asm_GetLabelAddr(e->label->number), object));
     }
-    internal("CodeGen_GetObjectInfoByObject", 1);
+    return CMangler_GetLinkName(object)->number;
 }
 
 }  // namespace
@@ -319,6 +330,8 @@ void CodeGen_Setup() {
 
 void CodeGen_Cleanup() {
     labelObjects.clear();
+    labelObjectIndex.clear();
+    labelObjectsOf.clear();
     Asm_TermFile();
     InlineAsm_Reset();
     ResetInsts();
@@ -733,11 +746,13 @@ void CodeGen_Generator(FunctionBody *body) {
     Asm_GetInstLengthsAndLabels();
     CodeGen_HasSourcePositions = false;
     // label objects made before the layout get their symbols now
-    for (size_t k = 0; k < labelObjects.size(); ++k) {
-        const LabelObjectInfo &e = labelObjects[k];
-        if (e.function == function && !e.declared && e.label->number < CodeGen_LabelCount &&
-            Asm_GetLabelAddr(e.label->number) != 0xFFFFFFFF)
-            declareLabelObject(e.object);
+    if (auto it = labelObjectsOf.find(function); it != labelObjectsOf.end()) {
+        const std::vector<size_t> own = it->second;
+        for (size_t k : own) {
+            const LabelObjectInfo &e = labelObjects[k];
+            if (!e.declared && e.label->number < CodeGen_LabelCount && Asm_GetLabelAddr(e.label->number) != 0xFFFFFFFF)
+                declareLabelObject(e.object);
+        }
     }
     if (SymGen_FunctionOpen()) {
         SymGen_AddLine(symEnd, 0xFFFFFFFF);

@@ -103,6 +103,7 @@ Oper objectAddressMemory(Object *object) {
     return *MemClassOp(&o, OmMem, object, 0, -1, -1, 0, 0);
 }
 
+// A 32-bit integer or pointer: a value an address or an operation takes whole.
 bool isAddressWord(const Type *t) {
     return t && t->size == 4 && (t->kind == TK_POINTER || t->kind == TK_INT || t->kind == TK_ENUM);
 }
@@ -182,24 +183,20 @@ Oper addressMemory(ENode *a) {
     return Oper_Memory(toReg(GenExpr(a, true)).reg, 0);
 }
 
-// The right operand of an integer operation: a 32-bit value in memory is
-// read by the operation itself (`addl 4(%esi),%eax`), not loaded first;
-// anything else is generated. A constant left operand keeps the load, for
-// the products by a constant work on registers.
-bool isWordValue(const Type *t) {
-    return t && t->size == 4 && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
-}
-
 // The 32-bit object in memory that `e` reads, under conversions between
 // 32-bit integers (which leave the bits as they are), or null.
 ENode *wordInMemory(ENode *e) {
-    while (e->type == ETYPCON && isWordValue(e->rtype) && e->rtype->kind != TK_POINTER && isWordValue(e->left->rtype))
+    while (e->type == ETYPCON && isAddressWord(e->rtype) && e->rtype->kind != TK_POINTER && isAddressWord(e->left->rtype))
         e = e->left;
-    if (e->type == EINDIRECT && isWordValue(e->rtype) && !GenExpr_IsBitfieldRef(e))
+    if (e->type == EINDIRECT && isAddressWord(e->rtype) && !GenExpr_IsBitfieldRef(e))
         return e;
     return nullptr;
 }
 
+// The right operand of an integer operation: a 32-bit value in memory is
+// read by the operation itself (`addl 4(%esi),%eax`), not loaded first;
+// anything else is generated. A constant left operand keeps the load, for
+// the products by a constant work on registers.
 Oper operationOperand(ENode *e, const Oper &left) {
     if (ENode *m = wordInMemory(e); m && left.opclass != OcConstant)
         return genAddress(m);
