@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -257,8 +258,10 @@ TEST_F(FilesTest, InfoOfAFile) {
     EXPECT_EQ(dates.dataPhysicalLength, 9u);
     EXPECT_EQ(dates.attributes, 0);
     EXPECT_EQ(dates.rsrcLogicalLength, 0u);
+    // time() reads the coarse clock, which can trail the fine-grained stamp a
+    // file system gives a fresh write by up to a tick across a second boundary.
     uint32_t now = 0;
-    ASSERT_EQ(OS_TimeToMac(time(nullptr), &now), 0);
+    ASSERT_EQ(OS_TimeToMac(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()), &now), 0);
     EXPECT_LE(dates.modificationDate, now);
     EXPECT_GT(dates.modificationDate + 100, now);
 
