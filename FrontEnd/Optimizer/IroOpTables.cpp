@@ -37,21 +37,6 @@ const std::initializer_list<std::pair<uint8_t, uint8_t>> kCompounds = {
     {ESHLASS, ESHL}, {ESHRASS, ESHR}, {EANDASS, EAND},    {EXORASS, EXOR}, {EORASS, EOR},
 };
 
-// The tables are filled before the first function is optimized. stand-in
-// until the optimizer's set-up fills them: at start-up.
-struct FillAtStart {
-    FillAtStart() {
-        IRO_InitOpAssigns();
-        IRO_InitOpReadsTarget();
-        IRO_InitOpBaseOfCompound();
-        IRO_InitOpCompoundOfBase();
-        IRO_InitOpInverse();
-        IRO_InitOpNegatedCompare();
-        IRO_InitOpAssociative();
-        IRO_InitOpCommutative();
-    }
-} fillAtStart;
-
 }  // namespace
 
 void IRO_InitOpAssigns() {

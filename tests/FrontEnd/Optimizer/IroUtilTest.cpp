@@ -30,6 +30,20 @@ protected:
     std::deque<ENodeList> lists;
     std::deque<std::vector<LinearNode *>> argArrays;
 
+    // The optimizer's set-up fills the operator tables before any function;
+    // these tests ask the utilities without it.
+    void SetUp() override {
+        PoolTest::SetUp();
+        IRO_InitOpAssigns();
+        IRO_InitOpReadsTarget();
+        IRO_InitOpBaseOfCompound();
+        IRO_InitOpCompoundOfBase();
+        IRO_InitOpInverse();
+        IRO_InitOpNegatedCompare();
+        IRO_InitOpAssociative();
+        IRO_InitOpCommutative();
+    }
+
     Object *Var(const char *) {
         objects.emplace_back();
         Object *o = &objects.back();
