@@ -75,6 +75,27 @@ bool floatsEqual(Type *type, double a, double b) {
     return a != 0.0 && CMach_CalcFloatDiadicBool(type, a, kEqualToken, b);
 }
 
+// The element size of a string literal, from its pointer-to-array type.
+uint32_t stringElementSize(const ENode *e) {
+    if (!e->rtype || e->rtype->kind != TK_POINTER)
+        return 0;
+    Type *target = static_cast<PointerType *>(e->rtype)->target;
+    if (target && target->kind == TK_ARRAY)
+        target = static_cast<ArrayType *>(target)->element;
+    return target ? target->size : 0;
+}
+
+// Two literals are one value when they end up in one place: the string
+// pools give equal literals (bytes, length, Pascal form, element size) the
+// same storage unless each literal is to have storage of its own, and then
+// two literals are two objects even with equal bytes.
+bool stringsShareStorage(const ENode *a, const ENode *b) {
+    if (copts.dont_reuse_strings)
+        return false;
+    return a->length == b->length && a->pascal == b->pascal && stringElementSize(a) == stringElementSize(b) &&
+           (!a->length || (a->string && b->string && std::memcmp(a->string, b->string, a->length) == 0));
+}
+
 // Equality of two leaf ENodes of one kind.
 bool leavesEqual(ENode *a, ENode *b) {
     switch (a->type) {
@@ -83,9 +104,7 @@ bool leavesEqual(ENode *a, ENode *b) {
     case EFLOATCONST:
         return floatsEqual(a->rtype, floatValue(a), floatValue(b));
     case ESTRINGCONST:
-        // stand-in until string constants carry their bytes: only the same
-        // constant is known to be equal.
-        return a == b;
+        return a == b || stringsShareStorage(a, b);
     case EOBJREF:
         return a->object && b->object && CParser_IsSameObject(a->object, b->object);
     default:

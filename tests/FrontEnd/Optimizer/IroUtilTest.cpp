@@ -235,6 +235,47 @@ TEST_F(IroUtilTest, StructuralAndSemanticEquality) {
     EXPECT_EQ(VarsSame(Bin(EASS, target, Int(1)), target), 1);
 }
 
+// String literals are one value when the pools give them one place: equal
+// bytes, length, Pascal form and element size, and storage may be shared.
+TEST_F(IroUtilTest, StringLiteralsEqualByTheirBytes) {
+    auto literal = [&](const char *bytes, uint32_t length, Type *element, bool pascal) {
+        ENode *e = E(ESTRINGCONST, CDecl_NewPointerType(CDecl_NewArrayType(element, length)));
+        char *copy = static_cast<char *>(Mem_GlobalAlloc(length));
+        std::memcpy(copy, bytes, length);
+        e->string = copy;
+        e->length = length;
+        e->pascal = pascal;
+        return e;
+    };
+    struct Row {
+        const char *what;
+        const char *bytes;
+        uint32_t length;
+        Type *element;
+        bool pascal;
+        bool equal;
+    } rows[] = {
+        {"the same bytes", "abc", 4, &stchar, false, true},
+        {"another byte", "abd", 4, &stchar, false, false},
+        {"a prefix", "abc", 3, &stchar, false, false},
+        {"a Pascal string", "abc", 4, &stchar, true, false},
+        {"wide elements", "abc", 4, &stunsignedshort, false, false},
+    };
+    for (bool ownStorage : {false, true}) {
+        copts.dont_reuse_strings = ownStorage;
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (ownStorage ? ", each literal its own storage" : ""));
+            ENode *first = literal("abc", 4, &stchar, false);
+            ENode *second = literal(row.bytes, row.length, row.element, row.pascal);
+            int expected = row.equal && !ownStorage;
+            EXPECT_EQ(IRO_ENodesEqual(first, second), expected);
+            EXPECT_EQ(IRO_TreesEqual(Operand(first, first->rtype), Operand(second, second->rtype)), expected);
+            EXPECT_EQ(IRO_ENodesEqual(first, first), 1);
+        }
+    }
+    copts.dont_reuse_strings = 0;
+}
+
 TEST_F(IroUtilTest, SideEffects) {
     Object *a = Var("a"), *v = Var("v");
     v->qual = Q_VOLATILE;
