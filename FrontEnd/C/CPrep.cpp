@@ -146,6 +146,7 @@ PrepCallbacks MakeCallbacks()
     hooks.fileEvent = HookFileEvent;
     hooks.newLine = HookNewLine;
     hooks.pragma = CPrep_DoPragma;
+    hooks.literalType = CPrep_LiteralType;
     hooks.builtinInForce = CPrep_BuiltinInForce;
     hooks.macroDefined = HookMacroDefined;
     hooks.includeEntered = HookIncludeEntered;
@@ -384,6 +385,40 @@ bool CPrep_KeywordCplusplus()
     return true;
 }
 
+void CPrep_LiteralType(std::uint32_t size, bool isString, bool pascal, bool wide, std::int16_t* subCode,
+                       Type** type, bool* signExtend)
+{
+    auto give = [&](std::int16_t code, bool extend) {
+        *subCode = code;
+        *type = CParser_GetBuiltinType(code);
+        *signExtend = extend;
+    };
+    if (wide) {
+        bool wcharSigned = !CParser_IsUnsignedType(CParser_GetWCharType());
+        if (copts.cplusplus && copts.wchar_type && size == stwchar.size)
+            return give(4, wcharSigned);
+        if (size == stunsignedshort.size)
+            return give(6, false);
+        if (size == stsignedint.size)
+            return give(7, true);
+        // The built-in codes name no signed char: a one-byte wide
+        // element of a signed wchar_t is a plain char.
+        if (size == stchar.size)
+            return give(wcharSigned ? 2 : 3, wcharSigned);
+        if (size == stsignedshort.size)
+            return give(wcharSigned ? 5 : 6, wcharSigned);
+        if (size == stsignedlonglong.size)
+            return give(wcharSigned ? 11 : 12, wcharSigned);
+        CError_Internal("FrontEnd/C/CPrep", __LINE__);
+    }
+    if (isString)
+        return pascal ? give(3, false) : give(2, !copts.unsigned_char);
+    if (size <= stchar.size)
+        return give(copts.cplusplus ? 2 : 7, !copts.unsigned_char);
+    if (size <= stsignedlong.size)
+        return give(9, false);
+    give(12, false);
+}
 
 namespace {
 

@@ -141,6 +141,13 @@ bool CPrep_KeywordCplusplus();   // typename, template, throw, try, the casts ..
 // The keyword list that every file starts with.
 const KeywordRow* CPrep_KeywordRows(std::uint32_t* count);
 
+struct Type;
+// The literal-type hook of the lexer: a character constant's or string
+// literal's type code, built-in type and sign extension, by the target's
+// type sizes and the language settings.
+void CPrep_LiteralType(std::uint32_t size, bool isString, bool pascal, bool wide, std::int16_t* subCode,
+                       Type** type, bool* signExtend);
+
 // Hashes the #pragma table into the dispatcher's index; once, on the
 // initialise request.
 void CPrep_InitPragmaTable();

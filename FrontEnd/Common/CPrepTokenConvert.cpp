@@ -28,9 +28,6 @@ KeywordEntry* gKeywords[kKeywordBuckets];
 // Integral type codes of constants.
 enum : std::int16_t {
     kTypeChar = 2,
-    kTypeUChar = 3,
-    kTypeWChar = 4,
-    kTypeUShort = 6,
     kTypeInt = 7,
     kTypeUInt = 8,
     kTypeLong = 9,
@@ -192,40 +189,17 @@ void PutElement(std::uint8_t* at, std::uint32_t value, std::uint32_t size)
         at[i] = std::uint8_t(value >> (8 * i));
 }
 
-// The element type of a wide string by its element size, as the literal-type
-// callback gives it (stand-in for that callback: narrow strings and
-// character constants keep the callback's default).
-std::int16_t WideElementCode(std::uint32_t size)
+// The type code of a literal of `size` bytes (a string's: of one element)
+// and whether a constant's value is sign-extended, as the compiler's hook
+// says; without the hook, a plain char code and no sign extension.
+std::int16_t LiteralCode(std::uint32_t size, bool isString, bool pascal, bool wide, bool* signExtend)
 {
-    switch (size) {
-    case 1: return kTypeChar;
-    case 2: return copts.cplusplus && copts.wchar_type ? kTypeWChar : kTypeUShort;
-    case 4: return kTypeInt;
-    default: return kTypeLongLong;
-    }
-}
-
-// The type of a character constant of `size` bytes: a narrow one of one
-// character is an int in C and a char in C++, of several characters a long
-// or an unsigned long long; a wide one is of the target's wchar_t (an
-// unsigned short) or of the unsigned type of its size.
-std::int16_t CharConstantCode(bool wide, std::uint32_t size, std::uint32_t count, bool* signExtend)
-{
-    if (wide) {
-        *signExtend = size == 4;
-        switch (size) {
-        case 1: *signExtend = false; return kTypeUChar;
-        case 2: return copts.cplusplus && copts.wchar_type ? kTypeWChar : kTypeUShort;
-        case 4: return kTypeInt;
-        default: *signExtend = false; return kTypeULongLong;
-        }
-    }
-    if (count <= 1) {
-        *signExtend = !copts.unsigned_char;
-        return copts.cplusplus ? kTypeChar : kTypeInt;
-    }
+    std::int16_t code = kTypeChar;
+    Type* type = nullptr;
     *signExtend = false;
-    return count <= 4 ? kTypeLong : kTypeULongLong;
+    if (auto hook = CPreprocessor_Callbacks()->literalType)
+        hook(size, isString, pascal, wide, &code, &type, signExtend);
+    return code;
 }
 
 }  // namespace
@@ -471,7 +445,7 @@ void parselit(const LexToken* token, Token* out)
         lexer_error(token, 1);
         bool signExtend;
         out->code = -1;
-        out->subCode = CharConstantCode(elem > 1, elem, 1, &signExtend);
+        out->subCode = LiteralCode(elem, false, false, token->code != -9, &signExtend);
         out->integer = CInt64_FromLongLong(0);
         return;
     }
@@ -568,7 +542,8 @@ void parselit(const LexToken* token, Token* out)
             PutElement(buffer + used++ * elem, 0, elem);
         }
         out->code = token->code == -12 ? -4 : -5;
-        out->subCode = out->code == -4 ? std::int16_t(kTypeChar) : WideElementCode(elem);
+        bool signExtend;
+        out->subCode = LiteralCode(elem, true, pascal, out->code == -5, &signExtend);
         out->text = reinterpret_cast<const char*>(buffer);
         out->textLength = (used * elem) | (pascal ? 0x80000000u : 0);
         return;
@@ -583,7 +558,7 @@ void parselit(const LexToken* token, Token* out)
         size = 8;
     }
     bool signExtend;
-    std::int16_t type = CharConstantCode(elem > 1, size, count, &signExtend);
+    std::int16_t type = LiteralCode(size, false, false, token->code != -9, &signExtend);
     if (signExtend) {
         switch (size) {
         case 1: value = std::uint64_t(std::int64_t(std::int8_t(value))); break;

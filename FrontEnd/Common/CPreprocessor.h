@@ -72,6 +72,7 @@ struct SourceFile {
 // The preprocessor's hooks into the compiler, slot by slot; a null slot
 // means the preprocessor does without.
 struct Token;
+struct Type;
 
 struct PrepCallbacks {
     void* reserved0;
@@ -95,7 +96,11 @@ struct PrepCallbacks {
     bool (*unknownDirective)(const LexToken* name);
     void (*directiveText)(const char* text, std::uint32_t length);
     bool (*keepDirective)(const char* name);
-    void* literalType;
+    // The type of a character constant or string literal of `size` bytes
+    // (for a string, of one element): its token type code, the built-in
+    // type and whether a constant's value is sign-extended from `size`.
+    void (*literalType)(std::uint32_t size, bool isString, bool pascal, bool wide, std::int16_t* subCode,
+                        Type** type, bool* signExtend);
     void* builtinType;
     // Inline-assembler numbers: returns the end of what it read; when that
     // is the text's terminating NUL it has filled the token.

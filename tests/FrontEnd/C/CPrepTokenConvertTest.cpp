@@ -18,11 +18,12 @@ namespace {
 // Language settings of the cases, as option bytes.
 struct Lang {
     std::uint8_t cplusplus = 0, c99 = 0, onlyStd = 0, boolOn = 0, gcc = 0, longlong = 1, cppExt = 0,
-                 ansi = 0, floatConst = 0, extCheck = 0;
+                 ansi = 0, floatConst = 0, extCheck = 0, unsignedChar = 0, wcharType = 0;
 };
 
 class TokenConvertTest : public CompilerMessagesTest {
 protected:
+    PrepCallbacks savedHooks{};
     void SetUp() override
     {
         CompilerMessagesTest::SetUp();
@@ -32,9 +33,14 @@ protected:
         std::uint32_t count = 0;
         const KeywordRow* rows = CPrep_KeywordRows(&count);
         lexer_add_keywords(rows, count);
+        savedHooks = *CPreprocessor_Callbacks();
+        PrepCallbacks hooks = savedHooks;
+        hooks.literalType = CPrep_LiteralType;
+        CPreprocessor_SetCallbacks(&hooks);
     }
     void TearDown() override
     {
+        CPreprocessor_SetCallbacks(&savedHooks);
         lexer_reset_lookahead();
         lexer_reset_keywords();
         CompilerMessagesTest::TearDown();
@@ -51,6 +57,8 @@ protected:
         copts.ANSI_strict = l.ansi;
         copts.float_constants = l.floatConst;
         copts.extended_errorcheck = l.extCheck;
+        copts.unsigned_char = l.unsignedChar;
+        copts.wchar_type = l.wcharType;
     }
     // The first token of the text, converted.
     Token First(const std::string& text, bool keywords = true)
@@ -230,9 +238,12 @@ TEST_F(TokenConvertTest, FloatingValuesAndTypes)
 
 TEST_F(TokenConvertTest, CharacterConstants)
 {
-    Lang c99 = C99(), strict = C99Strict(), cpp;
+    Lang c99 = C99(), strict = C99Strict(), cpp, cppWchar, unsignedChar;
     cpp.cplusplus = 1;
-    // Types: 2 char, 6 unsigned short, 7 int, 9 long, 12 unsigned long long.
+    cppWchar.cplusplus = cppWchar.wcharType = 1;
+    unsignedChar.unsignedChar = 1;
+    // Types: 2 char, 4 wchar_t, 6 unsigned short, 7 int, 9 long, 12 unsigned
+    // long long.
     struct Case {
         const char* text;
         Lang lang;
@@ -263,6 +274,13 @@ TEST_F(TokenConvertTest, CharacterConstants)
         {"L'\\400'", {}, 0x100, 6, ""},
         {"L'\\xffff'", cpp, 0xffff, 6, ""},
         {"L'ab'", {}, 0x00610062, 7, ""},
+        {"L'abcd'", {}, 0x0061006200630064, 12, ""},
+        {"__L32'\\xffffffff'", {}, -1, 7, ""},
+        // In C++ with wchar_t a type of its own, an unsigned one.
+        {"L'x'", cppWchar, 'x', 4, ""},
+        {"L'\\xffff'", cppWchar, 0xffff, 4, ""},
+        {"'\\377'", unsignedChar, 0xff, 7, ""},
+        {"'\\377'", [] { Lang l; l.cplusplus = l.unsignedChar = 1; return l; }(), 0xff, 2, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -277,33 +295,58 @@ TEST_F(TokenConvertTest, CharacterConstants)
 
 TEST_F(TokenConvertTest, StringLiterals)
 {
+    Lang cppWchar;
+    cppWchar.cplusplus = cppWchar.wcharType = 1;
+    // Element types: 2 char, 3 unsigned char (Pascal strings), 4 wchar_t,
+    // 6 unsigned short (C's wide strings), 7 int (__L32).
     struct Case {
         const char* text;
+        Lang lang;
         std::int16_t code;
+        std::int16_t element;
         std::vector<std::uint8_t> bytes;
         bool pascal;
         const char* diagnostics;
     } cases[] = {
-        {"\"ab\"", -4, {'a', 'b', 0}, false, ""},
-        {"L\"ab\"", -5, {'a', 0, 'b', 0, 0, 0}, false, ""},
-        {"__L32\"a\"", -5, {'a', 0, 0, 0, 0, 0, 0, 0}, false, ""},
-        {"\"\\pabc\"", -4, {3, 'a', 'b', 'c'}, true, ""},
-        {"\"\\400\"", -4, {0, 0}, false, "W345"},
-        {"\"\\x\"", -4, {0, 0}, false, "E1"},
-        {"\"\\t\\\"\"", -4, {9, '"', 0}, false, ""},
-        {"L\"\\x12345\"", -5, {0x45, 0x23, 0, 0}, false, "W345"},
+        {"\"ab\"", {}, -4, 2, {'a', 'b', 0}, false, ""},
+        {"L\"ab\"", {}, -5, 6, {'a', 0, 'b', 0, 0, 0}, false, ""},
+        {"L\"ab\"", cppWchar, -5, 4, {'a', 0, 'b', 0, 0, 0}, false, ""},
+        {"__L32\"a\"", {}, -5, 7, {'a', 0, 0, 0, 0, 0, 0, 0}, false, ""},
+        {"__L32\"a\"", cppWchar, -5, 7, {'a', 0, 0, 0, 0, 0, 0, 0}, false, ""},
+        {"\"\\pabc\"", {}, -4, 3, {3, 'a', 'b', 'c'}, true, ""},
+        {"\"\\400\"", {}, -4, 2, {0, 0}, false, "W345"},
+        {"\"\\x\"", {}, -4, 2, {0, 0}, false, "E1"},
+        {"\"\\t\\\"\"", {}, -4, 2, {9, '"', 0}, false, ""},
+        {"L\"\\x12345\"", {}, -5, 6, {0x45, 0x23, 0, 0}, false, "W345"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Apply({});
+        Apply(c.lang);
         Token t = First(c.text);
         EXPECT_EQ(t.code, c.code);
-        // Wide strings: unsigned short elements in C, int for __L32.
-        EXPECT_EQ(t.subCode, c.code == -4 ? 2 : std::string(c.text).rfind("__L32", 0) == 0 ? 7 : 6);
+        EXPECT_EQ(t.subCode, c.element);
         EXPECT_EQ((t.textLength & 0x80000000u) != 0, c.pascal);
         std::uint32_t length = t.textLength & 0x7FFFFFFFu;
         EXPECT_EQ(std::vector<std::uint8_t>(t.text, t.text + length), c.bytes);
         EXPECT_EQ(Diagnostics(), c.diagnostics);
+    }
+}
+
+// A lexer without the compiler's literal-type hook gives every literal the
+// plain char code and extends no sign.
+TEST_F(TokenConvertTest, WithoutTheLiteralTypeHookLiteralsAreOfTheCharCode)
+{
+    PrepCallbacks hooks = *CPreprocessor_Callbacks();
+    hooks.literalType = nullptr;
+    CPreprocessor_SetCallbacks(&hooks);
+    Apply({});
+    for (const char* text : {"'\\377'", "'ab'", "L'\\xffff'", "\"ab\"", "L\"ab\""}) {
+        SCOPED_TRACE(text);
+        Token t = First(text);
+        EXPECT_EQ(t.subCode, 2);
+        if (t.code == -1) {
+            EXPECT_GT(CInt64_GetLongLong(t.integer), 0);
+        }
     }
 }
 
