@@ -220,12 +220,19 @@ using CPrepMacroCallback = void (*)(CompilerRequestState* state, MacroRecord* ma
                                     const char* value);
 using CPrepLineCallback = void (*)(CompilerRequestState* state, const char* line);
 
-// Calls `callback` for each predefined macro, then for each target macro.
 // Enters the predefined macros into the macro table of the file.
 void CPrep_DefinePredefinedMacros(CompilerRequestState* state);
 // Takes the built-in, predefined and hidden macros out of the macro table,
 // leaving what the file's text and the command line defined.
 void CPrep_RemoveBuiltinMacros();
+// The compiler's predefined macros whose value is a fixed text under the
+// options `o`, in the order a file defines them: each name and its text.
+struct CompilerOptions;
+using CPrepTextMacroCallback = void (*)(const char* name, const char* value, void* arg);
+void CPrep_ForEachPredefinedText(const CompilerOptions& o, CPrepTextMacroCallback each, void* arg);
+// Calls `callback` with the name and text of each predefined macro a
+// compile under the request's options would define, then with each target
+// macro's (value null when the back end's text is to be asked for).
 void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback);
 // The target's predefined macros, entered after the compiler's own; a
 // target macro that its option hides is not in force.

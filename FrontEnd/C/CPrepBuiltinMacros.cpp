@@ -146,32 +146,38 @@ const char* const kPredefinedTexts[] = {
     "__SOM_ENABLED__", "__embedded_cplusplus", "__IA64_CPP_ABI__", "__IA64_CPP_ABI_ARM__",
 };
 
-void DefinePredefinedText(const char* name, const char* value)
+void DefinePredefinedText(const char* name, const char* value, void*)
 {
     lexer_macro_define_text(name, value)->flags |= kMacroPredefined;
 }
 
 }  // namespace
 
+void CPrep_ForEachPredefinedText(const CompilerOptions& o, CPrepTextMacroCallback each, void* arg)
+{
+    // The compiler's version, as both of its names give it.
+    char version[16];
+    std::snprintf(version, sizeof version, "0x%lx", 0x3205ul);
+    if (!o.cplusplus)
+        each("__STDC__", "1", arg);
+    each("__STDC_VERSION__", o.c9x ? "199901L" : "199409L", arg);
+    each("__STDC_HOSTED__", "1", arg);
+    each("__CASM__", version, arg);
+    if (o.cplusplus)
+        each("__cplusplus", "199711L", arg);
+    each("__QUORZL__", version, arg);
+    each("__SOM_ENABLED__", o.direct_to_som ? "1" : "0", arg);
+    if (o.cplusplus && o.ecplusplus)
+        each("__embedded_cplusplus", "1", arg);
+    each("__IA64_CPP_ABI__", "0", arg);
+    each("__IA64_CPP_ABI_ARM__", "0", arg);
+}
+
 void CPrep_DefinePredefinedMacros(CompilerRequestState* state)
 {
     lexer_define_special_macros();
-    char version[16];
-    std::snprintf(version, sizeof version, "0x%lx", 0x3205ul);
-    if (!copts.cplusplus)
-        DefinePredefinedText("__STDC__", "1");
-    DefinePredefinedText("__STDC_VERSION__", copts.c9x ? "199901L" : "199409L");
-    DefinePredefinedText("__STDC_HOSTED__", "1");
-    DefinePredefinedText("__CASM__", version);
-    if (copts.cplusplus)
-        DefinePredefinedText("__cplusplus", "199711L");
-    DefinePredefinedText("__QUORZL__", version);
-    DefinePredefinedText("__SOM_ENABLED__", copts.direct_to_som ? "1" : "0");
-    if (copts.cplusplus && copts.ecplusplus)
-        DefinePredefinedText("__embedded_cplusplus", "1");
+    CPrep_ForEachPredefinedText(copts, DefinePredefinedText, nullptr);
     lexer_macro_define_builtin("__option", 2, ExpandOption);
-    DefinePredefinedText("__IA64_CPP_ABI__", "0");
-    DefinePredefinedText("__IA64_CPP_ABI_ARM__", "0");
     if (!copts.ANSI_strict || copts.c9x)
         lexer_macro_define_builtin("_Pragma", 2, ExpandPragma);
     lexer_macro_define_builtin("__has_intrinsic", 2, ExpandHasIntrinsic);

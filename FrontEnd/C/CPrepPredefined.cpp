@@ -3,6 +3,7 @@
 #include "FrontEnd/C/CPrep.h"
 
 #include "BackEnd/x86/CodeGen/FEInterface.h"
+#include "FrontEnd/C/CCompiler.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ const char* const kBuiltinDeclarations[] = {
 };
 
 CPrepMacroCallback listCallback = nullptr;
+CompilerRequestState* listState = nullptr;
 
 void ListTargetMacro(CompilerRequestState* state, const TargetMacro* macro, const char* name, int)
 {
@@ -25,17 +27,24 @@ void ListTargetMacro(CompilerRequestState* state, const TargetMacro* macro, cons
         listCallback(state, nullptr, name, value);
 }
 
+void ListText(const char* name, const char* value, void*) { listCallback(listState, nullptr, name, value); }
+
 }  // namespace
 
-// The host's listing: the compiler's own predefined macros are still to be
-// listed (stand-in: none); the target's macros follow with their values.
+// The listing outside a compile: the macros whose text depends on the file
+// being read (__LINE__, __FILE__, the dates) and the built-ins that read
+// their own arguments (__option, _Pragma, __has_intrinsic) have no text
+// here, so only the fixed texts and the target's macros are listed.
 void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback)
 {
     if (!callback)
         return;
     listCallback = callback;
+    listState = state;
+    CPrep_ForEachPredefinedText(state && state->options ? *state->options : copts, ListText, nullptr);
     CodeGen_DefineTargetMacros(state, ListTargetMacro, false);
     listCallback = nullptr;
+    listState = nullptr;
 }
 
 const char* CPrep_GetMacroText(CompilerRequestState*, MacroRecord*) { return nullptr; }
