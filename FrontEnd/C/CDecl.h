@@ -75,6 +75,7 @@ enum : uint32_t {
     Q_DLLIMPORT = 0x800,
     Q_DLLEXPORT = 0x1000,
     Q_NOTHROW = 0x2000,
+    Q_OVERLOAD = 0x4000,   // objects: named by #pragma overload
     Q_VALUE_KNOWN = 0x10000,
     Q_SELECTANY = 0x20000,
     Q_WEAK = 0x40000,

@@ -437,8 +437,9 @@ extern SourceRef CParser_LastDeclarationStart;
 // The object that the members of the anonymous union being declared alias.
 extern Object *CParser_CurrentAnonUnion;
 Object *CParser_NewAnonMemberAlias(NameNode *name, Type *type, uint32_t qual, uint32_t offset);
-// The declaration that #pragma overload names, or null.
-Object *CParser_ParseObjectReference();
+// The declaration that #pragma overload names, or null; the storage class
+// the declaration gave, when asked for.
+Object *CParser_ParseObjectReference(uint16_t *storageClass = nullptr);
 
 // The top level's state at the start of each compile.
 void CParser_ResetTopLevel();

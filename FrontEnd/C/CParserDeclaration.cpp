@@ -450,11 +450,13 @@ void CParser_EndDeclaration(bool atEndOfUnit)
     } while (workDone);
 }
 
-Object *CParser_ParseObjectReference()
+Object *CParser_ParseObjectReference(uint16_t *storageClass)
 {
     DeclaratorInfo info{};
     CParser_GetDeclSpecs(&info, true);
     CDecl_ParseDeclarator(&info);
+    if (storageClass)
+        *storageClass = info.storageclass;
     if (!info.name)
         return nullptr;
     ScopeObjectList *list = CScope_FindName(CScope_Current, info.name);
@@ -473,7 +475,11 @@ Object *CParser_ParseObjectReference()
         }
         return nullptr;
     }
-    if (CParser_TypesMatch(object->type, info.type) && object->qual == info.qual)
+    // The object's word also holds what its definitions and uses noted
+    // (tentative, value known, linkage, overloadable): a declaration names it
+    // when its own const and volatile bits agree.
+    if (CParser_TypesMatch(object->type, info.type) &&
+        (object->qual & (Q_CONST | Q_VOLATILE)) == (info.qual & (Q_CONST | Q_VOLATILE)))
         return object;
     CError_Error(150, info.name->text, object->type, object->qual, info.type, info.qual);
     return nullptr;

@@ -62,7 +62,6 @@ std::uint8_t PragmaBeginErrorCheck(const PragmaRow*);
 std::uint8_t PragmaEndErrorCheck(const PragmaRow*);
 std::uint8_t PragmaSTDC(const PragmaRow*);
 std::uint8_t PragmaWarning(const PragmaRow*);
-std::uint8_t PragmaNotBuilt(const PragmaRow*);
 std::uint8_t PragmaWithoutEffect(const PragmaRow*);
 std::uint8_t PragmaExceptionTerminate(const PragmaRow*) { CExcept_PragmaTerminate(); return 1; }
 std::uint8_t PragmaExceptionArrayInit(const PragmaRow*) { CExcept_PragmaArrayInit(); return 1; }
@@ -1087,17 +1086,21 @@ std::uint8_t PragmaUnused(const PragmaRow*)
             return 0;
     }
 }
-std::uint8_t PragmaOverload(const PragmaRow* row) { return PragmaNotBuilt(row); }
 
-// Stand-in for the handlers of subsystems not built yet (the back end's,
-// the template and exception machinery's, the optimizer's, the library
-// checks', and the declarations the parser must read): the pragma is
-// understood, reported as not implemented, and its line dropped.
-std::uint8_t PragmaNotBuilt(const PragmaRow* row)
+// `overload` declaration: the declaration names an object declared before,
+// which becomes overloadable.
+std::uint8_t PragmaOverload(const PragmaRow*)
 {
-    std::string what = std::string("#pragma ") + row->name;
-    lexer_not_implemented(CPrep_LexerToken(), what.c_str());
-    CPrep_PragmaSkipLine();
+    CPrep_NextToken();
+    std::uint16_t storageClass = 0;
+    Object* object = CParser_ParseObjectReference(&storageClass);
+    if (!object)
+        return 0;
+    if (storageClass && storageClass != SCLASS_EXTERN)
+        CError_Error(78);
+    object->qual |= Q_OVERLOAD;
+    if (CurTokenCode != ';')
+        CError_Error(24);
     return 1;
 }
 

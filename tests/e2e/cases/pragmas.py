@@ -47,9 +47,32 @@ CASES = [
          stdout=Exact("a ??( b\na [ b\na ??( b\n"), stderr=Lacks("Error")),
     Case(name="unused is not carried out while only preprocessing", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": "#pragma unused(x)\nok\n"}, stdout=Exact("ok\n"), stderr=Exact("")),
-    Case(name="a pragma of a subsystem not built yet says so", argv=["qzcomp", "-c", "t.c"],
-         files={"t.c": "#pragma overload int f(int);\n"}, status=1,
-         stderr=Contains("#pragma overload is not implemented")),
+    Case(name="overload is not carried out while only preprocessing", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma overload int f(int);\nok\n"}, stdout=Exact("ok\n"), stderr=Exact("")),
+    # The declaration names an object declared before; the compile goes on
+    # as without the pragma.
+    *[Case(name=f"overload names {what}", argv=["qzcomp", "-c", "-w", "pragmas", "t.c"] + extra,
+           files={"t.c": b"int f(int);\nint g;\nconst int c = 3;\n" + text +
+                         b"int f(int x) { return x + g + c; }\n"},
+           stderr=Exact(""))
+      for what, extra, text in [
+          ("a function", [], b"#pragma overload extern int f(int);\n"),
+          ("one function of several by its parameters", ["-lang", "c++"],
+           b"int f(long);\n#pragma overload int f(long);\n#pragma overload int f(int);\n"),
+          ("a variable, twice", [], b"#pragma overload int g;\n#pragma overload int g;\n"),
+          ("a const object of internal linkage in C++", ["-lang", "c++"], b"#pragma overload const int c;\n"),
+      ]],
+    *[Case(name=f"overload: {why}", argv=["qzcomp", "-c", "-w", "pragmas", "t.c"],
+           files={"t.c": b"int f(int);\nstatic int h(void);\nint g;\n" + text + b"int k(void) { return f(g); }\n"},
+           status=status, stderr=Contains(message))
+      for why, text, status, message in [
+          ("a storage class but extern", b"#pragma overload static int h(void);\n", 1, "illegal storage class"),
+          ("no ';' after the declaration", b"#pragma overload int f(int) int\n", 1, "';' expected"),
+          ("other qualifiers than the object's", b"#pragma overload volatile int g;\n", 1,
+           "identifier 'g' redeclared"),
+          ("no such object is an illegal #pragma", b"#pragma overload int nothere(int);\n", 0, "illegal #pragma"),
+          ("other parameters are an illegal #pragma", b"#pragma overload int f(char *);\n", 0, "illegal #pragma"),
+      ]],
     Case(name="unused marks the named locals and parameters used", argv=["qzcomp", "-c", "-w", "unused", "t.c"],
          files={"t.c": b"int f(int a, int b) {\n    int x, y;\n    { int x2;\n#pragma unused(x, a, x2)\n    }\n"
                        b"    return 0;\n}\n"},
