@@ -3,13 +3,41 @@
 // there and the matching transformation is left out.
 #pragma once
 
+#include <cstdint>
+
+struct CodeLabel;
 struct Object;
+struct Statement;
 
 using OptHook = void *;
 
 struct OptHookTable {
     OptHook slots[21];
 };
+
+// What one inline-asm statement does, as the back end's effects hook (slot
+// 4) describes it; the hook zeroes the record first.
+struct AsmEffects {
+    uint8_t unknownEffects;    // not describable: the statement is opaque
+    uint8_t writesMemory;      // memory no entry names
+    uint8_t readsMemory;
+    uint8_t transfersControl;  // leaves the known flow (return, computed target)
+    uint8_t calls;             // a call or software interrupt: may raise
+    uint8_t noFallThrough;
+    uint8_t fixedPosition;     // directives and pseudo-instructions
+    uint8_t pseudo;
+    uint32_t entryCount;
+    uint32_t labelCount;
+    struct Entry {
+        uint8_t access;        // 0 read, 1 written, 2 written in part, 3 address only, 4 read and written
+        Object *object;
+        int32_t offset;        // -1 when a register takes part in the address
+        uint32_t size;
+    } entries[16];
+    CodeLabel *labels[16];     // the jump targets it names
+};
+using AsmEffectsHook = void (*)(Statement *statement, AsmEffects *effects);
+constexpr int kAsmEffectsSlot = 4;
 
 // The slots in force; indexes as in `OptHookTable`.
 extern OptHook IRO_Hooks[21];

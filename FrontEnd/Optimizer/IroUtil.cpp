@@ -263,8 +263,15 @@ int callMayThrow(LinearNode *node) {
 int IRO_NodeMayThrow(LinearNode *node) {
     if (node->kind == LK_FUNCCALL)
         return callMayThrow(node);
-    // stand-in until the back end installs its inline-assembler effects
-    // hook: an asm statement is taken to call nothing.
+    // Without the back end's description an asm statement makes its
+    // function opaque to the passes (the linearizer's barrier), so nothing
+    // is moved across it and it is taken to raise nothing.
+    auto describe = reinterpret_cast<AsmEffectsHook>(IRO_Hooks[kAsmEffectsSlot]);
+    if (node->kind == LK_ASM && node->asmStatement && describe) {
+        AsmEffects effects;
+        describe(node->asmStatement, &effects);
+        return effects.calls ? 1 : 0;
+    }
     return 0;
 }
 

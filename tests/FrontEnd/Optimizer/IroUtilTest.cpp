@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
@@ -21,6 +22,13 @@
 #include "tests/Src/Library/FakeFramework.h"
 
 namespace {
+
+// A back end's asm description: the one statement named calls.
+Statement *gCallingAsm = nullptr;
+void DescribeAsm(Statement *statement, AsmEffects *effects) {
+    std::memset(static_cast<void *>(effects), 0, sizeof *effects);
+    effects->calls = statement == gCallingAsm;
+}
 
 class IroUtilTest : public PoolTest {
 protected:
@@ -171,6 +179,21 @@ TEST_F(IroUtilTest, NodeQueries) {
     // a call through a pointer may always throw
     EXPECT_EQ(IRO_NodeMayThrow(Call(Load(x), {})), 1);
     EXPECT_EQ(IRO_NodeMayThrow(Bin(EADD, Load(x), Int(1))), 0);
+    // an asm statement raises when the back end's description says it calls
+    Statement callsStatement{}, plainStatement{};
+    gCallingAsm = &callsStatement;
+    auto asmNode = [&](Statement *s) {
+        LinearNode *n = N(LK_ASM);
+        n->asmStatement = s;
+        return n;
+    };
+    EXPECT_EQ(IRO_NodeMayThrow(asmNode(&callsStatement)), 0);  // no description: opaque, raises nothing
+    OptHook saved = IRO_Hooks[kAsmEffectsSlot];
+    IRO_Hooks[kAsmEffectsSlot] = reinterpret_cast<OptHook>(&DescribeAsm);
+    EXPECT_EQ(IRO_NodeMayThrow(asmNode(&callsStatement)), 1);
+    EXPECT_EQ(IRO_NodeMayThrow(asmNode(&plainStatement)), 0);
+    EXPECT_EQ(IRO_NodeMayThrow(asmNode(nullptr)), 0);
+    IRO_Hooks[kAsmEffectsSlot] = saved;
 }
 
 TEST_F(IroUtilTest, StructuralAndSemanticEquality) {
