@@ -171,6 +171,13 @@ CASES = [
     data_bytes("a wide string filling its bound in C", "unsigned short w[3] = L\"abc\";\n", "_w", b"a\0b\0c\0"),
     data_bytes("a narrow string in a wide array, element by element", "unsigned short w[] = \"ab\";\n", "_w",
                b"a\0b\0\0\0"),
+    # A Pascal string is an array of unsigned char: its count first, no
+    # terminator.
+    data_bytes("a Pascal string in an unsigned char array", "unsigned char p[] = \"\\pab\";\n", "_p", b"\2ab"),
+    Case(name="a Pascal string points as unsigned char, not as char", argv=["qzcomp", "-c", "t.c"],
+         files={"t.c": b"const unsigned char *p = \"\\pab\";\nconst char *q = \"\\pcd\";\n"}, status=1,
+         stderr=Contains("#       2: const char *q", "illegal implicit conversion from 'unsigned char *' to\n"
+                         "#   'const char *'")),
     compiled("an address plus one element", "int x;\nvoid *p = &x + 1;\n", pointer_plus_one),
     compiled("C++ data with C linkage keeps the C names",
              "extern \"C\" int g = 1;\nextern \"C\" { int h[2] = {3, 4}; }\n", defined_names("_g", "_h"),
