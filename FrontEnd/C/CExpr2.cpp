@@ -602,7 +602,6 @@ ENode *CExpr_MakeTypeConversion(ENode *e, Type *type)
         if (isFloating(type)) {
             // rounded to the target's precision: (float)16777217 is 16777216
             e->floatval = CMach_CalcFloatConvert(type, CMach_CalcFloatConvertFromInt(arithmeticTypeOf(e->rtype), e->intval));
-            e->intval = CInt64{0, 0};
             e->type = EFLOATCONST;
         } else {
             e->intval = CExpr_CalcIntAdd(type, arithmeticTypeOf(e->rtype), e->intval);
@@ -616,7 +615,6 @@ ENode *CExpr_MakeTypeConversion(ENode *e, Type *type)
             e->floatval = CMach_CalcFloatConvert(type, e->floatval);
         } else {
             e->intval = CMach_CalcIntConvertFromFloat(type, e->floatval);
-            e->floatval = 0;
             e->type = EINTCONST;
         }
         e->rtype = type;

@@ -148,8 +148,12 @@ constexpr uint16_t ENODE_FLAG_COMPOUND_LVALUE = ENODE_FLAG_LVALUE;
 
 struct ENodeList;
 
-// One expression node. The operands of each kind have typed fields; a field
-// a kind does not use stays zero.
+// One expression node. The operands every walker may follow (the four
+// subtrees, the object, the argument lists and the payload) have fields of
+// their own; a field a kind does not use stays zero. The leaf values, which
+// only code that has checked the kind reads, share one union: a function's
+// tree holds tens of thousands of these records. `ENode_LeafOf` names the
+// member a kind owns, for code that copies or stores nodes field by field.
 struct ENode {
     uint8_t type;     // ENodeType
     uint8_t cost;     // register need, 0..200
@@ -167,27 +171,59 @@ struct ENode {
     Object *object;          // EOBJREF, ESCOPEBEGIN, ESCOPEEND
     ENodeList *args;         // call arguments (hidden ones first); ETEMPLDEP lists
     ENodeList *args2;        // ETEMPLDEP sub-kind 12's second list
-    FunctionType *functype;  // EFUNCCALL, EFUNCCALLP
-    CInt64 intval;           // EINTCONST
-    double floatval;         // EFLOATCONST
-    const char *string;      // ESTRINGCONST: the bytes
-    Type *temptype;          // ETEMP: the temporary's type
-    CodeLabel *label;        // ELABEL
-    Statement *statements;   // ESTMT
     void *payload;           // EOBJACCESS's call information, ECTORINIT's entries, ETEMPLDEP's
                              // records, compound literals and inline instructions
-    Type *payloadType;       // ETEMPLDEP: a type operand
-    uint32_t length;         // ESTRINGCONST: bytes with the terminator
     uint32_t number;         // ENULLCHECK, EPRECOMP: precomputation id; ETEMP: temporary id;
                              // ESTRINGCONST: the literal's number in an inline function
-    uint32_t payloadQual;    // ETEMPLDEP: the type operand's qualifiers
-    uint32_t payloadWord;    // ETEMPLDEP sub-kind 1: operator kind and operand flag
     uint8_t pascal;          // ESTRINGCONST: began with \p
     uint8_t needsDestruction;  // ETEMP
     uint8_t subkind;         // ETEMPLDEP's sub-kind
-    // The small fields sit together at the end: a function's tree holds
-    // thousands of these records.
+    union {
+        CInt64 intval;           // EINTCONST
+        double floatval;         // EFLOATCONST
+        struct {
+            const char *string;  // ESTRINGCONST: the bytes
+            uint32_t length;     // ESTRINGCONST: bytes with the terminator
+        };
+        Type *temptype;          // ETEMP: the temporary's type
+        CodeLabel *label;        // ELABEL
+        Statement *statements;   // ESTMT
+        FunctionType *functype;  // EFUNCCALL, EFUNCCALLP
+        struct {
+            Type *payloadType;     // ETEMPLDEP: a type operand
+            uint32_t payloadQual;  // ETEMPLDEP: the type operand's qualifiers
+            uint32_t payloadWord;  // ETEMPLDEP sub-kind 1: operator kind and operand flag
+        };
+    };
 };
+
+// The union member of ENode a kind owns.
+enum ENodeLeaf : uint8_t {
+    ENODE_LEAF_NONE,
+    ENODE_LEAF_INT,
+    ENODE_LEAF_FLOAT,
+    ENODE_LEAF_STRING,
+    ENODE_LEAF_TEMP,
+    ENODE_LEAF_LABEL,
+    ENODE_LEAF_STATEMENTS,
+    ENODE_LEAF_FUNCTYPE,
+    ENODE_LEAF_TEMPLDEP,
+};
+
+inline ENodeLeaf ENode_LeafOf(uint8_t kind)
+{
+    switch (kind) {
+    case EINTCONST: return ENODE_LEAF_INT;
+    case EFLOATCONST: return ENODE_LEAF_FLOAT;
+    case ESTRINGCONST: return ENODE_LEAF_STRING;
+    case ETEMP: return ENODE_LEAF_TEMP;
+    case ELABEL: return ENODE_LEAF_LABEL;
+    case ESTMT: return ENODE_LEAF_STATEMENTS;
+    case EFUNCCALL: case EFUNCCALLP: return ENODE_LEAF_FUNCTYPE;
+    case ETEMPLDEP: return ENODE_LEAF_TEMPLDEP;
+    default: return ENODE_LEAF_NONE;
+    }
+}
 
 // A list of expressions (call arguments), in call order.
 struct ENodeList {

@@ -872,8 +872,14 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // code of their own (statements, template or call payloads) are
         // not held.
         auto* e = static_cast<const ENode*>(target);
-        if (e->label || e->statements || (e->payload && !namesMember(e) && e->type != EOBJACCESS))
+        // The leaf values share their bytes: each is stored where the kind
+        // owns it and as zero elsewhere, so the image keeps one layout.
+        const ENodeLeaf leaf = ENode_LeafOf(e->type);
+        if ((leaf == ENODE_LEAF_LABEL && e->label) || (leaf == ENODE_LEAF_STATEMENTS && e->statements) ||
+            (e->payload && !namesMember(e) && e->type != EOBJACCESS))
             refuse("this expression in a precompiled header");
+        const bool isString = leaf == ENODE_LEAF_STRING, isTempl = leaf == ENODE_LEAF_TEMPLDEP;
+        const CInt64 intval = leaf == ENODE_LEAF_INT ? e->intval : CInt64{0, 0};
         u8(e->type);
         u8(e->cost);
         u16(e->flags);
@@ -886,17 +892,17 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(e->object, RK_OBJECT);
         ptr(e->args, RK_ENODELIST);
         ptr(e->args2, RK_ENODELIST);
-        ptr(e->functype, RK_TYPE);
-        ptr(e->payloadType, RK_TYPE);
-        u32(e->intval.lo);
-        u32(std::uint32_t(e->intval.hi));
-        f64(e->floatval);
-        ptr(e->string, RK_BYTES, e->string ? e->length : 0);
-        ptr(e->temptype, RK_TYPE);
-        u32(e->length);
+        ptr(leaf == ENODE_LEAF_FUNCTYPE ? e->functype : nullptr, RK_TYPE);
+        ptr(isTempl ? e->payloadType : nullptr, RK_TYPE);
+        u32(intval.lo);
+        u32(std::uint32_t(intval.hi));
+        f64(leaf == ENODE_LEAF_FLOAT ? e->floatval : 0.0);
+        ptr(isString ? e->string : nullptr, RK_BYTES, isString && e->string ? e->length : 0);
+        ptr(leaf == ENODE_LEAF_TEMP ? e->temptype : nullptr, RK_TYPE);
+        u32(isString ? e->length : 0);
         u32(e->number);
-        u32(e->payloadQual);
-        u32(e->payloadWord);
+        u32(isTempl ? e->payloadQual : 0);
+        u32(isTempl ? e->payloadWord : 0);
         u8(e->pascal);
         u8(e->needsDestruction);
         u8(e->subkind);
@@ -2366,18 +2372,41 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         e->object = static_cast<Object*>(ptr(c, RK_OBJECT));
         e->args = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
         e->args2 = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
-        e->functype = static_cast<FunctionType*>(ptr(c, RK_TYPE));
-        e->payloadType = static_cast<Type*>(ptr(c, RK_TYPE));
-        e->intval.lo = u32(c);
-        e->intval.hi = std::int32_t(u32(c));
-        e->floatval = f64(c);
+        // Every leaf value is read in the image's order; the node keeps the
+        // one its kind owns, and a value stored for another kind is damage.
+        auto* functype = static_cast<FunctionType*>(ptr(c, RK_TYPE));
+        auto* payloadType = static_cast<Type*>(ptr(c, RK_TYPE));
+        CInt64 intval;
+        intval.lo = u32(c);
+        intval.hi = std::int32_t(u32(c));
+        const double floatval = f64(c);
         std::uint32_t length = 0;
-        e->string = reinterpret_cast<const char*>(bytes(c, &length));
-        e->temptype = static_cast<Type*>(ptr(c, RK_TYPE));
-        e->length = u32(c);
+        const auto* string = reinterpret_cast<const char*>(bytes(c, &length));
+        auto* temptype = static_cast<Type*>(ptr(c, RK_TYPE));
+        const std::uint32_t stringLength = u32(c);
         e->number = u32(c);
-        e->payloadQual = u32(c);
-        e->payloadWord = u32(c);
+        const std::uint32_t payloadQual = u32(c);
+        const std::uint32_t payloadWord = u32(c);
+        const ENodeLeaf leaf = ENode_LeafOf(e->type);
+        const bool isString = leaf == ENODE_LEAF_STRING, isTempl = leaf == ENODE_LEAF_TEMPLDEP;
+        if ((functype && leaf != ENODE_LEAF_FUNCTYPE) || ((payloadType || payloadQual || payloadWord) && !isTempl) ||
+            ((intval.lo || intval.hi) && leaf != ENODE_LEAF_INT) || (floatval != 0.0 && leaf != ENODE_LEAF_FLOAT) ||
+            ((string || stringLength) && !isString) || (temptype && leaf != ENODE_LEAF_TEMP) ||
+            (string && length != stringLength))
+            CPrecImage_Bad();
+        switch (leaf) {
+        case ENODE_LEAF_INT: e->intval = intval; break;
+        case ENODE_LEAF_FLOAT: e->floatval = floatval; break;
+        case ENODE_LEAF_STRING: e->string = string; e->length = stringLength; break;
+        case ENODE_LEAF_TEMP: e->temptype = temptype; break;
+        case ENODE_LEAF_FUNCTYPE: e->functype = functype; break;
+        case ENODE_LEAF_TEMPLDEP:
+            e->payloadType = payloadType;
+            e->payloadQual = payloadQual;
+            e->payloadWord = payloadWord;
+            break;
+        default: break;
+        }
         e->pascal = u8(c);
         e->needsDestruction = u8(c);
         e->subkind = u8(c);
@@ -2387,9 +2416,9 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
                 CPrecImage_Bad();
             e->payload = info;
         }
-        if (!e->rtype || (e->string && length != e->length) || (e->payload && !namesMember(e) && e->type != EOBJACCESS))
+        if (!e->rtype || (e->payload && !namesMember(e) && e->type != EOBJACCESS))
             CPrecImage_Bad();
-        if (e->functype)
+        if (leaf == ENODE_LEAF_FUNCTYPE && e->functype)
             functionFields_.push_back(reinterpret_cast<Type**>(&e->functype));
         break;
     }

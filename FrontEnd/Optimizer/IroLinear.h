@@ -91,18 +91,30 @@ struct LinearNode {
     // IfNot `label` and the condition `b`; Switch `switchTable` and the
     // selector `b`; Funccall `callee`, `argCount` and `args`; Asm its
     // statement `asmStatement` (or null and an expression in `asmExpr`).
+    // The operand slots every walker follows have fields of their own; the
+    // rest belong to one kind each and share their bytes.
     ENode *enode;
     LinearNode *a, *b, *c;
-    CodeLabel *label;
-    void *switchTable;
     LinearNode *callee;
-    LinearNode **args;
-    Statement *asmStatement;
-    ENode *asmExpr;
-    Type *callType;
-    // On the top test of a counted loop (and its copies): what the code
-    // generator is told of the loop.
-    struct CountedLoopInfo *countedLoop;
+    union {
+        struct {
+            CodeLabel *label;
+            union {
+                void *switchTable;
+                // On the top test of a counted loop (and its copies): what
+                // the code generator is told of the loop.
+                struct CountedLoopInfo *countedLoop;
+            };
+        };
+        struct {
+            LinearNode **args;
+            Type *callType;
+        };
+        struct {
+            Statement *asmStatement;
+            ENode *asmExpr;
+        };
+    };
     LinearNode *next;
 };
 
