@@ -12,9 +12,11 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "tests/FrontEnd/Common/PoolFixture.h"
 #include "tests/FrontEnd/Optimizer/LinearBuilder.h"
 
@@ -57,7 +59,7 @@ const Chain kChains[] = {
      "((((unsigned)x - 4294967293) <= 23) && !!(8388645 & (1 << ((unsigned)x - 4294967293))))"},
 };
 
-class IroLogicalSelectionTest : public PoolTest, public ::testing::WithParamInterface<Chain> {
+class SelectionFixture : public PoolTest {
 protected:
     std::deque<ENode> enodes;
     std::deque<Object> objects;
@@ -122,6 +124,8 @@ protected:
     }
 };
 
+class IroLogicalSelectionTest : public SelectionFixture, public ::testing::WithParamInterface<Chain> {};
+
 TEST_P(IroLogicalSelectionTest, RewritesTheChain) {
     const Chain &c = GetParam();
     copts.opt_collapselogicalselectionintobittest_uselonglong = c.useLongLong;
@@ -141,12 +145,129 @@ TEST_P(IroLogicalSelectionTest, RewritesTheChain) {
     EXPECT_EQ(Print(tree), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chains, IroLogicalSelectionTest, ::testing::ValuesIn(kChains),
-                         [](const ::testing::TestParamInfo<Chain> &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+template <typename Row> std::string RowName(const ::testing::TestParamInfo<Row> &info) {
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, IroLogicalSelectionTest, ::testing::ValuesIn(kChains), RowName<Chain>);
+
+// The runs of conditional jumps the front end makes of a condition's || and
+// &&. A statement is written "<kind><test><value><label>": kind 'i' (if goto)
+// or 'n' (if-not goto), test '=' or '!' (x == value or x != value; 'y' tests
+// y == value), then the target L, E, F or R; a lone label letter is its
+// label statement. R is also the target of a goto elsewhere.
+struct JumpRun {
+    const char *name;
+    std::vector<std::string> statements;
+    bool useLongLong;
+    const char *expected;  // printed back; N names a label the rewrite made
+};
+
+void PrintTo(const JumpRun &r, std::ostream *os) { *os << r.name; }
+
+const JumpRun kRuns[] = {
+    {"an if's || ends in the inverted jump", {"i=1F", "i=3F", "n=5E", "F"}, true,
+     "if ((((unsigned)x - 1) > 4)) goto E; ifnot ((21 & (1 << ((unsigned)x - 1)))) goto E; F:"},
+    {"jumps to one label", {"i=1L", "i=3L", "i=5L"}, true,
+     "if ((((unsigned)x - 1) > 4)) goto N; if ((21 & (1 << ((unsigned)x - 1)))) goto L; N:"},
+    {"an && chain's jumps", {"n!1E", "n!3E", "n!5E"}, true,
+     "if ((((unsigned)x - 1) > 4)) goto N; if ((21 & (1 << ((unsigned)x - 1)))) goto E; N:"},
+    {"a window without gaps is one range jump", {"i=4L", "i=5L", "i=6L", "i=7L"}, true,
+     "if ((((unsigned)x - 4) <= 3)) goto L;"},
+    {"two windows, the last inverted", {"i=0F", "i=1F", "i=2F", "i=40F", "i=41F", "n=42E", "F"}, false,
+     "if ((((unsigned)x - 0) <= 2)) goto F; if ((((unsigned)x - 40) > 2)) goto E; F:"},
+    {"jumps test 32-bit masks only", {"i=0L", "i=1L", "i=2L", "i=40L", "i=41L", "i=42L"}, true,
+     "if ((((unsigned)x - 0) <= 2)) goto L; if ((((unsigned)x - 40) <= 2)) goto L;"},
+    {"two tests do not pay", {"i=1L", "i=3L"}, true, "if ((x == 1)) goto L; if ((x == 3)) goto L;"},
+    {"a label reached from elsewhere cuts the run", {"i=1L", "i=3L", "R", "i=5L", "i=7L", "i=9L"}, true,
+     "if ((x == 1)) goto L; if ((x == 3)) goto L; R: if ((((unsigned)x - 5) > 4)) goto N; "
+     "if ((21 & (1 << ((unsigned)x - 5)))) goto L; N:"},
+    {"a label only fallen into does not", {"i=1L", "F", "i=3L", "i=5L"}, true,
+     "if ((((unsigned)x - 1) > 4)) goto N; if ((21 & (1 << ((unsigned)x - 1)))) goto L; N: F:"},
+    {"another tested value ends the run", {"i=1L", "iy4L", "i=3L", "i=5L"}, true,
+     "if ((x == 1)) goto L; if ((y == 4)) goto L; if ((x == 3)) goto L; if ((x == 5)) goto L;"},
+    {"another label ends the run", {"i=1L", "i=3L", "i=5E", "i=7E"}, true,
+     "if ((x == 1)) goto L; if ((x == 3)) goto L; if ((x == 5)) goto E; if ((x == 7)) goto E;"},
+    {"an inverted jump with code before the label stays", {"i=1F", "i=3F", "n=5E", "iy4L", "F"}, true,
+     "if ((x == 1)) goto F; if ((x == 3)) goto F; ifnot ((x == 5)) goto E; if ((y == 4)) goto L; F:"},
+    {"labels only before it do not", {"i=1F", "i=3F", "n=5E", "L", "F"}, true,
+     "if ((((unsigned)x - 1) > 4)) goto E; ifnot ((21 & (1 << ((unsigned)x - 1)))) goto E; L: F:"},
+};
+
+class IroJumpRunTest : public SelectionFixture {
+protected:
+    void SetUp() override {
+        SelectionFixture::SetUp();
+        NameTable_Init();  // new labels take unique names
+    }
+
+    std::deque<Statement> statements;
+    std::deque<CodeLabel> labels;
+    CodeLabel *named[26] = {};
+
+    CodeLabel *Label(char c) {
+        CodeLabel *&l = named[c - 'A'];
+        if (!l)
+            l = Zeroed(labels);
+        return l;
+    }
+    std::string LabelName(const CodeLabel *l) {
+        for (int i = 0; i < 26; ++i)
+            if (named[i] == l)
+                return std::string(1, char('A' + i));
+        return "N";
+    }
+};
+
+class IroJumpRunRows : public IroJumpRunTest, public ::testing::WithParamInterface<JumpRun> {};
+
+TEST_P(IroJumpRunRows, RewritesTheRun) {
+    const JumpRun &r = GetParam();
+    copts.opt_collapselogicalselectionintobittest_uselonglong = r.useLongLong;
+    x->type = y->type = &stsignedint;
+    x->datatype = y->datatype = DATA_KIND_LOCAL;
+    // A goto to R ahead of the run, as from elsewhere in the function.
+    Statement *head = Zeroed(statements);
+    head->type = ST_GOTO;
+    head->label = Label('R');
+    Statement *at = head;
+    for (const std::string &text : r.statements) {
+        Statement *s = Zeroed(statements);
+        if (text.size() == 1) {
+            s->type = ST_LABEL;
+            s->label = Label(text[0]);
+            s->label->stmt = s;
+        } else {
+            s->type = text[0] == 'i' ? ST_IFGOTO : ST_IFNGOTO;
+            ENode *constant = E(EINTCONST, &stsignedint);
+            constant->intval = CInt64_FromLongLong(std::stoll(text.substr(2, text.size() - 3)));
+            s->expr = E(text[1] == '!' ? ENOTEQU : EEQU, &stsignedint, Load(text[1] == 'y' ? y : x, &stsignedint),
+                        constant);
+            s->label = Label(text.back());
+        }
+        at->next = s;
+        at = s;
+    }
+    IRO_CollapseLogicalSelections(head);
+    std::string printed;
+    for (Statement *s = head->next; s; s = s->next) {
+        std::string one;
+        if (s->type == ST_LABEL)
+            one = (s->label->stmt == s ? "" : "(lost)") + LabelName(s->label) + ":";
+        else if (s->type == ST_IFGOTO || s->type == ST_IFNGOTO)
+            one = std::string(s->type == ST_IFGOTO ? "if (" : "ifnot (") + Print(s->expr) + ") goto " +
+                  LabelName(s->label) + ";";
+        else if (s->type != ST_NOP)
+            one = "?";
+        if (!one.empty())
+            printed += (printed.empty() ? "" : " ") + one;
+    }
+    EXPECT_EQ(printed, r.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, IroJumpRunRows, ::testing::ValuesIn(kRuns), RowName<JumpRun>);
 
 }  // namespace
