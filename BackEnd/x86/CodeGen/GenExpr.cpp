@@ -274,6 +274,27 @@ bool updatesLowBytesInPlace(uint8_t kind, const Oper &b) {
     }
 }
 
+// `v op= w` on a short variable's register, where w is a short read
+// widened: the word operation takes w from where it is, memory or
+// register, since the low bytes of + - & | ^ depend on the operands' low
+// bytes alone. The register's high bytes are left as they fall; every
+// read of the variable widens it.
+bool shortOperandInPlace(const ENode *e, Oper *reg, Oper *w) {
+    switch (e->type) {
+    case EADDASS: case ESUBASS: case EANDASS: case EORASS: case EXORASS: break;
+    default: return false;
+    }
+    ENode *r = e->right;
+    if (r->type == ETYPCON && isPlainInteger(r->rtype))
+        r = r->left;
+    const Type *t = e->left->rtype;
+    if (!t || t->size != 2 || r->type != EINDIRECT || !isPlainInteger(r->rtype) || r->rtype->size != 2 ||
+        !narrowRegisterVariable(e->left, reg))
+        return false;
+    *w = genAddress(r);
+    return true;
+}
+
 // Whether an lvalue is a 32-bit variable that lives in an integer
 // register, and its operand where it is.
 bool wordRegisterVariable(const ENode *lvalue, bool pointers, Oper *reg) {
@@ -624,6 +645,10 @@ Oper GenExpr(ENode *e, bool want) {
     case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS: case ESHLASS: case ESHRASS:
     case EANDASS: case EXORASS: case EORASS: {
         Oper dest = genAddress(e->left);
+        if (Oper m; !want && shortOperandInPlace(e, &dest, &m)) {
+            emit(arithOpcode(e->type), SZ_WORD, &dest, &m);
+            return dest;
+        }
         Oper b = operationOperand(e->right, dest);
         if (updatesInPlace(e->type, b) && isWordInteger(e->right->rtype) && wordRegisterVariable(e->left, false, &dest))
             return updateInPlace(e->type, dest, b, e->left->rtype);
