@@ -3,7 +3,9 @@
    under the same scaling, stores as well as loads; and short sums kept in
    registers that add, subtract, and, or and xor shorts from arrays, from a
    pointer and from another short local, wrapping, with the sum read back
-   widened, as signed and as unsigned. */
+   widened, as signed and as unsigned; chars and shorts tested for zero
+   and narrowed from wider ones, in registers and in memory; subscripts
+   that add several registers and constants, and subtract constants. */
 int printf(const char *, ...);
 
 static int a[4096];
@@ -64,6 +66,40 @@ static int shortsOr(const short *p, short q, int n) {
     return o + (x >> 3) + (int)u + (u >> 4) + (u > 30000);
 }
 
+static const char text[] = "a\xe9\x80z\xff!";
+static short marks[8] = {0, -1, 256, 0, 255, -256, 0, 1};
+static int wide[8] = {0x1ff, -1, 0x180, 0x7f, -129, 0x10000, 65535, 0};
+
+static unsigned narrowed(const char *p, int n) {
+    unsigned h = 5381, z = 0;
+    int i;
+    const char *q;
+    for (q = p; *q; q++)
+        h = h * 33 + (unsigned char)*q + (unsigned)(signed char)*q;
+    for (i = 0; i < n; i++) {
+        short m = marks[i];
+        int w = wide[i];
+        if (marks[i])
+            z += 1u << i;
+        if (m)
+            z += 0x100u << i;
+        z += (unsigned char)m + (unsigned)(signed char)m * 3u + (unsigned short)w + (unsigned)(short)w * 5u;
+        z += (unsigned char)wide[i] + (unsigned)(signed char)wide[i] * 7u + (unsigned short)marks[i];
+    }
+    return h ^ z;
+}
+
+static int grid[10][12];
+
+static int terms(int i, int j, int k) {
+    int s = 0, r;
+    for (r = 0; r < 3; r++) {
+        grid[i + r][j + k - 2] = r * 11 + i;
+        s += grid[i + r][(j + k) - 2] + grid[i + 1][j - 1 + k] * 2 + *(&grid[i][0] + j + k + r - 3);
+    }
+    return s;
+}
+
 int main(void) {
     int i;
     for (i = 0; i < 4096; i++) {
@@ -78,5 +114,7 @@ int main(void) {
     printf("%u %u\n", offsets(9, 17u, 300), offsets(0, 300u, 900));
     printf("%d %d %d\n", shorts(sy + 5, 1000), shorts(sy + 100, 17), shorts(sy, 0));
     printf("%d %d %d\n", shortsOr(sy + 5, 1234, 1000), shortsOr(sy + 100, -3, 17), shortsOr(sy, 0, 0));
+    printf("%u %u\n", narrowed(text, 8), narrowed(text + 3, 5));
+    printf("%d %d\n", terms(2, 3, 4), terms(5, 6, 1));
     return 0;
 }
