@@ -5,7 +5,9 @@
    pointer and from another short local, wrapping, with the sum read back
    widened, as signed and as unsigned; chars and shorts tested for zero
    and narrowed from wider ones, in registers and in memory; subscripts
-   that add several registers and constants, and subtract constants. */
+   that add several registers and constants, and subtract constants; loops
+   stepped by a variable over chars (up and down, from an outer loop's
+   counter) and over shorts. */
 int printf(const char *, ...);
 
 static int a[4096];
@@ -100,6 +102,34 @@ static int terms(int i, int j, int k) {
     return s;
 }
 
+static char marks2[5000];
+static short halves[3000];
+
+static unsigned stepped(int limit, int down) {
+    int i, j;
+    unsigned n = 0, z = 0;
+    for (i = 2; i < limit; i++)
+        marks2[i] = 1;
+    for (i = 2; i < limit; i++)
+        if (marks2[i]) {
+            n += (unsigned)i;
+            for (j = i + i; j < limit; j += i)
+                marks2[j] = 0;
+        }
+    for (i = 1; i < 40; i += 3) {
+        int k = i + down;
+        for (j = limit - 1; j >= 0; j -= k) {
+            marks2[j] += (char)i;
+            halves[j % 3000] += (short)j;
+        }
+    }
+    for (i = 0; i < limit; i++)
+        z = z * 31u + (unsigned char)marks2[i];
+    for (i = 0; i < 3000; i++)
+        z += (unsigned short)halves[i];
+    return n ^ z;
+}
+
 int main(void) {
     int i;
     for (i = 0; i < 4096; i++) {
@@ -116,5 +146,6 @@ int main(void) {
     printf("%d %d %d\n", shortsOr(sy + 5, 1234, 1000), shortsOr(sy + 100, -3, 17), shortsOr(sy, 0, 0));
     printf("%u %u\n", narrowed(text, 8), narrowed(text + 3, 5));
     printf("%d %d\n", terms(2, 3, 4), terms(5, 6, 1));
+    printf("%u %u\n", stepped(5000, 0), stepped(4321, 2));
     return 0;
 }
