@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
+#include "FrontEnd/Optimizer/IroEval.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
@@ -83,6 +84,34 @@ LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const 
     return n;
 }
 
+// conv(a ± b), a conversion between integers of one width over a sum
+// whose one side may leave the loop and the other not, becomes
+// conv(a) ± conv(b) in the conversion's place; any other conversion is
+// returned as it is. The sum wraps the same in either type.
+LinearNode *throughConversion(LinearNode *conv) {
+    LinearNode *s = conv->a;
+    if (!s || s->kind != LK_DIADIC || (s->op != EADD && s->op != ESUB) || !s->type || !conv->type ||
+        !IRO_IsIntegralType(s->type) || !IRO_IsIntegralType(conv->type) || s->type->size != conv->type->size ||
+        s->type->size != 4 || movable(s->a) == movable(s->b))
+        return conv;
+    for (LinearNode **side : {&s->a, &s->b}) {
+        LinearNode *operand = *side;
+        LinearNode *widened = newNode(LK_MONADIC, ETYPCON, conv->type, LN_REFFED | (operand->flags & LN_LOOP_INVARIANT), conv);
+        widened->a = operand;
+        IRO_InsertNodeAfter(operand, widened);
+        IRO_FoldNode(widened);
+        *side = widened;
+    }
+    s->type = conv->type;
+    s->flags |= conv->flags & ~LN_BLOCK_START;
+    // The conversion's place in the list becomes a Nop; the sum, already
+    // before it, takes its users.
+    conv->kind = LK_NOP;
+    conv->flags &= LN_BLOCK_START;
+    conv->a = nullptr;
+    return s;
+}
+
 // (x + k) * c with k invariant and c a constant becomes x * c + k * c, so
 // that k * c can leave the loop; the same for x - k, k + x and k - x, and
 // for a shift left by a constant.
@@ -104,6 +133,11 @@ void distribute(LinearNode *m) {
         !IRO_IsIntegralType(m->type))
         return;
     LinearNode *s = m->a, *c = m->b;
+    // An element's scaling often multiplies a subscript widened to the
+    // address type: a conversion of the same width changes no bit, so the
+    // sum under it may be taken apart as well.
+    if (s && s->kind == LK_MONADIC && s->op == ETYPCON && s->type == m->type)
+        m->a = s = throughConversion(s);
     if (!s || s->kind != LK_DIADIC || (s->op != EADD && s->op != ESUB) || s->type != m->type)
         return;
     bool leftMoves = movable(s->a), rightMoves = movable(s->b);
@@ -122,6 +156,10 @@ void distribute(LinearNode *m) {
             scale->flags |= LN_LOOP_INVARIANT;
         }
         IRO_InsertNodeAfter(at, p);
+        // A constant's product is a constant, which the regrouping of the
+        // address leaves for the addressing mode.
+        if (IRO_IsIntConstOperand(operands[k]))
+            IRO_FoldNode(p);
         products[k] = p;
     }
     IRO_Log("Distributing the multiply %d over a partly invariant sum\n", int(m->index));
@@ -131,6 +169,9 @@ void distribute(LinearNode *m) {
     s->kind = LK_NOP;
     s->flags &= LN_BLOCK_START;
     IRO_NopExprTree(c);
+    // The product that stays may hold a sum of its own under a conversion,
+    // as an unrolled copy's (i + 1) does: its invariant part leaves too.
+    distribute(leftMoves ? products[1] : products[0]);
 }
 
 // The terms an address adds up, left to right, through the sums of its

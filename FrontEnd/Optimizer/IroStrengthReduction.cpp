@@ -570,6 +570,22 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
                 amount = newConst(int64_t(uint64_t(constValue(f)) * uint64_t(step)), f->type, r);
                 amount->index = IRO_NumLinear++;
                 IRO_ListAppend(update, amount);
+            } else if (Type *unit = IRO_OptimizerType(f->type);
+                       iv->stepExpr && IRO_IsIntConstOperand(f) && constValue(f) == 1 &&
+                       IRO_GetDirectLoadVar(iv->stepExpr) && iv->stepExpr->type && unit &&
+                       iv->stepExpr->type->size == unit->size) {
+                // A factor of 1 advances the temporary by the step itself: a
+                // variable the loop does not change, read where the update
+                // is, needs no temporary of its own (which an outer loop
+                // would then reduce as one more induction). A conversion of
+                // one width changes no bit.
+                amount = IRO_CopyExprTree(update, iv->stepExpr);
+                if (!IRO_TypesMatch(amount->type, unit)) {
+                    LinearNode *conv = IRO_NewLinearNodeLike(LK_MONADIC, ETYPCON, unit, LN_REFFED, r);
+                    conv->a = amount;
+                    conv->index = IRO_NumLinear++;
+                    amount = IRO_ListAppend(update, conv);
+                }
             } else {
                 // The product of a factor or step that is no constant,
                 // computed once before the loop.

@@ -135,6 +135,62 @@ ENode *scaledIndex(ENode *index, int32_t *factor) {
     return index;
 }
 
+Oper addressMemory(ENode *a);
+
+// The terms a 32-bit index adds up, left to right: through sums, and a
+// difference with a constant as the sum with its negation, so that each
+// constant becomes displacement and a register, scaled or not, a base or
+// index of the operand. A term marked `minus` is such a constant.
+struct AddressTerm {
+    ENode *node;
+    bool minus;
+};
+
+void addressTerms(ENode *index, std::vector<AddressTerm> &terms) {
+    if ((index->type == EADD || (index->type == ESUB && index->right->type == EINTCONST)) &&
+        isAddressWord(index->rtype) && isAddressWord(index->left->rtype) && isAddressWord(index->right->rtype)) {
+        addressTerms(index->left, terms);
+        if (index->type == EADD)
+            addressTerms(index->right, terms);
+        else
+            terms.push_back({index->right, true});
+        return;
+    }
+    terms.push_back({index, false});
+}
+
+// The operand `m` with `term` added to its address. A term left as
+// constant arithmetic goes into the displacement; a register takes the
+// operand's free base or index, scaled by 1, 2, 4 or 8; an operand with no
+// room left, or a frame slot, has its address put into a register first.
+Oper addressPlus(Oper m, AddressTerm at) {
+    ENode *term = at.node;
+    if (term->type == EINTCONST) {
+        uint32_t c = term->intval.lo;
+        m.disp = int32_t(uint32_t(m.disp) + (at.minus ? 0u - c : c));
+        return m;
+    }
+    int32_t factor;
+    ENode *scaled = scaledIndex(term, &factor);
+    Oper x = GenExpr(scaled, true), xs, out;
+    if (x.mode == OmConst) {
+        m.disp = int32_t(uint32_t(m.disp) + Oper_GetIntConst(&x) * uint32_t(factor));
+        return m;
+    }
+    x = toReg(x);
+    if (x.mode == OmReg && Oper_ScaleOperand(&x, factor, &xs, nullptr)) {
+        if (m.mode != OmLocal && Oper_CombineOperands(&m, &xs, &out, nullptr))
+            return out;
+        // the address so far into a register of its own
+        Oper t = RegAll_NewTemp();
+        emit(OP_LEA, SZ_DWORD, &t, &m);
+        Oper tm = Oper_Memory(t.reg, 0);
+        if (Oper_CombineOperands(&tm, &xs, &out, nullptr))
+            return out;
+    }
+    notImplemented("this address");
+}
+
 // The memory operand at the address `a` computes. A base plus a constant,
 // and a base plus an index scaled by 1, 2, 4 or 8, become the operand's
 // displacement and index instead of instructions: `p[1] + p[2]` reads both
@@ -158,26 +214,11 @@ Oper addressMemory(ENode *a) {
         }
         if (!subtract) {
             Oper m = addressMemory(base);
-            int32_t factor;
-            ENode *scaled = scaledIndex(index, &factor);
-            Oper x = GenExpr(scaled, true), xs, out;
-            // an index the tree leaves as constant arithmetic
-            if (x.mode == OmConst) {
-                m.disp = int32_t(uint32_t(m.disp) + Oper_GetIntConst(&x) * uint32_t(factor));
-                return m;
-            }
-            x = toReg(x);
-            if (x.mode == OmReg && Oper_ScaleOperand(&x, factor, &xs, nullptr)) {
-                if (m.mode != OmLocal && Oper_CombineOperands(&m, &xs, &out, nullptr))
-                    return out;
-                // the base's address into a register of its own
-                Oper t = RegAll_NewTemp();
-                emit(OP_LEA, SZ_DWORD, &t, &m);
-                Oper tm = Oper_Memory(t.reg, 0);
-                if (Oper_CombineOperands(&tm, &xs, &out, nullptr))
-                    return out;
-            }
-            notImplemented("this address");
+            std::vector<AddressTerm> terms;
+            addressTerms(index, terms);
+            for (const AddressTerm &term : terms)
+                m = addressPlus(m, term);
+            return m;
         }
     }
     return Oper_Memory(toReg(GenExpr(a, true)).reg, 0);
@@ -272,6 +313,27 @@ bool updatesLowBytesInPlace(uint8_t kind, const Oper &b) {
     case ESHLASS: return b.opclass == OcConstant;
     default: return false;
     }
+}
+
+// `v op= w` on a short variable's register, where w is a short read
+// widened: the word operation takes w from where it is, memory or
+// register, since the low bytes of + - & | ^ depend on the operands' low
+// bytes alone. The register's high bytes are left as they fall; every
+// read of the variable widens it.
+bool shortOperandInPlace(const ENode *e, Oper *reg, Oper *w) {
+    switch (e->type) {
+    case EADDASS: case ESUBASS: case EANDASS: case EORASS: case EXORASS: break;
+    default: return false;
+    }
+    ENode *r = e->right;
+    if (r->type == ETYPCON && isPlainInteger(r->rtype))
+        r = r->left;
+    const Type *t = e->left->rtype;
+    if (!t || t->size != 2 || r->type != EINDIRECT || !isPlainInteger(r->rtype) || r->rtype->size != 2 ||
+        !narrowRegisterVariable(e->left, reg))
+        return false;
+    *w = genAddress(r);
+    return true;
 }
 
 // Whether an lvalue is a 32-bit variable that lives in an integer
@@ -624,6 +686,10 @@ Oper GenExpr(ENode *e, bool want) {
     case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS: case ESHLASS: case ESHRASS:
     case EANDASS: case EXORASS: case EORASS: {
         Oper dest = genAddress(e->left);
+        if (Oper m; !want && shortOperandInPlace(e, &dest, &m)) {
+            emit(arithOpcode(e->type), SZ_WORD, &dest, &m);
+            return dest;
+        }
         Oper b = operationOperand(e->right, dest);
         if (updatesInPlace(e->type, b) && isWordInteger(e->right->rtype) && wordRegisterVariable(e->left, false, &dest))
             return updateInPlace(e->type, dest, b, e->left->rtype);
@@ -702,6 +768,25 @@ Oper GenExpr(ENode *e, bool want) {
         }
         if (CodeGen_IsLongLongType(e->left->rtype))
             return GenExpr_GenLongLongNarrow(e, want);
+        // A char or short taken from an integer variable or object at least
+        // as wide: its low bytes are read with the target's extension, not
+        // widened by the source's first (`movzbl %bl`, not `movsbl %bl`
+        // and then `movzbl %dl`).
+        if (ENode *from = e->left; isPlainInteger(to) && to->size < 4 && from->type == EINDIRECT &&
+                                   isPlainInteger(from->rtype) && from->rtype->size >= to->size &&
+                                   !(from->flags & ENODE_FLAG_VOLATILE) && !GenExpr_IsBitfieldRef(from)) {
+            // (a register of a wider variable may have no byte form)
+            Oper src = genAddress(from);
+            if (!(src.flags & OPER_VOLATILE) &&
+                ((src.mode == OmReg && from->rtype->size == to->size) || src.opclass == OcMemory)) {
+                Oper r = RegAll_NewTemp();
+                emit(isUnsigned(to) ? OP_MOVZX : OP_MOVSX, CodeGen_MoveSizeCode(to), &r, &src, kNoCC, SZ_DWORD);
+                return r;
+            }
+            Oper r = toTemp(src.mode == OmReg ? src : load(src, from->rtype));
+            normalize(r, to);
+            return r;
+        }
         Oper v = GenExpr(e->left, true);
         if (to && to->kind == TK_INT && static_cast<const IntegralType *>(to)->integral == IT_BOOL) {
             Oper r = RegAll_NewTemp();

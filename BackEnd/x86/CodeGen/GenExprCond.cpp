@@ -5,6 +5,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenExprBitfield.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
@@ -106,6 +107,11 @@ Narrow narrowInfo(ENode *e) {
         return {sizeCode(e->left->rtype->size), isUnsigned(e->left->rtype) ? 1 : -1, false, e->left};
     uint32_t size = e->rtype ? e->rtype->size : 4;
     return {size < 4 ? sizeCode(size) : int8_t(SZ_DWORD), isUnsigned(e->rtype) ? 1 : -1, false, e};
+}
+
+bool isPlainNarrow(const Type *t) {
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size < 4 &&
+           !(t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL);
 }
 
 Oper toNewReg(const Oper &v) {
@@ -361,8 +367,12 @@ void GenExpr_GenTruthTest(ENode *e, uint8_t *relation, int *signedness) {
         compare(e->type == EAND ? OP_TEST : OP_CMP, size, &a, &b);
         return;
     }
-    Oper v = GenExpr(e, true);
-    if (v.opclass == OcConstant || v.opclass == OcLabel)
+    // A char or short variable or object is tested where it is, at its
+    // width: its register's low bytes or its memory, not widened first.
+    Oper v = size != SZ_DWORD && e->type == EINDIRECT && !GenExpr_IsBitfieldRef(e) && isPlainNarrow(e->rtype)
+                 ? GenExpr_GenAddress(e)
+                 : GenExpr(e, true);
+    if (v.opclass == OcConstant || v.opclass == OcLabel || !(v.mode == OmReg || v.opclass == OcMemory))
         v = toNewReg(v);
     Oper zero = Oper_Immediate(0);
     compare(OP_CMP, size, &v, &zero);

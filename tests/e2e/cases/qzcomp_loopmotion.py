@@ -172,9 +172,12 @@ SCALED = """#pragma opt_rotateloops off
 int arr[400];
 int scaled(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += arr[(i + k) * 4]; return s; }
 """
-# k << 2 (the scaled k) into a temporary, then the jump into the loop
-SCALED_MOVED = (r"Operand k [^\n]*\n[^\n]*EINDIRECT \d+ <reffed>\n[^\n]*Operand 2 <reffed>\n[^\n]*ESHL \d+ \d+ <reffed>\n"
-                r"[^\n]*Operand @\d+ <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n[^\n]*Goto")
+# k << 2 (the scaled k), scaled again by the element's size under the
+# subscript's widening, into a temporary together with the array's address
+SCALED_MOVED = (r"Operand arr [^\n]*\n[^\n]*Operand k [^\n]*\n[^\n]*EINDIRECT \d+ <reffed>\n[^\n]*Operand 2 <reffed>\n"
+                r"[^\n]*ESHL \d+ \d+ <reffed>\n[^\n]*ETYPCON \d+ <reffed>\n[^\n]*Operand 2 <reffed>\n"
+                r"[^\n]*ESHL \d+ \d+ <reffed>\n[^\n]*EADD \d+ \d+ <reffed>\n"
+                r"[^\n]*Operand @\d+ <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n")
 # One loop: unrolled, the block loop and the loop after it would each move one.
 SHARED = """#pragma opt_unroll_loops off
 int shared(int n, int a, int b) {
