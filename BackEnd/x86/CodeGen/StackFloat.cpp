@@ -14,6 +14,7 @@
 #include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Switch.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
@@ -34,7 +35,10 @@
 // across the back edge; around a call they go to their homes, since a call
 // finds the stack empty, and come back at the next label or branch. Where
 // every way into each label is a known jump or the fall-through, a label
-// keeps only those live there, so one past its last use takes no slot.
+// keeps only those live there, so one past its last use takes no slot. A
+// jump through a switch's table is known too: it cannot set the layout per
+// target, so the labels its table names (and those other tables join to
+// them) share one, the variables live at any of them.
 
 namespace {
 
@@ -62,6 +66,7 @@ struct State {
     std::unordered_map<uint32_t, uint32_t> labelAt;
     std::vector<Inst *> *list = nullptr;
     std::vector<uint8_t> liveIn;   // per instruction: the variables (bits by their place in `pinned`) live before it
+    std::unordered_map<uint32_t, uint8_t> sharedLayout;  // per label a table reaches: the variables its group keeps
     std::unordered_map<uint16_t, uint32_t> definitions;  // per temporary
     std::vector<uint16_t> single;  // temporaries whose one value is a single-precision number
 } S;
@@ -252,14 +257,33 @@ void spillAll() {
 
 bool isExit(const Inst *inst);
 
-// The variables kept on the stack where the instruction at `k` begins: those
-// live there, in their order.
-std::vector<uint16_t> canonAt(uint32_t k) {
+std::vector<uint16_t> canonOf(uint8_t mask) {
     std::vector<uint16_t> kept;
     for (uint16_t v : S.canon)
-        if (k < S.liveIn.size() && (S.liveIn[k] & pinnedBit(v)))
+        if (mask & pinnedBit(v))
             kept.push_back(v);
     return kept;
+}
+
+// The labels a jump through one of the function's switch tables may reach,
+// or null for any other instruction.
+const std::vector<uint32_t> *tableTargets(const Inst *i) {
+    if (i->opcode != OP_JMP || i->op[0].opclass != OcMemory || !i->op[0].ref)
+        return nullptr;
+    return Switch_TableTargets(i->op[0].ref);
+}
+
+// The variables kept on the stack where the instruction at `k` begins: those
+// live there, in their order; at a label a table reaches, its group's.
+std::vector<uint16_t> canonAt(uint32_t k) {
+    if (k >= S.liveIn.size())
+        return {};
+    if (S.list && (*S.list)[k]->opcode == OP_LABEL) {
+        auto it = S.sharedLayout.find((*S.list)[k]->op[0].value);
+        if (it != S.sharedLayout.end())
+            return canonOf(it->second);
+    }
+    return canonOf(S.liveIn[k]);
 }
 
 // The layout the current label, or the label the current branch goes to,
@@ -270,6 +294,10 @@ std::vector<uint16_t> canonHere() {
     const Inst *inst = S.cur;
     if (inst->opcode == OP_LABEL)
         return canonAt(S.index);
+    if (const std::vector<uint32_t> *targets = tableTargets(inst)) {
+        auto it = targets->empty() ? S.sharedLayout.end() : S.sharedLayout.find(targets->front());
+        return it == S.sharedLayout.end() ? S.canon : canonOf(it->second);
+    }
     for (const Oper &o : inst->op)
         if (o.opclass == OcLabel) {
             auto it = S.labelAt.find(o.value);
@@ -1314,8 +1342,16 @@ void computeLiveness(const std::vector<Inst *> &list) {
                         auto it = labels.find(o.value);
                         out |= it == labels.end() ? all : S.liveIn[it->second];
                     }
-                if (!known && i->opcode == OP_JMP)
-                    out = all;
+                if (!known && i->opcode == OP_JMP) {
+                    if (const std::vector<uint32_t> *targets = tableTargets(i)) {
+                        for (uint32_t label : *targets) {
+                            auto it = labels.find(label);
+                            out |= it == labels.end() ? all : S.liveIn[it->second];
+                        }
+                    } else {
+                        out = all;
+                    }
+                }
             }
             uint8_t in = uint8_t(uses[k] | (out & ~defs[k]));
             if (in != S.liveIn[k]) {
@@ -1324,6 +1360,32 @@ void computeLiveness(const std::vector<Inst *> &list) {
             }
         }
     }
+}
+
+// The labels the same table reaches, or that two tables both reach, form a
+// group; every label of a group keeps the variables live at any of them.
+void shareTableLayouts(const std::vector<Inst *> &list) {
+    S.sharedLayout.clear();
+    std::unordered_map<uint32_t, uint32_t> parent;
+    auto find = [&](uint32_t label) {
+        while (parent[label] != label)
+            label = parent[label] = parent[parent[label]];
+        return label;
+    };
+    for (const Inst *i : list)
+        if (const std::vector<uint32_t> *targets = tableTargets(i))
+            for (uint32_t label : *targets) {
+                parent.emplace(label, label);
+                parent[find(label)] = find(targets->front());
+            }
+    if (parent.empty())
+        return;
+    std::unordered_map<uint32_t, uint8_t> groupMask;
+    for (const auto &[label, at] : S.labelAt)
+        if (parent.count(label))
+            groupMask[find(label)] |= S.liveIn[at];
+    for (const auto &entry : parent)
+        S.sharedLayout[entry.first] = groupMask[find(entry.first)];
 }
 
 }  // namespace
@@ -1468,11 +1530,11 @@ void StackFloat_GenInsts() {
             }
         if (i->opcode == OP_LABEL)
             S.labelAt[i->op[0].value] = uint32_t(list.size());
-        // a jump through a table, or a label's address taken: the ways into
-        // a label are not all known, and every label keeps every variable
+        // a jump to a computed address, or a label's address taken: the ways
+        // into a label are not all known, and every label keeps every variable
         bool branch = Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI && !isExit(i) &&
                       i->opcode != OP_RET && i->opcode != OP_RETN && i->opcode != OP_PS_RET;
-        if ((branch && !labelled) || (labelled && !branch && i->opcode != OP_LABEL && !isExit(i)))
+        if ((branch && !labelled && !tableTargets(i)) || (labelled && !branch && i->opcode != OP_LABEL && !isExit(i)))
             S.perLabel = false;
         for (int k = 0, n = definedOperands(i); k < n; ++k)
             if (isVirt(i->op[k]))
@@ -1481,6 +1543,7 @@ void StackFloat_GenInsts() {
     }
     computeLiveness(list);
     S.list = &list;
+    shareTableLayouts(list);
     if (!list.empty() && !S.canon.empty()) {
         // the variables' slots exist from the start; an argument's holds
         // the value it came with

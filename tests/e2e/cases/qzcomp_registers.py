@@ -249,6 +249,31 @@ def dead_variable(text):
 CASES.append(compiled("a kept variable past its last use leaves the x87 stack", DEAD_VARIABLE, dead_variable))
 
 
+# The same with a switch dense enough for a jump table before the loops: the
+# table's labels share one layout, and the other labels keep their own.
+TABLED_DEAD_VARIABLE = """double g(double);
+double f(const double *a, int n, int k) {
+  double first = 0, s = 0; int i;
+  switch (k) { case 0: first = 1; break; case 1: first = 2; break; case 2: first = 4; break;
+               case 3: first = 8; break; case 4: first = 3; break; case 5: first = 5; break; }
+  for (i = 0; i < n; ++i) first += a[i];
+  s = first;
+  for (i = 0; i < n; ++i) s += g(a[i]);
+  return s;
+}
+"""
+
+
+def tabled_dead_variable(text):
+    if not re.search(r"jmpl\s+\*", text):
+        return f"the switch has no jump table:\n{text}"
+    return dead_variable(text)
+
+
+CASES.append(compiled("past a jump table a variable past its last use leaves the x87 stack", TABLED_DEAD_VARIABLE,
+                      tabled_dead_variable))
+
+
 BLOCKS = """double f(int n) {
   double r = 0;
   { double a = n * 2.0; r += a * a; }

@@ -155,6 +155,34 @@ done:
     return r + c;
 }
 
+/* A switch dense enough for a jump table, inside a loop: the case labels
+   share one layout, while the later loop, whose call empties the stack,
+   keeps only what lives there; one variable dies at the switch's end, one
+   is given its value in a case, one is kept by some cases only. */
+static double tabled(int n)
+{
+    double a = 0.5, b = 1, c = 0, s = 0;
+    int i;
+    for (i = 0; i < n; ++i) {
+        switch (i % 7) {
+        case 0: a += data[i & 15]; break;
+        case 1: b *= 1.25; break;
+        case 2: c = a - b; break;
+        case 3: a -= c; /* fall through */
+        case 4: b += a; break;
+        case 5: continue;
+        default: a *= 0.5; break;
+        }
+        c += 1;
+    }
+    s = a + b;
+    for (i = 0; i < n; ++i) {
+        s += twice(data[i & 15]);
+        x87_probe();
+    }
+    return s + c;
+}
+
 int main(void)
 {
     printf("%.4f %.4f\n", sums(16), sums(40));
@@ -164,6 +192,7 @@ int main(void)
     printf("%.4f\n", depth(6));
     printf("%d\n", conversions(12));
     printf("%.4f %.4f\n", staggered(3), staggered(12));
+    printf("%.4f %.4f\n", tabled(6), tabled(30));
     printf("calls with x87 values on the stack: %d\n", busy);
     return 0;
 }
