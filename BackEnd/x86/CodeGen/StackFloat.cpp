@@ -36,9 +36,11 @@
 // finds the stack empty, and come back at the next label or branch. Where
 // every way into each label is a known jump or the fall-through, a label
 // keeps only those live there, so one past its last use takes no slot. A
-// jump through a switch's table is known too: it cannot set the layout per
-// target, so the labels its table names (and those other tables join to
-// them) share one, the variables live at any of them.
+// jump through a switch's table goes to the labels its table names, and a
+// jump to a computed address to one of the labels whose address the code
+// takes: such a jump cannot set the layout per target, so the labels it may
+// reach (and those another such jump joins to them) share one, the
+// variables live at any of them.
 
 namespace {
 
@@ -66,7 +68,8 @@ struct State {
     std::unordered_map<uint32_t, uint32_t> labelAt;
     std::vector<Inst *> *list = nullptr;
     std::vector<uint8_t> liveIn;   // per instruction: the variables (bits by their place in `pinned`) live before it
-    std::unordered_map<uint32_t, uint8_t> sharedLayout;  // per label a table reaches: the variables its group keeps
+    std::unordered_map<uint32_t, uint8_t> sharedLayout;  // per label such a jump reaches: the variables its group keeps
+    std::vector<uint32_t> taken;   // the labels whose address the code takes
     std::unordered_map<uint16_t, uint32_t> definitions;  // per temporary
     std::vector<uint16_t> single;  // temporaries whose one value is a single-precision number
 } S;
@@ -273,6 +276,16 @@ const std::vector<uint32_t> *tableTargets(const Inst *i) {
     return Switch_TableTargets(i->op[0].ref);
 }
 
+// The labels a jump that names none may reach: its table's, or for a jump to
+// a computed address those whose address is taken (none known: null).
+const std::vector<uint32_t> *jumpTargets(const Inst *i) {
+    if (i->opcode != OP_JMP || i->op[0].opclass == OcLabel)
+        return nullptr;
+    if (const std::vector<uint32_t> *targets = tableTargets(i))
+        return targets;
+    return S.taken.empty() ? nullptr : &S.taken;
+}
+
 // The variables kept on the stack where the instruction at `k` begins: those
 // live there, in their order; at a label a table reaches, its group's.
 std::vector<uint16_t> canonAt(uint32_t k) {
@@ -294,7 +307,7 @@ std::vector<uint16_t> canonHere() {
     const Inst *inst = S.cur;
     if (inst->opcode == OP_LABEL)
         return canonAt(S.index);
-    if (const std::vector<uint32_t> *targets = tableTargets(inst)) {
+    if (const std::vector<uint32_t> *targets = jumpTargets(inst)) {
         auto it = targets->empty() ? S.sharedLayout.end() : S.sharedLayout.find(targets->front());
         return it == S.sharedLayout.end() ? S.canon : canonOf(it->second);
     }
@@ -1343,7 +1356,7 @@ void computeLiveness(const std::vector<Inst *> &list) {
                         out |= it == labels.end() ? all : S.liveIn[it->second];
                     }
                 if (!known && i->opcode == OP_JMP) {
-                    if (const std::vector<uint32_t> *targets = tableTargets(i)) {
+                    if (const std::vector<uint32_t> *targets = jumpTargets(i)) {
                         for (uint32_t label : *targets) {
                             auto it = labels.find(label);
                             out |= it == labels.end() ? all : S.liveIn[it->second];
@@ -1362,9 +1375,9 @@ void computeLiveness(const std::vector<Inst *> &list) {
     }
 }
 
-// The labels the same table reaches, or that two tables both reach, form a
+// The labels one jump may reach, or that two such jumps both reach, form a
 // group; every label of a group keeps the variables live at any of them.
-void shareTableLayouts(const std::vector<Inst *> &list) {
+void shareLayouts(const std::vector<Inst *> &list) {
     S.sharedLayout.clear();
     std::unordered_map<uint32_t, uint32_t> parent;
     auto find = [&](uint32_t label) {
@@ -1372,12 +1385,17 @@ void shareTableLayouts(const std::vector<Inst *> &list) {
             label = parent[label] = parent[parent[label]];
         return label;
     };
+    auto join = [&](const std::vector<uint32_t> &targets) {
+        for (uint32_t label : targets) {
+            parent.emplace(label, label);
+            parent[find(label)] = find(targets.front());
+        }
+    };
+    // a taken address may be entered in ways the list does not show
+    join(S.taken);
     for (const Inst *i : list)
-        if (const std::vector<uint32_t> *targets = tableTargets(i))
-            for (uint32_t label : *targets) {
-                parent.emplace(label, label);
-                parent[find(label)] = find(targets->front());
-            }
+        if (const std::vector<uint32_t> *targets = jumpTargets(i))
+            join(*targets);
     if (parent.empty())
         return;
     std::unordered_map<uint32_t, uint8_t> groupMask;
@@ -1518,6 +1536,7 @@ void StackFloat_GenInsts() {
     S.canon = S.pinned;
     std::vector<Inst *> list;
     S.perLabel = true;
+    bool computed = false, unknown = false;
     for (Inst *i = InstList.first; i; i = i->next) {
         bool labelled = false;
         for (const Oper &o : i->op)
@@ -1530,20 +1549,30 @@ void StackFloat_GenInsts() {
             }
         if (i->opcode == OP_LABEL)
             S.labelAt[i->op[0].value] = uint32_t(list.size());
-        // a jump to a computed address, or a label's address taken: the ways
-        // into a label are not all known, and every label keeps every variable
         bool branch = Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI && !isExit(i) &&
                       i->opcode != OP_RET && i->opcode != OP_RETN && i->opcode != OP_PS_RET;
-        if ((branch && !labelled && !tableTargets(i)) || (labelled && !branch && i->opcode != OP_LABEL && !isExit(i)))
-            S.perLabel = false;
+        // a jump to a computed address reaches a label whose address is
+        // taken; with no such label, or another branch that names none, the
+        // ways into a label are not all known and every label keeps every
+        // variable
+        if (branch && !labelled && !tableTargets(i)) {
+            computed = true;
+            unknown = unknown || i->opcode != OP_JMP;
+        }
+        if (labelled && !branch && i->opcode != OP_LABEL && !isExit(i))
+            for (const Oper &o : i->op)
+                if (o.opclass == OcLabel && o.value != 0)
+                    S.taken.push_back(o.value);
         for (int k = 0, n = definedOperands(i); k < n; ++k)
             if (isVirt(i->op[k]))
                 ++S.definitions[i->op[k].reg];
         list.push_back(i);
     }
+    if (unknown || (computed && S.taken.empty()))
+        S.perLabel = false;
     computeLiveness(list);
     S.list = &list;
-    shareTableLayouts(list);
+    shareLayouts(list);
     if (!list.empty() && !S.canon.empty()) {
         // the variables' slots exist from the start; an argument's holds
         // the value it came with

@@ -274,6 +274,33 @@ CASES.append(compiled("past a jump table a variable past its last use leaves the
                       tabled_dead_variable))
 
 
+# And with a computed goto: it reaches the labels whose address is taken.
+COMPUTED_DEAD_VARIABLE = """double g(double);
+double f(const double *a, int n, int k) {
+  double first = 0, s = 0; int i;
+  void *p = k ? &&one : &&two;
+  goto *p;
+one: first = 1; goto go;
+two: first = 2;
+go:
+  for (i = 0; i < n; ++i) first += a[i];
+  s = first;
+  for (i = 0; i < n; ++i) s += g(a[i]);
+  return s;
+}
+"""
+
+
+def computed_dead_variable(text):
+    if not re.search(r"jmpl\s+\*%e", text):
+        return f"the goto is not a jump to a register:\n{text}"
+    return dead_variable(text)
+
+
+CASES.append(compiled("past a computed goto a variable past its last use leaves the x87 stack", COMPUTED_DEAD_VARIABLE,
+                      computed_dead_variable))
+
+
 BLOCKS = """double f(int n) {
   double r = 0;
   { double a = n * 2.0; r += a * a; }

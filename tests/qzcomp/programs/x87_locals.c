@@ -3,7 +3,8 @@
    than the stack keeps; values across calls inside loops and across
    recursion; early returns from inside loops; conditional and compound
    assignments, increments, conversions from and to integers, comparisons
-   of two variables, and variables passed to a variadic call. Every call
+   of two variables, variables passed to a variadic call, a switch through
+   a jump table and computed gotos. Every call
    finds the x87 stack empty: a probe counts the empty registers in the tag
    word from inside the loops.
    clang-flags: -fasm-blocks */
@@ -183,6 +184,35 @@ static double tabled(int n)
     return s + c;
 }
 
+/* Computed gotos: each label whose address is taken is entered with the
+   same layout, from the goto and from the code above it; the variable
+   chosen there lives on in a loop, another dies before the loop with a
+   call. */
+static double computed(int n)
+{
+    static void *steps[] = {&&add, &&scale, &&done};
+    double acc = 1, keep = 0.25, s;
+    int i = 0;
+    goto *steps[0];
+add:
+    acc += data[i & 15];
+    keep += acc;
+    if (++i < n)
+        goto *steps[i & 1];
+    goto *steps[2];
+scale:
+    acc *= 0.5;
+    if (++i < n)
+        goto *steps[(i & 3) == 3];
+done:
+    s = keep;
+    for (i = 0; i < n; ++i) {
+        s += twice(data[i & 15]);
+        x87_probe();
+    }
+    return s + acc;
+}
+
 int main(void)
 {
     printf("%.4f %.4f\n", sums(16), sums(40));
@@ -193,6 +223,7 @@ int main(void)
     printf("%d\n", conversions(12));
     printf("%.4f %.4f\n", staggered(3), staggered(12));
     printf("%.4f %.4f\n", tabled(6), tabled(30));
+    printf("%.4f %.4f\n", computed(1), computed(9));
     printf("calls with x87 values on the stack: %d\n", busy);
     return 0;
 }
