@@ -331,8 +331,29 @@ void canonicalize() {
         return;
     }
     size_t j = 0;
-    while (j < S.stack.size() && j < canon.size() && S.stack[j] == canon[j])
-        ++j;
+    for (;;) {
+        while (j < S.stack.size() && j < canon.size() && S.stack[j] == canon[j])
+            ++j;
+        // A value the layout wants in a slot whose own value is needed no
+        // more comes down into it (FSTP ST(i)) rather than through its home.
+        if (j >= canon.size() || j + 1 >= S.stack.size())
+            break;
+        uint16_t x = S.stack[j];
+        bool discarded = x == kCopy || dies(x) || (isPinned(x) && !liveHere(x));
+        int at = depthOf(canon[j]);
+        if (!discarded || std::find(canon.begin() + long(j), canon.end(), x) != canon.end() || at < 0 ||
+            S.stack.size() - 1 - size_t(at) <= j)
+            break;
+        if (at > 0) {
+            Oper r = st(at);
+            put(OP_FXCH, SZ_NONE, &r);
+            std::swap(S.stack[S.stack.size() - 1 - size_t(at)], S.stack.back());
+        }
+        Oper r = st(int(S.stack.size() - 1 - j));
+        put(OP_FSTP, SZ_QWORD, &r);
+        S.stack[j] = S.stack.back();
+        S.stack.pop_back();
+    }
     while (S.stack.size() > j)
         storeTopHome();
     for (; j < canon.size(); ++j) {

@@ -301,6 +301,40 @@ CASES.append(compiled("past a computed goto a variable past its last use leaves 
                       computed_dead_variable))
 
 
+# A value the label after a switch keeps comes down into the slot of one that
+# is needed no more (FSTP ST(i)), not through the frame: the first case's arm
+# reaches no memory.
+SWITCH_JOIN = """double cases(int which, double v) {
+  double out = 0;
+  switch (which) {
+  case 0: { double a = v * v; out = a + 1; break; }
+  case 1: { double b = v / 3; out = b - 1; break; }
+  case 2: { long long c = (long long)v; out = (double)(c * c); break; }
+  default: { double d = -v; out = d; break; }
+  }
+  return out;
+}
+"""
+
+
+def switch_join(text):
+    lines = [t for _, t in function_lines(text, "_cases")]
+    starts = [k for k, t in enumerate(lines) if re.match(r"jmpl\s+\*", t)]
+    if not starts:
+        return f"the switch has no jump table:\n{text}"
+    arm = []
+    for t in lines[starts[0] + 1:]:
+        if t.startswith("jmp"):
+            break
+        arm.append(t)
+    if not arm or [t for t in arm if "(%e" in t]:
+        return f"the first case reaches memory: {arm}\n{text}"
+    return None
+
+
+CASES.append(compiled("after a switch a kept value comes down into a free slot", SWITCH_JOIN, switch_join))
+
+
 BLOCKS = """double f(int n) {
   double r = 0;
   { double a = n * 2.0; r += a * a; }
