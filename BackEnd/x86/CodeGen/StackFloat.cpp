@@ -320,8 +320,10 @@ std::vector<uint16_t> canonHere() {
 }
 
 // At a label or branch: the variables kept on the stack in their order and
-// nothing else. What lies above the longest part already in order goes (to
-// its home when still needed); the rest comes back from the homes.
+// nothing else. Where the part already in order ends in a value needed no
+// more, the next variable of the order comes down into its slot; what lies
+// above then goes (to its home when still needed) and the rest comes back
+// from the homes.
 void canonicalize() {
     const std::vector<uint16_t> canon = canonHere();
     if (S.perLabel && S.cur->opcode == OP_LABEL && S.index > 0 &&
