@@ -4,9 +4,9 @@
    recursion; early returns from inside loops; conditional and compound
    assignments, increments, conversions from and to integers, comparisons
    of two variables, variables passed to a variadic call, a switch through
-   a jump table and computed gotos. Every call
-   finds the x87 stack empty: a probe counts the empty registers in the tag
-   word from inside the loops.
+   a jump table, computed gotos and an expression deeper than the stack
+   leaves room for. Every call finds the x87 stack empty: a probe counts the
+   empty registers in the tag word from inside the loops.
    clang-flags: -fasm-blocks */
 int printf(const char *, ...);
 
@@ -213,6 +213,27 @@ done:
     return s + acc;
 }
 
+/* An expression that needs more slots than the kept variables leave: its
+   partial results go to memory and come back, the variables stay. */
+#define P1(k) data[((k) + i) & 15]
+#define P2(k) (P1(k) + P1(k + 1))
+#define P4(k) (P2(k) * P2(k + 2))
+#define P8(k) (P4(k) - P4(k + 4))
+#define P16(k) (P8(k) + P8(k + 8))
+#define P32(k) (P16(k) * 0.001 - P16(k + 16) * 0.002)
+#define P64(k) (P32(k) + P32(k + 32) / (P1(k + 5) * P1(k + 5) + 1))
+static double crowded(int n)
+{
+    double a = 1, b = 2, c = 3;
+    int i;
+    for (i = 0; i < n; ++i) {
+        a += P64(0) * b;
+        b = b * 0.5 + c * 0.25;
+        c -= a * 0.001;
+    }
+    return a + b + c;
+}
+
 int main(void)
 {
     printf("%.4f %.4f\n", sums(16), sums(40));
@@ -224,6 +245,7 @@ int main(void)
     printf("%.4f %.4f\n", staggered(3), staggered(12));
     printf("%.4f %.4f\n", tabled(6), tabled(30));
     printf("%.4f %.4f\n", computed(1), computed(9));
+    printf("%.6f %.6f\n", crowded(3), crowded(17));
     printf("calls with x87 values on the stack: %d\n", busy);
     return 0;
 }
