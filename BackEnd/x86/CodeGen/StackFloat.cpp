@@ -1302,8 +1302,13 @@ void markResultOnStack(const std::vector<Inst *> &list, uint32_t k) {
     }
 }
 
+// The plain way out, a return (a funclet's to the run time among them), or
+// a jump into another function's code (the exception stub's jump to the run
+// time's frame handler).
 bool isExit(const Inst *inst) {
-    if (inst->opcode == OP_RET || inst->opcode == OP_PS_RET)
+    if (inst->opcode == OP_RET || inst->opcode == OP_RETN || inst->opcode == OP_RETF || inst->opcode == OP_PS_RET)
+        return true;
+    if (inst->opcode == OP_JMP && inst->op[0].mode == OmNameRef)
         return true;
     return inst->opcode == OP_JMP && inst->op[0].opclass == OcLabel && inst->op[0].value == 0;
 }
