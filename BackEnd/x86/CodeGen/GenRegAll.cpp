@@ -24,6 +24,7 @@
 #include "FrontEnd/Common/SmallBitVector.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Switch.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 
 uint32_t RegAll_GlobalRegisterVars[4];
@@ -212,14 +213,25 @@ bool directBranch(const Inst *i) {
     return Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI;
 }
 
+// The labels a jump that names none may reach: its switch table's, or for a
+// jump to a computed address those whose address the code takes.
+const std::vector<uint32_t> &indirectTargets(const Inst *i, const std::vector<uint32_t> &taken) {
+    if (i->op[0].opclass == OcMemory && i->op[0].ref)
+        if (const std::vector<uint32_t> *entries = Switch_TableTargets(i->op[0].ref))
+            return *entries;
+    return taken;
+}
+
 // One walk of the depth check. A label not reached from above starts from
-// the depth its jumps bring, once one of them was walked; one that only a
-// jump table reaches starts from the depth of the table's jump; any other
-// is passed over until a later walk knows it. Returns false on a fault;
-// `learned` tells whether a label got its depth in this walk.
-bool checkStackWalk(bool resultOnStack, const std::set<uint32_t> &direct, std::unordered_map<uint32_t, int32_t> &labels,
+// the depth its jumps bring, once one of them was walked (a jump through a
+// table reaches each label of its table, a jump to a computed address each
+// whose address is taken), and is passed over until a later walk knows it;
+// code that no jump reaches (the exception stub and the funclets the run
+// time enters) is not walked. Returns false on a fault; `learned` tells
+// whether a label got its depth in this walk.
+bool checkStackWalk(bool resultOnStack, const std::vector<uint32_t> &taken, std::unordered_map<uint32_t, int32_t> &labels,
                     bool *learned) {
-    int32_t depth = 8, tableDepth = -1;
+    int32_t depth = 8;
     bool reachable = true;
     Object *reduce = Intrinsics_ReduceRoutine(), *pow = Intrinsics_InlinePowRoutine();
     *learned = false;
@@ -238,10 +250,6 @@ bool checkStackWalk(bool resultOnStack, const std::set<uint32_t> &direct, std::u
             } else if (it != labels.end()) {
                 depth = it->second;
                 reachable = true;
-            } else if (!direct.count(label) && tableDepth >= 0) {
-                depth = tableDepth;
-                reachable = true;
-                reach(label);
             }
             continue;
         }
@@ -278,8 +286,10 @@ bool checkStackWalk(bool resultOnStack, const std::set<uint32_t> &direct, std::u
                 if (o.opclass == OcLabel && !reach(o.value))
                     return false;
         }
-        if (i->opcode == OP_JMP && i->op[0].opclass != OcLabel)
-            tableDepth = depth;
+        if (i->opcode == OP_JMP && i->op[0].opclass != OcLabel && i->op[0].mode != OmNameRef)
+            for (uint32_t label : indirectTargets(i, taken))
+                if (!reach(label))
+                    return false;
         uint8_t uses, defs;
         int32_t delta = 0;
         Inst_GetImplicitFPEffects(i, &uses, &defs, &delta);
@@ -298,21 +308,23 @@ bool checkStackWalk(bool resultOnStack, const std::set<uint32_t> &direct, std::u
 }  // namespace
 
 bool FPRegAll_CheckStack(bool resultOnStack) {
-    std::set<uint32_t> direct;
+    // the labels whose address other code than a jump takes: a jump to a
+    // computed address may reach them
+    std::vector<uint32_t> taken;
     for (Inst *i = InstList.first; i; i = i->next) {
         if (i->flags & INST_INLINEASM)
             return true;  // the inline-assembler check judges such code
-        if (directBranch(i))
+        if (!directBranch(i) && i->opcode != OP_LABEL)
             for (const Oper &o : i->op)
-                if (o.opclass == OcLabel)
-                    direct.insert(o.value);
+                if (o.opclass == OcLabel && o.value != 0)
+                    taken.push_back(o.value);
     }
     // A loop's head reached only from its end is known one walk after the
     // end; each walk learns at least one label or the check is complete.
     std::unordered_map<uint32_t, int32_t> labels;
     for (int walk = 0; walk < 64; ++walk) {
         bool learned;
-        if (!checkStackWalk(resultOnStack, direct, labels, &learned))
+        if (!checkStackWalk(resultOnStack, taken, labels, &learned))
             return false;
         if (!learned)
             return true;

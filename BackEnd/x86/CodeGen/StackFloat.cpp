@@ -14,6 +14,7 @@
 #include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Switch.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
@@ -34,7 +35,12 @@
 // across the back edge; around a call they go to their homes, since a call
 // finds the stack empty, and come back at the next label or branch. Where
 // every way into each label is a known jump or the fall-through, a label
-// keeps only those live there, so one past its last use takes no slot.
+// keeps only those live there, so one past its last use takes no slot. A
+// jump through a switch's table goes to the labels its table names, and a
+// jump to a computed address to one of the labels whose address the code
+// takes: such a jump cannot set the layout per target, so the labels it may
+// reach (and those another such jump joins to them) share one, the
+// variables live at any of them.
 
 namespace {
 
@@ -62,6 +68,8 @@ struct State {
     std::unordered_map<uint32_t, uint32_t> labelAt;
     std::vector<Inst *> *list = nullptr;
     std::vector<uint8_t> liveIn;   // per instruction: the variables (bits by their place in `pinned`) live before it
+    std::unordered_map<uint32_t, uint8_t> sharedLayout;  // per label such a jump reaches: the variables its group keeps
+    std::vector<uint32_t> taken;   // the labels whose address the code takes
     std::unordered_map<uint16_t, uint32_t> definitions;  // per temporary
     std::vector<uint16_t> single;  // temporaries whose one value is a single-precision number
 } S;
@@ -252,14 +260,43 @@ void spillAll() {
 
 bool isExit(const Inst *inst);
 
-// The variables kept on the stack where the instruction at `k` begins: those
-// live there, in their order.
-std::vector<uint16_t> canonAt(uint32_t k) {
+std::vector<uint16_t> canonOf(uint8_t mask) {
     std::vector<uint16_t> kept;
     for (uint16_t v : S.canon)
-        if (k < S.liveIn.size() && (S.liveIn[k] & pinnedBit(v)))
+        if (mask & pinnedBit(v))
             kept.push_back(v);
     return kept;
+}
+
+// The labels a jump through one of the function's switch tables may reach,
+// or null for any other instruction.
+const std::vector<uint32_t> *tableTargets(const Inst *i) {
+    if (i->opcode != OP_JMP || i->op[0].opclass != OcMemory || !i->op[0].ref)
+        return nullptr;
+    return Switch_TableTargets(i->op[0].ref);
+}
+
+// The labels a jump that names none may reach: its table's, or for a jump to
+// a computed address those whose address is taken (none known: null).
+const std::vector<uint32_t> *jumpTargets(const Inst *i) {
+    if (i->opcode != OP_JMP || i->op[0].opclass == OcLabel)
+        return nullptr;
+    if (const std::vector<uint32_t> *targets = tableTargets(i))
+        return targets;
+    return S.taken.empty() ? nullptr : &S.taken;
+}
+
+// The variables kept on the stack where the instruction at `k` begins: those
+// live there, in their order; at a label a table reaches, its group's.
+std::vector<uint16_t> canonAt(uint32_t k) {
+    if (k >= S.liveIn.size())
+        return {};
+    if (S.list && (*S.list)[k]->opcode == OP_LABEL) {
+        auto it = S.sharedLayout.find((*S.list)[k]->op[0].value);
+        if (it != S.sharedLayout.end())
+            return canonOf(it->second);
+    }
+    return canonOf(S.liveIn[k]);
 }
 
 // The layout the current label, or the label the current branch goes to,
@@ -270,6 +307,10 @@ std::vector<uint16_t> canonHere() {
     const Inst *inst = S.cur;
     if (inst->opcode == OP_LABEL)
         return canonAt(S.index);
+    if (const std::vector<uint32_t> *targets = jumpTargets(inst)) {
+        auto it = targets->empty() ? S.sharedLayout.end() : S.sharedLayout.find(targets->front());
+        return it == S.sharedLayout.end() ? S.canon : canonOf(it->second);
+    }
     for (const Oper &o : inst->op)
         if (o.opclass == OcLabel) {
             auto it = S.labelAt.find(o.value);
@@ -279,8 +320,10 @@ std::vector<uint16_t> canonHere() {
 }
 
 // At a label or branch: the variables kept on the stack in their order and
-// nothing else. What lies above the longest part already in order goes (to
-// its home when still needed); the rest comes back from the homes.
+// nothing else. Where the part already in order ends in a value needed no
+// more, the next variable of the order comes down into its slot; what lies
+// above then goes (to its home when still needed) and the rest comes back
+// from the homes.
 void canonicalize() {
     const std::vector<uint16_t> canon = canonHere();
     if (S.perLabel && S.cur->opcode == OP_LABEL && S.index > 0 &&
@@ -290,8 +333,29 @@ void canonicalize() {
         return;
     }
     size_t j = 0;
-    while (j < S.stack.size() && j < canon.size() && S.stack[j] == canon[j])
-        ++j;
+    for (;;) {
+        while (j < S.stack.size() && j < canon.size() && S.stack[j] == canon[j])
+            ++j;
+        // A value the layout wants in a slot whose own value is needed no
+        // more comes down into it (FSTP ST(i)) rather than through its home.
+        if (j >= canon.size() || j + 1 >= S.stack.size())
+            break;
+        uint16_t x = S.stack[j];
+        bool discarded = x == kCopy || dies(x) || (isPinned(x) && !liveHere(x));
+        int at = depthOf(canon[j]);
+        if (!discarded || std::find(canon.begin() + long(j), canon.end(), x) != canon.end() || at < 0 ||
+            S.stack.size() - 1 - size_t(at) <= j)
+            break;
+        if (at > 0) {
+            Oper r = st(at);
+            put(OP_FXCH, SZ_NONE, &r);
+            std::swap(S.stack[S.stack.size() - 1 - size_t(at)], S.stack.back());
+        }
+        Oper r = st(int(S.stack.size() - 1 - j));
+        put(OP_FSTP, SZ_QWORD, &r);
+        S.stack[j] = S.stack.back();
+        S.stack.pop_back();
+    }
     while (S.stack.size() > j)
         storeTopHome();
     for (; j < canon.size(); ++j) {
@@ -1238,8 +1302,13 @@ void markResultOnStack(const std::vector<Inst *> &list, uint32_t k) {
     }
 }
 
+// The plain way out, a return (a funclet's to the run time among them), or
+// a jump into another function's code (the exception stub's jump to the run
+// time's frame handler).
 bool isExit(const Inst *inst) {
-    if (inst->opcode == OP_RET || inst->opcode == OP_PS_RET)
+    if (inst->opcode == OP_RET || inst->opcode == OP_RETN || inst->opcode == OP_RETF || inst->opcode == OP_PS_RET)
+        return true;
+    if (inst->opcode == OP_JMP && inst->op[0].mode == OmNameRef)
         return true;
     return inst->opcode == OP_JMP && inst->op[0].opclass == OcLabel && inst->op[0].value == 0;
 }
@@ -1314,8 +1383,16 @@ void computeLiveness(const std::vector<Inst *> &list) {
                         auto it = labels.find(o.value);
                         out |= it == labels.end() ? all : S.liveIn[it->second];
                     }
-                if (!known && i->opcode == OP_JMP)
-                    out = all;
+                if (!known && i->opcode == OP_JMP) {
+                    if (const std::vector<uint32_t> *targets = jumpTargets(i)) {
+                        for (uint32_t label : *targets) {
+                            auto it = labels.find(label);
+                            out |= it == labels.end() ? all : S.liveIn[it->second];
+                        }
+                    } else {
+                        out = all;
+                    }
+                }
             }
             uint8_t in = uint8_t(uses[k] | (out & ~defs[k]));
             if (in != S.liveIn[k]) {
@@ -1324,6 +1401,37 @@ void computeLiveness(const std::vector<Inst *> &list) {
             }
         }
     }
+}
+
+// The labels one jump may reach, or that two such jumps both reach, form a
+// group; every label of a group keeps the variables live at any of them.
+void shareLayouts(const std::vector<Inst *> &list) {
+    S.sharedLayout.clear();
+    std::unordered_map<uint32_t, uint32_t> parent;
+    auto find = [&](uint32_t label) {
+        while (parent[label] != label)
+            label = parent[label] = parent[parent[label]];
+        return label;
+    };
+    auto join = [&](const std::vector<uint32_t> &targets) {
+        for (uint32_t label : targets) {
+            parent.emplace(label, label);
+            parent[find(label)] = find(targets.front());
+        }
+    };
+    // a taken address may be entered in ways the list does not show
+    join(S.taken);
+    for (const Inst *i : list)
+        if (const std::vector<uint32_t> *targets = jumpTargets(i))
+            join(*targets);
+    if (parent.empty())
+        return;
+    std::unordered_map<uint32_t, uint8_t> groupMask;
+    for (const auto &[label, at] : S.labelAt)
+        if (parent.count(label))
+            groupMask[find(label)] |= S.liveIn[at];
+    for (const auto &entry : parent)
+        S.sharedLayout[entry.first] = groupMask[find(entry.first)];
 }
 
 }  // namespace
@@ -1456,6 +1564,7 @@ void StackFloat_GenInsts() {
     S.canon = S.pinned;
     std::vector<Inst *> list;
     S.perLabel = true;
+    bool computed = false, unknown = false;
     for (Inst *i = InstList.first; i; i = i->next) {
         bool labelled = false;
         for (const Oper &o : i->op)
@@ -1468,19 +1577,30 @@ void StackFloat_GenInsts() {
             }
         if (i->opcode == OP_LABEL)
             S.labelAt[i->op[0].value] = uint32_t(list.size());
-        // a jump through a table, or a label's address taken: the ways into
-        // a label are not all known, and every label keeps every variable
         bool branch = Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI && !isExit(i) &&
                       i->opcode != OP_RET && i->opcode != OP_RETN && i->opcode != OP_PS_RET;
-        if ((branch && !labelled) || (labelled && !branch && i->opcode != OP_LABEL && !isExit(i)))
-            S.perLabel = false;
+        // a jump to a computed address reaches a label whose address is
+        // taken; with no such label, or another branch that names none, the
+        // ways into a label are not all known and every label keeps every
+        // variable
+        if (branch && !labelled && !tableTargets(i)) {
+            computed = true;
+            unknown = unknown || i->opcode != OP_JMP;
+        }
+        if (labelled && !branch && i->opcode != OP_LABEL && !isExit(i))
+            for (const Oper &o : i->op)
+                if (o.opclass == OcLabel && o.value != 0)
+                    S.taken.push_back(o.value);
         for (int k = 0, n = definedOperands(i); k < n; ++k)
             if (isVirt(i->op[k]))
                 ++S.definitions[i->op[k].reg];
         list.push_back(i);
     }
+    if (unknown || (computed && S.taken.empty()))
+        S.perLabel = false;
     computeLiveness(list);
     S.list = &list;
+    shareLayouts(list);
     if (!list.empty() && !S.canon.empty()) {
         // the variables' slots exist from the start; an argument's holds
         // the value it came with

@@ -159,6 +159,13 @@ Object *newTableObject(uint32_t entries) {
 
 void Switch_ResetTables() { tables.clear(); }
 
+const std::vector<uint32_t> *Switch_TableTargets(const Object *table) {
+    for (const SwitchTable &t : tables)
+        if (t.table == table)
+            return &t.entries;
+    return nullptr;
+}
+
 void GenSwitchWithTable(Statement *statement) {
     SwitchInfo *info = statement->switchInfo;
     ENode *selector = statement->expr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct Statement;
 struct Object;
@@ -12,6 +13,9 @@ struct Object;
 void GenSwitchWithTable(Statement *statement);
 // Empties the function's list of tables (before its code is generated).
 void Switch_ResetTables();
+// The labels the function's jump through `table` may reach (one per entry),
+// or null when `table` is none of the function's tables.
+const std::vector<uint32_t> *Switch_TableTargets(const Object *table);
 // Writes every table of the function whose code starts at `codeStart` in its
 // section, each entry relocated against `function` to its label.
 void Switch_WriteTables(Object *function, uint32_t codeStart);

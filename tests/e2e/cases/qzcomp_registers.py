@@ -249,6 +249,92 @@ def dead_variable(text):
 CASES.append(compiled("a kept variable past its last use leaves the x87 stack", DEAD_VARIABLE, dead_variable))
 
 
+# The same with a switch dense enough for a jump table before the loops: the
+# table's labels share one layout, and the other labels keep their own.
+TABLED_DEAD_VARIABLE = """double g(double);
+double f(const double *a, int n, int k) {
+  double first = 0, s = 0; int i;
+  switch (k) { case 0: first = 1; break; case 1: first = 2; break; case 2: first = 4; break;
+               case 3: first = 8; break; case 4: first = 3; break; case 5: first = 5; break; }
+  for (i = 0; i < n; ++i) first += a[i];
+  s = first;
+  for (i = 0; i < n; ++i) s += g(a[i]);
+  return s;
+}
+"""
+
+
+def tabled_dead_variable(text):
+    if not re.search(r"jmpl\s+\*", text):
+        return f"the switch has no jump table:\n{text}"
+    return dead_variable(text)
+
+
+CASES.append(compiled("past a jump table a variable past its last use leaves the x87 stack", TABLED_DEAD_VARIABLE,
+                      tabled_dead_variable))
+
+
+# And with a computed goto: it reaches the labels whose address is taken.
+COMPUTED_DEAD_VARIABLE = """double g(double);
+double f(const double *a, int n, int k) {
+  double first = 0, s = 0; int i;
+  void *p = k ? &&one : &&two;
+  goto *p;
+one: first = 1; goto go;
+two: first = 2;
+go:
+  for (i = 0; i < n; ++i) first += a[i];
+  s = first;
+  for (i = 0; i < n; ++i) s += g(a[i]);
+  return s;
+}
+"""
+
+
+def computed_dead_variable(text):
+    if not re.search(r"jmpl\s+\*%e", text):
+        return f"the goto is not a jump to a register:\n{text}"
+    return dead_variable(text)
+
+
+CASES.append(compiled("past a computed goto a variable past its last use leaves the x87 stack", COMPUTED_DEAD_VARIABLE,
+                      computed_dead_variable))
+
+
+# A value the label after a switch keeps comes down into the slot of one that
+# is needed no more (FSTP ST(i)), not through the frame: the first case's arm
+# reaches no memory.
+SWITCH_JOIN = """double cases(int which, double v) {
+  double out = 0;
+  switch (which) {
+  case 0: { double a = v * v; out = a + 1; break; }
+  case 1: { double b = v / 3; out = b - 1; break; }
+  case 2: { long long c = (long long)v; out = (double)(c * c); break; }
+  default: { double d = -v; out = d; break; }
+  }
+  return out;
+}
+"""
+
+
+def switch_join(text):
+    lines = [t for _, t in function_lines(text, "_cases")]
+    starts = [k for k, t in enumerate(lines) if re.match(r"jmpl\s+\*", t)]
+    if not starts:
+        return f"the switch has no jump table:\n{text}"
+    arm = []
+    for t in lines[starts[0] + 1:]:
+        if t.startswith("jmp"):
+            break
+        arm.append(t)
+    if not arm or [t for t in arm if "(%e" in t]:
+        return f"the first case reaches memory: {arm}\n{text}"
+    return None
+
+
+CASES.append(compiled("after a switch a kept value comes down into a free slot", SWITCH_JOIN, switch_join))
+
+
 BLOCKS = """double f(int n) {
   double r = 0;
   { double a = n * 2.0; r += a * a; }

@@ -3,9 +3,10 @@
    than the stack keeps; values across calls inside loops and across
    recursion; early returns from inside loops; conditional and compound
    assignments, increments, conversions from and to integers, comparisons
-   of two variables, and variables passed to a variadic call. Every call
-   finds the x87 stack empty: a probe counts the empty registers in the tag
-   word from inside the loops.
+   of two variables, variables passed to a variadic call, a switch through
+   a jump table, computed gotos and an expression deeper than the stack
+   leaves room for. Every call finds the x87 stack empty: a probe counts the
+   empty registers in the tag word from inside the loops.
    clang-flags: -fasm-blocks */
 int printf(const char *, ...);
 
@@ -155,6 +156,84 @@ done:
     return r + c;
 }
 
+/* A switch dense enough for a jump table, inside a loop: the case labels
+   share one layout, while the later loop, whose call empties the stack,
+   keeps only what lives there; one variable dies at the switch's end, one
+   is given its value in a case, one is kept by some cases only. */
+static double tabled(int n)
+{
+    double a = 0.5, b = 1, c = 0, s = 0;
+    int i;
+    for (i = 0; i < n; ++i) {
+        switch (i % 7) {
+        case 0: a += data[i & 15]; break;
+        case 1: b *= 1.25; break;
+        case 2: c = a - b; break;
+        case 3: a -= c; /* fall through */
+        case 4: b += a; break;
+        case 5: continue;
+        default: a *= 0.5; break;
+        }
+        c += 1;
+    }
+    s = a + b;
+    for (i = 0; i < n; ++i) {
+        s += twice(data[i & 15]);
+        x87_probe();
+    }
+    return s + c;
+}
+
+/* Computed gotos: each label whose address is taken is entered with the
+   same layout, from the goto and from the code above it; the variable
+   chosen there lives on in a loop, another dies before the loop with a
+   call. */
+static double computed(int n)
+{
+    static void *steps[] = {&&add, &&scale, &&done};
+    double acc = 1, keep = 0.25, s;
+    int i = 0;
+    goto *steps[0];
+add:
+    acc += data[i & 15];
+    keep += acc;
+    if (++i < n)
+        goto *steps[i & 1];
+    goto *steps[2];
+scale:
+    acc *= 0.5;
+    if (++i < n)
+        goto *steps[(i & 3) == 3];
+done:
+    s = keep;
+    for (i = 0; i < n; ++i) {
+        s += twice(data[i & 15]);
+        x87_probe();
+    }
+    return s + acc;
+}
+
+/* An expression that needs more slots than the kept variables leave: its
+   partial results go to memory and come back, the variables stay. */
+#define P1(k) data[((k) + i) & 15]
+#define P2(k) (P1(k) + P1(k + 1))
+#define P4(k) (P2(k) * P2(k + 2))
+#define P8(k) (P4(k) - P4(k + 4))
+#define P16(k) (P8(k) + P8(k + 8))
+#define P32(k) (P16(k) * 0.001 - P16(k + 16) * 0.002)
+#define P64(k) (P32(k) + P32(k + 32) / (P1(k + 5) * P1(k + 5) + 1))
+static double crowded(int n)
+{
+    double a = 1, b = 2, c = 3;
+    int i;
+    for (i = 0; i < n; ++i) {
+        a += P64(0) * b;
+        b = b * 0.5 + c * 0.25;
+        c -= a * 0.001;
+    }
+    return a + b + c;
+}
+
 int main(void)
 {
     printf("%.4f %.4f\n", sums(16), sums(40));
@@ -164,6 +243,9 @@ int main(void)
     printf("%.4f\n", depth(6));
     printf("%d\n", conversions(12));
     printf("%.4f %.4f\n", staggered(3), staggered(12));
+    printf("%.4f %.4f\n", tabled(6), tabled(30));
+    printf("%.4f %.4f\n", computed(1), computed(9));
+    printf("%.6f %.6f\n", crowded(3), crowded(17));
     printf("calls with x87 values on the stack: %d\n", busy);
     return 0;
 }

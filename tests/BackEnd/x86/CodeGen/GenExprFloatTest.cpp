@@ -317,7 +317,7 @@ TEST_F(GenExprFloatTest, OperandsBesideCallsAreHoistedInFloatingOperations) {
 // same depth, a call finds the stack empty (a callee may leave its value),
 // and the function ends empty or holding only its result.
 TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
-    enum Step { Push, Pop, Call, CallWithResult, Label1, Label2, Jump1, Jump2, Branch1, Exit };
+    enum Step { Push, Pop, Call, CallWithResult, Label1, Label2, Jump1, Jump2, Branch1, Exit, Take1, JumpReg };
     const struct {
         const char *what;
         std::vector<Step> steps;
@@ -335,6 +335,12 @@ TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
         {"the result left for the caller", {Push, Exit}, true, true},
         {"a value left where nothing is returned", {Push, Exit}, false, false},
         {"a pop of the empty stack", {Pop, Exit}, false, false},
+        // label 1's address taken, then a jump to a computed address
+        {"a computed jump brings its depth to a taken label", {Take1, Push, JumpReg, Label1, Pop, Exit}, false, true},
+        {"a computed jump that leaves a value at a taken label", {Take1, Push, JumpReg, Label1, Exit}, false, false},
+        // as the exception stub's funclets, which the run time enters
+        {"code no jump reaches is not judged by a computed jump's depth",
+         {Take1, Push, JumpReg, Label1, Pop, Exit, Label2, Call, Exit}, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,6 +369,16 @@ TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
                 i = NewInst(OP_JMP, kNoCC, &label, nullptr, nullptr, SZ_NONE, SZ_NONE);
                 break;
             case Branch1: i = NewInst(OP_JCC, CC_E, &label, nullptr, nullptr, SZ_NONE, SZ_NONE); break;
+            case Take1: {
+                Oper eax = Oper_Register(0);
+                i = NewInst(OP_MOV, kNoCC, &eax, &label, nullptr, SZ_DWORD, SZ_NONE);
+                break;
+            }
+            case JumpReg: {
+                Oper eax = Oper_Register(0);
+                i = NewInst(OP_JMP, kNoCC, &eax, nullptr, nullptr, SZ_NONE, SZ_NONE);
+                break;
+            }
             }
             AppendInst(i);
         }
