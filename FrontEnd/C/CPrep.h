@@ -182,6 +182,12 @@ void CPrep_PopPragmaOption(std::uint32_t option);
 // The value of an option for __option(NAME); warns (when asked) about
 // names it cannot answer for.
 CInt64 CPrep_OptionValue(const char* name, bool mayWarn);
+// While an option's value is asked for by __option, the next token of the
+// argument after the option's name, for options that take a query of their
+// own: its code ('(' and ')' as themselves, -3 an identifier, whose text
+// `text` then receives; another token its lexer code), 0 past the end. The
+// token becomes the lexer position that messages refer to.
+std::int16_t CPrep_OptionQueryLex(const char** text);
 // Start of every file: empty stacks, the pack stack and targets cleared.
 void CPrep_ResetPragmas();
 

@@ -6,6 +6,7 @@
 
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPrepScanner.h"
@@ -26,28 +27,82 @@ const char* const kIntrinsics[] = {
     "__ror", "__rol",
 };
 
-bool OneName(const MacroToken& use, const std::vector<MacroToken>& args)
+LexToken TokenAt(const MacroToken& token)
 {
-    if (args.size() == 1 && args[0].code == kLexIdentifier)
-        return true;
     LexToken at{};
-    at.pos = use.pos;
-    at.sourceLength = use.sourceLength;
-    lexer_error(&at, args.empty() ? 13 : 8);
+    at.pos = token.pos;
+    at.sourceLength = token.sourceLength;
+    return at;
+}
+
+// The name a function-like built-in's argument begins with; false, and an
+// error at the use, when it begins with something else.
+bool LeadingName(const MacroToken& use, const std::vector<MacroToken>& args)
+{
+    if (!args.empty() && args[0].code == kLexIdentifier)
+        return true;
+    LexToken at = TokenAt(use);
+    lexer_error(&at, 8);
     return false;
+}
+
+// Nothing may follow what the argument's reader took: false, and error 16
+// at the first token left, when something does.
+bool ArgumentEnds(const std::vector<MacroToken>& args, std::size_t taken)
+{
+    if (taken >= args.size())
+        return true;
+    LexToken at = TokenAt(args[taken]);
+    lexer_error(&at, 16);
+    return false;
+}
+
+// The argument of __option while its option's value is asked for, and how
+// far the option's own query has read it.
+const std::vector<MacroToken>* queryTokens = nullptr;
+std::size_t queryNext = 0;
+
+// Where a query that stopped inside its parentheses ends: at the one that
+// closes them. The query has reported what it did not understand, and the
+// argument is whole, so what it left of its group is not read as
+// text after the option.
+std::size_t QueryEnd(const std::vector<MacroToken>& args, std::size_t taken)
+{
+    int depth = 0;
+    for (std::size_t i = 1; i < taken; ++i)
+        depth += args[i].code == '(' ? 1 : args[i].code == ')' ? -1 : 0;
+    for (; depth > 0 && taken < args.size(); ++taken)
+        depth += args[taken].code == '(' ? 1 : args[taken].code == ')' ? -1 : 0;
+    return taken;
 }
 
 void ExpandOption(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
                   std::vector<MacroToken>& out)
 {
-    std::int64_t value = OneName(use, args) ? CInt64_GetLongLong(CPrep_OptionValue(args[0].text.c_str(), true)) : 0;
+    std::int64_t value = 0;
+    if (LeadingName(use, args)) {
+        // The option's query reads past the name and moves the position
+        // messages refer to; the line's own position is back afterwards.
+        const LexToken saved = *CPrep_LexerToken();
+        LexToken name = lexer_lex_token(args[0]);
+        CPrep_SetLexerToken(&name);
+        queryTokens = &args;
+        queryNext = 1;
+        value = CInt64_GetLongLong(CPrep_OptionValue(args[0].text.c_str(), true));
+        std::size_t taken = QueryEnd(args, queryNext);
+        queryTokens = nullptr;
+        queryNext = 0;
+        CPrep_SetLexerToken(&saved);
+        if (!ArgumentEnds(args, taken))
+            value = 0;
+    }
     lexer_token_from_text(std::to_string(value), out);
 }
 
 void ExpandHasIntrinsic(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
                         std::vector<MacroToken>& out)
 {
-    if (!OneName(use, args))
+    if (!LeadingName(use, args) || !ArgumentEnds(args, 1))
         return;
     bool known = CodeGen_HasIntrinsic(args[0].text.c_str()) != 0;
     for (const char* name : kIntrinsics)
@@ -116,6 +171,20 @@ void DefineTargetMacro(CompilerRequestState*, const TargetMacro* macro, const ch
 }
 
 }  // namespace
+
+std::int16_t CPrep_OptionQueryLex(const char** text)
+{
+    if (text)
+        *text = "";
+    if (!queryTokens || queryNext >= queryTokens->size())
+        return 0;
+    const MacroToken& token = (*queryTokens)[queryNext++];
+    LexToken at = lexer_lex_token(token);
+    CPrep_SetLexerToken(&at);
+    if (text && token.code == kLexIdentifier)
+        *text = token.text.c_str();
+    return token.code;
+}
 
 void CPrep_DefineTargetMacros(CompilerRequestState* state)
 {

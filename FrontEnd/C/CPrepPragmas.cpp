@@ -1114,8 +1114,14 @@ CInt64 ValueOfPreprocess(const PragmaRow*)
 {
     return CInt64_FromLongLong(Compiler_CurrentState ? Compiler_CurrentState->preprocessMode : 0);
 }
-// Stand-in of the back end's value of x86_processor: the option as set.
-CInt64 ValueOfProcessor(const PragmaRow*) { return CInt64_FromLongLong(copts.x86_processor); }
+// x86_processor is asked about one processor, named in parentheses of its
+// own, which the back end reads.
+CInt64 ValueOfProcessor(const PragmaRow*)
+{
+    std::int64_t value = 0;
+    CodeGen_QueryProcessor(&value);
+    return CInt64_FromLongLong(value);
+}
 
 // Pragmas whose effect outlives their line in state that the options
 // record and the stacks here do not hold: the back end's sections, calling

@@ -4,6 +4,7 @@
 // itself rather than the front end's test doubles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,65 @@ TEST(PredefinedMacroList, TheCompilersOwnMacrosFollowTheRequestsOptionsAndComeFi
         // then the target's, none of them the compiler's own again
         for (std::size_t i = row.own.size(); i < gListed.size(); ++i)
             EXPECT_NE(gListed[i].first.rfind("__STDC", 0), 0u) << gListed[i].first;
+    }
+    copts = saved;
+}
+
+// The target's macros, and whether those tied to an option count as
+// defined, follow the request's options; the compile's global ones are set
+// the other way, so that a listing reading them shows the wrong set.
+TEST(PredefinedMacroList, TheTargetsMacrosFollowTheRequestsOptions)
+{
+    struct Target {
+        std::uint16_t processor;
+        std::uint8_t strict, runtime, unsignedChar, rtti, exceptions, profile;
+    };
+    struct Row {
+        const char* what;
+        Target request, global;
+        std::vector<std::pair<std::string, std::string>> present;
+        std::vector<std::string> absent;
+    } rows[] = {
+        {"k6, strict, DLL debug runtime, every option on",
+         {4, 1, 6, 1, 1, 1, 1},
+         {0, 0, 0, 0, 0, 0, 0},
+         {{"_M_IX86", "550"}, {"_MT", "1"}, {"_DLL", "1"}, {"_DEBUG", "1"}, {"_CHAR_UNSIGNED", "1"},
+          {"_CPPRTTI", "1"}, {"_CPPUNWIND", "1"}, {"__profile__", "1"}},
+         {"i386", "_QSL_THREADSAFE"}},
+        {"generic, relaxed, no runtime, every option off",
+         {0, 0, 0, 0, 0, 0, 0},
+         {4, 1, 6, 1, 1, 1, 1},
+         {{"_M_IX86", "500"}, {"i386", "1"}, {"__profile__", "0"}},
+         {"_MT", "_DLL", "_DEBUG", "_CHAR_UNSIGNED", "_CPPRTTI", "_CPPUNWIND"}},
+    };
+    auto apply = [](CompilerOptions& o, const Target& t) {
+        o.x86_processor = t.processor;
+        o.ANSI_strict = t.strict;
+        o.runtime_library = t.runtime;
+        o.unsigned_char = t.unsignedChar;
+        o.RTTI = t.rtti;
+        o.exceptions = t.exceptions;
+        o.profile = t.profile;
+    };
+    const CompilerOptions saved = copts;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CompilerOptions options{};
+        apply(options, row.request);
+        copts = CompilerOptions{};
+        apply(copts, row.global);
+        CompilerRequestState state{};
+        state.options = &options;
+        gListed.clear();
+        CPrep_ListPredefinedMacros(&state, Collect);
+        for (const auto& [name, value] : row.present) {
+            auto it = std::find_if(gListed.begin(), gListed.end(), [&](const auto& m) { return m.first == name; });
+            ASSERT_NE(it, gListed.end()) << name;
+            EXPECT_EQ(it->second, value) << name;
+        }
+        for (const std::string& name : row.absent)
+            EXPECT_TRUE(std::none_of(gListed.begin(), gListed.end(), [&](const auto& m) { return m.first == name; }))
+                << name;
     }
     copts = saved;
 }

@@ -17,8 +17,10 @@
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CompilerPanels.h"
 #include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
@@ -229,6 +231,14 @@ constexpr std::uint32_t kOSQNX = 0x716E7820;    // 'qnx '
 bool platformMode = false;
 bool compilingFile = false;
 
+// The settings the macros follow: the request's own, which are the compile's
+// global ones while a file is compiled but not when the host asks for the
+// listing of the predefined macros.
+const CompilerOptions& requestOptions(const CompilerRequestState* state)
+{
+    return state && state->options ? *state->options : copts;
+}
+
 int macroId(const TargetMacro* macro)
 {
     if (macro < kTargetMacros || macro >= kTargetMacros + kTargetMacroCount)
@@ -240,7 +250,7 @@ int macroId(const TargetMacro* macro)
 
 void CodeGen_DefineTargetMacros(CompilerRequestState* state, TargetMacroDefine define, bool compiling)
 {
-    const CompilerOptions& o = copts;
+    const CompilerOptions& o = requestOptions(state);
     std::uint32_t os = state ? state->targetOS : 0;
     unsigned rt = o.runtime_library;
     compilingFile = compiling;
@@ -285,23 +295,25 @@ void CodeGen_DefineTargetMacros(CompilerRequestState* state, TargetMacroDefine d
     def(kProfile);
 }
 
-bool CodeGen_IsMacroSuppressed(CompilerRequestState*, const TargetMacro* macro)
+bool CodeGen_IsMacroSuppressed(CompilerRequestState* state, const TargetMacro* macro)
 {
+    const CompilerOptions& o = requestOptions(state);
     switch (macroId(macro)) {
-    case kCharUnsigned: return !copts.unsigned_char;
-    case kCPPRTTI: return !copts.RTTI;
-    case kCPPUnwind: return !copts.exceptions;
-    case kMSCExtensions: return !copts.cpp_extensions;
+    case kCharUnsigned: return !o.unsigned_char;
+    case kCPPRTTI: return !o.RTTI;
+    case kCPPUnwind: return !o.exceptions;
+    case kMSCExtensions: return !o.cpp_extensions;
     default: return false;
     }
 }
 
-const char* CodeGen_ExpandSpecialMacro(CompilerRequestState*, const TargetMacro* macro)
+const char* CodeGen_ExpandSpecialMacro(CompilerRequestState* state, const TargetMacro* macro)
 {
     static const char* const kProcessorValues[9] = {"500", "500", "600", "650", "550", "700", "655", "660", "700"};
+    const CompilerOptions& o = requestOptions(state);
     switch (macroId(macro)) {
     case kMIX86:
-        return copts.x86_processor <= 8 ? kProcessorValues[copts.x86_processor] : "500";
+        return o.x86_processor <= 8 ? kProcessorValues[o.x86_processor] : "500";
     case kIntegralMaxBits:
         return "64";
     case kQSLThreadsafe:
@@ -321,7 +333,7 @@ const char* CodeGen_ExpandSpecialMacro(CompilerRequestState*, const TargetMacro*
         return text.c_str();
     }
     case kProfile:
-        return copts.profile ? "1" : "0";
+        return o.profile ? "1" : "0";
     case -1:
         if (compilingFile) {
             MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FEInterface", "CodeGen_ExpandSpecialMacro", 1);
@@ -602,6 +614,23 @@ std::uint8_t CodeGen_PragmaProcessor(const PragmaRow* row)
     X86Error_Report(71, 1, text.c_str(), "generic|pentium|pentiumpro|pentiumII|pentiumIII|k6|athlon|athlonXP");
     CPrep_PragmaSkipLine();
     return 1;
+}
+
+void CodeGen_QueryProcessor(std::int64_t* value)
+{
+    *value = 0;
+    const char* name = nullptr;
+    if (CPrep_OptionQueryLex(nullptr) != '(' || CPrep_OptionQueryLex(&name) != kTokIdentifier) {
+        CPrep_WarningArg(367, "");
+        return;
+    }
+    int processor = CodeGen_FindProcessor(name);
+    if (CPrep_OptionQueryLex(nullptr) != ')' || processor < 0) {
+        X86Error_WarningAt(71, &CPrep_LexerToken()->pos, name,
+                           "generic|pentium|pentiumpro|pentiumII|pentiumIII|k6|athlon|athlonXP");
+        return;
+    }
+    *value = processor == copts.x86_processor;
 }
 
 std::uint8_t CodeGen_PragmaProfileThunkSize(const PragmaRow*)

@@ -61,6 +61,9 @@ std::uint8_t CodeGen_PragmaStats(const PragmaRow* row);  // x86_stats on|off
 // the first name of a code, null when none.
 int CodeGen_FindProcessor(const char* name);
 const char* CodeGen_GetProcessorName(int code);
+// The query `__option(x86_processor(NAME))` past the option's name: 1 when
+// NAME is a processor of the table and the one code is generated for, else 0.
+void CodeGen_QueryProcessor(std::int64_t* value);
 
 // The ".drectve" and ".comment" texts the pragmas collect, NUL-terminated,
 // for the object writer; their lifetime is one object.

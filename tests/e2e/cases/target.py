@@ -31,7 +31,51 @@ RUNTIMES = [
     ("custom", ["__INTEL__=1"], ["_MT=", "_QSL_THREADSAFE=", "_DLL=", "_DEBUG="]),
 ]
 
-CASES = [
+def query(name, options, text, stdout, stderr=None, status=0):
+    """`text` on a line of its own through `qzcomp -EP`, messages in gcc style."""
+    return Case(name=name, argv=["qzcomp", "-EP", "-msgstyle", "gcc", *options, "t.c"], files={"t.c": text},
+                stdout=Contains(stdout) if stdout else None, stderr=stderr if stderr else Exact(""), status=status)
+
+
+UNKNOWN = "unknown processor '%s' (use one of"
+
+# __option(x86_processor(NAME)): 1 when NAME is the processor code is made
+# for (any of the table's names for it), 0 otherwise; a name the table lacks
+# warns, a query without its parenthesized name is an illegal option.
+QUERIES = [
+    query("the processor query answers for the -proc processor", ["-proc", "K6"],
+          "q __option(x86_processor(k6)) __option(x86_processor(generic)) __option(x86_processor(athlon))\n",
+          "q 1 0 0"),
+    query("the processor query without -proc answers for generic", [],
+          "q __option(x86_processor(generic)) __option(x86_processor(pentium))\n", "q 1 0"),
+    query("the processor query follows the pragma and its aliases", [],
+          "#pragma x86_processor(k7)\nq __option(x86_processor(athlon)) __option(x86_processor(k7)) "
+          "__option(x86_processor(k6))\n#pragma x86_processor(athlonIV)\nr __option(x86_processor(athlonXP))\n"
+          "#pragma x86_processor reset\ns __option(x86_processor(athlon))\n",
+          "q 1 1 0\nr 1\ns 1"),
+    query("the processor query decides an #if", ["-proc", "PIII"],
+          "#if __option(x86_processor(pentiumIII)) && !__option(x86_processor(pentiumII))\nyes\n#endif\n", "yes"),
+    query("processor names are matched with their case", ["-proc", "Pentium"],
+          "q __option(x86_processor(Pentium))\n", "q 0", Contains(UNKNOWN % "Pentium")),
+    query("a processor name the table lacks", [], "q __option(x86_processor(pentium4))\n", "q 0",
+          Contains(UNKNOWN % "pentium4")),
+    query("a processor name without its closing parenthesis", ["-proc", "K6"],
+          "q __option(x86_processor(k6 x))\n", "q 0", Contains(UNKNOWN % "k6")),
+    query("a processor query without parentheses is an illegal option", [], "q __option(x86_processor)\n", "q 0",
+          Contains("illegal option ''")),
+    query("a processor query naming a number is an illegal option", [], "q __option(x86_processor(3))\n", "q 0",
+          Contains("illegal option ''")),
+    query("text after the processor query", [], "q __option(x86_processor(generic) x)\n", None,
+          Contains("t.c:1: ')' expected"), status=1),
+    query("text after an option's name", [], "q __option(cplusplus x)\n", None,
+          Contains("t.c:1: ')' expected"), status=1),
+    query("an option's name left out", [], "q __option()\n", None, Contains("t.c:1: identifier expected"),
+          status=1),
+    query("text after an intrinsic's name", [], "q __has_intrinsic(__rol x)\n", None,
+          Contains("t.c:1: ')' expected"), status=1),
+]
+
+CASES = QUERIES + [
     probe("processor %s gives _M_IX86 %s" % (proc, value), ["-proc", proc], ["_M_IX86=%s" % value])
     for proc, value in PROCESSORS
 ] + [
