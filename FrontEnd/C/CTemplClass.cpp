@@ -1016,7 +1016,7 @@ bool readPackedBody(const PendingWork &w)
     ctx.bindings.args = args;
     ctx.complete = true;
     static_cast<FunctionType *>(w.function->type)->flags &= ~FUNC_FLAGS_DEFINED;
-    CTemplFunc_InstantiateBody(&ctx, w.function, def->packed);
+    CTemplFunc_InstantiateBody(&ctx, w.function, def->packed, def->member->nspace->ownerClass);
     return true;
 }
 

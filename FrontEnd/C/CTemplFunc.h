@@ -167,7 +167,15 @@ void CTemplFunc_CheckTemplateBody(Statement *statements);
 bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst);
 // The body of `function` from a packed template body, the substitution's
 // arguments put in; generated like any other function.
-bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body);
+// A member body of class template `pattern` reaches `this` and the
+// members of its instance (the class `function` belongs to).
+bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body,
+                                ClassType *pattern = nullptr);
+// While a member body of a class template is read packed: the data member
+// at `offset` of the object `lv` of that template, as the name each
+// instance looks up in its own class (the template's layout is not an
+// instance's); null for any other access.
+ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset);
 // An instance whose template has a packed body, made at the next
 // CTemplFunc_InstantiatePending; true from it when any was made.
 void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain);
