@@ -612,11 +612,31 @@ bool namesPatternEntity(const ENode *e)
     return false;
 }
 
+// `this` of the class read packed, or the object it points to, as an
+// operand of `e`: only a member access, a call of a member function that
+// the instance has as its own, or a conversion that keeps it a pointer
+// takes the instance's; anything else (a deduction from it, an operator
+// on it) was settled for the template itself.
+bool thisFormsPlaced(const ENode *e)
+{
+    auto patternThis = [](const ENode *o) { return o && isThisForm(o) && rootIsPackedClass(o->rtype); };
+    bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20);
+    if (e->type == EFUNCCALL && e->left && e->left->type == EOBJREF && e->left->object &&
+        mappableFunction(e->left->object))
+        placed = true;
+    if (placed)
+        return !patternThis(e->right) && !patternThis(e->third) && !patternThis(e->fourth) &&
+               (e->type == EFUNCCALL || !e->args) && !e->args2;
+    bool any = false;
+    forEachOperand(const_cast<ENode *>(e), [&](ENode *o) { any |= patternThis(o); });
+    return !any;
+}
+
 bool substitutable(const ENode *e)
 {
     if (!e)
         return true;
-    if (namesPatternEntity(e))
+    if (namesPatternEntity(e) || (packedClass && !thisFormsPlaced(e)))
         return false;
     // Nodes the packed form does not hold.
     switch (e->type) {
@@ -980,12 +1000,25 @@ bool membersReachable(ClassTemplateRecord *templ)
 // folded where it is read) or a static data member.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
+    // A query of a type folds where it is read: of the class (through its
+    // name, `*this` or a member type) it would give the template's size.
+    constexpr int16_t kTokThis = 335;
+    constexpr int16_t kQueries[] = {325, 396, 348, 283};  // sizeof, alignof, typeid, typeof
+    bool query = false, namesClass = false;
     for (uint32_t i = 0; i < tokens.count; ++i) {
         const Token &t = tokens.tokens[i];
+        for (int16_t q : kQueries)
+            query |= t.code == q;
+        namesClass |= t.code == kTokThis;
         if (t.code != CTOK_IDENT || !t.name)
             continue;
+        if (t.name == templ->name || t.name == this_name_node)
+            return true;
+        if (std::strstr(t.name->text, "offsetof"))
+            query = true;
         for (ScopeObjectList *l = CScope_FindName(templ->members, t.name); l; l = l->next) {
             auto kind = *static_cast<const uint8_t *>(l->object);
+            namesClass |= kind == 1;
             if (kind == 0)
                 return true;
             if (kind == ENTRY_KIND_OBJECT) {
@@ -995,7 +1028,7 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
             }
         }
     }
-    return false;
+    return query && namesClass;
 }
 
 }  // namespace

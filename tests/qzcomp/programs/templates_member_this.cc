@@ -61,8 +61,11 @@ public:
     int doubled() { return twice(size) + twice(cap); }
 };
 
+template <class U> int sizeOfArg(const U &u) { return int(sizeof(u)); }
+
 // The member after the parameter's is not where the template alone would
-// put it: each instance reads and writes its own place.
+// put it: each instance reads and writes its own place. The size of the
+// object and a template deduced from it are the instance's too.
 template <class T> struct Pair {
     T key;
     int weight;
@@ -76,6 +79,8 @@ template <class T> struct Pair {
     int heavier(int by) { return weight += by; }
     int code() const { return weight * 100 + tag; }
     T &keyRef() { return key; }
+    int bytes() const { return int(sizeof(*this)) + weight * 0; }
+    int deduced() const { return sizeOfArg(*this) + tag * 0; }
 };
 
 // A base moves nothing here, but its members are the base's.
@@ -135,6 +140,7 @@ int main()
     pl.keyRef() += 1;
     printf("%g %d %d | %c %d %d | %lld %d %d\n", pd.key, pd.weight, pd.code(), pc.key, pc.weight, pc.code(), pl.key,
            pl.weight, pl.code());
+    printf("%d %d %d %d\n", pd.bytes(), pc.bytes(), pd.deduced(), pc.deduced());
 
     Counted<double> cd;
     cd.seen = 0;
