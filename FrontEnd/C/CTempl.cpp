@@ -628,6 +628,7 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         TemplMemberDef *d = CTemplClass_AddMemberDefinition(templ, member, &tokens);
         d->declaration = whole.declaration;
         d->params = whole.params;
+        CTemplClass_ReadMemberDefinition(templ, d, static_cast<FunctionType *>(info->type));
         CTemplClass_DefineInInstances(templ, d);
         return;
     }

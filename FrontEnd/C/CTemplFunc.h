@@ -147,6 +147,10 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r);
 struct ClassTemplateRecord;
 struct TemplMemberDef;
 void CTemplFunc_ParseClassTemplMemberBody(ClassTemplateRecord *templ, TemplMemberDef *def, bool first);
+// The same for a definition outside the class, whose parameters the body
+// sees by the names of `written`, the definition's own type.
+void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, TemplMemberDef *def, bool first,
+                                                const FunctionType *written);
 // The instance `instance` of a member or template function `templ`, with
 // the arguments `args`, may be made from the packed body.
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args);

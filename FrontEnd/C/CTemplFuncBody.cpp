@@ -879,7 +879,7 @@ namespace {
 // Reads a template's body (its tokens, from `{`) now, for a copy of its
 // function so that the template keeps its own state, and packs it; null
 // when the body holds what the packed road does not instantiate.
-InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope)
+InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, const FunctionType *names = nullptr)
 {
     auto *pattern = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     *pattern = *function;
@@ -888,6 +888,27 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope)
     std::memcpy(static_cast<void *>(pt), function->type, size);
     pt->flags &= ~(FUNC_FLAGS_DEFINED | FUNC_FLAGS_TEMPLATE);
     pattern->type = pt;
+    if (names) {
+        // The body sees the parameters by the names its definition gives.
+        FunctionParam **link = &pt->args;
+        const FunctionParam *n = names->args;
+        if (n && !CDecl_IsListMarker(n) && n->name == this_name_node)
+            n = n->next;
+        for (FunctionParam *a = pt->args; a && !CDecl_IsListMarker(a); a = a->next) {
+            auto *copy = static_cast<FunctionParam *>(Mem_GlobalAlloc(sizeof(FunctionParam)));
+            *copy = *a;
+            if (a->name != this_name_node) {
+                if (!n || CDecl_IsListMarker(n))
+                    return nullptr;
+                copy->name = n->name;
+                n = n->next;
+            }
+            *link = copy;
+            link = &copy->next;
+        }
+        if (n && !CDecl_IsListMarker(n))
+            return nullptr;
+    }
     auto *body = static_cast<InlineBody *>(Mem_GlobalAlloc(sizeof(InlineBody)));
     Mem_Clear(body, sizeof(InlineBody));
 
@@ -1035,6 +1056,12 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 
 void CTemplFunc_ParseClassTemplMemberBody(ClassTemplateRecord *templ, TemplMemberDef *def, bool first)
 {
+    CTemplFunc_ParseClassTemplMemberDefinition(templ, def, first, nullptr);
+}
+
+void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, TemplMemberDef *def, bool first,
+                                                const FunctionType *written)
+{
     if (!first && !def->params) {
         CError_Error(130);
         return;
@@ -1048,7 +1075,7 @@ void CTemplFunc_ParseClassTemplMemberBody(ClassTemplateRecord *templ, TemplMembe
     ClassType *outer = packedClass;
     packedClass = reachable ? templ : nullptr;
     try {
-        def->packed = packBody(def->member, &def->tokens, nullptr);
+        def->packed = packBody(def->member, &def->tokens, nullptr, written);
     } catch (...) {
         packedClass = outer;
         throw;
