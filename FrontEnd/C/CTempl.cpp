@@ -530,25 +530,6 @@ bool hasVariableLength(Type *t)
     return false;
 }
 
-// The parameters after `this` and the member function's qualifiers are the
-// same.
-bool sameParameters(FunctionType *a, FunctionType *b)
-{
-    auto hasThis = [](FunctionParam *p) { return p && !CDecl_IsListMarker(p) && p->name == this_name_node; };
-    constexpr uint32_t cv = FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
-    FunctionParam *x = a->args, *y = b->args;
-    if ((a->flags & cv) != (b->flags & cv))
-        return false;
-    if (hasThis(x))
-        x = x->next;
-    if (hasThis(y))
-        y = y->next;
-    for (; x && y && !CDecl_IsListMarker(x) && !CDecl_IsListMarker(y); x = x->next, y = y->next)
-        if (!CParser_TypesMatch(x->type, y->type))
-            return false;
-    return x == y;
-}
-
 // The out-of-class definition of a member of a class template.
 void memberDefinition(DeclaratorInfo *info, ClassType *owner)
 {
@@ -584,7 +565,7 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         for (ScopeObjectList *l = found; l; l = l->next) {
             auto *o = static_cast<Object *>(l->object);
             if (CScope_EntryKind(l->object) == ENTRY_OBJECT && o->type && o->type->kind == TK_FUNC &&
-                sameParameters(static_cast<FunctionType *>(o->type), static_cast<FunctionType *>(info->type))) {
+                CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(o->type), static_cast<FunctionType *>(info->type))) {
                 member = o;
                 break;
             }

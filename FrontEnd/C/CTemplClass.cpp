@@ -867,6 +867,14 @@ bool queuePackedDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     if (!mine || (static_cast<FunctionType *>(mine->type)->flags & FUNC_FLAGS_DEFINED))
         return false;
     TemplArg *args = bindingsFor(at.source->templ.params, at.args);
+    // The function found must be the one the definition's type names.
+    TemplSubstContext ctx;
+    ctx.bindings.args = args;
+    ctx.tentative = true;
+    Type *type = CTemplTool_SubstType(d->member->type, nullptr, &ctx);
+    if (ctx.failed || !type || type->kind != TK_FUNC ||
+        !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(type), static_cast<FunctionType *>(mine->type)))
+        return false;
     if (!CTemplFunc_PackedBodyFits(d->member, mine, args))
         return false;
     PendingWork w{};

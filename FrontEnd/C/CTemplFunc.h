@@ -163,6 +163,10 @@ void CTemplFunc_DependentLocal(Object *local, Initializer *init);
 // initialises an object of its own, which the instance's body refers to.
 void CTemplFunc_LocalStatic(Object *local, Initializer *init);
 void CTemplFunc_RefuseBody();
+// Two member function types take the same parameters after `this` and have
+// the same const and volatile.
+struct FunctionType;
+bool CTemplFunc_SameMemberSignature(const FunctionType *a, const FunctionType *b);
 // The body read holds only what the substitution rebuilds (refused
 // otherwise).
 struct Statement;

@@ -170,21 +170,23 @@ Type *mapPattern(Type *t)
     return copy;
 }
 
-// The instance's member function for one of the pattern's: the one in the
-// same place among the functions of its name, as the instance's class body
-// is read from the same tokens.
+// The instance's member function for one of the pattern's: the one of the
+// same name and parameters.
 Object *instanceMember(Object *o)
 {
-    ScopeObjectList *mine = CScope_FindName(patternClass->members, o->name);
-    ScopeObjectList *theirs = CScope_FindName(instanceClass->members, o->name);
-    for (; mine && theirs; mine = mine->next, theirs = theirs->next)
-        if (mine->object == o) {
-            auto *found = static_cast<Object *>(theirs->object);
-            if (found->otype != ENTRY_KIND_OBJECT || found->datatype != o->datatype)
-                internal(__LINE__);
-            return found;
-        }
-    internal(__LINE__);
+    Object *found = nullptr;
+    for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
+        auto *c = static_cast<Object *>(l->object);
+        if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC ||
+            !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(c->type), static_cast<FunctionType *>(o->type)))
+            continue;
+        if (found)
+            internal(__LINE__);
+        found = c;
+    }
+    if (!found || found->datatype != o->datatype)
+        internal(__LINE__);
+    return found;
 }
 
 bool isPatternMember(const Object *o)
@@ -799,6 +801,21 @@ void CTemplFunc_CheckTemplateBody(Statement *statements)
                 if (!substitutable(d->lowexpr) || !substitutable(d->highexpr))
                     CTemplFunc_RefuseBody();
     }
+}
+
+bool CTemplFunc_SameMemberSignature(const FunctionType *a, const FunctionType *b)
+{
+    constexpr uint32_t cv = FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
+    if ((a->flags & cv) != (b->flags & cv))
+        return false;
+    auto skipThis = [](FunctionParam *p) {
+        return p && !CDecl_IsListMarker(p) && p->name == this_name_node ? p->next : p;
+    };
+    FunctionParam *x = skipThis(a->args), *y = skipThis(b->args);
+    for (; x && y && !CDecl_IsListMarker(x) && !CDecl_IsListMarker(y); x = x->next, y = y->next)
+        if (!CParser_TypesMatch(x->type, y->type))
+            return false;
+    return x == y;
 }
 
 void CTemplFunc_RefuseBody()
