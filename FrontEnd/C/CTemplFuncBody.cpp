@@ -582,6 +582,13 @@ bool mappableFunction(const Object *o)
     if (!packedClass || o->nspace != packedClass->members || o->otype != ENTRY_KIND_OBJECT ||
         (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC) || o->type->kind != TK_FUNC)
         return false;
+    // Declared in the class, not an instance of one of its member templates
+    // (which each instance of the class makes anew).
+    bool declared = false;
+    for (ScopeObjectList *l = CScope_FindName(packedClass->members, o->name); l && !declared; l = l->next)
+        declared = l->object == o;
+    if (!declared)
+        return false;
     const auto *ft = static_cast<const FunctionType *>(o->type);
     if (ft->flags & (FUNC_FLAGS_TEMPLATE | FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_CONVERSION))
         return false;

@@ -81,6 +81,10 @@ template <class T> struct Pair {
     T &keyRef() { return key; }
     int bytes() const { return int(sizeof(*this)) + weight * 0; }
     int deduced() const { return sizeOfArg(*this) + tag * 0; }
+    // A member template's instances are each instance's own.
+    template <class U, class V> static int pick(V v) { return int(v) * 2 + int(sizeof(U)); }
+    int picked() const { return pick<T>(weight) + pick<char>(1.5); }
+    int pickedChar() const { return pick<char>(1.5) + weight; }
 };
 
 // A base moves nothing here, but its members are the base's.
@@ -140,7 +144,8 @@ int main()
     pl.keyRef() += 1;
     printf("%g %d %d | %c %d %d | %lld %d %d\n", pd.key, pd.weight, pd.code(), pc.key, pc.weight, pc.code(), pl.key,
            pl.weight, pl.code());
-    printf("%d %d %d %d\n", pd.bytes(), pc.bytes(), pd.deduced(), pc.deduced());
+    printf("%d %d %d %d %d %d\n", pd.bytes(), pc.bytes(), pd.deduced(), pc.deduced(), pd.picked(), pc.picked());
+    printf("%d %d\n", pd.pickedChar(), pc.pickedChar());
 
     Counted<double> cd;
     cd.seen = 0;
