@@ -1064,7 +1064,10 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
         for (ScopeObjectList *l = CScope_FindName(templ->members, t.name); l; l = l->next) {
             auto kind = *static_cast<const uint8_t *>(l->object);
             namesClass |= kind == 1;
-            if (kind == 0)
+            // A member type that is the class or one of its own types: a
+            // use the tree does not keep (a handler's type) would stay the
+            // template's.
+            if (kind == 0 || (kind == 1 && namesPattern(static_cast<const TypedefEntry *>(l->object)->type)))
                 return true;
             if (kind == ENTRY_KIND_OBJECT) {
                 const auto *o = static_cast<const Object *>(l->object);
