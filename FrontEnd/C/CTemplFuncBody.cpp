@@ -630,6 +630,11 @@ bool thisFormsPlaced(const ENode *e)
 {
     auto patternThis = [](const ENode *o) { return o && isThisForm(o) && rootIsPackedClass(o->rtype); };
     bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20);
+    // The address of a base: bases come first and are no instance's own,
+    // so each sits where the template puts it.
+    if (e->type == EADD && e->right && e->right->type == EINTCONST && e->rtype && e->rtype->kind == TK_POINTER &&
+        !namesPattern(e->rtype))
+        placed = true;
     if (e->type == EFUNCCALL && e->left && e->left->type == EOBJREF && e->left->object &&
         mappableFunction(e->left->object))
         placed = true;
@@ -1029,15 +1034,21 @@ bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
 }
 
 // A class template whose members an instance has at the same places: no
-// base (a dependent one gives the instance members the template does not
-// see, a virtual one moves with the members), no virtual function. Its
-// member bodies may use `this`, its data members and member functions.
+// dependent base (it gives the instance members the template does not
+// see), no virtual base (it moves with the members), no virtual function.
+// Its member bodies may use `this`, its data members and member functions.
 bool membersReachable(ClassTemplateRecord *templ)
 {
-    if (templ->bases || templ->vbases || templ->vtable || (templ->flags & CLASS_FLAGS_HAS_VBASES) ||
-        templ->sominfo || templ->objectModel)
+    if (templ->vbases || templ->vtable || (templ->flags & CLASS_FLAGS_HAS_VBASES) || templ->sominfo ||
+        templ->objectModel)
         return false;
-    return !templ->body.count || templ->body.tokens[0].code != ':';
+    for (BaseClassRecord *b = templ->bases; b; b = b->next)
+        if (b->isVirtual)
+            return false;
+    for (ClassTemplateAction *a = templ->actions; a; a = a->next)
+        if (a->kind == 3)
+            return false;
+    return true;
 }
 
 // A member body of such a class that names what the instance does not take

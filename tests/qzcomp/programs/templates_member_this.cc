@@ -1,11 +1,12 @@
 // Inline member bodies of class templates that use `this`, the class's data
 // members and its member functions. Under the ISO template rules such a body
-// of a class without bases or virtual functions is read once where the class
-// is defined; each instance finds its own members by name, so a member that
-// follows one of the parameter's type lies where that instance puts it (a
-// `double` moves it, a `char` does not), and the calls reach the instance's
-// own functions. Classes whose members an instance would place differently
-// (a base, a virtual function) read such bodies again per instance.
+// of a class without dependent or virtual bases or virtual functions is read
+// once where the class is defined; each instance finds its own members by
+// name, so a member that follows one of the parameter's type lies where
+// that instance puts it (a `double` moves it, a `char` does not), and the
+// calls reach the instance's own functions. Classes whose members an instance would place differently
+// (a dependent or virtual base, a virtual function) read such bodies again
+// per instance.
 extern "C" int printf(const char *, ...);
 
 struct Pt {
@@ -87,18 +88,28 @@ template <class T> struct Pair {
     int pickedChar() const { return pick<char>(1.5) + weight; }
 };
 
-// A base moves nothing here, but its members are the base's.
+// Bases that depend on nothing lie where the template puts them: their
+// members are reached through them, the class's own after them.
 struct Tally {
     int seen;
+    int bump() { return ++seen; }
 };
-template <class T> struct Counted : Tally {
+struct Pad {
+    char pad[3];
+    int extra;
+};
+template <class T> struct Counted : Pad, Tally {
     T last;
+    int n;
     void see(T v)
     {
-        ++seen;
+        bump();
         last = v;
+        n = seen * 10;
+        extra = n + 1;
     }
-    int times() const { return seen; }
+    int times() const { return seen + n; }
+    int both() const { return extra + seen; }
 };
 
 template <class T> struct Shape {
@@ -151,7 +162,10 @@ int main()
     cd.seen = 0;
     cd.see(1.5);
     cd.see(2.5);
-    printf("%d %g\n", cd.times(), cd.last);
+    Counted<char> cc;
+    cc.seen = 5;
+    cc.see('a');
+    printf("%d %g %d %d %d %d\n", cd.times(), cd.last, cd.both(), cc.times(), cc.both(), int(cc.last));
 
     Square<double> sq;
     sq.make(3.0);
