@@ -4,9 +4,9 @@
 // once where the class is defined; each instance finds its own members by
 // name, so a member that follows one of the parameter's type lies where
 // that instance puts it (a `double` moves it, a `char` does not), and the
-// calls reach the instance's own functions. Classes whose members an instance would place differently
-// (a dependent or virtual base, a virtual function) read such bodies again
-// per instance.
+// calls reach the instance's own functions. Classes whose members an
+// instance would place differently (a dependent or virtual base, a virtual
+// function) read such bodies again per instance.
 extern "C" int printf(const char *, ...);
 
 struct Pt {
