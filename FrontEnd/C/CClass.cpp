@@ -912,6 +912,8 @@ Type *unitType(Type *base, uint32_t bytes)
 
 ENode *CClass_AccessMember(ENode *lv, Type *type, uint32_t qual, int32_t offset)
 {
+    if (ENode *named = CTemplFunc_PatternMemberAccess(lv, type, offset))
+        return named;
     ClassType *objectClass = lv->rtype && lv->rtype->kind == TK_CLASS ? static_cast<ClassType *>(lv->rtype) : nullptr;
     if (objectClass && (objectClass->flags & CLASS_FLAGS_HANDLEOBJECT)) {
         lv->left->rtype = CDecl_NewPointerType(CDecl_NewPointerType(objectClass));

@@ -559,6 +559,17 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         if (info->type->kind != TK_FUNC || (o->type && o->type->kind == TK_FUNC))
             member = o;
     }
+    // Of overloaded member functions, the one the definition's parameters
+    // name.
+    if (member && info->type->kind == TK_FUNC)
+        for (ScopeObjectList *l = found; l; l = l->next) {
+            auto *o = static_cast<Object *>(l->object);
+            if (CScope_EntryKind(l->object) == ENTRY_OBJECT && o->type && o->type->kind == TK_FUNC &&
+                CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(o->type), static_cast<FunctionType *>(info->type))) {
+                member = o;
+                break;
+            }
+        }
     if (!member) {
         if (found && info->type->kind != TK_FUNC)
             CError_Error(23, info->name->text);
@@ -598,6 +609,7 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         TemplMemberDef *d = CTemplClass_AddMemberDefinition(templ, member, &tokens);
         d->declaration = whole.declaration;
         d->params = whole.params;
+        CTemplClass_ReadMemberDefinition(templ, d, static_cast<FunctionType *>(info->type));
         CTemplClass_DefineInInstances(templ, d);
         return;
     }

@@ -8,6 +8,7 @@
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CMangler.h"
@@ -800,6 +801,10 @@ struct PendingWork {
     bool isFunc;
     std::vector<TemplChainLink> chain;   // the instantiations that led to it, oldest first
     uint8_t memberTemplateLevel; // a member template's definition: the level of its parameters
+    // An out-of-class definition read where it was written: the instance's
+    // body made from it with these arguments.
+    TemplMemberDef *packedDef;
+    TemplArg *packedArgs;
 };
 std::vector<PendingWork> pending;
 
@@ -836,8 +841,56 @@ std::vector<TemplChainLink> chainBefore(void *instance)
     return chain;
 }
 
+// The member function of `inst` that stands where `m` stands among the
+// functions of its name in `source` (the instance's class body is read from
+// the same tokens); null when there is none such.
+Object *instanceFunction(ClassType *source, ClassType *inst, Object *m)
+{
+    ScopeObjectList *mine = CScope_FindName(source->members, m->name);
+    ScopeObjectList *theirs = CScope_FindName(inst->members, m->name);
+    for (; mine && theirs; mine = mine->next, theirs = theirs->next)
+        if (mine->object == m) {
+            auto *o = static_cast<Object *>(theirs->object);
+            bool function = o->otype == ENTRY_KIND_OBJECT && o->type && o->type->kind == TK_FUNC;
+            return function ? o : nullptr;
+        }
+    return nullptr;
+}
+
+// An out-of-class definition read packed: the instance's function made from
+// it, when its arguments let it be (else the definition is read again).
+bool queuePackedDefinition(TemplClassInst *inst, const InstanceReplay &at, TemplMemberDef *d)
+{
+    if (!d->member->nspace || d->member->nspace != at.source->members)
+        return false;
+    Object *mine = instanceFunction(at.source, inst, d->member);
+    if (!mine || (static_cast<FunctionType *>(mine->type)->flags & FUNC_FLAGS_DEFINED))
+        return false;
+    TemplArg *args = bindingsFor(at.source->templ.params, at.args);
+    // The function found must be the one the definition's type names.
+    TemplSubstContext ctx;
+    ctx.bindings.args = args;
+    ctx.tentative = true;
+    Type *type = CTemplTool_SubstType(d->member->type, nullptr, &ctx);
+    if (ctx.failed || !type || type->kind != TK_FUNC ||
+        !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(type), static_cast<FunctionType *>(mine->type)))
+        return false;
+    if (!CTemplFunc_PackedBodyFits(d->member, mine, args))
+        return false;
+    PendingWork w{};
+    w.function = mine;
+    w.instance = inst;
+    w.chain = chainBefore(inst);
+    w.packedDef = d;
+    w.packedArgs = args;
+    pending.push_back(w);
+    return true;
+}
+
 void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, TemplMemberDef *d)
 {
+    if (d->packed && queuePackedDefinition(inst, at, d))
+        return;
     PendingWork w{};
     w.tokens = d->declaration;
     w.argScope = newArgScope(at.outer, d->params ? d->params : at.source->templ.params, at.args);
@@ -870,6 +923,18 @@ void readPending(PendingWork &w)
     TemplReplayTokenState tokenState;
     CTemplTool_PushChain(w.chain);
     CTemplTool_PushInstantiation(w.instance, w.isFunc);
+    if (w.packedDef) {
+        // An explicit specialisation of the member may have come since.
+        if (!(static_cast<FunctionType *>(w.function->type)->flags & FUNC_FLAGS_DEFINED)) {
+            TemplSubstContext ctx;
+            ctx.bindings.args = w.packedArgs;
+            ctx.complete = true;
+            CTemplFunc_InstantiateBody(&ctx, w.function, w.packedDef->packed, w.packedDef->member->nspace->ownerClass);
+        }
+        CTemplTool_PopInstantiation();
+        CTemplTool_PopChain(w.chain);
+        return;
+    }
     if (w.function && readPackedBody(w)) {
         CTemplTool_PopInstantiation();
         CTemplTool_PopChain(w.chain);
@@ -1016,7 +1081,7 @@ bool readPackedBody(const PendingWork &w)
     ctx.bindings.args = args;
     ctx.complete = true;
     static_cast<FunctionType *>(w.function->type)->flags &= ~FUNC_FLAGS_DEFINED;
-    CTemplFunc_InstantiateBody(&ctx, w.function, def->packed);
+    CTemplFunc_InstantiateBody(&ctx, w.function, def->packed, def->member->nspace->ownerClass);
     return true;
 }
 
@@ -1618,6 +1683,23 @@ bool CTemplClass_Instantiate(ClassType *c)
             queueMemberDefinition(inst, made.back().second, *it);
     }
     return (inst->flags & CLASS_FLAGS_DEFINED) != 0;
+}
+
+void CTemplClass_ReadMemberDefinition(ClassTemplateRecord *templ, TemplMemberDef *d, FunctionType *written)
+{
+    if (!copts.parse_mfunc_templ || !d->tokens.count || !d->declaration.count || !d->params ||
+        !outermostTemplate(templ) || d->member->nspace != templ->members || !d->member->type ||
+        d->member->type->kind != TK_FUNC)
+        return;
+    // The body finds the class's parameters through the class: its own
+    // list must name them alike.
+    TemplateParam *a = d->params, *b = templ->templ.params;
+    for (; a && b; a = a->next, b = b->next)
+        if (a->name != b->name || a->kind != b->kind)
+            return;
+    if (a || b)
+        return;
+    CTemplFunc_ParseClassTemplMemberDefinition(templ, d, false, written);
 }
 
 void CTemplClass_DefineInInstances(ClassTemplateRecord *templ, TemplMemberDef *d)

@@ -108,6 +108,11 @@ ClassTemplateRecord *CTemplClass_OwningTemplate(ClassType *tclass);
 ClassTemplateRecord *CTemplClass_OutermostTemplate(ClassType *tclass);
 // An out-of-class member definition kept whole after the template's
 // instances were made: each of them reads it too.
+// Under `parse_mfunc_templ`: the body of the out-of-class member function
+// definition `d`, whose own type is `written`, read packed where it is
+// written (left to its tokens when it cannot be).
+struct FunctionType;
+void CTemplClass_ReadMemberDefinition(ClassTemplateRecord *templ, TemplMemberDef *d, FunctionType *written);
 void CTemplClass_DefineInInstances(ClassTemplateRecord *templ, TemplMemberDef *d);
 
 // `template<...> struct A<T>::In { ... };` with the class key current: a

@@ -147,6 +147,10 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r);
 struct ClassTemplateRecord;
 struct TemplMemberDef;
 void CTemplFunc_ParseClassTemplMemberBody(ClassTemplateRecord *templ, TemplMemberDef *def, bool first);
+// The same for a definition outside the class, whose parameters the body
+// sees by the names of `written`, the definition's own type.
+void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, TemplMemberDef *def, bool first,
+                                                const FunctionType *written);
 // The instance `instance` of a member or template function `templ`, with
 // the arguments `args`, may be made from the packed body.
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args);
@@ -159,6 +163,10 @@ void CTemplFunc_DependentLocal(Object *local, Initializer *init);
 // initialises an object of its own, which the instance's body refers to.
 void CTemplFunc_LocalStatic(Object *local, Initializer *init);
 void CTemplFunc_RefuseBody();
+// Two member function types take the same parameters after `this` and have
+// the same const and volatile.
+struct FunctionType;
+bool CTemplFunc_SameMemberSignature(const FunctionType *a, const FunctionType *b);
 // The body read holds only what the substitution rebuilds (refused
 // otherwise).
 struct Statement;
@@ -167,7 +175,15 @@ void CTemplFunc_CheckTemplateBody(Statement *statements);
 bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst);
 // The body of `function` from a packed template body, the substitution's
 // arguments put in; generated like any other function.
-bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body);
+// A member body of class template `pattern` reaches `this` and the
+// members of its instance (the class `function` belongs to).
+bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body,
+                                ClassType *pattern = nullptr);
+// While a member body of a class template is read packed: the data member
+// at `offset` of the object `lv` of that template, as the name each
+// instance looks up in its own class (the template's layout is not an
+// instance's); null for any other access.
+ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset);
 // An instance whose template has a packed body, made at the next
 // CTemplFunc_InstantiatePending; true from it when any was made.
 void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain);

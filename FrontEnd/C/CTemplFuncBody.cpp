@@ -144,6 +144,98 @@ Scaling scalingOf(const ENode *e)
     }
 }
 
+// The class template whose member body is read packed; while an instance's
+// body is made from such a body, that template and the instance, whose
+// `this`, member functions and members the body's take.
+ClassType *packedClass = nullptr;
+ClassType *patternClass = nullptr;
+ClassType *instanceClass = nullptr;
+
+// `t` with the pattern at its root (through pointers and references) the
+// instance.
+Type *mapPattern(Type *t)
+{
+    if (!t || !patternClass)
+        return t;
+    if (t == patternClass)
+        return instanceClass;
+    if (t->kind != TK_POINTER)
+        return t;
+    auto *p = static_cast<PointerType *>(t);
+    Type *target = mapPattern(p->target);
+    if (target == p->target)
+        return t;
+    auto *copy = static_cast<PointerType *>(CClass_CopyTypeChain(t));
+    copy->target = target;
+    return copy;
+}
+
+// The instance's member function for one of the pattern's: the one of the
+// same name and parameters.
+Object *instanceMember(Object *o)
+{
+    Object *found = nullptr;
+    for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
+        auto *c = static_cast<Object *>(l->object);
+        if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC ||
+            !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(c->type), static_cast<FunctionType *>(o->type)))
+            continue;
+        if (found)
+            internal(__LINE__);
+        found = c;
+    }
+    if (!found || found->datatype != o->datatype)
+        internal(__LINE__);
+    return found;
+}
+
+bool isPatternMember(const Object *o)
+{
+    return patternClass && o && o->datatype != DATA_KIND_LOCAL && o->nspace == patternClass->members;
+}
+
+// The candidates of a call the pattern's member functions offered: the
+// instance's of the same name.
+void mapCallInfo(ENode *e)
+{
+    auto *info = static_cast<CallInfo *>(e->payload);
+    bool mine = info->namingClass == patternClass || info->memberClass == patternClass;
+    for (ScopeObjectList *l = info->candidates; l && !mine; l = l->next)
+        mine = static_cast<Object *>(l->object)->otype == ENTRY_KIND_OBJECT && isPatternMember(static_cast<Object *>(l->object));
+    if (!mine)
+        return;
+    auto *copy = static_cast<CallInfo *>(Mem_FunctionAlloc(sizeof(CallInfo)));
+    *copy = *info;
+    if (copy->namingClass == patternClass)
+        copy->namingClass = instanceClass;
+    if (copy->memberClass == patternClass)
+        copy->memberClass = instanceClass;
+    if (info->candidates) {
+        auto *first = static_cast<Object *>(info->candidates->object);
+        if (first->otype != ENTRY_KIND_OBJECT || !isPatternMember(first))
+            internal(__LINE__);
+        copy->candidates = CScope_FindName(instanceClass->members, first->name);
+    }
+    e->payload = copy;
+}
+
+// A node of a member body: the pattern's types, member functions and call
+// candidates become the instance's.
+void mapPatternNode(ENode *e)
+{
+    e->rtype = mapPattern(e->rtype);
+    if (e->type == EFUNCCALL && e->left && e->left->type == EOBJREF && isPatternMember(e->left->object))
+        e->functype = static_cast<FunctionType *>(instanceMember(e->left->object)->type);
+    if (e->type == EOBJREF && isPatternMember(e->object)) {
+        Object *theirs = instanceMember(e->object);
+        e->object = theirs;
+        if (e->rtype && e->rtype->kind == TK_POINTER && static_cast<PointerType *>(e->rtype)->target->kind == TK_FUNC)
+            e->rtype = CDecl_NewPointerType(theirs->type);
+    }
+    if (e->type == EOBJACCESS && e->payload)
+        mapCallInfo(e);
+}
+
 // `f` on each operand the tree of `e` holds: the four operands and the
 // elements of both lists.
 template <typename F> void forEachOperand(ENode *e, F f)
@@ -162,6 +254,8 @@ void retype(ENode *e, TemplSubstContext *ctx)
 {
     if (!e)
         return;
+    if (patternClass)
+        mapPatternNode(e);
     Scaling scaling = scalingOf(e);
     if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(e) && CTemplTool_IsDependentType(e->rtype)) {
         uint32_t qual = e->flags & ENODE_FLAG_QUALS;
@@ -171,6 +265,8 @@ void retype(ENode *e, TemplSubstContext *ctx)
     if (e->type == EOBJACCESS && e->payload) {
         // `f<T>(x)`: the instance's explicit arguments.
         auto *info = static_cast<CallInfo *>(e->payload);
+        if (patternClass)
+            retype(info->object, ctx);
         auto *args = static_cast<TemplArg *>(info->templateArgs);
         if (CTemplTool_ArgsAreDependent(args))
             info->templateArgs = CTemplTool_SubstTemplArgs(args, ctx);
@@ -381,6 +477,8 @@ void setupArguments(Object *function)
         }
         if (!p || CDecl_IsListMarker(p))
             internal(__LINE__);
+        if (patternClass && o->name == this_name_node)
+            o->type = mapPattern(o->type);
         if (CTemplTool_IsDependentType(o->type)) {
             if (o->datatype != DATA_KIND_LOCAL)
                 internal(__LINE__);
@@ -437,6 +535,14 @@ bool namesPattern(Type *t)
            (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE);
 }
 
+// The class whose member body is read packed, through pointers.
+bool rootIsPackedClass(Type *t)
+{
+    while (t && t->kind == TK_POINTER)
+        t = static_cast<PointerType *>(t)->target;
+    return packedClass && t == packedClass;
+}
+
 // A type named through a dependent qualifier (`typename T::type`,
 // `Outer<T>::Inner`): its substitution may come out as the template's own
 // member, so such a body is left to its tokens.
@@ -458,10 +564,94 @@ bool namesUnreadMember(Type *t)
     return !CTemplTool_IsQualifiedNameType(t);
 }
 
+// `this` of the member body read packed, or the object it points to: the
+// instance's takes its place.
+bool isThisForm(const ENode *e)
+{
+    while (e && (e->type == EINDIRECT || e->type == ETYPCON))
+        e = e->left;
+    return packedClass && e && e->type == EOBJREF && e->object && e->object->name == this_name_node &&
+           e->object->datatype == DATA_KIND_LOCAL;
+}
+
+// A function of the class whose member body is read packed, called as its
+// instance's own: its type apart from `this` must be the same in every
+// instance.
+bool mappableFunction(const Object *o)
+{
+    if (!packedClass || o->nspace != packedClass->members || o->otype != ENTRY_KIND_OBJECT ||
+        (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC) || o->type->kind != TK_FUNC)
+        return false;
+    // Declared in the class, not an instance of one of its member templates
+    // (which each instance of the class makes anew).
+    bool declared = false;
+    for (ScopeObjectList *l = CScope_FindName(packedClass->members, o->name); l && !declared; l = l->next)
+        declared = l->object == o;
+    if (!declared)
+        return false;
+    const auto *ft = static_cast<const FunctionType *>(o->type);
+    if (ft->flags & (FUNC_FLAGS_TEMPLATE | FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_CONVERSION))
+        return false;
+    if (CTemplTool_IsDependentType(ft->result) || namesPattern(ft->result))
+        return false;
+    for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
+        if (p->name != this_name_node && (CTemplTool_IsDependentType(p->type) || namesPattern(p->type)))
+            return false;
+    return true;
+}
+
+// What names the template's own entities: only `this` and the functions an
+// instance has as its own are taken over.
+bool namesPatternEntity(const ENode *e)
+{
+    if (e->object && e->object->datatype != DATA_KIND_LOCAL && inPatternScope(e->object->nspace) &&
+        !mappableFunction(e->object))
+        return true;
+    if (e->type == EOBJACCESS && e->payload) {
+        const auto *info = static_cast<const CallInfo *>(e->payload);
+        for (const ScopeObjectList *l = info->candidates; l; l = l->next) {
+            const auto *o = static_cast<const Object *>(l->object);
+            if (o->otype == ENTRY_KIND_OBJECT && inPatternScope(o->nspace) && !mappableFunction(o))
+                return true;
+        }
+        for (const ClassType *c : {info->namingClass, info->memberClass})
+            if (c && c != packedClass && namesPattern(const_cast<ClassType *>(c)))
+                return true;
+    }
+    return false;
+}
+
+// `this` of the class read packed, or the object it points to, as an
+// operand of `e`: only a member access, a call of a member function that
+// the instance has as its own, or a conversion that keeps it a pointer
+// takes the instance's; anything else (a deduction from it, an operator
+// on it) was settled for the template itself.
+bool thisFormsPlaced(const ENode *e)
+{
+    auto patternThis = [](const ENode *o) { return o && isThisForm(o) && rootIsPackedClass(o->rtype); };
+    bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20);
+    // The address of a base: bases come first and are no instance's own,
+    // so each sits where the template puts it.
+    if (e->type == EADD && e->right && e->right->type == EINTCONST && e->rtype && e->rtype->kind == TK_POINTER &&
+        !namesPattern(e->rtype))
+        placed = true;
+    if (e->type == EFUNCCALL && e->left && e->left->type == EOBJREF && e->left->object &&
+        mappableFunction(e->left->object))
+        placed = true;
+    if (placed)
+        return !patternThis(e->right) && !patternThis(e->third) && !patternThis(e->fourth) &&
+               (e->type == EFUNCCALL || !e->args) && !e->args2;
+    bool any = false;
+    forEachOperand(const_cast<ENode *>(e), [&](ENode *o) { any |= patternThis(o); });
+    return !any;
+}
+
 bool substitutable(const ENode *e)
 {
     if (!e)
         return true;
+    if (namesPatternEntity(e) || (packedClass && !thisFormsPlaced(e)))
+        return false;
     // Nodes the packed form does not hold.
     switch (e->type) {
     case ESTMT: case ECTORINIT: case EINSTRUCTION: case EMFPOINTER: case ECOMPOUNDLITERAL:
@@ -483,7 +673,7 @@ bool substitutable(const ENode *e)
     // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
     // the instance's member makes of it.
     bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
-    if (namesPattern(e->rtype) || namesUnreadMember(e->rtype) ||
+    if ((namesPattern(e->rtype) && !(isThisForm(e) && rootIsPackedClass(e->rtype))) || namesUnreadMember(e->rtype) ||
         (e->type == ETEMPLDEP && !qualifiedCall &&
          (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
         return false;
@@ -625,6 +815,21 @@ void CTemplFunc_CheckTemplateBody(Statement *statements)
     }
 }
 
+bool CTemplFunc_SameMemberSignature(const FunctionType *a, const FunctionType *b)
+{
+    constexpr uint32_t cv = FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
+    if ((a->flags & cv) != (b->flags & cv))
+        return false;
+    auto skipThis = [](FunctionParam *p) {
+        return p && !CDecl_IsListMarker(p) && p->name == this_name_node ? p->next : p;
+    };
+    FunctionParam *x = skipThis(a->args), *y = skipThis(b->args);
+    for (; x && y && !CDecl_IsListMarker(x) && !CDecl_IsListMarker(y); x = x->next, y = y->next)
+        if (!CParser_TypesMatch(x->type, y->type))
+            return false;
+    return x == y;
+}
+
 void CTemplFunc_RefuseBody()
 {
     if (CFunc_TemplateBody)
@@ -703,7 +908,7 @@ namespace {
 // Reads a template's body (its tokens, from `{`) now, for a copy of its
 // function so that the template keeps its own state, and packs it; null
 // when the body holds what the packed road does not instantiate.
-InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope)
+InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, const FunctionType *names = nullptr)
 {
     auto *pattern = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     *pattern = *function;
@@ -712,6 +917,27 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope)
     std::memcpy(static_cast<void *>(pt), function->type, size);
     pt->flags &= ~(FUNC_FLAGS_DEFINED | FUNC_FLAGS_TEMPLATE);
     pattern->type = pt;
+    if (names) {
+        // The body sees the parameters by the names its definition gives.
+        FunctionParam **link = &pt->args;
+        const FunctionParam *n = names->args;
+        if (n && !CDecl_IsListMarker(n) && n->name == this_name_node)
+            n = n->next;
+        for (FunctionParam *a = pt->args; a && !CDecl_IsListMarker(a); a = a->next) {
+            auto *copy = static_cast<FunctionParam *>(Mem_GlobalAlloc(sizeof(FunctionParam)));
+            *copy = *a;
+            if (a->name != this_name_node) {
+                if (!n || CDecl_IsListMarker(n))
+                    return nullptr;
+                copy->name = n->name;
+                n = n->next;
+            }
+            *link = copy;
+            link = &copy->next;
+        }
+        if (n && !CDecl_IsListMarker(n))
+            return nullptr;
+    }
     auto *body = static_cast<InlineBody *>(Mem_GlobalAlloc(sizeof(InlineBody)));
     Mem_Clear(body, sizeof(InlineBody));
 
@@ -807,28 +1033,131 @@ bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
     return false;
 }
 
+// A class template whose members an instance has at the same places: no
+// dependent base (it gives the instance members the template does not
+// see), no virtual base (it moves with the members), no virtual function.
+// Its member bodies may use `this`, its data members and member functions.
+bool membersReachable(ClassTemplateRecord *templ)
+{
+    if (templ->vbases || templ->vtable || (templ->flags & CLASS_FLAGS_HAS_VBASES) || templ->sominfo ||
+        templ->objectModel)
+        return false;
+    for (BaseClassRecord *b = templ->bases; b; b = b->next)
+        if (b->isVirtual)
+            return false;
+    for (ClassTemplateAction *a = templ->actions; a; a = a->next)
+        if (a->kind == 3)
+            return false;
+    return true;
+}
+
+// A member body of such a class that names what the instance does not take
+// over by name: an enumerator (its value may depend on the arguments and is
+// folded where it is read) or a static data member.
+bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
+{
+    // A query of a type folds where it is read: of the class (through its
+    // name, `*this` or a member type) it would give the template's size.
+    constexpr int16_t kTokThis = 335;
+    constexpr int16_t kQueries[] = {325, 396, 348, 283};  // sizeof, alignof, typeid, typeof
+    bool query = false, namesClass = false;
+    for (uint32_t i = 0; i < tokens.count; ++i) {
+        const Token &t = tokens.tokens[i];
+        for (int16_t q : kQueries)
+            query |= t.code == q;
+        namesClass |= t.code == kTokThis;
+        if (t.code != CTOK_IDENT || !t.name)
+            continue;
+        if (t.name == templ->name || t.name == this_name_node)
+            return true;
+        if (std::strstr(t.name->text, "offsetof"))
+            query = true;
+        for (ScopeObjectList *l = CScope_FindName(templ->members, t.name); l; l = l->next) {
+            auto kind = *static_cast<const uint8_t *>(l->object);
+            namesClass |= kind == 1;
+            // A member type that is the class or one of its own types: a
+            // use the tree does not keep (a handler's type) would stay the
+            // template's.
+            if (kind == 0 || (kind == 1 && namesPattern(static_cast<const TypedefEntry *>(l->object)->type)))
+                return true;
+            if (kind == ENTRY_KIND_OBJECT) {
+                const auto *o = static_cast<const Object *>(l->object);
+                if (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC)
+                    return true;
+            }
+        }
+    }
+    return query && namesClass;
+}
+
 }  // namespace
 
 void CTemplFunc_ParseClassTemplMemberBody(ClassTemplateRecord *templ, TemplMemberDef *def, bool first)
+{
+    CTemplFunc_ParseClassTemplMemberDefinition(templ, def, first, nullptr);
+}
+
+void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, TemplMemberDef *def, bool first,
+                                                const FunctionType *written)
 {
     if (!first && !def->params) {
         CError_Error(130);
         return;
     }
     auto *ft = static_cast<FunctionType *>(def->member->type);
-    if (!def->tokens.count || (ft->flags & FUNC_FLAGS_TEMPLATE) || !signatureFits(ft) ||
-        namesOwnClass(def->tokens, templ))
+    if (!def->tokens.count || (ft->flags & FUNC_FLAGS_TEMPLATE) || !signatureFits(ft))
         return;
-    def->packed = packBody(def->member, &def->tokens, nullptr);
+    const bool reachable = membersReachable(templ) && def->member->nspace == templ->members;
+    if (reachable ? namesUnmappedMember(def->tokens, templ) : namesOwnClass(def->tokens, templ))
+        return;
+    ClassType *outer = packedClass;
+    packedClass = reachable ? templ : nullptr;
+    try {
+        def->packed = packBody(def->member, &def->tokens, nullptr, written);
+    } catch (...) {
+        packedClass = outer;
+        throw;
+    }
+    packedClass = outer;
 }
 
-bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body)
+ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
+{
+    if (!CFunc_TemplateBody || !packedClass || lv->rtype != packedClass)
+        return nullptr;
+    if (type->kind == TK_BITFIELD || lv->type != EINDIRECT || !isThisForm(lv))
+        CTemplFunc_RefuseBody();
+    ClassMember *found = nullptr;
+    for (ClassMember *m = packedClass->ivars; m; m = m->next)
+        if (m->offset == offset && m->type == type) {
+            // Members the template could not tell apart (of a size it
+            // does not know) are left to the tokens.
+            if (found || m->anonymous || !m->name)
+                CTemplFunc_RefuseBody();
+            found = m;
+        }
+    if (!found)
+        CTemplFunc_RefuseBody();
+    ENode *d = CExpr_NewTemplDepNode(20);
+    d->left = lv;
+    d->payload = found->name;
+    d->payloadWord = 0;
+    return d;
+}
+
+bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern)
 {
     auto *ft = static_cast<FunctionType *>(function->type);
     if (function->type->kind != TK_FUNC)
         internal(__LINE__);
     if (!function->nspace)
         internal(__LINE__);
+    ClassType *instance = pattern ? function->nspace->ownerClass : nullptr;
+    if (pattern && !instance)
+        internal(__LINE__);
+    ClassType *outerPattern = patternClass, *outerInstance = instanceClass;
+    patternClass = pattern;
+    instanceClass = instance;
     DeclaratorInfo info{};
     CParser_UpdateObjectAttributes(function, &info);
     ft->flags |= FUNC_FLAGS_DEFINED;
@@ -935,6 +1264,8 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     CFunc_SetCurrentBlock(nullptr);
     CMach_RestoreBackEndOptions(saved);
     copts.warn_no_side_effect = warnNoSideEffect;
+    patternClass = outerPattern;
+    instanceClass = outerInstance;
     return true;
 }
 

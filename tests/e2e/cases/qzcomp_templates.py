@@ -245,6 +245,20 @@ CASES = [
              "template <class T> int f(T t) {\n    T other = \"text\";\n    return t;\n}\nint g() { return f(1); }\n",
              2, ";", "illegal implicit conversion from 'const char *' to\n'int'\n (instantiating: 'f(int)')",
              args=("-iso_templates", "on")),
+    # A member body that uses its class's members is checked in the
+    # instance, on both roads, at the template's line: a const member
+    # function stays const.
+    *[reported("an assignment to a member in a const member function of a class template" + road,
+               "template <class T> struct S {\n    int n;\n    T v;\n    int bad() const { n = 1; return n; }\n};\n"
+               "int g() { S<int> s; return s.bad(); }\n", 4, None,
+               "illegal assignment to constant\n (instantiating: 'S<int>')", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    *[reported("an assignment to a member in a const member function defined outside its class template" + road,
+               "template <class T> struct S {\n    int n;\n    int bad() const;\n};\n"
+               "template <class T> int S<T>::bad() const {\n    n = 1;\n    return n;\n}\n"
+               "int g() { S<int> s; return s.bad(); }\n", 6, None,
+               "illegal assignment to constant\n (instantiating: 'S<int>')", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     # `T::f(x)` whose T has no such member: the same report on both roads,
     # at the template's line.
     *[reported("a call of a member the parameter's class does not have" + road,

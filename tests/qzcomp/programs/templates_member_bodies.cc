@@ -1,9 +1,10 @@
 // Inline member bodies of class templates. Under the ISO template rules a
-// body that names nothing of its own class is read once where the class is
-// defined and each instance is made from that reading; the bodies that name
-// the class (`this`, members, nested types, enumerators, the class itself)
-// are read again for each instance. Both kinds are mixed in one class, so
-// an instance made from the wrong reading shows in the output.
+// body that names nothing of its own class, or only `this`, its members and
+// member functions, is read once where the class is defined and each
+// instance is made from that reading; the bodies that name the class's
+// enumerators, static data or the class itself are read again for each
+// instance. Both kinds are mixed in one class, so an instance made from the
+// wrong reading shows in the output.
 extern "C" int printf(const char *, ...);
 
 struct Counted {
@@ -35,7 +36,8 @@ template <class T, int N> struct Arr {
     int bytes() const { return int(sizeof(T)) * N; }
     static int local(int k) { T t[N]; for (int i = 0; i < N; ++i) t[i] = T(i * k); return int(t[N - 1]); }
     static int counted(int k) { Counted c(k + N); return c.v; }
-    // Named members, the class, its types and enumerators: read per instance.
+    // Members and `this` (read once), the class, its enumerators and statics
+    // (read per instance).
     T first() const { return a[0]; }
     T last() const { return this->a[N - 1]; }
     static int self() { return int(sizeof(Arr)); }
