@@ -1399,16 +1399,28 @@ FunctionParam *paramsOf(FunctionType *f)
 
 } // namespace
 
+ENode *CExpr_ResolveUntargetedSet(ENode *set, bool evaluated)
+{
+    Object *named = CMemPtr_NamedInstance(set);
+    if (!named) {
+        CError_Error(100);
+        return CExpr_NewIntZero();
+    }
+    if (evaluated)
+        CTemplFunc_UseInstance(named);
+    ENode *value = CExpr_DerefReference(CExpr_NewObjectLValue(named));
+    if (static_cast<CallInfo *>(set->payload)->flags[2] & 2)
+        value = CExpr_MakeAddressOfOperator(value);
+    return value;
+}
+
 ENode *CExpr_PromoteVarArg(ENode *e, bool atEllipsis)
 {
     e = CExpr_DecayAndFoldConstObject(e);
     if (e->type == EOBJACCESS) {
         e = CMemPtr_ResolveObjAccess(e, nullptr, 0, true, false);
-        if (e->type == EOBJACCESS) {
-            // stand-in: sets of functions that are not members resolve through the overload code.
-            CExpr_NotImplemented("overloaded functions as arguments");
-            return CExpr_NewIntZero();
-        }
+        if (e->type == EOBJACCESS)
+            e = CExpr_DecayAndFoldConstObject(CExpr_ResolveUntargetedSet(e, true));
     }
     Type *t = e->rtype;
     switch (t->kind) {

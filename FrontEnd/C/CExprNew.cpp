@@ -292,10 +292,19 @@ ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDim
     for (size_t i = dimensions.size(); i-- > 0;) {
         ENode *dimension = dimensions[i];
         Type *element = declarator->type;
-        if (CTemplTool_IsDependentExpr(dimension)) {
-            // stand-in: dependent dimensions are the template module's.
-            CExpr_NotImplemented("template-dependent array dimensions in new expressions");
-            return nullptr;
+        if (CTemplTool_IsDependentExpr(dimension) || CTemplTool_IsDependentType(element)) {
+            // The outermost dimension counts the elements and may be known
+            // only when the instance runs; an inner one bounds a dependent
+            // array that the instance's substitution makes.
+            if (i == 0 && allowRunTimeDimension && CTemplTool_IsDependentExpr(dimension)) {
+                count = dimension;
+                break;
+            }
+            TemplDepType *array = CDecl_NewTemplDepType(3);
+            array->first = element;
+            array->second = CInline_CopyExpression(dimension, 1);
+            declarator->type = array;
+            continue;
         }
         dimension = CExpr_DecayAndFoldConstObject(dimension);
         if (isEnum(dimension->rtype))

@@ -430,6 +430,19 @@ CASES = [
     reported("typeid of a set of overloaded functions",
              "namespace std { class type_info { public: virtual ~type_info(); }; }\nint g(int);\nint g(double);\n"
              "int main() { typeid(&g); return 0; }\n", 4, None, "ambiguous access to overloaded function "),
+    # A set of plain overloads where no target type chooses one: as an
+    # operand of sizeof, of ?: and as a variable argument.
+    *[reported(f"a set of overloaded functions {where}",
+               "extern \"C\" int printf(const char *, ...);\nint g(int);\nint g(double);\n" + line, 4, token,
+               "ambiguous access to overloaded function ", nth=nth)
+      for where, line, token, nth in (
+          ("under sizeof", "int n = sizeof(g);\n", ";", 1),
+          ("in ?:", "int (*h(int c))(int) { return c ? g : g; }\n", ";", 1),
+          ("as a variable argument", "void h() { printf(\"%p\", g); }\n", ")", 2))],
+    accepted("function-template instances named by explicit arguments under sizeof, in ?: and as variable arguments",
+             "extern \"C\" int printf(const char *, ...);\nint plain(int);\ntemplate <class T> int t(T);\n"
+             "int n = sizeof(&t<int>);\nint (*h(int c))(int) { return c ? t<int> : plain; }\n"
+             "void v() { printf(\"%p %p\", t<int>, &t<char>); }\n"),
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),

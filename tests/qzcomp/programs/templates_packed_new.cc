@@ -2,7 +2,8 @@
 // bodies are read where they are defined: single objects with and without
 // initialisers, arrays of a parameter type, and class objects whose
 // constructors and destructors run, also when deleted through a pointer
-// to the parameter type.
+// to the parameter type; arrays of arrays whose inner bound is a
+// template argument or whose element is a parameter type.
 // qz-flags: -iso_templates on
 extern "C" int printf(const char *, ...);
 extern "C" void *malloc(unsigned int);
@@ -65,6 +66,22 @@ template <class T> int objectArrays(int n)
     delete[] a;
     return s;
 }
+template <class T, int N> int grid(int n)
+{
+    T (*g)[N] = new T[n][N];
+    T *row = new T[N];
+    T (*pairs)[2] = new T[n][2];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < N; ++j)
+            g[i][j] = T(i * N + j);
+    row[N - 1] = T(7);
+    pairs[n - 1][1] = T(3);
+    int r = int(g[n - 1][N - 1]) * 100 + int(row[N - 1]) * 10 + int(pairs[n - 1][1]);
+    delete[] pairs;
+    delete[] row;
+    delete[] g;
+    return r;
+}
 template <class T> void dispose(T *p) { delete p; }
 template <class T> void disposeAll(T *p) { delete[] p; }
 
@@ -75,6 +92,7 @@ int main()
     printf("%d\n", objects<K>(4));
     printf("%d %g\n", arrays<int>(5), arrays<double>(4));
     printf("%d\n", objectArrays<K>(3));
+    printf("%d %d\n", grid<int, 4>(3), grid<char, 2>(2));
     K *one = new K(8);
     dispose(one);
     K *some = new K[2];
