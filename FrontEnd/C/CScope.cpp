@@ -1495,11 +1495,17 @@ ScopeObjectList *CScope_ArgumentDependentLookup(ScopeObjectList *found, NameNode
             return found;
     AssociatedSet set;
     for (ENodeList *a = args; a; a = a->next) {
-        // Stand-in: an overload-set argument (EOBJACCESS) contributes its
-        // functions' scopes once the expression nodes carry its candidate
-        // list; until then it adds nothing.
-        if (a->node->type == EOBJACCESS)
+        // A set of overloads: each function's type, then where it lives.
+        if (a->node->type == EOBJACCESS) {
+            auto *info = static_cast<CallInfo *>(a->node->payload);
+            for (ScopeObjectList *c = info ? info->candidates : nullptr; c; c = c->next)
+                if (Object *o = asObject(c->object); o && o->type && o->type->kind == TK_FUNC) {
+                    addAssociatedScopesOfType(set, o->type);
+                    if (o->nspace)
+                        addAssociatedScope(set, o->nspace);
+                }
             continue;
+        }
         if (a->node->rtype)
             addAssociatedScopesOfType(set, a->node->rtype);
     }
