@@ -2468,6 +2468,19 @@ template <typename T> T *copyEntry(const void *entry, uint8_t access)
 
 bool isClassScope(ScopeRecord *scope) { return scope->ownerClass != nullptr; }
 
+// The access a class member entry was declared with.
+uint8_t entryAccess(const void *entry)
+{
+    switch (CScope_EntryKind(entry)) {
+    case ENTRY_ENUMCONST: return static_cast<const EnumConstEntry *>(entry)->access;
+    case ENTRY_TYPEDEF: return static_cast<const TypedefEntry *>(entry)->access;
+    case ENTRY_TYPENAME: return static_cast<const TypeNameEntry *>(entry)->access;
+    case ENTRY_MEMBERVAR: return static_cast<const MemberVarEntry *>(entry)->access;
+    case ENTRY_OBJECT: return static_cast<const Object *>(entry)->access;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 void CScope_AddUsingDeclaration(ClassType *startClass, ClassType *foundClass, ScopeRecord *scope, void *entry,
@@ -2478,8 +2491,14 @@ void CScope_AddUsingDeclaration(ClassType *startClass, ClassType *foundClass, Sc
             CError_Error(101);
         if (CScope_EntryKind(entry) == ENTRY_MEMBERVAR && !name)
             name = static_cast<MemberVarEntry *>(entry)->name;
-        // stand-in: the access along the path from the start class is
-        // checked once the class module's access control is built.
+        // The declaration names the member through the start class: what
+        // that path does not reach, the declaration cannot open up. A
+        // pattern's declaration is checked in each instance.
+        if (startClass && copts.cplusplus && !insidePattern(scope->ownerClass)) {
+            Object *member = asObject(entry);
+            CClass_CheckPathAccess(nullptr, startClass, foundClass, entryAccess(entry), member,
+                                   member ? nullptr : name);
+        }
     }
     switch (CScope_EntryKind(entry)) {
     case ENTRY_TYPEDEF: {
