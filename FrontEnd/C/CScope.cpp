@@ -17,6 +17,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/MessageTables.h"
@@ -2599,7 +2600,9 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
         }
     } else {
         ClassType *tclass = scope->ownerClass;
-        const bool isTemplate = (tclass->flags & CLASS_FLAGS_TEMPLATE) != 0;
+        // A class nested in a class template names its members through the
+        // template's parameters as the template itself does.
+        const bool isTemplate = (tclass->flags & CLASS_FLAGS_TEMPLATE) != 0 || insidePattern(tclass);
         if (CurTokenCode == CTOK_TYPENAME) {
             if (!isTemplate)
                 CError_Error(101);
@@ -2616,15 +2619,17 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
         }
     }
     if (((result.type && result.type->kind == TK_TEMPLDEP) || isPatternClass(result.foundClass)) &&
-        isPatternClass(scope->ownerClass)) {
-        // Each instance reads the declaration again with its arguments.
+        insidePattern(scope->ownerClass)) {
+        // Each instance reads the declaration again with its arguments, in
+        // its own copy of a nested class too.
         missingSemicolon();
         return;
     }
     if (result.type && result.type->kind == TK_TEMPLDEP) {
-        // stand-in: a dependent member of a class template is recorded for
-        // instantiation once class templates are built.
-        CParser_NotImplemented("using-declarations of dependent names");
+        // A local class of a template's body read where it is defined: the
+        // instances read the body again and see the member.
+        CTemplFunc_RefuseBody();
+        CError_Error(241, result.name ? result.name->text : "");
         missingSemicolon();
         return;
     }
