@@ -66,22 +66,18 @@ template <class T> int objectArrays(int n)
     delete[] a;
     return s;
 }
-template <class T, int N> int grid(int n)
+template <class Row> int rows(Row *g, int n)
 {
-    T (*g)[N] = new T[n][N];
-    T *row = new T[N];
-    T (*pairs)[2] = new T[n][2];
+    const int width = int(sizeof(Row) / sizeof(g[0][0]));
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < N; ++j)
-            g[i][j] = T(i * N + j);
-    row[N - 1] = T(7);
-    pairs[n - 1][1] = T(3);
-    int r = int(g[n - 1][N - 1]) * 100 + int(row[N - 1]) * 10 + int(pairs[n - 1][1]);
-    delete[] pairs;
-    delete[] row;
+        for (int j = 0; j < width; ++j)
+            g[i][j] = i * width + j;
+    int r = int(g[n - 1][width - 1]);
     delete[] g;
     return r;
 }
+template <class T, int N> int grid(int n) { return rows(new T[n][N], n) * 10 + rows(new T[1][2], 1); }
+template <class T, int N> int line() { return rows(new T[N][3], N); }
 template <class T> void dispose(T *p) { delete p; }
 template <class T> void disposeAll(T *p) { delete[] p; }
 
@@ -92,7 +88,7 @@ int main()
     printf("%d\n", objects<K>(4));
     printf("%d %g\n", arrays<int>(5), arrays<double>(4));
     printf("%d\n", objectArrays<K>(3));
-    printf("%d %d\n", grid<int, 4>(3), grid<char, 2>(2));
+    printf("%d %d %d\n", grid<int, 4>(3), grid<char, 2>(2), line<short, 2>());
     K *one = new K(8);
     dispose(one);
     K *some = new K[2];
