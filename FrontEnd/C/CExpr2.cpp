@@ -1449,15 +1449,24 @@ ENode *CExpr_PromoteVarArg(ENode *e, bool atEllipsis)
 
 ENode *CExpr_GetDefaultArgument(ENode *function, FunctionParam *param)
 {
-    (void)function;
     if (ENode *kept = CTemplClass_DeferredDefault(param))
         return deepCopy(kept);
-    if (CTemplTool_IsDependentExpr(param->dexpr)) {
-        // stand-in: dependent defaults are instantiated by the template module.
-        CExpr_NotImplemented("template-dependent default arguments");
-        return CExpr_NewIntZero();
+    if (!CTemplTool_IsDependentExpr(param->dexpr))
+        return deepCopy(param->dexpr);
+    // A default that names the template's parameters: the called
+    // function's instance gives them.
+    while (function && function->type == ECOMMA)
+        function = function->right;
+    if (!function || function->type != EOBJREF)
+        internal(__LINE__);
+    ENode *value = CTemplTool_InstantiateFuncExpr(function->object, deepCopy(param->dexpr));
+    if (CTemplTool_IsDependentExpr(value) || CTemplTool_IsDependentType(param->type)) {
+        // A call in a template's own body read at its definition: the
+        // instances read it again with their arguments.
+        CTemplFunc_RefuseBody();
+        return value;
     }
-    return deepCopy(param->dexpr);
+    return CExpr_ConvertForInit(value, param->type, param->qual, true);
 }
 
 ENode *CExpr_FinishCall(ENode *call)

@@ -443,6 +443,16 @@ CASES = [
              "extern \"C\" int printf(const char *, ...);\nint plain(int);\ntemplate <class T> int t(T);\n"
              "int n = sizeof(&t<int>);\nint (*h(int c))(int) { return c ? t<int> : plain; }\n"
              "void v() { printf(\"%p %p\", t<int>, &t<char>); }\n"),
+    # A body read where it is defined finds a function through the call's
+    # dependent argument only by argument-dependent lookup, which an int
+    # has none of; the old rule takes what the name finds where the
+    # instance is made.
+    reported("a dependent call with no associated namespace finds no later function",
+             "template <class T> int h(T t) { return g(t); }\nint g(int x) { return x; }\nint k() { return h(1); }\n",
+             1, None, "undefined identifier 'g'\n (instantiating: 'h(int)')", args=("-iso_templates", "on")),
+    accepted("old_depfunc_lookup finds the function visible where the instance is made",
+             "#pragma old_depfunc_lookup on\ntemplate <class T> int h(T t) { return g(t); }\n"
+             "int g(int x) { return x; }\nint k() { return h(1); }\n", args=("-iso_templates", "on")),
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
