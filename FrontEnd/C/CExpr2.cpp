@@ -1308,14 +1308,18 @@ ENodeList *appendArg(ENodeList *list, ENode *node)
 }
 
 // A call whose arguments do not fit the parameters: in C the prototype
-// message, in C++ the call-mismatch message naming the function.
-void callMismatch(Object *function)
+// message, in C++ the call-mismatch message with the function as its one
+// candidate (a call through a pointer has no function to name).
+void callMismatch(Object *function, ENodeList *args)
 {
-    // stand-in: C++ names the call and its candidates in the call-mismatch
-    // message of the overload resolution's reporter; until it is built both
-    // languages report the prototype message.
-    (void)function;
-    CError_Error(63);
+    if (!copts.cplusplus || !function) {
+        CError_Error(63);
+        return;
+    }
+    auto *one = static_cast<CErrorObjectList *>(Mem_FunctionAlloc(sizeof(CErrorObjectList)));
+    one->object = function;
+    one->next = nullptr;
+    CError_CallError(149, one, nullptr, args);
 }
 
 ENode *deepCopy(ENode *e)
@@ -1349,7 +1353,7 @@ bool matchArguments(ENode *callee, Object *function, FunctionType *f, FunctionPa
             continue;
         }
         if (!p) {
-            callMismatch(function);
+            callMismatch(function, args);
             if (strict)
                 return false;
             a->node = CExpr_PromoteVarArg(a->node, false);
@@ -1362,7 +1366,7 @@ bool matchArguments(ENode *callee, Object *function, FunctionType *f, FunctionPa
         ENodeList *tail = args;
         for (; p && !CDecl_IsListMarker(p); p = p->next) {
             if (!p->dexpr) {
-                callMismatch(function);
+                callMismatch(function, args);
                 if (strict)
                     return false;
                 break;

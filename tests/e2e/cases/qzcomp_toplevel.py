@@ -78,8 +78,8 @@ CASES = [
     syntax_check("the parse goes on after a template declaration", CPP + "template <class T> struct S { };\nnamespace 3\n",
                  status=1, stderr=[Regex(r"#       3: namespace 3\n#   Error: +\^\n#   identifier expected")]),
     syntax_check("a construct the compiler cannot translate is not hidden by an error check",
-                 CPP + "struct A { int x; };\n#pragma BeginErrorCheck\nvoid f() { new int A::*; }\n"
+                 CPP + "#pragma BeginErrorCheck\nstruct C { operator int C::* (); };\n"
                  "#pragma EndErrorCheck\n",
-                 status=1, stderr=[Contains("member pointers in new expressions is not implemented")]),
+                 status=1, stderr=[Contains("member pointer declarators is not implemented")]),
     *[checked(*row) for row in CHECKED],
 ]
