@@ -740,19 +740,24 @@ ENode *substMemberAccess(ENode *e, TemplSubstContext *ctx)
         copy->left = object;
         return copy;
     }
-    if (e->payloadWord)
-        object = CExpr_MakeDerefExpr(object);
-    if (!name || !object->rtype || object->rtype->kind != TK_CLASS) {
+    if (!name) {
         if (!ctx->tentative)
             CError_Error(50);
         return failedZero(ctx);
     }
-    auto *c = static_cast<ClassType *>(object->rtype);
-    CDecl_CompleteType(c);
-    LookupResult found{};
-    if (!CScope_LookupClassMember(&found, c, name, !ctx->tentative))
-        return failedZero(ctx);
-    return CExpr_MakeLookupResultExpr(&found, object, false);
+    if (ctx->tentative) {
+        // Nothing reported: a class that has the member, reached through a
+        // pointer when `->` was written.
+        Type *t = object->rtype;
+        if (e->payloadWord && t && t->kind == TK_POINTER)
+            t = static_cast<PointerType *>(t)->target;
+        LookupResult found{};
+        if (!t || t->kind != TK_CLASS || !CScope_LookupClassMember(&found, static_cast<ClassType *>(t), name, false))
+            return failedZero(ctx);
+    }
+    // As the access reads with the instance's types: `->` through the
+    // class's operator-> chain.
+    return CExpr_ParseMemberAccess(object, name, e->payloadWord != 0);
 }
 
 // `T::f(args)` was read as a conversion to the type T::f: where the
