@@ -68,7 +68,7 @@ template <class T> int objectArrays(int n)
 }
 template <class Row> int rows(Row *g, int n)
 {
-    const int width = int(sizeof(Row) / sizeof(g[0][0]));
+    int width = int(sizeof(Row) / sizeof(g[0][0]));
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < width; ++j)
             g[i][j] = i * width + j;
