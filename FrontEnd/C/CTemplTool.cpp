@@ -1046,7 +1046,7 @@ ENode *CTemplTool_InstantiateFuncExpr(Object *function, ENode *e)
             tail = &copy->next;
         }
     };
-    if (FuncTemplInstance *instance = CTemplFunc_InstanceUser(function))
+    if (FuncTemplInstance *instance = CTemplFunc_InstanceRecord(function))
         append(instance->args);
     TemplSubstContext ctx{{nullptr}};
     // The class-template instances the function is a member of, innermost
