@@ -337,6 +337,16 @@ bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *class
     if (another(CScope_Current) || (clause.tclass && clause.instantiation == CTemplTool_InstantiationTop &&
                                     another(clause.tclass->members)))
         return false;
+    // A body outside the class template (a function template's) has no
+    // current instantiation of it: `Kind<T>::name()` there is whichever
+    // specialisation T chooses.
+    if (CScope_CurrentFunction) {
+        bool inside = false;
+        for (ScopeRecord *s = CScope_Current; s && !inside; s = s->parent)
+            inside = s == classTemplate->members;
+        if (!inside)
+            return false;
+    }
     // The current instantiation: the arguments repeat the template's own
     // parameters in order.
     ClassTemplateRecord *r = CTemplTool_AsClassTemplate(classTemplate);
