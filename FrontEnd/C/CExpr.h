@@ -55,6 +55,12 @@ ENode *CExpr_MakeDerefExpr(ENode *e);
 ENode *CExpr_MakeAddressOfOperator(ENode *e);
 // `check` selects the diagnostics of the "&" operator.
 ENode *CExpr_MakeAddressOf(ENode *e, bool check);
+// A set of functions that are not members where no target type chooses
+// among them: explicit template arguments that name one instance make it
+// that function (its address when written under `&`); otherwise error 100
+// and int zero. An operand that is not evaluated (`sizeof`) leaves the
+// instance ungenerated.
+ENode *CExpr_ResolveUntargetedSet(ENode *set, bool evaluated);
 
 // ---- names --------------------------------------------------------------
 

@@ -1306,14 +1306,18 @@ ENodeList *appendArg(ENodeList *list, ENode *node)
 }
 
 // A call whose arguments do not fit the parameters: in C the prototype
-// message, in C++ the call-mismatch message naming the function.
-void callMismatch(Object *function)
+// message, in C++ the call-mismatch message with the function as its one
+// candidate (a call through a pointer has no function to name).
+void callMismatch(Object *function, ENodeList *args)
 {
-    // stand-in: C++ names the call and its candidates in the call-mismatch
-    // message of the overload resolution's reporter; until it is built both
-    // languages report the prototype message.
-    (void)function;
-    CError_Error(63);
+    if (!copts.cplusplus || !function) {
+        CError_Error(63);
+        return;
+    }
+    auto *one = static_cast<CErrorObjectList *>(Mem_FunctionAlloc(sizeof(CErrorObjectList)));
+    one->object = function;
+    one->next = nullptr;
+    CError_CallError(149, one, nullptr, args);
 }
 
 ENode *deepCopy(ENode *e)
@@ -1347,7 +1351,7 @@ bool matchArguments(ENode *callee, Object *function, FunctionType *f, FunctionPa
             continue;
         }
         if (!p) {
-            callMismatch(function);
+            callMismatch(function, args);
             if (strict)
                 return false;
             a->node = CExpr_PromoteVarArg(a->node, false);
@@ -1360,7 +1364,7 @@ bool matchArguments(ENode *callee, Object *function, FunctionType *f, FunctionPa
         ENodeList *tail = args;
         for (; p && !CDecl_IsListMarker(p); p = p->next) {
             if (!p->dexpr) {
-                callMismatch(function);
+                callMismatch(function, args);
                 if (strict)
                     return false;
                 break;
@@ -1397,16 +1401,28 @@ FunctionParam *paramsOf(FunctionType *f)
 
 } // namespace
 
+ENode *CExpr_ResolveUntargetedSet(ENode *set, bool evaluated)
+{
+    Object *named = CMemPtr_NamedInstance(set);
+    if (!named) {
+        CError_Error(100);
+        return CExpr_NewIntZero();
+    }
+    if (evaluated)
+        CTemplFunc_UseInstance(named);
+    ENode *value = CExpr_DerefReference(CExpr_NewObjectLValue(named));
+    if (static_cast<CallInfo *>(set->payload)->flags[2] & 2)
+        value = CExpr_MakeAddressOfOperator(value);
+    return value;
+}
+
 ENode *CExpr_PromoteVarArg(ENode *e, bool atEllipsis)
 {
     e = CExpr_DecayAndFoldConstObject(e);
     if (e->type == EOBJACCESS) {
         e = CMemPtr_ResolveObjAccess(e, nullptr, 0, true, false);
-        if (e->type == EOBJACCESS) {
-            // stand-in: sets of functions that are not members resolve through the overload code.
-            CExpr_NotImplemented("overloaded functions as arguments");
-            return CExpr_NewIntZero();
-        }
+        if (e->type == EOBJACCESS)
+            e = CExpr_DecayAndFoldConstObject(CExpr_ResolveUntargetedSet(e, true));
     }
     Type *t = e->rtype;
     switch (t->kind) {
@@ -1435,15 +1451,24 @@ ENode *CExpr_PromoteVarArg(ENode *e, bool atEllipsis)
 
 ENode *CExpr_GetDefaultArgument(ENode *function, FunctionParam *param)
 {
-    (void)function;
     if (ENode *kept = CTemplClass_DeferredDefault(param))
         return deepCopy(kept);
-    if (CTemplTool_IsDependentExpr(param->dexpr)) {
-        // stand-in: dependent defaults are instantiated by the template module.
-        CExpr_NotImplemented("template-dependent default arguments");
-        return CExpr_NewIntZero();
+    if (!CTemplTool_IsDependentExpr(param->dexpr))
+        return deepCopy(param->dexpr);
+    // A default that names the template's parameters: the called
+    // function's instance gives them.
+    while (function && function->type == ECOMMA)
+        function = function->right;
+    if (!function || function->type != EOBJREF)
+        internal(__LINE__);
+    ENode *value = CTemplTool_InstantiateFuncExpr(function->object, deepCopy(param->dexpr));
+    if (CTemplTool_IsDependentExpr(value) || CTemplTool_IsDependentType(param->type)) {
+        // A call in a template's own body read at its definition: the
+        // instances read it again with their arguments.
+        CTemplFunc_RefuseBody();
+        return value;
     }
-    return deepCopy(param->dexpr);
+    return CExpr_ConvertForInit(value, param->type, param->qual, true);
 }
 
 ENode *CExpr_FinishCall(ENode *call)

@@ -398,11 +398,10 @@ ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
         a = CMemPtr_ResolveObjAccess(a, nullptr, 0, true, false);
     if (b->type == EOBJACCESS)
         b = CMemPtr_ResolveObjAccess(b, nullptr, 0, true, false);
-    if (a->type == EOBJACCESS || b->type == EOBJACCESS) {
-        // stand-in: sets of functions that are not members resolve through the overload code.
-        CExpr_NotImplemented("overloaded functions in ?:");
-        return CExpr_NewIntZero();
-    }
+    if (a->type == EOBJACCESS)
+        a = CExpr_ResolveUntargetedSet(a, true);
+    if (b->type == EOBJACCESS)
+        b = CExpr_ResolveUntargetedSet(b, true);
     a = CExpr_DecayAndFoldConstObject(a);
     b = CExpr_DecayAndFoldConstObject(b);
     if (!isArith(cond->rtype) && !isPtr(cond->rtype)) {

@@ -23,9 +23,6 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
-// The target's size_t; its record is the class ABI's (CABISizeTStandIn.cpp
-// until that module is built).
-
 namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr", line); }
@@ -313,11 +310,8 @@ ENode *CExpr_ParseTypeQueryOperator(int kind)
         return CExpr_BuiltinTypeQuery(kind, nullptr, 0, operand);
     if (operand->type == EOBJACCESS)
         operand = CMemPtr_ResolveObjAccess(operand, nullptr, 0, true, false);
-    if (operand->type == EOBJACCESS) {
-        // stand-in: sets of functions that are not members resolve through the overload code.
-        CExpr_NotImplemented("type queries of overloaded functions");
-        return CExpr_NewIntZero();
-    }
+    if (operand->type == EOBJACCESS)
+        operand = CExpr_ResolveUntargetedSet(operand, false);
     if (operand->type == EINDIRECT && operand->left->type == EBITFIELD)
         CError_Error(45);
     Type *t = operand->rtype;

@@ -407,19 +407,34 @@ ENode *dependentMemberAccess(ENode *object, bool isArrow)
 
 }  // namespace
 
+namespace {
+
+// The member an instance's substitution names by its recorded name, found
+// in the class the object now has.
+ENode *recordedMember(ENode *object, NameNode *name)
+{
+    Type *t = object->rtype;
+    if (t->kind != TK_CLASS || !copts.cplusplus) {
+        CError_Error(t->kind == TK_STRUCT ? 91 : 50);
+        return CExpr_NewIntZero();
+    }
+    auto *c = static_cast<ClassType *>(t);
+    CDecl_CompleteType(c);
+    if (!(c->flags & CLASS_FLAGS_DEFINED))
+        CError_Error(37, t, 0u);
+    LookupResult found{};
+    if (!name || !CScope_LookupClassMember(&found, c, name, true))
+        return CExpr_NewIntZero();
+    return CExpr_DerefReference(CExpr_MakeLookupResultExpr(&found, object, false));
+}
+
+}  // namespace
+
 ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
 {
     object = CExpr_DecayAndFoldConstObject(object);
     if (!memberName && (CTemplTool_IsDependentExpr(object) || CTemplTool_IsDependentType(object->rtype)))
         return dependentMemberAccess(object, isArrow);
-    if (memberName) {
-        // stand-in: dependent member access comes with the template support.
-        CExpr_NotImplemented("member access in templates");
-        next();
-        if (CurTokenCode == CTOK_IDENT)
-            next();
-        return object;
-    }
     if (isArrow) {
         std::vector<ClassType *> visited;
         for (;;) {
@@ -447,6 +462,8 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
                 break;
             }
             CError_Error(400, t, uint32_t(object->flags & ENODE_FLAG_QUALS));
+            if (memberName)
+                return CExpr_NewIntZero();
             next();
             if (CurTokenCode == CTOK_IDENT)
                 next();
@@ -456,6 +473,8 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
     if ((object->type == EFUNCCALL && (object->rtype->kind == TK_STRUCT || object->rtype->kind == TK_CLASS)) ||
         (object->rtype->kind == TK_STRUCT && object->type != EINDIRECT))
         object = inTemporary(object);
+    if (memberName)
+        return recordedMember(object, static_cast<NameNode *>(memberName));
     switch (object->rtype->kind) {
     case TK_CLASS:
         if (copts.cplusplus)

@@ -18,6 +18,7 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CParserTentative.h"
@@ -257,25 +258,36 @@ ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *a
 ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDimension)
 {
     // Loops rather than recursion: the depth of a declarator is the input's.
-    while (CurTokenCode == '*') {
-        next();
-        uint32_t qual = 0;
-        for (;;) {
-            uint32_t bit = CurTokenCode == kTokConst ? uint32_t(Q_CONST) : CurTokenCode == kTokVolatile ? uint32_t(Q_VOLATILE) : 0u;
-            if (!bit)
-                break;
-            if (qual & bit)
-                CError_Error(22);
-            qual |= bit;
+    for (;;) {
+        if (CurTokenCode == '*') {
             next();
+            uint32_t qual = 0;
+            for (;;) {
+                uint32_t bit = CurTokenCode == kTokConst ? uint32_t(Q_CONST) : CurTokenCode == kTokVolatile ? uint32_t(Q_VOLATILE) : 0u;
+                if (!bit)
+                    break;
+                if (qual & bit)
+                    CError_Error(22);
+                qual |= bit;
+                next();
+            }
+            CDecl_ApplyPointer(declarator, qual);
+            continue;
         }
-        CDecl_ApplyPointer(declarator, qual);
-    }
-    if (CurTokenCode == kTokIdent || CurTokenCode == kTokColons) {
-        // stand-in: member pointers in new-type-ids are the member-pointer module's.
-        CExpr_NotImplemented("member pointers in new expressions");
-        next();
-        return nullptr;
+        if (!copts.cplusplus || (CurTokenCode != kTokIdent && CurTokenCode != kTokColons))
+            break;
+        // `C::*`: a pointer to a member of C. A name that starts no such
+        // operator is left to what follows the new-type-id.
+        int32_t at = 0;
+        CPrep_GetTokenPosition(&at);
+        LookupResult result{};
+        if (!CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) || !result.qualified ||
+            CurTokenCode != '*' || !result.scope || !result.scope->ownerClass) {
+            CPrep_RestoreTokenPosition(at - 1);
+            next();
+            break;
+        }
+        CMemPtr_MakeMemberPointerType(declarator, result.scope->ownerClass);
     }
     std::vector<ENode *> dimensions;
     while (CurTokenCode == '[') {
@@ -292,10 +304,19 @@ ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDim
     for (size_t i = dimensions.size(); i-- > 0;) {
         ENode *dimension = dimensions[i];
         Type *element = declarator->type;
-        if (CTemplTool_IsDependentExpr(dimension)) {
-            // stand-in: dependent dimensions are the template module's.
-            CExpr_NotImplemented("template-dependent array dimensions in new expressions");
-            return nullptr;
+        if (CTemplTool_IsDependentExpr(dimension) || CTemplTool_IsDependentType(element)) {
+            // The outermost dimension counts the elements and may be known
+            // only when the instance runs; an inner one bounds a dependent
+            // array that the instance's substitution makes.
+            if (i == 0 && allowRunTimeDimension && CTemplTool_IsDependentExpr(dimension)) {
+                count = dimension;
+                break;
+            }
+            TemplDepType *array = CDecl_NewTemplDepType(3);
+            array->first = element;
+            array->second = CInline_CopyExpression(dimension, 1);
+            declarator->type = array;
+            continue;
         }
         dimension = CExpr_DecayAndFoldConstObject(dimension);
         if (isEnum(dimension->rtype))

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -305,9 +306,7 @@ Object *CConv_CandidateFunctionObject(OverloadCandidate *candidate, NameNode *na
 
 namespace {
 
-// stand-in: the pointer-difference type of the class layout ABI; `int` on
-// the target.
-Type *ptrDiffType() { return &stsignedint; }
+Type *ptrDiffType() { return CABI_GetPtrDiffType(); }
 
 // The promoted arithmetic types in order; the integral ones are those
 // without the floating types.

@@ -17,6 +17,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/MessageTables.h"
@@ -1495,11 +1496,17 @@ ScopeObjectList *CScope_ArgumentDependentLookup(ScopeObjectList *found, NameNode
             return found;
     AssociatedSet set;
     for (ENodeList *a = args; a; a = a->next) {
-        // Stand-in: an overload-set argument (EOBJACCESS) contributes its
-        // functions' scopes once the expression nodes carry its candidate
-        // list; until then it adds nothing.
-        if (a->node->type == EOBJACCESS)
+        // A set of overloads: each function's type, then where it lives.
+        if (a->node->type == EOBJACCESS) {
+            auto *info = static_cast<CallInfo *>(a->node->payload);
+            for (ScopeObjectList *c = info ? info->candidates : nullptr; c; c = c->next)
+                if (Object *o = asObject(c->object); o && o->type && o->type->kind == TK_FUNC) {
+                    addAssociatedScopesOfType(set, o->type);
+                    if (o->nspace)
+                        addAssociatedScope(set, o->nspace);
+                }
             continue;
+        }
         if (a->node->rtype)
             addAssociatedScopesOfType(set, a->node->rtype);
     }
@@ -2462,6 +2469,19 @@ template <typename T> T *copyEntry(const void *entry, uint8_t access)
 
 bool isClassScope(ScopeRecord *scope) { return scope->ownerClass != nullptr; }
 
+// The access a class member entry was declared with.
+uint8_t entryAccess(const void *entry)
+{
+    switch (CScope_EntryKind(entry)) {
+    case ENTRY_ENUMCONST: return static_cast<const EnumConstEntry *>(entry)->access;
+    case ENTRY_TYPEDEF: return static_cast<const TypedefEntry *>(entry)->access;
+    case ENTRY_TYPENAME: return static_cast<const TypeNameEntry *>(entry)->access;
+    case ENTRY_MEMBERVAR: return static_cast<const MemberVarEntry *>(entry)->access;
+    case ENTRY_OBJECT: return static_cast<const Object *>(entry)->access;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 void CScope_AddUsingDeclaration(ClassType *startClass, ClassType *foundClass, ScopeRecord *scope, void *entry,
@@ -2472,8 +2492,14 @@ void CScope_AddUsingDeclaration(ClassType *startClass, ClassType *foundClass, Sc
             CError_Error(101);
         if (CScope_EntryKind(entry) == ENTRY_MEMBERVAR && !name)
             name = static_cast<MemberVarEntry *>(entry)->name;
-        // stand-in: the access along the path from the start class is
-        // checked once the class module's access control is built.
+        // The declaration names the member through the start class: what
+        // that path does not reach, the declaration cannot open up. A
+        // pattern's declaration is checked in each instance.
+        if (startClass && copts.cplusplus && !insidePattern(scope->ownerClass)) {
+            Object *member = asObject(entry);
+            CClass_CheckPathAccess(nullptr, startClass, foundClass, entryAccess(entry), member,
+                                   member ? nullptr : name);
+        }
     }
     switch (CScope_EntryKind(entry)) {
     case ENTRY_TYPEDEF: {
@@ -2574,7 +2600,9 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
         }
     } else {
         ClassType *tclass = scope->ownerClass;
-        const bool isTemplate = (tclass->flags & CLASS_FLAGS_TEMPLATE) != 0;
+        // A class nested in a class template names its members through the
+        // template's parameters as the template itself does.
+        const bool isTemplate = (tclass->flags & CLASS_FLAGS_TEMPLATE) != 0 || insidePattern(tclass);
         if (CurTokenCode == CTOK_TYPENAME) {
             if (!isTemplate)
                 CError_Error(101);
@@ -2591,15 +2619,17 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
         }
     }
     if (((result.type && result.type->kind == TK_TEMPLDEP) || isPatternClass(result.foundClass)) &&
-        isPatternClass(scope->ownerClass)) {
-        // Each instance reads the declaration again with its arguments.
+        insidePattern(scope->ownerClass)) {
+        // Each instance reads the declaration again with its arguments, in
+        // its own copy of a nested class too.
         missingSemicolon();
         return;
     }
     if (result.type && result.type->kind == TK_TEMPLDEP) {
-        // stand-in: a dependent member of a class template is recorded for
-        // instantiation once class templates are built.
-        CParser_NotImplemented("using-declarations of dependent names");
+        // A local class of a template's body read where it is defined: the
+        // instances read the body again and see the member.
+        CTemplFunc_RefuseBody();
+        CError_Error(241, result.name ? result.name->text : "");
         missingSemicolon();
         return;
     }

@@ -440,6 +440,12 @@ void CTemplFunc_RestoreInstance(FuncTemplateRecord *r, FuncTemplInstance *inst, 
     instances[inst->object] = {r, inst, user};
 }
 
+FuncTemplInstance *CTemplFunc_InstanceRecord(Object *instance)
+{
+    auto it = instances.find(instance);
+    return it == instances.end() ? nullptr : it->second.instance;
+}
+
 FuncTemplInstance *CTemplFunc_InstanceUser(Object *instance)
 {
     auto it = instances.find(instance);

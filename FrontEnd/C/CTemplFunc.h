@@ -71,6 +71,8 @@ FuncTemplateRecord *CTemplFunc_Chain();
 // body first used it (the one CTemplFunc_InstanceUser gave when written).
 void CTemplFunc_RestoreInstance(FuncTemplateRecord *r, FuncTemplInstance *inst, FuncTemplInstance *user);
 FuncTemplInstance *CTemplFunc_InstanceUser(Object *instance);
+// The record of a function-template instance; null for any other function.
+FuncTemplInstance *CTemplFunc_InstanceRecord(Object *instance);
 
 // Deduces the template's arguments from a call (explicit ones first) and
 // gives the instance, or null when deduction fails (no error: the

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExpr.h"
@@ -13,6 +14,7 @@
 #include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplClass.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -335,6 +337,16 @@ bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *class
     if (another(CScope_Current) || (clause.tclass && clause.instantiation == CTemplTool_InstantiationTop &&
                                     another(clause.tclass->members)))
         return false;
+    // A body outside the class template (a function template's) has no
+    // current instantiation of it: `Kind<T>::name()` there is whichever
+    // specialisation T chooses.
+    if (CScope_CurrentFunction) {
+        bool inside = false;
+        for (ScopeRecord *s = CScope_Current; s && !inside; s = s->parent)
+            inside = s == classTemplate->members;
+        if (!inside)
+            return false;
+    }
     // The current instantiation: the arguments repeat the template's own
     // parameters in order.
     ClassTemplateRecord *r = CTemplTool_AsClassTemplate(classTemplate);
@@ -738,19 +750,24 @@ ENode *substMemberAccess(ENode *e, TemplSubstContext *ctx)
         copy->left = object;
         return copy;
     }
-    if (e->payloadWord)
-        object = CExpr_MakeDerefExpr(object);
-    if (!name || !object->rtype || object->rtype->kind != TK_CLASS) {
+    if (!name) {
         if (!ctx->tentative)
             CError_Error(50);
         return failedZero(ctx);
     }
-    auto *c = static_cast<ClassType *>(object->rtype);
-    CDecl_CompleteType(c);
-    LookupResult found{};
-    if (!CScope_LookupClassMember(&found, c, name, !ctx->tentative))
-        return failedZero(ctx);
-    return CExpr_MakeLookupResultExpr(&found, object, false);
+    if (ctx->tentative) {
+        // Nothing reported: a class that has the member, reached through a
+        // pointer when `->` was written.
+        Type *t = object->rtype;
+        if (e->payloadWord && t && t->kind == TK_POINTER)
+            t = static_cast<PointerType *>(t)->target;
+        LookupResult found{};
+        if (!t || t->kind != TK_CLASS || !CScope_LookupClassMember(&found, static_cast<ClassType *>(t), name, false))
+            return failedZero(ctx);
+    }
+    // As the access reads with the instance's types: `->` through the
+    // class's operator-> chain.
+    return CExpr_ParseMemberAccess(object, name, e->payloadWord != 0);
 }
 
 // `T::f(args)` was read as a conversion to the type T::f: where the
@@ -817,7 +834,8 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
         return CTemplTool_SubstQualifiedName(e, ctx);
     case 7: {
         // A call whose callee or arguments depend on the arguments.
-        ENode *callee = CTemplTool_SubstExpr(e->left, ctx);
+        ENode *callee = e->left->type == EOBJACCESS ? CTemplTool_SubstNameRef(e->left, e->args, ctx)
+                                                    : CTemplTool_SubstExpr(e->left, ctx);
         return CExpr_MakeCall(callee, CTemplTool_SubstExprList(e->args, ctx));
     }
     case 20:
@@ -859,6 +877,37 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
     }
 }
 
+// The candidates of a set that are data members of the context's
+// template, which the instance has its own copies of.
+bool namesTemplateMember(const CallInfo *info, const TemplSubstContext *ctx)
+{
+    if (!ctx->instance)
+        return false;
+    for (ScopeObjectList *l = info->candidates; l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_MEMBERVAR)
+            return true;
+    return false;
+}
+
+// An overloaded-name node the substitution changes: explicit arguments or
+// an object that depend on the parameters, or template members to map.
+bool nameRefDepends(ENode *e, TemplSubstContext *ctx)
+{
+    auto *info = static_cast<CallInfo *>(e->payload);
+    return info && (CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(info->templateArgs)) ||
+                    CTemplTool_IsDependentExpr(info->object) ||
+                    (info->object && CTemplTool_IsDependentType(info->object->rtype)) ||
+                    namesTemplateMember(info, ctx));
+}
+
+bool anyDependent(ENodeList *args)
+{
+    for (ENodeList *a = args; a; a = a->next)
+        if (CTemplTool_IsDependentExpr(a->node) || (a->node->rtype && CTemplTool_IsDependentType(a->node->rtype)))
+            return true;
+    return false;
+}
+
 // An operation one of whose operands was dependent, built again.
 ENode *substOperation(ENode *e, TemplSubstContext *ctx)
 {
@@ -894,6 +943,8 @@ ENode *CTemplTool_SubstExpr(ENode *e, TemplSubstContext *ctx)
         internal(__LINE__);
     // The builders fold into their operands: the template's own tree is
     // never handed to them.
+    if (e->type == EOBJACCESS && nameRefDepends(e, ctx))
+        return CTemplTool_SubstNameRef(e, nullptr, ctx);
     if (!CTemplTool_IsDependentExpr(e))
         return CInline_CopyExpression(e, 0);
     if (e->type == ETEMPLDEP)
@@ -945,6 +996,109 @@ ENode *CTemplTool_SubstQualifiedName(ENode *node, TemplSubstContext *ctx)
     if (!ctx->tentative)
         CError_Error(241, name->text);
     return failedZero(ctx);
+}
+
+ENode *CTemplTool_SubstNameRef(ENode *set, ENodeList *callArgs, TemplSubstContext *ctx)
+{
+    if (!set || set->type != EOBJACCESS || !set->payload)
+        internal(__LINE__);
+    const auto *from = static_cast<const CallInfo *>(set->payload);
+    auto *info = static_cast<CallInfo *>(Mem_FunctionAlloc(sizeof(CallInfo)));
+    *info = *from;
+    // The candidates again, in order; a data member of the instance's
+    // template is the instance's member, and alone.
+    ScopeObjectList *head = nullptr, **tail = &head;
+    for (ScopeObjectList *l = from->candidates; l; l = l->next) {
+        void *entry = l->object;
+        const bool member = CScope_EntryKind(entry) == ENTRY_MEMBERVAR && ctx->instance;
+        if (member)
+            entry = CTemplTool_FindContextBinding(ctx, static_cast<MemberVarEntry *>(entry));
+        auto *cell = static_cast<ScopeObjectList *>(Mem_FunctionAlloc(sizeof(ScopeObjectList)));
+        cell->object = entry;
+        cell->next = nullptr;
+        if (member) {
+            head = cell;
+            break;
+        }
+        *tail = cell;
+        tail = &cell->next;
+    }
+    info->candidates = head;
+    info->templateArgs = CTemplTool_SubstTemplArgs(static_cast<TemplArg *>(from->templateArgs), ctx);
+    if (from->object)
+        info->object = CTemplTool_SubstExpr(from->object, ctx);
+    // A call with an argument that depends on the parameters finds its
+    // functions with the instance's arguments as well; the old rule took
+    // what the name finds from where the instance is read instead.
+    if (callArgs && info->lookupName && !info->object && !info->flags[0] && anyDependent(callArgs) &&
+        copts.old_depfunc_lookup)
+        info->candidates = CScope_CollectVisibleObjects(CScope_Current, info->candidates, info->lookupName);
+    // A set that names nothing is left for the call to report once
+    // argument-dependent lookup has had its say.
+    if (!info->candidates && !info->lookupName)
+        internal(__LINE__);
+    ENode *result = CExpr_CopyNode(set);
+    result->payload = info;
+    return result;
+}
+
+ENode *CTemplTool_InstantiateFuncExpr(Object *function, ENode *e)
+{
+    if (!function || !function->type || function->type->kind != TK_FUNC || !e)
+        internal(__LINE__);
+    TemplArg *args = nullptr, **tail = &args;
+    auto append = [&](TemplArg *list) {
+        for (TemplArg *a = list; a; a = a->next) {
+            auto *copy = static_cast<TemplArg *>(Mem_FunctionAlloc(sizeof(TemplArg)));
+            *copy = *a;
+            copy->next = nullptr;
+            *tail = copy;
+            tail = &copy->next;
+        }
+    };
+    if (FuncTemplInstance *instance = CTemplFunc_InstanceRecord(function))
+        append(instance->args);
+    TemplSubstContext ctx{{nullptr}};
+    // The class-template instances the function is a member of, innermost
+    // first: the nearest is where its template's members are mapped.
+    for (ScopeRecord *s = function->nspace; s; s = s->parent)
+        if (ClassType *c = s->ownerClass; c && (c->flags & CLASS_FLAGS_TEMPL_INST)) {
+            if (!ctx.instance)
+                ctx.instance = c;
+            append(CTemplTool_AsTemplClassInst(c)->args);
+        }
+    ctx.bindings.args = args;
+    // Read where the function is declared: its access, not the caller's.
+    Object *caller = CScope_CurrentFunction;
+    CScope_CurrentFunction = function;
+    ENode *result = CTemplTool_SubstExpr(e, &ctx);
+    CScope_CurrentFunction = caller;
+    return result;
+}
+
+MemberVarEntry *CTemplTool_FindContextBinding(TemplSubstContext *ctx, MemberVarEntry *member)
+{
+    if (!ctx || !ctx->instance || !member || !member->member)
+        internal(__LINE__);
+    for (ScopeRecord *s = ctx->instance->members; s; s = s->parent) {
+        ClassType *c = s->ownerClass;
+        if (!c || !(c->flags & CLASS_FLAGS_TEMPL_INST))
+            continue;
+        for (ClassMember *m = c->ivars; m; m = m->next)
+            if (m == member->member)
+                return member;
+        ClassType *templ = CTemplTool_AsTemplClassInst(c)->templ;
+        bool fromTemplate = false;
+        for (ClassMember *m = templ ? templ->ivars : nullptr; m && !fromTemplate; m = m->next)
+            fromTemplate = m == member->member;
+        if (!fromTemplate)
+            continue;
+        for (ScopeObjectList *l = CScope_FindLocalName(c->members, member->name); l; l = l->next)
+            if (CScope_EntryKind(l->object) == ENTRY_MEMBERVAR)
+                return static_cast<MemberVarEntry *>(l->object);
+        internal(__LINE__);
+    }
+    internal(__LINE__);
 }
 
 namespace {

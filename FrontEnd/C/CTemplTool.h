@@ -203,6 +203,10 @@ struct TemplSubstContext {
     // Every parameter is bound (an instance's body): a member type that the
     // qualifier's class does not have is reported, and `int` takes its place.
     bool complete = false;
+    // The class-template instance the expression is read for (a member's
+    // default argument or body), or null: its template's data members
+    // stand for the instance's.
+    ClassType *instance = nullptr;
 };
 // The type with the bound arguments put in for the parameters it names:
 // parameters, pointers, references, arrays, functions, member pointers and
@@ -221,6 +225,22 @@ ENode *CTemplTool_SubstExpr(ENode *e, TemplSubstContext *ctx);
 ENodeList *CTemplTool_SubstExprList(ENodeList *list, TemplSubstContext *ctx);
 // `T::name` as a value: the member of the class the qualifier becomes.
 ENode *CTemplTool_SubstQualifiedName(ENode *node, TemplSubstContext *ctx);
+// A name that stands for a set of functions (an overloaded-name node): its
+// explicit template arguments substituted, its object expression too, and
+// the data members of the instance's template mapped to the instance's.
+// `callArgs` are the arguments, as written, of the dependent call it is
+// the callee of (null otherwise): when one of them depends on the
+// parameters the name stays a set that the call completes by
+// argument-dependent lookup; with `old_depfunc_lookup` on, what the name
+// finds from the current scope joins the set at once instead.
+ENode *CTemplTool_SubstNameRef(ENode *set, ENodeList *callArgs, TemplSubstContext *ctx);
+// The expression (a default argument) with the arguments of the function
+// instance `function`, and of the class-template instances it is a member
+// of, put in; read in the function's context.
+ENode *CTemplTool_InstantiateFuncExpr(Object *function, ENode *e);
+// The data member of the context's instance that `member` (an entry of the
+// instance's template) stands for; an instance's own entry is itself.
+MemberVarEntry *CTemplTool_FindContextBinding(TemplSubstContext *ctx, MemberVarEntry *member);
 
 // A local class or enumeration, or a type built from one, cannot be a
 // template argument: false after message 373.

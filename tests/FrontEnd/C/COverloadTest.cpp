@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int16_t kTokEq = 362, kTokLogAnd = 361, kTokShl = 366;
+constexpr int16_t kTokEq = 362, kTokLogAnd = 361, kTokShl = 366, kTokAddAssign = 353;
 
 class OverloadTest : public FrontEndTest {
 protected:
@@ -227,6 +227,16 @@ TEST_F(OverloadTest, BuiltInCandidatesFollowTheOperator)
     ASSERT_EQ(count(logical), 1);
     EXPECT_EQ(logical->type1, CParser_GetBoolType());
     EXPECT_EQ(count(CConv_AddBuiltinBinaryCandidates(nullptr, ',', LValue(e), LValue(e))), 0);
+    // Pointer arithmetic pairs the pointer with the target's ptrdiff_t,
+    // which is long.
+    Type *ptr = CDecl_NewPointerType(&stsignedint);
+    for (int16_t token : {int16_t('+'), int16_t('-'), int16_t('['), kTokAddAssign}) {
+        bool found = false;
+        for (OverloadCandidate *c = CConv_AddBuiltinBinaryCandidates(nullptr, token, LValue(ptr), LValue(e)); c;
+             c = c->next)
+            found |= c->type1 == ptr && c->type2 == &stsignedlong;
+        EXPECT_TRUE(found) << token;
+    }
     // A duplicate pair is added once.
     OverloadCandidate *once = CConv_AddBuiltinCandidate(nullptr, LValue(e), e, 0, LValue(e), e, 0);
     EXPECT_EQ(CConv_AddBuiltinCandidate(once, LValue(e), e, 0, LValue(e), e, 0), once);

@@ -238,6 +238,19 @@ CASES = [
                                 "t.cpp:14: illegal access from 'P' to protected/private member 'P::I'\n"
                                 "t.cpp:15: illegal access from 'P' to protected/private member 'P::I'\n"
                                 "\nErrors caused tool to abort.\n")),
+    # A using-declaration opens up nothing its path does not reach: B's
+    # private members, and B's public ones through E's private base; a
+    # class template's declaration is checked in its instance.
+    Case(name="using-declarations are checked for access along the path they name",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"class B {\n    int p;\n    typedef int PT;\n  protected:\n    int q;\n    void qf();\n  public:\n    int r;\n    void rf();\n};\nstruct D : B {\n    using B::p;\n    using B::PT;\n    using B::q;\n    using B::qf;\n    using B::r;\n    using B::rf;\n};\nstruct E : private B { };\nstruct F : E {\n    using E::r;\n    using E::rf;\n};\ntemplate <class T> struct H : B {\n    using B::p;\n};\nH<int> hi;\n"},
+         status=1, stderr=Exact("t.cpp:12: illegal access from 'B' to protected/private member 'B::p'\n"
+                                "t.cpp:13: illegal access from 'B' to protected/private member 'B::PT'\n"
+                                "t.cpp:21: illegal access from 'E' to protected/private member 'B::r'\n"
+                                "t.cpp:22: illegal access from 'E' to protected/private member 'B::rf()'\n"
+                                "t.cpp:25: illegal access from 'B' to protected/private member 'B::p'\n"
+                                "t.cpp:25:  (instantiating: 'H<int>')\n"
+                                "\nErrors caused tool to abort.\n")),
     # With access_errors off the same access is a warning; the bound is still
     # no constant.
     Case(name="a private member is a warning with access_errors off",

@@ -99,6 +99,21 @@ CASES = [
     error("an assignment is no lvalue in C", "int a, b, c;", "(a = b) = c", "not an lvalue"),
     compiled("an assignment is an lvalue in C++",
              b"int a, b, c;\ntypedef char t[sizeof((a = b) = c) == 4 ? 1 : -1];\n", args=("-lang", "c++")),
+    # A function called through its address is no overload resolution:
+    # in C++ the mismatch still names the call and the function.
+    compiled("a call through a function's address that does not match names the function",
+             b"void g(int, int);\nvoid h() {\n    (&g)(1);\n    (*g)(1, 2, 3);\n}\n",
+             "t.c:3: function call 'g(int)' does not match\nt.c:3: 'g(int, int)'\n"
+             "t.c:4: function call 'g(int, int, int)' does not match\nt.c:4: 'g(int, int)'\n"
+             "\nErrors caused tool to abort.\n", status=1, args=("-lang", "c++")),
+    # A set of overloaded functions as an argument: the call is looked for
+    # in the namespaces of each function's parameter and result types and
+    # in the namespace the function belongs to.
+    compiled("a call found through the functions of an overload-set argument",
+             b"namespace M { struct T { }; int use(int (*)(T)); int use(long); }\n"
+             b"namespace P { int f(int); int f(char); int call(int (*)(int)); }\n"
+             b"int g(M::T); int g(M::T, int);\n"
+             b"int h() { return use(g) + use(&g) + call(P::f); }\n", args=("-lang", "c++")),
     error("a cast is no lvalue without cpp_extensions", "#pragma cpp_extensions off\nint a;", "(int)a = 1",
           "not an lvalue"),
     error("a const target", "extern const int k;", "k = 2", "illegal assignment to constant"),

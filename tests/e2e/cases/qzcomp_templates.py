@@ -444,6 +444,29 @@ CASES = [
     reported("typeid of a set of overloaded functions",
              "namespace std { class type_info { public: virtual ~type_info(); }; }\nint g(int);\nint g(double);\n"
              "int main() { typeid(&g); return 0; }\n", 4, None, "ambiguous access to overloaded function "),
+    # A set of plain overloads where no target type chooses one: as an
+    # operand of sizeof, of ?: and as a variable argument.
+    *[reported(f"a set of overloaded functions {where}",
+               "extern \"C\" int printf(const char *, ...);\nint g(int);\nint g(double);\n" + line, 4, token,
+               "ambiguous access to overloaded function ", nth=nth)
+      for where, line, token, nth in (
+          ("under sizeof", "int n = sizeof(g);\n", ";", 1),
+          ("in ?:", "int (*h(int c))(int) { return c ? g : g; }\n", ";", 1),
+          ("as a variable argument", "void h() { printf(\"%p\", g); }\n", ")", 2))],
+    accepted("function-template instances named by explicit arguments under sizeof, in ?: and as variable arguments",
+             "extern \"C\" int printf(const char *, ...);\nint plain(int);\ntemplate <class T> int t(T);\n"
+             "int n = sizeof(&t<int>);\nint (*h(int c))(int) { return c ? t<int> : plain; }\n"
+             "void v() { printf(\"%p %p\", t<int>, &t<char>); }\n"),
+    # A body read where it is defined finds a function through the call's
+    # dependent argument only by argument-dependent lookup, which an int
+    # has none of; the old rule takes what the name finds where the
+    # instance is made.
+    reported("a dependent call with no associated namespace finds no later function",
+             "template <class T> int h(T t) { return g(t); }\nint g(int x) { return x; }\nint k() { return h(1); }\n",
+             1, None, "undefined identifier 'g'\n (instantiating: 'h(int)')", args=("-iso_templates", "on")),
+    accepted("old_depfunc_lookup finds the function visible where the instance is made",
+             "#pragma old_depfunc_lookup on\ntemplate <class T> int h(T t) { return g(t); }\n"
+             "int g(int x) { return x; }\nint k() { return h(1); }\n", args=("-iso_templates", "on")),
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),

@@ -78,9 +78,8 @@ CASES = [
     syntax_check("the parse goes on after a template declaration", CPP + "template <class T> struct S { };\nnamespace 3\n",
                  status=1, stderr=[Regex(r"#       3: namespace 3\n#   Error: +\^\n#   identifier expected")]),
     syntax_check("a construct the compiler cannot translate is not hidden by an error check",
-                 CPP + "#pragma BeginErrorCheck\nvoid g(int);\nvoid g(double);\nint x = sizeof(g);\n"
+                 CPP + "#pragma BeginErrorCheck\nstruct C { operator int C::* (); };\n"
                  "#pragma EndErrorCheck\n",
-                 status=1, stderr=[Contains("type queries of overloaded functions is not implemented",
-                                  "no matching error(s) reported in error check mode")]),
+                 status=1, stderr=[Contains("member pointer declarators is not implemented")]),
     *[checked(*row) for row in CHECKED],
 ]

@@ -2,7 +2,8 @@
 // bodies are read where they are defined: single objects with and without
 // initialisers, arrays of a parameter type, and class objects whose
 // constructors and destructors run, also when deleted through a pointer
-// to the parameter type.
+// to the parameter type; arrays of arrays whose inner bound is a
+// template argument or whose element is a parameter type.
 // qz-flags: -iso_templates on
 extern "C" int printf(const char *, ...);
 extern "C" void *malloc(unsigned int);
@@ -65,6 +66,18 @@ template <class T> int objectArrays(int n)
     delete[] a;
     return s;
 }
+template <class Row> int rows(Row *g, int n)
+{
+    int width = int(sizeof(Row) / sizeof(g[0][0]));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < width; ++j)
+            g[i][j] = i * width + j;
+    int r = int(g[n - 1][width - 1]);
+    delete[] g;
+    return r;
+}
+template <class T, int N> int grid(int n) { return rows(new T[n][N], n) * 10 + rows(new T[1][2], 1); }
+template <class T, int N> int line() { return rows(new T[N][3], N); }
 template <class T> void dispose(T *p) { delete p; }
 template <class T> void disposeAll(T *p) { delete[] p; }
 
@@ -75,6 +88,7 @@ int main()
     printf("%d\n", objects<K>(4));
     printf("%d %g\n", arrays<int>(5), arrays<double>(4));
     printf("%d\n", objectArrays<K>(3));
+    printf("%d %d %d\n", grid<int, 4>(3), grid<char, 2>(2), line<short, 2>());
     K *one = new K(8);
     dispose(one);
     K *some = new K[2];

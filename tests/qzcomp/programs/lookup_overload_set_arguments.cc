@@ -1,0 +1,22 @@
+// Calls found through the namespaces of their arguments when an argument
+// is a set of overloaded functions: the namespaces of the parameter and
+// result types of each function in the set are searched.
+extern "C" int printf(const char *, ...);
+namespace M {
+struct T { };
+int use(int (*)(T)) { return 7; }
+int use(long) { return 8; }
+}
+namespace K {
+struct U { };
+int visit(int (*)(U, int)) { return 3; }
+}
+int g(M::T) { return 0; }
+int g(M::T, int) { return 0; }
+int h(K::U, int) { return 0; }
+int h(double) { return 0; }
+int main()
+{
+    printf("%d %d %d\n", use(g), use(&g), visit(h));
+    return 0;
+}
