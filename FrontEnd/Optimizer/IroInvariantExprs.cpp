@@ -112,6 +112,52 @@ LinearNode *throughConversion(LinearNode *conv) {
     return s;
 }
 
+// The multiplier a product or a shift left by a constant stands for; 0
+// when it is neither.
+uint64_t multiplier(const LinearNode *n) {
+    if (!n || n->kind != LK_DIADIC || !IRO_IsIntConstOperand(n->b))
+        return 0;
+    uint64_t c = IRO_IntConstValue(n->b);
+    if (n->op == EMUL)
+        return c;
+    if (n->op == ESHL && c < 32)
+        return uint64_t(1) << c;
+    return 0;
+}
+
+// (x * c1) * c2 as x * (c1 * c2), the same value in the type's wrapping
+// arithmetic, when both products are of one integer width; a conversion
+// of that width between them (a subscript widened to the address type)
+// moves onto x, since it changes no bit.
+void joinScales(LinearNode *p) {
+    LinearNode *inner = p->a, *conv = nullptr;
+    if (!p->type || !IRO_IsIntegralType(p->type) || !inner)
+        return;
+    if (inner->kind == LK_MONADIC && inner->op == ETYPCON && inner->type == p->type) {
+        conv = inner;
+        inner = conv->a;
+    }
+    uint64_t outer = multiplier(p), scale = multiplier(inner);
+    if (!outer || !scale || !inner->type || !IRO_IsIntegralType(inner->type) || inner->type->size != p->type->size ||
+        (inner->flags & LN_LOOP_INVARIANT) || (conv && (conv->flags & LN_LOOP_INVARIANT)))
+        return;
+    uint64_t joined = outer * scale;
+    IRO_NormalizeConstForType(&joined, p->type);
+    p->op = EMUL;
+    if (conv) {
+        conv->a = inner->a;
+        p->a = conv;
+    } else {
+        p->a = inner->a;
+    }
+    p->b->type = p->type;
+    IRO_MakeIntConstNode(p->b, joined);
+    IRO_NopExprTree(inner->b);
+    inner->kind = LK_NOP;
+    inner->flags &= LN_BLOCK_START;
+    inner->a = inner->b = nullptr;
+}
+
 // (x + k) * c with k invariant and c a constant becomes x * c + k * c, so
 // that k * c can leave the loop; the same for x - k, k + x and k - x, and
 // for a shift left by a constant.
@@ -162,6 +208,10 @@ void distribute(LinearNode *m) {
             IRO_FoldNode(p);
         products[k] = p;
     }
+    // The product that stays may scale a scaled value, as an element's
+    // size scales a subscript (i * 4) * 4: one product, i * 16, is what
+    // strength reduction takes as a step of the induction.
+    joinScales(leftMoves ? products[1] : products[0]);
     IRO_Log("Distributing the multiply %d over a partly invariant sum\n", int(m->index));
     m->op = s->op;
     m->a = products[0];

@@ -14,6 +14,8 @@
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroExprs.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
+#include "FrontEnd/Optimizer/IroInvariantExprs.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
@@ -664,6 +666,7 @@ bool IRO_ReduceLoopStrength() {
     for (LoopRecord *l = IRO_LoopList; l; l = l->next)
         loops.push_back(l);
     bool changed = false;
+    const bool reshape = copts.opt_loop_invariants && !IRO_CurrentFunctionHasTry();
     TouchedNodes touched;
     // A preheader made for a loop mends the edges it touched; a rebuild of
     // the whole graph for each would cost the function's size per loop.
@@ -682,6 +685,16 @@ bool IRO_ReduceLoopStrength() {
         LinearNode *entry = IRO_LoopEntryPoint(loop);
         if (loop->flags & LP_HAS_ASM)
             continue;
+        // The loop's addresses take the shape invariant motion gives them
+        // before its candidates are read: (i + k) * 16 with k invariant is
+        // then k * 16 + i * 16, and the address a + k * 16 + i * 16 one sum
+        // of an invariant and a scaled induction, which reduces to a single
+        // pointer. Where the motion will not run, the trees stay as written:
+        // a distributed product nothing moves out only costs a multiply.
+        if (reshape) {
+            IRO_DistributePartiallyInvariantMultiplies(loop);
+            IRO_MoveInvariantsInAddressExpr(loop);
+        }
         IRO_MarkStrengthReductionCandidates(loop);
         bool any = false;
         for (ExprRecord *e : gCandidates)

@@ -314,8 +314,10 @@ CASES = [
     *(optimized(f"a loop entered from two places gets a preheader for its reduced products{where}", source,
                 level="-O3", rows=[], log_rows=[r"^Strength reduction of \d+ into a temporary$"])
       for where, source in (("", JOINED), (", also inside another loop", JOINED_NEST))),
+    # Strength reduction would take the whole address into one pointer
+    # (its own rows); without it the motion alone shows.
     optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
-              SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
+              "#pragma opt_strength_reduction off\n" + SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
               log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),
     optimized("an access adds its invariant terms first, which move together, and keeps its constant offset",
               ROWS, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("row", [ROW_MOVED], [])],

@@ -26,6 +26,7 @@ int narrow(void) { int s = 0; unsigned char c; for (c = 10; c < 200; c++) s += c
 int down(int *p, int n) { int s = 0, i; for (i = n; i > 0; i -= 2) s += p[i]; return s; }
 int offset(int n, int k) { int s = 0, i; for (i = 0; i < n; i++) s += k * (i - 2); return s; }
 int offset3(int n, int k) { int s = 0, i; for (i = 0; i < n; i += 3) s += (i + 1) * k; return s; }
+int subscript(int *p, int n, int k) { int s = 0, i; for (i = 0; i < n; i++) s += p[(i + k) * 4]; return s; }
 long long widened(unsigned n, int k) { long long w = 0; unsigned u; for (u = 0; u < n; u++) w += (long long)(u + 1) * k; return w; }
 #pragma optimize_for_size on
 int small(int *p, int n) { int s = 0, i; for (i = 0; i < n; i++) s += p[i]; return s; }
@@ -66,6 +67,9 @@ CASES = [
                    [r"Label.*EMUL"]),
                   ("offset3", [r"Operand k .*\n.*\n\s*\d+: Operand 3 .*\n\s*\d+: EMUL .*\n.*\n.*\n\s*\d+: EASS"],
                    [r"Label.*EMUL"]),
+                  # p + (i + k) * 4 * 4 with an invariant k: one pointer advanced by 16, nothing
+                  # scaled in the loop
+                  ("subscript", [advanced_by(16)], [r"Label.*E(?:SHL|MUL)", advanced_by(4)]),
                   # an unsigned sum widened afterwards starts again at 0 where a wide temporary goes on
                   ("widened", [r"Label.*EMUL"], [TEMP_READ]),
               ]),

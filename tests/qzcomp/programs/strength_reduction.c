@@ -208,6 +208,20 @@ static int joined_inner(int n, int c)
     return s;
 }
 
+/* An element's subscript scaled again by its size, over an invariant
+   offset that may be negative, inside a nest: the two constant factors
+   become one step of a single pointer. */
+static unsigned scaled_subscript(int rounds, int k)
+{
+    unsigned s = 0;
+    int r, j, i;
+    for (r = 0; r < rounds; r++)
+        for (j = 0; j < 3; j++)
+            for (i = 1; i < 12; i++)
+                s += (unsigned)a[(i + k) * 4 + j] * (unsigned)(r + 1);
+    return s;
+}
+
 int main(void)
 {
     int i;
@@ -232,5 +246,6 @@ int main(void)
     printf("joined %d %d %d\n", joined(1, 0), joined(9, 1), joined(40, 0));
     printf("joined nest %d %d %d\n", joined_nest(1, 0), joined_nest(6, 1), joined_nest(6, 2));
     printf("joined inner %d %d %d\n", joined_inner(1, 0), joined_inner(7, 1), joined_inner(30, 0));
+    printf("scaled subscript %u %u %u %u\n", scaled_subscript(1, 0), scaled_subscript(3, 2), scaled_subscript(2, -1), scaled_subscript(1, 4));
     return 0;
 }
