@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
@@ -1293,8 +1294,12 @@ ColourResult colourOnce(std::vector<Inst *> &list, std::vector<Interval> &interv
     uint32_t count = RegAll_NextVirtRegNumber[0];
     std::vector<UseRecord> uses;
     recordUses(list, intervals, uses);
-    static const uint16_t kPreference[6] = {0, 1, 2, 3, 6, 7};
-    const uint32_t kAllocatable = 0xCF;
+    // EBP, where the frame leaves it free, comes last: it costs a save
+    // and has no byte form.
+    static const uint16_t kPreferenceAll[7] = {0, 1, 2, 3, 6, 7, 5};
+    bool ebp = StackFrame_EBPAllocatable();
+    const std::span<const uint16_t> kPreference(kPreferenceAll, ebp ? 7 : 6);
+    const uint32_t kAllocatable = ebp ? 0xEFu : 0xCFu;
     std::vector<uint16_t> nodes, forcedList;
     placeForced(intervals, count, nodes, forcedList);
     // Physical registers the stretch names or changes, and forced registers
@@ -1303,7 +1308,7 @@ ColourResult colourOnce(std::vector<Inst *> &list, std::vector<Interval> &interv
     ReachMasks reach(list, intervals, forcedList);
     for (uint16_t r : nodes) {
         Interval &iv = intervals[r];
-        blocked[r] = (iv.byteReg ? 0xF0u : 0x30u) | reach.blocked(list, iv, r);
+        blocked[r] = (iv.byteReg ? 0xF0u : ebp ? 0x10u : 0x30u) | reach.blocked(list, iv, r);
         iv.physical = kNoReg;
     }
     // The graph, by a sweep over the stretches in order of their start.
@@ -1494,7 +1499,8 @@ void RegAll_AllocateIntegerRegs() {
                 !(inst->flags & (INST_INLINEASM | INST_VOLATILE)))
                 NoopAwayInst(inst);
     for (uint16_t r = 8; r < count; ++r)
-        if (intervals[r].physical == 3 || intervals[r].physical == 6 || intervals[r].physical == 7)
+        if (intervals[r].physical == 3 || intervals[r].physical == 5 || intervals[r].physical == 6 ||
+            intervals[r].physical == 7)
             RegAll_UsedNonVolatile |= 1u << intervals[r].physical;
 }
 

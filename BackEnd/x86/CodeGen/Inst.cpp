@@ -1227,7 +1227,8 @@ int32_t Inst_GetResourceMask(Inst *inst) {
         mask |= type & ~OtMemory & ~OtNone;
         if (type == OtMemory)
             mask |= OtMemory;
-        if (o.opclass == OcMemory && ((o.reg != kNoReg && o.reg != 5) || o.index != kNoReg))
+        if (o.opclass == OcMemory &&
+            ((o.reg != kNoReg && (o.reg != 5 || !StackFrame_EBPAddressesFrame())) || o.index != kNoReg))
             mask |= 2;
     }
     if (inst->regUses[0] || inst->regDefs[0] || inst->espDelta)

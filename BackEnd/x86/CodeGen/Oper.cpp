@@ -34,6 +34,8 @@ uint8_t classOfMode(uint8_t mode) {
 }
 
 bool isLocalObject(const Object *object) { return object && object->datatype == DATA_KIND_LOCAL; }
+// ESP always, EBP while it is the frame pointer, address the frame only.
+bool frameBase(uint16_t r) { return r == 4 || (r == 5 && StackFrame_EBPAddressesFrame()); }
 
 bool hasBase(const Oper *op) { return op->reg != kNoReg; }
 bool hasIndex(const Oper *op) { return op->index != kNoReg; }
@@ -468,9 +470,11 @@ bool Oper_CanOverlapCore(const Oper *a, const Oper *b, int32_t sizeA, int32_t si
                 };
                 // A register added to a slot's address may reach any byte of
                 // the slot, so its displacement says nothing.
+                // (A slot's own base is its placeholder; any index is added,
+                // EBP among them once the allocator may hand it out.)
                 auto indexed = [](const Oper *o) {
                     auto added = [](uint16_t r) { return r != kNoReg && r != 4 && r != 5; };
-                    return added(o->reg) || added(o->index);
+                    return added(o->reg) || added(o->index) || (o->index == 5 && !StackFrame_EBPAddressesFrame());
                 };
                 if (outside(la, a) || outside(lb, b) || indexed(a) || indexed(b))
                     return true;
@@ -483,7 +487,7 @@ bool Oper_CanOverlapCore(const Oper *a, const Oper *b, int32_t sizeA, int32_t si
             return !(a->reg == b->reg && a->index == b->index && a->scale == b->scale);
         }
         const Oper *other = globalA ? b : a;
-        return other->mode == OmMem && other->reg != 5 && other->reg != 4;
+        return other->mode == OmMem && !frameBase(other->reg);
     }
     auto framey = [](uint8_t m) {
         return m == OmLocal || m == OmPicPid || m == OmThreadLocal || m == OmStaticLink || m == OmPoolConst;
@@ -491,7 +495,7 @@ bool Oper_CanOverlapCore(const Oper *a, const Oper *b, int32_t sizeA, int32_t si
     if (framey(a->mode) && framey(b->mode))
         return false;
     auto isPrivate = [](const Oper *o) {
-        return o->mode == OmLocal || o->mode == OmThreadLocal || o->mode == OmStaticLink || o->reg == 5 || o->reg == 4;
+        return o->mode == OmLocal || o->mode == OmThreadLocal || o->mode == OmStaticLink || frameBase(o->reg);
     };
     bool privA = isPrivate(a), privB = isPrivate(b);
     if ((privA && globalB) || (privB && globalA))

@@ -54,7 +54,9 @@ struct RegRecord {
     uint32_t mmVersion = 0;
 } gRegs[8];
 
-bool tracked(uint16_t r) { return r < 8 && r != 4 && r != 5; }
+// EBP is a frame base unless the frame gave it to the allocator.
+bool frameBase(uint16_t r) { return r == 4 || (r == 5 && StackFrame_EBPAddressesFrame()); }
+bool tracked(uint16_t r) { return r < 8 && !frameBase(r); }
 uint8_t bit(uint16_t r) { return uint8_t(1u << r); }
 
 void refresh(Inst *i) {
@@ -549,7 +551,7 @@ bool get_oper_op(const Oper &o, int32_t bytes, VNOp *key) {
         key->object.flags &= uint16_t(~(OPER_READ | OPER_WRITTEN | OPER_PARTIAL));
         return true;
     }
-    if ((o.reg == 4 || o.reg == 5) && o.index == kNoReg) {
+    if (frameBase(o.reg) && o.index == kNoReg) {
         if (o.reg == 4 && !gEspKnown)
             return false;
         key->kind = kFrameMemory;
@@ -1284,7 +1286,7 @@ bool stackSlot(const Oper &o, int32_t bytes, int64_t at, bool espKnown, Slot *s)
     if (o.reg == 4 && espKnown) {
         s->base = 4;
         s->start = int64_t(o.disp) + at;
-    } else if (o.reg == 5) {
+    } else if (o.reg == 5 && frameBase(5)) {
         s->base = 5;
         s->start = o.disp;
     } else {

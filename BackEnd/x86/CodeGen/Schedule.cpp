@@ -14,6 +14,7 @@
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MSExcSEH.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
@@ -227,7 +228,8 @@ bool mayFault(Inst *inst, uint32_t ef) {
         bool fixedPlace = o.mode == OmLocal || o.mode == OmPoolConst || o.mode == OmStaticLink ||
                           o.mode == OmAsmLocalMem ||
                           (o.mode == OmMem && o.index == kNoReg && !o.segment &&
-                           (o.ref ? o.reg == kNoReg : (o.reg == 4 || o.reg == 5)));
+                           (o.ref ? o.reg == kNoReg
+                                  : (o.reg == 4 || (o.reg == 5 && StackFrame_EBPAddressesFrame()))));
         if (!fixedPlace)
             return true;
     }

@@ -47,6 +47,10 @@ struct FrameState {
     // Without a frame pointer the frame is addressed from ESP, which then
     // stays put between the prologue and the epilogue.
     bool espFrame = false;
+    // An ESP frame whose every slot reference names its slot until the
+    // fixup: EBP addresses nothing of the frame and is one more register
+    // for the allocator, which the prologue saves with the others.
+    bool ebpFree = false;
     uint32_t localSize = 0;
     // Slots of volatile locals and parameters, measured from the return
     // address and sorted; built on the first frame-slot query.
@@ -146,6 +150,10 @@ const StackLocation *StackFrame_GetFinalStackLocation(const Object *object) { re
 
 namespace {
 
+// The callee-saved registers the prologue keeps: EBP among them only when
+// the allocator had it (inline assembler naming EBP marks it used too).
+uint32_t savedRegisters() { return RegAll_UsedNonVolatile & (frame.ebpFree ? 0xE8u : 0xC8u); }
+
 Oper localOperand(Object *object, int32_t displacement) {
     Oper op;
     return *MemClassOp(&op, OmLocal, object, displacement, 5, -1, 0, 0);
@@ -186,11 +194,14 @@ bool StackFrame_FrameOffset(const Oper *op, int32_t *offset) {
         *offset = l->offset + op->disp;
         return true;
     }
-    if (op->mode != OmMem || op->reg != 5)
+    if (op->mode != OmMem || op->reg != 5 || frame.ebpFree)
         return false;
     *offset = op->disp;
     return true;
 }
+
+bool StackFrame_EBPAddressesFrame() { return !frame.ebpFree; }
+bool StackFrame_EBPAllocatable() { return frame.ebpFree; }
 
 uint16_t StackFrame_GetLocalOperandBase(const Oper *op) {
     if (op->opclass != OcMemory || op->mode != OmLocal)
@@ -449,11 +460,14 @@ bool computeSPOffsets(std::vector<int32_t> &sp) {
         if ((i->opcode == OP_CALL || i->opcode == OP_CALLI) && i->op[0].ref == CodeGen_StackAllocObject &&
             i->op[1].mode != OmConst)
             return false;
+        // EBP given to the allocator holds values like any other register.
+        bool ebpFrameBase = !frame.ebpFree;
         for (const Oper &op : i->op) {
-            if (op.mode == OmReg && (op.reg == 5 || (op.reg == 4 && !adjustsESP)))
+            if (op.mode == OmReg && ((op.reg == 5 && ebpFrameBase) || (op.reg == 4 && !adjustsESP)))
                 return false;
             if (op.opclass == OcMemory && op.mode == OmMem &&
-                (op.index == 4 || op.index == 5 || (op.reg == 5 && op.index != kNoReg) || op.segment))
+                (op.index == 4 || (ebpFrameBase && (op.index == 5 || (op.reg == 5 && op.index != kNoReg))) ||
+                 op.segment))
                 return false;
             if (op.mode == OmCLabel)
                 return false;
@@ -585,6 +599,15 @@ void StackFrame_ChooseFrame() {
     bool omit = canOmitFramePointer(sp);
     frame.espOrdered = !frame.ebxFrame && omit;
     frame.espFrame = omit && !structuredFrame() && !MSExc_FunctionActive() && !frame.ebxFrame && !frame.espAligned;
+    // EBP is given out only where nothing but a slot's own reference
+    // reaches the frame (a plain [EBP + d] would be read as a slot), and
+    // not under the debug records, which describe the frame from EBP.
+    frame.ebpFree = frame.espFrame && copts.optimization_level >= 2 && !copts.sym;
+    for (Inst *i = InstList.first; i && frame.ebpFree; i = i->next)
+        for (const Oper &op : i->op)
+            if ((op.mode == OmReg && op.reg == 5) ||
+                (op.opclass == OcMemory && op.mode != OmLocal && (op.reg == 5 || op.index == 5)))
+                frame.ebpFree = false;
     frame.decided = true;
 }
 
@@ -631,10 +654,11 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
         frame.baseHold = nullptr;
         RegAll_UsedNonVolatile |= 1u << 3;
     }
-    static const uint16_t kSaveOrder[3] = {3, 6, 7};
+    static const uint16_t kSaveOrder[4] = {5, 3, 6, 7};
+    uint32_t savedMask = savedRegisters();
     uint32_t saved = 0;
     for (uint16_t r : kSaveOrder)
-        if (RegAll_UsedNonVolatile & (1u << r))
+        if (savedMask & (1u << r))
             saved += 4;
     uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
     frame.localSize = localSize;
@@ -675,7 +699,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
         for (Inst *i = InstList.first; i; i = i->next, ++n) {
             frame.depth[i] = sp[n];
             for (Oper &op : i->op)
-                if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 5) {
+                if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 5 && !frame.ebpFree) {
                     op.reg = 4;
                     op.disp += sp[n] + int32_t(localSize) + (op.disp < 0 ? 0 : int32_t(saved) - 4);
                     i->flags |= INST_STALE;
@@ -683,7 +707,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
         }
         Inst *at = nullptr;
         for (uint16_t r : kSaveOrder)
-            if (RegAll_UsedNonVolatile & (1u << r)) {
+            if (savedMask & (1u << r)) {
                 Oper o = Oper_Register(r);
                 put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
             }
@@ -693,8 +717,8 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
             Oper n = Oper_Immediate(localSize);
             AppendInst(make(OP_ADD, SZ_DWORD, &esp, &n, INST_STACKALLOC));
         }
-        for (int k = 2; k >= 0; --k)
-            if (RegAll_UsedNonVolatile & (1u << kSaveOrder[k])) {
+        for (int k = 3; k >= 0; --k)
+            if (savedMask & (1u << kSaveOrder[k])) {
                 Oper o = Oper_Register(kSaveOrder[k]);
                 AppendInst(make(OP_POP, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
             }
@@ -739,7 +763,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
         StackFrame_GenAllocation(&at, localSize - 16, true);
     }
     for (uint16_t r : kSaveOrder)
-        if (RegAll_UsedNonVolatile & (1u << r)) {
+        if (savedMask & (1u << r)) {
             Oper o = Oper_Register(r);
             put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
         }
@@ -806,8 +830,8 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     if (saved) {
         Oper m = Oper_Memory(5, -int32_t(saved + (structured ? localSize : 0)));
         AppendInst(make(OP_LEA, SZ_DWORD, &esp, &m, INST_STACKALLOC));
-        for (int k = 2; k >= 0; --k)
-            if (RegAll_UsedNonVolatile & (1u << kSaveOrder[k])) {
+        for (int k = 3; k >= 0; --k)
+            if (savedMask & (1u << kSaveOrder[k])) {
                 Oper o = Oper_Register(kSaveOrder[k]);
                 AppendInst(make(OP_POP, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
             }
@@ -841,8 +865,8 @@ namespace {
 
 uint32_t savedRegisterBytes() {
     uint32_t saved = 0;
-    for (uint16_t r : {3, 6, 7})
-        if (RegAll_UsedNonVolatile & (1u << r))
+    for (uint16_t r : {3, 5, 6, 7})
+        if (savedRegisters() & (1u << r))
             saved += 4;
     return saved;
 }
@@ -1121,11 +1145,11 @@ void layoutLocals(bool overlap, bool deadStores) {
         Inst *inst = list[n];
         for (int slot = 0; slot < 3; ++slot) {
             const Oper &op = inst->op[slot];
-            if (op.mode == OmReg && op.reg == 5)
+            if (op.mode == OmReg && op.reg == 5 && !frame.ebpFree)
                 return;
             if (op.opclass != OcMemory || (op.mode != OmMem && op.mode != OmLocal))
                 continue;
-            if (op.index == 5)
+            if (op.index == 5 && !frame.ebpFree)
                 return;
             // A local operand follows its own slot when the layout moves it,
             // so one that reaches past its slot leaves the layout alone.
@@ -1136,7 +1160,7 @@ void layoutLocals(bool overlap, bool deadStores) {
                 if (!own)
                     internal("StackFrame_LayoutLocals", 1);
                 disp += own->offset;
-            } else if (op.reg != 5) {
+            } else if (op.reg != 5 || frame.ebpFree) {
                 continue;
             }
             if (disp >= 0)
@@ -1392,7 +1416,7 @@ void layoutLocals(bool overlap, bool deadStores) {
     }
     for (Inst *inst : list)
         for (Oper &op : inst->op) {
-            if (op.opclass != OcMemory || op.mode != OmMem || op.reg != 5 || op.disp >= 0)
+            if (op.opclass != OcMemory || op.mode != OmMem || op.reg != 5 || op.disp >= 0 || frame.ebpFree)
                 continue;
             const Location &l = locations[size_t(findLocation(locations, op.disp))];
             op.disp = l.newOffset + (op.disp - l.offset);

@@ -97,6 +97,12 @@ void StackFrame_GenPrologueAndEpilogue(Type *resultType);
 // An optimized function whose stack depth is known everywhere, outside the
 // exception models' frames, goes without a frame pointer.
 void StackFrame_ChooseFrame();
+// Once the frame is chosen: whether [EBP + d] is a frame slot (EBP is the
+// frame pointer, or the frame is not chosen yet), and whether the integer
+// allocator may give EBP out (an ESP frame at -O2 and up whose slots are
+// all named by their own references; the prologue then saves EBP).
+bool StackFrame_EBPAddressesFrame();
+bool StackFrame_EBPAllocatable();
 uint32_t StackFrame_ArgumentBytesToPop();
 // After XMM allocation: a function of the SSE conventions keeps XMM4..XMM7
 // for its caller, so those its code names get a 16-byte slot each, which
