@@ -86,3 +86,14 @@ void IRO_InitOpAssociative() { flags(OpAssociative, {EMUL, EMULV, EADDV, EADD, E
 void IRO_InitOpCommutative() {
     flags(OpCommutative, {EMUL, EMULV, EADDV, EADD, EEQU, ENOTEQU, EAND, EXOR, EOR, EMIN, EMAX});
 }
+
+void IRO_InitOpTables() {
+    IRO_InitOpAssigns();
+    IRO_InitOpReadsTarget();
+    IRO_InitOpBaseOfCompound();
+    IRO_InitOpCompoundOfBase();
+    IRO_InitOpInverse();
+    IRO_InitOpNegatedCompare();
+    IRO_InitOpAssociative();
+    IRO_InitOpCommutative();
+}

@@ -24,3 +24,5 @@ void IRO_InitOpInverse();
 void IRO_InitOpNegatedCompare();
 void IRO_InitOpAssociative();
 void IRO_InitOpCommutative();
+// Fills every table above; the optimizer's set-up calls it once.
+void IRO_InitOpTables();

@@ -205,14 +205,7 @@ void IRO_InitOptimizer(const OptHookTable *hooks) {
         return;
     if (!IRO_TablesBuilt) {
         IRO_InitENodeTypeNames();
-        IRO_InitOpAssigns();
-        IRO_InitOpReadsTarget();
-        IRO_InitOpBaseOfCompound();
-        IRO_InitOpCompoundOfBase();
-        IRO_InitOpInverse();
-        IRO_InitOpNegatedCompare();
-        IRO_InitOpAssociative();
-        IRO_InitOpCommutative();
+        IRO_InitOpTables();
         IRO_InitPropagationTables();
         IRO_TablesBuilt = true;
     }

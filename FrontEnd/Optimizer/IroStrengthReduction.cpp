@@ -91,6 +91,16 @@ LinearNode *newConst(int64_t value, Type *type, const LinearNode *like) {
     return n;
 }
 
+// `n` as a value of `type`, a conversion appended to `c` when the types differ.
+LinearNode *convertedTo(LinearList &c, LinearNode *n, Type *type, const LinearNode *like) {
+    if (IRO_TypesMatch(n->type, type))
+        return n;
+    LinearNode *conv = IRO_NewLinearNodeLike(LK_MONADIC, ETYPCON, type, LN_REFFED, like);
+    conv->a = n;
+    conv->index = IRO_NumLinear++;
+    return IRO_ListAppend(c, conv);
+}
+
 LinearNode *varRead(LinearList &c, Object *var, uint32_t flags, const LinearNode *like) {
     ENode *ref = CExpr_NewObjRefNode(var, false);
     LinearNode *address = IRO_NewLinearNodeLike(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
@@ -581,13 +591,7 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
                 // is, needs no temporary of its own (which an outer loop
                 // would then reduce as one more induction). A conversion of
                 // one width changes no bit.
-                amount = IRO_CopyExprTree(update, iv->stepExpr);
-                if (!IRO_TypesMatch(amount->type, unit)) {
-                    LinearNode *conv = IRO_NewLinearNodeLike(LK_MONADIC, ETYPCON, unit, LN_REFFED, r);
-                    conv->a = amount;
-                    conv->index = IRO_NumLinear++;
-                    amount = IRO_ListAppend(update, conv);
-                }
+                amount = convertedTo(update, IRO_CopyExprTree(update, iv->stepExpr), unit, r);
             } else {
                 // The product of a factor or step that is no constant,
                 // computed once before the loop.
@@ -597,13 +601,7 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
                 LinearNode *fc = IRO_CopyExprTree(init, f);
                 LinearNode *s;
                 if (iv->stepExpr) {
-                    s = IRO_CopyExprTree(init, iv->stepExpr);
-                    if (!IRO_TypesMatch(s->type, ft)) {
-                        LinearNode *conv = IRO_NewLinearNodeLike(LK_MONADIC, ETYPCON, ft, LN_REFFED, r);
-                        conv->a = s;
-                        conv->index = IRO_NumLinear++;
-                        s = IRO_ListAppend(init, conv);
-                    }
+                    s = convertedTo(init, IRO_CopyExprTree(init, iv->stepExpr), ft, r);
                 } else {
                     s = newConst(step, ft, r);
                     s->index = IRO_NumLinear++;

@@ -42,14 +42,7 @@ protected:
     // these tests ask the utilities without it.
     void SetUp() override {
         PoolTest::SetUp();
-        IRO_InitOpAssigns();
-        IRO_InitOpReadsTarget();
-        IRO_InitOpBaseOfCompound();
-        IRO_InitOpCompoundOfBase();
-        IRO_InitOpInverse();
-        IRO_InitOpNegatedCompare();
-        IRO_InitOpAssociative();
-        IRO_InitOpCommutative();
+        IRO_InitOpTables();
     }
 
     Object *Var(const char *) {
