@@ -706,7 +706,7 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
     ObjectList *args = nullptr, **argTail = &args;
     for (int i = 0; i < body->localCount; ++i) {
         const InlineLocal &l = body->locals[i];
-        Object *o = CParser_NewLocalObject(nullptr, false);
+        Object *o = CParser_NewLocalObject(nullptr, false, CParser_IsConstType(l.type, l.qual));
         o->name = l.name;
         o->type = l.type;
         o->qual = l.qual;

@@ -287,9 +287,11 @@ Object *CParser_NewDataObjectFromDecl(DeclaratorInfo *info)
     return o;
 }
 
-Object *CParser_NewLocalObject(DeclaratorInfo *info, bool setUp)
+Object *CParser_NewLocalObject(DeclaratorInfo *info, bool setUp, bool constant)
 {
-    Object *o = newObject(CTemplTool_InTemplateContext());
+    if (info && CParser_IsConstType(info->type, info->qual))
+        constant = true;
+    Object *o = newObject(constant || CTemplTool_InTemplateContext());
     o->datatype = DATA_KIND_LOCAL;
     if (info)
         copyDeclaration(o, info);

@@ -247,7 +247,11 @@ struct MemberDeclRecord {
 Object *CParser_NewFunctionObject(DeclaratorInfo *info);
 Object *CParser_NewGlobalDataObject(DeclaratorInfo *info);
 Object *CParser_NewDataObjectFromDecl(DeclaratorInfo *info);
-Object *CParser_NewLocalObject(DeclaratorInfo *info, bool setUp);
+// `constant`: the local is const-qualified, given when `info` is null. A
+// constant local whose value its initialiser fixes becomes a file-level
+// static, which outlives the function, so such locals come from the global
+// pool.
+Object *CParser_NewLocalObject(DeclaratorInfo *info, bool setUp, bool constant = false);
 Object *CParser_NewDataObject();
 Object *CParser_NewCompilerFunctionObject();
 Object *CParser_NewAliasObject(Object *object, uint32_t offset);
