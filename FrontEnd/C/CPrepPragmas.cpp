@@ -1091,17 +1091,27 @@ std::uint8_t PragmaUnused(const PragmaRow*)
 // which becomes overloadable.
 std::uint8_t PragmaOverload(const PragmaRow*)
 {
+    // The pragma's line is read through the parser's stream while the parser
+    // may be waiting for its next token: its tokens leave the stream after,
+    // so that the parser reads on from where it stood.
+    std::int32_t start;
+    CPrep_GetTokenPosition(&start);
+    std::int16_t current = CurTokenCode;
     CPrep_NextToken();
     std::uint16_t storageClass = 0;
     Object* object = CParser_ParseObjectReference(&storageClass);
-    if (!object)
-        return 0;
-    if (storageClass && storageClass != SCLASS_EXTERN)
-        CError_Error(78);
-    object->qual |= Q_OVERLOAD;
-    if (CurTokenCode != ';')
-        CError_Error(24);
-    return 1;
+    std::uint8_t result = 0;
+    if (object) {
+        if (storageClass && storageClass != SCLASS_EXTERN)
+            CError_Error(78);
+        object->qual |= Q_OVERLOAD;
+        if (CurTokenCode != ';')
+            CError_Error(24);
+        result = 1;
+    }
+    CPrep_DropLookAheadTokens(CPrep_SetTokenPosition(start));
+    CurTokenCode = current;
+    return result;
 }
 
 CInt64 ValueOfBool(const PragmaRow*) { return CInt64_FromLongLong(copts.cplusplus ? copts.bool_ : 0); }

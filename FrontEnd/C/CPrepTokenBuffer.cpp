@@ -186,15 +186,19 @@ std::int16_t CPrep_GetToken(bool lookUpKeywords)
             continue;
         return t.code;
     }
-    if (gPos + 1 >= gCapacity)
-        Resize(gCapacity * 2);
+    // The lexer may carry out a directive whose handler reads the stream
+    // itself (a pragma naming a declaration), which can move or grow the
+    // buffer: the token goes into its slot only once the lexer is back.
     LexToken scratch{};
-    Token* slot = &gBuffer[gPos];
+    Token fresh{};
     std::int16_t code;
     do {
-        code = lexer_get_parser_token(&scratch, slot, KeepNewlineTokens, AsmMode, lookUpKeywords);
-        Publish(*slot);
+        code = lexer_get_parser_token(&scratch, &fresh, KeepNewlineTokens, AsmMode, lookUpKeywords);
+        Publish(fresh);
     } while (code == -7 && !KeepNewlineTokens);
+    if (gPos + 1 >= gCapacity)
+        Resize(gCapacity * 2);
+    gBuffer[gPos] = fresh;
     gLastLexText.assign(scratch.text ? scratch.text : "", scratch.text ? scratch.length : 0);
     gLastLex = scratch;
     gLastLex.text = gLastLexText.c_str();
