@@ -22,6 +22,7 @@
 #include "BackEnd/x86/CodeGen/Brop.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/FEInterface.h"
+#include "BackEnd/x86/CodeGen/FPRegAll.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenExprBitfield.h"
@@ -656,7 +657,8 @@ void CodeGen_Generator(FunctionBody *body) {
             RegAll_AllocateXMMRegs();
         // MMX intrinsics need no option of their own
         RegAll_AllocateMMXRegs();
-        FPRegAll_CombineLoads();
+        FPRegAll_SetReturnMode(fs.returnOp.mode);
+        GenRegAll_ColorFPRegs(threeDNowCall);
         StackFloat_GenInsts();
         if (function->bodyFlags & 0x01)
             StackFloat_FixupBadInlineFPAsm();

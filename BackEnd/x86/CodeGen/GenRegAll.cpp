@@ -1,4 +1,6 @@
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
+
+#include "BackEnd/x86/CodeGen/FPRegAll.h"
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
 
 #include "FrontEnd/C/CClass.h"
@@ -1563,6 +1565,7 @@ void RegAll_NoteOperandSizes() {
 int8_t RegAll_WidestSize(uint16_t reg) { return reg < widestSizes.size() ? widestSizes[reg] : int8_t(-1); }
 
 void RegAll_ResetVirtRegs() {
+    FPRegAll_Reset();
     for (uint16_t &n : RegAll_NextVirtRegNumber)
         n = 8;
     widestSizes.clear();

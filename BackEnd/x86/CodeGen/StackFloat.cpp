@@ -7,6 +7,7 @@
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
+#include "BackEnd/x86/CodeGen/FPRegAll.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
@@ -1561,7 +1562,10 @@ void StackFloat_GenInsts() {
     StackFloat_CombineLoadStore(0x02);
     S = State{};
     S.pinned = RegAll_FloatVariableRegisters();
-    S.canon = S.pinned;
+    // where the depth cannot be followed the variables live in their homes
+    if (!FPRegAll_VariablesSpilled())
+        S.canon = S.pinned;
+    FPRegAll_Reset();
     std::vector<Inst *> list;
     S.perLabel = true;
     bool computed = false, unknown = false;
