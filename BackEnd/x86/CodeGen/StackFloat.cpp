@@ -47,6 +47,7 @@ namespace {
 
 constexpr const char *kModule = "BackEnd/x86/CodeGen/StackFloat";
 constexpr uint16_t kCopy = 1;  // an unnamed copy on the stack, used at once
+constexpr uint16_t kHole = 2;  // a placeholder holding a slot below a variable's
 
 [[noreturn]] void internal(const char *function, int line) {
     MlInternalError(1, nullptr, kModule, function, line);
@@ -62,6 +63,10 @@ struct State {
     Oper scratch{};
     std::vector<uint16_t> pinned;  // the variables' registers
     std::vector<uint16_t> canon;   // those on the stack at labels and branches, bottom first
+    // Per variable (by its place in `pinned`): the slot it keeps at every
+    // label and branch (the top index after it was pushed, 7 = bottom), or
+    // -1 when it keeps none.
+    std::vector<int8_t> slot;
     // With every jump's target known, a label keeps only the variables live
     // there (in the same order), so a variable past its last use leaves the
     // stack; `labelAt` finds a label's place in the list.
@@ -163,6 +168,15 @@ bool dies(uint16_t v) {
 void makeRoom(uint16_t pin1 = 0, uint16_t pin2 = 0, bool always = false) {
     if (S.stack.size() < 8 && !always)
         return;
+    // a placeholder is given up first: the top value takes its slot
+    for (size_t j = 0; j + 1 < S.stack.size(); ++j)
+        if (S.stack[j] == kHole && S.stack.back() != pin1 && S.stack.back() != pin2 && S.stack.back() != kCopy) {
+            Oper r = st(int(S.stack.size() - 1 - j));
+            put(OP_FSTP, SZ_QWORD, &r);
+            S.stack[j] = S.stack.back();
+            S.stack.pop_back();
+            return;
+        }
     // a temporary first: a variable sent home must come back at the next
     // label or branch
     for (size_t pass = 0, j = 0; pass < 2; j = 0, ++pass)
@@ -244,7 +258,7 @@ bool liveHere(uint16_t v) { return S.index >= S.liveIn.size() || (S.liveIn[S.ind
 // The top value leaves the stack: to its home when it is still needed.
 void storeTopHome() {
     uint16_t v = S.stack.back();
-    if (v == kCopy || dies(v) || (isPinned(v) && !liveHere(v))) {
+    if (v == kCopy || v == kHole || dies(v) || (isPinned(v) && !liveHere(v))) {
         Oper r = st(0);
         put(OP_FSTP, SZ_QWORD, &r);
     } else {
@@ -261,11 +275,29 @@ void spillAll() {
 
 bool isExit(const Inst *inst);
 
+// The layout of the variables of `mask`, bottom first: each in its own slot,
+// a placeholder in a slot below the highest that none of them holds. Two
+// that share a slot and are both wanted (labels a table joins) keep the one
+// that gains most; the other goes to its home.
 std::vector<uint16_t> canonOf(uint8_t mask) {
+    uint16_t bySlot[8] = {};
+    int lowest = 8;
+    for (uint16_t v : S.canon) {
+        uint8_t bit = pinnedBit(v);
+        if (!(mask & bit))
+            continue;
+        int j = 0;
+        while (!(bit & (1u << j)))
+            ++j;
+        int s = S.slot[size_t(j)];
+        if (s < 0 || bySlot[s])
+            continue;
+        bySlot[s] = v;
+        lowest = std::min(lowest, s);
+    }
     std::vector<uint16_t> kept;
-    for (uint16_t v : S.canon)
-        if (mask & pinnedBit(v))
-            kept.push_back(v);
+    for (int s = 7; s >= lowest; --s)
+        kept.push_back(bySlot[s] ? bySlot[s] : kHole);
     return kept;
 }
 
@@ -320,11 +352,11 @@ std::vector<uint16_t> canonHere() {
     return S.canon;
 }
 
-// At a label or branch: the variables kept on the stack in their order and
-// nothing else. Where the part already in order ends in a value needed no
-// more, the next variable of the order comes down into its slot; what lies
-// above then goes (to its home when still needed) and the rest comes back
-// from the homes.
+// At a label or branch: the variables kept on the stack in their slots and
+// nothing else. A value the layout does not hold leaves (to its home when it
+// is still needed); a placeholder's slot takes any value nothing reads, and
+// what is still missing comes from the homes (or is a placeholder); then
+// exchanges put each value in its slot.
 void canonicalize() {
     const std::vector<uint16_t> canon = canonHere();
     if (S.perLabel && S.cur->opcode == OP_LABEL && S.index > 0 &&
@@ -333,42 +365,92 @@ void canonicalize() {
         S.stack = canon;
         return;
     }
-    size_t j = 0;
-    for (;;) {
-        while (j < S.stack.size() && j < canon.size() && S.stack[j] == canon[j])
-            ++j;
-        // A value the layout wants in a slot whose own value is needed no
-        // more comes down into it (FSTP ST(i)) rather than through its home.
-        if (j >= canon.size() || j + 1 >= S.stack.size())
-            break;
+    auto wanted = [&](uint16_t x) { return x != kHole && std::find(canon.begin(), canon.end(), x) != canon.end(); };
+    auto unread = [&](uint16_t x) {
+        return x == kHole || (x != kCopy && (isPinned(x) ? !liveHere(x) : dies(x)));
+    };
+    size_t holes = size_t(std::count(canon.begin(), canon.end(), kHole));
+    size_t fillers = 0;
+    for (uint16_t x : S.stack)
+        fillers += !wanted(x) && unread(x);
+    // what the layout has no place for leaves, from the top down
+    for (size_t j = S.stack.size(); j-- > 0;) {
         uint16_t x = S.stack[j];
-        bool discarded = x == kCopy || dies(x) || (isPinned(x) && !liveHere(x));
-        int at = depthOf(canon[j]);
-        if (!discarded || std::find(canon.begin() + long(j), canon.end(), x) != canon.end() || at < 0 ||
-            S.stack.size() - 1 - size_t(at) <= j)
-            break;
-        if (at > 0) {
-            Oper r = st(at);
+        if (wanted(x) || (unread(x) && fillers <= holes))
+            continue;
+        int i = int(S.stack.size() - 1 - j);
+        if (unread(x)) {
+            --fillers;
+            // the top value moves into the slot given up
+            Oper r = st(i);
+            put(OP_FSTP, SZ_QWORD, &r);
+            S.stack[j] = S.stack.back();
+            S.stack.pop_back();
+            j = std::min(j, S.stack.size());
+            continue;
+        }
+        if (i > 0) {
+            Oper r = st(i);
             put(OP_FXCH, SZ_NONE, &r);
-            std::swap(S.stack[S.stack.size() - 1 - size_t(at)], S.stack.back());
+            std::swap(S.stack[j], S.stack.back());
         }
-        Oper r = st(int(S.stack.size() - 1 - j));
-        put(OP_FSTP, SZ_QWORD, &r);
-        S.stack[j] = S.stack.back();
-        S.stack.pop_back();
-    }
-    while (S.stack.size() > j)
         storeTopHome();
-    for (; j < canon.size(); ++j) {
-        // a variable with no value to keep only holds its slot
-        if (liveHere(canon[j])) {
-            Oper h = homeOf(canon[j]);
-            put(OP_FLD, homeSize(canon[j]), &h);
-        } else {
-            put(OP_FLDZ, SZ_NONE);
-        }
-        pushValue(canon[j]);
+        j = std::min(j, S.stack.size());
     }
+    for (uint16_t v : canon) {
+        if (v == kHole ? fillers < holes : depthOf(v) < 0) {
+            // a variable with no value to keep only holds its slot
+            if (v != kHole && liveHere(v)) {
+                Oper h = homeOf(v);
+                put(OP_FLD, homeSize(v), &h);
+            } else {
+                put(OP_FLDZ, SZ_NONE);
+            }
+            pushValue(v == kHole ? kHole : v);
+            fillers += v == kHole;
+        }
+    }
+    // each value's place in the layout; the values nothing reads take the
+    // placeholders' places, those already in one first
+    size_t n = S.stack.size();
+    std::vector<size_t> target(n, n);
+    std::vector<bool> placed(canon.size(), false);
+    for (size_t j = 0; j < n; ++j) {
+        uint16_t x = S.stack[j];
+        if (wanted(x)) {
+            target[j] = size_t(std::find(canon.begin(), canon.end(), x) - canon.begin());
+            placed[target[j]] = true;
+        } else if (j < canon.size() && canon[j] == kHole && !placed[j]) {
+            target[j] = j;
+            placed[j] = true;
+        }
+    }
+    for (size_t j = 0, h = 0; j < n; ++j)
+        if (target[j] == n) {
+            while (h < canon.size() && (canon[h] != kHole || placed[h]))
+                ++h;
+            if (h >= canon.size())
+                internal("StackFloat_GenInsts", 3977);
+            target[j] = h;
+            placed[h] = true;
+        }
+    while (n > 0) {
+        size_t top = n - 1, p = target[top];
+        if (p == top) {
+            p = 0;
+            while (p < n && target[p] == p)
+                ++p;
+            if (p == n)
+                break;
+        }
+        Oper r = st(int(top - p));
+        put(OP_FXCH, SZ_NONE, &r);
+        std::swap(S.stack[p], S.stack[top]);
+        std::swap(target[p], target[top]);
+    }
+    for (size_t j = 0; j < n; ++j)
+        if (canon[j] == kHole)
+            S.stack[j] = kHole;
 }
 
 // Where the function ends nothing on the stack is needed any more.
@@ -1404,6 +1486,54 @@ void computeLiveness(const std::vector<Inst *> &list) {
     }
 }
 
+// Each variable gets the slot it keeps wherever it is on the stack at a
+// label or branch: the deepest one that no variable live at the same time
+// holds, above the slots the expression values of its code need (the depth
+// the stack check found before each instruction, one more for the forms
+// that push a scratch value). Variables whose values never meet share a
+// slot; one that finds none stays in its home. Taken in the order of what
+// they gain.
+void colourSlots(const std::vector<Inst *> &list) {
+    size_t n = S.pinned.size();
+    S.slot.assign(n, -1);
+    if (!S.perLabel || S.canon.empty())
+        return;
+    std::vector<uint8_t> occupied(list.size());
+    std::vector<int> reserved(n, 0);
+    for (size_t k = 0; k < list.size(); ++k) {
+        uint8_t uses, defs;
+        variableEffects(list[k], &uses, &defs);
+        occupied[k] = uint8_t(S.liveIn[k] | defs | uses);
+        int need = 8 - list[k]->fpDepth;
+        switch (list[k]->opcode) {
+        case OP_PS_FTAN: case OP_PS_FSINCOS: case OP_PS_FATAN2: case OP_PS_FCONVERT: ++need; break;
+        default: break;
+        }
+        for (size_t j = 0; j < n; ++j)
+            if (occupied[k] & (1u << j))
+                reserved[j] = std::max(reserved[j], need);
+    }
+    std::vector<uint8_t> meets(n, 0);  // per variable: those live with it somewhere
+    for (uint8_t o : occupied)
+        for (size_t j = 0; j < n; ++j)
+            if (o & (1u << j))
+                meets[j] |= o;
+    for (uint16_t v : S.canon) {
+        size_t j = 0;
+        while (S.pinned[j] != v)
+            ++j;
+        uint8_t taken = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (i != j && (meets[j] & (1u << i)) && S.slot[i] >= 0)
+                taken |= uint8_t(1u << S.slot[i]);
+        for (int s = 7; s >= std::max(reserved[j], 0); --s)
+            if (!(taken & (1u << s))) {
+                S.slot[j] = int8_t(s);
+                break;
+            }
+    }
+}
+
 // The labels one jump may reach, or that two such jumps both reach, form a
 // group; every label of a group keeps the variables live at any of them.
 void shareLayouts(const std::vector<Inst *> &list) {
@@ -1604,13 +1734,14 @@ void StackFloat_GenInsts() {
         S.perLabel = false;
     computeLiveness(list);
     S.list = &list;
+    colourSlots(list);
     shareLayouts(list);
     if (!list.empty() && !S.canon.empty()) {
         // the variables' slots exist from the start; an argument's holds
         // the value it came with
         S.cur = list[0];
         for (uint16_t v : S.perLabel ? canonAt(0) : S.canon) {
-            if (StackFrame_IsArgument(RegAll_FloatVariableObject(v))) {
+            if (v != kHole && StackFrame_IsArgument(RegAll_FloatVariableObject(v))) {
                 Oper h = homeOf(v);
                 put(OP_FLD, homeSize(v), &h);
             } else {
