@@ -205,7 +205,7 @@ std::vector<Inst *> adjustment(int32_t d) {
     Oper st0;
     RegClassOp(&st0, OmFPReg, nullptr, 0, kNoReg);
     for (; d >= 2; d -= 2)
-        made.push_back(NewInst(OP_FCOMPP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        made.push_back(NewInst(OP_FUCOMPP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
     if (d == 1)
         made.push_back(NewInst(isAthlon() ? OP_FFREEP : OP_FSTP, kNoCC, &st0, nullptr, nullptr, SZ_QWORD, SZ_NONE));
     return made;

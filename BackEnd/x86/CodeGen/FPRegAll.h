@@ -34,8 +34,9 @@ int32_t FPRegAll_BlockEntryDepth(const BEFNode *block);  // -1: not reached
 int32_t FPRegAll_BlockExitDepth(const BEFNode *block);
 
 // Changes the depth by d at a point: -d FLDZ placeholders for d < 0; for
-// d > 0 pops, two at a time with FCOMPP and a single one with FSTP ST(0)
-// (FFREEP ST(0) on the Athlons). AdjustAfter chains the new instructions
+// d > 0 pops, two at a time with FUCOMPP (which, unlike FCOMPP, raises no
+// invalid-operation flag for a quiet NaN left there) and a single one with
+// FSTP ST(0) (FFREEP ST(0) on the Athlons). AdjustAfter chains the new instructions
 // after `inst`, AdjustBefore puts them in front of it; both return the last
 // instruction made (or `inst` when d is 0).
 Inst *FPRegAll_AdjustAfter(Inst *inst, int32_t d);

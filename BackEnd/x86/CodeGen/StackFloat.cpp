@@ -67,6 +67,7 @@ struct State {
     // label and branch (the top index after it was pushed, 7 = bottom), or
     // -1 when it keeps none.
     std::vector<int8_t> slot;
+    Inst *tail = nullptr;  // the end of the function, where the branches' own adjustments go
     // With every jump's target known, a label keeps only the variables live
     // there (in the same order), so a variable past its last use leaves the
     // stack; `labelAt` finds a label's place in the list.
@@ -357,6 +358,16 @@ std::vector<uint16_t> canonHere() {
 // is still needed); a placeholder's slot takes any value nothing reads, and
 // what is still missing comes from the homes (or is a placeholder); then
 // exchanges put each value in its slot.
+void canonicalizeTo(const std::vector<uint16_t> &canon);
+
+// The two values on top go: an unordered compare that pops both, which
+// leaves the exception flags alone for a quiet NaN.
+void popPair() {
+    put(OP_FUCOMPP, SZ_NONE);
+    S.stack.pop_back();
+    S.stack.pop_back();
+}
+
 void canonicalize() {
     const std::vector<uint16_t> canon = canonHere();
     if (S.perLabel && S.cur->opcode == OP_LABEL && S.index > 0 &&
@@ -365,6 +376,61 @@ void canonicalize() {
         S.stack = canon;
         return;
     }
+    canonicalizeTo(canon);
+}
+
+// Whether the stack already has the layout: each variable in its slot and
+// a value nothing reads in each placeholder's.
+bool hasLayout(const std::vector<uint16_t> &canon) {
+    if (S.stack.size() != canon.size())
+        return false;
+    for (size_t j = 0; j < canon.size(); ++j) {
+        uint16_t x = S.stack[j];
+        if (x == canon[j] && x != kCopy)
+            continue;
+        bool unread = x == kHole || (x != kCopy && (isPinned(x) ? !liveHere(x) : dies(x)));
+        if (canon[j] != kHole || !unread || std::find(canon.begin(), canon.end(), x) != canon.end())
+            return false;
+    }
+    return true;
+}
+
+// A conditional branch whose target wants another layout than the stack
+// has: the branch goes to a new label at the end of the function, where the
+// layout is made (under what is live at the target) before the jump on; the
+// way that falls through keeps the stack as it is.
+void adjustOnPath(Oper &target) {
+    auto at = target.opclass == OcLabel ? S.labelAt.find(target.value) : S.labelAt.end();
+    if (!S.perLabel || at == S.labelAt.end()) {
+        canonicalize();
+        return;
+    }
+    const std::vector<uint16_t> saved = S.stack;
+    Inst *cur = S.cur;
+    uint32_t index = S.index;
+    S.index = at->second;
+    const std::vector<uint16_t> canon = canonAt(at->second);
+    if (hasLayout(canon)) {
+        for (size_t j = 0; j < canon.size(); ++j)
+            if (canon[j] == kHole)
+                S.stack[j] = kHole;
+        S.index = index;
+        return;
+    }
+    if (!S.tail)
+        S.tail = InsInstAfter(InstList.last, NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+    S.cur = S.tail;
+    Oper stub = Oper_Label(CodeGen_NewLabel());
+    put(OP_LABEL, SZ_NONE, &stub);
+    canonicalizeTo(canon);
+    put(OP_JMP, SZ_NONE, &target);
+    S.stack = saved;
+    S.cur = cur;
+    S.index = index;
+    target = stub;
+}
+
+void canonicalizeTo(const std::vector<uint16_t> &canon) {
     auto wanted = [&](uint16_t x) { return x != kHole && std::find(canon.begin(), canon.end(), x) != canon.end(); };
     auto unread = [&](uint16_t x) {
         return x == kHole || (x != kCopy && (isPinned(x) ? !liveHere(x) : dies(x)));
@@ -373,7 +439,15 @@ void canonicalize() {
     size_t fillers = 0;
     for (uint16_t x : S.stack)
         fillers += !wanted(x) && unread(x);
-    // what the layout has no place for leaves, from the top down
+    // what the layout has no place for leaves, from the top down; two such
+    // values on top go together
+    while (S.stack.size() >= 2 && fillers >= holes + 2) {
+        uint16_t x = S.stack.back(), y = S.stack[S.stack.size() - 2];
+        if (wanted(x) || wanted(y) || !unread(x) || !unread(y))
+            break;
+        popPair();
+        fillers -= 2;
+    }
     for (size_t j = S.stack.size(); j-- > 0;) {
         uint16_t x = S.stack[j];
         if (wanted(x) || (unread(x) && fillers <= holes))
@@ -455,6 +529,8 @@ void canonicalize() {
 
 // Where the function ends nothing on the stack is needed any more.
 void dropAll() {
+    while (S.stack.size() >= 2)
+        popPair();
     while (!S.stack.empty()) {
         Oper r = st(0);
         put(OP_FSTP, SZ_QWORD, &r);
@@ -1171,7 +1247,7 @@ void lowerCompare(Inst *inst) {
     if (!fcomi)
         put(OP_FNSTSW, SZ_WORD, &ax);
     if (!setForm)
-        canonicalize();
+        adjustOnPath(target);
     if (eflags) {
         if (!fcomi)
             FlagInst(put(OP_SAHF, SZ_NONE), INST_FLAGSUSED);
@@ -1518,7 +1594,19 @@ void colourSlots(const std::vector<Inst *> &list) {
         for (size_t j = 0; j < n; ++j)
             if (o & (1u << j))
                 meets[j] |= o;
-    for (uint16_t v : S.canon) {
+    // the deepest slots to those whose values come first, so that a slot
+    // below a live value is seldom a placeholder
+    std::vector<size_t> firstAt(n, list.size());
+    for (size_t k = list.size(); k-- > 0;)
+        for (size_t j = 0; j < n; ++j)
+            if (occupied[k] & (1u << j))
+                firstAt[j] = k;
+    std::vector<uint16_t> order = S.canon;
+    std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) {
+        return firstAt[size_t(std::find(S.pinned.begin(), S.pinned.end(), a) - S.pinned.begin())] <
+               firstAt[size_t(std::find(S.pinned.begin(), S.pinned.end(), b) - S.pinned.begin())];
+    });
+    for (uint16_t v : order) {
         size_t j = 0;
         while (S.pinned[j] != v)
             ++j;
@@ -1838,6 +1926,8 @@ void StackFloat_GenInsts() {
                 spillAll();
             else if (isExit(inst))
                 dropAll();
+            else if (inst->opcode == OP_JCC && inst->op[0].opclass == OcLabel)
+                adjustOnPath(inst->op[0]);
             else if (endsBlock(inst))
                 canonicalize();
             else

@@ -114,7 +114,7 @@ TEST_F(FPRegAllTest, CheckFailsWhereTheDepthCannotBeFollowed) {
 }
 
 // Missing values are FLDZ placeholders; excess ones go two at a time with
-// FCOMPP and a single one with FSTP ST(0), or FFREEP ST(0) on the Athlons.
+// FUCOMPP (no flag for a quiet NaN) and a single one with FSTP ST(0), or FFREEP ST(0) on the Athlons.
 TEST_F(FPRegAllTest, AdjustmentsPushPlaceholdersAndPopInPairs) {
     const struct {
         int d;
@@ -122,9 +122,9 @@ TEST_F(FPRegAllTest, AdjustmentsPushPlaceholdersAndPopInPairs) {
         std::vector<uint16_t> made;
     } cases[] = {
         {-2, 0, {OP_FLDZ, OP_FLDZ}},
-        {3, 0, {OP_FCOMPP, OP_FSTP}},
-        {3, 5, {OP_FCOMPP, OP_FFREEP}},
-        {2, 8, {OP_FCOMPP}},
+        {3, 0, {OP_FUCOMPP, OP_FSTP}},
+        {3, 5, {OP_FUCOMPP, OP_FFREEP}},
+        {2, 8, {OP_FUCOMPP}},
         {1, 0, {OP_FSTP}},
         {0, 0, {}},
     };
@@ -142,7 +142,7 @@ TEST_F(FPRegAllTest, AdjustmentsPushPlaceholdersAndPopInPairs) {
             EXPECT_EQ(ops, c.made);
             EXPECT_EQ(made, c.made.empty() ? (before ? point : first) : point->prev);
             for (Inst *i = first->next; i != point; i = i->next)
-                if (i->opcode != OP_FLDZ && i->opcode != OP_FCOMPP) {
+                if (i->opcode != OP_FLDZ && i->opcode != OP_FUCOMPP) {
                     EXPECT_EQ(i->size, SZ_QWORD);
                     EXPECT_EQ(i->op[0].mode, OmFPReg);
                     EXPECT_EQ(i->op[0].reg, 0);
