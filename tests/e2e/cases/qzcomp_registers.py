@@ -301,6 +301,79 @@ CASES.append(compiled("past a computed goto a variable past its last use leaves 
                       computed_dead_variable))
 
 
+# Each kept variable has one slot of the x87 stack wherever it is kept, so a
+# loop works on its variables where they are, without exchanges. Before a
+# call the values no longer needed are popped; after it, a variable whose
+# slot lies above two slots of variables past their last use comes back
+# above two placeholders, and stays in its slot through the later loop.
+SLOTS = """double g(double);
+double f(const double *a, int n) {
+  double x = a[0], y = a[1], z = a[2]; int i;
+  for (i = 0; i < n; ++i) { x += a[i]; y *= x; z -= y; }
+  z += x + y;
+  g(z);
+  for (i = 0; i < n; ++i) z += a[i];
+  return z;
+}
+"""
+
+
+def fixed_slots(text):
+    lines = function_lines(text, "_f")
+    bodies = loop_bodies(lines)
+    if len(bodies) != 2:
+        return f"two loops expected: {bodies}\n{text}"
+    first, second = bodies
+    if frame_accesses(first) or [t for t in first if t.startswith("fxch")]:
+        return f"the first loop moves its variables: {first}\n{text}"
+    if [t for t in frame_accesses(second) if t.startswith("f")] or [t for t in second if t.startswith("fxch")]:
+        return f"the later loop does not keep its variable in its slot: {second}\n{text}"
+    texts = [t for _, t in lines]
+    call = next(k for k, t in enumerate(texts) if t.startswith("call"))
+    before = [t for t in texts[:call] if t.startswith("f")]
+    if before[-2:] != ["fstp\t%st(0)", "fstp\t%st(0)"]:
+        return f"the dead variables are not popped before the call: {before}\n{text}"
+    start = texts.index(second[0]) if second[0] in texts else len(texts)
+    between = [t for t in texts[call + 1:start] if t.startswith("fld")]
+    if [t.split()[0] for t in between][:3] != ["fldz", "fldz", "fldl"]:
+        return f"the variable does not come back above two placeholders: {between}\n{text}"
+    return None
+
+
+CASES.append(compiled("variables keep one x87 slot; placeholders and pops around a call", SLOTS, fixed_slots))
+
+
+# A conditional branch to a block that wants fewer values on the stack than
+# the way that falls through keeps goes to a new label after the function's
+# code, where the values are popped before the jump on.
+EDGE = """double h(const double *a, int n) {
+  double s = 0, t = 0; int i;
+  for (i = 0; i < n; ++i) { s += a[i]; if (s > t) t = s; }
+  if (s > 10) return t;
+  return s * 2;
+}
+"""
+
+
+def edge_adjusted(text):
+    lines = function_lines(text, "_h")
+    last_ret = max(a for a, t in lines if t.startswith("ret"))
+    for k, (address, t) in enumerate(lines):
+        m = re.match(r"j(?!mp)\w+\s+0x([0-9a-f]+)", t)
+        if not m:
+            continue
+        target = int(m.group(1), 16)
+        stub = [x for a, x in lines if a >= target][:2]
+        if len(stub) == 2 and stub[0].startswith("fstp\t%st(0)") and stub[1].startswith("jmp"):
+            back = int(re.match(r"jmp\s+0x([0-9a-f]+)", stub[1]).group(1), 16)
+            if back < target:
+                return None
+    return f"no branch adjusts the stack on its own way ({last_ret:x}):\n{text}"
+
+
+CASES.append(compiled("a branch adjusts the x87 stack at a new label of its own", EDGE, edge_adjusted))
+
+
 # A value the label after a switch keeps comes down into the slot of one that
 # is needed no more (FSTP ST(i)), not through the frame: the first case's arm
 # reaches no memory.
