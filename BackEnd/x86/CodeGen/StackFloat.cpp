@@ -410,10 +410,9 @@ void adjustOnPath(Oper &target) {
     uint32_t index = S.index;
     S.index = at->second;
     const std::vector<uint16_t> canon = canonAt(at->second);
+    // (a value in a placeholder's slot may still be read on the way that
+    // falls through: it keeps its name)
     if (hasLayout(canon)) {
-        for (size_t j = 0; j < canon.size(); ++j)
-            if (canon[j] == kHole)
-                S.stack[j] = kHole;
         S.index = index;
         return;
     }
@@ -529,13 +528,16 @@ void canonicalizeTo(const std::vector<uint16_t> &canon) {
 
 // Where the function ends nothing on the stack is needed any more.
 void dropAll() {
-    while (S.stack.size() >= 2)
-        popPair();
-    while (!S.stack.empty()) {
-        Oper r = st(0);
-        put(OP_FSTP, SZ_QWORD, &r);
-        S.stack.pop_back();
+    if (S.stack.empty())
+        return;
+    Inst *before = S.cur->prev;
+    FPRegAll_AdjustBefore(S.cur, int32_t(S.stack.size()));
+    int depth = 8 - int(S.stack.size());
+    for (Inst *i = before ? before->next : InstList.first; i && i != S.cur; i = i->next) {
+        i->fpDepth = int8_t(depth);
+        depth += i->opcode == OP_FUCOMPP ? 2 : 1;
     }
+    S.stack.clear();
 }
 
 // The value of operand `x` (format `format`) on top, to be consumed by the

@@ -4,8 +4,9 @@
    recursion; early returns from inside loops; conditional and compound
    assignments, increments, conversions from and to integers, comparisons
    of two variables, variables passed to a variadic call, a switch through
-   a jump table, computed gotos and an expression deeper than the stack
-   leaves room for. Every call finds the x87 stack empty: a probe counts the
+   a jump table, computed gotos, an expression deeper than the stack
+   leaves room for, and a branch to where a variable the fall-through
+   still reads is dead. Every call finds the x87 stack empty: a probe counts the
    empty registers in the tag word from inside the loops.
    clang-flags: -fasm-blocks */
 int printf(const char *, ...);
@@ -234,6 +235,18 @@ static double crowded(int n)
     return a + b + c;
 }
 
+/* A branch to a label where the middle variable is dead, though the way
+   that falls through still reads it: its slot is a placeholder there. */
+static double skipping(const double *a, int k)
+{
+    double x = a[0] + 1, y = a[1] + 2, z = a[2] + 3;
+    if (k)
+        goto out;
+    x += y * y;
+out:
+    return x + z;
+}
+
 int main(void)
 {
     printf("%.4f %.4f\n", sums(16), sums(40));
@@ -246,6 +259,7 @@ int main(void)
     printf("%.4f %.4f\n", tabled(6), tabled(30));
     printf("%.4f %.4f\n", computed(1), computed(9));
     printf("%.6f %.6f\n", crowded(3), crowded(17));
+    printf("%.4f %.4f\n", skipping(data, 0), skipping(data + 3, 1));
     printf("calls with x87 values on the stack: %d\n", busy);
     return 0;
 }
