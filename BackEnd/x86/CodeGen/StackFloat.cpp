@@ -952,7 +952,8 @@ void lowerStore(Inst *inst) {
         defineFrom(dst.reg, v, format);
         return;
     }
-    if (isVirt(v) && !dies(v.reg) && format != 4) {
+    // a variable below the top is copied rather than moved out of its slot
+    if (isVirt(v) && !dies(v.reg) && format != 4 && !(isPinned(v.reg) && depthOf(v.reg) > 0)) {
         toTop(v.reg);
         put(OP_FST, memSize(format), &dst);
         return;
