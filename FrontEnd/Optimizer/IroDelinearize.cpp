@@ -22,8 +22,12 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroDelinearize";
 
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
+bool reuseSpent = false;
+
 ENode *newENode(uint8_t kind) {
-    auto *e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
+    ENode *e = reuseSpent ? IRO_TakeSpentExpr() : nullptr;
+    if (!e)
+        e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
     std::memset(static_cast<void *>(e), 0, sizeof *e);
     e->type = kind;
     return e;
@@ -64,7 +68,7 @@ bool argOrderHook() { return copts.opt_defineargorder && IRO_Hooks[2]; }
 
 // The operand leaves the function's rebuild has already placed. A leaf's
 // first place in the new statements takes the record itself: once the whole
-// function is rebuilt nothing reads the old statements, so a copy would only
+// function is rebuilt nothing reads its old statements, so a copy would only
 // keep a second record per operand alive through code generation. A leaf the
 // linear form reaches twice (a duplicated operand, a counted loop's bound)
 // is copied at its later places, so no two places share a record. The set is
@@ -84,9 +88,11 @@ public:
         std::vector<ENode *>().swap(slots_);
         used_ = 0;
     }
-    // True the first time `leaf` is offered while a rebuild hands leaves over.
+    // True the first time `leaf` is offered while a rebuild hands leaves
+    // over, and only for a leaf of the function's own pool: a leaf of a tree
+    // the unit keeps (another pool) stays as it is.
     bool takeFirst(ENode *leaf) {
-        if (!active_)
+        if (!active_ || !Mem_InFunctionPool(leaf))
             return false;
         if (2 * (used_ + 1) > slots_.size())
             grow();
@@ -122,9 +128,18 @@ private:
 
 PlacedLeaves placedLeaves;
 
+// While the function's own rebuild runs, its leaves go to their first
+// places and its operator records come from those the linearizer read.
 struct LeafHandover {
-    explicit LeafHandover(std::size_t leaves) { placedLeaves.start(leaves); }
-    ~LeafHandover() { placedLeaves.stop(); }
+    explicit LeafHandover(std::size_t leaves) {
+        placedLeaves.start(leaves);
+        IRO_SortSpentExprs();
+        reuseSpent = true;
+    }
+    ~LeafHandover() {
+        placedLeaves.stop();
+        reuseSpent = false;
+    }
 };
 
 }  // namespace
