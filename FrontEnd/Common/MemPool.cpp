@@ -302,6 +302,17 @@ MemOutOfMemoryHook Mem_SetOutOfMemoryHook(MemOutOfMemoryHook hook)
     return hook;
 }
 
+bool Mem_InFunctionPool(const void* memory)
+{
+    auto at = reinterpret_cast<std::uintptr_t>(memory);
+    for (MemPoolBlock* block = Mem_PoolTable[kMemPoolFunction].blocks; block; block = block->next) {
+        auto start = reinterpret_cast<std::uintptr_t>(BlockStart(block));
+        if (at >= start + kHeaderSize && at < start + block->size)
+            return true;
+    }
+    return false;
+}
+
 std::uint32_t Mem_TotalPoolSize()
 {
     std::uint32_t total = 0;

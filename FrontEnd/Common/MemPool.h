@@ -65,6 +65,10 @@ void Mem_FreeAllPools();
 MemOutOfMemoryHook Mem_GetOutOfMemoryHook();
 MemOutOfMemoryHook Mem_SetOutOfMemoryHook(MemOutOfMemoryHook hook);
 
+// Whether `memory` lies in a block of the function pool: a record there dies
+// at the function's end, whatever else of the unit points at the same kind.
+bool Mem_InFunctionPool(const void* memory);
+
 std::uint32_t Mem_TotalPoolSize();
 std::uint32_t Mem_GlobalPoolSize();
 

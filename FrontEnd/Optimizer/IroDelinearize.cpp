@@ -11,7 +11,10 @@
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroType.h"
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -19,8 +22,12 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroDelinearize";
 
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
+bool reuseSpent = false;
+
 ENode *newENode(uint8_t kind) {
-    auto *e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
+    ENode *e = reuseSpent ? IRO_TakeSpentExpr() : nullptr;
+    if (!e)
+        e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
     std::memset(static_cast<void *>(e), 0, sizeof *e);
     e->type = kind;
     return e;
@@ -59,12 +66,88 @@ uint16_t weightOf(uint32_t depth) {
 
 bool argOrderHook() { return copts.opt_defineargorder && IRO_Hooks[2]; }
 
+// The operand leaves the function's rebuild has already placed. A leaf's
+// first place in the new statements takes the record itself: once the whole
+// function is rebuilt nothing reads its old statements, so a copy would only
+// keep a second record per operand alive through code generation. A leaf the
+// linear form reaches twice (a duplicated operand, a counted loop's bound)
+// is copied at its later places, so no two places share a record. The set is
+// open addressing over the leaf count, emptied at the end of the rebuild.
+class PlacedLeaves {
+public:
+    void start(std::size_t leaves) {
+        std::size_t size = 16;
+        while (size < 2 * leaves)
+            size *= 2;
+        slots_.assign(size, nullptr);
+        used_ = 0;
+        active_ = true;
+    }
+    void stop() {
+        active_ = false;
+        std::vector<ENode *>().swap(slots_);
+        used_ = 0;
+    }
+    // True the first time `leaf` is offered while a rebuild hands leaves
+    // over, and only for a leaf of the function's own pool: a leaf of a tree
+    // the unit keeps (another pool) stays as it is.
+    bool takeFirst(ENode *leaf) {
+        if (!active_ || !Mem_InFunctionPool(leaf))
+            return false;
+        if (2 * (used_ + 1) > slots_.size())
+            grow();
+        std::size_t at = slotOf(leaf);
+        if (slots_[at] == leaf)
+            return false;
+        slots_[at] = leaf;
+        ++used_;
+        return true;
+    }
+
+private:
+    std::size_t slotOf(const ENode *leaf) const {
+        std::size_t mask = slots_.size() - 1;
+        std::size_t at = (reinterpret_cast<std::uintptr_t>(leaf) >> 3) * 0x9E3779B97F4A7C15ull & mask;
+        while (slots_[at] && slots_[at] != leaf)
+            at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        std::vector<ENode *> old;
+        old.swap(slots_);
+        slots_.assign(old.size() * 2, nullptr);
+        for (ENode *leaf : old)
+            if (leaf)
+                slots_[slotOf(leaf)] = leaf;
+    }
+
+    std::vector<ENode *> slots_;
+    std::size_t used_ = 0;
+    bool active_ = false;
+};
+
+PlacedLeaves placedLeaves;
+
+// While the function's own rebuild runs, its leaves go to their first
+// places and its operator records come from those the linearizer read.
+struct LeafHandover {
+    explicit LeafHandover(std::size_t leaves) {
+        placedLeaves.start(leaves);
+        IRO_SortSpentExprs();
+        reuseSpent = true;
+    }
+    ~LeafHandover() {
+        placedLeaves.stop();
+        reuseSpent = false;
+    }
+};
+
 }  // namespace
 
 ENode *BuildExpr(LinearNode *n) {
     switch (n->kind) {
     case LK_OPERAND: case LK_SCOPEMARKER: {
-        ENode *e = CExpr_CopyNode(n->enode);
+        ENode *e = placedLeaves.takeFirst(n->enode) ? n->enode : CExpr_CopyNode(n->enode);
         e->reserved = uint32_t(reinterpret_cast<uintptr_t>(n->paMap));
         return e;
     }
@@ -187,6 +270,16 @@ Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
     CodeLabel *endLabel = nullptr;
     LinearNode *endNode = nullptr;
     const bool counted = copts.opt_markcounterloops != 0;
+    // Only the whole function's rebuild is the last reader of its old
+    // statements; a side list rebuilt on its own shares its leaves with the
+    // function's list, which lives on.
+    std::size_t leaves = 0;
+    if (firstNode)
+        for (LinearNode *n = listStart; n; n = n->next)
+            leaves += n->kind == LK_OPERAND || n->kind == LK_SCOPEMARKER;
+    std::optional<LeafHandover> handover;
+    if (firstNode)
+        handover.emplace(leaves);
     auto convert = [&](LinearNode *first, LinearNode *last, uint16_t weight, bool firstBlock) {
         for (LinearNode *n = first; n; n = n->next) {
             if (!(n->flags & LN_REFFED)) {

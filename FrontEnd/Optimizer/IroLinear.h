@@ -164,6 +164,15 @@ void IRO_DumpLinearTree(LinearNode *root);
 void IRO_DumpLinearList(LinearNode *first);
 // Resets the linearizer's per-function state.
 void IRO_ResetLinear();
+// The function's own operator records the linearizer has read: once the
+// linear form stands for them, nothing but the old statements points at
+// them, and the function's rebuild makes its operator records out of them
+// instead of new ones. Records of other pools (an expression the unit
+// keeps) are never among them. `IRO_SortSpentExprs` drops the repeats of a
+// record the trees reached twice; `IRO_TakeSpentExpr` gives one record, or
+// null when none is left.
+void IRO_SortSpentExprs();
+ENode *IRO_TakeSpentExpr();
 
 // What linearizing a side statement would overwrite: the function's list,
 // its node counter and the linearizer's per-function words. A pass that

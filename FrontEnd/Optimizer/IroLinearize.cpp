@@ -17,7 +17,9 @@
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 LinearNode *IRO_FirstLinear = nullptr;
@@ -202,6 +204,13 @@ struct Precomp {
     Object *temp;
 };
 std::vector<Precomp> precomps;
+
+std::vector<ENode *> spentExprs;
+
+void spend(ENode *e) {
+    if (Mem_InFunctionPool(e))
+        spentExprs.push_back(e);
+}
 
 Statement *newStatement(uint8_t kind) {
     auto *s = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
@@ -700,6 +709,20 @@ void IRO_ResetLinear() {
     IRO_HasDivision = IRO_HasModulo = IRO_HasSinCall = IRO_HasCosCall = false;
     preHead = preAfter = nullptr;
     precomps.clear();
+    std::vector<ENode *>().swap(spentExprs);
+}
+
+void IRO_SortSpentExprs() {
+    std::sort(spentExprs.begin(), spentExprs.end(), std::less<ENode *>());
+    spentExprs.erase(std::unique(spentExprs.begin(), spentExprs.end()), spentExprs.end());
+}
+
+ENode *IRO_TakeSpentExpr() {
+    if (spentExprs.empty())
+        return nullptr;
+    ENode *e = spentExprs.back();
+    spentExprs.pop_back();
+    return e;
 }
 
 void IRO_SaveLinearState(LinearState &state) {
@@ -822,6 +845,7 @@ LinearNode *IRO_LinearizeExpr(ENode *e) {
         if (t == EINDIRECT || t == EVECINDIRECT)
             setAddressFlags(n);
         appendExprNode(n);
+        spend(e);
         return n;
     }
     if (isDiadic(t)) {
@@ -865,6 +889,7 @@ LinearNode *IRO_LinearizeExpr(ENode *e) {
         if (t == EMODULO)
             IRO_HasModulo = true;
         appendExprNode(n);
+        spend(e);
         return n;
     }
     if (isOperandKind(t)) {
@@ -899,6 +924,7 @@ LinearNode *IRO_LinearizeExpr(ENode *e) {
         if (IRO_IsCosCall(c, nullptr))
             IRO_HasCosCall = true;
         appendExprNode(c);
+        spend(e);
         return c;
     }
     if (t == ESCOPEBEGIN || t == ESCOPEEND) {

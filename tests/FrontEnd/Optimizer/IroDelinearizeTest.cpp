@@ -1,0 +1,219 @@
+// The way back from the linear form hands the operand leaves of the
+// function's own list to the new statements and makes its operator records
+// out of those the linearizer read; a record reached at two places must
+// still come out as two, a record of another pool is never taken, and a
+// side list rebuilt on its own (whose leaves the function's list keeps
+// using) copies every leaf.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+#include <vector>
+
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/IroDelinearize.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroVars.h"
+#include "tests/FrontEnd/Common/PoolFixture.h"
+#include "tests/FrontEnd/Optimizer/LinearBuilder.h"
+#include "tests/FrontEnd/Optimizer/LinearEvaluate.h"
+
+namespace {
+
+class IroDelinearizeTest : public PoolTest {
+protected:
+    std::deque<ENode> enodes;
+    std::deque<Object> objects;
+    LinearNode *head = nullptr, *tail = nullptr;
+    ENode *five = nullptr;
+    Object *x = nullptr, *y = nullptr;
+
+    void SetUp() override {
+        PoolTest::SetUp();
+        IRO_InitOpAssigns();
+        IRO_ClearVarRecords();
+        IRO_ResetLinear();
+        x = Local();
+        y = Local();
+        // A record of the function's own pool, as the parser makes it.
+        five = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
+        *five = *IntNode(enodes, 5, &stsignedint);
+        // x = 5; y = 5; with both constants the one record, as a
+        // duplicated operand leaves them.
+        Assign(x, five);
+        Assign(y, five);
+        Add(LK_END);
+    }
+    void TearDown() override {
+        IRO_ClearVarRecords();
+        IRO_ResetFlowGraph();
+        IRO_ResetLinear();
+        PoolTest::TearDown();
+    }
+    Object *Local() {
+        Object *o = Zeroed(objects);
+        o->datatype = DATA_KIND_LOCAL;
+        o->type = &stsignedint;
+        return o;
+    }
+    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+        return AppendLinear(head, tail, kind, op, &stsignedint, a, b);
+    }
+    void Assign(Object *o, ENode *value) {
+        LinearNode *r = Add(LK_OPERAND, EOBJREF);
+        r->enode = RefNode(enodes, o);
+        r->flags |= LN_IND;
+        LinearNode *target = Add(LK_MONADIC, EINDIRECT, r);
+        target->flags |= LN_ASSIGNED;
+        LinearNode *v = Add(LK_OPERAND, EINTCONST);
+        v->enode = value;
+        Add(LK_DIADIC, EASS, target, v);
+    }
+    // The constants on the right of the rebuilt assignments.
+    static std::vector<ENode *> Values(Statement *list) {
+        std::vector<ENode *> values;
+        for (Statement *s = list; s; s = s->next)
+            if (s->type == ST_EXPRESSION && s->expr && s->expr->type == EASS)
+                values.push_back(s->expr->right);
+        return values;
+    }
+};
+
+TEST_F(IroDelinearizeTest, TheFunctionsRebuildTakesEachLeafOnceAndCopiesItsOtherPlaces)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
+    std::vector<ENode *> values = Values(IRO_Delinearize(IRO_FirstNode, nullptr));
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0], five);
+    EXPECT_NE(values[1], five);
+    for (ENode *v : values) {
+        EXPECT_EQ(v->type, EINTCONST);
+        EXPECT_EQ(v->intval.lo, 5u);
+    }
+    // A second rebuild of the same function starts from an empty set: its
+    // first place takes the record again.
+    ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
+    EXPECT_EQ(Values(IRO_Delinearize(IRO_FirstNode, nullptr)).front(), five);
+}
+
+TEST_F(IroDelinearizeTest, ASideListRebuiltAloneCopiesEveryLeaf)
+{
+    IRO_FirstLinear = head;
+    IRO_LastLinear = tail;
+    std::vector<ENode *> values = Values(IRO_Delinearize(nullptr, head));
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_NE(values[0], five);
+    EXPECT_NE(values[1], five);
+    EXPECT_NE(values[0], values[1]);
+}
+
+// Trees of the front end's own records, linearized and rebuilt as a
+// function's optimizer does.
+class IroDelinearizeSpentTest : public PoolTest {
+protected:
+    std::deque<Object> objects;
+    std::set<ENode *> functionRecords, globalRecords;
+    Object *x = nullptr, *y = nullptr;
+
+    void SetUp() override {
+        PoolTest::SetUp();
+        IRO_InitOpAssigns();
+        IRO_ClearVarRecords();
+        IRO_ResetLinear();
+        x = Local();
+        y = Local();
+    }
+    void TearDown() override {
+        IRO_ClearVarRecords();
+        IRO_ResetFlowGraph();
+        IRO_ResetLinear();
+        PoolTest::TearDown();
+    }
+    Object *Local() {
+        Object *o = Zeroed(objects);
+        o->datatype = DATA_KIND_LOCAL;
+        o->type = &stsignedint;
+        return o;
+    }
+    ENode *Node(bool global, uint8_t kind, ENode *left = nullptr, ENode *right = nullptr) {
+        auto *e = static_cast<ENode *>(global ? Mem_GlobalAlloc(sizeof(ENode)) : Mem_FunctionAlloc(sizeof(ENode)));
+        std::memset(static_cast<void *>(e), 0, sizeof *e);
+        e->type = kind;
+        e->rtype = &stsignedint;
+        e->left = left;
+        e->right = right;
+        (global ? globalRecords : functionRecords).insert(e);
+        return e;
+    }
+    ENode *Load(bool global, Object *o) {
+        ENode *r = Node(global, EOBJREF);
+        r->object = o;
+        return Node(global, EINDIRECT, r);
+    }
+    ENode *Int(bool global, int32_t v) {
+        ENode *e = Node(global, EINTCONST);
+        e->intval.lo = uint32_t(v);
+        return e;
+    }
+    Statement *Expression(Statement *&tail, ENode *e) {
+        auto *s = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
+        std::memset(static_cast<void *>(s), 0, sizeof *s);
+        s->type = ST_EXPRESSION;
+        s->expr = e;
+        if (tail)
+            tail->next = s;
+        tail = s;
+        return s;
+    }
+    static void Collect(ENode *e, std::vector<ENode *> &out) {
+        if (!e)
+            return;
+        out.push_back(e);
+        Collect(e->left, out);
+        Collect(e->right, out);
+    }
+};
+
+TEST_F(IroDelinearizeSpentTest, TheRebuildTakesTheFunctionsOwnRecordsOnceAndNoneOfAnotherPool)
+{
+    // x = y + 5; y = x * 2 (the unit's own records); x = y + 5 again, its
+    // sum the first statement's record.
+    Statement *tail = nullptr;
+    ENode *sum = Node(false, EADD, Load(false, y), Int(false, 5));
+    Statement *first = Expression(tail, Node(false, EASS, Load(false, x), sum));
+    Expression(tail, Node(true, EASS, Load(true, y), Node(true, EMUL, Load(true, x), Int(true, 2))));
+    Expression(tail, Node(false, EASS, Load(false, x), sum));
+    IRO_Linearize(first);
+    IRO_FindVariables();
+    ASSERT_TRUE(IRO_BuildflowGraph(IRO_FirstLinear));
+    std::vector<std::vector<ENode *>> rebuilt;
+    for (Statement *s = IRO_Delinearize(IRO_FirstNode, nullptr); s; s = s->next)
+        if (s->type == ST_EXPRESSION) {
+            rebuilt.emplace_back();
+            Collect(s->expr, rebuilt.back());
+        }
+    ASSERT_EQ(rebuilt.size(), 3u);
+    std::set<ENode *> seen;
+    int taken = 0;
+    for (const std::vector<ENode *> &tree : rebuilt) {
+        ASSERT_EQ(tree.size(), 7u);
+        EXPECT_EQ(tree[0]->type, EASS);
+        for (ENode *e : tree) {
+            EXPECT_TRUE(seen.insert(e).second) << "a record at two places";
+            EXPECT_EQ(globalRecords.count(e), 0u) << "a record the unit keeps";
+            taken += functionRecords.count(e) != 0;
+        }
+    }
+    // Every record of the function's own trees serves once more: the
+    // shared sum and its operands are only six of the nine reads.
+    EXPECT_EQ(taken, int(functionRecords.size()));
+    EXPECT_EQ(rebuilt[0][3]->type, EADD);
+    EXPECT_EQ(rebuilt[1][3]->type, EMUL);
+    EXPECT_EQ(rebuilt[2][3]->type, EADD);
+}
+
+}  // namespace
