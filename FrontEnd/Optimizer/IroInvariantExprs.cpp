@@ -26,16 +26,20 @@ bool wholeValue(const Type *t) { return t && (IRO_IsIntegralType(const_cast<Type
 // valued, without effects, faults or volatile reads, made of constants,
 // loads of named variables and arithmetic that cannot trap.
 bool movable(LinearNode *n) {
-    if (!n || !(n->flags & LN_LOOP_INVARIANT) || (n->flags & (LN_COULD_ERROR | LN_ASSIGNED)) || !wholeValue(n->type))
+    if (!n || !(n->flags & LN_LOOP_INVARIANT) || (n->flags & LN_COULD_ERROR) || !wholeValue(n->type))
         return false;
     switch (n->kind) {
     case LK_OPERAND:
         // An object's address may move too: its variable then escapes
-        // (`escape`).
+        // (`escape`). The mark of a store's target on the object's address
+        // says what the store writes, not that the address changes: the
+        // stored element's address leaves as a read one does.
         return n->enode && (n->op == EINTCONST || n->op == EOBJREF);
     case LK_MONADIC:
         switch (n->op) {
         case EINDIRECT: {
+            if (n->flags & LN_ASSIGNED)
+                return false;
             LinearNode *a = n->a;
             if ((n->flags & LN_BITFIELD_INDIRECT) || !a || a->kind != LK_OPERAND || a->op != EOBJREF || !a->enode ||
                 !a->enode->object)
