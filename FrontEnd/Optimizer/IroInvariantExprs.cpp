@@ -425,6 +425,12 @@ bool moveFrom(LoopRecord *loop) {
             IRO_GetVarRecord(temp, true, true);
             LinearNode *copy = IRO_CopyExprTreeAfter(r.node, &after);
             copy->flags |= LN_REFFED;
+            // Taken from a store's address, the copy may carry the store's
+            // mark on its object; before the loop it only reads the address.
+            IRO_WalkTree(copy, [](LinearNode *n, int pre, void *) {
+                if (pre && n->kind == LK_OPERAND)
+                    n->flags &= ~(LN_ASSIGNED | LN_USED);
+            }, nullptr);
             ENode *ref = CExpr_NewObjRefNode(temp, false);
             LinearNode *a = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
                                     LN_REFFED | LN_IND | LN_IMMIND | LN_ASSIGNED, r.node);
