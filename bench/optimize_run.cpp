@@ -391,6 +391,10 @@ int main(int argc, char **argv) {
     libs += " " + mingw + "/libmsvcrt.a " + mingw + "/libkernel32.a";
     const int columns = int(sizeof kColumns / sizeof *kColumns);
     double totals[1 + sizeof kColumns / sizeof *kColumns] = {};
+    // A column with a failed kernel has no total.
+    bool complete[sizeof kColumns / sizeof *kColumns];
+    for (bool &c : complete)
+        c = true;
     std::printf("each kernel alone, best of %d runs; clang -O2's time, then ours as a ratio to it\n"
                 "(* marks a checksum that differs from clang's build)\n%-10s %8s",
                 kRuns, "kernel", "clang");
@@ -420,6 +424,7 @@ int main(int argc, char **argv) {
                 ours = RunBest(dir, "qk.exe", kRuns);
             if (ours.seconds < 0) {
                 std::printf(" %8s", "failed");
+                complete[c] = false;
                 continue;
             }
             totals[1 + c] += ours.seconds;
@@ -430,7 +435,10 @@ int main(int argc, char **argv) {
     }
     std::printf("%-10s %7.3fs", "all", totals[0]);
     for (int c = 0; c < columns; ++c)
-        std::printf(" %7.2f ", totals[0] > 0 ? totals[1 + c] / totals[0] : 0.0);
+        if (complete[c])
+            std::printf(" %7.2f ", totals[0] > 0 ? totals[1 + c] / totals[0] : 0.0);
+        else
+            std::printf(" %8s", "-");
     std::printf("\n");
     std::system(("rm -rf " + dir).c_str());
     return 0;
