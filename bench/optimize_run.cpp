@@ -1,7 +1,16 @@
 // What the optimizer buys at run time: a few compute kernels built by qzcomp
-// at -O0 and at each level and by clang -O2, run under Wine; prints each
-// build's time as a ratio to our -O0 build, then each kernel alone at our
-// -O0, -O2, -O3 and -O4 as a ratio to clang -O2's time.
+// at each level and by clang -O2, run under Wine; prints, for each kernel
+// built alone, clang's time and each of our builds' time as a ratio to it,
+// then the same for the sum over all kernels.
+//
+// Reading it: each kernel repeats its work enough to take about 0.4 s in
+// clang's build, and the program times its kernels itself (the performance
+// counter around them) and prints that time after its checksum, so Wine's
+// start-up, which varies by tens of milliseconds, stays out of the figure.
+// Each column is the best of kRuns runs. On a loaded machine read two runs
+// of the benchmark; a kernel whose ratio moves by more than 0.1 between them
+// says nothing at that load. A checksum different from clang's build is
+// marked with '*'. It is a benchmark: no test times anything.
 // Usage: bench_optimize_run [folder of qzcomp and qzlink].
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +22,13 @@
 #include "bench/BenchSupport.h"
 
 using bench::OwnDirectory;
-using bench::TimeCommand;
 
 namespace {
 
 const int kRuns = 3;
-const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
+// Our builds, one column each; -O3v is -O3 with the vectorizer, SSE and MMX.
+const char *const kColumns[] = {"-O0", "-O1", "-O2", "-O3", "-O4", "-O3 -opt vectorize -inst sse -inst mmx"};
+const char *const kColumnNames[] = {"-O0", "-O1", "-O2", "-O3", "-O4", "-O3v"};
 
 // The kernels: integer sums over an array, a matrix product, a sieve, a
 // string hash, a branchy classifier (equality chains, a switch, dead arms)
@@ -37,6 +47,8 @@ const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 const char *const kKernels = R"(int printf(const char *, ...);
 __declspec(dllimport) double sin(double);
 __declspec(dllimport) double cos(double);
+__declspec(dllimport) int __stdcall QueryPerformanceCounter(long long *);
+__declspec(dllimport) int __stdcall QueryPerformanceFrequency(long long *);
 static int a[4096], m1[48][48], m2[48][48], m3[48][48];
 static char sieve[200000];
 static unsigned sums(int rounds) {
@@ -273,6 +285,7 @@ static unsigned counter(int rounds) {
 int main(void) {
     int i, j, r;
     unsigned s = 0;
+    long long start, end, frequency;
     for (i = 0; i < 4096; i++)
         a[i] = i * 7 % 113;
     for (i = 0; i < 48; i++)
@@ -280,34 +293,37 @@ int main(void) {
             m1[i][j] = i + j;
             m2[i][j] = i - j;
         }
-    RUN(0, s += sums(400))
-    RUN(1, for (r = 0; r < 40; r++) s += product())
-    RUN(2, for (r = 0; r < 10; r++) s += primes())
-    RUN(3, s += hash("the quick brown fox jumps over the lazy dog", 40000))
-    RUN(4, s += branchy(4000))
-    RUN(5, s += constants(4000))
-    RUN(6, s += walk(4000))
-    RUN(7, s += dataflow(4000))
-    RUN(8, s += indexing(400))
-    RUN(9, s += selection(4000))
-    RUN(10, s += divmod(200))
+    QueryPerformanceCounter(&start);
+    RUN(0, s += sums(100000))
+    RUN(1, for (r = 0; r < 9000; r++) s += product())
+    RUN(2, for (r = 0; r < 720; r++) s += primes())
+    RUN(3, s += hash("the quick brown fox jumps over the lazy dog", 10000000))
+    RUN(4, s += branchy(70000))
+    RUN(5, s += constants(70000))
+    RUN(6, s += walk(160000))
+    RUN(7, s += dataflow(90000))
+    RUN(8, s += indexing(144000))
+    RUN(9, s += selection(65000))
+    RUN(10, s += divmod(20000))
     for (i = 0; i < 4096; i++) {
         vb[i] = (float)(i % 64) * 0.25f;
         vc[i] = (float)(i % 5);
         sy[i] = (short)(i * 31);
         sz[i] = (short)(7 - i);
     }
-    RUN(11, s += sincos(200))
-    RUN(12, s += saxpy(4000))
-    RUN(13, s += addarrays(4000))
-    RUN(14, s += sumshorts(4000))
+    RUN(11, s += sincos(3200))
+    RUN(12, s += saxpy(144000))
+    RUN(13, s += addarrays(290000))
+    RUN(14, s += sumshorts(310000))
     for (i = 0; i < 66; i++)
         for (j = 0; j < 66; j++)
             grid[i][j] = (i * 13 + j * 7) % 101;
-    RUN(15, s += stencil(300))
-    RUN(16, s += invariants(100, 3, 5))
-    RUN(17, s += counter(400))
-    printf("%u\n", s);
+    RUN(15, s += stencil(62000))
+    RUN(16, s += invariants(48000, 3, 5))
+    RUN(17, s += counter(300000))
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    printf("%u %.6f\n", s, (double)(end - start) / (double)frequency);
     return 0;
 }
 )";
@@ -321,8 +337,31 @@ std::string MakeDirectory() {
     return work;
 }
 
-std::string Run(const std::string &dir, const std::string &exe) {
-    return "cd " + dir + " && WINEDEBUG=-all wine " + exe + " > /dev/null 2>&1";
+// One run's reading: the checksum and the kernels' own time, both printed
+// by the program.
+struct Reading {
+    std::string checksum;
+    double seconds = -1;
+};
+
+// The best of `runs` runs under Wine. The program times its kernels itself,
+// so Wine's start-up, which moves by more than a short kernel takes, is no
+// part of the figure.
+Reading RunBest(const std::string &dir, const std::string &exe, int runs) {
+    Reading best;
+    for (int i = 0; i < runs; ++i) {
+        std::string command = "cd " + dir + " && WINEDEBUG=-all wine " + exe + " > out.txt 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            return Reading{};
+        std::ifstream in(dir + "/out.txt");
+        Reading r;
+        in >> r.checksum >> r.seconds;
+        if (!in || r.seconds < 0)
+            return Reading{};
+        if (best.seconds < 0 || r.seconds < best.seconds)
+            best = r;
+    }
+    return best;
 }
 
 // The kernels' names, in the order of their numbers in main.
@@ -350,58 +389,57 @@ int main(int argc, char **argv) {
         libs += " " + obj;
     }
     libs += " " + mingw + "/libmsvcrt.a " + mingw + "/libkernel32.a";
-    std::string clang = "cd " + dir + " && clang --target=i686-pc-windows-msvc -mno-sse -O2 -c k.c -o clang.obj && " +
-                        "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no " +
-                        "/out:clang.exe clang.obj" + libs + " > /dev/null 2>&1";
-    if (std::system(clang.c_str()) != 0)
-        std::printf("clang's build failed\n");
-    double base = 0;
-    std::printf("best of %d runs, as a ratio to our -O0 build\n", kRuns);
-    for (const char *level : kLevels) {
-        std::string stem = std::string("qz") + level;
-        std::string build = "cd " + dir + " && " + qzcomp + " -c " + level + " k.c -o " + stem + ".obj && " + qzlink +
-                            " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o " + stem +
-                            ".exe " + stem + ".obj" + libs + " > /dev/null 2>&1";
-        if (std::system(build.c_str()) != 0) {
-            std::printf("%s: build failed\n", level);
-            continue;
-        }
-        double t = TimeCommand(Run(dir, stem + ".exe"), kRuns);
-        if (base == 0)
-            base = t;
-        std::printf("%s: %.3fs, ratio %.2f\n", level, t, t / base);
-    }
-    double t = TimeCommand(Run(dir, "clang.exe"), kRuns);
-    std::printf("clang -O2: %.3fs, ratio %.2f\n", t, base ? t / base : 0.0);
-    // Each kernel alone: our -O0, -O2, -O3 and -O4 builds and clang -O2, as
-    // ratios to clang's time.
-    // -O3v: -O3 with the vectorizer, SSE and MMX.
-    std::printf("\nper kernel, as a ratio to clang -O2's time:\n%-10s %8s %8s %8s %8s %8s %8s\n", "kernel",
-                "clang", "-O0", "-O2", "-O3", "-O4", "-O3v");
+    const int columns = int(sizeof kColumns / sizeof *kColumns);
+    double totals[1 + sizeof kColumns / sizeof *kColumns] = {};
+    // A column with a failed kernel has no total.
+    bool complete[sizeof kColumns / sizeof *kColumns];
+    for (bool &c : complete)
+        c = true;
+    std::printf("each kernel alone, best of %d runs; clang -O2's time, then ours as a ratio to it\n"
+                "(* marks a checksum that differs from clang's build)\n%-10s %8s",
+                kRuns, "kernel", "clang");
+    for (const char *name : kColumnNames)
+        std::printf(" %8s", name);
+    std::printf("\n");
     for (int k = 0; k < int(sizeof kKernelNames / sizeof *kKernelNames); ++k) {
         const std::string define = " -DKERNEL=" + std::to_string(k);
         std::string clangOne = "cd " + dir + " && clang --target=i686-pc-windows-msvc -mno-sse -O2" + define +
                                " -c k.c -o ck.obj && lld-link /nologo /entry:mainCRTStartup /subsystem:console " +
                                "/nodefaultlib /safeseh:no /out:ck.exe ck.obj" + libs + " > /dev/null 2>&1";
-        if (std::system(clangOne.c_str()) != 0) {
+        Reading clang;
+        if (std::system(clangOne.c_str()) == 0)
+            clang = RunBest(dir, "ck.exe", kRuns);
+        if (clang.seconds <= 0) {
             std::printf("%-10s clang's build failed\n", kKernelNames[k]);
             continue;
         }
-        double clangTime = TimeCommand(Run(dir, "ck.exe"), kRuns);
-        std::printf("%-10s %7.3fs", kKernelNames[k], clangTime);
-        for (const char *level : {"-O0", "-O2", "-O3", "-O4", "-O3 -opt vectorize -inst sse -inst mmx"}) {
-            std::string build = "cd " + dir + " && " + qzcomp + " -c " + level + define + " k.c -o qk.obj && " +
+        totals[0] += clang.seconds;
+        std::printf("%-10s %7.3fs", kKernelNames[k], clang.seconds);
+        for (int c = 0; c < columns; ++c) {
+            std::string build = "cd " + dir + " && " + qzcomp + " -c " + kColumns[c] + define + " k.c -o qk.obj && " +
                                 qzlink + " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup " +
                                 "-o qk.exe qk.obj" + libs + " > /dev/null 2>&1";
-            if (std::system(build.c_str()) != 0) {
+            Reading ours;
+            if (std::system(build.c_str()) == 0)
+                ours = RunBest(dir, "qk.exe", kRuns);
+            if (ours.seconds < 0) {
                 std::printf(" %8s", "failed");
+                complete[c] = false;
                 continue;
             }
-            double ours = TimeCommand(Run(dir, "qk.exe"), kRuns);
-            std::printf(" %8.2f", clangTime > 0 ? ours / clangTime : 0.0);
+            totals[1 + c] += ours.seconds;
+            std::printf(" %7.2f%c", ours.seconds / clang.seconds, ours.checksum == clang.checksum ? ' ' : '*');
         }
         std::printf("\n");
+        std::fflush(stdout);
     }
+    std::printf("%-10s %7.3fs", "all", totals[0]);
+    for (int c = 0; c < columns; ++c)
+        if (complete[c])
+            std::printf(" %7.2f ", totals[0] > 0 ? totals[1 + c] / totals[0] : 0.0);
+        else
+            std::printf(" %8s", "-");
+    std::printf("\n");
     std::system(("rm -rf " + dir).c_str());
     return 0;
 }

@@ -26,16 +26,20 @@ bool wholeValue(const Type *t) { return t && (IRO_IsIntegralType(const_cast<Type
 // valued, without effects, faults or volatile reads, made of constants,
 // loads of named variables and arithmetic that cannot trap.
 bool movable(LinearNode *n) {
-    if (!n || !(n->flags & LN_LOOP_INVARIANT) || (n->flags & (LN_COULD_ERROR | LN_ASSIGNED)) || !wholeValue(n->type))
+    if (!n || !(n->flags & LN_LOOP_INVARIANT) || (n->flags & LN_COULD_ERROR) || !wholeValue(n->type))
         return false;
     switch (n->kind) {
     case LK_OPERAND:
         // An object's address may move too: its variable then escapes
-        // (`escape`).
+        // (`escape`). The mark of a store's target on the object's address
+        // says what the store writes, not that the address changes: the
+        // stored element's address leaves as a read one does.
         return n->enode && (n->op == EINTCONST || n->op == EOBJREF);
     case LK_MONADIC:
         switch (n->op) {
         case EINDIRECT: {
+            if (n->flags & LN_ASSIGNED)
+                return false;
             LinearNode *a = n->a;
             if ((n->flags & LN_BITFIELD_INDIRECT) || !a || a->kind != LK_OPERAND || a->op != EOBJREF || !a->enode ||
                 !a->enode->object)
@@ -421,6 +425,12 @@ bool moveFrom(LoopRecord *loop) {
             IRO_GetVarRecord(temp, true, true);
             LinearNode *copy = IRO_CopyExprTreeAfter(r.node, &after);
             copy->flags |= LN_REFFED;
+            // Taken from a store's address, the copy may carry the store's
+            // mark on its object; before the loop it only reads the address.
+            IRO_WalkTree(copy, [](LinearNode *n, int pre, void *) {
+                if (pre && n->kind == LK_OPERAND)
+                    n->flags &= ~(LN_ASSIGNED | LN_USED);
+            }, nullptr);
             ENode *ref = CExpr_NewObjRefNode(temp, false);
             LinearNode *a = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
                                     LN_REFFED | LN_IND | LN_IMMIND | LN_ASSIGNED, r.node);

@@ -27,6 +27,8 @@ int down(int *p, int n) { int s = 0, i; for (i = n; i > 0; i -= 2) s += p[i]; re
 int offset(int n, int k) { int s = 0, i; for (i = 0; i < n; i++) s += k * (i - 2); return s; }
 int offset3(int n, int k) { int s = 0, i; for (i = 0; i < n; i += 3) s += (i + 1) * k; return s; }
 int subscript(int *p, int n, int k) { int s = 0, i; for (i = 0; i < n; i++) s += p[(i + k) * 4]; return s; }
+int g[8][8];
+int rows(void) { int s = 0, i, j; for (i = 0; i < 8; i++) for (j = 0; j < 8; j++) { g[i][j] = i ^ j; s += g[i][j]; } return s; }
 long long widened(unsigned n, int k) { long long w = 0; unsigned u; for (u = 0; u < n; u++) w += (long long)(u + 1) * k; return w; }
 #pragma optimize_for_size on
 int small(int *p, int n) { int s = 0, i; for (i = 0; i < n; i++) s += p[i]; return s; }
@@ -70,6 +72,8 @@ CASES = [
                   # p + (i + k) * 4 * 4 with an invariant k: one pointer advanced by 16, nothing
                   # scaled in the loop
                   ("subscript", [advanced_by(16)], [r"Label.*E(?:SHL|MUL)", advanced_by(4)]),
+                  # the element a statement stores and the next reads: one temporary, one update
+                  ("rows", [advanced_by(4)], [r"(?s)Operand 4 <reffed>.*Operand 4 <reffed>"]),
                   # an unsigned sum widened afterwards starts again at 0 where a wide temporary goes on
                   ("widened", [r"Label.*EMUL"], [TEMP_READ]),
               ]),

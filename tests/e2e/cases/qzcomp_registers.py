@@ -376,13 +376,14 @@ CASES.append(compiled("a branch adjusts the x87 stack at a new label of its own"
 
 # A value the label after a switch keeps comes down into the slot of one that
 # is needed no more (FSTP ST(i)), not through the frame: the first case's arm
-# reaches no memory.
+# reaches no memory. Four cases, so that the switch jumps through a table.
 SWITCH_JOIN = """double cases(int which, double v) {
   double out = 0;
   switch (which) {
   case 0: { double a = v * v; out = a + 1; break; }
   case 1: { double b = v / 3; out = b - 1; break; }
   case 2: { long long c = (long long)v; out = (double)(c * c); break; }
+  case 3: out = v - 2; break;
   default: { double d = -v; out = d; break; }
   }
   return out;

@@ -222,6 +222,23 @@ static unsigned scaled_subscript(int rounds, int k)
     return s;
 }
 
+/* A statement stores an element and the next ones read it back, in a local
+   array and in a static one whose row the inner loop reads too. */
+static int grid2[6][9];
+static int stored_rows(int rounds)
+{
+    int local[5][7];
+    int r, i, j, s = 0;
+    for (r = 0; r < rounds; r++)
+        for (i = 0; i < 5; i++)
+            for (j = 1; j < 7; j++) {
+                local[i][j] = a[i * 7 + j] + r;
+                grid2[i + 1][j] = local[i][j] * 3 - grid2[i][j - 1];
+                s += local[i][j] ^ grid2[i + 1][j];
+            }
+    return s;
+}
+
 int main(void)
 {
     int i;
@@ -247,5 +264,6 @@ int main(void)
     printf("joined nest %d %d %d\n", joined_nest(1, 0), joined_nest(6, 1), joined_nest(6, 2));
     printf("joined inner %d %d %d\n", joined_inner(1, 0), joined_inner(7, 1), joined_inner(30, 0));
     printf("scaled subscript %u %u %u %u\n", scaled_subscript(1, 0), scaled_subscript(3, 2), scaled_subscript(2, -1), scaled_subscript(1, 4));
+    printf("stored rows %d %d\n", stored_rows(1), stored_rows(4));
     return 0;
 }
