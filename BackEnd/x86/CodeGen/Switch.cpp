@@ -199,16 +199,7 @@ void GenSwitchWithTable(Statement *statement) {
     uint64_t span = ranges.empty() ? 0 : ranges.back().high - ranges.front().low;
     uint64_t chain = wide ? 44 * m + 20 * n : 13 * m + 8 * n;
     uint64_t table = span > 0x10000 ? 0x7FFFFFFF : 4 * span + (wide ? 44 : 24);
-    // Below four case values the jump through the table is the slower
-    // dispatch: its one indirect branch mispredicts whenever the value
-    // changes, where each compare of the chain is predicted on its own (a
-    // loop over `switch (v & 3)` with two cases ran 1.6 times as long through
-    // a table). The estimates would still choose the table there.
-    uint64_t values = 0;
-    for (const SwitchRange &s : ranges)
-        values += s.high - s.low >= 3 ? 4 : s.high - s.low + 1;
-    bool useTable = copts.optimize_for_size ? table <= chain
-                                            : values >= 4 && (4 * chain > table || table <= 64);
+    bool useTable = copts.optimize_for_size ? table <= chain : (4 * chain > table || table <= 64);
 
     if (!useTable && wide) {
         uint8_t less = isSigned ? 6 : 0, greater = isSigned ? 9 : 3;
