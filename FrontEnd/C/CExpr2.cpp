@@ -1651,6 +1651,21 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
 
 } // namespace
 
+namespace {
+
+bool namesFunctionTemplate(ScopeObjectList *candidates)
+{
+    for (ScopeObjectList *l = candidates; l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT) {
+            Type *t = static_cast<Object *>(l->object)->type;
+            if (t && t->kind == TK_FUNC && (static_cast<FunctionType *>(t)->flags & FUNC_FLAGS_TEMPLATE))
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
 ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *args, uint8_t resolveFlag,
                                 bool checkAccess)
 {
@@ -1670,7 +1685,9 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         }
         function = nullptr;
     }
-    if (!function && copts.cplusplus && info) {
+    // A set naming a function template is resolved even where overloading
+    // is off: resolution deduces the template's arguments and instantiates it.
+    if (!function && info && (copts.cplusplus || namesFunctionTemplate(info->candidates))) {
         if (!info->object && CScope_CurrentFunction && CScope_CurrentClass && CScope_ThisAvailable)
             info->object = implicitThisObject();
         OverloadCallResult chosen{};
@@ -1706,11 +1723,6 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         if (count != 1)
             internal(__LINE__);
         function = only;
-        if (function->type && function->type->kind == TK_FUNC &&
-            (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE)) {
-            CExpr_NotImplemented("calls of function templates");
-            return CExpr_NewIntZero();
-        }
     }
     Object *named = function;
     while (function->datatype == DATA_KIND_ALIAS && function->alias)
