@@ -788,3 +788,23 @@ CASES.append(Case(name="a template prefix on a plain class's data member through
                                   b"template <typename T> struct O { typedef K Q; };\n"
                                   b"template <typename T> double O<T>::Q::L::j = 42.0;\n"},
                   status=1, stderr=Contains("t.cpp|3|")))
+
+# A data member named with no object where no `this` reaches it: each is
+# message 122 at the token after the name, also in an instance's nested class.
+NO_OBJECT = "illegal use of non-static member"
+CASES += [
+    reported("a data member of the enclosing class in a nested class's member",
+             "struct O { int m; struct I { int f() { return m; } }; };\n", 1, ";", NO_OBJECT, nth=2),
+    reported("a data member of the enclosing class in sizeof in a nested class's member",
+             "struct O { int m; struct I { int f() { return sizeof(m); } }; };\n", 1, ")", NO_OBJECT, nth=2),
+    reported("a data member of a member function's class in a local class",
+             "struct S { int m; void f(); };\nvoid S::f() { struct L { int g() { return m; } }; }\n", 2, ";",
+             NO_OBJECT, nth=1),
+    reported("a data member in a static member function",
+             "struct S { int m; static int g() { return m; } };\n", 1, ";", NO_OBJECT, nth=2),
+    reported("a data member of a class template in its nested class's member",
+             "template <class T> struct O { T m; struct I { int f() { return m; } }; };\n"
+             "int g() { O<int>::I i; return i.f(); }\n", 1, ";", NO_OBJECT + "\n (instantiating: 'O<int>')", nth=2),
+    accepted("a data member of a base shared by the nested class",
+             "struct B { int m; };\nstruct O : B { struct I : B { int f() { return m; } }; };\n"),
+]
