@@ -869,7 +869,12 @@ ENode *CExpr_MakeAddressOf(ENode *e, bool check)
 
 namespace {
 
-ENode *enumeratorValue(EnumConstEntry *entry) { return CExpr_NewInt64Const(entry->type, entry->value); }
+ENode *enumeratorValue(EnumConstEntry *entry)
+{
+    if (ENode *dependent = copts.cplusplus ? CTemplTool_DependentEnumerator(entry) : nullptr)
+        return dependent;
+    return CExpr_NewInt64Const(entry->type, entry->value);
+}
 
 ENode *objectValue(Object *o)
 {
