@@ -1,8 +1,10 @@
-// Enumerators whose values a class template's arguments give, read where
-// the template is defined: in default arguments of its members (which the
-// template's own reading serves), in later enumerators counting on from
-// them, in a bound and in a member body; and the template's static members
-// beside them in defaults.
+// Enumerators whose values a template's arguments give, read where the
+// template is defined: in default arguments of a class template's members
+// (which the template's own reading serves), in later enumerators counting
+// on from them, in a bound and in a member body, with the template's static
+// members beside them in defaults; and a function template's local
+// enumeration in a bound and in case labels, and a class template's in a
+// static member's case labels.
 extern "C" int printf(const char *, ...);
 template <class T> struct E {
     enum { first = sizeof(T), second, third, fixed = 40, after };
@@ -29,6 +31,28 @@ template <class T> void show(E<T> &v)
     printf("%d %d %d %d\n", v.f(), v.g(), v.h(), v.k());
 }
 
+template <class T> int local(int k)
+{
+    enum { n = sizeof(T), m };
+    char a[m];
+    switch (k) {
+    case n: return 100 + int(sizeof a);
+    case m: return 200;
+    default: return n;
+    }
+}
+
+template <class T> struct L {
+    enum { w = sizeof(T) * 3 };
+    static int g(int k)
+    {
+        switch (k) {
+        case w: return 1;
+        default: return w;
+        }
+    }
+};
+
 int main()
 {
     E<char> c;
@@ -37,5 +61,7 @@ int main()
     show(c);
     show(d);
     show(s);
+    printf("%d %d %d %d\n", local<char>(1), local<double>(9), local<int>(0), local<short>(3));
+    printf("%d %d %d\n", L<char>::g(3), L<int>::g(1), L<double>::g(24));
     return 0;
 }
