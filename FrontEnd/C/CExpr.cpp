@@ -969,6 +969,9 @@ void checkStaticMemberAccess(LookupResult *lookup, ScopeObjectList *list)
         return;
     auto *o = static_cast<Object *>(list->object);
     ClassType *declaring = o->nspace ? o->nspace->ownerClass : nullptr;
+    // A using-declaration's alias is a member of the class that holds it.
+    if (o->datatype == DATA_KIND_ALIAS && declaring && lookup->foundClass)
+        declaring = lookup->foundClass;
     const bool staticFunction = o->type && o->type->kind == TK_FUNC && !CDecl_IsMemberFunctionType(o->type);
     if (!declaring || (o->datatype != DATA_KIND_DATA && !staticFunction))
         return;

@@ -222,7 +222,9 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
     }
     if (!viable)
         return;
-    out->best = CConv_SelectBestCandidate(viable, n, name, &out->ambiguous, nullptr)->object;
+    OverloadCandidate *chosen = CConv_SelectBestCandidate(viable, n, name, &out->ambiguous, nullptr);
+    out->best = chosen->object;
+    out->named = chosen->templ ? chosen->templ : chosen->object;
     if (!out->ambiguous)
         CTemplFunc_UseInstance(out->best);
     if (out->ambiguous) {

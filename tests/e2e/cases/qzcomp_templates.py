@@ -808,3 +808,19 @@ CASES += [
     accepted("a data member of a base shared by the nested class",
              "struct B { int m; };\nstruct O : B { struct I : B { int f() { return m; } }; };\n"),
 ]
+
+# A using-declaration gives the member it names its own access, in its own
+# class: a private one refuses the call whatever the base's access.
+USING_PRIVATE = "illegal access from 'B' to protected/private member "
+CASES += [
+    reported("a member function made private by a using-declaration",
+             "struct A { void F(int) {} };\nstruct B : A { private: using A::F; };\n"
+             "void g() { B b; b.F(3); }\n", 3, ")", USING_PRIVATE + "'A::F(int)'", nth=2),
+    reported("a member function template made private by a using-declaration",
+             "struct A { template <class R> void F(R) {} };\nstruct B : A { private: using A::F; };\n"
+             "void g() { B b; b.F(3); }\n", 3, ")", USING_PRIVATE + "'A::F(int)'", nth=2),
+    reported("a static member function template made private by a using-declaration",
+             "struct A { template <class R> static int F(R) { return 1; } };\n"
+             "struct B : A { private: using A::F; };\nint g() { return B::F(3); }\n", 3, "(", USING_PRIVATE + "'A::F<...>(__T0)'",
+             nth=2),
+]
