@@ -1411,6 +1411,10 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
     tenum->enumerators = nullptr;
     EnumConstEntry **tail = reinterpret_cast<EnumConstEntry **>(&tenum->enumerators);
     bool first = true;
+    // The last value that depends on template parameters, and how many
+    // enumerators count on from it.
+    ENode *dependentBase = nullptr;
+    int32_t sinceBase = 0;
     for (;;) {
         next();
         if (CurTokenCode != TOK_IDENT) {
@@ -1440,12 +1444,18 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
         if (CurTokenCode == '=') {
             next();
             Type *vtype = nullptr;
+            dependentBase = nullptr;
+            sinceBase = 0;
             if (parseConstant(&value, &vtype))
                 running = vtype;
             else if (!dependentConstant)
                 CError_Error(25);
+            else
+                dependentBase = dependentConstant;
             // A value that depends on template parameters is known only
             // in an instance; the template's own enumerator counts on from 0.
+        } else if (dependentBase) {
+            ++sinceBase;
         } else if (!first) {
             int64_t before = CInt64_GetLongLong(value);
             uint64_t after = uint64_t(before) + 1;
@@ -1486,6 +1496,8 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
             CError_Error(55);
         e->type = running;
         e->value = value;
+        if (dependentBase)
+            CTemplTool_NoteDependentEnumerator(e, dependentBase, sinceBase);
         CScope_AddObject(CScope_Current, e->name, e);
         CBrowse_AddEnumerator(CScope_Current, e->name, browseFile, browseFile, browseStart, CPrep_BrowserFileOffset());
         *tail = e;

@@ -869,7 +869,12 @@ ENode *CExpr_MakeAddressOf(ENode *e, bool check)
 
 namespace {
 
-ENode *enumeratorValue(EnumConstEntry *entry) { return CExpr_NewInt64Const(entry->type, entry->value); }
+ENode *enumeratorValue(EnumConstEntry *entry)
+{
+    if (ENode *dependent = copts.cplusplus ? CTemplTool_DependentEnumerator(entry) : nullptr)
+        return dependent;
+    return CExpr_NewInt64Const(entry->type, entry->value);
+}
 
 ENode *objectValue(Object *o)
 {
@@ -919,18 +924,26 @@ bool isFreeFunction(void *entry)
     return o->type && o->type->kind == TK_FUNC && !(o->nspace && o->nspace->ownerClass);
 }
 
+// A data member found by `lookup`: reached through `object`, or through
+// `this` when there is none.
+ENode *dataMemberExpr(LookupResult *lookup, ENode *object, MemberVarEntry *member)
+{
+    if (lookup->ambiguous)
+        CError_Error(89);
+    if (!lookup->foundClass)
+        internal(__LINE__);
+    return CExpr_DerefReference(CExpr_MakeMemberAccessExpr(object, lookup->foundClass, lookup->startClass, member));
+}
+
 // The expression of a name's declarations, type entries already dropped.
-ENode *entriesExpr(ScopeObjectList *list)
+ENode *entriesExpr(LookupResult *lookup, ENode *object, ScopeObjectList *list)
 {
     void *first = list->object;
     switch (CScope_EntryKind(first)) {
     case ENTRY_ENUMCONST: return enumeratorValue(static_cast<EnumConstEntry *>(first));
     case ENTRY_TYPEDEF:
     case ENTRY_TYPENAME: CError_Error(47); return CExpr_NewIntZero();
-    case ENTRY_MEMBERVAR:
-        // stand-in: data members need the class member access code.
-        CExpr_NotImplemented("data member names");
-        return CExpr_NewIntZero();
+    case ENTRY_MEMBERVAR: return dataMemberExpr(lookup, object, static_cast<MemberVarEntry *>(first));
     case ENTRY_OBJECT: {
         Object *o = static_cast<Object *>(first);
         for (ScopeObjectList *l = list->next; l; l = l->next)
@@ -956,6 +969,9 @@ void checkStaticMemberAccess(LookupResult *lookup, ScopeObjectList *list)
         return;
     auto *o = static_cast<Object *>(list->object);
     ClassType *declaring = o->nspace ? o->nspace->ownerClass : nullptr;
+    // A using-declaration's alias is a member of the class that holds it.
+    if (o->datatype == DATA_KIND_ALIAS && declaring && lookup->foundClass)
+        declaring = lookup->foundClass;
     const bool staticFunction = o->type && o->type->kind == TK_FUNC && !CDecl_IsMemberFunctionType(o->type);
     if (!declaring || (o->datatype != DATA_KIND_DATA && !staticFunction))
         return;
@@ -1001,19 +1017,11 @@ ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *object, bool)
         return set;
     else if (lookup->objectList) {
         checkStaticMemberAccess(lookup, lookup->objectList);
-        return entriesExpr(withoutTypes(lookup->objectList));
+        return entriesExpr(lookup, object, withoutTypes(lookup->objectList));
     }
     if (lookup->entry) {
         ScopeObjectList one{nullptr, lookup->entry};
-        if (CScope_EntryKind(lookup->entry) == ENTRY_MEMBERVAR) {
-            if (lookup->ambiguous)
-                CError_Error(89);
-            if (!lookup->foundClass)
-                internal(__LINE__);
-            return CExpr_DerefReference(CExpr_MakeMemberAccessExpr(
-                object, lookup->foundClass, lookup->startClass, static_cast<MemberVarEntry *>(lookup->entry)));
-        }
-        return entriesExpr(&one);
+        return entriesExpr(lookup, object, &one);
     }
     internal(__LINE__);
 }
@@ -2302,10 +2310,7 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
     if (list && CScope_EntryKind(list->object) == ENTRY_MEMBERVAR && lookup->foundClass) {
         // A data member named alone: reached through `this` or the object.
         next();
-        if (lookup->ambiguous)
-            CError_Error(89);
-        return CExpr_DerefReference(CExpr_MakeMemberAccessExpr(object, lookup->foundClass, lookup->startClass,
-                                                               static_cast<MemberVarEntry *>(list->object)));
+        return dataMemberExpr(lookup, object, static_cast<MemberVarEntry *>(list->object));
     }
     if (list) {
         list = withoutTypes(list);
@@ -2317,7 +2322,11 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
             for (ScopeObjectList *l = list; l && !templateId; l = l->next) {
                 if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
                     continue;
-                if (FuncTemplateRecord *r = CTemplFunc_RecordOf(static_cast<Object *>(l->object))) {
+                auto *named = static_cast<Object *>(l->object);
+                // A using-declaration's alias names the template's own parameters.
+                while (named->datatype == DATA_KIND_ALIAS && named->alias)
+                    named = static_cast<Object *>(named->alias);
+                if (FuncTemplateRecord *r = CTemplFunc_RecordOf(named)) {
                     templateId = true;
                     explicitArgs = CTempl_ParseTemplArgList(r->templ.params, false);
                     if (CurTokenCode == '>')
@@ -2332,7 +2341,7 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
         ENode *e = !object && lookup->qualified && CScope_EntryKind(list->object) == ENTRY_OBJECT && !list->next &&
                            CDecl_IsMemberFunctionType(static_cast<Object *>(list->object)->type)
                        ? overloadedSet(list)
-                       : entriesExpr(list);
+                       : entriesExpr(lookup, object, list);
         if (templateId) {
             if (e->type != EOBJACCESS)
                 e = overloadedSet(list);

@@ -1570,8 +1570,9 @@ bool isCompleteObject(ENode *object, ClassType *tclass)
 // The call of a non-static member function: the object's address, converted
 // to the function's class, goes first, before the written arguments.
 ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, ENodeList *args, bool checkAccess,
-                           bool followedAlias)
+                           Object *named)
 {
+    const bool followedAlias = named->datatype == DATA_KIND_ALIAS;
     if (info && (info->flags[2] & 1))
         CError_Error(89);
     bool som = static_cast<MemberFunctionType *>(f)->theclass && static_cast<MemberFunctionType *>(f)->theclass->sominfo &&
@@ -1609,9 +1610,13 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
     ClassType *naming = info && info->namingClass ? info->namingClass
                         : object                  ? static_cast<ClassType *>(object->rtype)
                                                   : CScope_CurrentClass;
+    // A member a using-declaration brings in has the declaration's access,
+    // in the class that holds it.
+    ClassType *holding = followedAlias && named->nspace && named->nspace->ownerClass ? named->nspace->ownerClass
+                                                                                      : declaring;
     if (checkAccess)
-        CClass_CheckPathAccess(object ? static_cast<ClassType *>(object->rtype) : nullptr, naming, declaring,
-                               function->access, function, function->name);
+        CClass_CheckPathAccess(object ? static_cast<ClassType *>(object->rtype) : nullptr, naming, holding,
+                               holding == declaring ? function->access : named->access, function, function->name);
     ENode *self = CExpr_MemberObjectAddress(object, naming, declaring, nullptr, nullptr);
     if (!self)
         return CExpr_NewIntZero();
@@ -1651,10 +1656,26 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
 
 } // namespace
 
+namespace {
+
+bool namesFunctionTemplate(ScopeObjectList *candidates)
+{
+    for (ScopeObjectList *l = candidates; l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT) {
+            Type *t = static_cast<Object *>(l->object)->type;
+            if (t && t->kind == TK_FUNC && (static_cast<FunctionType *>(t)->flags & FUNC_FLAGS_TEMPLATE))
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
 ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *args, uint8_t resolveFlag,
                                 bool checkAccess)
 {
     (void)resolveFlag;
+    Object *named = nullptr;
     // A function template named alone is a set of one for resolution.
     CallInfo one{};
     ScopeObjectList single{};
@@ -1670,7 +1691,9 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         }
         function = nullptr;
     }
-    if (!function && copts.cplusplus && info) {
+    // A set naming a function template is resolved even where overloading
+    // is off: resolution deduces the template's arguments and instantiates it.
+    if (!function && info && (copts.cplusplus || namesFunctionTemplate(info->candidates))) {
         if (!info->object && CScope_CurrentFunction && CScope_CurrentClass && CScope_ThisAvailable)
             info->object = implicitThisObject();
         OverloadCallResult chosen{};
@@ -1693,6 +1716,7 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
             return CExpr_NewIntZero();
         }
         function = chosen.best;
+        named = chosen.named && chosen.named->datatype == DATA_KIND_ALIAS ? chosen.named : nullptr;
     }
     if (!function) {
         // C has no overloading: the one function the name denotes is called.
@@ -1706,13 +1730,9 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         if (count != 1)
             internal(__LINE__);
         function = only;
-        if (function->type && function->type->kind == TK_FUNC &&
-            (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE)) {
-            CExpr_NotImplemented("calls of function templates");
-            return CExpr_NewIntZero();
-        }
     }
-    Object *named = function;
+    if (!named)
+        named = function;
     while (function->datatype == DATA_KIND_ALIAS && function->alias)
         function = static_cast<Object *>(function->alias);
     if (!function->type || function->type->kind != TK_FUNC) {
@@ -1721,9 +1741,12 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
     }
     auto *f = static_cast<FunctionType *>(function->type);
     if (CDecl_IsMemberFunctionType(f))
-        return callNonStaticMember(info, function, f, args, checkAccess, named != function);
+        return callNonStaticMember(info, function, f, args, checkAccess, named);
     // Where the function was named; called through a pointer it is not.
-    if (ClassType *declaring = named->nspace ? named->nspace->ownerClass : nullptr;
+    // A using-declaration's alias is a member of the class that holds it.
+    if (ClassType *declaring = named->datatype == DATA_KIND_ALIAS && info && info->memberClass ? info->memberClass
+                               : named->nspace                                                  ? named->nspace->ownerClass
+                                                                                                : nullptr;
         checkAccess && declaring && info && info->namingClass && copts.cplusplus)
         CClass_CheckPathAccess(nullptr, info->namingClass, declaring, named->access, function, function->name);
     ENode *operand = CExpr_NewObjRefNode(function, true);

@@ -154,10 +154,17 @@ ENode *CExpr_MemberObjectAddress(ENode *object, ClassType *naming, ClassType *de
             CError_Error(122);
             return nullptr;
         }
+        from = CScope_CurrentClass;
+        // A member of an enclosing class has no object in a nested class's
+        // member function: its `this` is of another class.
+        if (from && from != naming && !CClass_IsBaseOf(naming, from) && !(from->flags & CLASS_FLAGS_TEMPLATE) &&
+            !(naming->flags & CLASS_FLAGS_TEMPLATE)) {
+            CError_Error(122);
+            return nullptr;
+        }
         pointer = CClass_CreateThisExpr();
         if (!pointer)
             return nullptr;
-        from = CScope_CurrentClass;
     } else {
         object = CExpr_MakeLValue(object, false, false);
         if (object->type != EINDIRECT || object->rtype->kind != TK_CLASS) {

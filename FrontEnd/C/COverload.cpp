@@ -152,6 +152,15 @@ int countArguments(ENodeList *args)
     return n;
 }
 
+// A using-declaration's alias of a function template deduces through the
+// template it names.
+Object *namedTemplate(Object *o)
+{
+    while (o->datatype == DATA_KIND_ALIAS && o->alias)
+        o = static_cast<Object *>(o->alias);
+    return o;
+}
+
 void append(OverloadCandidate **tail, OverloadCandidate *c)
 {
     while (*tail)
@@ -192,7 +201,7 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
         if (ft->flags & FUNC_FLAGS_TEMPLATE) {
             // A template takes part through the instance its deduction
             // from the call gives.
-            Object *inst = CTemplFunc_DeduceFromCall(o, templateArgs, args);
+            Object *inst = CTemplFunc_DeduceFromCall(namedTemplate(o), templateArgs, args);
             if (!inst)
                 continue;
             OverloadCandidate *c = newCandidate(n);
@@ -213,7 +222,9 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
     }
     if (!viable)
         return;
-    out->best = CConv_SelectBestCandidate(viable, n, name, &out->ambiguous, nullptr)->object;
+    OverloadCandidate *chosen = CConv_SelectBestCandidate(viable, n, name, &out->ambiguous, nullptr);
+    out->best = chosen->object;
+    out->named = chosen->templ ? chosen->templ : chosen->object;
     if (!out->ambiguous)
         CTemplFunc_UseInstance(out->best);
     if (out->ambiguous) {
@@ -671,7 +682,7 @@ void nonMemberCandidates(OverloadCandidate **list, NameNode *name, ENode *l, ENo
             ENodeList second{nullptr, r};
             ENodeList first{r ? &second : nullptr, l};
             templ = o;
-            o = CTemplFunc_DeduceFromCall(o, nullptr, &first);
+            o = CTemplFunc_DeduceFromCall(namedTemplate(o), nullptr, &first);
             if (!o)
                 continue;
             ft = static_cast<FunctionType *>(o->type);

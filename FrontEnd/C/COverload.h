@@ -38,6 +38,9 @@ struct OverloadCandidate {
 struct OverloadCallResult {
     Object *best;
     CErrorObjectList *ambiguous;
+    // The candidate as the name found it: a using-declaration's alias (of a
+    // function or a template), whose access is the one checked.
+    Object *named;
 };
 
 // Operands for the operator builder: the call when a function was chosen,

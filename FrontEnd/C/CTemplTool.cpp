@@ -1,6 +1,7 @@
 #include "FrontEnd/C/CTemplTool.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
@@ -446,8 +447,37 @@ void CTemplTool_PopChain(const std::vector<TemplChainLink> &chain)
 
 TemplBaseClause CTemplTool_BasesOf;
 
+namespace {
+
+// The enumerators of a class template whose values its parameters give:
+// the last written value expression and how many enumerators follow it.
+struct DependentEnumerator {
+    ENode *base;
+    int32_t count;
+};
+std::unordered_map<const EnumConstEntry *, DependentEnumerator> dependentEnumerators;
+
+} // namespace
+
+void CTemplTool_NoteDependentEnumerator(const EnumConstEntry *entry, ENode *base, int32_t count)
+{
+    dependentEnumerators[entry] = {CInline_CopyExpression(base, 1), count};
+}
+
+ENode *CTemplTool_DependentEnumerator(const EnumConstEntry *entry)
+{
+    auto it = dependentEnumerators.find(entry);
+    if (it == dependentEnumerators.end())
+        return nullptr;
+    ENode *value = CInline_CopyExpression(it->second.base, 0);
+    if (!it->second.count)
+        return value;
+    return CExpr_MakeDiadicExpr(value, EADD, CExpr_NewIntConst(&stsignedlong, it->second.count));
+}
+
 void CTemplTool_Reset()
 {
+    dependentEnumerators.clear();
     CTemplTool_BasesOf = {};
     CTemplTool_InstantiationTop = nullptr;
     CTemplTool_InstantiationDepth = 0;
@@ -998,6 +1028,70 @@ ENode *CTemplTool_SubstQualifiedName(ENode *node, TemplSubstContext *ctx)
     return failedZero(ctx);
 }
 
+namespace {
+
+// The instance the context is read for whose template declares `o`: the
+// context's instance or one it is nested in.
+ClassType *instanceOf(ClassType *templ, const TemplSubstContext *ctx)
+{
+    if (!templ || !(templ->flags & CLASS_FLAGS_TEMPLATE) || !ctx->instance)
+        return nullptr;
+    for (ScopeRecord *s = ctx->instance->members; s; s = s->parent)
+        if (ClassType *c = s->ownerClass;
+            c && (c->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(c)->templ == templ)
+            return c;
+    return nullptr;
+}
+
+ClassType *declaringInstance(const Object *o, const TemplSubstContext *ctx)
+{
+    return instanceOf(o->nspace ? o->nspace->ownerClass : nullptr, ctx);
+}
+
+// The candidates of a name read in a class template, for its instance: the
+// first of the template's own objects is looked up again in the instance,
+// whose declarations of the name replace the list; a data member of the
+// template is the instance's, and alone.
+ScopeObjectList *candidatesInInstance(ScopeObjectList *candidates, TemplSubstContext *ctx)
+{
+    ScopeObjectList *head = nullptr, **tail = &head;
+    bool lookedUp = false;
+    for (ScopeObjectList *l = candidates; l; l = l->next) {
+        void *entry = l->object;
+        const uint8_t kind = CScope_EntryKind(entry);
+        if (kind == ENTRY_MEMBERVAR && ctx->instance) {
+            auto *cell = static_cast<ScopeObjectList *>(Mem_FunctionAlloc(sizeof(ScopeObjectList)));
+            cell->object = CTemplTool_FindContextBinding(ctx, static_cast<MemberVarEntry *>(entry));
+            cell->next = nullptr;
+            return cell;
+        }
+        if (kind != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(entry);
+        if (!lookedUp) {
+            if (ClassType *instance = declaringInstance(o, ctx)) {
+                lookedUp = true;
+                CDecl_CompleteType(instance);
+                ScopeObjectList *found = CScope_FindLocalName(instance->members, o->name);
+                if (found && CScope_EntryKind(found->object) == ENTRY_OBJECT)
+                    return found;
+                if (!ctx->tentative)
+                    CError_Error(294, o->name->text, static_cast<Type *>(instance), 0);
+                else
+                    ctx->failed = true;
+            }
+        }
+        auto *cell = static_cast<ScopeObjectList *>(Mem_FunctionAlloc(sizeof(ScopeObjectList)));
+        cell->object = entry;
+        cell->next = nullptr;
+        *tail = cell;
+        tail = &cell->next;
+    }
+    return head;
+}
+
+} // namespace
+
 ENode *CTemplTool_SubstNameRef(ENode *set, ENodeList *callArgs, TemplSubstContext *ctx)
 {
     if (!set || set->type != EOBJACCESS || !set->payload)
@@ -1005,25 +1099,11 @@ ENode *CTemplTool_SubstNameRef(ENode *set, ENodeList *callArgs, TemplSubstContex
     const auto *from = static_cast<const CallInfo *>(set->payload);
     auto *info = static_cast<CallInfo *>(Mem_FunctionAlloc(sizeof(CallInfo)));
     *info = *from;
-    // The candidates again, in order; a data member of the instance's
-    // template is the instance's member, and alone.
-    ScopeObjectList *head = nullptr, **tail = &head;
-    for (ScopeObjectList *l = from->candidates; l; l = l->next) {
-        void *entry = l->object;
-        const bool member = CScope_EntryKind(entry) == ENTRY_MEMBERVAR && ctx->instance;
-        if (member)
-            entry = CTemplTool_FindContextBinding(ctx, static_cast<MemberVarEntry *>(entry));
-        auto *cell = static_cast<ScopeObjectList *>(Mem_FunctionAlloc(sizeof(ScopeObjectList)));
-        cell->object = entry;
-        cell->next = nullptr;
-        if (member) {
-            head = cell;
-            break;
-        }
-        *tail = cell;
-        tail = &cell->next;
-    }
-    info->candidates = head;
+    info->candidates = candidatesInInstance(from->candidates, ctx);
+    // `S<T>::f` read in S: the class words are the instance's.
+    for (ClassType **c : {&info->namingClass, &info->memberClass})
+        if (ClassType *instance = instanceOf(*c, ctx))
+            *c = instance;
     info->templateArgs = CTemplTool_SubstTemplArgs(static_cast<TemplArg *>(from->templateArgs), ctx);
     if (from->object)
         info->object = CTemplTool_SubstExpr(from->object, ctx);

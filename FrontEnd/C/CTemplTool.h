@@ -182,6 +182,12 @@ struct TemplBaseClause {
 };
 extern TemplBaseClause CTemplTool_BasesOf;
 
+// An enumerator of a class template whose value depends on its parameters:
+// `base` (the last written value) plus `count`. Read where the template is
+// defined it is that expression, which each instance substitutes.
+void CTemplTool_NoteDependentEnumerator(const EnumConstEntry *entry, ENode *base, int32_t count);
+ENode *CTemplTool_DependentEnumerator(const EnumConstEntry *entry);
+
 // Resets what lives across one compile.
 void CTemplTool_Reset();
 

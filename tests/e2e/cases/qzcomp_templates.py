@@ -788,3 +788,39 @@ CASES.append(Case(name="a template prefix on a plain class's data member through
                                   b"template <typename T> struct O { typedef K Q; };\n"
                                   b"template <typename T> double O<T>::Q::L::j = 42.0;\n"},
                   status=1, stderr=Contains("t.cpp|3|")))
+
+# A data member named with no object where no `this` reaches it: each is
+# message 122 at the token after the name, also in an instance's nested class.
+NO_OBJECT = "illegal use of non-static member"
+CASES += [
+    reported("a data member of the enclosing class in a nested class's member",
+             "struct O { int m; struct I { int f() { return m; } }; };\n", 1, ";", NO_OBJECT, nth=2),
+    reported("a data member of the enclosing class in sizeof in a nested class's member",
+             "struct O { int m; struct I { int f() { return sizeof(m); } }; };\n", 1, ")", NO_OBJECT, nth=2),
+    reported("a data member of a member function's class in a local class",
+             "struct S { int m; void f(); };\nvoid S::f() { struct L { int g() { return m; } }; }\n", 2, ";",
+             NO_OBJECT, nth=1),
+    reported("a data member in a static member function",
+             "struct S { int m; static int g() { return m; } };\n", 1, ";", NO_OBJECT, nth=2),
+    reported("a data member of a class template in its nested class's member",
+             "template <class T> struct O { T m; struct I { int f() { return m; } }; };\n"
+             "int g() { O<int>::I i; return i.f(); }\n", 1, ";", NO_OBJECT + "\n (instantiating: 'O<int>')", nth=2),
+    accepted("a data member of a base shared by the nested class",
+             "struct B { int m; };\nstruct O : B { struct I : B { int f() { return m; } }; };\n"),
+]
+
+# A using-declaration gives the member it names its own access, in its own
+# class: a private one refuses the call whatever the base's access.
+USING_PRIVATE = "illegal access from 'B' to protected/private member "
+CASES += [
+    reported("a member function made private by a using-declaration",
+             "struct A { void F(int) {} };\nstruct B : A { private: using A::F; };\n"
+             "void g() { B b; b.F(3); }\n", 3, ")", USING_PRIVATE + "'A::F(int)'", nth=2),
+    reported("a member function template made private by a using-declaration",
+             "struct A { template <class R> void F(R) {} };\nstruct B : A { private: using A::F; };\n"
+             "void g() { B b; b.F(3); }\n", 3, ")", USING_PRIVATE + "'A::F(int)'", nth=2),
+    reported("a static member function template made private by a using-declaration",
+             "struct A { template <class R> static int F(R) { return 1; } };\n"
+             "struct B : A { private: using A::F; };\nint g() { return B::F(3); }\n", 3, "(", USING_PRIVATE + "'A::F<...>(__T0)'",
+             nth=2),
+]
