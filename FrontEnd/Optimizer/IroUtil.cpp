@@ -266,13 +266,18 @@ int IRO_NodeMayThrow(LinearNode *node) {
     // Without the back end's description an asm statement makes its
     // function opaque to the passes (the linearizer's barrier), so nothing
     // is moved across it and it is taken to raise nothing.
-    auto describe = reinterpret_cast<AsmEffectsHook>(IRO_Hooks[kAsmEffectsSlot]);
-    if (node->kind == LK_ASM && node->asmStatement && describe) {
-        AsmEffects effects;
-        describe(node->asmStatement, &effects);
+    AsmEffects effects;
+    if (IRO_DescribeAsm(node, &effects))
         return effects.calls ? 1 : 0;
-    }
     return 0;
+}
+
+bool IRO_DescribeAsm(const LinearNode *node, AsmEffects *effects) {
+    auto describe = reinterpret_cast<AsmEffectsHook>(IRO_Hooks[kAsmEffectsSlot]);
+    if (node->kind != LK_ASM || !node->asmStatement || !describe)
+        return false;
+    describe(node->asmStatement, effects);
+    return true;
 }
 
 int IRO_NodeCanReachHandler(LinearNode *node) {

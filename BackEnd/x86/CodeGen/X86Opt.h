@@ -6,7 +6,10 @@
 
 struct CompilerRequestState;
 struct LinearNode;
+struct AsmEffects;
+struct ENode;
 struct Object;
+struct Statement;
 struct Type;
 
 // Builds the hook table and initializes the optimizer with it (per file).
@@ -29,6 +32,13 @@ void X86Opt_InitSubableOperators();
 // null; only for a function optimized at level 3 or above.
 Object *X86Opt_DivModRoutine(LinearNode *a, LinearNode *b);
 Object *X86Opt_SinCosRoutine(LinearNode *a, LinearNode *b);
+// What an inline-asm statement reads, writes and where it may go (slot 4).
+void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects);
+// Puts a known constant or another local in place of an operand that names
+// `object` (slot 5); leaves the instruction when no operand qualifies.
+void X86Opt_PropagateConstIntoAsm(Statement *statement, Object *object, ENode *value);
+// A copy of the statement with its own instruction record (slot 6).
+Statement *X86Opt_CopyAsmStatement(Statement *statement);
 // The output file's name with ".log".
 void X86Opt_LogFileName(char *buffer, int size);
 
