@@ -985,6 +985,12 @@ LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root) {
                 copy->args[k] = IRO_CopyExprTree(list, root->args[k]);
         }
         break;
+    case LK_ASM:
+        // Each statement stands once in the rebuilt list, and propagation
+        // changes the instruction of one copy only.
+        if (root->asmStatement && IRO_Hooks[6])
+            copy->asmStatement = reinterpret_cast<Statement *(*)(Statement *)>(IRO_Hooks[6])(root->asmStatement);
+        break;
     default:
         break;
     }

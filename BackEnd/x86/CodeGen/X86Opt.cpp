@@ -535,6 +535,10 @@ Statement *X86Opt_CopyAsmStatement(Statement *statement) {
     return copy;
 }
 
+// A 64-bit value lives in a register pair: copying its expression to
+// another use costs two registers for its whole way there.
+bool X86Opt_CanPropagateExpr(LinearNode *node) { return !node || !node->type || node->type->size != 8; }
+
 void X86Opt_RegisterHooks() {
     X86Opt_InitSubableOperators();
     OptHookTable table{};
@@ -551,6 +555,7 @@ void X86Opt_RegisterHooks() {
     table.slots[13] = reinterpret_cast<OptHook>(&X86Opt_LogFileName);
     // Both slots are filled whatever the level: each function's own level
     // decides when they are asked.
+    table.slots[16] = reinterpret_cast<OptHook>(&X86Opt_CanPropagateExpr);
     table.slots[18] = reinterpret_cast<OptHook>(&X86Opt_DivModRoutine);
     table.slots[19] = reinterpret_cast<OptHook>(&X86Opt_SinCosRoutine);
     IRO_InitOptimizer(&table);

@@ -39,6 +39,8 @@ void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects);
 void X86Opt_PropagateConstIntoAsm(Statement *statement, Object *object, ENode *value);
 // A copy of the statement with its own instruction record (slot 6).
 Statement *X86Opt_CopyAsmStatement(Statement *statement);
+// Whether an expression of the node's type may be propagated (slot 16).
+bool X86Opt_CanPropagateExpr(LinearNode *node);
 // The output file's name with ".log".
 void X86Opt_LogFileName(char *buffer, int size);
 
