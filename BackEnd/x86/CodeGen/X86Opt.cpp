@@ -332,8 +332,9 @@ bool leavesKnownFlow(const Inst &inst) {
         return true;
     const Oper &t = inst.op[0];
     bool call = Inst_IsCall(&inst);
+    // `$+n` lands n bytes past its label, at no statement of the flow graph.
     if (t.mode == OmCLabel)
-        return call;
+        return call || t.labelOffset != 0;
     if (inst.opcode == OP_INT || inst.opcode == OP_INT3 || inst.opcode == OP_INTO)
         return false;
     if (call && t.mode == OmNameRef && isFunctionObject(t.ref))
@@ -396,6 +397,14 @@ void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects) {
             bool registers = o.reg != kNoReg || o.index != kNoReg;
             addEntry(effects, kind, o.ref, registers ? -1 : o.disp, uint32_t(access));
         }
+    }
+    // A code label's address in a register or in memory may be jumped to
+    // from anywhere: the flow graph cannot follow it.
+    for (int i = 0; i < 3; ++i) {
+        const Oper &o = inst.op[i];
+        bool target = i == 0 && (word & efTransfer) && o.mode == OmCLabel;
+        if (!target && (o.mode == OmCLabel || (o.opclass == OcMemory && o.clabel)))
+            effects->unknownEffects = 1;
     }
     if (inst.opcode == OP_LEA && (inst.op[1].mode == OmAsmLocal || inst.op[1].mode == OmAsmLocalMem) && inst.op[1].ref)
         addEntry(effects, 3, inst.op[1].ref, 0, uint32_t(sizeCodeBytes(sizes[1])));
@@ -489,9 +498,15 @@ void X86Opt_PropagateConstIntoAsm(Statement *statement, Object *object, ENode *v
         int64_t v = int64_t(uint64_t(value->intval.lo) | uint64_t(uint32_t(value->intval.hi)) << 32);
         if (v < INT32_MIN || v > INT32_MAX)
             return;
+        int8_t sizes[3];
+        Inst_GetOperandSizes(inst, sizes);
         for (int i = 0; i < 3; ++i) {
             if (!namesObject(op[i], object, false) || !(row.opClasses[i] & OtImmediate) || (i == 0 && row.writesOp1))
                 continue;
+            // An immediate wider than its operand has no encoding.
+            int32_t bytes = sizeCodeBytes(sizes[i]);
+            if ((bytes == 1 && (v < -128 || v > 255)) || (bytes == 2 && (v < -32768 || v > 65535)))
+                return;
             ConstOp(&op[i], uint32_t(value->intval.lo));
             return;
         }

@@ -64,9 +64,11 @@ protected:
         Oper op;
         return *NameRefOp(&op, o, 0);
     }
-    Oper Jump() {
+    Oper Jump(int16_t offset = 0) {
         Oper op;
-        return *CLabelOp(&op, &label);
+        CLabelOp(&op, &label);
+        op.labelOffset = offset;
+        return op;
     }
 
     // The record as one line: the flag bytes that are set, then the entries
@@ -126,6 +128,8 @@ TEST_F(X86OptAsmHooksTest, EffectsOfOneInstruction) {
         {"a jump to a label", Asm(OP_JMP, SZ_NEAR, Jump()), "nofall L7"},
         {"a conditional jump", Asm(OP_JCC, SZ_NEAR, Jump()), "L7"},
         {"a jump through a register", Asm(OP_JMP, SZ_NEAR, R(0)), "leaves nofall"},
+        {"a jump past its label ($+n)", Asm(OP_JMP, SZ_NEAR, Jump(5)), "leaves nofall L7"},
+        {"a label's address taken", Asm(OP_MOV, SZ_DWORD, R(0), Jump()), "unknown"},
         {"a jump to a function", Asm(OP_JMP, SZ_NEAR, Name(f)), "leaves nofall 3:f:0:0"},
         {"emitted bytes", Asm(OP_DB, SZ_BYTE, I(0x90)), "unknown fixed pseudo"},
         {"a serializing instruction", Asm(OP_CPUID, SZ_NONE), "unknown fixed"},
@@ -181,6 +185,8 @@ TEST_F(X86OptAsmHooksTest, PropagatedValuesTakeTheOperandThatAdmitsThem) {
         {"a constant pushed", Asm(OP_PUSH, SZ_DWORD, Local(x)), IntConst(-3), 0, OmConst},
         {"a constant where the opcode writes", Asm(OP_MOV, SZ_DWORD, Local(x), R(0)), IntConst(5), -1, 0},
         {"a constant where no immediate stands", Asm(OP_CMP, SZ_DWORD, Local(x), R(0)), IntConst(5), -1, 0},
+        {"a byte constant", Asm(OP_MOV, SZ_BYTE, R(0), Local(x)), IntConst(-7), 1, OmConst},
+        {"a constant too wide for a byte", Asm(OP_MOV, SZ_BYTE, R(0), Local(x)), IntConst(300), -1, 0},
         {"a constant past 32 bits", Asm(OP_MOV, SZ_DWORD, R(0), Local(x)), IntConst(int64_t(1) << 40), -1, 0},
         {"a copy read by MOV", Asm(OP_MOV, SZ_DWORD, R(0), Local(x)), Ref(y), 1, OmAsmLocal},
         {"a copy pushed", Asm(OP_PUSH, SZ_DWORD, Local(x)), Ref(y), 0, OmAsmLocal},
