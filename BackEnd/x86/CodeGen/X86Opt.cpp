@@ -14,8 +14,10 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
 #include "Src/Library/PluginAPI.h"
 
 #include <climits>
@@ -554,11 +556,61 @@ Statement *X86Opt_CopyAsmStatement(Statement *statement) {
 // another use costs two registers for its whole way there.
 bool X86Opt_CanPropagateExpr(LinearNode *node) { return !node || !node->type || node->type->size != 8; }
 
+namespace {
+
+bool allocaName(const Object *f) {
+    if (!f->name)
+        return false;
+    const char *n = f->name->text;
+    if (std::strcmp(n, "alloca") && std::strcmp(n, "_alloca") && std::strcmp(n, "__alloca"))
+        return false;
+    if (!copts.cplusplus)
+        return true;
+    const ScopeRecord *s = f->nspace;
+    if (!s || s == CScope_GlobalNamespace)
+        return true;
+    return s->parent == CScope_GlobalNamespace && s->name && !std::strcmp(s->name->text, "std");
+}
+
+}  // namespace
+
+bool X86Opt_CallsAlloca(ENode *e, int flags) {
+    if (!e)
+        return false;
+    uint8_t t = e->type;
+    if (t <= EFORCELOAD || t == ETYPCON || t == EBITFIELD)
+        return X86Opt_CallsAlloca(e->left, flags);
+    if ((t >= EMUL && t <= EBSET) || t == ENULLCHECK || t == EPOINTERSTAR || t == EDOTSTAR)
+        return X86Opt_CallsAlloca(e->left, flags) || X86Opt_CallsAlloca(e->right, flags);
+    if (t == ECOND || t == ECONDASS)
+        return X86Opt_CallsAlloca(e->left, flags) || X86Opt_CallsAlloca(e->right, flags) ||
+               X86Opt_CallsAlloca(e->third, flags);
+    if (t != EFUNCCALL && t != EFUNCCALLP)
+        return false;
+    if (!e->left || e->left->type != EOBJREF || !e->left->object)
+        return false;
+    if ((flags & 1) && allocaName(e->left->object))
+        return true;
+    // A realigned frame is set up anew around every direct call.
+    if (copts.global_align_stack_frame)
+        return true;
+    for (ENodeList *a = e->args; a; a = a->next)
+        if (X86Opt_CallsAlloca(a->node, flags & ~6))
+            return true;
+    return X86Opt_CallsAlloca(e->left, flags);
+}
+
+// An argument that moves the stack pointer (alloca) must be computed
+// before the call pushes anything, whether the call is direct or through
+// a pointer: the pushed arguments would end up inside the allocation.
+bool X86Opt_ArgNeedsTemp(ENode *argument, ENode *call) { return call && X86Opt_CallsAlloca(argument, 1); }
+
 void X86Opt_RegisterHooks() {
     X86Opt_InitSubableOperators();
     OptHookTable table{};
     table.slots[0] = reinterpret_cast<OptHook>(&X86Opt_IsSubable);
     table.slots[1] = reinterpret_cast<OptHook>(&X86Opt_IsAddressTerm);
+    table.slots[3] = reinterpret_cast<OptHook>(&X86Opt_ArgNeedsTemp);
     table.slots[kAsmEffectsSlot] = reinterpret_cast<OptHook>(&X86Opt_GetAsmEffects);
     table.slots[5] = reinterpret_cast<OptHook>(&X86Opt_PropagateConstIntoAsm);
     table.slots[6] = reinterpret_cast<OptHook>(&X86Opt_CopyAsmStatement);

@@ -41,6 +41,11 @@ void X86Opt_PropagateConstIntoAsm(Statement *statement, Object *object, ENode *v
 Statement *X86Opt_CopyAsmStatement(Statement *statement);
 // Whether an expression of the node's type may be propagated (slot 16).
 bool X86Opt_CanPropagateExpr(LinearNode *node);
+// Whether the expression calls alloca (flag bit 0: look for it by name;
+// with a realigned frame, any direct call counts), and so whether a direct
+// call's argument must be computed into a temporary first (slot 3).
+bool X86Opt_CallsAlloca(ENode *e, int flags);
+bool X86Opt_ArgNeedsTemp(ENode *argument, ENode *call);
 // The output file's name with ".log".
 void X86Opt_LogFileName(char *buffer, int size);
 
