@@ -1330,6 +1330,17 @@ void linkBefore(FNode *block, LinearNode *node, LinearList &list) {
     }
 }
 
+// The pre-linearizer moves a call's argument into a temporary when the
+// back end asks for one (an argument that allocates on the stack).
+bool argumentGoesToTemporary(LinearNode *call) {
+    auto needsTemp = reinterpret_cast<bool (*)(ENode *, ENode *)>(IRO_Hooks[3]);
+    ENode *e = BuildExpr(call);
+    for (ENodeList *a = e->args; a; a = a->next)
+        if (needsTemp(a->node, e))
+            return true;
+    return false;
+}
+
 // Forms the front end's linearization may split into several statements
 // (through temporaries it would make for good): such a value is left alone.
 bool splitsWhenLinearized(LinearNode *n) {
@@ -1342,7 +1353,7 @@ bool splitsWhenLinearized(LinearNode *n) {
         return n->op == ELAND || n->op == ELOR || n->op == ECOMMA || n->op == ENULLCHECK ||
                splitsWhenLinearized(n->a) || splitsWhenLinearized(n->b);
     case LK_FUNCCALL:
-        if (copts.opt_prelinearize && IRO_Hooks[3])
+        if (copts.opt_prelinearize && IRO_Hooks[3] && argumentGoesToTemporary(n))
             return true;
         for (int i = 0; i < n->argCount; ++i)
             if (splitsWhenLinearized(n->args[i]))
