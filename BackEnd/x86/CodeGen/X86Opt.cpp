@@ -388,6 +388,17 @@ void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects) {
             effects->unknownEffects = 1;
             continue;
         }
+        // A register pointer in brackets is the memory it points to while
+        // it lives in a register, and its own slot otherwise.
+        if (o.mode == OmAsmLocalMem && o.ref->type && o.ref->type->kind == TK_POINTER &&
+            o.ref->sclass == SCLASS_REGISTER) {
+            if (o.flags & OPER_READ)
+                effects->readsMemory = 1;
+            if (o.flags & (OPER_WRITTEN | OPER_PARTIAL))
+                effects->writesMemory = 1;
+            addEntry(effects, kind == 0 ? 0 : 4, o.ref, -1, uint32_t(access));
+            continue;
+        }
         if (o.mode == OmAsmLocal) {
             int32_t own = o.ref->type ? int32_t(o.ref->type->size) : 0;
             // A read takes the whole local; what is written is what the

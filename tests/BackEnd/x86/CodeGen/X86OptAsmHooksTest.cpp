@@ -4,6 +4,7 @@
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "BackEnd/x86/CodeGen/X86Opt.h"
+#include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
@@ -22,6 +23,8 @@ protected:
         y = Obj("y", DATA_KIND_LOCAL, &stsignedint);
         g = Obj("g", DATA_KIND_DATA, &stsignedint);
         f = Obj("f", DATA_KIND_FUNCTION, &stsignedint);
+        p = Obj("p", DATA_KIND_LOCAL, CDecl_NewPointerType(&stsignedint));
+        p->sclass = SCLASS_REGISTER;
         label.number = 7;
     }
 
@@ -55,6 +58,10 @@ protected:
     static Oper Local(Object *o) {
         Oper op;
         return *RegClassOp(&op, OmAsmLocal, o, kNoReg, kNoReg);
+    }
+    static Oper LocalMem(Object *o) {
+        Oper op;
+        return *MemClassOp(&op, OmAsmLocalMem, o, 0, -1, -1, 0, 0);
     }
     static Oper Global(Object *o, int32_t disp = 0, int16_t base = -1) {
         Oper op;
@@ -94,7 +101,7 @@ protected:
         return out;
     }
 
-    Object *x = nullptr, *y = nullptr, *g = nullptr, *f = nullptr;
+    Object *x = nullptr, *y = nullptr, *g = nullptr, *f = nullptr, *p = nullptr;
     CodeLabel label{};
 };
 
@@ -117,6 +124,9 @@ TEST_F(X86OptAsmHooksTest, EffectsOfOneInstruction) {
         {"an object's address", Asm(OP_MOV, SZ_DWORD, R(0), Name(g)), "3:g:0:4"},
         {"a global at a displacement", Asm(OP_MOV, SZ_DWORD, R(0), Global(g, 4)), "0:g:4:4"},
         {"a global indexed by a register", Asm(OP_MOV, SZ_DWORD, Global(g, 0, 3), R(0)), "1:g:-1:4"},
+        {"through a register pointer, read", Asm(OP_MOV, SZ_DWORD, R(0), LocalMem(p)), "reads 0:p:-1:4"},
+        {"through a register pointer, written", Asm(OP_MOV, SZ_DWORD, LocalMem(p), R(0)), "writes 4:p:-1:4"},
+        {"a local's own memory", Asm(OP_MOV, SZ_DWORD, LocalMem(x), R(0)), "1:x:0:4"},
         {"memory no object names, read", Asm(OP_MOV, SZ_DWORD, R(0), M(3)), "reads"},
         {"memory no object names, written", Asm(OP_MOV, SZ_DWORD, M(3), R(0)), "writes"},
         {"an address computed without memory", Asm(OP_LEA, SZ_DWORD, R(0), M(3, 4)), ""},
