@@ -8,6 +8,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroAddress.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
@@ -218,6 +219,33 @@ void dependsOfCall(LinearNode *node, bool stopEarly, bool recurse) {
     }
 }
 
+// An asm statement always has effects the passes do not see (registers,
+// flags): it is never taken for a value without side effects.
+void dependsOfAsm(LinearNode *node) {
+    IRO_HasSideEffects = true;
+    AsmEffects e;
+    if (!IRO_DescribeAsm(node, &e)) {
+        // Without the back end's description it may read anything.
+        BitVect_SetAll(IRO_Depends);
+        return;
+    }
+    for (uint32_t k = 0; k < e.entryCount; ++k) {
+        const AsmEffects::Entry &entry = e.entries[k];
+        noteVolatileObject(entry.object);
+        if (entry.access == 3)
+            continue;
+        if (IroVar *v = existingVar(entry.object))
+            addVar(v, IRO_Depends);
+    }
+    if (e.writesMemory || e.readsMemory || e.transfersControl)
+        BitVect_SetAll(IRO_Depends);
+    if (e.calls) {
+        mergeWorstCaseUses(node);
+        if (node->statement && node->statement->actions)
+            BitVect_SetAll(IRO_Depends);
+    }
+}
+
 void collectDependsRec(LinearNode *node, bool stopEarly, bool recurse) {
     if (!node)
         return;
@@ -284,10 +312,7 @@ void collectDependsRec(LinearNode *node, bool stopEarly, bool recurse) {
         dependsOfCall(node, stopEarly, recurse);
         return;
     case LK_ASM:
-        // Without the back end's description an asm statement may read
-        // and write anything.
-        IRO_HasSideEffects = true;
-        BitVect_SetAll(IRO_Depends);
+        dependsOfAsm(node);
         return;
     default:
         internal(__LINE__);
@@ -386,9 +411,30 @@ void IRO_SetFuncKills(LinearNode *node) {
         if (throwsIntoActions(node))
             BitVect_SetAll(IRO_FuncKills);
         return;
-    case LK_ASM:
-        BitVect_SetAll(IRO_FuncKills);
+    case LK_ASM: {
+        AsmEffects e;
+        if (!IRO_DescribeAsm(node, &e) || e.writesMemory) {
+            BitVect_SetAll(IRO_FuncKills);
+            return;
+        }
+        for (uint32_t k = 0; k < e.entryCount; ++k) {
+            const AsmEffects::Entry &entry = e.entries[k];
+            if (entry.access == 1 || entry.access == 2 || entry.access == 4) {
+                if (IroVar *v = existingVar(entry.object))
+                    addVar(v, IRO_FuncKills);
+                else
+                    BitVect_SetBit(0, IRO_FuncKills);
+            }
+        }
+        if (e.calls) {
+            mergeWorstCaseKills(node);
+            // The clean-up actions in force at the instruction run when it
+            // raises.
+            if (node->statement && node->statement->actions)
+                BitVect_SetAll(IRO_FuncKills);
+        }
         return;
+    }
     default:
         return;
     }

@@ -1,4 +1,5 @@
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -51,6 +52,32 @@ bool hasHandlerAction(const Statement *s) {
 }
 
 bool throwsIntoHandler(LinearNode *y) { return y->statement && hasHandlerAction(y->statement) && IRO_NodeMayThrow(y); }
+
+// The code labels an asm statement may jump to, and whether it may go on
+// with the next statement; without the back end's description its one
+// jump target, falling through.
+struct AsmTransfer {
+    std::vector<CodeLabel *> labels;
+    bool fallsThrough = true;
+    bool fixedPosition = false;
+};
+
+AsmTransfer asmTransfer(const LinearNode *l) {
+    AsmTransfer t;
+    AsmEffects e;
+    if (IRO_DescribeAsm(l, &e)) {
+        for (uint32_t k = 0; k < e.labelCount && k < 16; ++k)
+            if (e.labels[k])
+                t.labels.push_back(e.labels[k]);
+        t.fallsThrough = t.labels.empty() || !e.noFallThrough;
+        t.fixedPosition = e.fixedPosition;
+    } else if (CodeLabel *target = InlineAsm_GetJumpTarget(l->asmStatement)) {
+        t.labels.push_back(target);
+    }
+    return t;
+}
+
+bool asmJumps(const LinearNode *l) { return l->kind == LK_ASM && !asmTransfer(l).labels.empty(); }
 
 // The nodes and node tables of the graphs built since the last reset, given
 // back at the next one: the passes rebuild the graph many times over a
@@ -267,12 +294,14 @@ void collectSuccessors(FNode *f, EdgeBuilder &e) {
             e.add(targetNode(t), true);
         break;
     }
-    case LK_ASM:
-        if (next)
+    case LK_ASM: {
+        AsmTransfer t = asmTransfer(l);
+        if (next && t.fallsThrough)
             e.add(next, false);
-        if (CodeLabel *t = InlineAsm_GetJumpTarget(l->asmStatement))
-            e.add(targetNode(t), true);
+        for (CodeLabel *label : t.labels)
+            e.add(targetNode(label), true);
         break;
+    }
     case LK_RETURN: case LK_END:
         break;
     default:
@@ -441,7 +470,7 @@ bool IRO_BuildflowGraph(LinearNode *first) {
                 ends = true;
                 break;
             case LK_FUNCCALL: case LK_ASM:
-                ends = throwsIntoHandler(y) || (y->kind == LK_ASM && InlineAsm_GetJumpTarget(y->asmStatement));
+                ends = throwsIntoHandler(y) || asmJumps(y);
                 break;
             default:
                 break;
@@ -485,7 +514,7 @@ bool IRO_BuildflowGraph(LinearNode *first) {
                 ends = nopBeforeLabel = throwsIntoHandler(y);
                 break;
             case LK_ASM:
-                ends = InlineAsm_GetJumpTarget(y->asmStatement) || throwsIntoHandler(y);
+                ends = asmJumps(y) || throwsIntoHandler(y);
                 break;
             default:
                 break;
@@ -547,7 +576,7 @@ void IRO_ComputeFlowEdges() {
         bool beginsWithLabel = f->first && f->first->kind == LK_LABEL, holdsCatch = false;
         for (LinearNode *n = f->first; n; n = n->next) {
             if (n->kind == LK_ASM)
-                if (CodeLabel *t = InlineAsm_GetJumpTarget(n->asmStatement))
+                for (CodeLabel *t : asmTransfer(n).labels)
                     targetNode(t)->isTarget = 1;
             if (n->statement)
                 for (EHActionRecord *a = n->statement->actions; a; a = a->next) {
@@ -582,8 +611,17 @@ bool IRO_Dominates(const FNode *a, const FNode *b) {
 }
 
 void IRO_ComputeReachability() {
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+    // A block holding a directive or an instruction whose place is fixed
+    // stays, reached or not.
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         f->asmEntry = 0;
+        for (LinearNode *n = f->first; n; n = n->next) {
+            if (n->kind == LK_ASM && asmTransfer(n).fixedPosition)
+                f->asmEntry = 1;
+            if (n == f->last)
+                break;
+        }
+    }
     if (!IRO_FirstNode)
         return;
     std::vector<FNode *> work;

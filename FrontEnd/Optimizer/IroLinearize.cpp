@@ -16,6 +16,7 @@
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -941,6 +942,15 @@ LinearNode *IRO_LinearizeExpr(ENode *e) {
     internal(__LINE__);
 }
 
+namespace {
+
+bool asmDescribed(const LinearNode *n) {
+    AsmEffects effects;
+    return IRO_DescribeAsm(n, &effects) && !effects.unknownEffects && !effects.transfersControl;
+}
+
+}  // namespace
+
 void IRO_Linearize(Statement *statements) {
     IRO_FirstLinear = IRO_LastLinear = nullptr;
     IRO_NumLinear = 0;
@@ -1006,8 +1016,11 @@ void IRO_Linearize(Statement *statements) {
         case ST_ASM:
             n = IRO_AllocLinearNode(LK_ASM);
             n->asmStatement = s;
-            // Nothing here tells what an inline instruction touches.
-            IRO_OptimizationBarrier = true;
+            // The passes follow an instruction the back end can describe and
+            // whose transfers stay within the flow graph; any other makes
+            // the function opaque.
+            if (!copts.optimizewithasm || !asmDescribed(n))
+                IRO_OptimizationBarrier = true;
             break;
         default:
             internal(__LINE__);

@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroType.h"
@@ -70,6 +71,8 @@ IroVar *wholeStore(LinearNode *n) {
     return v;
 }
 
+void asmReads(const LinearNode *n, const BitVector *defs, BitVector *uses);
+
 // What a single node reads by itself (its operands are nodes of their own).
 void nodeReads(LinearNode *n, const BitVector *defs, BitVector *uses) {
     switch (n->kind) {
@@ -91,10 +94,44 @@ void nodeReads(LinearNode *n, const BitVector *defs, BitVector *uses) {
         addMemory(n, defs, uses);
         break;
     case LK_ASM:
-        addAll(defs, uses);
+        asmReads(n, defs, uses);
         break;
     default:
         break;
+    }
+}
+
+IroVar *entryVar(const AsmEffects::Entry &entry) {
+    auto *v = entry.object ? static_cast<IroVar *>(entry.object->iroVar) : nullptr;
+    return v && v->index && v->index <= IRO_NumVars && v->object == entry.object ? v : nullptr;
+}
+
+void asmReads(const LinearNode *n, const BitVector *defs, BitVector *uses) {
+    AsmEffects e;
+    if (!IRO_DescribeAsm(n, &e)) {
+        addAll(defs, uses);
+        return;
+    }
+    for (uint32_t k = 0; k < e.entryCount; ++k)
+        if (e.entries[k].access == 0 || e.entries[k].access == 4)
+            if (IroVar *v = entryVar(e.entries[k]))
+                addUnlessDefined(v, defs, uses);
+    if (e.readsMemory)
+        addAll(defs, uses);
+    if (e.calls)
+        addMemory(n, defs, uses);
+}
+
+// The variables an asm node stores as a whole, each passed to `visit`.
+template <typename Visit> void asmWholeStores(const LinearNode *n, Visit visit) {
+    AsmEffects e;
+    if (!IRO_DescribeAsm(n, &e))
+        return;
+    for (uint32_t k = 0; k < e.entryCount; ++k) {
+        const AsmEffects::Entry &entry = e.entries[k];
+        IroVar *v = entry.access == 1 || entry.access == 4 ? entryVar(entry) : nullptr;
+        if (v && entry.offset == 0 && v->object->type && entry.size == v->object->type->size)
+            visit(v);
     }
 }
 
@@ -160,6 +197,8 @@ void IRO_ComputeLiveness() {
             nodeReads(n, f->kill, f->gen);
             if (IroVar *v = wholeStore(n))
                 BitVect_SetBit(v->index, f->kill);
+            if (n->kind == LK_ASM)
+                asmWholeStores(n, [f](IroVar *v) { BitVect_SetBit(v->index, f->kill); });
         });
     }
     BitVector *t;
@@ -206,6 +245,8 @@ void IRO_ComputeLiveness() {
             LinearNode *n = *it;
             if (IroVar *v = wholeStore(n))
                 BitVect_ClearBit(v->index, live);
+            if (n->kind == LK_ASM)
+                asmWholeStores(n, [live](IroVar *v) { BitVect_ClearBit(v->index, live); });
             IRO_CollectLiveReads(n, live);
             if (n->index >= IRO_NumLinear)
                 continue;

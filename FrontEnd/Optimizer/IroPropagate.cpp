@@ -132,7 +132,7 @@ void freshKills() { BitVect_Alloc(&IRO_FuncKills, IRO_NumVars + 1); }
 // What the node may change, into IRO_FuncKills; false when it changes
 // nothing. A handler's entry forgets everything.
 bool nodeKills(LinearNode *n, bool *all) {
-    *all = n->kind == LK_BEGINCATCH || n->kind == LK_ASM;
+    *all = n->kind == LK_BEGINCATCH;
     if (*all)
         return true;
     if (n->kind == LK_NOP || !IRO_IsSideEffectNode(n))
@@ -165,6 +165,45 @@ void replaceRead(LinearNode *X, LinearNode *source, ENode *sourceRef = nullptr) 
     }
     // A read of the source's variable instead.
     address->enode = CExpr_CopyNode(sourceRef ? sourceRef : source->a->enode);
+}
+
+// The back end puts a value that reaches an asm statement's read of a
+// whole variable into the instruction's operand.
+template <typename FirstReaching>
+void intoAsm(LinearNode *X, FNode *f, const BitVector *C, FirstReaching &firstReaching,
+             const std::vector<Assign> &records) {
+    using PropagateHook = void (*)(Statement *, Object *, ENode *);
+    auto propagate = reinterpret_cast<PropagateHook>(IRO_Hooks[5]);
+    AsmEffects e;
+    if (!propagate || !IRO_DescribeAsm(X, &e))
+        return;
+    std::vector<Object *> done;
+    for (uint32_t k = 0; k < e.entryCount; ++k) {
+        Object *o = e.entries[k].object;
+        auto *v = o ? static_cast<IroVar *>(o->iroVar) : nullptr;
+        if (!v || v->object != o || v->index > IRO_NumVars || std::find(done.begin(), done.end(), o) != done.end())
+            continue;
+        done.push_back(o);
+        // Read whole by every operand that names it, written by none.
+        bool whole = true;
+        for (uint32_t j = 0; j < e.entryCount; ++j)
+            if (e.entries[j].object == o)
+                whole = whole && e.entries[j].access == 0 && e.entries[j].offset == 0 && o->type &&
+                        e.entries[j].size == o->type->size;
+        if (!whole)
+            continue;
+        uint32_t id = firstReaching(v, C);
+        if (id == ~uint32_t{0})
+            continue;
+        const Assign &A = records[id];
+        if (!A.assignment->type || A.assignment->type->size != o->type->size ||
+            (A.sourceVar && A.node->loopDepth < f->loopDepth))
+            continue;
+        if (A.sourceVar)
+            propagate(X->asmStatement, o, A.sourceRef);
+        else if (A.source->enode)
+            propagate(X->asmStatement, o, A.source->enode);
+    }
 }
 
 }  // namespace
@@ -352,6 +391,8 @@ bool IRO_CopyAndConstantPropagation() {
                         replaceRead(X, A.source);
                 }
             }
+            if (X->kind == LK_ASM)
+                intoAsm(X, f, C, firstReaching, records);
             applyKills(X, C, nullptr);
             auto it = byNode.find(X);
             if (it != byNode.end())

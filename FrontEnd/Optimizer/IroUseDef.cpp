@@ -1,4 +1,5 @@
 #include "FrontEnd/Optimizer/IroUseDef.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -287,6 +288,46 @@ template <typename F> void forEachVarIn(const BitVector *vars, F &&visit) {
         }
 }
 
+// What an asm statement reads and writes by name: a use per variable it
+// reads, then a definition per variable it writes, a must definition only
+// when the whole variable is stored.
+void asmRecords(LinearNode *n, FNode *f) {
+    AsmEffects e;
+    if (!IRO_DescribeAsm(n, &e))
+        return;
+    auto varOf = [](const AsmEffects::Entry &entry) -> IroVar * {
+        auto *v = entry.object ? static_cast<IroVar *>(entry.object->iroVar) : nullptr;
+        return v && v->object == entry.object ? v : nullptr;
+    };
+    std::vector<IroVar *> read, written;
+    std::vector<bool> whole;
+    for (uint32_t k = 0; k < e.entryCount; ++k) {
+        const AsmEffects::Entry &entry = e.entries[k];
+        IroVar *v = varOf(entry);
+        if (!v)
+            continue;
+        if ((entry.access == 0 || entry.access == 4) && std::find(read.begin(), read.end(), v) == read.end())
+            read.push_back(v);
+        if (entry.access == 1 || entry.access == 2 || entry.access == 4) {
+            bool must = entry.access != 2 && entry.offset == 0 && v->object->type &&
+                        entry.size == v->object->type->size;
+            auto at = std::find(written.begin(), written.end(), v);
+            if (at == written.end()) {
+                written.push_back(v);
+                whole.push_back(must);
+            } else {
+                whole[size_t(at - written.begin())] = whole[size_t(at - written.begin())] && must;
+            }
+        }
+    }
+    for (IroVar *v : read) {
+        newUse(v, n, f);
+        noteAccess(v, f, nullptr);
+    }
+    for (size_t k = 0; k < written.size(); ++k)
+        noteAccess(written[k], f, newDef(written[k], n, f, whole[k]));
+}
+
 // A call or a read through a pointer reads the variables it may see there.
 void noteIndirectReaders(LinearNode *n, FNode *f, const std::vector<IroVar *> &globals) {
     if (readsMemory(n)) {
@@ -459,6 +500,8 @@ void IRO_UseDef() {
                 newUse(v, n, f);
                 noteAccess(v, f, nullptr);
             }
+            if (n->kind == LK_ASM)
+                asmRecords(n, f);
             noteIndirectReaders(n, f, globals);
             bool must = false;
             if (IroVar *v = definedVar(n, &must))

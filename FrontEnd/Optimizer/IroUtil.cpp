@@ -266,13 +266,18 @@ int IRO_NodeMayThrow(LinearNode *node) {
     // Without the back end's description an asm statement makes its
     // function opaque to the passes (the linearizer's barrier), so nothing
     // is moved across it and it is taken to raise nothing.
-    auto describe = reinterpret_cast<AsmEffectsHook>(IRO_Hooks[kAsmEffectsSlot]);
-    if (node->kind == LK_ASM && node->asmStatement && describe) {
-        AsmEffects effects;
-        describe(node->asmStatement, &effects);
+    AsmEffects effects;
+    if (IRO_DescribeAsm(node, &effects))
         return effects.calls ? 1 : 0;
-    }
     return 0;
+}
+
+bool IRO_DescribeAsm(const LinearNode *node, AsmEffects *effects) {
+    auto describe = reinterpret_cast<AsmEffectsHook>(IRO_Hooks[kAsmEffectsSlot]);
+    if (node->kind != LK_ASM || !node->asmStatement || !describe)
+        return false;
+    describe(node->asmStatement, effects);
+    return true;
 }
 
 int IRO_NodeCanReachHandler(LinearNode *node) {
@@ -980,6 +985,12 @@ LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root) {
                 copy->args[k] = IRO_CopyExprTree(list, root->args[k]);
         }
         break;
+    case LK_ASM:
+        // Each statement stands once in the rebuilt list, and propagation
+        // changes the instruction of one copy only.
+        if (root->asmStatement && IRO_Hooks[6])
+            copy->asmStatement = reinterpret_cast<Statement *(*)(Statement *)>(IRO_Hooks[6])(root->asmStatement);
+        break;
     default:
         break;
     }
@@ -1319,6 +1330,17 @@ void linkBefore(FNode *block, LinearNode *node, LinearList &list) {
     }
 }
 
+// The pre-linearizer moves a call's argument into a temporary when the
+// back end asks for one (an argument that allocates on the stack).
+bool argumentGoesToTemporary(LinearNode *call) {
+    auto needsTemp = reinterpret_cast<bool (*)(ENode *, ENode *)>(IRO_Hooks[3]);
+    ENode *e = BuildExpr(call);
+    for (ENodeList *a = e->args; a; a = a->next)
+        if (needsTemp(a->node, e))
+            return true;
+    return false;
+}
+
 // Forms the front end's linearization may split into several statements
 // (through temporaries it would make for good): such a value is left alone.
 bool splitsWhenLinearized(LinearNode *n) {
@@ -1331,7 +1353,7 @@ bool splitsWhenLinearized(LinearNode *n) {
         return n->op == ELAND || n->op == ELOR || n->op == ECOMMA || n->op == ENULLCHECK ||
                splitsWhenLinearized(n->a) || splitsWhenLinearized(n->b);
     case LK_FUNCCALL:
-        if (copts.opt_prelinearize && IRO_Hooks[3])
+        if (copts.opt_prelinearize && IRO_Hooks[3] && argumentGoesToTemporary(n))
             return true;
         for (int i = 0; i < n->argCount; ++i)
             if (splitsWhenLinearized(n->args[i]))

@@ -7,6 +7,8 @@
 // address decomposition and the shared services join this module later.
 #pragma once
 
+struct AsmEffects;
+
 #include <cstdint>
 
 struct ENode;
@@ -31,6 +33,9 @@ Object *IRO_GetEqualityTestVar(LinearNode *node);
 LinearNode *IRO_LeftmostOperand(LinearNode *node);
 LinearNode *IRO_GetNodeExpr(LinearNode *node);
 int IRO_NodeMayThrow(LinearNode *node);
+// The back end's description of an asm node's statement; false when there
+// is no statement or no hook, and the node must be taken at its worst.
+bool IRO_DescribeAsm(const LinearNode *node, AsmEffects *effects);
 int IRO_NodeCanReachHandler(LinearNode *node);
 
 // Tree comparisons; each answers 1 or 0.

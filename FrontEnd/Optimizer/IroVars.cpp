@@ -266,6 +266,25 @@ void IRO_RegisterActionVars(LinearNode *node, bool existingOnly) {
     }
 }
 
+// The objects an asm statement names get records (only marked when
+// `create` is off); one whose address it takes is addressed. A call in it
+// may run the clean-up actions in force.
+static void registerAsmObjects(LinearNode *n, bool create) {
+    AsmEffects e;
+    if (!IRO_DescribeAsm(n, &e))
+        return;
+    for (uint32_t k = 0; k < e.entryCount; ++k) {
+        Object *o = e.entries[k].object;
+        if (!hasVarKind(o))
+            continue;
+        IroVar *v = create ? IRO_RegisterVar(o, true, true, false) : static_cast<IroVar *>(o->iroVar);
+        if (v && e.entries[k].access == 3)
+            markAddressed(v);
+    }
+    if (e.calls && n->statement && n->statement->actions)
+        IRO_RegisterActionVars(n, !create);
+}
+
 void IRO_FindVariables() {
     IRO_FirstVar = IRO_LastVar = nullptr;
     IRO_NumVars = 0;
@@ -280,7 +299,9 @@ void IRO_FindVariables() {
             } else {
                 o->iroVar = nullptr;
             }
-        } else if (n->kind != LK_ASM && statementCanReachHandler(n)) {
+        } else if (n->kind == LK_ASM) {
+            registerAsmObjects(n, true);
+        } else if (statementCanReachHandler(n)) {
             IRO_RegisterActionVars(n, false);
         }
     }
@@ -307,7 +328,9 @@ void IRO_MarkAddressedVarsIn(LinearNode *first, const LinearNode *last) {
             auto *v = static_cast<IroVar *>(o->iroVar);
             if (v && !(n->flags & LN_IND) && (n->flags & LN_REFFED))
                 markAddressed(v);
-        } else if (n->kind != LK_ASM && statementCanReachHandler(n)) {
+        } else if (n->kind == LK_ASM) {
+            registerAsmObjects(n, false);
+        } else if (statementCanReachHandler(n)) {
             IRO_RegisterActionVars(n, true);
         }
         if (n == last)
@@ -410,9 +433,21 @@ void IRO_CheckUninitializedVars() {
                 if (IroVar *t = IRO_AssignedVar(n))
                     BitVect_SetBit(t->index, D[f->index]);
             } else if (n->kind == LK_ASM) {
-                // Nothing tells what an inline instruction writes: it may
+                // What it stores by name; an instruction the back end does
+                // not describe, or one storing memory by address, may
                 // define every variable.
-                BitVect_SetAll(D[f->index]);
+                AsmEffects e;
+                if (!IRO_DescribeAsm(n, &e) || e.writesMemory || e.calls) {
+                    BitVect_SetAll(D[f->index]);
+                } else {
+                    for (uint32_t k = 0; k < e.entryCount; ++k) {
+                        const AsmEffects::Entry &entry = e.entries[k];
+                        auto *v = entry.object ? static_cast<IroVar *>(entry.object->iroVar) : nullptr;
+                        if (v && v->object == entry.object && v->index < bits &&
+                            (entry.access == 1 || entry.access == 2 || entry.access == 4))
+                            BitVect_SetBit(v->index, D[f->index]);
+                    }
+                }
             }
             if (n == f->last)
                 break;

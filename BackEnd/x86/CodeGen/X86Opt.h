@@ -6,7 +6,10 @@
 
 struct CompilerRequestState;
 struct LinearNode;
+struct AsmEffects;
+struct ENode;
 struct Object;
+struct Statement;
 struct Type;
 
 // Builds the hook table and initializes the optimizer with it (per file).
@@ -29,6 +32,20 @@ void X86Opt_InitSubableOperators();
 // null; only for a function optimized at level 3 or above.
 Object *X86Opt_DivModRoutine(LinearNode *a, LinearNode *b);
 Object *X86Opt_SinCosRoutine(LinearNode *a, LinearNode *b);
+// What an inline-asm statement reads, writes and where it may go (slot 4).
+void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects);
+// Puts a known constant or another local in place of an operand that names
+// `object` (slot 5); leaves the instruction when no operand qualifies.
+void X86Opt_PropagateConstIntoAsm(Statement *statement, Object *object, ENode *value);
+// A copy of the statement with its own instruction record (slot 6).
+Statement *X86Opt_CopyAsmStatement(Statement *statement);
+// Whether an expression of the node's type may be propagated (slot 16).
+bool X86Opt_CanPropagateExpr(LinearNode *node);
+// Whether the expression calls alloca (flag bit 0: look for it by name;
+// with a realigned frame, any direct call counts), and so whether a direct
+// call's argument must be computed into a temporary first (slot 3).
+bool X86Opt_CallsAlloca(ENode *e, int flags);
+bool X86Opt_ArgNeedsTemp(ENode *argument, ENode *call);
 // The output file's name with ".log".
 void X86Opt_LogFileName(char *buffer, int size);
 

@@ -123,7 +123,7 @@ def last_dump(log, function):
     return "\n".join(line for line in dumps[-1].splitlines() if re.match(r"\s*\d+: ", line))
 
 
-def rewrite(name, source, present=(), gone=(), extra="", logged=(), reference="clang"):
+def rewrite(name, source, present=(), gone=(), extra="", logged=(), reference="clang", code=()):
     objects = []
     script = []
     for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c"):
@@ -133,6 +133,7 @@ def rewrite(name, source, present=(), gone=(), extra="", logged=(), reference="c
     script += [
         f"QZ_OPT_LOG=1 qzcomp -c -O1 {extra} t.c -o t.obj",
         "qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o t.exe t.obj " + libs,
+        "llvm-objdump -d --no-show-raw-insn t.obj > t.dis",
     ]
     # clang keeps the x87's excess precision where C wants a rounded value
     # (the value of a float assignment): such rows compare with -O0.
@@ -163,6 +164,13 @@ def rewrite(name, source, present=(), gone=(), extra="", logged=(), reference="c
         for pattern in logged:
             if not re.search(pattern, log, flags=re.M):
                 return f"log lacks {pattern!r}"
+        if code:
+            with open(os.path.join(work, "t.dis")) as f:
+                body = re.search(r"(?ms)^[0-9a-f]+ <_f>:\n(.*?)(?:^$|\Z)", f.read())
+            text = body.group(1) if body else ""
+            for pattern in code:
+                if not re.search(pattern, text, flags=re.M):
+                    return f"code of f lacks {pattern!r}\n{text}"
         if not present and not gone:
             return None  # a function the passes leave alone has no dump
         dump = last_dump(log, "f")
@@ -513,12 +521,36 @@ CASES += [
     rewrite("a store before a call that reads it through memory stays",
             "int g;\nint h(void) { return g; }\nint f(int a) { g = a; a = h(); g = 5; return a; }\n"
             + calls("%d", INTS), extra=O2, present=[r"(?s)Operand g\b.*Operand h\b"]),
-    # Inline assembler holds the passes back: what it reads by name no chain
-    # sees, so no dead-store step may run there, not even after the loop.
+    # What inline assembler reads by name is a use of the variable, on every
+    # pass of the loop too.
     rewrite("a store that inline assembler reads on the next pass stays",
             "int f(int k) {\n  int a = k, c = 0, i;\n  for (i = 0; i < 3; ++i) {\n"
             "    __asm {\n      mov eax, a\n      add eax, 5\n      mov c, eax\n    }\n    a = c;\n  }\n"
             "  return c;\n}\n" + calls("%d", INTS), extra=O2),
+]
+
+# A function holding inline assembler is optimized around what the back end
+# says each instruction reads, writes and where it jumps.
+CASES += [
+    rewrite("around an asm statement that names neither, a constant folds and a dead store goes",
+            "int f(int k) {\n  int x, y, r;\n  x = 1;\n  x = k * 2;\n  y = 5;\n"
+            "  __asm {\n    mov eax, k\n    mov r, eax\n  }\n  return x + y * 3 + r;\n}\n"
+            + calls("%d", INTS), extra=O2, present=[r"Asm", r"Operand 15\b"], gone=[r"Operand [xy]\b"]),
+    rewrite("a store stays before an asm statement that reads memory through a register",
+            "int g;\nint f(int *p, int k) {\n  int r;\n  g = k + 1;\n"
+            "  __asm {\n    mov ecx, p\n    mov eax, [ecx]\n    mov r, eax\n  }\n  g = 0;\n  return r;\n}\n"
+            "int main(void) { printf(\"%d\\n\", f(&g, 4)); printf(\"%d %d\\n\", f(&g, -9), g); return 0; }\n",
+            extra=O2, present=[r"(?s)Operand g\b.*Asm.*Operand g\b"]),
+    # Were the jump's edge lost, the label's block would follow only the
+    # instruction that stores r, and r = 1 would be a dead store.
+    rewrite("an asm jump keeps its edge to its label",
+            "int f(int k) {\n  int r, y = 5;\n  r = 1;\n  __asm {\n    cmp k, 3\n    je skip\n    mov r, 2\n"
+            "  skip:\n  }\n  return r * 10 + y * 3;\n}\n" + calls("%d", INTS + ["3"]), extra=O2,
+            present=[r"Operand r <assigned>", r"Label skip", r"Operand 15\b"]),
+    rewrite("a known value goes into the asm operand that reads it",
+            "int f(int k) {\n  int x = 5, r;\n  __asm {\n    mov eax, x\n    add eax, k\n    mov r, eax\n  }\n"
+            "  return r;\n}\n" + calls("%d", INTS), extra=O2, present=[r"Asm"], gone=[r"Operand x\b"],
+            code=[r"movl\s+\$5, %eax"]),
 ]
 
 # Propagation of assigned values and value ranges at -O2.
