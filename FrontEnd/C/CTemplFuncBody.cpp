@@ -17,6 +17,7 @@
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CFuncCtorInit.h"
 #include "FrontEnd/C/CIRNames.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
@@ -467,6 +468,23 @@ void setupArguments(Object *function)
 {
     auto *ft = static_cast<FunctionType *>(function->type);
     NameNode *hiddenName = NameTable_GetName("@temp_ptr@");
+    // A constructor of an instance that gained virtual bases through its
+    // arguments takes the most-derived flag after `this`, which the
+    // template's own body never had.
+    if ((ft->flags & FUNC_FLAGS_CONSTRUCTOR) && patternClass && instanceClass &&
+        (instanceClass->flags & CLASS_FLAGS_HAS_VBASES) && !instanceClass->sominfo &&
+        !(patternClass->flags & CLASS_FLAGS_HAS_VBASES)) {
+        if (!CFunc_Arguments)
+            internal(__LINE__);
+        Object *flag = CParser_NewLocalObject(nullptr, false);
+        flag->name = no_name_node;
+        flag->type = &stunsignedint;
+        CFunc_SetupLocalVarInfo(flag);
+        auto *cell = static_cast<ObjectList *>(Mem_FunctionAlloc(sizeof(ObjectList)));
+        cell->object = flag;
+        cell->next = CFunc_Arguments->next;
+        CFunc_Arguments->next = cell;
+    }
     FunctionParam *p = ft->args;
     bool hidden = false;
     for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
@@ -646,10 +664,35 @@ bool thisFormsPlaced(const ENode *e)
     return !any;
 }
 
+bool substitutable(const ENode *e);
+
+// A constructor's initializers as the template wrote them: each entry's
+// arguments are substituted and its base or member found in the instance.
+const ENode *keptCtorInits(const ENode *e)
+{
+    return e && e->type == ETEMPLDEP && e->subkind == 6 && e->left && e->left->type == ECTORINIT ? e->left : nullptr;
+}
+
+bool ctorInitsSubstitutable(const ENode *inits)
+{
+    for (const auto *entry = static_cast<const CtorInitializer *>(inits->payload); entry; entry = entry->next) {
+        if (entry->built || (entry->ismember ? !entry->member || !entry->member->name : !entry->base))
+            return false;
+        if (!entry->ismember && (namesUnreadMember(entry->base) || namesPattern(entry->base)))
+            return false;
+        for (const ENodeList *l = entry->arguments; l; l = l->next)
+            if (!substitutable(l->node))
+                return false;
+    }
+    return true;
+}
+
 bool substitutable(const ENode *e)
 {
     if (!e)
         return true;
+    if (const ENode *inits = keptCtorInits(e))
+        return ctorInitsSubstitutable(inits);
     if (namesPatternEntity(e) || (packedClass && !thisFormsPlaced(e)))
         return false;
     // Nodes the packed form does not hold.
@@ -764,6 +807,44 @@ bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
             return false;
     }
     return true;
+}
+
+// A constructor's initializers for the instance `c`: a copy of each entry,
+// in the same order, with its arguments substituted, a base's type
+// substituted and a member's entry the instance's member of that name; the
+// entries are built from the last to the first, as they were written.
+CtorInitializer *substCtorInits(CtorInitializer *chain, ClassType *c, TemplSubstContext *ctx)
+{
+    std::vector<CtorInitializer *> entries;
+    for (CtorInitializer *e = chain; e; e = e->next)
+        entries.push_back(e);
+    CtorInitializer *rest = nullptr;
+    for (size_t i = entries.size(); i-- > 0;) {
+        CtorInitializer *from = entries[i];
+        if (from->built)
+            internal(__LINE__);
+        auto *entry = static_cast<CtorInitializer *>(Mem_FunctionAlloc(sizeof(CtorInitializer)));
+        *entry = *from;
+        entry->next = rest;
+        for (ENodeList *l = entry->arguments; l; l = l->next)
+            retype(l->node, ctx);
+        entry->arguments = CTemplTool_SubstExprList(entry->arguments, ctx);
+        if (entry->ismember) {
+            ClassMember *found = nullptr;
+            for (ClassMember *m = c->ivars; m && !found; m = m->next)
+                if (m->name == from->member->name)
+                    found = m;
+            if (!found)
+                internal(__LINE__);
+            entry->member = found;
+        } else if (CTemplTool_IsDependentType(entry->base)) {
+            uint32_t qual = 0;
+            entry->base = CTemplTool_SubstType(entry->base, &qual, ctx);
+        }
+        CFunc_BuildCtorInitializer(entry);
+        rest = entry;
+    }
+    return rest;
 }
 
 // The cases whose values the instance's arguments give: each bound must
@@ -950,7 +1031,9 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
     CScope_SaveScope(&saved);
     int32_t index;
     CPrep_InsertTokens(tokens, &index);
-    bool ok = next() == '{';
+    // A constructor's body may begin with its initializers.
+    int16_t opening = next();
+    bool ok = opening == '{' || (opening == ':' && (pt->flags & FUNC_FLAGS_CONSTRUCTOR));
     CFunc_TemplateBody = body;
     auto leave = [&] {
         CFunc_TemplateBody = nullptr;
@@ -990,8 +1073,6 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
 // tokens; a member's `this` names its class, which the instance's takes.
 bool signatureFits(const FunctionType *ft)
 {
-    if (ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_CONVERSION))
-        return false;
     if (namesUnreadMember(ft->result) || namesPattern(ft->result))
         return false;
     for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
@@ -1205,6 +1286,16 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
                 CError_RestorePosOverride(&before);
                 s = last;
                 continue;
+            }
+            if (keptCtorInits(s->expr)) {
+                ClassType *c = CScope_CurrentClass;
+                if (!c)
+                    internal(__LINE__);
+                ENode *inits = s->expr->left;
+                inits->payload = substCtorInits(static_cast<CtorInitializer *>(inits->payload), c, ctx);
+                s->expr = inits;
+                CFunc_CheckMemberInitializers(c, static_cast<CtorInitializer *>(inits->payload));
+                break;
             }
             s->expr = subst(s->expr, ctx);
             break;

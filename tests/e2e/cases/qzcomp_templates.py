@@ -711,6 +711,20 @@ CASES = [
     reported("an alignment attribute after a class template",
              "template <class T> struct A { T t; } __attribute__((aligned(16)));\n", 1, ")",
              "illegal or unsupported __attribute__", nth=3),
+    # A constructor's initializers are checked for each instance, at the
+    # constructor's line, on both roads; a const member of class type is
+    # its own constructor's business.
+    *[reported(f"a class template's constructor that leaves out a {what}{road}",
+               f"template <class T> struct A {{\n  T v;\n  {decl}\n  A(T x) : v(x) {{}}\n}};\n"
+               "int g() { A<int> a(1); return a.v; }\n", 4, None, f"{message}\n (instantiating: 'A<int>')", args=args)
+      for what, decl, message in (
+          ("reference member", "int &r;", "'&' reference member 'r' is not initialized"),
+          ("const member", "const T c;", "const member 'c' is not initialized"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    *[accepted("a class template's constructor that leaves a const member of class type to its constructor" + road,
+               "struct S { S(); };\ntemplate <class T> struct A {\n  T v;\n  const S s;\n  A(T x) : v(x) {}\n};\n"
+               "int g() { A<int> a(1); return a.v; }\n", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     reported("a dependent name without typename", "#pragma warn_no_typename on\n"
              "template <class T> struct W { T::type t; };\n", 2, "type", "'typename' is missing in template argument "
              "dependent qualified type", kind="Warning"),
