@@ -175,6 +175,15 @@ Type *mapPattern(Type *t)
 // same name and parameters.
 Object *instanceMember(Object *o)
 {
+    if (o->datatype == DATA_KIND_DATA) {
+        // A static data member: the instance's of the same name.
+        for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
+            auto *c = static_cast<Object *>(l->object);
+            if (c->otype == ENTRY_KIND_OBJECT && c->datatype == DATA_KIND_DATA)
+                return c;
+        }
+        internal(__LINE__);
+    }
     Object *found = nullptr;
     for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
         auto *c = static_cast<Object *>(l->object);
@@ -211,11 +220,12 @@ void mapCallInfo(ENode *e)
         copy->namingClass = instanceClass;
     if (copy->memberClass == patternClass)
         copy->memberClass = instanceClass;
+    // Functions the class's bases declare (a base's member template named
+    // from the class) are the instance's as they are.
     if (info->candidates) {
         auto *first = static_cast<Object *>(info->candidates->object);
-        if (first->otype != ENTRY_KIND_OBJECT || !isPatternMember(first))
-            internal(__LINE__);
-        copy->candidates = CScope_FindName(instanceClass->members, first->name);
+        if (first->otype == ENTRY_KIND_OBJECT && isPatternMember(first))
+            copy->candidates = CScope_FindName(instanceClass->members, first->name);
     }
     e->payload = copy;
 }
@@ -618,12 +628,27 @@ bool mappableFunction(const Object *o)
     return true;
 }
 
-// What names the template's own entities: only `this` and the functions an
-// instance has as its own are taken over.
+// A static data member of the class whose member body is read packed, read
+// or written as its instance's own: its type depends on nothing, and it is
+// no constant whose value the body may have folded.
+bool mappableData(const Object *o)
+{
+    if (!packedClass || o->nspace != packedClass->members || o->otype != ENTRY_KIND_OBJECT ||
+        o->datatype != DATA_KIND_DATA || !o->type || CTemplTool_IsDependentType(o->type) || namesPattern(o->type) ||
+        CParser_IsConstType(o->type, o->qual))
+        return false;
+    for (ScopeObjectList *l = CScope_FindName(packedClass->members, o->name); l; l = l->next)
+        if (l->object == o)
+            return !l->next;
+    return false;
+}
+
+// What names the template's own entities: only `this`, the functions an
+// instance has as its own and its static data members are taken over.
 bool namesPatternEntity(const ENode *e)
 {
     if (e->object && e->object->datatype != DATA_KIND_LOCAL && inPatternScope(e->object->nspace) &&
-        !mappableFunction(e->object))
+        !mappableFunction(e->object) && !(e->type == EOBJREF && mappableData(e->object)))
         return true;
     if (e->type == EOBJACCESS && e->payload) {
         const auto *info = static_cast<const CallInfo *>(e->payload);
@@ -804,6 +829,12 @@ bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
         ctx.tentative = true;
         Type *substituted = CTemplTool_SubstType(t->type, nullptr, &ctx);
         if (!substituted || substituted->kind == TK_ARRAY || substituted->kind == TK_FUNC)
+            return false;
+        // A reference to a function: the qualifiers written on the
+        // parameter's type do not apply to it, which its tokens settle.
+        if (substituted->kind == TK_POINTER && (static_cast<PointerType *>(substituted)->qual & Q_REFERENCE) &&
+            static_cast<PointerType *>(substituted)->target &&
+            static_cast<PointerType *>(substituted)->target->kind == TK_FUNC)
             return false;
     }
     return true;
@@ -989,8 +1020,28 @@ namespace {
 // Reads a template's body (its tokens, from `{`) now, for a copy of its
 // function so that the template keeps its own state, and packs it; null
 // when the body holds what the packed road does not instantiate.
+// `x.~T()` or `p->~T()`: a dependent member access keeps no mark that it
+// names a destructor, so the instance would look for a member `T`.
+bool destroysThroughMember(const TokenList &tokens)
+{
+    constexpr int16_t kTokArrow = 370;
+    for (uint32_t i = 0; i + 1 < tokens.count; ++i) {
+        int16_t t = tokens.tokens[i].code;
+        if (t != '.' && t != kTokArrow)
+            continue;
+        uint32_t n = i + 1;
+        if (tokens.tokens[n].code == CTOK_TEMPLATE && n + 1 < tokens.count)
+            ++n;
+        if (tokens.tokens[n].code == '~')
+            return true;
+    }
+    return false;
+}
+
 InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, const FunctionType *names = nullptr)
 {
+    if (destroysThroughMember(*tokens))
+        return nullptr;
     auto *pattern = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     *pattern = *function;
     const size_t size = CDecl_IsMemberFunctionType(function->type) ? sizeof(MemberFunctionType) : sizeof(FunctionType);
@@ -1132,9 +1183,18 @@ bool membersReachable(ClassTemplateRecord *templ)
     return true;
 }
 
+// A static data member the instance's body reaches by name: of a type that
+// depends on nothing, and no constant (whose value a body folds).
+bool staticDataFits(const Object *o, ClassTemplateRecord *templ)
+{
+    return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type &&
+           !CTemplTool_IsDependentType(o->type) && !namesPattern(o->type) && !CParser_IsConstType(o->type, o->qual);
+}
+
 // A member body of such a class that names what the instance does not take
 // over by name: an enumerator (its value may depend on the arguments and is
-// folded where it is read) or a static data member.
+// folded where it is read) or a static data member that is a constant or of
+// a dependent type.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
     // A query of a type folds where it is read: of the class (through its
@@ -1163,7 +1223,8 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
                 return true;
             if (kind == ENTRY_KIND_OBJECT) {
                 const auto *o = static_cast<const Object *>(l->object);
-                if (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC)
+                if (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC &&
+                    !staticDataFits(o, templ))
                     return true;
             }
         }
