@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
@@ -1389,6 +1390,17 @@ void CDecl_RecomputeEnumType(EnumType *tenum)
     setEnumerators(tenum);
 }
 
+namespace {
+
+// Enumerations of templates with a value known only in an instance: the
+// template's own enumerators count on from 0, so what reads them where the
+// template is defined reads no instance's value.
+std::unordered_set<const EnumType *> dependentEnums;
+
+}  // namespace
+
+bool CDecl_EnumDependsOnParameters(const EnumType *tenum) { return dependentEnums.count(tenum) != 0; }
+
 EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
 {
     if (!tenum) {
@@ -1444,6 +1456,8 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
                 running = vtype;
             else if (!dependentConstant)
                 CError_Error(25);
+            else
+                dependentEnums.insert(tenum);
             // A value that depends on template parameters is known only
             // in an instance; the template's own enumerator counts on from 0.
         } else if (!first) {
@@ -2815,6 +2829,7 @@ void CDecl_ResetState()
     anonStruct = nullptr;
     anonAfter = nullptr;
     anonBase = 0;
+    dependentEnums.clear();
 }
 
 void CDecl_EndDeclaration() {}

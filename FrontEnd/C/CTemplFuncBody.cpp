@@ -152,6 +152,23 @@ ClassType *packedClass = nullptr;
 ClassType *patternClass = nullptr;
 ClassType *instanceClass = nullptr;
 
+// The instance's enumeration for one the pattern declares: the one its
+// first enumerator's name names there.
+Type *instanceEnum(EnumType *t)
+{
+    const auto *first = static_cast<const EnumConstEntry *>(t->enumerators);
+    if (!first)
+        internal(__LINE__);
+    for (ScopeObjectList *l = CScope_FindName(instanceClass->members, first->name); l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_ENUMCONST) {
+            Type *theirs = static_cast<EnumConstEntry *>(l->object)->type;
+            if (!theirs || theirs->kind != TK_ENUM)
+                internal(__LINE__);
+            return theirs;
+        }
+    internal(__LINE__);
+}
+
 // `t` with the pattern at its root (through pointers and references) the
 // instance.
 Type *mapPattern(Type *t)
@@ -160,6 +177,8 @@ Type *mapPattern(Type *t)
         return t;
     if (t == patternClass)
         return instanceClass;
+    if (t->kind == TK_ENUM && static_cast<EnumType *>(t)->scope == patternClass->members)
+        return instanceEnum(static_cast<EnumType *>(t));
     if (t->kind != TK_POINTER)
         return t;
     auto *p = static_cast<PointerType *>(t);
@@ -691,6 +710,17 @@ bool thisFormsPlaced(const ENode *e)
 
 bool substitutable(const ENode *e);
 
+// An enumeration of the class whose member body is read packed whose
+// values depend on nothing: its enumerators are the same constants in every
+// instance, typed by the instance's own enumeration.
+bool mappableEnum(const Type *t)
+{
+    if (!packedClass || !t || t->kind != TK_ENUM)
+        return false;
+    const auto *tenum = static_cast<const EnumType *>(t);
+    return tenum->scope == packedClass->members && tenum->enumerators && !CDecl_EnumDependsOnParameters(tenum);
+}
+
 // A constructor's initializers as the template wrote them: each entry's
 // arguments are substituted and its base or member found in the instance.
 const ENode *keptCtorInits(const ENode *e)
@@ -741,7 +771,9 @@ bool substitutable(const ENode *e)
     // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
     // the instance's member makes of it.
     bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
-    if ((namesPattern(e->rtype) && !(isThisForm(e) && rootIsPackedClass(e->rtype))) || namesUnreadMember(e->rtype) ||
+    if ((namesPattern(e->rtype) && !(isThisForm(e) && rootIsPackedClass(e->rtype)) &&
+         !(e->type == EINTCONST && mappableEnum(e->rtype))) ||
+        namesUnreadMember(e->rtype) ||
         (e->type == ETEMPLDEP && !qualifiedCall &&
          (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
         return false;
@@ -1192,9 +1224,9 @@ bool staticDataFits(const Object *o, ClassTemplateRecord *templ)
 }
 
 // A member body of such a class that names what the instance does not take
-// over by name: an enumerator (its value may depend on the arguments and is
-// folded where it is read) or a static data member that is a constant or of
-// a dependent type.
+// over by name: an enumerator of an enumeration with a value that depends
+// on the arguments (it is folded where it is read) or a static data member
+// that is a constant or of a dependent type.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
     // A query of a type folds where it is read: of the class (through its
@@ -1219,7 +1251,14 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
             // A member type that is the class or one of its own types: a
             // use the tree does not keep (a handler's type) would stay the
             // template's.
-            if (kind == 0 || (kind == 1 && namesPattern(static_cast<const TypedefEntry *>(l->object)->type)))
+            if (kind == 0) {
+                const Type *t = static_cast<const EnumConstEntry *>(l->object)->type;
+                if (!t || t->kind != TK_ENUM || static_cast<const EnumType *>(t)->scope != templ->members ||
+                    CDecl_EnumDependsOnParameters(static_cast<const EnumType *>(t)))
+                    return true;
+                continue;
+            }
+            if (kind == 1 && namesPattern(static_cast<const TypedefEntry *>(l->object)->type))
                 return true;
             if (kind == ENTRY_KIND_OBJECT) {
                 const auto *o = static_cast<const Object *>(l->object);
