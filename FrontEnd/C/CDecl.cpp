@@ -2551,7 +2551,14 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
     // arguments are made from the function type instead.
     if (obj->nspace && obj->nspace->ownerClass)
         info->prototypeScope = nullptr;
-    CFunc_ParseFuncDef(obj, info, nullptr, false, 0, nullptr);
+    // An instance's member defined under other parameter names than its
+    // class's is read in a scope of those names over the class's: the body
+    // sees them too.
+    ScopeRecord *over = CScope_Current;
+    if (!over || !obj->nspace || !obj->nspace->ownerClass || over->parent != obj->nspace || over->name ||
+        over->ownerClass || !over->permanent || over->templateParams || over->parameters)
+        over = nullptr;
+    CFunc_ParseFuncDef(obj, info, nullptr, false, 0, over);
     CBrowse_AddEntry(obj, info->browseFile, info->browseFile, info->browseOffset, CPrep_BrowserFileOffset());
     if (copts.cplusplus && lookAhead() == ';')
         next();

@@ -1291,10 +1291,23 @@ void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, Temp
     const bool reachable = membersReachable(templ) && def->member->nspace == templ->members;
     if (reachable ? namesUnmappedMember(def->tokens, templ) : namesOwnClass(def->tokens, templ))
         return;
+    // A definition that names the class's parameters otherwise sees its own
+    // names, standing for the same parameters, around the class's scope.
+    ScopeRecord *renamed = nullptr;
+    for (TemplateParam *a = first ? nullptr : def->params, *b = templ->templ.params; a && b; a = a->next, b = b->next)
+        if (a->name != b->name && !renamed) {
+            renamed = CScope_NewNamespace(nullptr, true);
+            renamed->templateParams = 1;
+            renamed->parent = templ->members;
+        }
+    if (renamed)
+        for (TemplateParam *a = def->params; a; a = a->next)
+            if (!CTemplTool_DeclareTemplParam(renamed, a))
+                return;
     ClassType *outer = packedClass;
     packedClass = reachable ? templ : nullptr;
     try {
-        def->packed = packBody(def->member, &def->tokens, nullptr, written);
+        def->packed = packBody(def->member, &def->tokens, renamed, written);
     } catch (...) {
         packedClass = outer;
         throw;
