@@ -94,7 +94,7 @@ int main()
         Over<Mid> om;
         Over<V> ov;
         printf("%d %d %d %d %d\n", om.v, om.m, om.o, ov.v, ov.o);
-        Wrap<Mid> wm(1);
+        Wrap<Mid> wm(5);
         Wrap<V> wv(2);
         printf("%d %d %d\n", wm.v, wm.m, wv.v);
         {
