@@ -457,9 +457,9 @@ bool parseConstant(CInt64 *value, Type **type, ENode **parsed = nullptr)
     return true;
 }
 
-// A stand-in for the initializer, default-argument and function-body parsers:
-// the text is skipped as balanced brackets up to a `,` or `;` at depth 0
-// (and `)` for a default argument), or to the end of a braced body.
+// After a declaration that was refused: its remaining text is passed over
+// as balanced brackets up to a `,` or `;` at depth 0 (and `)` when asked),
+// or to the end of a braced body.
 void skipBalanced(bool toClosingParen)
 {
     int depth = 0;
@@ -972,9 +972,17 @@ Type *CDecl_ParseConversionType(uint32_t *qual)
     if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == TOK_LOGAND && copts.experimental)) {
         CDecl_ParsePointerOperators(&info, false);
     } else if (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON)) {
-        // Member pointers need the member-pointer declarators.
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("member pointer declarators");
+        // `operator int C::*()`: a member pointer, perhaps with more
+        // pointer operators after it.
+        LookupResult result{};
+        if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified &&
+            CurTokenCode == '*' && result.scope && result.scope->ownerClass) {
+            CMemPtr_MakeMemberPointerType(&info, result.scope->ownerClass);
+            if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == TOK_LOGAND && copts.experimental))
+                CDecl_ParsePointerOperators(&info, false);
+        } else {
+            CError_Error(22);
+        }
     }
     *qual |= info.qual;
     return info.type;
@@ -1274,7 +1282,6 @@ void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params)
 
 bool CDecl_ParseConstant(CInt64 *value, Type **type) { return parseConstant(value, type); }
 
-void CDecl_StandInSkipBalanced(bool toClosingParen) { skipBalanced(toClosingParen); }
 
 // ==== enumerations ========================================================
 

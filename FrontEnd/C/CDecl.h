@@ -539,6 +539,3 @@ bool CDecl_IsEnclosingFunctionLocal(const Object *object);
 // An integral constant expression's value and integral type; false, with
 // nothing reported, when the expression is not one.
 bool CDecl_ParseConstant(CInt64 *value, Type **type);
-// Stand-in until initializers and default arguments are parsed: skips
-// balanced text up to a `,` or `;` (and `)` when asked) at depth 0.
-void CDecl_StandInSkipBalanced(bool toClosingParen);
