@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
@@ -456,9 +457,9 @@ bool parseConstant(CInt64 *value, Type **type, ENode **parsed = nullptr)
     return true;
 }
 
-// A stand-in for the initializer, default-argument and function-body parsers:
-// the text is skipped as balanced brackets up to a `,` or `;` at depth 0
-// (and `)` for a default argument), or to the end of a braced body.
+// After a declaration that was refused: its remaining text is passed over
+// as balanced brackets up to a `,` or `;` at depth 0 (and `)` when asked),
+// or to the end of a braced body.
 void skipBalanced(bool toClosingParen)
 {
     int depth = 0;
@@ -971,9 +972,17 @@ Type *CDecl_ParseConversionType(uint32_t *qual)
     if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == TOK_LOGAND && copts.experimental)) {
         CDecl_ParsePointerOperators(&info, false);
     } else if (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON)) {
-        // Member pointers need the member-pointer declarators.
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("member pointer declarators");
+        // `operator int C::*()`: a member pointer, perhaps with more
+        // pointer operators after it.
+        LookupResult result{};
+        if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified &&
+            CurTokenCode == '*' && result.scope && result.scope->ownerClass) {
+            CMemPtr_MakeMemberPointerType(&info, result.scope->ownerClass);
+            if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == TOK_LOGAND && copts.experimental))
+                CDecl_ParsePointerOperators(&info, false);
+        } else {
+            CError_Error(22);
+        }
     }
     *qual |= info.qual;
     return info.type;
@@ -1273,7 +1282,6 @@ void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params)
 
 bool CDecl_ParseConstant(CInt64 *value, Type **type) { return parseConstant(value, type); }
 
-void CDecl_StandInSkipBalanced(bool toClosingParen) { skipBalanced(toClosingParen); }
 
 // ==== enumerations ========================================================
 
@@ -1389,6 +1397,17 @@ void CDecl_RecomputeEnumType(EnumType *tenum)
     setEnumerators(tenum);
 }
 
+namespace {
+
+// Enumerations of templates with a value known only in an instance: the
+// template's own enumerators count on from 0, so what reads them where the
+// template is defined reads no instance's value.
+std::unordered_set<const EnumType *> dependentEnums;
+
+}  // namespace
+
+bool CDecl_EnumDependsOnParameters(const EnumType *tenum) { return dependentEnums.count(tenum) != 0; }
+
 EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
 {
     if (!tenum) {
@@ -1450,8 +1469,10 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
                 running = vtype;
             else if (!dependentConstant)
                 CError_Error(25);
-            else
+            else {
                 dependentBase = dependentConstant;
+                dependentEnums.insert(tenum);
+            }
             // A value that depends on template parameters is known only
             // in an instance; the template's own enumerator counts on from 0.
         } else if (dependentBase) {
@@ -2549,7 +2570,14 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
     // arguments are made from the function type instead.
     if (obj->nspace && obj->nspace->ownerClass)
         info->prototypeScope = nullptr;
-    CFunc_ParseFuncDef(obj, info, nullptr, false, 0, nullptr);
+    // An instance's member defined under other parameter names than its
+    // class's is read in a scope of those names over the class's: the body
+    // sees them too.
+    ScopeRecord *over = CScope_Current;
+    if (!over || !obj->nspace || !obj->nspace->ownerClass || over->parent != obj->nspace || over->name ||
+        over->ownerClass || !over->permanent || over->templateParams || over->parameters)
+        over = nullptr;
+    CFunc_ParseFuncDef(obj, info, nullptr, false, 0, over);
     CBrowse_AddEntry(obj, info->browseFile, info->browseFile, info->browseOffset, CPrep_BrowserFileOffset());
     if (copts.cplusplus && lookAhead() == ';')
         next();
@@ -2827,6 +2855,7 @@ void CDecl_ResetState()
     anonStruct = nullptr;
     anonAfter = nullptr;
     anonBase = 0;
+    dependentEnums.clear();
 }
 
 void CDecl_EndDeclaration() {}

@@ -477,6 +477,9 @@ void CDecl_AddAnonStructField(NameNode *name, Type *type, uint32_t qual, uint32_
 
 // The start and the end of a compile: drops the module's state.
 void CDecl_ResetState();
+// An enumeration of a template one of whose values depends on the
+// template's parameters.
+bool CDecl_EnumDependsOnParameters(const EnumType *tenum);
 // One more level of nested declaration parsing; deeper than any real
 // declaration ends the compile ("declaration syntax error") instead of the
 // stack.
@@ -536,6 +539,3 @@ bool CDecl_IsEnclosingFunctionLocal(const Object *object);
 // An integral constant expression's value and integral type; false, with
 // nothing reported, when the expression is not one.
 bool CDecl_ParseConstant(CInt64 *value, Type **type);
-// Stand-in until initializers and default arguments are parsed: skips
-// balanced text up to a `,` or `;` (and `)` when asked) at depth 0.
-void CDecl_StandInSkipBalanced(bool toClosingParen);

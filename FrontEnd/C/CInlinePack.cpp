@@ -18,6 +18,7 @@
 #include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CFuncCtorInit.h"
 #include "FrontEnd/C/CIRNames.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
@@ -273,6 +274,26 @@ ENode *copy(CopyState &st, ENode *e)
             *argTail = nullptr;
             info->object = copy(st, from->object);
             c->payload = info;
+        }
+        break;
+    case ECTORINIT:
+        // A template constructor's initializers: each entry is kept as
+        // written (its arguments, base type or the template's member), and
+        // is built only once the instance's arguments are put in.
+        if (e->payload) {
+            CtorInitializer *first = nullptr, **tail = &first;
+            for (const auto *from = static_cast<const CtorInitializer *>(e->payload); from; from = from->next) {
+                if (from->built && st.mode == 2)
+                    internal(__LINE__);
+                auto *entry = static_cast<CtorInitializer *>(alloc(st.mode, sizeof(CtorInitializer)));
+                *entry = *from;
+                entry->next = nullptr;
+                entry->arguments = copyList(st, from->arguments);
+                entry->expression = copy(st, from->expression);
+                *tail = entry;
+                tail = &entry->next;
+            }
+            c->payload = first;
         }
         break;
     case ETEMP:

@@ -1150,29 +1150,3 @@ void CParser_Cleanup()
     CParser_ExceptionStruct = CParser_MemberFunctionPointerStruct = nullptr;
 }
 
-// ---- stand-in until the declarators, templates and bodies land ----------
-// Consumes the rest of a declaration the compiler cannot translate yet: up
-// to its ";" (left current), or to the "}" that closes a body (with a ";"
-// right after it, that one).
-void CParser_SkipToDeclarationEnd()
-{
-    int depth = 0;
-    for (int16_t t = CurTokenCode; t != CTOK_EOF; t = CParser_NextToken()) {
-        if (t == '(' || t == '[' || t == '{') {
-            ++depth;
-        } else if (t == ')' || t == ']') {
-            if (depth > 0)
-                --depth;
-        } else if (t == '}') {
-            if (depth <= 1) {
-                if (CParser_PeekToken() == ';')
-                    CParser_NextToken();
-                return;
-            }
-            --depth;
-        } else if (t == ';' && depth == 0) {
-            return;
-        }
-    }
-}
-// ---- end of the stand-in -------------------------------------------------

@@ -453,6 +453,3 @@ void CParser_ResetTopLevel();
 // yet fails.
 void CParser_NotImplemented(const char *what);
 
-// Stand-in until the declarators, templates and function bodies are built:
-// consumes the rest of the current declaration (see CParser.cpp).
-void CParser_SkipToDeclarationEnd();

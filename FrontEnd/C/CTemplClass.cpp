@@ -893,7 +893,14 @@ void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
         return;
     PendingWork w{};
     w.tokens = d->declaration;
-    w.argScope = newArgScope(at.outer, d->params ? d->params : at.source->templ.params, at.args);
+    // A definition under other parameter names than the class's: its names
+    // must stay visible after the qualifier, where the instance's scope
+    // brings only the class's, so its arguments lie over that scope.
+    bool renamed = false;
+    for (TemplateParam *a = d->params, *b = at.source->templ.params; a && b; a = a->next, b = b->next)
+        renamed |= a->name != b->name;
+    w.argScope = newArgScope(renamed && d->member->type && d->member->type->kind == TK_FUNC ? inst->members : at.outer,
+                             d->params ? d->params : at.source->templ.params, at.args);
     w.nspace = namespaceOf(at.outer);
     w.instance = inst;
     w.chain = chainBefore(inst);
@@ -1691,11 +1698,16 @@ void CTemplClass_ReadMemberDefinition(ClassTemplateRecord *templ, TemplMemberDef
         !outermostTemplate(templ) || d->member->nspace != templ->members || !d->member->type ||
         d->member->type->kind != TK_FUNC)
         return;
-    // The body finds the class's parameters through the class: its own
-    // list must name them alike.
+    // The body finds the class's parameters through the class, or under
+    // other names through a scope of the definition's own: its list must
+    // stand for the class's parameter by parameter.
     TemplateParam *a = d->params, *b = templ->templ.params;
     for (; a && b; a = a->next, b = b->next)
-        if (a->name != b->name || a->kind != b->kind)
+        if (a->name != b->name &&
+            (a->kind != b->kind || a->position != b->position || a->level != b->level ||
+             a->kind == TEMPL_PARAM_TEMPLATE ||
+             (a->kind == TEMPL_PARAM_NONTYPE &&
+              !CParser_TypesMatch(static_cast<Type *>(a->first), static_cast<Type *>(b->first)))))
             return;
     if (a || b)
         return;

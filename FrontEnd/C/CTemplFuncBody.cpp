@@ -17,6 +17,7 @@
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CFuncCtorInit.h"
 #include "FrontEnd/C/CIRNames.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
@@ -151,6 +152,23 @@ ClassType *packedClass = nullptr;
 ClassType *patternClass = nullptr;
 ClassType *instanceClass = nullptr;
 
+// The instance's enumeration for one the pattern declares: the one its
+// first enumerator's name names there.
+Type *instanceEnum(EnumType *t)
+{
+    const auto *first = static_cast<const EnumConstEntry *>(t->enumerators);
+    if (!first)
+        internal(__LINE__);
+    for (ScopeObjectList *l = CScope_FindName(instanceClass->members, first->name); l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_ENUMCONST) {
+            Type *theirs = static_cast<EnumConstEntry *>(l->object)->type;
+            if (!theirs || theirs->kind != TK_ENUM)
+                internal(__LINE__);
+            return theirs;
+        }
+    internal(__LINE__);
+}
+
 // `t` with the pattern at its root (through pointers and references) the
 // instance.
 Type *mapPattern(Type *t)
@@ -159,6 +177,8 @@ Type *mapPattern(Type *t)
         return t;
     if (t == patternClass)
         return instanceClass;
+    if (t->kind == TK_ENUM && static_cast<EnumType *>(t)->scope == patternClass->members)
+        return instanceEnum(static_cast<EnumType *>(t));
     if (t->kind != TK_POINTER)
         return t;
     auto *p = static_cast<PointerType *>(t);
@@ -174,6 +194,15 @@ Type *mapPattern(Type *t)
 // same name and parameters.
 Object *instanceMember(Object *o)
 {
+    if (o->datatype == DATA_KIND_DATA) {
+        // A static data member: the instance's of the same name.
+        for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
+            auto *c = static_cast<Object *>(l->object);
+            if (c->otype == ENTRY_KIND_OBJECT && c->datatype == DATA_KIND_DATA)
+                return c;
+        }
+        internal(__LINE__);
+    }
     Object *found = nullptr;
     for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
         auto *c = static_cast<Object *>(l->object);
@@ -210,11 +239,12 @@ void mapCallInfo(ENode *e)
         copy->namingClass = instanceClass;
     if (copy->memberClass == patternClass)
         copy->memberClass = instanceClass;
+    // Functions the class's bases declare (a base's member template named
+    // from the class) are the instance's as they are.
     if (info->candidates) {
         auto *first = static_cast<Object *>(info->candidates->object);
-        if (first->otype != ENTRY_KIND_OBJECT || !isPatternMember(first))
-            internal(__LINE__);
-        copy->candidates = CScope_FindName(instanceClass->members, first->name);
+        if (first->otype == ENTRY_KIND_OBJECT && isPatternMember(first))
+            copy->candidates = CScope_FindName(instanceClass->members, first->name);
     }
     e->payload = copy;
 }
@@ -467,6 +497,23 @@ void setupArguments(Object *function)
 {
     auto *ft = static_cast<FunctionType *>(function->type);
     NameNode *hiddenName = NameTable_GetName("@temp_ptr@");
+    // A constructor of an instance that gained virtual bases through its
+    // arguments takes the most-derived flag after `this`, which the
+    // template's own body never had.
+    if ((ft->flags & FUNC_FLAGS_CONSTRUCTOR) && patternClass && instanceClass &&
+        (instanceClass->flags & CLASS_FLAGS_HAS_VBASES) && !instanceClass->sominfo &&
+        !(patternClass->flags & CLASS_FLAGS_HAS_VBASES)) {
+        if (!CFunc_Arguments)
+            internal(__LINE__);
+        Object *flag = CParser_NewLocalObject(nullptr, false);
+        flag->name = no_name_node;
+        flag->type = &stunsignedint;
+        CFunc_SetupLocalVarInfo(flag);
+        auto *cell = static_cast<ObjectList *>(Mem_FunctionAlloc(sizeof(ObjectList)));
+        cell->object = flag;
+        cell->next = CFunc_Arguments->next;
+        CFunc_Arguments->next = cell;
+    }
     FunctionParam *p = ft->args;
     bool hidden = false;
     for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
@@ -600,12 +647,27 @@ bool mappableFunction(const Object *o)
     return true;
 }
 
-// What names the template's own entities: only `this` and the functions an
-// instance has as its own are taken over.
+// A static data member of the class whose member body is read packed, read
+// or written as its instance's own: its type depends on nothing, and it is
+// no constant whose value the body may have folded.
+bool mappableData(const Object *o)
+{
+    if (!packedClass || o->nspace != packedClass->members || o->otype != ENTRY_KIND_OBJECT ||
+        o->datatype != DATA_KIND_DATA || !o->type || CTemplTool_IsDependentType(o->type) || namesPattern(o->type) ||
+        CParser_IsConstType(o->type, o->qual))
+        return false;
+    for (ScopeObjectList *l = CScope_FindName(packedClass->members, o->name); l; l = l->next)
+        if (l->object == o)
+            return !l->next;
+    return false;
+}
+
+// What names the template's own entities: only `this`, the functions an
+// instance has as its own and its static data members are taken over.
 bool namesPatternEntity(const ENode *e)
 {
     if (e->object && e->object->datatype != DATA_KIND_LOCAL && inPatternScope(e->object->nspace) &&
-        !mappableFunction(e->object))
+        !mappableFunction(e->object) && !(e->type == EOBJREF && mappableData(e->object)))
         return true;
     if (e->type == EOBJACCESS && e->payload) {
         const auto *info = static_cast<const CallInfo *>(e->payload);
@@ -646,10 +708,46 @@ bool thisFormsPlaced(const ENode *e)
     return !any;
 }
 
+bool substitutable(const ENode *e);
+
+// An enumeration of the class whose member body is read packed whose
+// values depend on nothing: its enumerators are the same constants in every
+// instance, typed by the instance's own enumeration.
+bool mappableEnum(const Type *t)
+{
+    if (!packedClass || !t || t->kind != TK_ENUM)
+        return false;
+    const auto *tenum = static_cast<const EnumType *>(t);
+    return tenum->scope == packedClass->members && tenum->enumerators && !CDecl_EnumDependsOnParameters(tenum);
+}
+
+// A constructor's initializers as the template wrote them: each entry's
+// arguments are substituted and its base or member found in the instance.
+const ENode *keptCtorInits(const ENode *e)
+{
+    return e && e->type == ETEMPLDEP && e->subkind == 6 && e->left && e->left->type == ECTORINIT ? e->left : nullptr;
+}
+
+bool ctorInitsSubstitutable(const ENode *inits)
+{
+    for (const auto *entry = static_cast<const CtorInitializer *>(inits->payload); entry; entry = entry->next) {
+        if (entry->built || (entry->ismember ? !entry->member || !entry->member->name : !entry->base))
+            return false;
+        if (!entry->ismember && (namesUnreadMember(entry->base) || namesPattern(entry->base)))
+            return false;
+        for (const ENodeList *l = entry->arguments; l; l = l->next)
+            if (!substitutable(l->node))
+                return false;
+    }
+    return true;
+}
+
 bool substitutable(const ENode *e)
 {
     if (!e)
         return true;
+    if (const ENode *inits = keptCtorInits(e))
+        return ctorInitsSubstitutable(inits);
     if (namesPatternEntity(e) || (packedClass && !thisFormsPlaced(e)))
         return false;
     // Nodes the packed form does not hold.
@@ -673,7 +771,9 @@ bool substitutable(const ENode *e)
     // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
     // the instance's member makes of it.
     bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
-    if ((namesPattern(e->rtype) && !(isThisForm(e) && rootIsPackedClass(e->rtype))) || namesUnreadMember(e->rtype) ||
+    if ((namesPattern(e->rtype) && !(isThisForm(e) && rootIsPackedClass(e->rtype)) &&
+         !(e->type == EINTCONST && mappableEnum(e->rtype))) ||
+        namesUnreadMember(e->rtype) ||
         (e->type == ETEMPLDEP && !qualifiedCall &&
          (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
         return false;
@@ -762,8 +862,52 @@ bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
         Type *substituted = CTemplTool_SubstType(t->type, nullptr, &ctx);
         if (!substituted || substituted->kind == TK_ARRAY || substituted->kind == TK_FUNC)
             return false;
+        // A reference to a function: the qualifiers written on the
+        // parameter's type do not apply to it, which its tokens settle.
+        if (substituted->kind == TK_POINTER && (static_cast<PointerType *>(substituted)->qual & Q_REFERENCE) &&
+            static_cast<PointerType *>(substituted)->target &&
+            static_cast<PointerType *>(substituted)->target->kind == TK_FUNC)
+            return false;
     }
     return true;
+}
+
+// A constructor's initializers for the instance `c`: a copy of each entry,
+// in the same order, with its arguments substituted, a base's type
+// substituted and a member's entry the instance's member of that name; the
+// entries are built from the last to the first, as they were written.
+CtorInitializer *substCtorInits(CtorInitializer *chain, ClassType *c, TemplSubstContext *ctx)
+{
+    std::vector<CtorInitializer *> entries;
+    for (CtorInitializer *e = chain; e; e = e->next)
+        entries.push_back(e);
+    CtorInitializer *rest = nullptr;
+    for (size_t i = entries.size(); i-- > 0;) {
+        CtorInitializer *from = entries[i];
+        if (from->built)
+            internal(__LINE__);
+        auto *entry = static_cast<CtorInitializer *>(Mem_FunctionAlloc(sizeof(CtorInitializer)));
+        *entry = *from;
+        entry->next = rest;
+        for (ENodeList *l = entry->arguments; l; l = l->next)
+            retype(l->node, ctx);
+        entry->arguments = CTemplTool_SubstExprList(entry->arguments, ctx);
+        if (entry->ismember) {
+            ClassMember *found = nullptr;
+            for (ClassMember *m = c->ivars; m && !found; m = m->next)
+                if (m->name == from->member->name)
+                    found = m;
+            if (!found)
+                internal(__LINE__);
+            entry->member = found;
+        } else if (CTemplTool_IsDependentType(entry->base)) {
+            uint32_t qual = 0;
+            entry->base = CTemplTool_SubstType(entry->base, &qual, ctx);
+        }
+        CFunc_BuildCtorInitializer(entry);
+        rest = entry;
+    }
+    return rest;
 }
 
 // The cases whose values the instance's arguments give: each bound must
@@ -908,8 +1052,28 @@ namespace {
 // Reads a template's body (its tokens, from `{`) now, for a copy of its
 // function so that the template keeps its own state, and packs it; null
 // when the body holds what the packed road does not instantiate.
+// `x.~T()` or `p->~T()`: a dependent member access keeps no mark that it
+// names a destructor, so the instance would look for a member `T`.
+bool destroysThroughMember(const TokenList &tokens)
+{
+    constexpr int16_t kTokArrow = 370;
+    for (uint32_t i = 0; i + 1 < tokens.count; ++i) {
+        int16_t t = tokens.tokens[i].code;
+        if (t != '.' && t != kTokArrow)
+            continue;
+        uint32_t n = i + 1;
+        if (tokens.tokens[n].code == CTOK_TEMPLATE && n + 1 < tokens.count)
+            ++n;
+        if (tokens.tokens[n].code == '~')
+            return true;
+    }
+    return false;
+}
+
 InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, const FunctionType *names = nullptr)
 {
+    if (destroysThroughMember(*tokens))
+        return nullptr;
     auto *pattern = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     *pattern = *function;
     const size_t size = CDecl_IsMemberFunctionType(function->type) ? sizeof(MemberFunctionType) : sizeof(FunctionType);
@@ -950,7 +1114,9 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
     CScope_SaveScope(&saved);
     int32_t index;
     CPrep_InsertTokens(tokens, &index);
-    bool ok = next() == '{';
+    // A constructor's body may begin with its initializers.
+    int16_t opening = next();
+    bool ok = opening == '{' || (opening == ':' && (pt->flags & FUNC_FLAGS_CONSTRUCTOR));
     CFunc_TemplateBody = body;
     auto leave = [&] {
         CFunc_TemplateBody = nullptr;
@@ -990,8 +1156,6 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
 // tokens; a member's `this` names its class, which the instance's takes.
 bool signatureFits(const FunctionType *ft)
 {
-    if (ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_CONVERSION))
-        return false;
     if (namesUnreadMember(ft->result) || namesPattern(ft->result))
         return false;
     for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
@@ -1051,9 +1215,18 @@ bool membersReachable(ClassTemplateRecord *templ)
     return true;
 }
 
+// A static data member the instance's body reaches by name: of a type that
+// depends on nothing, and no constant (whose value a body folds).
+bool staticDataFits(const Object *o, ClassTemplateRecord *templ)
+{
+    return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type &&
+           !CTemplTool_IsDependentType(o->type) && !namesPattern(o->type) && !CParser_IsConstType(o->type, o->qual);
+}
+
 // A member body of such a class that names what the instance does not take
-// over by name: an enumerator (its value may depend on the arguments and is
-// folded where it is read) or a static data member.
+// over by name: an enumerator of an enumeration with a value that depends
+// on the arguments (it is folded where it is read) or a static data member
+// that is a constant or of a dependent type.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
     // A query of a type folds where it is read: of the class (through its
@@ -1078,11 +1251,19 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
             // A member type that is the class or one of its own types: a
             // use the tree does not keep (a handler's type) would stay the
             // template's.
-            if (kind == 0 || (kind == 1 && namesPattern(static_cast<const TypedefEntry *>(l->object)->type)))
+            if (kind == 0) {
+                const Type *t = static_cast<const EnumConstEntry *>(l->object)->type;
+                if (!t || t->kind != TK_ENUM || static_cast<const EnumType *>(t)->scope != templ->members ||
+                    CDecl_EnumDependsOnParameters(static_cast<const EnumType *>(t)))
+                    return true;
+                continue;
+            }
+            if (kind == 1 && namesPattern(static_cast<const TypedefEntry *>(l->object)->type))
                 return true;
             if (kind == ENTRY_KIND_OBJECT) {
                 const auto *o = static_cast<const Object *>(l->object);
-                if (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC)
+                if (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC &&
+                    !staticDataFits(o, templ))
                     return true;
             }
         }
@@ -1110,10 +1291,23 @@ void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, Temp
     const bool reachable = membersReachable(templ) && def->member->nspace == templ->members;
     if (reachable ? namesUnmappedMember(def->tokens, templ) : namesOwnClass(def->tokens, templ))
         return;
+    // A definition that names the class's parameters otherwise sees its own
+    // names, standing for the same parameters, around the class's scope.
+    ScopeRecord *renamed = nullptr;
+    for (TemplateParam *a = first ? nullptr : def->params, *b = templ->templ.params; a && b; a = a->next, b = b->next)
+        if (a->name != b->name && !renamed) {
+            renamed = CScope_NewNamespace(nullptr, true);
+            renamed->templateParams = 1;
+            renamed->parent = templ->members;
+        }
+    if (renamed)
+        for (TemplateParam *a = def->params; a; a = a->next)
+            if (!CTemplTool_DeclareTemplParam(renamed, a))
+                return;
     ClassType *outer = packedClass;
     packedClass = reachable ? templ : nullptr;
     try {
-        def->packed = packBody(def->member, &def->tokens, nullptr, written);
+        def->packed = packBody(def->member, &def->tokens, renamed, written);
     } catch (...) {
         packedClass = outer;
         throw;
@@ -1205,6 +1399,16 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
                 CError_RestorePosOverride(&before);
                 s = last;
                 continue;
+            }
+            if (keptCtorInits(s->expr)) {
+                ClassType *c = CScope_CurrentClass;
+                if (!c)
+                    internal(__LINE__);
+                ENode *inits = s->expr->left;
+                inits->payload = substCtorInits(static_cast<CtorInitializer *>(inits->payload), c, ctx);
+                s->expr = inits;
+                CFunc_CheckMemberInitializers(c, static_cast<CtorInitializer *>(inits->payload));
+                break;
             }
             s->expr = subst(s->expr, ctx);
             break;

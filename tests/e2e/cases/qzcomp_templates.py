@@ -711,6 +711,37 @@ CASES = [
     reported("an alignment attribute after a class template",
              "template <class T> struct A { T t; } __attribute__((aligned(16)));\n", 1, ")",
              "illegal or unsupported __attribute__", nth=3),
+    # A constructor's initializers are checked for each instance, at the
+    # constructor's line, on both roads; a const member of class type is
+    # its own constructor's business.
+    *[reported(f"a class template's constructor that leaves out a {what}{road}",
+               f"template <class T> struct A {{\n  T v;\n  {decl}\n  A(T x) : v(x) {{}}\n}};\n"
+               "int g() { A<int> a(1); return a.v; }\n", 4, None, f"{message}\n (instantiating: 'A<int>')", args=args)
+      for what, decl, message in (
+          ("reference member", "int &r;", "'&' reference member 'r' is not initialized"),
+          ("const member", "const T c;", "const member 'c' is not initialized"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    *[accepted("a class template's constructor that leaves a const member of class type to its constructor" + road,
+               "struct S { S(); };\ntemplate <class T> struct A {\n  T v;\n  const S s;\n  A(T x) : v(x) {}\n};\n"
+               "int g() { A<int> a(1); return a.v; }\n", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # Read at the definition, a dependent `x.~T()` would lose its `~`; a
+    # reference to a parameter that is a function type drops the const
+    # written on it; a base's member template named from a constructor stays
+    # the base's.
+    *[accepted(f"{what}, under the ISO rules", source, args=("-iso_templates", "on"))
+      for what, source in (
+          ("a pseudo-destructor call of a member of a parameter type",
+           "template <class T> struct C {\n  T t;\n  void f() { t.~T(); }\n  C() { t.~T(); }\n};\n"
+           "struct Z {};\nvoid g() { C<int> c; c.f(); C<Z> z; z.f(); }\n"),
+          ("a pseudo-destructor call through a pointer in a function template",
+           "template <class T> void d(T *p) { p->~T(); }\nstruct Z {};\nvoid g(int *i, Z *z) { d(i); d(z); }\n"),
+          ("a constructor binding a const reference to a parameter that is a function type",
+           "bool f(int i) { return i != 5; }\ntemplate <class P> struct S {\n  const P &p_;\n"
+           "  S(const P &p) : p_(p) {}\n};\nvoid g() { S<bool(int)> s(f); }\n"),
+          ("a constructor calling a base's member template",
+           "struct A { template <int> void foo(); };\ntemplate <int N> struct B : A {\n  B() { foo<N>(); }\n};\n"
+           "B<0> b;\n"))],
     reported("a dependent name without typename", "#pragma warn_no_typename on\n"
              "template <class T> struct W { T::type t; };\n", 2, "type", "'typename' is missing in template argument "
              "dependent qualified type", kind="Warning"),

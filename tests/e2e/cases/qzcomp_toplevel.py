@@ -77,9 +77,15 @@ CASES = [
                  stderr=[Regex(r"#       3: namespace 3\n#   Error: +\^\n#   identifier expected")]),
     syntax_check("the parse goes on after a template declaration", CPP + "template <class T> struct S { };\nnamespace 3\n",
                  status=1, stderr=[Regex(r"#       3: namespace 3\n#   Error: +\^\n#   identifier expected")]),
-    syntax_check("a construct the compiler cannot translate is not hidden by an error check",
-                 CPP + "#pragma BeginErrorCheck\nstruct C { operator int C::* (); };\n"
-                 "#pragma EndErrorCheck\n",
-                 status=1, stderr=[Contains("member pointer declarators is not implemented")]),
+    # A conversion to a member pointer reads its declarator; a qualifier that
+    # names no class is a syntax error, which an error check expects.
+    syntax_check("a conversion to a member pointer",
+                 CPP + "struct C { int m; operator int C::* (); operator int C::** (); };\n", file="t.cpp"),
+    syntax_check("a conversion to a member pointer of a namespace inside an error check",
+                 CPP + "namespace N { }\n#pragma BeginErrorCheck\nstruct C { operator int N::* (); };\n"
+                 "#pragma EndErrorCheck\n", file="t.cpp"),
+    syntax_check("a conversion to a member pointer of a namespace",
+                 CPP + "namespace N { }\nstruct C { operator int N::* (); };\n", status=1,
+                 stderr=[Contains("declaration syntax error")], file="t.cpp"),
     *[checked(*row) for row in CHECKED],
 ]
