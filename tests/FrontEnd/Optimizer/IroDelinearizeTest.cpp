@@ -24,12 +24,10 @@
 
 namespace {
 
-class IroDelinearizeTest : public PoolTest {
+// Both fixtures' locals and the optimizer state each test leaves.
+class DelinearizeFixture : public PoolTest {
 protected:
-    std::deque<ENode> enodes;
     std::deque<Object> objects;
-    LinearNode *head = nullptr, *tail = nullptr;
-    ENode *five = nullptr;
     Object *x = nullptr, *y = nullptr;
 
     void SetUp() override {
@@ -39,6 +37,24 @@ protected:
         IRO_ResetLinear();
         x = Local();
         y = Local();
+    }
+    void TearDown() override {
+        IRO_ClearVarRecords();
+        IRO_ResetFlowGraph();
+        IRO_ResetLinear();
+        PoolTest::TearDown();
+    }
+    Object *Local() { return LocalObject(objects, &stsignedint); }
+};
+
+class IroDelinearizeTest : public DelinearizeFixture {
+protected:
+    std::deque<ENode> enodes;
+    LinearNode *head = nullptr, *tail = nullptr;
+    ENode *five = nullptr;
+
+    void SetUp() override {
+        DelinearizeFixture::SetUp();
         // A record of the function's own pool, as the parser makes it.
         five = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
         *five = *IntNode(enodes, 5, &stsignedint);
@@ -47,18 +63,6 @@ protected:
         Assign(x, five);
         Assign(y, five);
         Add(LK_END);
-    }
-    void TearDown() override {
-        IRO_ClearVarRecords();
-        IRO_ResetFlowGraph();
-        IRO_ResetLinear();
-        PoolTest::TearDown();
-    }
-    Object *Local() {
-        Object *o = Zeroed(objects);
-        o->datatype = DATA_KIND_LOCAL;
-        o->type = &stsignedint;
-        return o;
     }
     LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr) {
         return AppendLinear(head, tail, kind, op, &stsignedint, a, b);
@@ -113,32 +117,10 @@ TEST_F(IroDelinearizeTest, ASideListRebuiltAloneCopiesEveryLeaf)
 
 // Trees of the front end's own records, linearized and rebuilt as a
 // function's optimizer does.
-class IroDelinearizeSpentTest : public PoolTest {
+class IroDelinearizeSpentTest : public DelinearizeFixture {
 protected:
-    std::deque<Object> objects;
     std::set<ENode *> functionRecords, globalRecords;
-    Object *x = nullptr, *y = nullptr;
 
-    void SetUp() override {
-        PoolTest::SetUp();
-        IRO_InitOpAssigns();
-        IRO_ClearVarRecords();
-        IRO_ResetLinear();
-        x = Local();
-        y = Local();
-    }
-    void TearDown() override {
-        IRO_ClearVarRecords();
-        IRO_ResetFlowGraph();
-        IRO_ResetLinear();
-        PoolTest::TearDown();
-    }
-    Object *Local() {
-        Object *o = Zeroed(objects);
-        o->datatype = DATA_KIND_LOCAL;
-        o->type = &stsignedint;
-        return o;
-    }
     ENode *Node(bool global, uint8_t kind, ENode *left = nullptr, ENode *right = nullptr) {
         auto *e = static_cast<ENode *>(global ? Mem_GlobalAlloc(sizeof(ENode)) : Mem_FunctionAlloc(sizeof(ENode)));
         std::memset(static_cast<void *>(e), 0, sizeof *e);

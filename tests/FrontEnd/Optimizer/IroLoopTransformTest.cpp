@@ -62,12 +62,7 @@ protected:
         IRO_ResetLinear();
         PoolTest::TearDown();
     }
-    Object *Local() {
-        Object *o = Zeroed(objects);
-        o->datatype = DATA_KIND_LOCAL;
-        o->type = &stsignedint;
-        return o;
-    }
+    Object *Local() { return LocalObject(objects, &stsignedint); }
     LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr) {
         return AppendLinear(head, tail, kind, op, &stsignedint, a, b);
     }

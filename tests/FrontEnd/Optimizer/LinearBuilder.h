@@ -17,6 +17,14 @@ template <typename T> T *Zeroed(std::deque<T> &store) {
     return p;
 }
 
+// A local variable of the function being optimized.
+inline Object *LocalObject(std::deque<Object> &store, Type *type) {
+    Object *o = Zeroed(store);
+    o->datatype = DATA_KIND_LOCAL;
+    o->type = type;
+    return o;
+}
+
 inline ENode *IntNode(std::deque<ENode> &store, int64_t value, Type *type) {
     ENode *e = Zeroed(store);
     e->type = EINTCONST;
