@@ -57,8 +57,9 @@ void errorOutsideTrap(int n, Type *type)
 {
     if (!CError_Trap)
         CError_Error(n, type, 0);
-    // A template body read at its definition would go on with the stand-in
-    // (a bound of 1) as if nothing were wrong: the tokens report it.
+    // A template body read at its definition would go on with the
+    // placeholder value (a bound of 1) as if nothing were wrong: the tokens
+    // report it.
     else
         CTemplFunc_RefuseBody();
 }

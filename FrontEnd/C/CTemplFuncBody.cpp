@@ -1292,7 +1292,7 @@ void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, Temp
     if (reachable ? namesUnmappedMember(def->tokens, templ) : namesOwnClass(def->tokens, templ))
         return;
     // A definition that names the class's parameters otherwise sees its own
-    // names, standing for the same parameters, around the class's scope.
+    // names, which name the same parameters, around the class's scope.
     ScopeRecord *renamed = nullptr;
     for (TemplateParam *a = first ? nullptr : def->params, *b = templ->templ.params; a && b; a = a->next, b = b->next)
         if (a->name != b->name && !renamed) {
