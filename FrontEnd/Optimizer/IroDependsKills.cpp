@@ -419,7 +419,7 @@ void IRO_SetFuncKills(LinearNode *node) {
         }
         for (uint32_t k = 0; k < e.entryCount; ++k) {
             const AsmEffects::Entry &entry = e.entries[k];
-            if (entry.access == 1 || entry.access == 2 || entry.access == 4) {
+            if (AsmEntryWrites(entry)) {
                 if (IroVar *v = existingVar(entry.object))
                     addVar(v, IRO_FuncKills);
                 else

@@ -36,6 +36,11 @@ struct AsmEffects {
     } entries[16];
     CodeLabel *labels[16];     // the jump targets it names
 };
+// An entry's access kinds: read (0, 4), written whole or in part (1, 2, 4).
+inline bool AsmEntryReads(const AsmEffects::Entry &entry) { return entry.access == 0 || entry.access == 4; }
+inline bool AsmEntryWrites(const AsmEffects::Entry &entry) {
+    return entry.access == 1 || entry.access == 2 || entry.access == 4;
+}
 using AsmEffectsHook = void (*)(Statement *statement, AsmEffects *effects);
 constexpr int kAsmEffectsSlot = 4;
 

@@ -102,8 +102,8 @@ void nodeReads(LinearNode *n, const BitVector *defs, BitVector *uses) {
 }
 
 IroVar *entryVar(const AsmEffects::Entry &entry) {
-    auto *v = entry.object ? static_cast<IroVar *>(entry.object->iroVar) : nullptr;
-    return v && v->index && v->index <= IRO_NumVars && v->object == entry.object ? v : nullptr;
+    IroVar *v = IRO_AsmEntryVar(entry);
+    return v && v->index && v->index <= IRO_NumVars ? v : nullptr;
 }
 
 void asmReads(const LinearNode *n, const BitVector *defs, BitVector *uses) {
@@ -113,7 +113,7 @@ void asmReads(const LinearNode *n, const BitVector *defs, BitVector *uses) {
         return;
     }
     for (uint32_t k = 0; k < e.entryCount; ++k)
-        if (e.entries[k].access == 0 || e.entries[k].access == 4)
+        if (AsmEntryReads(e.entries[k]))
             if (IroVar *v = entryVar(e.entries[k]))
                 addUnlessDefined(v, defs, uses);
     if (e.readsMemory)
@@ -130,7 +130,7 @@ template <typename Visit> void asmWholeStores(const LinearNode *n, Visit visit) 
     for (uint32_t k = 0; k < e.entryCount; ++k) {
         const AsmEffects::Entry &entry = e.entries[k];
         IroVar *v = entry.access == 1 || entry.access == 4 ? entryVar(entry) : nullptr;
-        if (v && entry.offset == 0 && v->object->type && entry.size == v->object->type->size)
+        if (v && IRO_AsmEntryCoversVar(entry, v))
             visit(v);
     }
 }

@@ -180,16 +180,15 @@ void intoAsm(LinearNode *X, FNode *f, const BitVector *C, FirstReaching &firstRe
     std::vector<Object *> done;
     for (uint32_t k = 0; k < e.entryCount; ++k) {
         Object *o = e.entries[k].object;
-        auto *v = o ? static_cast<IroVar *>(o->iroVar) : nullptr;
-        if (!v || v->object != o || v->index > IRO_NumVars || std::find(done.begin(), done.end(), o) != done.end())
+        IroVar *v = IRO_AsmEntryVar(e.entries[k]);
+        if (!v || v->index > IRO_NumVars || std::find(done.begin(), done.end(), o) != done.end())
             continue;
         done.push_back(o);
         // Read whole by every operand that names it, written by none.
         bool whole = true;
         for (uint32_t j = 0; j < e.entryCount; ++j)
             if (e.entries[j].object == o)
-                whole = whole && e.entries[j].access == 0 && e.entries[j].offset == 0 && o->type &&
-                        e.entries[j].size == o->type->size;
+                whole = whole && e.entries[j].access == 0 && IRO_AsmEntryCoversVar(e.entries[j], v);
         if (!whole)
             continue;
         uint32_t id = firstReaching(v, C);

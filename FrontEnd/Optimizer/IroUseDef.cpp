@@ -295,22 +295,17 @@ void asmRecords(LinearNode *n, FNode *f) {
     AsmEffects e;
     if (!IRO_DescribeAsm(n, &e))
         return;
-    auto varOf = [](const AsmEffects::Entry &entry) -> IroVar * {
-        auto *v = entry.object ? static_cast<IroVar *>(entry.object->iroVar) : nullptr;
-        return v && v->object == entry.object ? v : nullptr;
-    };
     std::vector<IroVar *> read, written;
     std::vector<bool> whole;
     for (uint32_t k = 0; k < e.entryCount; ++k) {
         const AsmEffects::Entry &entry = e.entries[k];
-        IroVar *v = varOf(entry);
+        IroVar *v = IRO_AsmEntryVar(entry);
         if (!v)
             continue;
-        if ((entry.access == 0 || entry.access == 4) && std::find(read.begin(), read.end(), v) == read.end())
+        if (AsmEntryReads(entry) && std::find(read.begin(), read.end(), v) == read.end())
             read.push_back(v);
-        if (entry.access == 1 || entry.access == 2 || entry.access == 4) {
-            bool must = entry.access != 2 && entry.offset == 0 && v->object->type &&
-                        entry.size == v->object->type->size;
+        if (AsmEntryWrites(entry)) {
+            bool must = entry.access != 2 && IRO_AsmEntryCoversVar(entry, v);
             auto at = std::find(written.begin(), written.end(), v);
             if (at == written.end()) {
                 written.push_back(v);

@@ -280,6 +280,15 @@ bool IRO_DescribeAsm(const LinearNode *node, AsmEffects *effects) {
     return true;
 }
 
+IroVar *IRO_AsmEntryVar(const AsmEffects::Entry &entry) {
+    auto *v = entry.object ? static_cast<IroVar *>(entry.object->iroVar) : nullptr;
+    return v && v->object == entry.object ? v : nullptr;
+}
+
+bool IRO_AsmEntryCoversVar(const AsmEffects::Entry &entry, const IroVar *v) {
+    return entry.offset == 0 && v->object->type && entry.size == v->object->type->size;
+}
+
 int IRO_NodeCanReachHandler(LinearNode *node) {
     if (copts.microsoft_exceptions && node->statement &&
         CExcept_InnermostActionKind(node->statement->actions) == EAT_CATCHBLOCK)

@@ -7,11 +7,13 @@
 // address decomposition and the shared services join this module later.
 #pragma once
 
-struct AsmEffects;
 
 #include <cstdint>
 
+#include "FrontEnd/Optimizer/IroHooks.h"
+
 struct ENode;
+struct IroVar;
 struct LinearNode;
 struct Object;
 struct Statement;
@@ -36,6 +38,10 @@ int IRO_NodeMayThrow(LinearNode *node);
 // The back end's description of an asm node's statement; false when there
 // is no statement or no hook, and the node must be taken at its worst.
 bool IRO_DescribeAsm(const LinearNode *node, AsmEffects *effects);
+// The optimizer's record of the variable an asm entry names, or null; and
+// whether the entry reaches the whole of that variable.
+IroVar *IRO_AsmEntryVar(const AsmEffects::Entry &entry);
+bool IRO_AsmEntryCoversVar(const AsmEffects::Entry &entry, const IroVar *v);
 int IRO_NodeCanReachHandler(LinearNode *node);
 
 // Tree comparisons; each answers 1 or 0.

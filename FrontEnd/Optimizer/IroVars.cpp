@@ -442,9 +442,8 @@ void IRO_CheckUninitializedVars() {
                 } else {
                     for (uint32_t k = 0; k < e.entryCount; ++k) {
                         const AsmEffects::Entry &entry = e.entries[k];
-                        auto *v = entry.object ? static_cast<IroVar *>(entry.object->iroVar) : nullptr;
-                        if (v && v->object == entry.object && v->index < bits &&
-                            (entry.access == 1 || entry.access == 2 || entry.access == 4))
+                        IroVar *v = IRO_AsmEntryVar(entry);
+                        if (v && v->index < bits && AsmEntryWrites(entry))
                             BitVect_SetBit(v->index, D[f->index]);
                     }
                 }

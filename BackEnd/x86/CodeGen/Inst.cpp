@@ -45,11 +45,6 @@ bool inList(uint16_t opcode, std::initializer_list<uint16_t> list) {
 
 uint8_t bit(uint16_t reg) { return uint8_t(1u << (reg & 7)); }
 
-int32_t sizeBytes(int8_t size) {
-    static const int32_t kBytes[6] = {1, 2, 4, 8, 10, 16};
-    return size >= 0 && size <= 5 ? kBytes[size] : 0;
-}
-
 uint16_t localBase(const Oper &op) { return StackFrame_GetLocalOperandBase(&op); }
 
 constexpr uint8_t kRegEAX = 0x01, kRegECX = 0x02, kRegEDX = 0x04, kRegEBX = 0x08, kRegESP = 0x10, kRegEBP = 0x20,
@@ -758,7 +753,7 @@ void Inst_GetImplicitIntEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, 
     uint16_t op = inst->opcode;
     auto pushSize = [&](int sign) {
         int8_t s = inst->size;
-        return sign * ((s == SZ_BYTE || s == SZ_NEAR) ? 4 : sizeBytes(s));
+        return sign * ((s == SZ_BYTE || s == SZ_NEAR) ? 4 : Inst_SizeCodeBytes(s));
     };
     if (inst->prefixes & 0xE) {
         uses |= kRegECX;
@@ -857,7 +852,7 @@ void Inst_GetImplicitIntEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, 
     case OP_RDTSC: defs |= kRegEAX | kRegEDX; break;
     // The leaf in EAX, a sub-leaf in ECX; all four come back.
     case OP_CPUID: uses |= kRegEAX | kRegECX; defs |= kRegEAX | kRegEBX | kRegECX | kRegEDX; break;
-    case OP_PS_FPUSH: uses |= kRegESP; defs |= kRegESP; delta = sizeBytes(inst->size); break;
+    case OP_PS_FPUSH: uses |= kRegESP; defs |= kRegESP; delta = Inst_SizeCodeBytes(inst->size); break;
     default:
         if (row(inst).writesOp1 && isPhysReg(o1, 4) && inst->size >= SZ_WORD)
             delta = kUnknownDelta;
@@ -1514,11 +1509,16 @@ bool Inst_IsAvailable(const Inst *inst) {
     return true;
 }
 
+int32_t Inst_SizeCodeBytes(int8_t size) {
+    static const int32_t kBytes[6] = {1, 2, 4, 8, 10, 16};
+    return size >= SZ_BYTE && size <= SZ_XMMWORD ? kBytes[size] : 0;
+}
+
 int32_t Inst_GetInstSizeBytes(const Inst *inst, int8_t size) {
     if (size > 5)
         fail("Inst_GetInstSizeBytes", 3076);
     if (size >= 0)
-        return sizeBytes(size);
+        return Inst_SizeCodeBytes(size);
     if (size < -1)
         return 1;
     switch (inst->opcode) {

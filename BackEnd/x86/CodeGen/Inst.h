@@ -679,6 +679,8 @@ void Inst_Renumber();
 // Processor, size and EFLAGS queries.
 bool Inst_IsAvailable(const Inst *inst);
 int32_t Inst_GetInstSizeBytes(const Inst *inst, int8_t size);
+// The bytes of a size code from BYTE to XMMWORD; 0 for any other code.
+int32_t Inst_SizeCodeBytes(int8_t size);
 void Inst_GetOperandSizes(const Inst *inst, int8_t sizes[3]);
 uint32_t Inst_GetFlagsRead(const Inst *inst);
 uint32_t Inst_MergeFlags(uint32_t state, uint32_t effects);

@@ -46,9 +46,10 @@ void freeSlot(ContentSlot &s) {
 
 bool same(const Oper &a, const Oper &b) { return a.mode == b.mode && Oper_SameCore(&a, &b); }
 
+// An unknown size reaches past every slot.
 int32_t bytesOf(int8_t size) {
-    static const int32_t bytes[] = {1, 2, 4, 8, 10, 16};
-    return size >= 0 && size <= SZ_XMMWORD ? bytes[size] : 512;
+    int32_t bytes = Inst_SizeCodeBytes(size);
+    return bytes ? bytes : 512;
 }
 
 bool hasBase(const Oper &o) { return o.reg != kNoReg; }

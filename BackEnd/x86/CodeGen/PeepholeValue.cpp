@@ -502,10 +502,6 @@ Inst *numberMovd(Inst *c, bool *changed) {
 
 // ---- frame slots ---------------------------------------------------------
 
-int32_t bytesOf(int8_t size) {
-    static const int32_t bytes[] = {1, 2, 4, 8, 10, 16};
-    return size >= 0 && size <= SZ_XMMWORD ? bytes[size] : 0;
-}
 
 
 // Off where a fault inside a __try body may resume at the faulting
@@ -709,8 +705,6 @@ void forgetFrameSlots() {
     gSlots.swap(kept);
 }
 
-int32_t bytesOf(int8_t size);
-
 // The bytes a vector move reads or writes at its memory operand: a whole
 // MMX register, a whole XMM register, or the low 4 or 8 bytes of an XMM
 // register; 0 for no such move.
@@ -723,7 +717,7 @@ int32_t vectorBytes(const Inst *c, const Oper &reg) {
     case OP_MOVUP:
     case OP_MOVDQA:
     case OP_MOVDQU: return reg.mode == OmXMMReg ? 16 : 0;
-    case OP_MOVS: return reg.mode == OmXMMReg && (c->size == SZ_DWORD || c->size == SZ_QWORD) ? bytesOf(c->size) : 0;
+    case OP_MOVS: return reg.mode == OmXMMReg && (c->size == SZ_DWORD || c->size == SZ_QWORD) ? Inst_SizeCodeBytes(c->size) : 0;
     default: return 0;
     }
 }
@@ -739,7 +733,7 @@ void forgetWrittenSlots(const Inst *c) {
             continue;
         explicitWrite = true;
         VNOp k;
-        int32_t bytes = c->opcode == OP_MOV ? bytesOf(c->size) : n == 0 ? vectorBytes(c, c->op[1]) : 0;
+        int32_t bytes = c->opcode == OP_MOV ? Inst_SizeCodeBytes(c->size) : n == 0 ? vectorBytes(c, c->op[1]) : 0;
         if (bytes > 0 && get_oper_op(o, bytes, &k))
             clobber_aliases(k);
         else
@@ -1051,7 +1045,7 @@ bool forward(BEFNode *block) {
         }
         // a BYTE or WORD load reads only the low part of what is known
         if (c->opcode == OP_MOV && (c->size == SZ_BYTE || c->size == SZ_WORD) && isReg32(c->op[0]) &&
-            (c->size == SZ_BYTE || tracked(c->op[0].reg)) && get_oper_op(c->op[1], bytesOf(c->size), &from) &&
+            (c->size == SZ_BYTE || tracked(c->op[0].reg)) && get_oper_op(c->op[1], Inst_SizeCodeBytes(c->size), &from) &&
             best_repl_oper(c, from))
             changed = true;
         if (replaceSource(c))
@@ -1360,7 +1354,7 @@ bool backward(BEFNode *block, uint8_t live) {
             Slot slot;
             bool store = c->opcode == OP_MOV && !fixed(c) && !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC)) &&
                          (isReg32(c->op[1]) || isIntConst(c->op[1])) &&
-                         stackSlot(c->op[0], bytesOf(c->size), at, espKnown, &slot);
+                         stackSlot(c->op[0], Inst_SizeCodeBytes(c->size), at, espKnown, &slot);
             if (store) {
                 // ESP-based: measured from the return address, which the
                 // block's closing return pops (ESP then 4 above it).

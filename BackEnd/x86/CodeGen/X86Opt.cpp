@@ -295,11 +295,6 @@ Object *X86Opt_SinCosRoutine(LinearNode *a, LinearNode *b) {
 
 namespace {
 
-int32_t sizeCodeBytes(int8_t size) {
-    static const int32_t kBytes[6] = {1, 2, 4, 8, 10, 16};
-    return size >= SZ_BYTE && size <= SZ_XMMWORD ? kBytes[size] : 0;
-}
-
 bool isFunctionObject(const Object *o) {
     return o && (o->datatype == DATA_KIND_FUNCTION || o->datatype == DATA_KIND_VFUNCTION);
 }
@@ -315,6 +310,14 @@ void addEntry(AsmEffects *e, uint8_t access, Object *object, int32_t offset, uin
         return;
     }
     e->entries[e->entryCount++] = AsmEffects::Entry{access, object, offset, size};
+}
+
+// Memory the operand reaches that no entry names.
+void noteUnnamedMemory(AsmEffects *e, const Oper &o) {
+    if (o.flags & OPER_READ)
+        e->readsMemory = 1;
+    if (o.flags & (OPER_WRITTEN | OPER_PARTIAL))
+        e->writesMemory = 1;
 }
 
 // Effects-word bits the optimizer cannot describe: raw bytes that may
@@ -364,7 +367,7 @@ void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects) {
     const OpcodeInfo &row = OpcodeTable[inst.opcode];
     for (int i = 0; i < 3; ++i) {
         const Oper &o = inst.op[i];
-        int32_t access = sizeCodeBytes(sizes[i]);
+        int32_t access = Inst_SizeCodeBytes(sizes[i]);
         bool local = o.mode == OmAsmLocal || o.mode == OmAsmLocalMem;
         if (o.mode == OmNameRef && !(inst.opcode == OP_LEA && i == 1)) {
             if (o.ref)
@@ -373,12 +376,8 @@ void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects) {
         }
         bool memory = o.opclass == OcMemory && o.mode != OmAsmLocalMem;
         if (!local && !(memory && o.ref)) {
-            if (memory) {
-                if (o.flags & OPER_READ)
-                    effects->readsMemory = 1;
-                if (o.flags & (OPER_WRITTEN | OPER_PARTIAL))
-                    effects->writesMemory = 1;
-            }
+            if (memory)
+                noteUnnamedMemory(effects, o);
             continue;
         }
         uint8_t kind = accessKind(o);
@@ -392,10 +391,7 @@ void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects) {
         // it lives in a register, and its own slot otherwise.
         if (o.mode == OmAsmLocalMem && o.ref->type && o.ref->type->kind == TK_POINTER &&
             o.ref->sclass == SCLASS_REGISTER) {
-            if (o.flags & OPER_READ)
-                effects->readsMemory = 1;
-            if (o.flags & (OPER_WRITTEN | OPER_PARTIAL))
-                effects->writesMemory = 1;
+            noteUnnamedMemory(effects, o);
             addEntry(effects, kind == 0 ? 0 : 4, o.ref, -1, uint32_t(access));
             continue;
         }
@@ -420,7 +416,7 @@ void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects) {
             effects->unknownEffects = 1;
     }
     if (inst.opcode == OP_LEA && (inst.op[1].mode == OmAsmLocal || inst.op[1].mode == OmAsmLocalMem) && inst.op[1].ref)
-        addEntry(effects, 3, inst.op[1].ref, 0, uint32_t(sizeCodeBytes(sizes[1])));
+        addEntry(effects, 3, inst.op[1].ref, 0, uint32_t(Inst_SizeCodeBytes(sizes[1])));
     if (word & efReadsMemory)
         effects->readsMemory = 1;
     if (word & efWritesMemory)
@@ -517,7 +513,7 @@ void X86Opt_PropagateConstIntoAsm(Statement *statement, Object *object, ENode *v
             if (!namesObject(op[i], object, false) || !(row.opClasses[i] & OtImmediate) || (i == 0 && row.writesOp1))
                 continue;
             // An immediate wider than its operand has no encoding.
-            int32_t bytes = sizeCodeBytes(sizes[i]);
+            int32_t bytes = Inst_SizeCodeBytes(sizes[i]);
             if ((bytes == 1 && (v < -128 || v > 255)) || (bytes == 2 && (v < -32768 || v > 65535)))
                 return;
             ConstOp(&op[i], uint32_t(value->intval.lo));
