@@ -64,7 +64,7 @@ uint16_t weightOf(uint32_t depth) {
     return uint16_t(w > 65535 ? 65535 : w);
 }
 
-bool argOrderHook() { return copts.opt_defineargorder && IRO_Hooks[2]; }
+bool argOrderHook() { return copts.opt_defineargorder && IRO_Hooks[kArgOrderSlot]; }
 
 // The operand leaves the function's rebuild has already placed. A leaf's
 // first place in the new statements takes the record itself: once the whole

@@ -15,6 +15,13 @@ struct OptHookTable {
     OptHook slots[21];
 };
 
+// The order in which the target evaluates a call's arguments: fills
+// order[i] with the source position of the i-th argument it computes (one
+// entry per argument of the call's list) and returns nonzero.
+struct ENode;
+using ArgOrderHook = int (*)(ENode *call, uint16_t *order);
+constexpr int kArgOrderSlot = 2;
+
 // What one inline-asm statement does, as the back end's effects hook (slot
 // 4) describes it; the hook zeroes the record first.
 struct AsmEffects {

@@ -305,20 +305,53 @@ ENode *convertTo(ENode *v, Type *type) {
 
 void preExpr(ENode *e, ENode *parent, bool discard, bool argument);
 
+// The order the call's arguments are evaluated in: the target's when it
+// defines one, else the last argument first. Statements split off the
+// arguments, and the linear order the analyses read as evaluation order,
+// follow it, so they agree with the code that computes the arguments.
+std::vector<uint16_t> argumentOrder(ENode *call, size_t n) {
+    std::vector<uint16_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint16_t(n - 1 - i);
+    if (n && copts.opt_defineargorder && IRO_Hooks[kArgOrderSlot]) {
+        reinterpret_cast<ArgOrderHook>(IRO_Hooks[kArgOrderSlot])(call, order.data());
+        // An argument named twice or left out would be computed twice or
+        // dropped.
+        std::vector<bool> seen(n, false);
+        for (uint16_t i : order) {
+            if (i >= n || seen[i])
+                internal(__LINE__);
+            seen[i] = true;
+        }
+    }
+    return order;
+}
+
 void preCall(ENode *e) {
     IRO_IsLeafFunction = false;
     std::vector<ENode *> args;
     for (ENodeList *a = e->args; a; a = a->next)
         args.push_back(a->node);
     size_t n = args.size();
+    std::vector<uint16_t> order = argumentOrder(e, n);
+    // Arguments that must be ready before the call passes anything go into
+    // temporaries first; what the target then says about the order is asked
+    // of the call as it now stands.
     std::vector<bool> toTemp(n, false);
-    if (IRO_Hooks[3])
+    if (IRO_Hooks[3]) {
+        bool any = false;
         for (size_t i = 0; i < n; ++i)
-            toTemp[i] = reinterpret_cast<bool (*)(ENode *, ENode *)>(IRO_Hooks[3])(args[i], e);
-    for (size_t k = 0; k < n; ++k) {
-        size_t i = n - 1 - k;
-        preExpr(args[i], e, false, toTemp[i]);
+            any |= toTemp[i] = reinterpret_cast<bool (*)(ENode *, ENode *)>(IRO_Hooks[3])(args[i], e);
+        if (any) {
+            for (uint16_t i : order)
+                if (toTemp[i])
+                    preExpr(args[i], e, false, true);
+            order = argumentOrder(e, n);
+        }
     }
+    for (uint16_t i : order)
+        if (!toTemp[i])
+            preExpr(args[i], e, false, false);
     preExpr(e->left, e, false, false);
 }
 
@@ -905,8 +938,7 @@ LinearNode *IRO_LinearizeExpr(ENode *e) {
             args.push_back(a->node);
         int n = int(args.size());
         auto **array = static_cast<LinearNode **>(IroMalloc_ArenaAlloc(uint32_t(sizeof(LinearNode *) * (n ? n : 1))));
-        for (int k = 0; k < n; ++k) {
-            int i = n - 1 - k;
+        for (uint16_t i : argumentOrder(e, size_t(n))) {
             array[i] = IRO_LinearizeExpr(args[i]);
             IRO_MarkArgumentTree(array[i]);
         }

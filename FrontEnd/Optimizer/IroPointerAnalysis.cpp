@@ -1340,7 +1340,7 @@ struct Solver {
     // (its hook) and the front end left that order open: the maps would
     // then describe an order the code need not follow.
     static void checkArgumentOrder(const LinearNode *n) {
-        if (!copts.opt_defineargorder && IRO_Hooks[2] && (n->flags & LN_CALL_ARG))
+        if (!copts.opt_defineargorder && IRO_Hooks[kArgOrderSlot] && (n->flags & LN_CALL_ARG))
             abandon(1);
     }
 

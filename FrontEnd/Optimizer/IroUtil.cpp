@@ -930,7 +930,7 @@ void operandsInterfere(LinearNode *parent, LinearNode *child, BitVector *killed,
     if (parent->kind != LK_FUNCCALL)
         return;
     interferes(parent->callee, child, killed, scratch, !byUses, result);
-    if (byUses && (copts.opt_defineargorder || !IRO_Hooks[2]))
+    if (byUses && (copts.opt_defineargorder || !IRO_Hooks[kArgOrderSlot]))
         return;
     for (int k = 0; k < parent->argCount && !*result; ++k)
         interferes(parent->args[k], child, killed, scratch, !byUses, result);

@@ -93,6 +93,32 @@ TEST_F(IntrinsicsTest, EveryBuildPrintsWhatClangsPrints) {
     }
 }
 
+// The order arguments are computed in is the code generator's at every
+// level, also where the optimizer splits parts of them off ahead of the
+// call. clang's build computes them last to first, so the expected text is
+// this compiler's own (with the console's line ends).
+TEST_F(IntrinsicsTest, EveryLevelComputesArgumentsInPassingOrder) {
+    const std::string expected = "mixed 123 1132\r\n"
+                                 "later 123 2231\r\n"
+                                 "plain 123 321\r\n"
+                                 "variadic 1 321\r\n"
+                                 "member 8 19\r\n"
+                                 "atan2 46 1122\r\n"
+                                 "store first 550 \r\n"
+                                 "store between 666 \r\n";
+    for (const char *level : {"-O0", "-O1", "-O2", "-O3", "-O4"}) {
+        SCOPED_TRACE(level);
+        std::string stem = std::string("order") + level;
+        std::string o = Compile("argument_order.cc", std::string(level) + " -opt intrinsics", stem);
+        std::string e = Path(stem + ".exe");
+        ToolResult l = RunTool(QzLink(e, Quote(o) + runtime_));
+        ASSERT_EQ(l.status, 0) << l.output;
+        ToolResult ran = RunUnderWine(e, 60);
+        EXPECT_EQ(ran.status, 0);
+        EXPECT_EQ(ran.output, expected);
+    }
+}
+
 TEST_F(IntrinsicsTest, CountsOfAnotherWidthSeeTheLowWord) {
     std::string obj = Compile("other_widths.c", "", "widths"), exe = Path("widths.exe");
     ToolResult l = RunTool(QzLink(exe, Quote(obj) + runtime_));

@@ -1,8 +1,10 @@
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 
 #include "BackEnd/x86/CodeGen/FEInterface.h"
+#include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "BackEnd/x86/CodeGen/Vector.h"
 #include "FrontEnd/Optimizer/IroDependenceAnalysis.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -612,11 +614,21 @@ bool X86Opt_CallsAlloca(ENode *e, int flags) {
 // a pointer: the pushed arguments would end up inside the allocation.
 bool X86Opt_ArgNeedsTemp(ENode *argument, ENode *call) { return call && X86Opt_CallsAlloca(argument, 1); }
 
+int X86Opt_GetArgOrder(ENode *call, uint16_t *order) {
+    if (Intrinsics_ArgumentOrder(call, order))
+        return 1;
+    uint16_t i = 0;
+    for (ArgSlot *s = FunctionCall_GetArgOrder(call, FunctionCall_GetCallFlags(call)); s; s = s->next)
+        order[i++] = uint16_t(s->position);
+    return 1;
+}
+
 void X86Opt_RegisterHooks() {
     X86Opt_InitSubableOperators();
     OptHookTable table{};
     table.slots[0] = reinterpret_cast<OptHook>(&X86Opt_IsSubable);
     table.slots[1] = reinterpret_cast<OptHook>(&X86Opt_IsAddressTerm);
+    table.slots[kArgOrderSlot] = reinterpret_cast<OptHook>(&X86Opt_GetArgOrder);
     table.slots[3] = reinterpret_cast<OptHook>(&X86Opt_ArgNeedsTemp);
     table.slots[kAsmEffectsSlot] = reinterpret_cast<OptHook>(&X86Opt_GetAsmEffects);
     table.slots[5] = reinterpret_cast<OptHook>(&X86Opt_PropagateConstIntoAsm);

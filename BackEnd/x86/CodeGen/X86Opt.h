@@ -46,6 +46,12 @@ bool X86Opt_CanPropagateExpr(LinearNode *node);
 // call's argument must be computed into a temporary first (slot 3).
 bool X86Opt_CallsAlloca(ENode *e, int flags);
 bool X86Opt_ArgNeedsTemp(ENode *argument, ENode *call);
+// The order in which the code generator evaluates a call's arguments
+// (slot 2): order[i] is the source position of the i-th argument computed,
+// one entry per argument of the call's list (a hidden result pointer and an
+// object pointer included). A built-in function the code generator expands
+// keeps its own fixed order; any other call goes in passing order.
+int X86Opt_GetArgOrder(ENode *call, uint16_t *order);
 // The output file's name with ".log".
 void X86Opt_LogFileName(char *buffer, int size);
 

@@ -3,18 +3,23 @@
 // out of those the linearizer read; a record reached at two places must
 // still come out as two, a record of another pool is never taken, and a
 // side list rebuilt on its own (whose leaves the function's list keeps
-// using) copies every leaf.
+// using) copies every leaf. On the way in, a call's arguments come in the
+// back end's order of evaluation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <set>
 #include <vector>
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroVars.h"
@@ -199,3 +204,88 @@ TEST_F(IroDelinearizeSpentTest, TheRebuildTakesTheFunctionsOwnRecordsOnceAndNone
 }
 
 }  // namespace
+
+// A call's arguments are linearized, and the parts split off them ahead of
+// the call placed, in the order the back end computes them in: last one
+// first unless it defines another.
+class IroArgumentOrderTest : public IroDelinearizeSpentTest {
+protected:
+    void SetUp() override {
+        IroDelinearizeSpentTest::SetUp();
+        NameTable_Init();  // the split-off parts' temporaries take unique names
+        CFunc_Locals = nullptr;
+    }
+    static inline std::vector<uint16_t> given;
+    static int Hook(ENode *, uint16_t *order) {
+        std::copy(given.begin(), given.end(), order);
+        return 1;
+    }
+    // (*x)(a0, a1, a2): each argument a load of its own local, or with
+    // `split` a comma whose left side stores its position into y.
+    ENode *CallOfThree(bool split, std::vector<Object *> &loaded) {
+        ENode *call = Node(false, EFUNCCALL, Load(false, x));
+        ENodeList **tail = &call->args;
+        for (int i = 0; i < 3; ++i) {
+            loaded.push_back(Local());
+            ENode *a = Load(false, loaded.back());
+            if (split)
+                a = Node(false, ECOMMA, Node(false, EASS, Load(false, y), Int(false, i)), a);
+            auto *l = static_cast<ENodeList *>(Mem_FunctionAlloc(sizeof(ENodeList)));
+            *l = ENodeList{};
+            l->node = a;
+            *tail = l;
+            tail = &l->next;
+        }
+        return call;
+    }
+};
+
+TEST_F(IroArgumentOrderTest, ArgumentsFollowTheBackEndsOrder) {
+    struct Row {
+        const char *what;
+        bool defined, hook;
+        std::vector<uint16_t> order;
+        std::vector<int> expected;  // argument positions in linear order
+    } rows[] = {
+        {"no order defined", false, true, {0, 2, 1}, {2, 1, 0}},
+        {"no hook", true, false, {0, 2, 1}, {2, 1, 0}},
+        {"the back end's order", true, true, {0, 2, 1}, {0, 2, 1}},
+        {"first to last", true, true, {0, 1, 2}, {0, 1, 2}},
+    };
+    const uint8_t savedDefined = copts.opt_defineargorder;
+    const OptHook savedHook = IRO_Hooks[kArgOrderSlot];
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        copts.opt_defineargorder = r.defined;
+        IRO_Hooks[kArgOrderSlot] = r.hook ? reinterpret_cast<OptHook>(&Hook) : nullptr;
+        given = r.order;
+        for (bool split : {false, true}) {
+            SCOPED_TRACE(split ? "split off" : "plain");
+            IRO_ResetLinear();
+            std::vector<Object *> loaded;
+            Statement *tail = nullptr;
+            Statement *first = Expression(tail, CallOfThree(split, loaded));
+            first = IRO_PreLinearize(first);
+            IRO_Linearize(first);
+            // the objects loaded (arguments) and the constants stored into y
+            // (split-off parts), in list order
+            std::vector<int> loads, stores;
+            for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
+                if (n->kind != LK_OPERAND || !n->enode)
+                    continue;
+                if (n->enode->type == EINTCONST)
+                    stores.push_back(int(n->enode->intval.lo));
+                if (n->enode->type == EOBJREF)
+                    for (size_t i = 0; i < loaded.size(); ++i)
+                        if (n->enode->object == loaded[i])
+                            loads.push_back(int(i));
+            }
+            if (split) {
+                EXPECT_EQ(stores, r.expected);
+            }
+            EXPECT_EQ(loads, r.expected);
+        }
+    }
+    copts.opt_defineargorder = savedDefined;
+    IRO_Hooks[kArgOrderSlot] = savedHook;
+}
