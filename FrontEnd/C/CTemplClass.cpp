@@ -1431,7 +1431,14 @@ ENode *CTemplClass_DeferredDefault(FunctionParam *param)
         // instance's.
         TemplSubstContext ctx{{bindingsAround(d.scope)}};
         ctx.instance = d.tclass;
+        // Reported where the default is written, as a reading of its
+        // tokens would be.
+        SourceRef before;
+        if (d.tokens.count)
+            CError_SetPosOverride(&d.tokens.tokens[0].pos, &before);
         value = CTemplTool_SubstExpr(d.templ, &ctx);
+        if (d.tokens.count)
+            CError_RestorePosOverride(&before);
         if (CTemplTool_IsDependentExpr(value))
             value = nullptr;
         converted = value && d.converted;
