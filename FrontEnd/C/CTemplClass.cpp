@@ -1163,7 +1163,7 @@ bool namesOwnObject(const ENode *e)
 bool instanceHasCounterpart(const Object *o, ClassType *instance)
 {
     ClassType *owner = o->nspace ? o->nspace->ownerClass : nullptr;
-    if (!instance || !owner || o->datatype != DATA_KIND_DATA)
+    if (!instance || !owner || !(owner->flags & CLASS_FLAGS_TEMPLATE) || o->datatype != DATA_KIND_DATA)
         return false;
     for (ScopeRecord *s = instance->members; s; s = s->parent)
         if (ClassType *c = s->ownerClass;

@@ -3,7 +3,9 @@
 // each instance, whose own members it reaches, so the instances keep their
 // counts apart, a store through one is seen by its defaults only, and an
 // enumerator counted from one that depends on the arguments has each
-// instance's value. Member bodies read the same members beside them.
+// instance's value; so do the members of classes nested in the template,
+// which reach the enclosing instance's. Member bodies read the same members
+// beside them.
 extern "C" int printf(const char *, ...);
 
 struct Pt {
@@ -24,12 +26,20 @@ template <class T> struct Box {
     int after(int c = C) { return c; }
     int body() const { return count * 1000 + B * 10 + W; }
     struct In {
+        static int own;
         int outer(int x = count * 3) { return x; }
+        int both(int x = own + count) { return x; }
+    };
+    template <class U> struct Deep {
+        static U u;
+        int all(int x = u + count + In::own) { return x; }
     };
 };
 template <class T> int Box<T>::count = 7 * sizeof(T);
 template <class T> T Box<T>::zero = T(3);
 template <class T> Pt Box<T>::origin = {int(sizeof(T)), int(2 * sizeof(T))};
+template <class T> int Box<T>::In::own = 100 * sizeof(T);
+template <class T> template <class U> U Box<T>::Deep<U>::u = U(1000 * sizeof(U));
 
 template <class T> struct Wrap {
     enum { W = sizeof(T), B = W * 8 };
@@ -49,6 +59,10 @@ int main()
     Box<char>::zero = 'A';
     printf("%d %d %d %d %d\n", d.plain(), d.through(), c.plain(), int(c.same()), in.outer());
     printf("%d %d\n", c.body(), d.body());
+    Box<double>::In nd;
+    Box<short>::Deep<char> dc;
+    Box<char>::Deep<int> di;
+    printf("%d %d %d %d\n", in.both(), nd.both(), dc.all(), di.all());
     Wrap<short> ws;
     Wrap<int> wi;
     printf("%d %d %d %d\n", ws.width(), int(sizeof ws.buf), wi.width(), int(sizeof wi.buf));
