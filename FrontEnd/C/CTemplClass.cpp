@@ -1142,12 +1142,43 @@ bool inClassTemplate(const Object *o)
     return false;
 }
 
+// `e` names an object a class template declares.
+bool namesOwnObject(const ENode *e)
+{
+    if (!e)
+        return false;
+    if (e->type == EOBJREF && e->object && e->object->otype == ENTRY_KIND_OBJECT && inClassTemplate(e->object))
+        return true;
+    for (const ENode *o : {e->left, e->right, e->third, e->fourth})
+        if (namesOwnObject(o))
+            return true;
+    for (const ENodeList *l = e->args; l; l = l->next)
+        if (namesOwnObject(l->node))
+            return true;
+    return false;
+}
+
+// A static data member that the template of `instance`, or of an instance
+// it is nested in, declares: substitution takes the instance's.
+bool instanceHasCounterpart(const Object *o, ClassType *instance)
+{
+    ClassType *owner = o->nspace ? o->nspace->ownerClass : nullptr;
+    if (!instance || !owner || !(owner->flags & CLASS_FLAGS_TEMPLATE) || o->datatype != DATA_KIND_DATA)
+        return false;
+    for (ScopeRecord *s = instance->members; s; s = s->parent)
+        if (ClassType *c = s->ownerClass;
+            c && (c->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(c)->templ == owner)
+            return true;
+    return false;
+}
+
 // The template's reading of a default or a constant can be built for an
 // instance by substitution: its dependent forms are those substitution
 // rebuilds, and it names no object of the template (whose counterpart is
-// the instance's). Calls and names that depend on the arguments are read
-// again instead.
-bool substitutable(ENode *e)
+// the instance's) but the static data members of `instance`'s template,
+// which substitution rebinds. Calls and names that depend on the arguments
+// are read again instead.
+bool substitutable(ENode *e, ClassType *instance = nullptr)
 {
     if (!e)
         return true;
@@ -1160,7 +1191,8 @@ bool substitutable(ENode *e)
         }
         break;
     case EOBJREF:
-        if (!e->object || e->object->otype != ENTRY_KIND_OBJECT || inClassTemplate(e->object))
+        if (!e->object || e->object->otype != ENTRY_KIND_OBJECT ||
+            (inClassTemplate(e->object) && !instanceHasCounterpart(e->object, instance)))
             return false;
         break;
     case EOBJACCESS:
@@ -1170,10 +1202,11 @@ bool substitutable(ENode *e)
     default:
         break;
     }
-    if (!substitutable(e->left) || !substitutable(e->right) || !substitutable(e->third) || !substitutable(e->fourth))
-        return false;
+    for (ENode *o : {e->left, e->right, e->third, e->fourth})
+        if (!substitutable(o, instance))
+            return false;
     for (ENodeList *l = e->args; l; l = l->next)
-        if (!substitutable(l->node))
+        if (!substitutable(l->node, instance))
             return false;
     return true;
 }
@@ -1246,7 +1279,7 @@ bool CTemplClass_InstanceDefaultArgument(FunctionParam *param)
     if (known != defaultExtents.end()) {
         for (int32_t i = 1; i < known->second.tokens && CurTokenCode; ++i)
             next();
-        if (substitutable(known->second.templ))
+        if (substitutable(known->second.templ, CScope_CurrentClass))
             templ = known->second.templ, converted = known->second.converted;
     } else {
         skipDefault();
@@ -1389,16 +1422,26 @@ ENode *CTemplClass_DeferredDefault(FunctionParam *param)
     CScope_CurrentClass = d.tclass;
     ENode *value = nullptr;
     bool converted = false;
-    if (d.templ && d.converted) {
+    if (d.templ && d.converted && !namesOwnObject(d.templ)) {
         value = d.templ;
         converted = true;
     } else if (d.templ) {
         // The names that depend on no argument stay those the template
-        // saw where it was defined.
+        // saw where it was defined; its static data members are the
+        // instance's.
         TemplSubstContext ctx{{bindingsAround(d.scope)}};
+        ctx.instance = d.tclass;
+        // Reported where the default is written, as a reading of its
+        // tokens would be.
+        SourceRef before;
+        if (d.tokens.count)
+            CError_SetPosOverride(&d.tokens.tokens[0].pos, &before);
         value = CTemplTool_SubstExpr(d.templ, &ctx);
+        if (d.tokens.count)
+            CError_RestorePosOverride(&before);
         if (CTemplTool_IsDependentExpr(value))
             value = nullptr;
+        converted = value && d.converted;
     }
     if (!value) {
         int32_t index;

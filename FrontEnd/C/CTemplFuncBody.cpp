@@ -1352,6 +1352,10 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     ClassType *outerPattern = patternClass, *outerInstance = instanceClass;
     patternClass = pattern;
     instanceClass = instance;
+    // The template's own members that substitution meets are the instance's.
+    ClassType *outerContext = ctx->instance;
+    if (instance)
+        ctx->instance = instance;
     DeclaratorInfo info{};
     CParser_UpdateObjectAttributes(function, &info);
     ft->flags |= FUNC_FLAGS_DEFINED;
@@ -1470,6 +1474,7 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     copts.warn_no_side_effect = warnNoSideEffect;
     patternClass = outerPattern;
     instanceClass = outerInstance;
+    ctx->instance = outerContext;
     return true;
 }
 

@@ -740,6 +740,64 @@ ENode *failedZero(TemplSubstContext *ctx)
     return CExpr_NewIntZero();
 }
 
+// The instance the context is read for whose template declares `o`: the
+// context's instance or one it is nested in.
+ClassType *instanceOf(ClassType *templ, const TemplSubstContext *ctx)
+{
+    if (!templ || !(templ->flags & CLASS_FLAGS_TEMPLATE) || !ctx->instance)
+        return nullptr;
+    for (ScopeRecord *s = ctx->instance->members; s; s = s->parent)
+        if (ClassType *c = s->ownerClass;
+            c && (c->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(c)->templ == templ)
+            return c;
+    return nullptr;
+}
+
+ClassType *declaringInstance(const Object *o, const TemplSubstContext *ctx)
+{
+    return instanceOf(o->nspace ? o->nspace->ownerClass : nullptr, ctx);
+}
+
+// The instance's declarations of the name of `o`, an object its template
+// declares, or null after message 294 when the first of them is no object
+// (tentative: the failed flag instead).
+ScopeObjectList *instanceDeclarations(const Object *o, ClassType *instance, TemplSubstContext *ctx)
+{
+    CDecl_CompleteType(instance);
+    ScopeObjectList *found = CScope_FindLocalName(instance->members, o->name);
+    if (found && CScope_EntryKind(found->object) == ENTRY_OBJECT)
+        return found;
+    if (!ctx->tentative)
+        CError_Error(294, o->name->text, static_cast<Type *>(instance), 0);
+    else
+        ctx->failed = true;
+    return nullptr;
+}
+
+// A static data member of the context's template named in `e` (a copy the
+// substitution owns) becomes the instance's; false when the instance has
+// no such object, which has been reported.
+bool rebindTemplateObjects(ENode *e, TemplSubstContext *ctx)
+{
+    if (!e)
+        return true;
+    if (e->type == EOBJREF && e->object && e->object->otype == ENTRY_KIND_OBJECT &&
+        e->object->datatype == DATA_KIND_DATA) {
+        if (ClassType *instance = declaringInstance(e->object, ctx)) {
+            ScopeObjectList *found = instanceDeclarations(e->object, instance, ctx);
+            if (!found)
+                return false;
+            e->object = static_cast<Object *>(found->object);
+        }
+    }
+    bool ok = true;
+    for (ENode *o : {e->left, e->right, e->third, e->fourth})
+        ok = rebindTemplateObjects(o, ctx) && ok;
+    for (ENodeList *l = e->args; l; l = l->next)
+        ok = rebindTemplateObjects(l->node, ctx) && ok;
+    return ok;
+}
+
 // A parameter's argument as a value of its own: the builders fold into
 // their operands, and the argument list is shared by every use.
 ENode *paramValue(ENode *e, TemplSubstContext *ctx)
@@ -975,8 +1033,12 @@ ENode *CTemplTool_SubstExpr(ENode *e, TemplSubstContext *ctx)
     // never handed to them.
     if (e->type == EOBJACCESS && nameRefDepends(e, ctx))
         return CTemplTool_SubstNameRef(e, nullptr, ctx);
-    if (!CTemplTool_IsDependentExpr(e))
-        return CInline_CopyExpression(e, 0);
+    if (!CTemplTool_IsDependentExpr(e)) {
+        ENode *copy = CInline_CopyExpression(e, 0);
+        if (ctx->instance && !rebindTemplateObjects(copy, ctx))
+            return CExpr_NewIntZero();
+        return copy;
+    }
     if (e->type == ETEMPLDEP)
         return substDependentNode(e, ctx);
     if (e->rtype == &sttemplexpr)
@@ -993,6 +1055,14 @@ ENode *CTemplTool_SubstExpr(ENode *e, TemplSubstContext *ctx)
     if (e->third)
         copy->third = CTemplTool_SubstExpr(e->third, ctx);
     copy->args = CTemplTool_SubstExprList(e->args, ctx);
+    // An object of a dependent type the template declares: the instance's.
+    if (copy->type == EOBJREF && ctx->instance && copy->object && copy->object->datatype == DATA_KIND_DATA)
+        if (ClassType *instance = declaringInstance(copy->object, ctx)) {
+            ScopeObjectList *found = instanceDeclarations(copy->object, instance, ctx);
+            if (!found)
+                return CExpr_NewIntZero();
+            copy->object = static_cast<Object *>(found->object);
+        }
     return copy;
 }
 
@@ -1030,24 +1100,6 @@ ENode *CTemplTool_SubstQualifiedName(ENode *node, TemplSubstContext *ctx)
 
 namespace {
 
-// The instance the context is read for whose template declares `o`: the
-// context's instance or one it is nested in.
-ClassType *instanceOf(ClassType *templ, const TemplSubstContext *ctx)
-{
-    if (!templ || !(templ->flags & CLASS_FLAGS_TEMPLATE) || !ctx->instance)
-        return nullptr;
-    for (ScopeRecord *s = ctx->instance->members; s; s = s->parent)
-        if (ClassType *c = s->ownerClass;
-            c && (c->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(c)->templ == templ)
-            return c;
-    return nullptr;
-}
-
-ClassType *declaringInstance(const Object *o, const TemplSubstContext *ctx)
-{
-    return instanceOf(o->nspace ? o->nspace->ownerClass : nullptr, ctx);
-}
-
 // The candidates of a name read in a class template, for its instance: the
 // first of the template's own objects is looked up again in the instance,
 // whose declarations of the name replace the list; a data member of the
@@ -1071,14 +1123,8 @@ ScopeObjectList *candidatesInInstance(ScopeObjectList *candidates, TemplSubstCon
         if (!lookedUp) {
             if (ClassType *instance = declaringInstance(o, ctx)) {
                 lookedUp = true;
-                CDecl_CompleteType(instance);
-                ScopeObjectList *found = CScope_FindLocalName(instance->members, o->name);
-                if (found && CScope_EntryKind(found->object) == ENTRY_OBJECT)
+                if (ScopeObjectList *found = instanceDeclarations(o, instance, ctx))
                     return found;
-                if (!ctx->tentative)
-                    CError_Error(294, o->name->text, static_cast<Type *>(instance), 0);
-                else
-                    ctx->failed = true;
             }
         }
         auto *cell = static_cast<ScopeObjectList *>(Mem_FunctionAlloc(sizeof(ScopeObjectList)));

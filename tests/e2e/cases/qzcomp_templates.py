@@ -40,14 +40,15 @@ def _reports(stderr):
     return found
 
 
-def reported(name, source, line, token, message, nth=1, kind="Error", args=()):
+def reported(name, source, line, token, message, nth=1, kind="Error", args=(), earlier=()):
     """The one report: at the nth occurrence of `token` in `line` (None: the
-    line alone is checked)."""
+    line alone is checked); after the reports `earlier` lists, each as
+    (kind, line, column, length, message)."""
     text = source.split("\n")[line - 1]
     col = -1
     for _ in range(nth if token else 0):
         col = text.index(token, col + 1)
-    want = [(kind, line, col, len(token), message)] if token else [(kind, line, message)]
+    want = [*earlier, (kind, line, col, len(token), message)] if token else [(kind, line, message)]
 
     def check(work, proc):
         got = _reports(proc.stderr.decode("latin-1"))
@@ -241,6 +242,15 @@ CASES = [
              "template <class T> struct H {\n    int get(int k = noSuch(T())) const { return k; }\n};\n"
              "int g() { H<int> h; return h.get(1); }\nint u() { H<int> h; return h.get(); }\n", 2, None,
              "undefined identifier 'noSuch'\n (instantiating: 'H<int>')"),
+    reported("a default argument built for an instance reports where it is written, not at the call",
+             "struct P { };\ntemplate <class T> struct H {\n    int get(int k = T::missing) const { return k; }\n};\n"
+             "int u() { H<P> h; return h.get(); }\n", 3, "T",
+             "'missing' is not a member of class 'P'\n (instantiating: 'H<P>')"),
+    reported("a static data member a default names that the instance has as no object",
+             "struct X { typedef int n; };\ntemplate <class B> struct D : B {\n    using B::n;\n    static int n;\n"
+             "    int g(int x = n) { return x; }\n};\nint u() { D<X> d; return d.g(); }\n", 5, "n",
+             "'n' is not a member of class 'D<X>'\n (instantiating: 'D<X>')", nth=3,
+             earlier=[("Error", 4, 16, 1, "illegal name overloading\n (instantiating: 'D<X>')")]),
     reported("an error of an instance's body points at the template's line, under the ISO rules too",
              "template <class T> int f(T t) {\n    T other = \"text\";\n    return t;\n}\nint g() { return f(1); }\n",
              2, ";", "illegal implicit conversion from 'const char *' to\n'int'\n (instantiating: 'f(int)')",
