@@ -1262,6 +1262,25 @@ bool staticDataFits(const Object *o, ClassTemplateRecord *templ)
            !CTemplTool_IsDependentType(o->type) && !namesPattern(o->type) && !dependentConstant(o);
 }
 
+// The class's name at `at` only qualifies one of its functions or static
+// data members (`C::count`, `C::make()`): the tree keeps the member itself,
+// which the instance takes over by name; the name as a type (a local, a
+// cast, a nested type after it) would stay the template's.
+bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRecord *templ)
+{
+    if (at + 2 >= tokens.count || tokens.tokens[at + 1].code != CTOK_COLONCOLON)
+        return false;
+    const Token &member = tokens.tokens[at + 2];
+    if (member.code != CTOK_IDENT || !member.name ||
+        (at + 3 < tokens.count && tokens.tokens[at + 3].code == CTOK_COLONCOLON))
+        return false;
+    ScopeObjectList *found = CScope_FindName(templ->members, member.name);
+    for (ScopeObjectList *l = found; l; l = l->next)
+        if (*static_cast<const uint8_t *>(l->object) != ENTRY_KIND_OBJECT)
+            return false;
+    return found != nullptr;
+}
+
 // A member body of such a class that names what the instance does not take
 // over by name: an enumerator of an enumeration with a value that depends
 // on the arguments (it is folded where it is read) or a static data member
@@ -1280,7 +1299,7 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
         namesClass |= t.code == kTokThis;
         if (t.code != CTOK_IDENT || !t.name)
             continue;
-        if (t.name == templ->name || t.name == this_name_node)
+        if (t.name == this_name_node || (t.name == templ->name && !qualifiesStaticMember(tokens, i, templ)))
             return true;
         if (std::strstr(t.name->text, "offsetof"))
             query = true;

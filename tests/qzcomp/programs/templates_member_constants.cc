@@ -3,7 +3,8 @@
 // value in every instance; one given by an enumerator or a query of the
 // parameter has each instance's own value; a constant taken by address is
 // the instance's object. Under the ISO template rules the bodies are read
-// once where the class is defined.
+// once where the class is defined, also when they qualify the members by
+// the class's name.
 extern "C" int printf(const char *, ...);
 
 template <class T> struct Consts {
@@ -24,6 +25,9 @@ template <class T> struct Consts {
         return *p + small + big;
     }
     static int twice() { return step * 2 + small; }
+    // The class's name only as the qualifier of its own members.
+    int qualified() const { return Consts::step + Consts::twice() + Consts::stepped(); }
+    Consts copy() const { return Consts(v + 1); }
 };
 template <class T> const int Consts<T>::step;
 
@@ -33,5 +37,6 @@ int main()
     Consts<double> d(2);
     printf("%d %d %d %d %d\n", c.stepped(), c.widened(), c.sized(), c.addressed(), Consts<char>::twice());
     printf("%d %d %d %d %d\n", d.stepped(), d.widened(), d.sized(), d.addressed(), Consts<double>::twice());
+    printf("%d %d %d %d\n", c.qualified(), d.qualified(), c.copy().stepped(), d.copy().stepped());
     return 0;
 }
