@@ -496,28 +496,6 @@ void skipBodyToClose()
 }
 
 
-// A stand-in for the parser's parameter-list test: whether the parenthesis
-// at the current position (the token after it is the next one) begins a
-// parameter list rather than an initializer.
-bool parameterListAhead()
-{
-    int16_t t = lookAhead();
-    if (t == ')' || t == TOK_ELLIPSIS || (t >= 256 && t <= 307))
-        return true;
-    if (t == TOK_IDENT) {
-        int32_t at;
-        CPrep_GetTokenPosition(&at);
-        next();
-        bool type = CScope_IsTypeOrNamespaceName(CurTokenName);
-        CPrep_RestoreTokenPosition(at);
-        // A type's name may also start an expression (`Q q(P(3, 4))`, a
-        // functional cast, or `N::f(3)`): the list is parameters only when
-        // each of its items reads as a parameter declaration.
-        return type && CParser_IsParamListAhead(CScope_Current);
-    }
-    return false;
-}
-
 bool isMarker(const Type *t) { return t == &stillegal; }
 
 // Declarators and struct bodies nest by recursion; a text nested deeper
@@ -582,7 +560,7 @@ void parseSuffix(DeclaratorInfo *info)
 {
     if (CurTokenCode == '(') {
         if (copts.cplusplus && info->name && info->type->kind != TK_VOID && !info->parameterList &&
-            !parameterListAhead())
+            !CParser_IsParamListAhead(info->lookupScope ? info->lookupScope : CScope_Current))
             return;
         next();
         CDecl_ParseFunctionDeclarator(info);
@@ -1594,15 +1572,6 @@ StructType *anonStruct = nullptr;
 StructField *anonAfter = nullptr;
 uint32_t anonBase = 0;
 
-// A stand-in for the declaration module's test whether a member without
-// declarator makes an anonymous member.
-bool isAnonymousMemberType(Type *t)
-{
-    if (t->kind != TK_STRUCT)
-        return false;
-    return !(copts.ANSI_strict && !copts.gcc_extensions && !copts.cpp_extensions);
-}
-
 BitfieldType *reversedBitfield(BitfieldType *bf)
 {
     BitfieldType *copy = newType<BitfieldType>(TK_BITFIELD, bf->size);
@@ -1895,7 +1864,10 @@ void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
             return;
         }
         if (CurTokenCode == ';') {
-            if (isAnonymousMemberType(member.spec.type)) {
+            // The layout lends only a C struct's fields; a class (in a vector
+            // type's body) has its own member tables.
+            if (member.spec.type->kind == TK_STRUCT &&
+                CParser_IsAnonymousMemberType(member.spec.type, true, false)) {
                 StructField *f = static_cast<StructField *>(Mem_GlobalAlloc(sizeof(StructField)));
                 Mem_Clear(f, sizeof(StructField));
                 f->type = member.spec.type;

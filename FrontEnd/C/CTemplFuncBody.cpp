@@ -647,14 +647,24 @@ bool mappableFunction(const Object *o)
     return true;
 }
 
+// A constant static data member whose value the class gives in terms of its
+// parameters: the template holds no value to fold, and each instance folds
+// its own.
+bool dependentConstant(const Object *o)
+{
+    return CParser_IsConstType(o->type, o->qual) && CTemplClass_KeptDependentValue(o);
+}
+
 // A static data member of the class whose member body is read packed, read
 // or written as its instance's own: its type depends on nothing, and it is
-// no constant whose value the body may have folded.
+// no constant whose value depends on the arguments. A constant with a value
+// the body has folded is checked against each instance's value where the
+// instance is made.
 bool mappableData(const Object *o)
 {
     if (!packedClass || o->nspace != packedClass->members || o->otype != ENTRY_KIND_OBJECT ||
         o->datatype != DATA_KIND_DATA || !o->type || CTemplTool_IsDependentType(o->type) || namesPattern(o->type) ||
-        CParser_IsConstType(o->type, o->qual))
+        dependentConstant(o))
         return false;
     for (ScopeObjectList *l = CScope_FindName(packedClass->members, o->name); l; l = l->next)
         if (l->object == o)
@@ -843,10 +853,39 @@ bool substitutable(const ENode *e)
 // class passed by address (or returned through a hidden pointer), or an
 // array or function adjusted to a pointer, changes how the body's
 // expressions reach it: such an instance is read from the tokens.
+// The constants of the template's class that the body may have folded
+// have the same values in the instance's class: a value that reads as
+// known in the template may still come from something an instance gives
+// another value (an enumerator the arguments decide).
+bool foldedConstantsAgree(const Object *templ, const Object *instance)
+{
+    const ClassType *from = templ->nspace ? templ->nspace->ownerClass : nullptr;
+    const ClassType *to = instance->nspace ? instance->nspace->ownerClass : nullptr;
+    if (!from || !to || from == to)
+        return true;
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, from->members);
+    while (const Object *o = CScope_NextObject(&it)) {
+        if (o->datatype != DATA_KIND_DATA || !(o->qual & Q_VALUE_KNOWN))
+            continue;
+        bool same = false;
+        for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m && !same; m = m->next) {
+            const auto *c = static_cast<const Object *>(m->object);
+            same = c->otype == ENTRY_KIND_OBJECT && c->datatype == DATA_KIND_DATA && (c->qual & Q_VALUE_KNOWN) &&
+                   c->word2 == o->word2 && c->word3 == o->word3;
+        }
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
 bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
 {
     auto *templType = static_cast<FunctionType *>(templ->type);
     auto *ft = static_cast<FunctionType *>(instance->type);
+    if (!foldedConstantsAgree(templ, instance))
+        return false;
     if (CTemplTool_IsDependentType(templType->result) && CMach_PassResultInHiddenArg(ft))
         return false;
     FunctionParam *t = templType->args;
@@ -1216,17 +1255,36 @@ bool membersReachable(ClassTemplateRecord *templ)
 }
 
 // A static data member the instance's body reaches by name: of a type that
-// depends on nothing, and no constant (whose value a body folds).
+// depends on nothing, and no constant whose value depends on the arguments.
 bool staticDataFits(const Object *o, ClassTemplateRecord *templ)
 {
     return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type &&
-           !CTemplTool_IsDependentType(o->type) && !namesPattern(o->type) && !CParser_IsConstType(o->type, o->qual);
+           !CTemplTool_IsDependentType(o->type) && !namesPattern(o->type) && !dependentConstant(o);
+}
+
+// The class's name at `at` only qualifies one of its functions or static
+// data members (`C::count`, `C::make()`): the tree keeps the member itself,
+// which the instance takes over by name; the name as a type (a local, a
+// cast, a nested type after it) would stay the template's.
+bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRecord *templ)
+{
+    if (at + 2 >= tokens.count || tokens.tokens[at + 1].code != CTOK_COLONCOLON)
+        return false;
+    const Token &member = tokens.tokens[at + 2];
+    if (member.code != CTOK_IDENT || !member.name ||
+        (at + 3 < tokens.count && tokens.tokens[at + 3].code == CTOK_COLONCOLON))
+        return false;
+    ScopeObjectList *found = CScope_FindName(templ->members, member.name);
+    for (ScopeObjectList *l = found; l; l = l->next)
+        if (*static_cast<const uint8_t *>(l->object) != ENTRY_KIND_OBJECT)
+            return false;
+    return found != nullptr;
 }
 
 // A member body of such a class that names what the instance does not take
 // over by name: an enumerator of an enumeration with a value that depends
 // on the arguments (it is folded where it is read) or a static data member
-// that is a constant or of a dependent type.
+// of a dependent type or with a value that depends on the arguments.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
     // A query of a type folds where it is read: of the class (through its
@@ -1241,7 +1299,7 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
         namesClass |= t.code == kTokThis;
         if (t.code != CTOK_IDENT || !t.name)
             continue;
-        if (t.name == templ->name || t.name == this_name_node)
+        if (t.name == this_name_node || (t.name == templ->name && !qualifiesStaticMember(tokens, i, templ)))
             return true;
         if (std::strstr(t.name->text, "offsetof"))
             query = true;

@@ -628,6 +628,13 @@ TEST_F(DeclTest, AnonymousMembersAreMerged)
     ClearReports();
     Declare("struct T { int a; struct { int b; }; };");
     EXPECT_EQ(Messages(), std::vector<int>{32});
+    // Either extension lifts the strict refusal.
+    CScope_Cleanup();
+    copts.gcc_extensions = 1;
+    CParser_Init();
+    ClearReports();
+    Declare("struct V { int a; union { int b; char c; }; };");
+    EXPECT_EQ(Messages(), std::vector<int>{});
 }
 
 TEST_F(DeclTest, StructErrors)

@@ -11,6 +11,7 @@ typedef int Int;
 
 Q global(P(3, 4));
 Q fromCall(N::twice(21));
+int fromKeyword(int(5));   // a functional cast of a type keyword
 
 Q convert(P (p));       // a function taking a P
 Q pair(P, Int);         // a function taking a P and an int
@@ -25,7 +26,10 @@ int main()
     Q qualified(N::twice(n));
     N::R r(N::R(9));
     Q nested(P(P(1, 2).a + 1, 8));
+    unsigned cast2(unsigned(n) + 1);
+    int keyword(int(3)), pick(fromKeyword);
     printf("%d %d %d %d %d %d %d\n", global.s, fromCall.s, local.s, cast.s, qualified.s, r.v, nested.s);
     printf("%d %d\n", convert(P(6, 7)).s, pair(P(2, 0), 3).s);
+    printf("%u %d %d\n", cast2, keyword, pick);
     return 0;
 }

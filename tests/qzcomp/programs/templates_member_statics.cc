@@ -1,8 +1,8 @@
 // Member bodies of class templates that use the class's static data
 // members: each instance has its own, so the instances count apart. Under
 // the ISO template rules such bodies are read once where the class is
-// defined and each instance reaches its own members by name; constants and
-// members of a dependent type keep their bodies to the tokens.
+// defined and each instance reaches its own members by name; members of a
+// dependent type keep their bodies to the tokens.
 extern "C" int printf(const char *, ...);
 
 struct Pt {
