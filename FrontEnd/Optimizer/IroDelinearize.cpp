@@ -37,14 +37,22 @@ uint8_t capped(int need) { return uint8_t(need > 200 ? 200 : need); }
 
 Statement *resultHead, *resultTail;
 
+bool takeOwnStatement(Statement *from);
+
 Statement *newStatement(uint8_t kind, LinearNode *n, uint16_t weight) {
-    auto *s = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
+    Statement *from = n ? n->statement : nullptr;
+    Statement *s = from && takeOwnStatement(from) ? from
+                                                  : static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
+    // Read before the record is cleared: it may be `from` itself.
+    uint8_t flags = from ? from->flags : 0;
+    EHActionRecord *actions = from ? from->actions : nullptr;
+    SourceRef sourcePos = from ? from->sourcePos : SourceRef{};
     std::memset(static_cast<void *>(s), 0, sizeof *s);
     s->type = kind;
-    if (Statement *from = n ? n->statement : nullptr) {
-        s->flags = from->flags;
-        s->actions = from->actions;
-        s->sourcePos = from->sourcePos;
+    if (from) {
+        s->flags = flags;
+        s->actions = actions;
+        s->sourcePos = sourcePos;
     }
     s->loopWeight = weight;
     if (resultTail)
@@ -73,7 +81,8 @@ bool argOrderHook() { return copts.opt_defineargorder && IRO_Hooks[kArgOrderSlot
 // linear form reaches twice (a duplicated operand, a counted loop's bound)
 // is copied at its later places, so no two places share a record. The set is
 // open addressing over the leaf count, emptied at the end of the rebuild.
-class PlacedLeaves {
+template <typename Record>
+class PlacedRecords {
 public:
     void start(std::size_t leaves) {
         std::size_t size = 16;
@@ -85,13 +94,13 @@ public:
     }
     void stop() {
         active_ = false;
-        std::vector<ENode *>().swap(slots_);
+        std::vector<Record *>().swap(slots_);
         used_ = 0;
     }
     // True the first time `leaf` is offered while a rebuild hands leaves
     // over, and only for a leaf of the function's own pool: a leaf of a tree
     // the unit keeps (another pool) stays as it is.
-    bool takeFirst(ENode *leaf) {
+    bool takeFirst(Record *leaf) {
         if (!active_ || !Mem_InFunctionPool(leaf))
             return false;
         if (2 * (used_ + 1) > slots_.size())
@@ -105,7 +114,7 @@ public:
     }
 
 private:
-    std::size_t slotOf(const ENode *leaf) const {
+    std::size_t slotOf(const Record *leaf) const {
         std::size_t mask = slots_.size() - 1;
         std::size_t at = (reinterpret_cast<std::uintptr_t>(leaf) >> 3) * 0x9E3779B97F4A7C15ull & mask;
         while (slots_[at] && slots_[at] != leaf)
@@ -113,34 +122,47 @@ private:
         return at;
     }
     void grow() {
-        std::vector<ENode *> old;
+        std::vector<Record *> old;
         old.swap(slots_);
         slots_.assign(old.size() * 2, nullptr);
-        for (ENode *leaf : old)
+        for (Record *leaf : old)
             if (leaf)
                 slots_[slotOf(leaf)] = leaf;
     }
 
-    std::vector<ENode *> slots_;
+    std::vector<Record *> slots_;
     std::size_t used_ = 0;
     bool active_ = false;
 };
 
-PlacedLeaves placedLeaves;
+PlacedRecords<ENode> placedLeaves;
+// The old statements whose records the rebuild has made new statements of.
+// Only the three fields every new statement copies are read from an old
+// statement during the rebuild, and a record taken keeps them as they
+// were, so the nodes still naming it read what they read before. An inline
+// assembler statement goes to the new list as it is and is never taken.
+PlacedRecords<Statement> takenStatements;
 
 // While the function's own rebuild runs, its leaves go to their first
 // places and its operator records come from those the linearizer read.
 struct LeafHandover {
-    explicit LeafHandover(std::size_t leaves) {
+    LeafHandover(std::size_t leaves, std::size_t statements) {
         placedLeaves.start(leaves);
+        takenStatements.start(statements);
+        for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+            if (n->kind == LK_ASM && n->asmStatement)
+                takenStatements.takeFirst(n->asmStatement);
         IRO_SortSpentExprs();
         reuseSpent = true;
     }
     ~LeafHandover() {
         placedLeaves.stop();
+        takenStatements.stop();
         reuseSpent = false;
     }
 };
+
+bool takeOwnStatement(Statement *from) { return takenStatements.takeFirst(from); }
 
 }  // namespace
 
@@ -273,13 +295,15 @@ Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
     // Only the whole function's rebuild is the last reader of its old
     // statements; a side list rebuilt on its own shares its leaves with the
     // function's list, which lives on.
-    std::size_t leaves = 0;
+    std::size_t leaves = 0, statements = 0;
     if (firstNode)
-        for (LinearNode *n = listStart; n; n = n->next)
+        for (LinearNode *n = listStart; n; n = n->next) {
             leaves += n->kind == LK_OPERAND || n->kind == LK_SCOPEMARKER;
+            statements += !(n->flags & LN_REFFED);
+        }
     std::optional<LeafHandover> handover;
     if (firstNode)
-        handover.emplace(leaves);
+        handover.emplace(leaves, statements);
     auto convert = [&](LinearNode *first, LinearNode *last, uint16_t weight, bool firstBlock) {
         for (LinearNode *n = first; n; n = n->next) {
             if (!(n->flags & LN_REFFED)) {

@@ -109,6 +109,58 @@ TEST_F(IroDelinearizeTest, TheFunctionsRebuildTakesEachLeafOnceAndCopiesItsOther
     EXPECT_EQ(Values(IRO_Delinearize(IRO_FirstNode, nullptr)).front(), five);
 }
 
+// Statements of the function's pool, and one the unit keeps, at the
+// statement-level nodes: x = 5 and y = 5 both from `own`, x = 7 from `kept`.
+TEST_F(IroDelinearizeTest, TheFunctionsRebuildMakesItsStatementsOfTheOldOnesOnce)
+{
+    auto statement = [](bool global, uint8_t flags, uint32_t line) {
+        auto *st = static_cast<Statement *>(global ? Mem_GlobalAlloc(sizeof(Statement))
+                                                   : Mem_FunctionAlloc(sizeof(Statement)));
+        std::memset(static_cast<void *>(st), 0, sizeof *st);
+        st->type = ST_EXPRESSION;
+        st->flags = flags;
+        st->sourcePos.line = line;
+        return st;
+    };
+    Statement *own = statement(false, 0x04, 10), *kept = statement(true, 0x08, 20);
+    LinearNode *end = tail;
+    head = tail = nullptr;
+    Assign(x, five);
+    Assign(y, five);
+    LinearNode *secondStart = head->next->next->next->next;
+    Assign(x, IntNode(enodes, 7, &stsignedint));
+    LinearNode *thirdStart = secondStart->next->next->next->next;
+    tail->next = end;
+    tail = end;
+    for (LinearNode *n = head; n != end; n = n->next)
+        n->statement = own;
+    for (LinearNode *n = thirdStart; n != end; n = n->next)
+        n->statement = kept;
+    ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
+    std::vector<Statement *> rebuilt;
+    for (Statement *st = IRO_Delinearize(IRO_FirstNode, nullptr); st; st = st->next)
+        if (st->type == ST_EXPRESSION)
+            rebuilt.push_back(st);
+    ASSERT_EQ(rebuilt.size(), 3u);
+    // The first statement from `own` is `own` itself, the second a new one;
+    // the unit's statement stays as it was.
+    EXPECT_EQ(rebuilt[0], own);
+    EXPECT_NE(rebuilt[1], own);
+    EXPECT_NE(rebuilt[2], kept);
+    EXPECT_EQ(kept->sourcePos.line, 20u);
+    const struct {
+        uint8_t flags;
+        uint32_t line;
+    } expected[] = {{0x04, 10}, {0x04, 10}, {0x08, 20}};
+    for (std::size_t i = 0; i < rebuilt.size(); ++i) {
+        EXPECT_EQ(rebuilt[i]->flags, expected[i].flags) << i;
+        EXPECT_EQ(rebuilt[i]->sourcePos.line, expected[i].line) << i;
+        ASSERT_TRUE(rebuilt[i]->expr) << i;
+        EXPECT_EQ(rebuilt[i]->expr->type, EASS) << i;
+    }
+    EXPECT_EQ(rebuilt[0]->next, rebuilt[1]);
+}
+
 TEST_F(IroDelinearizeTest, ASideListRebuiltAloneCopiesEveryLeaf)
 {
     IRO_FirstLinear = head;
