@@ -1410,6 +1410,9 @@ void rawX87(Inst *inst) {
             if (inst->opcode == OP_FUCOMPP)
                 popTop();
         }
+        // the stack now holds what the check found after the instruction
+        if (S.index + 1 < S.preDepth.size() && int(S.stack.size()) != 8 - S.preDepth[S.index + 1])
+            internal("StackFloat_GenInsts", 3977);
         return;
     }
     inst->fpDepth = int8_t(8 - int(S.stack.size()));
