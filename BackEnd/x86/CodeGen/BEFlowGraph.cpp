@@ -386,6 +386,14 @@ void BEF_UpdateEdges(BEFNode *block) {
             if (BEFNode *t = labelTarget(target))
                 addEdge(block, t);
         break;
+    case OP_PS_FCMPCCT:
+    case OP_PS_FCMPCCF:
+        // the floating compare that branches, until the x87 pass makes it
+        // a compare and a jump
+        if (target.mode == OmLabel)
+            if (BEFNode *t = labelTarget(target))
+                addEdge(block, t);
+        break;
     case OP_JCC:
     case OP_LOOP:
     case OP_LOOPE:

@@ -19,9 +19,43 @@ void GenRegAll_ColorFPRegs(bool threeDNowCall);
 // set before the driver runs.
 void FPRegAll_SetReturnMode(uint8_t mode);
 
-// Whether GenRegAll_ColorFPRegs of the current function left the variables'
-// registers in their frame slots.
-bool FPRegAll_VariablesSpilled();
+// What became of a variable's register: kept in one stack slot over the
+// region that holds its lifetime, or spilled to its frame slot.
+enum : uint8_t {
+    VRUnassigned = 0,
+    VRAssigned = 2,
+    VRSpilled = 6,
+    VRForcedOut = 8,
+};
+
+// The slot (the top index after its value was pushed; 7 = bottom) a
+// variable's register keeps wherever it is live, or -1 when it lives in its
+// frame slot.
+int8_t FPRegAll_VariableSlot(uint16_t reg);
+// Sends a variable's register to its frame slot.
+void FPRegAll_Spill(uint16_t reg);
+
+// The colouring's steps, run by GenRegAll_ColorFPRegs. The regions: from
+// each block, those it dominates, not through a block of MMX code nor past
+// a call, and without a way in from outside but through the head. A
+// variable whose lifetime lies inside a region that starts with an empty
+// stack (and is not live into its head) is owned by it; the slots the
+// region's own values need are reserved there, as are all slots at a call.
+// The rest are spilled.
+void MarkStackUsageInRegion();
+// Makes every way into a block bring the depth its slots need: placeholders
+// and pops at block entries and exits, or on an edge of its own (a new label
+// at the end of the function that the branch is retargeted to), and pops
+// before calls and exits.
+void FPRegAll_AdjustStack();
+// An argument kept in a slot is loaded there in the entry block, in place
+// of its placeholder.
+void FPRegAll_MoveArguments();
+// Whether the instruction is a placeholder or a pop that FPRegAll_AdjustStack
+// made; the register of the argument an instruction loads into its slot (0
+// for any other instruction).
+bool FPRegAll_IsAdjustment(const Inst *inst);
+uint16_t FPRegAll_ArgumentLoad(const Inst *inst);
 
 // The depth check over the pseudo-operations: every instruction's `fpDepth`
 // (the top index before it, 8 = empty) and each block's depth at entry and

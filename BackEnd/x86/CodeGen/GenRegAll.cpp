@@ -203,6 +203,8 @@ bool RegAll_IsFloatVariableRegister(uint16_t reg) {
     return false;
 }
 
+void RegAll_AddFloatVariableRegister(Object *variable, uint16_t reg) { floatVariableRegs.emplace_back(variable, reg); }
+
 std::vector<uint16_t> RegAll_FloatVariableRegisters() {
     std::vector<uint16_t> regs;
     for (const auto &entry : floatVariableRegs)
@@ -478,7 +480,7 @@ void RegAll_AssignVarVirtRegs(bool floatVariables, Statement *statements, bool w
         for (size_t k = 0; k < candidates.size() && k < kMaxFloatVariables; ++k) {
             Object *o = candidates[k].second;
             uint16_t r = RegAll_NewVirtReg(1);
-            floatVariableRegs.emplace_back(o, r);
+            RegAll_AddFloatVariableRegister(o, r);
             memoryVariables.insert(o);
             VarInfo *info = CodeGen_GetVarInfo(o);
             info->regClass = 1;

@@ -91,7 +91,9 @@ void RegAll_AssignVarVirtRegs(bool floatVariables = false, Statement *statements
 uint16_t RegAll_GetFloatVariableRegister(Object *variable);  // kNoReg when in memory
 bool RegAll_IsFloatVariableRegister(uint16_t reg);
 Object *RegAll_FloatVariableObject(uint16_t reg);  // null for any other register
-std::vector<uint16_t> RegAll_FloatVariableRegisters();  // in their stack order
+std::vector<uint16_t> RegAll_FloatVariableRegisters();  // in the order they were given
+// Gives a floating variable (a local or an argument) its x87 register.
+void RegAll_AddFloatVariableRegister(Object *variable, uint16_t reg);
 // After the x87 pass: the stack depth agrees on every way into each label,
 // every call but those of the x87 helpers finds the stack empty, and the
 // function ends with it empty (or holding only the result, with

@@ -62,20 +62,15 @@ struct State {
     uint32_t index = 0;
     Oper scratch{};
     std::vector<uint16_t> pinned;  // the variables' registers
-    std::vector<uint16_t> canon;   // those on the stack at labels and branches, bottom first
-    // Per variable (by its place in `pinned`): the slot it keeps at every
-    // label and branch (the top index after it was pushed, 7 = bottom), or
-    // -1 when it keeps none.
+    // Per variable (by its place in `pinned`): the slot the colouring gave
+    // it (the top index after it was pushed, 7 = bottom), or -1 when it
+    // lives in its frame slot.
     std::vector<int8_t> slot;
-    Inst *tail = nullptr;  // the end of the function, where the branches' own adjustments go
-    // With every jump's target known, a label keeps only the variables live
-    // there (in the same order), so a variable past its last use leaves the
-    // stack; `labelAt` finds a label's place in the list.
-    bool perLabel = false;
-    std::unordered_map<uint32_t, uint32_t> labelAt;
+    bool anySlot = false;
+    std::vector<int8_t> preDepth;  // per instruction: the depth the stack check found in front of it
+    std::unordered_map<uint32_t, uint32_t> labelAt;  // a label's place in the list
     std::vector<Inst *> *list = nullptr;
     std::vector<uint8_t> liveIn;   // per instruction: the variables (bits by their place in `pinned`) live before it
-    std::unordered_map<uint32_t, uint8_t> sharedLayout;  // per label such a jump reaches: the variables its group keeps
     std::vector<uint32_t> taken;   // the labels whose address the code takes
     std::unordered_map<uint16_t, uint32_t> definitions;  // per temporary
     std::vector<uint16_t> single;  // temporaries whose one value is a single-precision number
@@ -150,11 +145,34 @@ bool singleValue(const Oper &x, int8_t format) {
     return isVirt(x) && isSingle(x.reg);
 }
 
-int depthOf(uint16_t v) {
+int findDepth(uint16_t v) {
     for (size_t j = S.stack.size(); j-- > 0;)
         if (S.stack[j] == v)
             return int(S.stack.size() - 1 - j);
     return -1;
+}
+
+int8_t slotOf(uint16_t v);
+bool liveHere(uint16_t v);
+
+// A variable that keeps a slot is wherever that slot is: a placeholder
+// there, or a variable that shares the slot and that nothing reads any
+// more, stands for it.
+void claimSlot(uint16_t v) {
+    int8_t s = slotOf(v);
+    if (s < 0 || findDepth(v) >= 0)
+        return;
+    size_t j = size_t(7 - s);
+    if (j >= S.stack.size())
+        return;
+    uint16_t x = S.stack[j];
+    if (x == kHole || (x != kCopy && isPinned(x) && !liveHere(x)))
+        S.stack[j] = v;
+}
+
+int depthOf(uint16_t v) {
+    claimSlot(v);
+    return findDepth(v);
 }
 
 bool dies(uint16_t v) {
@@ -252,6 +270,13 @@ uint8_t pinnedBit(uint16_t v) {
     return 0;
 }
 
+int8_t slotOf(uint16_t v) {
+    for (size_t j = 0; j < S.pinned.size(); ++j)
+        if (S.pinned[j] == v)
+            return j < S.slot.size() ? S.slot[j] : int8_t(-1);
+    return -1;
+}
+
 // Whether variable `v` holds a value something after the current
 // instruction may read.
 bool liveHere(uint16_t v) { return S.index >= S.liveIn.size() || (S.liveIn[S.index] & pinnedBit(v)); }
@@ -276,32 +301,6 @@ void spillAll() {
 
 bool isExit(const Inst *inst);
 
-// The layout of the variables of `mask`, bottom first: each in its own slot,
-// a placeholder in a slot below the highest that none of them holds. Two
-// that share a slot and are both wanted (labels a table joins) keep the one
-// that gains most; the other goes to its home.
-std::vector<uint16_t> canonOf(uint8_t mask) {
-    uint16_t bySlot[8] = {};
-    int lowest = 8;
-    for (uint16_t v : S.canon) {
-        uint8_t bit = pinnedBit(v);
-        if (!(mask & bit))
-            continue;
-        int j = 0;
-        while (!(bit & (1u << j)))
-            ++j;
-        int s = S.slot[size_t(j)];
-        if (s < 0 || bySlot[s])
-            continue;
-        bySlot[s] = v;
-        lowest = std::min(lowest, s);
-    }
-    std::vector<uint16_t> kept;
-    for (int s = 7; s >= lowest; --s)
-        kept.push_back(bySlot[s] ? bySlot[s] : kHole);
-    return kept;
-}
-
 // The labels a jump through one of the function's switch tables may reach,
 // or null for any other instruction.
 const std::vector<uint32_t> *tableTargets(const Inst *i) {
@@ -320,38 +319,34 @@ const std::vector<uint32_t> *jumpTargets(const Inst *i) {
     return S.taken.empty() ? nullptr : &S.taken;
 }
 
-// The variables kept on the stack where the instruction at `k` begins: those
-// live there, in their order; at a label a table reaches, its group's.
-std::vector<uint16_t> canonAt(uint32_t k) {
-    if (k >= S.liveIn.size())
-        return {};
-    if (S.list && (*S.list)[k]->opcode == OP_LABEL) {
-        auto it = S.sharedLayout.find((*S.list)[k]->op[0].value);
-        if (it != S.sharedLayout.end())
-            return canonOf(it->second);
+// The layout in front of the instruction at `k`, bottom first: the slots
+// down to the depth the stack check found there, each holding the variable
+// that keeps it and is live there, or a placeholder.
+std::vector<uint16_t> layoutAt(uint32_t k) {
+    std::vector<uint16_t> layout;
+    if (!S.anySlot || k >= S.preDepth.size())
+        return layout;
+    uint8_t live = k < S.liveIn.size() ? S.liveIn[k] : 0;
+    // a compare that branches takes its layout after its operands went
+    int depth = S.preDepth[k];
+    const Inst *inst = (*S.list)[k];
+    if ((inst->opcode == OP_PS_FCMPCCT || inst->opcode == OP_PS_FCMPCCF) && inst->op[0].opclass == OcLabel &&
+        k + 1 < S.preDepth.size())
+        depth = S.preDepth[k + 1];
+    for (int s = 7; s >= depth && s >= 0; --s) {
+        uint16_t held = kHole;
+        for (size_t j = 0; j < S.pinned.size(); ++j)
+            if (S.slot[j] == s && (live & (1u << j))) {
+                held = S.pinned[j];
+                break;
+            }
+        layout.push_back(held);
     }
-    return canonOf(S.liveIn[k]);
+    return layout;
 }
 
-// The layout the current label, or the label the current branch goes to,
-// keeps.
-std::vector<uint16_t> canonHere() {
-    if (!S.perLabel)
-        return S.canon;
-    const Inst *inst = S.cur;
-    if (inst->opcode == OP_LABEL)
-        return canonAt(S.index);
-    if (const std::vector<uint32_t> *targets = jumpTargets(inst)) {
-        auto it = targets->empty() ? S.sharedLayout.end() : S.sharedLayout.find(targets->front());
-        return it == S.sharedLayout.end() ? S.canon : canonOf(it->second);
-    }
-    for (const Oper &o : inst->op)
-        if (o.opclass == OcLabel) {
-            auto it = S.labelAt.find(o.value);
-            return it == S.labelAt.end() ? S.canon : canonAt(it->second);
-        }
-    return S.canon;
-}
+// The layout the current label or branch keeps.
+std::vector<uint16_t> canonHere() { return layoutAt(S.index); }
 
 // At a label or branch: the variables kept on the stack in their slots and
 // nothing else. A value the layout does not hold leaves (to its home when it
@@ -370,7 +365,7 @@ void popPair() {
 
 void canonicalize() {
     const std::vector<uint16_t> canon = canonHere();
-    if (S.perLabel && S.cur->opcode == OP_LABEL && S.index > 0 &&
+    if (S.cur->opcode == OP_LABEL && S.index > 0 &&
         ((*S.list)[S.index - 1]->opcode == OP_JMP || isExit((*S.list)[S.index - 1]))) {
         // no way falls into the label: the jumps to it brought the layout
         S.stack = canon;
@@ -395,38 +390,21 @@ bool hasLayout(const std::vector<uint16_t> &canon) {
     return true;
 }
 
-// A conditional branch whose target wants another layout than the stack
-// has: the branch goes to a new label at the end of the function, where the
-// layout is made (under what is live at the target) before the jump on; the
-// way that falls through keeps the stack as it is.
-void adjustOnPath(Oper &target) {
+// A conditional branch whose target finds the stack as its layout wants it
+// leaves the stack alone, as the way that falls through may still read the
+// values in the placeholders' slots; otherwise the branch keeps its own
+// layout, which has the target's depth and slots.
+void adjustOnPath(const Oper &target) {
     auto at = target.opclass == OcLabel ? S.labelAt.find(target.value) : S.labelAt.end();
-    if (!S.perLabel || at == S.labelAt.end()) {
-        canonicalize();
-        return;
-    }
-    const std::vector<uint16_t> saved = S.stack;
-    Inst *cur = S.cur;
-    uint32_t index = S.index;
-    S.index = at->second;
-    const std::vector<uint16_t> canon = canonAt(at->second);
-    // (a value in a placeholder's slot may still be read on the way that
-    // falls through: it keeps its name)
-    if (hasLayout(canon)) {
+    if (at != S.labelAt.end()) {
+        uint32_t index = S.index;
+        S.index = at->second;
+        bool kept = hasLayout(layoutAt(at->second));
         S.index = index;
-        return;
+        if (kept)
+            return;
     }
-    if (!S.tail)
-        S.tail = InsInstAfter(InstList.last, NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
-    S.cur = S.tail;
-    Oper stub = Oper_Label(CodeGen_NewLabel());
-    put(OP_LABEL, SZ_NONE, &stub);
-    canonicalizeTo(canon);
-    put(OP_JMP, SZ_NONE, &target);
-    S.stack = saved;
-    S.cur = cur;
-    S.index = index;
-    target = stub;
+    canonicalize();
 }
 
 void canonicalizeTo(const std::vector<uint16_t> &canon) {
@@ -573,6 +551,7 @@ void valueOnTop(const Oper &x, int8_t format, uint16_t pin = 0) {
 // The value on top becomes D's: a D already on the stack keeps its slot
 // (FSTP ST(i) moves the value there), so the variables stay in order.
 void placeTopInto(uint16_t d) {
+    claimSlot(d);
     for (size_t j = 0; j + 1 < S.stack.size(); ++j)
         if (S.stack[j] == d) {
             Oper r = st(int(S.stack.size() - 1 - j));
@@ -1415,6 +1394,27 @@ void lowerCondMove(Inst *inst) {
 void rawX87(Inst *inst) {
     uint8_t uses, defs;
     int32_t delta;
+    if (uint16_t argument = FPRegAll_ArgumentLoad(inst); argument || FPRegAll_IsAdjustment(inst)) {
+        // The placeholders and pops the colouring put in change the layout
+        // from the one in front of them: the stack has that one first.
+        const std::vector<uint16_t> layout = layoutAt(S.index);
+        if (!hasLayout(layout))
+            canonicalizeTo(layout);
+        inst->fpDepth = int8_t(8 - int(S.stack.size()));
+        if (argument) {
+            pushValue(argument);
+        } else if (inst->opcode == OP_FLDZ) {
+            pushValue(kHole);
+        } else {
+            popTop();
+            if (inst->opcode == OP_FUCOMPP)
+                popTop();
+        }
+        // the stack now holds what the check found after the instruction
+        if (S.index + 1 < S.preDepth.size() && int(S.stack.size()) != 8 - S.preDepth[S.index + 1])
+            internal("StackFloat_GenInsts", 3977);
+        return;
+    }
     inst->fpDepth = int8_t(8 - int(S.stack.size()));
     Inst_GetImplicitFPEffects(inst, &uses, &defs, &delta);
     for (; delta > 0 && delta < 8; --delta)
@@ -1565,97 +1565,6 @@ void computeLiveness(const std::vector<Inst *> &list) {
     }
 }
 
-// Each variable gets the slot it keeps wherever it is on the stack at a
-// label or branch: the deepest one that no variable live at the same time
-// holds, above the slots the expression values of its code need (the depth
-// the stack check found before each instruction, one more for the forms
-// that push a scratch value). Variables whose values never meet share a
-// slot; one that finds none stays in its home. Taken in the order of what
-// they gain.
-void colourSlots(const std::vector<Inst *> &list) {
-    size_t n = S.pinned.size();
-    S.slot.assign(n, -1);
-    if (!S.perLabel || S.canon.empty())
-        return;
-    std::vector<uint8_t> occupied(list.size());
-    std::vector<int> reserved(n, 0);
-    for (size_t k = 0; k < list.size(); ++k) {
-        uint8_t uses, defs;
-        variableEffects(list[k], &uses, &defs);
-        occupied[k] = uint8_t(S.liveIn[k] | defs | uses);
-        int need = 8 - list[k]->fpDepth;
-        switch (list[k]->opcode) {
-        case OP_PS_FTAN: case OP_PS_FSINCOS: case OP_PS_FATAN2: case OP_PS_FCONVERT: ++need; break;
-        default: break;
-        }
-        for (size_t j = 0; j < n; ++j)
-            if (occupied[k] & (1u << j))
-                reserved[j] = std::max(reserved[j], need);
-    }
-    std::vector<uint8_t> meets(n, 0);  // per variable: those live with it somewhere
-    for (uint8_t o : occupied)
-        for (size_t j = 0; j < n; ++j)
-            if (o & (1u << j))
-                meets[j] |= o;
-    // the deepest slots to those whose values come first, so that a slot
-    // below a live value is seldom a placeholder
-    std::vector<size_t> firstAt(n, list.size());
-    for (size_t k = list.size(); k-- > 0;)
-        for (size_t j = 0; j < n; ++j)
-            if (occupied[k] & (1u << j))
-                firstAt[j] = k;
-    std::vector<uint16_t> order = S.canon;
-    std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) {
-        return firstAt[size_t(std::find(S.pinned.begin(), S.pinned.end(), a) - S.pinned.begin())] <
-               firstAt[size_t(std::find(S.pinned.begin(), S.pinned.end(), b) - S.pinned.begin())];
-    });
-    for (uint16_t v : order) {
-        size_t j = 0;
-        while (S.pinned[j] != v)
-            ++j;
-        uint8_t taken = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (i != j && (meets[j] & (1u << i)) && S.slot[i] >= 0)
-                taken |= uint8_t(1u << S.slot[i]);
-        for (int s = 7; s >= std::max(reserved[j], 0); --s)
-            if (!(taken & (1u << s))) {
-                S.slot[j] = int8_t(s);
-                break;
-            }
-    }
-}
-
-// The labels one jump may reach, or that two such jumps both reach, form a
-// group; every label of a group keeps the variables live at any of them.
-void shareLayouts(const std::vector<Inst *> &list) {
-    S.sharedLayout.clear();
-    std::unordered_map<uint32_t, uint32_t> parent;
-    auto find = [&](uint32_t label) {
-        while (parent[label] != label)
-            label = parent[label] = parent[parent[label]];
-        return label;
-    };
-    auto join = [&](const std::vector<uint32_t> &targets) {
-        for (uint32_t label : targets) {
-            parent.emplace(label, label);
-            parent[find(label)] = find(targets.front());
-        }
-    };
-    // a taken address may be entered in ways the list does not show
-    join(S.taken);
-    for (const Inst *i : list)
-        if (const std::vector<uint32_t> *targets = jumpTargets(i))
-            join(*targets);
-    if (parent.empty())
-        return;
-    std::unordered_map<uint32_t, uint8_t> groupMask;
-    for (const auto &[label, at] : S.labelAt)
-        if (parent.count(label))
-            groupMask[find(label)] |= S.liveIn[at];
-    for (const auto &entry : parent)
-        S.sharedLayout[entry.first] = groupMask[find(entry.first)];
-}
-
 }  // namespace
 
 namespace {
@@ -1783,23 +1692,19 @@ void StackFloat_GenInsts() {
     StackFloat_CombineLoadStore(0x02);
     S = State{};
     S.pinned = RegAll_FloatVariableRegisters();
-    // where the depth cannot be followed the variables live in their homes
-    if (!FPRegAll_VariablesSpilled())
-        S.canon = S.pinned;
-    FPRegAll_Reset();
+    for (uint16_t v : S.pinned) {
+        S.slot.push_back(FPRegAll_VariableSlot(v));
+        S.anySlot = S.anySlot || S.slot.back() >= 0;
+    }
     std::vector<Inst *> list;
-    S.perLabel = true;
     bool computed = false, unknown = false;
     for (Inst *i = InstList.first; i; i = i->next) {
         bool labelled = false;
         for (const Oper &o : i->op)
             if (isVirt(o))
                 S.lastUse[o.reg] = uint32_t(list.size());
-            else if (o.opclass == OcLabel) {
+            else if (o.opclass == OcLabel)
                 labelled = true;
-                if (o.value == 0 && i->opcode != OP_JMP)
-                    S.canon.clear();  // a way out that is not the plain jump: no variable is kept
-            }
         if (i->opcode == OP_LABEL)
             S.labelAt[i->op[0].value] = uint32_t(list.size());
         bool branch = Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI && !isExit(i) &&
@@ -1819,28 +1724,14 @@ void StackFloat_GenInsts() {
         for (int k = 0, n = definedOperands(i); k < n; ++k)
             if (isVirt(i->op[k]))
                 ++S.definitions[i->op[k].reg];
+        S.preDepth.push_back(i->fpDepth);
         list.push_back(i);
     }
-    if (unknown || (computed && S.taken.empty()))
-        S.perLabel = false;
+    // the colouring keeps no variable where a jump's targets are not known
+    if (S.anySlot && (unknown || (computed && S.taken.empty())))
+        internal("StackFloat_GenInsts", 3977);
     computeLiveness(list);
     S.list = &list;
-    colourSlots(list);
-    shareLayouts(list);
-    if (!list.empty() && !S.canon.empty()) {
-        // the variables' slots exist from the start; an argument's holds
-        // the value it came with
-        S.cur = list[0];
-        for (uint16_t v : S.perLabel ? canonAt(0) : S.canon) {
-            if (v != kHole && StackFrame_IsArgument(RegAll_FloatVariableObject(v))) {
-                Oper h = homeOf(v);
-                put(OP_FLD, homeSize(v), &h);
-            } else {
-                put(OP_FLDZ, SZ_NONE);
-            }
-            pushValue(v);
-        }
-    }
     for (uint32_t k = 0; k < list.size(); ++k) {
         Inst *inst = list[k];
         S.cur = inst;
@@ -1968,9 +1859,12 @@ void StackFloat_GenInsts() {
         else
             inst->fpDepth = int8_t(8 - int(S.stack.size()));
     }
-    if (!S.stack.empty())
+    // (the branches' own adjustments after the function's code end in a
+    // jump back, with the values its target keeps)
+    if (!S.stack.empty() && !(list.back()->opcode == OP_JMP && list.back()->op[0].opclass == OcLabel))
         internal("StackFloat_GenInsts", 3977);
     S = State{};
+    FPRegAll_Reset();
 }
 
 void StackFloat_FixupBadInlineFPAsm() {

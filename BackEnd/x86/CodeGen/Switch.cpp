@@ -166,6 +166,18 @@ const std::vector<uint32_t> *Switch_TableTargets(const Object *table) {
     return nullptr;
 }
 
+bool Switch_ChangeTableTarget(const Object *table, uint32_t from, uint32_t to) {
+    bool changed = false;
+    for (SwitchTable &t : tables)
+        if (t.table == table)
+            for (uint32_t &label : t.entries)
+                if (label == from) {
+                    label = to;
+                    changed = true;
+                }
+    return changed;
+}
+
 void GenSwitchWithTable(Statement *statement) {
     SwitchInfo *info = statement->switchInfo;
     ENode *selector = statement->expr;

@@ -16,6 +16,9 @@ void Switch_ResetTables();
 // The labels the function's jump through `table` may reach (one per entry),
 // or null when `table` is none of the function's tables.
 const std::vector<uint32_t> *Switch_TableTargets(const Object *table);
+// Every entry of `table` that names label `from` names `to` instead; false
+// when none did.
+bool Switch_ChangeTableTarget(const Object *table, uint32_t from, uint32_t to);
 // Writes every table of the function whose code starts at `codeStart` in its
 // section, each entry relocated against `function` to its label.
 void Switch_WriteTables(Object *function, uint32_t codeStart);

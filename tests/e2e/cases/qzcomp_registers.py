@@ -274,7 +274,9 @@ CASES.append(compiled("past a jump table a variable past its last use leaves the
                       tabled_dead_variable))
 
 
-# And with a computed goto: it reaches the labels whose address is taken.
+# With a computed goto a branch's own adjustment cannot be made on the way it
+# takes: no variable keeps a slot, and the first loop's sum lives in its
+# frame slot.
 COMPUTED_DEAD_VARIABLE = """double g(double);
 double f(const double *a, int n, int k) {
   double first = 0, s = 0; int i;
@@ -291,21 +293,24 @@ go:
 """
 
 
-def computed_dead_variable(text):
+def computed_in_frame(text):
     if not re.search(r"jmpl\s+\*%e", text):
         return f"the goto is not a jump to a register:\n{text}"
-    return dead_variable(text)
+    bodies = loop_bodies(function_lines(text, "_f"))
+    if len(bodies) != 2 or not [t for t in bodies[0] if re.match(r"fstpl\s+-?\d*\(%e[bs]", t)]:
+        return f"the first loop's sum is not in its frame slot: {bodies}\n{text}"
+    return None
 
 
-CASES.append(compiled("past a computed goto a variable past its last use leaves the x87 stack", COMPUTED_DEAD_VARIABLE,
-                      computed_dead_variable))
+CASES.append(compiled("past a computed goto no variable keeps an x87 slot", COMPUTED_DEAD_VARIABLE,
+                      computed_in_frame))
 
 
 # Each kept variable has one slot of the x87 stack wherever it is kept, so a
-# loop works on its variables where they are, without exchanges. Before a
-# call the values no longer needed are popped; after it, a variable whose
-# slot lies above two slots of variables past their last use comes back
-# above two placeholders, and stays in its slot through the later loop.
+# loop works on its variables where they are, without exchanges. A call finds
+# the stack empty: the variables past their last use are popped before it,
+# two at a time, and one live across it stays in its frame slot throughout,
+# so no placeholder comes back after the call.
 SLOTS = """double g(double);
 double f(const double *a, int n) {
   double x = a[0], y = a[1], z = a[2]; int i;
@@ -324,33 +329,38 @@ def fixed_slots(text):
     if len(bodies) != 2:
         return f"two loops expected: {bodies}\n{text}"
     first, second = bodies
-    if frame_accesses(first) or [t for t in first if t.startswith("fxch")]:
+    if [t for t in first if t.startswith("fxch")]:
         return f"the first loop moves its variables: {first}\n{text}"
-    if [t for t in frame_accesses(second) if t.startswith("f")] or [t for t in second if t.startswith("fxch")]:
-        return f"the later loop does not keep its variable in its slot: {second}\n{text}"
+    if not [t for t in frame_accesses(first) if t.startswith("f")]:
+        return f"the variable live across the call is not in its frame slot: {first}\n{text}"
     texts = [t for _, t in lines]
     call = next(k for k, t in enumerate(texts) if t.startswith("call"))
     before = [t for t in texts[:call] if t.startswith("f")]
-    if before[-2:] != ["fstp\t%st(0)", "fstp\t%st(0)"]:
-        return f"the dead variables are not popped before the call: {before}\n{text}"
-    start = texts.index(second[0]) if second[0] in texts else len(texts)
-    between = [t for t in texts[call + 1:start] if t.startswith("fld")]
-    if [t.split()[0] for t in between][:3] != ["fldz", "fldz", "fldl"]:
-        return f"the variable does not come back above two placeholders: {between}\n{text}"
+    if before[-1:] != ["fucompp"]:
+        return f"the dead variables are not popped together before the call: {before}\n{text}"
+    if [t for t in texts[call + 1:] if t.startswith("fldz")]:
+        return f"a placeholder comes back after the call: {texts[call + 1:]}\n{text}"
     return None
 
 
-CASES.append(compiled("variables keep one x87 slot; placeholders and pops around a call", SLOTS, fixed_slots))
+CASES.append(compiled("variables keep one x87 slot; the stack is emptied before a call", SLOTS, fixed_slots))
 
 
 # A conditional branch to a block that wants fewer values on the stack than
-# the way that falls through keeps goes to a new label after the function's
-# code, where the values are popped before the jump on.
-EDGE = """double h(const double *a, int n) {
-  double s = 0, t = 0; int i;
-  for (i = 0; i < n; ++i) { s += a[i]; if (s > t) t = s; }
-  if (s > 10) return t;
-  return s * 2;
+# the branch's own keeps goes to a new label after the function's code, where
+# the value is popped before the jump on. The sum's region starts after the
+# call, so the label the branch joins, also reached from before the call,
+# is outside it.
+EDGE = """void g(void);
+double h(const double *a, int n, int k) {
+  double r = 0; int i;
+  if (k) goto out;
+  g();
+  { double s = 0; for (i = 0; i < n; ++i) s += a[i];
+    if (s > 10) goto out;
+    r = s * 2; }
+out:
+  return r;
 }
 """
 

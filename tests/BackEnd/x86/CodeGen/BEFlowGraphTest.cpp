@@ -138,6 +138,27 @@ TEST_F(BEFlowGraphTest, EdgesAndDominators) {
     EXPECT_TRUE(elseB->flags & BEF_LABEL_TARGET);
 }
 
+// A floating compare that branches, before the x87 pass lowers it, reaches
+// its label as a jump does; one that sets a register falls through only.
+TEST_F(BEFlowGraphTest, AFloatingCompareThatBranchesReachesItsLabel) {
+    for (bool branches : {true, false}) {
+        SCOPED_TRACE(branches ? "to a label" : "into a register");
+        ResetInsts();
+        uint32_t target = CodeGen_NewLabel();
+        Oper a = RegisterOf(OmFPReg, RegAll_NewVirtReg(1)), b = RegisterOf(OmFPReg, RegAll_NewVirtReg(1));
+        Inst *compare = AppendInst(X(OP_PS_FCMPCCT, SZ_QWORD, branches ? L(target) : R(0), a, b, 4));
+        Inst *next = AppendInst(X(OP_MOV, SZ_DWORD, R(1), I(1)));
+        AppendInst(X(OP_RETN, SZ_NONE));
+        Inst *at = AppendInst(Label(target));
+        AppendInst(X(OP_RETN, SZ_NONE));
+        BEF_RefreshFlowgraph();
+        EXPECT_EQ(HasEdge(compare->node, at->node), branches);
+        EXPECT_EQ(at->node->predCount, branches ? 1u : 0u);
+        if (branches)
+            EXPECT_TRUE(HasEdge(compare->node, next->node));
+    }
+}
+
 TEST_F(BEFlowGraphTest, DominatorsMatchTheirDefinition) {
     BuildSwitchChain(6);
     BEF_RefreshFlowgraph();

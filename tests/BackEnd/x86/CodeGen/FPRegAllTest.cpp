@@ -7,6 +7,10 @@
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 #include "BackEnd/x86/CodeGen/FPRegAll.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
 
 namespace {
 
@@ -17,11 +21,37 @@ protected:
         ResetInsts();
         FPRegAll_Reset();
         FPRegAll_SetReturnMode(0);
+        CodeGen_LabelCount = 1;  // label 0 is the function's end
     }
     void TearDown() override {
         FPRegAll_Reset();
+        RegAll_ResetVirtRegs();
+        CFunc_Arguments = nullptr;
+        copts.x86_processor = 0;
         CodeGenTest::TearDown();
     }
+    // A floating variable's register; an argument's object joins the
+    // function's arguments.
+    static Oper Variable(Object *object = nullptr) {
+        uint16_t r = RegAll_NewVirtReg(1);
+        RegAll_AddFloatVariableRegister(object, r);
+        return FP(r);
+    }
+    static Object *Argument(const char *name) {
+        Object *o = Obj(name, DATA_KIND_LOCAL, &stdouble);
+        auto *cell = static_cast<ObjectList *>(Mem_GlobalAlloc(sizeof(ObjectList)));
+        cell->next = CFunc_Arguments;
+        cell->object = o;
+        CFunc_Arguments = cell;
+        return o;
+    }
+    static bool IsPop(const Inst *i) {
+        return i->opcode == OP_FSTP && i->op[0].mode == OmFPReg && i->op[0].reg == 0 && FPRegAll_IsAdjustment(i);
+    }
+    static bool IsPlaceholder(const Inst *i) { return i->opcode == OP_FLDZ && FPRegAll_IsAdjustment(i); }
+    static Inst *Cmp() { return Add(X(OP_CMP, SZ_DWORD, R(0), I(0))); }
+    static Inst *Jcc(uint32_t label) { return Add(X(OP_JCC, SZ_NONE, L(label), Oper{}, Oper{}, 4)); }
+    static Inst *Exit() { return Add(X(OP_JMP, SZ_NONE, L(0))); }
     static Inst *PS(uint16_t opcode, const Oper &a, const Oper &b = Oper{}) {
         return Add(X(opcode, SZ_QWORD, a, b));
     }
@@ -151,6 +181,185 @@ TEST_F(FPRegAllTest, AdjustmentsPushPlaceholdersAndPopInPairs) {
                 }
         }
     }
+}
+
+// A loop's variable keeps the bottom slot: a placeholder holds it from the
+// function's start, the loop works on it there, and the way out pops it.
+TEST_F(FPRegAllTest, ALoopVariableKeepsItsSlotFromThePlaceholderToTheExit) {
+    Oper v = Variable(), t = FP(RegAll_NewVirtReg(1)), mem = M(5, -8), mem2 = M(5, -16);
+    uint32_t loop = CodeGen_NewLabel();
+    PS(OP_PS_FLOAD, v, mem);
+    Inst *head = Add(Label(loop));
+    PS(OP_PS_FLOAD, t, mem2);
+    Inst *mul = PS(OP_PS_FMUL, v, t);
+    Cmp();
+    Jcc(loop);
+    PS(OP_PS_FSTORE, mem, v);
+    Inst *exit = Exit();
+    GenRegAll_ColorFPRegs(false);
+    EXPECT_EQ(FPRegAll_VariableSlot(v.reg), 7);
+    EXPECT_TRUE(IsPlaceholder(InstList.first));
+    EXPECT_TRUE(IsPop(exit->prev));
+    EXPECT_EQ(head->fpDepth, 7);
+    EXPECT_EQ(mul->fpDepth, 6);  // the temporary above the variable
+    int placeholders = 0, pops = 0;
+    for (Inst *i = InstList.first; i; i = i->next) {
+        placeholders += IsPlaceholder(i);
+        pops += IsPop(i);
+    }
+    EXPECT_EQ(placeholders, 1);
+    EXPECT_EQ(pops, 1);
+}
+
+// A call finds the stack empty: a variable whose value dies before it is
+// popped just before the call, one that is needed after it lives in its
+// frame slot, and one of the code after the call gets a placeholder there.
+// A variable live across a block of MMX code has no region either.
+TEST_F(FPRegAllTest, CallsAndMMXCodeEndRegions) {
+    Oper before = Variable(), across = Variable(), after = Variable(), mem = M(5, -8), mem2 = M(5, -16);
+    PS(OP_PS_FLOAD, before, mem);
+    PS(OP_PS_FLOAD, across, mem);
+    PS(OP_PS_FSTORE, mem2, before);
+    Inst *call = Add(X(OP_CALL, SZ_NEAR, R(0)));
+    Inst *next = PS(OP_PS_FLOAD, after, mem);
+    PS(OP_PS_FADD, after, across);
+    PS(OP_PS_FSTORE, mem2, after);
+    Exit();
+    GenRegAll_ColorFPRegs(false);
+    EXPECT_EQ(FPRegAll_VariableSlot(before.reg), 7);
+    EXPECT_EQ(FPRegAll_VariableSlot(across.reg), -1);
+    EXPECT_EQ(FPRegAll_VariableSlot(after.reg), 7);
+    EXPECT_TRUE(IsPop(call->prev));
+    EXPECT_EQ(call->fpDepth, 8);
+    EXPECT_TRUE(IsPlaceholder(call->next));
+    EXPECT_EQ(next->fpDepth, 7);
+
+    for (bool mmx : {false, true}) {
+        SCOPED_TRACE(mmx ? "with MMX code" : "without");
+        ResetInsts();
+        RegAll_ResetVirtRegs();
+        FPRegAll_Reset();
+        Oper v = Variable();
+        uint32_t l1 = CodeGen_NewLabel(), l2 = CodeGen_NewLabel();
+        PS(OP_PS_FLOAD, v, mem);
+        Add(Label(l1));
+        if (mmx)
+            Add(X(OP_EMMS, SZ_NONE));
+        Cmp();
+        Jcc(l1);
+        Add(Label(l2));
+        PS(OP_PS_FSTORE, mem2, v);
+        Exit();
+        GenRegAll_ColorFPRegs(false);
+        EXPECT_EQ(FPRegAll_VariableSlot(v.reg), mmx ? -1 : 7);
+    }
+}
+
+// Three variables that die before a call leave three slots to pop there:
+// a pair with FUCOMPP, the last one with FSTP ST(0), or FFREEP ST(0) on the
+// Athlons.
+TEST_F(FPRegAllTest, ThreeValuesArePoppedBeforeACallInPairsFirst) {
+    for (uint8_t processor : {0, 5}) {
+        SCOPED_TRACE(processor ? "athlon" : "generic");
+        ResetInsts();
+        RegAll_ResetVirtRegs();
+        FPRegAll_Reset();
+        copts.x86_processor = processor;
+        Oper x = Variable(), y = Variable(), z = Variable(), mem = M(5, -8);
+        for (const Oper &v : {x, y, z})
+            PS(OP_PS_FLOAD, v, mem);
+        PS(OP_PS_FADD, x, y);
+        PS(OP_PS_FADD, x, z);
+        PS(OP_PS_FSTORE, mem, x);
+        Inst *call = Add(X(OP_CALL, SZ_NEAR, R(0)));
+        Exit();
+        GenRegAll_ColorFPRegs(false);
+        for (const Oper &v : {x, y, z})
+            EXPECT_GE(FPRegAll_VariableSlot(v.reg), 5);
+        ASSERT_TRUE(call->prev && call->prev->prev);
+        EXPECT_EQ(call->prev->prev->opcode, OP_FUCOMPP);
+        EXPECT_EQ(call->prev->opcode, processor ? OP_FFREEP : OP_FSTP);
+        EXPECT_TRUE(FPRegAll_IsAdjustment(call->prev));
+        EXPECT_EQ(call->fpDepth, 8);
+    }
+}
+
+// A conditional branch into a block that wants fewer values than the
+// branch's block holds goes to a new label at the end of the function,
+// which pops the extra value and jumps on; a jump to the block pops before
+// jumping, and the way that falls through keeps its values.
+TEST_F(FPRegAllTest, ABranchGetsItsOwnAdjustmentAtANewLabel) {
+    Oper t = FP(RegAll_NewVirtReg(1)), v = Variable(), mem = M(5, -8), mem2 = M(5, -16);
+    uint32_t join = CodeGen_NewLabel();
+    PS(OP_PS_FLOAD, t, mem);
+    PS(OP_PS_FSTORE, mem2, t);
+    Cmp();
+    Jcc(join);
+    // the region starts after the call, so the join is not in it
+    Add(X(OP_CALL, SZ_NEAR, R(0)));
+    Inst *region = PS(OP_PS_FLOAD, v, mem);
+    PS(OP_PS_FSTORE, mem2, v);
+    Cmp();
+    Inst *branch = Jcc(join);
+    PS(OP_PS_FADD, v, v);
+    PS(OP_PS_FSTORE, mem2, v);
+    Inst *jump = Add(X(OP_JMP, SZ_NONE, L(join)));
+    Inst *at = Add(Label(join));
+    Inst *exit = Exit();
+    GenRegAll_ColorFPRegs(false);
+    ASSERT_EQ(FPRegAll_VariableSlot(v.reg), 7);
+    EXPECT_TRUE(IsPlaceholder(region->prev));
+    ASSERT_EQ(branch->op[0].mode, OmLabel);
+    uint32_t stub = branch->op[0].value;
+    EXPECT_NE(stub, join);
+    EXPECT_EQ(branch->next->opcode, OP_PS_FADD);  // the way that falls through is as it was
+    EXPECT_TRUE(IsPop(jump->prev));
+    // label, pop, jump back: after the function's code
+    Inst *tail = exit->next;
+    ASSERT_TRUE(tail && tail->next && tail->next->next);
+    EXPECT_EQ(tail->opcode, OP_LABEL);
+    EXPECT_EQ(tail->op[0].value, stub);
+    EXPECT_TRUE(IsPop(tail->next));
+    EXPECT_EQ(tail->next->next->opcode, OP_JMP);
+    EXPECT_EQ(tail->next->next->op[0].value, join);
+    EXPECT_EQ(at->fpDepth, 8);
+    EXPECT_EQ(tail->fpDepth, 7);
+}
+
+// A floating argument kept in a slot is loaded from its home in the entry
+// block where its placeholder was; a local beside it keeps its placeholder.
+TEST_F(FPRegAllTest, AnArgumentIsLoadedInItsSlotInTheEntryBlock) {
+    Object *a = Argument("a");
+    Oper local = Variable(), arg = Variable(a), mem = M(5, -8);
+    uint32_t loop = CodeGen_NewLabel();
+    PS(OP_PS_FLOAD, local, mem);
+    Add(Label(loop));
+    PS(OP_PS_FADD, local, arg);
+    Cmp();
+    Jcc(loop);
+    PS(OP_PS_FSTORE, mem, local);
+    Exit();
+    GenRegAll_ColorFPRegs(false);
+    int8_t argSlot = FPRegAll_VariableSlot(arg.reg), localSlot = FPRegAll_VariableSlot(local.reg);
+    ASSERT_GE(argSlot, 0);
+    ASSERT_GE(localSlot, 0);
+    EXPECT_NE(argSlot, localSlot);
+    std::vector<uint16_t> pushes;
+    Inst *load = nullptr;
+    for (Inst *i = InstList.first; i && i->opcode != OP_PS_FLOAD; i = i->next)
+        if (i->opcode == OP_FLDZ || i->opcode == OP_FLD) {
+            pushes.push_back(i->opcode);
+            if (i->opcode == OP_FLD)
+                load = i;
+        }
+    ASSERT_EQ(pushes.size(), 2u);
+    EXPECT_EQ(pushes[size_t(7 - argSlot)], OP_FLD);
+    EXPECT_EQ(pushes[size_t(7 - localSlot)], OP_FLDZ);
+    ASSERT_TRUE(load);
+    EXPECT_EQ(FPRegAll_ArgumentLoad(load), arg.reg);
+    EXPECT_EQ(load->op[0].mode, OmLocal);
+    EXPECT_EQ(load->op[0].ref, a);
+    EXPECT_EQ(load->size, SZ_QWORD);
 }
 
 }  // namespace
