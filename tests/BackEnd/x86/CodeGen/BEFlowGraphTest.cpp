@@ -154,8 +154,9 @@ TEST_F(BEFlowGraphTest, AFloatingCompareThatBranchesReachesItsLabel) {
         BEF_RefreshFlowgraph();
         EXPECT_EQ(HasEdge(compare->node, at->node), branches);
         EXPECT_EQ(at->node->predCount, branches ? 1u : 0u);
-        if (branches)
+        if (branches) {
             EXPECT_TRUE(HasEdge(compare->node, next->node));
+        }
     }
 }
 
