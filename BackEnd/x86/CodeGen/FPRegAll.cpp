@@ -762,8 +762,10 @@ void FPRegAll_AdjustStack() {
         }
         out[x] = e;
     }
-    // edges
-    for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
+    // edges: of the blocks the function had, not the labels made here
+    for (BEFNode *b : blocks) {
+        if (!b)
+            continue;
         uint32_t x = b->number;
         std::vector<BEFNode *> preds(b->preds, b->preds + b->predCount);
         for (BEFNode *p : preds) {
@@ -771,10 +773,6 @@ void FPRegAll_AdjustStack() {
             if (!d || !realEdge(p, b) || exceptionEdge(p, b))
                 continue;
             if (!b->first || b->first->opcode != OP_LABEL) {
-                for (Inst *i = InstList.first; i; i = i->next) {
-                    MlInstruction(i, 0);
-                    MlNewLine();
-                }
                 MlInternalError(1, "label not first", "BackEnd/x86/CodeGen/FPRegAll", "AdjustOnPath", 1);
                 throw RegAll_FunctionAbandoned{};
             }
@@ -827,10 +825,11 @@ void FPRegAll_AdjustStack() {
             InsInstAfter(made, NewInst(OP_JMP, kNoCC, &to, nullptr, nullptr, SZ_NONE, SZ_NONE));
         }
     }
-    // calls and exits
-    for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
-        uint32_t x = b->number;
-        if (need[x] == 8 || !b->last)
+    // calls and exits: of the blocks the function had, since the labels
+    // made above bring blocks of their own that `need` does not cover
+    for (BEFNode *b : blocks) {
+        uint32_t x = b ? b->number : 0;
+        if (!b || need[x] == 8 || !b->last)
             continue;
         if (endsInCall(b) || (exits(b) && !resultInST0() && !resultInMMX())) {
             Inst *last = b->last, *start = last->prev;
