@@ -310,6 +310,9 @@ struct ColourState {
     std::unordered_map<const Inst *, uint16_t> argumentLoads;  // an argument's load into its slot
 } C;
 
+// The frame homes of the class's spilled registers, by register.
+std::unordered_map<uint16_t, Oper> homes;
+
 int8_t typeSizeCode(const Object *object) {
     if (!object || !object->type)
         return SZ_TBYTE;
@@ -495,8 +498,10 @@ bool fpBuildGraph(ColourGraph &graph) {
     for (size_t j = 0; j < n; ++j)
         if (C.vars[j].state == VRUnassigned)
             candidates.push_back(j);
-    // The colouring takes off the last node first and colours it last.
-    std::stable_sort(candidates.begin(), candidates.end(), [&](size_t a, size_t b) { return firstAt[a] < firstAt[b]; });
+    // The colouring takes off the last node first and colours it last: the
+    // latest values (the first variable on a tie) come off first.
+    std::stable_sort(candidates.begin(), candidates.end(), [&](size_t a, size_t b) { return firstAt[a] > firstAt[b]; });
+    std::reverse(candidates.begin(), candidates.end());
     for (size_t j : candidates) {
         uint16_t r = C.vars[j].reg;
         graph.nodes.push_back(r);
@@ -572,13 +577,30 @@ void noteAdjustment(Inst *from, Inst *to) {
 
 void FPRegAll_Spill(uint16_t reg) {
     int j = varIndex(reg);
-    if (j < 0)
-        return;
-    VarRecord &v = C.vars[size_t(j)];
-    v.state = VRSpilled;
-    v.slot = -1;
-    if (v.sizeCode < SZ_BYTE || v.sizeCode > SZ_XMMWORD)
+    if (j >= 0) {
+        VarRecord &v = C.vars[size_t(j)];
+        v.state = VRSpilled;
+        v.slot = -1;
+    }
+    // a variable's object is its home already, which its frame slot gets
+    // where the frame is laid out
+    if (!RegAll_FloatVariableObject(reg))
+        FPRegAll_Home(reg);
+}
+
+Oper FPRegAll_Home(uint16_t reg) {
+    auto it = homes.find(reg);
+    if (it != homes.end())
+        return it->second;
+    // A variable's home is its own object; any other register gets a slot
+    // of its own, as wide as its widest value: the stack pass keeps a
+    // temporary's ten bytes.
+    Object *variable = RegAll_FloatVariableObject(reg);
+    int8_t size = variable ? typeSizeCode(variable) : int8_t(SZ_TBYTE);
+    if (size < SZ_BYTE || size > SZ_XMMWORD)
         internal("FPRegAll_Spill", 1);
+    Oper home = variable ? StackFrame_LocalOperand(variable) : StackFrame_NewSpillLocation(uint32_t(Inst_SizeCodeBytes(size)));
+    return homes.emplace(reg, home).first->second;
 }
 
 void MarkStackUsageInRegion() {
@@ -678,11 +700,11 @@ void FPRegAll_AdjustStack() {
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
         uint32_t x = b->number;
         out[x] = endsInCall(b) ? 8 : exits(b) ? (resultInST0() ? 7 : 8) : need[x];
-        // the slots the block's own values take
-        int32_t lowest = 8;
+        // one above the emptiest the block's own code leaves the stack
+        int32_t highest = -1;
         if (b->first)
-            eachInst(b, [&](Inst *i) { lowest = std::min(lowest, lowestDepth(i)); });
-        top[x] = 8 - lowest;
+            eachInst(b, [&](Inst *i) { highest = std::max<int32_t>(highest, i->fpDepth); });
+        top[x] = 1 + highest;
     }
     // What a way into a block brings: the run time enters an exception
     // handler's code with an empty stack.
@@ -897,16 +919,6 @@ bool computedJumps() {
     return false;
 }
 
-// A way out of the function other than the plain jump to its end.
-bool conditionalExit() {
-    for (Inst *i = InstList.first; i; i = i->next)
-        if (i->opcode != OP_JMP && i->opcode != OP_LABEL)
-            for (const Oper &o : i->op)
-                if (o.opclass == OcLabel && o.mode == OmLabel && o.value == 0)
-                    return true;
-    return false;
-}
-
 }  // namespace
 
 void GenRegAll_ColorFPRegs(bool threeDNowCall) {
@@ -929,8 +941,7 @@ void GenRegAll_ColorFPRegs(bool threeDNowCall) {
             resets = resets || (Inst_GetEffects(i) & efFPReset);
         }
     bool trackable = FPRegAll_CheckStack() && !(inlineAsm && threeDNowCall) && !resets && jumpTargetsKnown() &&
-                     !(copts.microsoft_exceptions && MSExc_FunctionActive()) && C.vars.size() <= kMostVariables &&
-                     !computedJumps() && !conditionalExit();
+                     !(copts.microsoft_exceptions && MSExc_FunctionActive()) && C.vars.size() <= kMostVariables && !computedJumps();
     if (!trackable) {
         for (VarRecord &v : C.vars)
             FPRegAll_Spill(v.reg);
@@ -959,5 +970,6 @@ void GenRegAll_ColorFPRegs(bool threeDNowCall) {
 void FPRegAll_Reset() {
     F = FPState{};
     C = ColourState{};
+    homes.clear();
 }
 
