@@ -919,6 +919,18 @@ bool computedJumps() {
     return false;
 }
 
+// A way out of the function other than the plain jump to its end: the
+// function's end is no block of the graph, so no edge adjustment could
+// empty the stack on that way.
+bool conditionalExit() {
+    for (Inst *i = InstList.first; i; i = i->next)
+        if (i->opcode != OP_JMP && i->opcode != OP_LABEL)
+            for (const Oper &o : i->op)
+                if (o.opclass == OcLabel && o.mode == OmLabel && o.value == 0)
+                    return true;
+    return false;
+}
+
 }  // namespace
 
 void GenRegAll_ColorFPRegs(bool threeDNowCall) {
@@ -941,7 +953,8 @@ void GenRegAll_ColorFPRegs(bool threeDNowCall) {
             resets = resets || (Inst_GetEffects(i) & efFPReset);
         }
     bool trackable = FPRegAll_CheckStack() && !(inlineAsm && threeDNowCall) && !resets && jumpTargetsKnown() &&
-                     !(copts.microsoft_exceptions && MSExc_FunctionActive()) && C.vars.size() <= kMostVariables && !computedJumps();
+                     !(copts.microsoft_exceptions && MSExc_FunctionActive()) && C.vars.size() <= kMostVariables &&
+                     !computedJumps() && !conditionalExit();
     if (!trackable) {
         for (VarRecord &v : C.vars)
             FPRegAll_Spill(v.reg);
