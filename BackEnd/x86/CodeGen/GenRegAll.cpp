@@ -1377,65 +1377,20 @@ void GenRegAll_IntSetup() {
     RegAll_CurrentClass = &integerClass;
 }
 
-// Takes the graph's registers off one at a time, those that surely find a
-// colour first, and colours them in reverse order. Returns false when a
+// A spill is chosen by cost for the room it frees, in 64 bits so that no
+// candidate's measure overflows and one is always chosen.
+double spillMetric(const ColourGraph &graph, const std::vector<uint32_t> &degree, uint16_t r) {
+    uint64_t density = uint64_t(graph.refCount[r]) * 100 / (graph.span[r] + 1);
+    uint64_t room = std::max<uint64_t>(degree[r], 1);
+    return double((density * density + 1000) >> 4) * double(graph.cost[r]) / double(room * room);
+}
+
+// Colours the registers on `stack` from its top. Returns false when a
 // register that cannot be spilled finds no colour and no neighbour's to
 // take; `victims` are the registers to spill.
-bool colourGraph(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_t> &victims) {
-    size_t count = graph.neighbours.size();
-    auto colours = [&](uint16_t r) { return __builtin_popcount(cls.allocatable & ~graph.blocked[r]); };
-    std::vector<uint32_t> degree(count, 0);
-    std::vector<uint8_t> removed(count, 0);
-    std::vector<uint16_t> lowWork, stack;
-    for (uint16_t r : graph.nodes) {
-        degree[r] = uint32_t(graph.neighbours[r].size());
-        if (int(degree[r]) < colours(r))
-            lowWork.push_back(r);
-    }
-    auto remove = [&](uint16_t r) {
-        removed[r] = 1;
-        stack.push_back(r);
-        for (uint16_t n : graph.neighbours[r])
-            if (!removed[n] && degree[n]-- == uint32_t(colours(n)))
-                lowWork.push_back(n);
-    };
-    // A spill is chosen by cost for the room it frees, in 64 bits so that
-    // no candidate's measure overflows and one is always chosen; registers
-    // that cannot be spilled go last.
-    auto metric = [&](uint16_t r) {
-        uint64_t density = uint64_t(graph.refCount[r]) * 100 / (graph.span[r] + 1);
-        uint64_t room = std::max<uint64_t>(degree[r], 1);
-        return double((density * density + 1000) >> 4) * double(graph.cost[r]) / double(room * room);
-    };
-    size_t left = graph.nodes.size();
-    while (left) {
-        while (!lowWork.empty()) {
-            uint16_t r = lowWork.back();
-            lowWork.pop_back();
-            if (removed[r])
-                continue;
-            remove(r);
-            --left;
-        }
-        if (!left)
-            break;
-        uint16_t best = kNoReg;
-        double bestMetric = 0;
-        bool bestLast = true;
-        for (uint16_t r : graph.nodes) {
-            if (removed[r])
-                continue;
-            bool last = graph.lastResort[r] != 0;
-            double m = metric(r);
-            if (best == kNoReg || (bestLast && !last) || (last == bestLast && m < bestMetric)) {
-                best = r;
-                bestMetric = m;
-                bestLast = last;
-            }
-        }
-        remove(best);
-        --left;
-    }
+bool AssignRegs(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_t> &stack,
+                const std::vector<uint32_t> &degree, std::vector<uint16_t> &victims) {
+    auto metric = [&](uint16_t r) { return spillMetric(graph, degree, r); };
     while (!stack.empty()) {
         uint16_t r = stack.back();
         stack.pop_back();
@@ -1472,6 +1427,60 @@ bool colourGraph(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16
         victims.push_back(victim);
     }
     return true;
+}
+
+// Takes the graph's registers off one at a time, those that surely find a
+// colour first, and colours them in reverse order (AssignRegs).
+bool colourGraph(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_t> &victims) {
+    size_t count = graph.neighbours.size();
+    auto colours = [&](uint16_t r) { return __builtin_popcount(cls.allocatable & ~graph.blocked[r]); };
+    std::vector<uint32_t> degree(count, 0);
+    std::vector<uint8_t> removed(count, 0);
+    std::vector<uint16_t> lowWork, stack;
+    for (uint16_t r : graph.nodes) {
+        degree[r] = uint32_t(graph.neighbours[r].size());
+        if (int(degree[r]) < colours(r))
+            lowWork.push_back(r);
+    }
+    auto remove = [&](uint16_t r) {
+        removed[r] = 1;
+        stack.push_back(r);
+        for (uint16_t n : graph.neighbours[r])
+            if (!removed[n] && degree[n]-- == uint32_t(colours(n)))
+                lowWork.push_back(n);
+    };
+    // Registers that cannot be spilled come off last.
+    auto metric = [&](uint16_t r) { return spillMetric(graph, degree, r); };
+    size_t left = graph.nodes.size();
+    while (left) {
+        while (!lowWork.empty()) {
+            uint16_t r = lowWork.back();
+            lowWork.pop_back();
+            if (removed[r])
+                continue;
+            remove(r);
+            --left;
+        }
+        if (!left)
+            break;
+        uint16_t best = kNoReg;
+        double bestMetric = 0;
+        bool bestLast = true;
+        for (uint16_t r : graph.nodes) {
+            if (removed[r])
+                continue;
+            bool last = graph.lastResort[r] != 0;
+            double m = metric(r);
+            if (best == kNoReg || (bestLast && !last) || (last == bestLast && m < bestMetric)) {
+                best = r;
+                bestMetric = m;
+                bestLast = last;
+            }
+        }
+        remove(best);
+        --left;
+    }
+    return AssignRegs(graph, cls, stack, degree, victims);
 }
 }  // namespace
 
