@@ -463,8 +463,6 @@ int32_t lowestDepth(const Inst *i) {
     }
 }
 
-uint64_t loopWeight(uint8_t depth) { return depth == 0 ? 1 : depth == 1 ? 20 : depth == 2 ? 400 : 8000; }
-
 // The class's graph for the colouring: two variables whose lifetimes meet
 // take different slots, and none takes a slot that the code of a region
 // holding it needs for its own values, nor any slot where a call is made.
@@ -484,7 +482,7 @@ bool fpBuildGraph(ColourGraph &graph) {
             uint16_t r = C.vars[j].reg;
             if (named & (VarSet(1) << j)) {
                 ++graph.refCount[r];
-                graph.cost[r] += loopWeight(C.list[k]->loopDepth);
+                graph.cost[r] += RegAll_LoopWeight(C.list[k]->loopDepth);
             }
             if (live & (VarSet(1) << j)) {
                 meets[j] |= live;

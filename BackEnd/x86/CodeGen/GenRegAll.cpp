@@ -1012,7 +1012,6 @@ double spillDensity(const UseRecord &use, const Interval &iv) {
     return double(use.cost) / double(iv.end - iv.start + 1);
 }
 
-uint64_t loopWeight(uint8_t depth) { return depth == 0 ? 1 : depth == 1 ? 20 : depth == 2 ? 400 : 8000; }
 
 bool plainCopy(const Inst *inst) {
     return inst->opcode == OP_MOV && inst->size == SZ_DWORD && inst->op[0].mode == OmReg &&
@@ -1027,7 +1026,7 @@ void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &in
     for (uint32_t n = 0; n < list.size(); ++n) {
         const Inst *inst = list[n];
         // the depth of the statement that made the instruction
-        uint64_t w = loopWeight(inst->loopDepth);
+        uint64_t w = RegAll_LoopWeight(inst->loopDepth);
         for (int slot = 0; slot < 3; ++slot) {
             const Oper &op = inst->op[slot];
             if (op.mode == OmReg && op.reg >= 8 && op.reg < count) {
@@ -1485,6 +1484,8 @@ bool colourGraph(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16
 }  // namespace
 
 RegClassInfo *RegAll_CurrentClass = nullptr;
+
+uint64_t RegAll_LoopWeight(uint8_t depth) { return depth == 0 ? 1 : depth == 1 ? 20 : depth == 2 ? 400 : 8000; }
 
 void ColourGraph::resize(size_t count) {
     nodes.clear();

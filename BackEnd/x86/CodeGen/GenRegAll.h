@@ -97,6 +97,8 @@ struct RegClassInfo {
     bool allocated;  // false: colouring gave up and the class allocates otherwise
 };
 extern RegClassInfo *RegAll_CurrentClass;
+// What a mention weighs in a spill's cost, by the loops that hold it.
+uint64_t RegAll_LoopWeight(uint8_t depth);
 // Colours the current class.
 void GenRegAll_ColorRegs();
 // XMM class: each virtual register a physical one over its stretch of the
