@@ -284,6 +284,10 @@ Inst *FPRegAll_AdjustBefore(Inst *inst, int32_t d) {
 
 namespace {
 
+// A set of the class's variables, by their index in `vars`.
+using VarSet = uint64_t;
+constexpr size_t kMostVariables = 64;
+
 // The variables' registers of the class, as the colouring sees them.
 struct VarRecord {
     uint16_t reg = 0;
@@ -298,13 +302,16 @@ struct ColourState {
     std::vector<VarRecord> vars;
     std::vector<Inst *> list;                      // the instructions, in order
     std::unordered_map<const Inst *, uint32_t> at;  // an instruction's place in `list`
-    std::vector<uint8_t> lifetime;                 // per place: the variables (bits by index) live or written there
-    std::vector<uint8_t> liveIn;                   // per place: those live in front of it
+    std::vector<VarSet> lifetime;                  // per place: the variables (bits by index) live or written there
+    std::vector<VarSet> liveIn;                    // per place: those live in front of it
     std::vector<uint8_t> reserved;                 // per place: slots 0 .. reserved-1 are taken by the region's own code
     std::vector<std::vector<bool>> region;         // per block number: its region, by block number
     std::unordered_set<const Inst *> adjustments;  // the placeholders and pops this module made
     std::unordered_map<const Inst *, uint16_t> argumentLoads;  // an argument's load into its slot
 } C;
+
+// The frame homes of the class's spilled registers, by register.
+std::unordered_map<uint16_t, Oper> homes;
 
 int8_t typeSizeCode(const Object *object) {
     if (!object || !object->type)
@@ -319,16 +326,16 @@ int varIndex(uint16_t reg) {
     return -1;
 }
 
-uint8_t varBit(const Oper &o) {
+VarSet varBit(const Oper &o) {
     if (!isVirt(o))
         return 0;
     int j = varIndex(o.reg);
-    return j < 0 ? 0 : uint8_t(1u << j);
+    return j < 0 ? 0 : VarSet(1) << j;
 }
 
 // Which variables an instruction reads and which it gives a whole new value
 // without reading them.
-void varEffects(const Inst *inst, uint8_t *uses, uint8_t *defs) {
+void varEffects(const Inst *inst, VarSet *uses, VarSet *defs) {
     *uses = *defs = 0;
     int defined = 0;
     switch (inst->opcode) {
@@ -343,13 +350,13 @@ void varEffects(const Inst *inst, uint8_t *uses, uint8_t *defs) {
         break;
     }
     for (int k = 0; k < 3; ++k) {
-        uint8_t bit = varBit(inst->op[k]);
+        VarSet bit = varBit(inst->op[k]);
         if (k < defined)
             *defs |= bit;
         else
             *uses |= bit;
     }
-    *defs &= uint8_t(~*uses);
+    *defs &= ~*uses;
 }
 
 bool endsInCall(const BEFNode *b) { return b->last && (b->last->opcode == OP_CALL || b->last->opcode == OP_CALLI); }
@@ -387,22 +394,22 @@ void computeLifetimes() {
     size_t n = C.list.size();
     C.lifetime.assign(n, 0);
     C.liveIn.assign(n, 0);
-    std::vector<uint8_t> uses(n), defs(n);
+    std::vector<VarSet> uses(n), defs(n);
     for (size_t k = 0; k < n; ++k)
         varEffects(C.list[k], &uses[k], &defs[k]);
-    std::vector<uint8_t> liveIn(BEF_NodeCount, 0);
+    std::vector<VarSet> liveIn(BEF_NodeCount, 0);
     for (bool changed = true; changed;) {
         changed = false;
         for (BEFNode *b = BEF_LastNode; b; b = b->prev) {
             if (!b->first)
                 continue;
-            uint8_t live = 0;
+            VarSet live = 0;
             for (uint32_t s = 0; s < b->succCount; ++s)
                 if (realEdge(b, b->succs[s]))
                     live |= liveIn[b->succs[s]->number];
             for (Inst *i = b->last;; i = i->prev) {
                 uint32_t k = C.at[i];
-                live = uint8_t(uses[k] | (live & ~defs[k]));
+                live = uses[k] | (live & ~defs[k]);
                 if (i == b->first)
                     break;
             }
@@ -415,14 +422,14 @@ void computeLifetimes() {
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
         if (!b->first)
             continue;
-        uint8_t live = 0;
+        VarSet live = 0;
         for (uint32_t s = 0; s < b->succCount; ++s)
             if (realEdge(b, b->succs[s]))
                 live |= liveIn[b->succs[s]->number];
         for (Inst *i = b->last;; i = i->prev) {
             uint32_t k = C.at[i];
-            live = uint8_t(uses[k] | (live & ~defs[k]));
-            C.lifetime[k] = uint8_t(live | defs[k]);
+            live = uses[k] | (live & ~defs[k]);
+            C.lifetime[k] = live | defs[k];
             C.liveIn[k] = live;
             if (i == b->first)
                 break;
@@ -456,77 +463,75 @@ int32_t lowestDepth(const Inst *i) {
     }
 }
 
-// Gives the variables of the class a stack slot each by graph colouring:
-// two whose lifetimes meet take different slots, and none takes a slot
-// that the code of a region holding it needs for its own values, or any
-// slot where a call is made. Registers of fewer neighbours than slots come
-// off the graph first; when none is left the one with the most neighbours
-// goes to memory. The colours are given in reverse order, the deepest free
-// slot first, the values that come first taking the deepest.
-void colourVariables() {
+// The class's graph for the colouring: two variables whose lifetimes meet
+// take different slots, and none takes a slot that the code of a region
+// holding it needs for its own values, nor any slot where a call is made.
+// Those whose values come first are coloured first, taking the deepest
+// slots.
+bool fpBuildGraph(ColourGraph &graph) {
     size_t n = C.vars.size();
-    std::vector<uint8_t> meets(n, 0);
+    std::vector<VarSet> meets(n, 0);
     std::vector<int32_t> lowestSlot(n, 0), firstAt(n, int32_t(C.list.size()));
+    graph.resize(RegAll_NextVirtRegNumber[1]);
     for (size_t k = C.list.size(); k-- > 0;) {
-        uint8_t live = C.lifetime[k];
-        for (size_t j = 0; j < n; ++j)
-            if (live & (1u << j)) {
+        VarSet live = C.lifetime[k];
+        VarSet named = 0;
+        for (const Oper &o : C.list[k]->op)
+            named |= varBit(o);
+        for (size_t j = 0; j < n; ++j) {
+            uint16_t r = C.vars[j].reg;
+            if (named & (VarSet(1) << j)) {
+                ++graph.refCount[r];
+                graph.cost[r] += RegAll_LoopWeight(C.list[k]->loopDepth);
+            }
+            if (live & (VarSet(1) << j)) {
                 meets[j] |= live;
                 lowestSlot[j] = std::max<int32_t>(lowestSlot[j], C.reserved[k]);
                 firstAt[j] = int32_t(k);
+                ++graph.span[r];
             }
+        }
     }
     std::vector<size_t> candidates;
     for (size_t j = 0; j < n; ++j)
         if (C.vars[j].state == VRUnassigned)
             candidates.push_back(j);
+    // The colouring takes off the last node first and colours it last: the
+    // latest values (the first variable on a tie) come off first.
     std::stable_sort(candidates.begin(), candidates.end(), [&](size_t a, size_t b) { return firstAt[a] > firstAt[b]; });
-    std::vector<size_t> removed;
-    std::vector<bool> gone(n, false);
-    while (removed.size() < candidates.size()) {
-        size_t pick = n, worst = n;
-        int worstDegree = -1;
-        for (size_t j : candidates) {
-            if (gone[j])
-                continue;
-            int degree = 0;
-            for (size_t i : candidates)
-                degree += i != j && !gone[i] && (meets[j] & (1u << i));
-            if (degree < 8) {
-                pick = j;
-                break;
-            }
-            if (degree > worstDegree) {
-                worstDegree = degree;
-                worst = j;
-            }
-        }
-        if (pick == n) {
-            FPRegAll_Spill(C.vars[worst].reg);
-            pick = worst;
-        }
-        gone[pick] = true;
-        removed.push_back(pick);
+    std::reverse(candidates.begin(), candidates.end());
+    for (size_t j : candidates) {
+        uint16_t r = C.vars[j].reg;
+        graph.nodes.push_back(r);
+        graph.blocked[r] = lowestSlot[j] >= 8 ? 0xFFu : (1u << lowestSlot[j]) - 1;
+        for (size_t i : candidates)
+            if (i != j && (meets[j] & (VarSet(1) << i)))
+                graph.neighbours[r].push_back(C.vars[i].reg);
     }
-    for (size_t r = removed.size(); r-- > 0;) {
-        VarRecord &v = C.vars[removed[r]];
-        if (v.state != VRUnassigned)
+    return true;
+}
+
+// A variable left without a slot lives in its frame slot; the others keep
+// theirs.
+bool fpSpill(const ColourGraph &, const std::vector<uint16_t> &victims) {
+    for (uint16_t r : victims)
+        FPRegAll_Spill(r);
+    return false;
+}
+
+void fpAssign(const ColourGraph &graph) {
+    for (uint16_t r : graph.nodes) {
+        int j = varIndex(r);
+        if (graph.colour[r] >= 8 || C.vars[size_t(j)].state != VRUnassigned)
             continue;
-        uint8_t taken = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (i != removed[r] && (meets[removed[r]] & (1u << i)) && C.vars[i].state == VRAssigned)
-                taken |= uint8_t(1u << C.vars[i].slot);
-        int s = 7;
-        while (s >= lowestSlot[removed[r]] && (taken & (1u << s)))
-            --s;
-        if (s < lowestSlot[removed[r]] || s < 0) {
-            FPRegAll_Spill(v.reg);
-            continue;
-        }
-        v.state = VRAssigned;
-        v.slot = int8_t(s);
+        C.vars[size_t(j)].state = VRAssigned;
+        C.vars[size_t(j)].slot = int8_t(graph.colour[r]);
     }
 }
+
+// The class's slots are tried from the bottom of the stack up.
+RegClassInfo x87Class = {"fpvr", 8, 0xFF, {7, 6, 5, 4, 3, 2, 1, 0}, MarkStackUsageInRegion, fpBuildGraph, fpSpill,
+                         fpAssign, false};
 
 bool isFcmpBranch(const Inst *i) {
     return (i->opcode == OP_PS_FCMPCCT || i->opcode == OP_PS_FCMPCCF) && i->op[0].opclass == OcLabel;
@@ -570,13 +575,30 @@ void noteAdjustment(Inst *from, Inst *to) {
 
 void FPRegAll_Spill(uint16_t reg) {
     int j = varIndex(reg);
-    if (j < 0)
-        return;
-    VarRecord &v = C.vars[size_t(j)];
-    v.state = VRSpilled;
-    v.slot = -1;
-    if (v.sizeCode < SZ_BYTE || v.sizeCode > SZ_XMMWORD)
+    if (j >= 0) {
+        VarRecord &v = C.vars[size_t(j)];
+        v.state = VRSpilled;
+        v.slot = -1;
+    }
+    // a variable's object is its home already, which its frame slot gets
+    // where the frame is laid out
+    if (!RegAll_FloatVariableObject(reg))
+        FPRegAll_Home(reg);
+}
+
+Oper FPRegAll_Home(uint16_t reg) {
+    auto it = homes.find(reg);
+    if (it != homes.end())
+        return it->second;
+    // A variable's home is its own object; any other register gets a slot
+    // of its own, as wide as its widest value: the stack pass keeps a
+    // temporary's ten bytes.
+    Object *variable = RegAll_FloatVariableObject(reg);
+    int8_t size = variable ? typeSizeCode(variable) : int8_t(SZ_TBYTE);
+    if (size < SZ_BYTE || size > SZ_XMMWORD)
         internal("FPRegAll_Spill", 1);
+    Oper home = variable ? StackFrame_LocalOperand(variable) : StackFrame_NewSpillLocation(uint32_t(Inst_SizeCodeBytes(size)));
+    return homes.emplace(reg, home).first->second;
 }
 
 void MarkStackUsageInRegion() {
@@ -635,14 +657,14 @@ void MarkStackUsageInRegion() {
             bool entered = false;
             for (uint32_t p = 0; p < b->predCount; ++p)
                 entered = entered || realEdge(b->preds[p], b);
-            uint8_t liveIntoHead = entered ? C.liveIn[C.at[b->first]] : 0;
-            uint8_t inside = 0xFF;
+            VarSet liveIntoHead = entered ? C.liveIn[C.at[b->first]] : 0;
+            VarSet inside = ~VarSet(0);
             for (size_t k = 0; k < C.list.size(); ++k)
                 if (!covered[k])
-                    inside &= uint8_t(~C.lifetime[k]);
+                    inside &= ~C.lifetime[k];
             for (size_t j = 0; j < C.vars.size(); ++j) {
                 VarRecord &v = C.vars[j];
-                uint8_t bit = uint8_t(1u << j);
+                VarSet bit = VarSet(1) << j;
                 if (v.state == VRUnassigned && !v.owner && (inside & bit) && !(liveIntoHead & bit))
                     v.owner = b;
             }
@@ -676,11 +698,11 @@ void FPRegAll_AdjustStack() {
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
         uint32_t x = b->number;
         out[x] = endsInCall(b) ? 8 : exits(b) ? (resultInST0() ? 7 : 8) : need[x];
-        // the slots the block's own values take
-        int32_t lowest = 8;
+        // one above the emptiest the block's own code leaves the stack
+        int32_t highest = -1;
         if (b->first)
-            eachInst(b, [&](Inst *i) { lowest = std::min(lowest, lowestDepth(i)); });
-        top[x] = 8 - lowest;
+            eachInst(b, [&](Inst *i) { highest = std::max<int32_t>(highest, i->fpDepth); });
+        top[x] = 1 + highest;
     }
     // What a way into a block brings: the run time enters an exception
     // handler's code with an empty stack.
@@ -894,7 +916,9 @@ bool computedJumps() {
     return false;
 }
 
-// A way out of the function other than the plain jump to its end.
+// A way out of the function other than the plain jump to its end: the
+// function's end is no block of the graph, so no edge adjustment could
+// empty the stack on that way.
 bool conditionalExit() {
     for (Inst *i = InstList.first; i; i = i->next)
         if (i->opcode != OP_JMP && i->opcode != OP_LABEL)
@@ -926,7 +950,7 @@ void GenRegAll_ColorFPRegs(bool threeDNowCall) {
             resets = resets || (Inst_GetEffects(i) & efFPReset);
         }
     bool trackable = FPRegAll_CheckStack() && !(inlineAsm && threeDNowCall) && !resets && jumpTargetsKnown() &&
-                     !(copts.microsoft_exceptions && MSExc_FunctionActive()) && C.vars.size() <= 8 &&
+                     !(copts.microsoft_exceptions && MSExc_FunctionActive()) && C.vars.size() <= kMostVariables &&
                      !computedJumps() && !conditionalExit();
     if (!trackable) {
         for (VarRecord &v : C.vars)
@@ -935,8 +959,12 @@ void GenRegAll_ColorFPRegs(bool threeDNowCall) {
     }
     indexList();
     computeLifetimes();
-    MarkStackUsageInRegion();
-    colourVariables();
+    x87Class.allocated = false;
+    RegAll_CurrentClass = &x87Class;
+    GenRegAll_ColorRegs();
+    RegAll_CurrentClass = nullptr;
+    if (!x87Class.allocated)
+        internal("GenRegAll_ColorFPRegs", 2);
     bool any = false;
     for (const VarRecord &v : C.vars)
         any = any || v.state == VRAssigned;
@@ -952,5 +980,6 @@ void GenRegAll_ColorFPRegs(bool threeDNowCall) {
 void FPRegAll_Reset() {
     F = FPState{};
     C = ColourState{};
+    homes.clear();
 }
 

@@ -32,8 +32,12 @@ enum : uint8_t {
 // variable's register keeps wherever it is live, or -1 when it lives in its
 // frame slot.
 int8_t FPRegAll_VariableSlot(uint16_t reg);
-// Sends a variable's register to its frame slot.
+// Sends a register of the class to its frame home.
 void FPRegAll_Spill(uint16_t reg);
+// A register's frame home, made on first use: a variable's own object, or
+// for any other register a new slot as wide as its value.
+struct Oper;
+Oper FPRegAll_Home(uint16_t reg);
 
 // The colouring's steps, run by GenRegAll_ColorFPRegs. The regions: from
 // each block, those it dominates, not through a block of MMX code nor past

@@ -1012,7 +1012,6 @@ double spillDensity(const UseRecord &use, const Interval &iv) {
     return double(use.cost) / double(iv.end - iv.start + 1);
 }
 
-uint64_t loopWeight(uint8_t depth) { return depth == 0 ? 1 : depth == 1 ? 20 : depth == 2 ? 400 : 8000; }
 
 bool plainCopy(const Inst *inst) {
     return inst->opcode == OP_MOV && inst->size == SZ_DWORD && inst->op[0].mode == OmReg &&
@@ -1027,7 +1026,7 @@ void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &in
     for (uint32_t n = 0; n < list.size(); ++n) {
         const Inst *inst = list[n];
         // the depth of the statement that made the instruction
-        uint64_t w = loopWeight(inst->loopDepth);
+        uint64_t w = RegAll_LoopWeight(inst->loopDepth);
         for (int slot = 0; slot < 3; ++slot) {
             const Oper &op = inst->op[slot];
             if (op.mode == OmReg && op.reg >= 8 && op.reg < count) {
@@ -1268,25 +1267,22 @@ bool coalesceCopies(const std::vector<Inst *> &list, std::vector<Interval> &inte
 // allocation each takes its representative's register.
 std::map<uint16_t, uint16_t> mergedRegs;
 
-struct ColourResult {
-    std::vector<uint16_t> victims;
-    bool giveUp = false;  // the linear allocator finishes the function
-};
+// The integer class's rounds: the list and the stretches the colouring's
+// callbacks work on, set by RegAll_AllocateIntegerRegs for its run.
+std::vector<Inst *> *intList = nullptr;
+std::vector<Interval> *intIntervals = nullptr;
 
-// Graph colouring: registers whose stretches conflict may not share a
-// physical register. Registers with fewer neighbours than free registers are
-// taken off the graph; when none is left, the one whose spill would cost
-// least for the room it frees goes off too, hoping it still finds a colour.
-// Then the registers get colours in reverse order; those that find none are
-// the victims.
-ColourResult colourOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
-    ColourResult result;
+// The integer class's graph: registers whose stretches conflict may not
+// share a physical register; a stretch may not take the physical registers
+// it names or changes, nor those forced registers hold over it. Copies
+// between registers that do not conflict are merged first.
+bool intBuildGraph(ColourGraph &graph) {
+    std::vector<Inst *> &list = *intList;
+    std::vector<Interval> &intervals = *intIntervals;
     buildIntervals(list, intervals);
     Occupancy occ;
-    if (!computeOccupancy(list, intervals, occ)) {
-        result.giveUp = true;
-        return result;
-    }
+    if (!computeOccupancy(list, intervals, occ))
+        return false;
     std::vector<uint16_t> representative;
     if (coalesceCopies(list, intervals, occ, representative)) {
         for (uint32_t r = 8; r < representative.size(); ++r)
@@ -1298,80 +1294,163 @@ ColourResult colourOnce(std::vector<Inst *> &list, std::vector<Interval> &interv
     uint32_t count = RegAll_NextVirtRegNumber[0];
     std::vector<UseRecord> uses;
     recordUses(list, intervals, uses);
-    // EBP, where the frame leaves it free, comes last: it costs a save
-    // and has no byte form.
-    static const uint16_t kPreferenceAll[7] = {0, 1, 2, 3, 6, 7, 5};
     bool ebp = StackFrame_EBPAllocatable();
-    const std::span<const uint16_t> kPreference(kPreferenceAll, ebp ? 7 : 6);
-    const uint32_t kAllocatable = ebp ? 0xEFu : 0xCFu;
-    std::vector<uint16_t> nodes, forcedList;
-    placeForced(intervals, count, nodes, forcedList);
-    // Physical registers the stretch names or changes, and forced registers
-    // holding their value over it, are out of reach.
-    std::vector<uint32_t> blocked(count, 0);
+    graph.resize(count);
+    std::vector<uint16_t> forcedList;
+    placeForced(intervals, count, graph.nodes, forcedList);
     ReachMasks reach(list, intervals, forcedList);
-    for (uint16_t r : nodes) {
+    for (uint16_t r : graph.nodes) {
         Interval &iv = intervals[r];
-        blocked[r] = (iv.byteReg ? 0xF0u : ebp ? 0x10u : 0x30u) | reach.blocked(list, iv, r);
+        graph.blocked[r] = (iv.byteReg ? 0xF0u : ebp ? 0x10u : 0x30u) | reach.blocked(list, iv, r);
+        graph.favored[r] = uses[r].favored;
+        graph.refCount[r] = uses[r].refCount;
+        graph.cost[r] = uses[r].cost;
+        graph.span[r] = iv.end - iv.start + 1;
+        graph.lastResort[r] = spillTemps.count(r) != 0;
         iv.physical = kNoReg;
     }
-    // The graph, by a sweep over the stretches in order of their start.
-    std::vector<std::vector<uint16_t>> neighbours(count);
-    {
-        std::vector<uint16_t> sorted = nodes;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
-        std::vector<uint16_t> active;
-        size_t edges = 0;
-        for (uint16_t b : sorted) {
-            const Interval &ib = intervals[b];
-            size_t keep = 0;
-            for (uint16_t a : active)
-                if (intervals[a].end >= ib.start)
-                    active[keep++] = a;
-            active.resize(keep);
-            for (uint16_t a : active) {
-                if (!interferes(intervals, occ, a, b))
-                    continue;
-                neighbours[a].push_back(b);
-                neighbours[b].push_back(a);
-                ++edges;
-            }
-            // A graph this large costs more than it saves.
-            if (edges > 4000000) {
-                result.giveUp = true;
-                return result;
-            }
-            active.push_back(b);
+    // The edges, by a sweep over the stretches in order of their start.
+    std::vector<uint16_t> sorted = graph.nodes;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
+    std::vector<uint16_t> active;
+    size_t edges = 0;
+    for (uint16_t b : sorted) {
+        const Interval &ib = intervals[b];
+        size_t keep = 0;
+        for (uint16_t a : active)
+            if (intervals[a].end >= ib.start)
+                active[keep++] = a;
+        active.resize(keep);
+        for (uint16_t a : active) {
+            if (!interferes(intervals, occ, a, b))
+                continue;
+            graph.neighbours[a].push_back(b);
+            graph.neighbours[b].push_back(a);
+            ++edges;
         }
+        // A graph this large costs more than it saves.
+        if (edges > 4000000)
+            return false;
+        active.push_back(b);
     }
-    auto colours = [&](uint16_t r) { return __builtin_popcount(kAllocatable & ~blocked[r]); };
+    return true;
+}
+
+// The spilled registers go to their homes, each instruction that names one
+// rewritten to reach it there.
+void spillToHomes(std::vector<uint16_t> spills) {
+    std::sort(spills.begin(), spills.end());
+    spills.erase(std::unique(spills.begin(), spills.end()), spills.end());
+    SpillIndex index = indexSpills(spills);
+    spillInserted.clear();
+    for (size_t k = 0; k < spills.size(); ++k) {
+        GetStackLocation(spills[k]);
+        wholeFunction.erase(spills[k]);
+        InsertSpillCode(index, k);
+    }
+    spillInserted.clear();
+}
+
+bool intSpill(const ColourGraph &, const std::vector<uint16_t> &victims) {
+    spillToHomes(victims);
+    return true;
+}
+
+void intAssign(const ColourGraph &graph) {
+    for (uint16_t r : graph.nodes)
+        (*intIntervals)[r].physical = graph.colour[r];
+}
+
+// EBP, where the frame leaves it free, comes last: it costs a save and has
+// no byte form.
+RegClassInfo integerClass = {"vr", 8, 0xEF, {}, nullptr, intBuildGraph, intSpill, intAssign, false};
+
+void GenRegAll_IntSetup() {
+    bool ebp = StackFrame_EBPAllocatable();
+    integerClass.allocatable = ebp ? 0xEFu : 0xCFu;
+    integerClass.allocOrder = {0, 1, 2, 3, 6, 7};
+    if (ebp)
+        integerClass.allocOrder.push_back(5);
+    integerClass.allocated = false;
+    RegAll_CurrentClass = &integerClass;
+}
+
+// A spill is chosen by cost for the room it frees, in 64 bits so that no
+// candidate's measure overflows and one is always chosen.
+double spillMetric(const ColourGraph &graph, const std::vector<uint32_t> &degree, uint16_t r) {
+    uint64_t density = uint64_t(graph.refCount[r]) * 100 / (graph.span[r] + 1);
+    uint64_t room = std::max<uint64_t>(degree[r], 1);
+    return double((density * density + 1000) >> 4) * double(graph.cost[r]) / double(room * room);
+}
+
+// Colours the registers on `stack` from its top. Returns false when a
+// register that cannot be spilled finds no colour and no neighbour's to
+// take; `victims` are the registers to spill.
+bool AssignRegs(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_t> &stack,
+                const std::vector<uint32_t> &degree, std::vector<uint16_t> &victims) {
+    auto metric = [&](uint16_t r) { return spillMetric(graph, degree, r); };
+    while (!stack.empty()) {
+        uint16_t r = stack.back();
+        stack.pop_back();
+        uint32_t taken = graph.blocked[r];
+        for (uint16_t n : graph.neighbours[r])
+            if (graph.colour[n] < cls.physRegCount)
+                taken |= 1u << graph.colour[n];
+        uint16_t choice = kNoReg;
+        uint16_t favored = graph.favored[r];
+        if (favored < cls.physRegCount && ((cls.allocatable & ~taken) >> favored & 1))
+            choice = favored;
+        for (uint16_t p : cls.allocOrder)
+            if (choice == kNoReg && !(taken & (1u << p)))
+                choice = p;
+        if (choice != kNoReg) {
+            graph.colour[r] = choice;
+            continue;
+        }
+        if (!graph.lastResort[r]) {
+            victims.push_back(r);
+            continue;
+        }
+        // A register that cannot be spilled: a neighbour holding a colour
+        // it could take goes to memory instead.
+        uint16_t victim = kNoReg;
+        for (uint16_t n : graph.neighbours[r]) {
+            uint16_t p = graph.colour[n];
+            if (p < cls.physRegCount && !graph.lastResort[n] && !(graph.blocked[r] & (1u << p)) &&
+                (victim == kNoReg || metric(n) < metric(victim)))
+                victim = n;
+        }
+        if (victim == kNoReg)
+            return false;
+        victims.push_back(victim);
+    }
+    return true;
+}
+
+// Takes the graph's registers off one at a time, those that surely find a
+// colour first, and colours them in reverse order (AssignRegs).
+bool colourGraph(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_t> &victims) {
+    size_t count = graph.neighbours.size();
+    auto colours = [&](uint16_t r) { return __builtin_popcount(cls.allocatable & ~graph.blocked[r]); };
     std::vector<uint32_t> degree(count, 0);
     std::vector<uint8_t> removed(count, 0);
     std::vector<uint16_t> lowWork, stack;
-    for (uint16_t r : nodes) {
-        degree[r] = uint32_t(neighbours[r].size());
+    for (uint16_t r : graph.nodes) {
+        degree[r] = uint32_t(graph.neighbours[r].size());
         if (int(degree[r]) < colours(r))
             lowWork.push_back(r);
     }
     auto remove = [&](uint16_t r) {
         removed[r] = 1;
         stack.push_back(r);
-        for (uint16_t n : neighbours[r])
+        for (uint16_t n : graph.neighbours[r])
             if (!removed[n] && degree[n]-- == uint32_t(colours(n)))
                 lowWork.push_back(n);
     };
-    // A spill is chosen by cost for the room it frees, in 64 bits so that
-    // no candidate's measure overflows and one is always chosen; spill
-    // temporaries go last, as their stretches cannot shrink.
-    auto metric = [&](uint16_t r) {
-        const UseRecord &u = uses[r];
-        uint64_t length = intervals[r].end - intervals[r].start + 2;
-        uint64_t density = uint64_t(u.refCount) * 100 / length;
-        uint64_t room = std::max<uint64_t>(degree[r], 1);
-        return double((density * density + 1000) >> 4) * double(u.cost) / double(room * room);
-    };
-    size_t left = nodes.size();
+    // Registers that cannot be spilled come off last.
+    auto metric = [&](uint16_t r) { return spillMetric(graph, degree, r); };
+    size_t left = graph.nodes.size();
     while (left) {
         while (!lowWork.empty()) {
             uint16_t r = lowWork.back();
@@ -1385,62 +1464,60 @@ ColourResult colourOnce(std::vector<Inst *> &list, std::vector<Interval> &interv
             break;
         uint16_t best = kNoReg;
         double bestMetric = 0;
-        bool bestTemp = true;
-        for (uint16_t r : nodes) {
+        bool bestLast = true;
+        for (uint16_t r : graph.nodes) {
             if (removed[r])
                 continue;
-            bool temp = spillTemps.count(r) != 0;
+            bool last = graph.lastResort[r] != 0;
             double m = metric(r);
-            if (best == kNoReg || (bestTemp && !temp) || (temp == bestTemp && m < bestMetric)) {
+            if (best == kNoReg || (bestLast && !last) || (last == bestLast && m < bestMetric)) {
                 best = r;
                 bestMetric = m;
-                bestTemp = temp;
+                bestLast = last;
             }
         }
         remove(best);
         --left;
     }
-    std::vector<uint32_t> usedPhysical(count, 0);
-    while (!stack.empty()) {
-        uint16_t r = stack.back();
-        stack.pop_back();
-        uint32_t taken = blocked[r];
-        for (uint16_t n : neighbours[r])
-            if (intervals[n].physical < 8)
-                taken |= 1u << intervals[n].physical;
-        uint16_t choice = kNoReg;
-        uint16_t favored = uses[r].favored;
-        if (favored < 8 && ((kAllocatable & ~taken) >> favored & 1))
-            choice = favored;
-        for (uint16_t p : kPreference)
-            if (choice == kNoReg && !(taken & (1u << p)))
-                choice = p;
-        if (choice != kNoReg) {
-            intervals[r].physical = choice;
-            continue;
-        }
-        if (!spillTemps.count(r)) {
-            result.victims.push_back(r);
-            continue;
-        }
-        // A spill temporary with no register left: a neighbour holding one
-        // it could take goes to memory instead.
-        uint16_t victim = kNoReg;
-        for (uint16_t n : neighbours[r]) {
-            uint16_t p = intervals[n].physical;
-            if (p < 8 && !spillTemps.count(n) && !(blocked[r] & (1u << p)) &&
-                (victim == kNoReg || metric(n) < metric(victim)))
-                victim = n;
-        }
-        if (victim == kNoReg) {
-            result.giveUp = true;
-            return result;
-        }
-        result.victims.push_back(victim);
-    }
-    return result;
+    return AssignRegs(graph, cls, stack, degree, victims);
 }
 }  // namespace
+
+RegClassInfo *RegAll_CurrentClass = nullptr;
+
+uint64_t RegAll_LoopWeight(uint8_t depth) { return depth == 0 ? 1 : depth == 1 ? 20 : depth == 2 ? 400 : 8000; }
+
+void ColourGraph::resize(size_t count) {
+    nodes.clear();
+    neighbours.assign(count, {});
+    blocked.assign(count, 0);
+    favored.assign(count, kNoReg);
+    refCount.assign(count, 0);
+    cost.assign(count, 0);
+    span.assign(count, 0);
+    lastResort.assign(count, 0);
+    colour.assign(count, kNoReg);
+}
+
+void GenRegAll_ColorRegs() {
+    RegClassInfo &cls = *RegAll_CurrentClass;
+    cls.allocated = false;
+    if (cls.markStackUsage)
+        cls.markStackUsage();
+    for (;;) {
+        ColourGraph graph;
+        if (!cls.buildGraph(graph))
+            return;
+        std::vector<uint16_t> victims;
+        if (!colourGraph(graph, cls, victims))
+            return;
+        if (!victims.empty() && cls.spill(graph, victims))
+            continue;
+        cls.assign(graph);
+        cls.allocated = true;
+        return;
+    }
+}
 
 void RegAll_AllocateIntegerRegs() {
     std::vector<Inst *> list;
@@ -1449,29 +1526,23 @@ void RegAll_AllocateIntegerRegs() {
     RegAll_NoteOperandSizes();
     mergedRegs.clear();
     bool colouring = copts.register_coloring && optimizing();
-    for (;;) {
-        std::vector<uint16_t> spills;
-        if (colouring) {
-            ColourResult coloured = colourOnce(list, intervals);
-            colouring = !coloured.giveUp;
-            if (!colouring)
-                continue;
-            spills = std::move(coloured.victims);
-        } else
-            spills = allocateOnce(list, intervals);
-        if (spills.empty())
-            break;
-        std::sort(spills.begin(), spills.end());
-        spills.erase(std::unique(spills.begin(), spills.end()), spills.end());
-        SpillIndex index = indexSpills(spills);
-        spillInserted.clear();
-        for (size_t k = 0; k < spills.size(); ++k) {
-            GetStackLocation(spills[k]);
-            wholeFunction.erase(spills[k]);
-            InsertSpillCode(index, k);
-        }
-        spillInserted.clear();
+    if (colouring) {
+        GenRegAll_IntSetup();
+        intList = &list;
+        intIntervals = &intervals;
+        GenRegAll_ColorRegs();
+        colouring = integerClass.allocated;
+        intList = nullptr;
+        intIntervals = nullptr;
+        RegAll_CurrentClass = nullptr;
     }
+    if (!colouring)
+        for (;;) {
+            std::vector<uint16_t> spills = allocateOnce(list, intervals);
+            if (spills.empty())
+                break;
+            spillToHomes(std::move(spills));
+        }
     uint32_t count = RegAll_NextVirtRegNumber[0];
     for (auto [merged, into] : mergedRegs) {
         // A representative may itself have been merged in a later round.
@@ -1584,5 +1655,8 @@ void RegAll_ResetVirtRegs() {
     spillTemps.clear();
     spillInserted.clear();
     mergedRegs.clear();
+    intList = nullptr;
+    intIntervals = nullptr;
+    RegAll_CurrentClass = nullptr;
     RegAll_UsedNonVolatile = 0;
 }

@@ -3,6 +3,7 @@
 // Only what the target description asks is here so far.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,53 @@ extern uint32_t RegAll_UsedNonVolatile;
 // instead, merging copy-connected registers and choosing spills by the
 // loop-weighted cost of their uses.
 void RegAll_AllocateIntegerRegs();
+
+// Graph colouring, written once for every class that uses it: the current
+// class builds the graph of its registers, the colouring takes off the
+// graph those with fewer neighbours than the physical registers left to
+// them, the cheapest spill when none is left (optimistically: it may still
+// find a colour), and colours them in reverse order. What becomes of the
+// registers that find none is the class's: spill code and another round,
+// or a home in memory.
+struct ColourGraph {
+    std::vector<uint16_t> nodes;                    // the registers to colour
+    // by register number:
+    std::vector<std::vector<uint16_t>> neighbours;  // registers that may not share its colour
+    std::vector<uint32_t> blocked;                  // physical registers it may not take
+    std::vector<uint16_t> favored;                  // taken first when free (kNoReg: none)
+    std::vector<uint32_t> refCount;                 // its mentions
+    std::vector<uint64_t> cost;                     // what a spill's loads and stores cost
+    std::vector<uint64_t> span;                     // the positions its value holds a register
+    // Registers that cannot be spilled (their value is already a spill's):
+    // one that finds no colour takes a spillable neighbour's instead.
+    std::vector<uint8_t> lastResort;
+    std::vector<uint16_t> colour;  // the result (kNoReg: none)
+    void resize(size_t count);
+};
+
+struct RegClassInfo {
+    const char *name;
+    uint32_t physRegCount;
+    uint32_t allocatable;            // the physical registers it may give
+    std::vector<uint16_t> allocOrder;  // tried in this order
+    // Run once before the first round (null: nothing to do): the x87 class
+    // marks the regions of its stack slots.
+    void (*markStackUsage)();
+    // Builds a round's graph; false when the function is too large for
+    // colouring.
+    bool (*buildGraph)(ColourGraph &graph);
+    // Takes the registers that found no colour; true when they were
+    // rewritten to memory and the class colours again.
+    bool (*spill)(const ColourGraph &graph, const std::vector<uint16_t> &victims);
+    // Takes the colours of the last round.
+    void (*assign)(const ColourGraph &graph);
+    bool allocated;  // false: colouring gave up and the class allocates otherwise
+};
+extern RegClassInfo *RegAll_CurrentClass;
+// What a mention weighs in a spill's cost, by the loops that hold it.
+uint64_t RegAll_LoopWeight(uint8_t depth);
+// Colours the current class.
+void GenRegAll_ColorRegs();
 // XMM class: each virtual register a physical one over its stretch of the
 // list; one whose stretch holds a call, or that finds none free, lives in a
 // frame slot. XMM6 and XMM7 carry the slot values.

@@ -104,13 +104,11 @@ Oper scratch(int32_t offset = 0) {
 }
 
 // A variable's home is its own frame slot, a double as at -O0; a
-// temporary's is a ten-byte slot of the pass.
+// temporary's is a ten-byte slot.
 Oper homeOf(uint16_t v) {
     auto it = S.home.find(v);
-    if (it == S.home.end()) {
-        Object *variable = RegAll_FloatVariableObject(v);
-        it = S.home.emplace(v, variable ? StackFrame_LocalOperand(variable) : StackFrame_NewSpillLocation(12)).first;
-    }
+    if (it == S.home.end())
+        it = S.home.emplace(v, FPRegAll_Home(v)).first;
     return it->second;
 }
 

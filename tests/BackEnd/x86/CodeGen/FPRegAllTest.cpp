@@ -363,3 +363,24 @@ TEST_F(FPRegAllTest, AnArgumentIsLoadedInItsSlotInTheEntryBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A conditional branch out of the function has no block to adjust the
+// stack on its way: the function's variables live in their frame slots.
+TEST_F(FPRegAllTest, AConditionalWayOutKeepsTheVariablesInMemory) {
+    Oper v = Variable(), mem = M(5, -8), mem2 = M(5, -16);
+    PS(OP_PS_FLOAD, v, mem);
+    PS(OP_PS_FSTORE, mem2, v);
+    Cmp();
+    Jcc(0);
+    PS(OP_PS_FADD, v, v);
+    PS(OP_PS_FSTORE, mem2, v);
+    Exit();
+    GenRegAll_ColorFPRegs(false);
+    EXPECT_EQ(FPRegAll_VariableSlot(v.reg), -1);
+    for (Inst *i = InstList.first; i; i = i->next)
+        EXPECT_FALSE(FPRegAll_IsAdjustment(i));
+}
+
+}  // namespace
