@@ -329,6 +329,14 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
     if (e->type == EOBJACCESS)
         if (Object *named = CMemPtr_NamedInstance(e))
             return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
+    // `&C::m` for a data member has the one type `T C::*`.
+    if (e->type == EOBJACCESS) {
+        const auto *info = static_cast<CallInfo *>(e->payload);
+        if (info->flags[1] && info->candidates && CScope_EntryKind(info->candidates->object) == ENTRY_MEMBERVAR) {
+            ENode *value = CMemPtr_ResolveObjAccess(e, nullptr, 0, false, false);
+            return value->rtype && deduceArg(p, pq, value->rtype, 0, level, bound, false);
+        }
+    }
     ScopeObjectList one{nullptr, e->object};
     ScopeObjectList *list = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->candidates : &one;
     for (ScopeObjectList *l = list; l; l = l->next) {
