@@ -1,9 +1,10 @@
 // Member pointers into a class template: defaults written with the
-// template's own members (`&Box::n`, `&Box<T>::m`, `&Box::get`, a class
-// nested in the template) point into each instance, whose members lie at
-// other places than the template's and whose functions are its own; a
-// member pointer of a plain class passed to a call that depends on the
-// arguments stays that class's.
+// template's own members (`&Box::n`, `&Box<T>::m`, `&Box::get`; in a class
+// nested in the template, a member template, a local class of a member, a
+// partial specialisation, a member class template) point into each
+// instance, whose members lie at other places than the template's and
+// whose functions are its own; a member pointer of a plain class passed to
+// a call that depends on the arguments stays that class's.
 extern "C" int printf(const char *, ...);
 
 struct Plain {
@@ -29,6 +30,19 @@ template <class T> struct Box {
     int call(int (Box::*f)() = &Box::get) { return (this->*f)(); }
     int callArg(int (Box::*f)(int) = &Box::get) { return (this->*f)(7); }
     int callVirtual(int (Box::*f)() = &Box::vget) { return (this->*f)(); }
+    template <class U> int member(U u, T Box::*p = &Box::pad) { return int(u) + int(this->*p); }
+    int local()
+    {
+        struct L {
+            T a;
+            int b;
+            int get(int L::*p = &L::b) { return this->*p; }
+        };
+        L l;
+        l.a = 1;
+        l.b = 55;
+        return l.get();
+    }
     struct In {
         T first;
         int q, r;
@@ -40,6 +54,22 @@ template <class T> int Box<T>::other(int Box::*p)
 {
     return this->*p + 1;
 }
+
+template <class T> struct Box<T *> {
+    T pad;
+    int m, n;
+    int field(int Box::*p = &Box::n) { return this->*p * 10; }
+};
+
+template <class T> struct Outer {
+    template <class U> struct In {
+        U u;
+        T t;
+        int k;
+        int count(int In::*p = &In::k) { return this->*p; }
+        int value(T In::*p = &In::t) { return int(this->*p); }
+    };
+};
 
 // No virtual function: its member bodies are read once for all instances.
 template <class T> struct Flat {
@@ -68,5 +98,16 @@ int main()
     printf("%d %d %d %d %d %d %d\n", c.field(), c.named(), c.none(), c.call(), c.callArg(), c.callVirtual(), c.other());
     printf("%d %d %d %d %d %d %d\n", d.field(), d.named(), d.none(), d.call(), d.callArg(), d.callVirtual(), d.other());
     printf("%d %d %d\n", in.inner(), cin.inner(), f.plain());
+    Box<double *> pd;
+    pd.m = 5;
+    pd.n = 6;
+    Outer<double>::In<char> oi;
+    oi.k = 77;
+    oi.t = 8;
+    Outer<char>::In<double> oj;
+    oj.k = 78;
+    oj.t = 9;
+    printf("%d %d %d %d %d %d\n", c.member(100), d.member(200), c.local(), pd.field(), oi.count() + oi.value(),
+           oj.count() + oj.value());
     return 0;
 }
