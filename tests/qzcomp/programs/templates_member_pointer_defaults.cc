@@ -3,8 +3,9 @@
 // nested in the template, a member template, a local class of a member, a
 // partial specialisation, a member class template) point into each
 // instance, whose members lie at other places than the template's and
-// whose functions are its own; a member pointer of a plain class passed to
-// a call that depends on the arguments stays that class's.
+// whose functions are its own, also where a member body calls with the
+// default; a member pointer of a plain class passed to a call that depends
+// on the arguments stays that class's.
 extern "C" int printf(const char *, ...);
 
 struct Plain {
@@ -74,7 +75,10 @@ template <class T> struct Outer {
 // No virtual function: its member bodies are read once for all instances.
 template <class T> struct Flat {
     T v;
+    int w;
     int plain() { return pick(v, &Plain::b); }
+    int field(int Flat::*p = &Flat::w) { return this->*p; }
+    int viaDefault() { return field(); }
 };
 
 int main()
@@ -95,9 +99,13 @@ int main()
     cin.r = 4;
     Flat<int> f;
     f.v = 100;
+    f.w = 9;
+    Flat<double> g;
+    g.v = 1;
+    g.w = 11;
     printf("%d %d %d %d %d %d %d\n", c.field(), c.named(), c.none(), c.call(), c.callArg(), c.callVirtual(), c.other());
     printf("%d %d %d %d %d %d %d\n", d.field(), d.named(), d.none(), d.call(), d.callArg(), d.callVirtual(), d.other());
-    printf("%d %d %d\n", in.inner(), cin.inner(), f.plain());
+    printf("%d %d %d %d %d\n", in.inner(), cin.inner(), f.plain(), f.viaDefault(), g.viaDefault());
     Box<double *> pd;
     pd.m = 5;
     pd.n = 6;
