@@ -235,11 +235,14 @@ void CMemPtr_MakeMemberPointerType(DeclaratorInfo *info, ClassType *tclass)
 
 void CMemPtr_NewMemberPointerType(DeclaratorInfo *info, ClassType *tclass, uint32_t qual)
 {
-    if (tclass->flags & CLASS_FLAGS_HANDLEOBJECT) {
+    // A template's `C::*`, C a parameter, holds the dependent type until an
+    // instance gives the class.
+    const bool isClass = tclass->kind == TK_CLASS;
+    if (isClass && (tclass->flags & CLASS_FLAGS_HANDLEOBJECT)) {
         CError_Error(92);
         return;
     }
-    if (tclass->sominfo) {
+    if (isClass && tclass->sominfo) {
         CError_Error(191);
         info->type = &stsignedint;
         return;

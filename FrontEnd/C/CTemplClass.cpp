@@ -560,6 +560,12 @@ bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
                 return false;
         return (!u || CDecl_IsListMarker(u)) == (!v || CDecl_IsListMarker(v));
     }
+    case TK_MEMBERPOINTER: {
+        // `T C::*`: the member's type and the class, each a pattern.
+        auto *x = static_cast<MemberPointerType *>(p), *y = static_cast<MemberPointerType *>(a);
+        return (x->qual & cv) == (y->qual & cv) && matchTypes(x->ty1, 0, y->ty1, 0, b) &&
+               matchTypes(x->ty2, 0, y->ty2, 0, b);
+    }
     default:
         return CParser_TypesMatch(p, a);
     }
