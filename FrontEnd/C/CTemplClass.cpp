@@ -562,8 +562,17 @@ bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
     }
     case TK_MEMBERPOINTER: {
         // `T C::*`: the member's type and the class, each a pattern.
+        // A parameter standing for a member function's type takes it as
+        // the member declares it, without the hidden parameters.
         auto *x = static_cast<MemberPointerType *>(p), *y = static_cast<MemberPointerType *>(a);
-        return (x->qual & cv) == (y->qual & cv) && matchTypes(x->ty1, 0, y->ty1, 0, b) &&
+        Type *member = x->ty1->kind == TK_TEMPLDEP ? CMemPtr_WithoutHiddenParams(y->ty1) : y->ty1;
+        if (member != y->ty1) {
+            // A copy: `long ()` as written, not `long (void)`.
+            auto *f = static_cast<FunctionType *>(member);
+            if (f->args && f->args->type == &stvoid && !f->args->next)
+                f->args = nullptr;
+        }
+        return (x->qual & cv) == (y->qual & cv) && matchTypes(x->ty1, 0, member, 0, b) &&
                matchTypes(x->ty2, 0, y->ty2, 0, b);
     }
     default:

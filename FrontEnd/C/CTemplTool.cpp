@@ -704,6 +704,15 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
         Type *owner = CTemplTool_SubstType(m->ty2, nullptr, ctx);
         if (member == m->ty1 && owner == m->ty2)
             return type;
+        // `T C::*` with T a function type: a function reached through a
+        // member pointer takes the hidden parameters.
+        if (member && member->kind == TK_FUNC &&
+            !(static_cast<FunctionType *>(member)->flags & FUNC_FLAGS_MEMBER_POINTER)) {
+            auto *f = static_cast<FunctionType *>(Mem_GlobalAlloc(sizeof(FunctionType)));
+            *f = *static_cast<FunctionType *>(member);
+            CMemPtr_AddHiddenParams(f);
+            member = f;
+        }
         auto *copy = static_cast<MemberPointerType *>(Mem_GlobalAlloc(sizeof(MemberPointerType)));
         *copy = *m;
         copy->ty1 = member;

@@ -61,6 +61,8 @@ const DeductionCase kDeductions[] = {
     {"a member function's pointer", "class R, class C", "R (C::*)()", "R", "probe(&Fields::get)", "long"},
     {"a data member's pointer for a member function's", "class R, class C", "R (C::*)()", "R",
      "probe(&Fields::a)", nullptr},
+    {"a member function's type as its member pointer's member", "class T, class C", "T C::*", "T",
+     "typedef long F(); probe(&Fields::get)", "F"},
     {"explicit arguments first", "class T", "T", "T", "probe<double>(1)", "double"},
     {"an explicit argument no parameter deduces", "class R, class A", "A", "R", "probe<long>('c')", "long"},
     {"too few arguments", "class T", "T, T", "T", "probe(1)", nullptr},
