@@ -909,6 +909,13 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
                     CDecl_ParseDeclarator(info);
                     return;
                 }
+                // `T C::*`, C a parameter or an id of its arguments: the
+                // class is the dependent type until an instance gives it.
+                if (CurTokenCode == '*' && result.type && result.type->kind == TK_TEMPLDEP) {
+                    CMemPtr_MakeMemberPointerType(info, static_cast<ClassType *>(result.type));
+                    CDecl_ParseDeclarator(info);
+                    return;
+                }
                 qualifier = result.scope;
             }
         }

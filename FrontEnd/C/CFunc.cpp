@@ -144,7 +144,8 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
             const int32_t start = CTemplClass_DefaultArgumentStart();
             ENode *value = CExpr_ParseAssignmentExpr();
             // A template's default is converted in each instance.
-            if (!CTemplTool_IsDependentType(p->type) && !CTemplTool_IsDependentExpr(value))
+            if (!CTemplTool_IsDependentType(p->type) && !CTemplTool_IsDependentExpr(value) &&
+                !CTemplClass_IsPatternMemberPointer(p->type))
                 value = CExpr_ConvertForInit(value, p->type, p->qual, true);
             p->dexpr = CInline_CopyExpression(value, 1);
             CTemplClass_NoteDefaultArgument(start, p);

@@ -224,9 +224,14 @@ FunctionParam *CMemPtr_AddHiddenParams(FunctionType *type)
 
 void CMemPtr_MakeMemberPointerType(DeclaratorInfo *info, ClassType *tclass)
 {
+    // The function type may be another's (a typedef's, a template
+    // argument's): the hidden parameters go on a copy.
     Type *current = info->type;
-    if (current->kind == TK_FUNC)
-        CMemPtr_AddHiddenParams(static_cast<FunctionType *>(current));
+    if (current->kind == TK_FUNC) {
+        auto *copy = globalCopy(*static_cast<FunctionType *>(current));
+        CMemPtr_AddHiddenParams(copy);
+        current = copy;
+    }
     MemberPointerType *m = newMemberPointer(current, tclass, 0);
     CurTokenCode = CPrep_NextToken();
     m->qual = CDecl_ParseCVQualifiers();
@@ -235,11 +240,14 @@ void CMemPtr_MakeMemberPointerType(DeclaratorInfo *info, ClassType *tclass)
 
 void CMemPtr_NewMemberPointerType(DeclaratorInfo *info, ClassType *tclass, uint32_t qual)
 {
-    if (tclass->flags & CLASS_FLAGS_HANDLEOBJECT) {
+    // A template's `C::*`, C a parameter, holds the dependent type until an
+    // instance gives the class.
+    const bool isClass = tclass->kind == TK_CLASS;
+    if (isClass && (tclass->flags & CLASS_FLAGS_HANDLEOBJECT)) {
         CError_Error(92);
         return;
     }
-    if (tclass->sominfo) {
+    if (isClass && tclass->sominfo) {
         CError_Error(191);
         info->type = &stsignedint;
         return;
@@ -276,11 +284,7 @@ MemberFunctionType *CMemPtr_MakeMethodType(FunctionType *type, ClassType *tclass
 
 // ==== member-pointer constants ===================================================
 
-namespace {
-
-// A member-function pointer's function type as a member declares it: the
-// two hidden parameters dropped, so that a member template deduces from it.
-Type *withoutHiddenParams(Type *pointed)
+Type *CMemPtr_WithoutHiddenParams(Type *pointed)
 {
     auto *ft = static_cast<FunctionType *>(pointed);
     if (!(ft->flags & FUNC_FLAGS_MEMBER_POINTER) || !ft->args || CDecl_IsListMarker(ft->args) ||
@@ -295,6 +299,8 @@ Type *withoutHiddenParams(Type *pointed)
     f->flags &= ~uint32_t(FUNC_FLAGS_MEMBER_POINTER);
     return f;
 }
+
+namespace {
 
 // The member a member-pointer name stands for; with `chosenOut` a chosen
 // non-static member function is handed back instead of its constant.
@@ -375,7 +381,7 @@ ENode *resolve(ENode *node, Type *target, bool commit, bool allowLoose, Object *
                     // A member template is the instance deduced from the target.
                     if (mt->ty1->kind != TK_FUNC)
                         continue;
-                    o = CTemplFunc_InstantiateForType(o, withoutHiddenParams(mt->ty1),
+                    o = CTemplFunc_InstantiateForType(o, CMemPtr_WithoutHiddenParams(mt->ty1),
                                                       static_cast<TemplArg *>(info->templateArgs));
                     if (!o)
                         continue;

@@ -40,6 +40,10 @@ void CMemPtr_MakeMemberPointerType(DeclaratorInfo *info, ClassType *tclass);
 void CMemPtr_NewMemberPointerType(DeclaratorInfo *info, ClassType *tclass, uint32_t qual);
 // Prepends the two hidden parameters in place and answers the second.
 FunctionParam *CMemPtr_AddHiddenParams(FunctionType *type);
+// A member-function pointer's function type as a member declares it: the
+// two hidden parameters dropped (a copy), so that a template deduces from
+// it; any other type as it is.
+Type *CMemPtr_WithoutHiddenParams(Type *pointed);
 // The member-function form of a function type (the class, the static mark;
 // `this` for a non-static member).
 MemberFunctionType *CMemPtr_MakeMethodType(FunctionType *type, ClassType *tclass, bool isStatic);

@@ -1818,6 +1818,13 @@ bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type
             templateKeyword = true;
             nextToken();
         }
+        if (CurTokenCode == '*' && !templateKeyword && !inExpression) {
+            // `T C::*`: a member pointer into the class the arguments give;
+            // the `*` is left current for the declarator.
+            result->type = t;
+            result->qualified = 1;
+            return true;
+        }
         if (CurTokenCode != CTOK_IDENT) {
             CError_Error(8);
             return false;

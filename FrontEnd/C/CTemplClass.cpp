@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
 #include "FrontEnd/C/CScope.h"
@@ -558,6 +559,21 @@ bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
             if (!matchTypes(u->type, u->qual, v->type, v->qual, b))
                 return false;
         return (!u || CDecl_IsListMarker(u)) == (!v || CDecl_IsListMarker(v));
+    }
+    case TK_MEMBERPOINTER: {
+        // `T C::*`: the member's type and the class, each a pattern.
+        // A parameter standing for a member function's type takes it as
+        // the member declares it, without the hidden parameters.
+        auto *x = static_cast<MemberPointerType *>(p), *y = static_cast<MemberPointerType *>(a);
+        Type *member = x->ty1->kind == TK_TEMPLDEP ? CMemPtr_WithoutHiddenParams(y->ty1) : y->ty1;
+        if (member != y->ty1) {
+            // A copy: `long ()` as written, not `long (void)`.
+            auto *f = static_cast<FunctionType *>(member);
+            if (f->args && f->args->type == &stvoid && !f->args->next)
+                f->args = nullptr;
+        }
+        return (x->qual & cv) == (y->qual & cv) && matchTypes(x->ty1, 0, member, 0, b) &&
+               matchTypes(x->ty2, 0, y->ty2, 0, b);
     }
     default:
         return CParser_TypesMatch(p, a);
@@ -1158,18 +1174,44 @@ bool namesOwnObject(const ENode *e)
     return false;
 }
 
+// `instance`, or an instance it is nested in, is made from `templ`.
+bool madeFrom(ClassType *instance, const ClassType *templ)
+{
+    if (!instance || !templ || !(templ->flags & CLASS_FLAGS_TEMPLATE))
+        return false;
+    for (ScopeRecord *s = instance->members; s; s = s->parent)
+        if (ClassType *c = s->ownerClass;
+            c && (c->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(c)->templ == templ)
+            return true;
+    return false;
+}
+
 // A static data member that the template of `instance`, or of an instance
 // it is nested in, declares: substitution takes the instance's.
 bool instanceHasCounterpart(const Object *o, ClassType *instance)
 {
-    ClassType *owner = o->nspace ? o->nspace->ownerClass : nullptr;
-    if (!instance || !owner || !(owner->flags & CLASS_FLAGS_TEMPLATE) || o->datatype != DATA_KIND_DATA)
+    return o->datatype == DATA_KIND_DATA && madeFrom(instance, o->nspace ? o->nspace->ownerClass : nullptr);
+}
+
+// `&C::m` or `&C::f`, C the template of `instance` (or of one it is nested
+// in) and the member its own: substitution names the instance's member.
+bool instanceMemberPointer(const ENode *e, ClassType *instance)
+{
+    const auto *info = static_cast<const CallInfo *>(e->payload);
+    if (!info || !info->flags[0] || !info->flags[1] || info->object || info->templateArgs || !info->candidates ||
+        info->namingClass != info->memberClass || !madeFrom(instance, info->memberClass))
         return false;
-    for (ScopeRecord *s = instance->members; s; s = s->parent)
-        if (ClassType *c = s->ownerClass;
-            c && (c->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(c)->templ == owner)
-            return true;
-    return false;
+    for (const ScopeObjectList *l = info->candidates; l; l = l->next) {
+        const uint8_t kind = CScope_EntryKind(l->object);
+        if (kind == ENTRY_OBJECT) {
+            const auto *o = static_cast<const Object *>(l->object);
+            if (!o->nspace || o->nspace->ownerClass != info->memberClass)
+                return false;
+        } else if (kind != ENTRY_MEMBERVAR || l->next) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The template's reading of a default or a constant can be built for an
@@ -1196,6 +1238,9 @@ bool substitutable(ENode *e, ClassType *instance = nullptr)
             return false;
         break;
     case EOBJACCESS:
+        if (!instanceMemberPointer(e, instance))
+            return false;
+        break;
     case ECTORINIT:
     case ESTMT:
         return false;
@@ -1265,6 +1310,18 @@ bool functionInstanceDefault(FunctionParam *param)
 }
 
 }  // namespace
+
+bool CTemplClass_IsPatternMemberPointer(Type *type)
+{
+    if (!type || type->kind != TK_MEMBERPOINTER)
+        return false;
+    ClassType *c = static_cast<MemberPointerType *>(type)->ty2;
+    for (ScopeRecord *s = c ? c->members : nullptr; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPLATE) &&
+            !(s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
+            return true;
+    return false;
+}
 
 bool CTemplClass_InstanceDefaultArgument(FunctionParam *param)
 {
@@ -1338,7 +1395,8 @@ void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param)
     PositionKey key = keyOfReadingAt(start, &end);
     // The first reading is the template's own; an instance that reads a
     // member template's text again has bound the outer arguments in it.
-    const bool converted = !CTemplTool_IsDependentType(param->type) && !CTemplTool_IsDependentExpr(param->dexpr);
+    const bool converted = !CTemplTool_IsDependentType(param->type) && !CTemplTool_IsDependentExpr(param->dexpr) &&
+                           !CTemplClass_IsPatternMemberPointer(param->type);
     auto [it, fresh] = defaultExtents.try_emplace(key, DefaultExtent{end - start, param->dexpr, converted});
     if (!fresh)
         it->second.tokens = end - start;

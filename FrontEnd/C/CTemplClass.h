@@ -184,6 +184,10 @@ const ENode *CTemplClass_KeptDependentValue(const Object *member);
 ENode *CTemplClass_DependentValue(Object *member);
 void CTemplClass_NoteConstant(int32_t start, ENode *value);
 void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param);
+// A member pointer into a class template itself or a class nested in one:
+// where the member lies, and which function it names, is each instance's.
+// A default of such a type is kept unconverted, for the instances.
+bool CTemplClass_IsPatternMemberPointer(Type *type);
 // The value of a kept default argument, read on first use; null for any
 // other default.
 ENode *CTemplClass_DeferredDefault(FunctionParam *param);

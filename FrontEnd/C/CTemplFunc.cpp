@@ -329,6 +329,17 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
     if (e->type == EOBJACCESS)
         if (Object *named = CMemPtr_NamedInstance(e))
             return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
+    // `&C::m` for a data member has the one type `T C::*`.
+    if (e->type == EOBJACCESS) {
+        const auto *info = static_cast<CallInfo *>(e->payload);
+        const auto *member = info->candidates && CScope_EntryKind(info->candidates->object) == ENTRY_MEMBERVAR
+                                 ? static_cast<const MemberVarEntry *>(info->candidates->object)
+                                 : nullptr;
+        if (info->flags[1] && member && member->member && (info->memberClass || info->namingClass)) {
+            ENode *value = CMemPtr_ResolveObjAccess(e, nullptr, 0, false, false);
+            return value->rtype && deduceArg(p, pq, value->rtype, 0, level, bound, false);
+        }
+    }
     ScopeObjectList one{nullptr, e->object};
     ScopeObjectList *list = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->candidates : &one;
     for (ScopeObjectList *l = list; l; l = l->next) {
@@ -342,7 +353,9 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
         if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
             continue;
         auto *o = static_cast<Object *>(l->object);
-        if (o->type && deduceArg(p, pq, o->type, 0, level, bound, false))
+        // A member function's address is a member pointer.
+        Type *t = o->type && p->kind == TK_MEMBERPOINTER ? CMemPtr_ValueType(o) : o->type;
+        if (t && deduceArg(p, pq, t, 0, level, bound, false))
             return true;
     }
     return false;

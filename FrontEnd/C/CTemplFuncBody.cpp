@@ -573,6 +573,9 @@ bool namesPattern(Type *t)
 {
     while (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY))
         t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
+    // A member pointer into the class: the instance's points into its own.
+    if (t && t->kind == TK_MEMBERPOINTER)
+        return CTemplClass_IsPatternMemberPointer(t);
     // An enumeration declared in a class template: each instance has its own.
     if (t && t->kind == TK_ENUM)
         return inPatternScope(static_cast<EnumType *>(t)->scope);

@@ -704,6 +704,15 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
         Type *owner = CTemplTool_SubstType(m->ty2, nullptr, ctx);
         if (member == m->ty1 && owner == m->ty2)
             return type;
+        // `T C::*` with T a function type: a function reached through a
+        // member pointer takes the hidden parameters.
+        if (member && member->kind == TK_FUNC &&
+            !(static_cast<FunctionType *>(member)->flags & FUNC_FLAGS_MEMBER_POINTER)) {
+            auto *f = static_cast<FunctionType *>(Mem_GlobalAlloc(sizeof(FunctionType)));
+            *f = *static_cast<FunctionType *>(member);
+            CMemPtr_AddHiddenParams(f);
+            member = f;
+        }
         auto *copy = static_cast<MemberPointerType *>(Mem_GlobalAlloc(sizeof(MemberPointerType)));
         *copy = *m;
         copy->ty1 = member;
@@ -965,16 +974,35 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
     }
 }
 
+// A data member that a class template the context's instance is made from
+// declares (its own or one it is nested in): the instance has its own copy.
+// Members of other classes (`&S::m` for a plain `S`) stay as they are.
+bool declaredByContextTemplate(const void *entry, const TemplSubstContext *ctx)
+{
+    if (!ctx->instance || CScope_EntryKind(entry) != ENTRY_MEMBERVAR)
+        return false;
+    const ClassMember *member = static_cast<const MemberVarEntry *>(entry)->member;
+    for (ScopeRecord *s = ctx->instance->members; s; s = s->parent) {
+        ClassType *c = s->ownerClass;
+        if (!c || !(c->flags & CLASS_FLAGS_TEMPL_INST))
+            continue;
+        ClassType *templ = CTemplTool_AsTemplClassInst(c)->templ;
+        for (ClassMember *m = templ ? templ->ivars : nullptr; m; m = m->next)
+            if (m == member)
+                return true;
+    }
+    return false;
+}
+
 // The candidates of a set that are data members of the context's
 // template, which the instance has its own copies of.
 bool namesTemplateMember(const CallInfo *info, const TemplSubstContext *ctx)
 {
-    if (!ctx->instance)
-        return false;
     for (ScopeObjectList *l = info->candidates; l; l = l->next)
-        if (CScope_EntryKind(l->object) == ENTRY_MEMBERVAR)
+        if (declaredByContextTemplate(l->object, ctx))
             return true;
-    return false;
+    // `&C::f` naming C, the context's template: the instance's functions.
+    return info->flags[0] && info->flags[1] && !info->object && instanceOf(info->memberClass, ctx);
 }
 
 // An overloaded-name node the substitution changes: explicit arguments or
@@ -1103,7 +1131,7 @@ namespace {
 // The candidates of a name read in a class template, for its instance: the
 // first of the template's own objects is looked up again in the instance,
 // whose declarations of the name replace the list; a data member of the
-// template is the instance's, and alone.
+// template is the instance's, and alone (one of another class stays).
 ScopeObjectList *candidatesInInstance(ScopeObjectList *candidates, TemplSubstContext *ctx)
 {
     ScopeObjectList *head = nullptr, **tail = &head;
@@ -1111,9 +1139,12 @@ ScopeObjectList *candidatesInInstance(ScopeObjectList *candidates, TemplSubstCon
     for (ScopeObjectList *l = candidates; l; l = l->next) {
         void *entry = l->object;
         const uint8_t kind = CScope_EntryKind(entry);
-        if (kind == ENTRY_MEMBERVAR && ctx->instance) {
+        if (kind == ENTRY_MEMBERVAR) {
+            // A data member is its name's only declaration.
             auto *cell = static_cast<ScopeObjectList *>(Mem_FunctionAlloc(sizeof(ScopeObjectList)));
-            cell->object = CTemplTool_FindContextBinding(ctx, static_cast<MemberVarEntry *>(entry));
+            cell->object = declaredByContextTemplate(entry, ctx)
+                               ? CTemplTool_FindContextBinding(ctx, static_cast<MemberVarEntry *>(entry))
+                               : entry;
             cell->next = nullptr;
             return cell;
         }

@@ -19,6 +19,7 @@ const char kPrelude[] =
     "struct Derived : Box<int> {};\n"
     "struct Deeper : Derived {};\n"
     "struct Typed { typedef int type; };\n"
+    "struct Fields { int a; char b; long get(); };\n"
     "int ov(int);\ndouble ov(double);\nvoid fn(int);\n"
     "char probe(...);\n";
 
@@ -53,6 +54,15 @@ const DeductionCase kDeductions[] = {
     {"an instance from a class that is none", "class T", "Box<T>", "T", "int a; probe(a)", nullptr},
     {"a pointer to a function's parts", "class R, class A", "R (*)(A)", "R(A)", "probe(fn)", "void(int)"},
     {"the overload that deduces", "class T", "T (*)(int)", "T", "probe(ov)", "int"},
+    {"a data member's pointer", "class M", "M", "M", "probe(&Fields::b)", "char Fields::*"},
+    {"a data member's pointer is no pointer", "class T", "T *", "T", "probe(&Fields::a)", nullptr},
+    {"a member pointer's member type", "class T, class C", "T C::*", "T", "probe(&Fields::b)", "char"},
+    {"a member pointer's class", "class T, class C", "T C::*", "C", "probe(&Fields::b)", "Fields"},
+    {"a member function's pointer", "class R, class C", "R (C::*)()", "R", "probe(&Fields::get)", "long"},
+    {"a data member's pointer for a member function's", "class R, class C", "R (C::*)()", "R",
+     "probe(&Fields::a)", nullptr},
+    {"a member function's type as its member pointer's member", "class T, class C", "T C::*", "T",
+     "typedef long F(); probe(&Fields::get)", "F"},
     {"explicit arguments first", "class T", "T", "T", "probe<double>(1)", "double"},
     {"an explicit argument no parameter deduces", "class R, class A", "A", "R", "probe<long>('c')", "long"},
     {"too few arguments", "class T", "T, T", "T", "probe(1)", nullptr},
