@@ -756,11 +756,39 @@ Object *plainRead(LinearNode *n) {
     return a->enode->object;
 }
 
-bool sameOperand(LinearNode *x, LinearNode *y) {
+bool integerNode(const LinearNode *n) { return n && n->type && n->type->kind == TK_INT; }
+
+// Operators over integers that cannot fault: the combined call may compute
+// their trees again before the earlier statement.
+bool harmlessOperator(const LinearNode *n) {
+    if (n->kind == LK_MONADIC)
+        return n->op == EMONMIN || n->op == EBINNOT || (n->op == ETYPCON && integerNode(n->a));
+    switch (n->op) {
+    case EADD: case ESUB: case EMUL: case ESHL: case ESHR: case EAND: case EOR: case EXOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Equal operands, compared node by node as the variables' equality does:
+// constants, reads by name, and integer arithmetic over them (an unrolled
+// copy divides by `i + 1` twice). That no store between the two operations
+// changes what they read is `operandsStable`'s part.
+bool sameOperand(LinearNode *x, LinearNode *y, int depth = 0) {
+    if (!x || !y || !IRO_TypesMatch(x->type, y->type))
+        return false;
     if (IRO_IsIntConstOperand(x) && IRO_IsIntConstOperand(y))
-        return IRO_IntConstValue(x) == IRO_IntConstValue(y) && IRO_TypesMatch(x->type, y->type);
-    Object *vx = plainRead(x), *vy = plainRead(y);
-    return vx && vx == vy && IRO_TypesMatch(x->type, y->type);
+        return IRO_IntConstValue(x) == IRO_IntConstValue(y);
+    if (Object *vx = plainRead(x))
+        return vx == plainRead(y);
+    if (depth >= 4 || x->kind != y->kind || x->op != y->op || !integerNode(x) ||
+        ((x->qualifiers ^ y->qualifiers) & (LQ_CONST | LQ_VOLATILE)) ||
+        (x->kind != LK_MONADIC && x->kind != LK_DIADIC) || !harmlessOperator(x))
+        return false;
+    if (x->kind == LK_MONADIC)
+        return sameOperand(x->a, y->a, depth + 1);
+    return sameOperand(x->a, y->a, depth + 1) && sameOperand(x->b, y->b, depth + 1);
 }
 
 struct BlockTrees {

@@ -108,6 +108,9 @@ int call_between(int b, int *r) { int q = ga / b; f(); *r = ga % b; return q; }
 int store_between(int *a, int b, int *p, int *r) { int q = *a / b; *p = 1; *r = *a % b; return q; }
 int addressed(int b, int *r) { int a = 9; h(&a); { int q = a / b; h(r); *r = a % b; return q; } }
 long long wide(long long a, long long b, long long *r) { long long q = a / b; *r = a % b; return q; }
+int sums(int a, int b, int *r) { int q = a / (b + 1); *r = a % (b + 1); return q; }
+int other_sum(int a, int b, int *r) { int q = a / (b + 1); *r = a % (b + 2); return q; }
+int changed_sum(int a, int b, int *r) { int q = a / (b + 1); b = *r; *r = a % (b + 1); return q; }
 double sc(double x, double *c) { double s = sin(x); *c = cos(x); return s; }
 double sc_other(double x, double y, double *c) { double s = sin(x); *c = cos(y); return s; }
 #pragma optimization_level 1
@@ -135,6 +138,10 @@ CASES += [
                   ("store_between", [r"EDIV.*EMODULO"], [r"__rt_divmod"]),
                   ("addressed", [r"EDIV.*EMODULO"], [r"__rt_divmod"]),
                   ("wide", [r"EDIV.*EMODULO"], [r"__rt_divmod"]),
+                  # equal sums of variables and constants are the same operands
+                  ("sums", [r"__rt_divmod"], [r"EDIV", r"EMODULO"]),
+                  ("other_sum", [r"EDIV.*EMODULO"], [r"__rt_divmod"]),
+                  ("changed_sum", [r"EDIV.*EMODULO"], [r"__rt_divmod"]),
                   ("sc", [r"__rt_sincos"], [r"Operand sin ", r"Operand cos "]),
                   ("sc_other", [r"Operand sin .*Operand cos "], [r"__rt_sincos"]),
                   ("low", [r"EDIV.*EMODULO"], [r"__rt_divmod"]),
@@ -143,6 +150,7 @@ CASES += [
                   ("dm", [r"idivl", ONE_DIV], [r"call"]),
                   ("udm", [r"\bdivl", ONE_DIV], [r"idiv", r"call"]),
                   ("md", [ONE_DIV], [r"call"]),
+                  ("sums", [ONE_DIV], [r"call"]),
                   ("call_between", [TWO_DIVS], []),
                   ("sc", [r"fsincos"], [r"call.*call"]),
                   ("sc_other", [], [r"fsincos"]),

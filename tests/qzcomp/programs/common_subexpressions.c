@@ -50,6 +50,57 @@ static int indexing(const int *t, int i, int j)
 static long long wide(long long a, long long b) { long long x = a * b + (a ^ b); return x * (a * b) - (a ^ b); }
 static unsigned char narrow(unsigned char a, unsigned char b) { unsigned char x = a + b; return x * (unsigned char)(a + b) + (a - b); }
 
+/* One value of either signedness: sums, products and shifts left agree,
+   quotients and shifts right do not; the arms of an if computing it in
+   the two types. */
+static unsigned signedness(int a, int b)
+{
+    int x = a * b + (a << 3) - b;
+    unsigned y = (unsigned)a * (unsigned)b + ((unsigned)a << 3) - (unsigned)b;
+    int d = a / 3, sh = a >> 2;
+    short narrow_product = (short)(a * b);
+    unsigned short unsigned_product = (unsigned short)((unsigned)a * (unsigned)b);
+    return ((unsigned)x ^ y) + (unsigned)d * 7 + (unsigned)a / 3u + (unsigned)sh + ((unsigned)a >> 2) +
+           (unsigned)narrow_product + unsigned_product;
+}
+static unsigned signedness_arms(int a, int b, int c)
+{
+    unsigned x;
+    if (c)
+        x = (unsigned)(a * b) + 1;
+    else
+        x = (unsigned)a * (unsigned)b - 1;
+    return x + (unsigned)(a * b) * 3;
+}
+
+/* Quotients and remainders by equal sums, one pair changing the divisor's
+   variable between them, and in a loop whose unrolled copies divide by the
+   counter plus a constant. */
+static int sum_divisors(int a, int b)
+{
+    int q, m, later;
+    unsigned uq, um;
+    if (b == -1 || b == -2)
+        return 0;
+    q = a / (b + 1);
+    m = a % (b + 1);
+    uq = (unsigned)a / (unsigned)(b + 2);
+    um = (unsigned)a % (unsigned)(b + 2);
+    later = a / (b + 2);
+    b = b * 2 + 1;
+    return q * 3 + m + (int)(uq ^ um) + later + a % (b + 1);
+}
+static unsigned unrolled_divisions(int n)
+{
+    unsigned s = 0;
+    int i;
+    for (i = 1; i < 40; i++) {
+        int v = n * 977 + i;
+        s += (unsigned)(v / i ^ v % i) + (unsigned)v / (unsigned)i + (unsigned)v % (unsigned)i;
+    }
+    return s;
+}
+
 static int in_loop(int *v, int n, int k)
 {
     int i, s = 0;
@@ -85,6 +136,10 @@ int main(void)
         printf("  %d %d %d", other_calls(i), calls_made, through_pointers(&cell, &cell));
         printf(" %d %d %d", through_pointers(&cell, &other), around_call(i), volatile_reads(i));
         printf(" %d %d\n", divisions(i * 17, i - 1), divisions(-100, i));
+        printf("  %u %u %u\n", signedness(i * 70001, i - 3), signedness(-i, 40000 + i),
+               signedness_arms(i * 3, -7, i & 1));
+        printf("  %d %d %u %u\n", sum_divisors(i * 1001, i), sum_divisors(-77777, i * 5),
+               unrolled_divisions(i), unrolled_divisions(-i * 3333));
         for (j = -2; j <= 2; j++)
             printf("  %d %lld %u", indexing(table, i, j), wide(i * 100000ll, j - 3000000001ll),
                    (unsigned)narrow((unsigned char)(i * 60), (unsigned char)(j * 70)));
