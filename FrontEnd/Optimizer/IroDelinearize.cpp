@@ -11,7 +11,6 @@
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroType.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -80,54 +79,60 @@ bool argOrderHook() { return copts.opt_defineargorder && IRO_Hooks[kArgOrderSlot
 // function is rebuilt nothing reads its old statements, so a copy would only
 // keep a second record per operand alive through code generation. A leaf the
 // linear form reaches twice (a duplicated operand, a counted loop's bound)
-// is copied at its later places, so no two places share a record. The
-// records a rebuild may hand over are known before it starts (those the
-// list names), so the set is their sorted addresses with one mark each:
-// it is built while the linear form stands at its largest, and a table
-// with room to hash into would add to that peak. Records of other pools (a
-// tree the unit keeps) are left out, and a record not in the set is copied.
+// is copied at its later places, so no two places share a record. The set is
+// open addressing over a third more slots than the leaf count (any count:
+// the slot comes from the hash's high bits times the size), as it is built
+// while the linear form stands at its largest; emptied at the end of the
+// rebuild.
 template <typename Record>
 class PlacedRecords {
 public:
-    void start() {
-        keys_.clear();
+    void start(std::size_t leaves) {
+        slots_.assign(leaves + leaves / 3 + 16, nullptr);
+        used_ = 0;
         active_ = true;
-    }
-    void reserve(std::size_t count) { keys_.reserve(count); }
-    void offer(Record *record) {
-        if (record)
-            keys_.push_back(record);
-    }
-    void seal() {
-        std::sort(keys_.begin(), keys_.end());
-        keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
-        keys_.erase(std::remove_if(keys_.begin(), keys_.end(), [](Record *r) { return !Mem_InFunctionPool(r); }),
-                    keys_.end());
-        taken_.assign(keys_.size(), false);
     }
     void stop() {
         active_ = false;
-        std::vector<Record *>().swap(keys_);
-        std::vector<bool>().swap(taken_);
+        std::vector<Record *>().swap(slots_);
+        used_ = 0;
     }
-    // True the first time `record` is offered while a rebuild hands records
-    // over.
-    bool takeFirst(Record *record) {
-        if (!active_)
+    // True the first time `leaf` is offered while a rebuild hands leaves
+    // over, and only for a leaf of the function's own pool: a leaf of a tree
+    // the unit keeps (another pool) stays as it is.
+    bool takeFirst(Record *leaf) {
+        if (!active_ || !Mem_InFunctionPool(leaf))
             return false;
-        auto at = std::lower_bound(keys_.begin(), keys_.end(), record);
-        if (at == keys_.end() || *at != record)
+        if (4 * (used_ + 1) > 3 * slots_.size())
+            grow();
+        std::size_t at = slotOf(leaf);
+        if (slots_[at] == leaf)
             return false;
-        std::size_t k = std::size_t(at - keys_.begin());
-        if (taken_[k])
-            return false;
-        taken_[k] = true;
+        slots_[at] = leaf;
+        ++used_;
         return true;
     }
 
 private:
-    std::vector<Record *> keys_;
-    std::vector<bool> taken_;
+    std::size_t slotOf(const Record *leaf) const {
+        const std::size_t size = slots_.size();
+        const std::uint64_t hash = (reinterpret_cast<std::uintptr_t>(leaf) >> 3) * 0x9E3779B97F4A7C15ull;
+        std::size_t at = std::size_t(((hash >> 32) * std::uint64_t(size)) >> 32);
+        while (slots_[at] && slots_[at] != leaf)
+            at = at + 1 == size ? 0 : at + 1;
+        return at;
+    }
+    void grow() {
+        std::vector<Record *> old;
+        old.swap(slots_);
+        slots_.assign(old.size() * 2, nullptr);
+        for (Record *leaf : old)
+            if (leaf)
+                slots_[slotOf(leaf)] = leaf;
+    }
+
+    std::vector<Record *> slots_;
+    std::size_t used_ = 0;
     bool active_ = false;
 };
 
@@ -143,20 +148,8 @@ PlacedRecords<Statement> takenStatements;
 // places and its operator records come from those the linearizer read.
 struct LeafHandover {
     LeafHandover(std::size_t leaves, std::size_t statements) {
-        placedLeaves.start();
-        takenStatements.start();
-        placedLeaves.reserve(leaves);
-        takenStatements.reserve(statements);
-        for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
-            if (n->kind == LK_OPERAND || n->kind == LK_SCOPEMARKER)
-                placedLeaves.offer(n->enode);
-            if (!(n->flags & LN_REFFED))
-                takenStatements.offer(n->statement);
-            if (n->kind == LK_ASM)
-                takenStatements.offer(n->asmStatement);
-        }
-        placedLeaves.seal();
-        takenStatements.seal();
+        placedLeaves.start(leaves);
+        takenStatements.start(statements);
         for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
             if (n->kind == LK_ASM && n->asmStatement)
                 takenStatements.takeFirst(n->asmStatement);
