@@ -65,8 +65,14 @@ char* BlockFreeStart(MemPoolBlock* block)
     return BlockStart(block) + block->size - block->free;
 }
 
+// Per pool: whether its current block became current at its reset. Only
+// such a block, still unused, may go to another pool; a block fresh from the
+// host is some pool's first or about to be used.
+bool gCurrentFromReset[kMemPoolCount];
+
 void MakeCurrent(MemPool& pool, MemPoolBlock* block)
 {
+    gCurrentFromReset[&pool - Mem_PoolTable] = false;
     pool.current = block;
     pool.bytesLeft = block->free;
     pool.nextFree = BlockFreeStart(block);
@@ -76,23 +82,57 @@ void MakeCurrent(MemPool& pool, MemPoolBlock* block)
 // used since, when one holds `size` bytes: the memory a function's optimizer
 // records took serves its code generation, and the other way round, instead
 // of every pool keeping the most it ever needed. The global pool is never
-// reset, so its blocks are never looked at.
+// reset, so its blocks are never looked at. An idle pool's current block is
+// taken first: its reset left the start of it resident, and the new owner
+// reuses those pages where another block would need new ones. The pool it
+// leaves makes its newest remaining block current, or gets a block again at
+// its next request.
 MemPoolBlock* TakeIdleBlock(MemPool& pool, std::uint64_t size)
 {
+    auto unused = [](const MemPoolBlock* block, std::int32_t free) {
+        return free == static_cast<std::int32_t>(block->size) - kHeaderSize;
+    };
+    auto moveTo = [&pool](MemPool& owner, MemPoolBlock** link) {
+        MemPoolBlock* block = *link;
+        *link = block->next;
+        if (block == owner.current) {
+            block->free = owner.bytesLeft;
+            if (owner.blocks) {
+                // Untouched since the reset too, as the one taken was.
+                MakeCurrent(owner, owner.blocks);
+                gCurrentFromReset[&owner - Mem_PoolTable] = true;
+            } else {
+                gCurrentFromReset[&owner - Mem_PoolTable] = false;
+                // Below any request, a zero-byte one too: the next one
+                // finds the pool without blocks on the slow path.
+                owner.current = nullptr;
+                owner.nextFree = nullptr;
+                owner.bytesLeft = -1;
+            }
+        }
+        block->next = pool.blocks;
+        pool.blocks = block;
+        MakeCurrent(pool, block);
+        return block;
+    };
+    for (int id = kMemPoolGlobal + 1; id < kMemPoolCount; ++id) {
+        MemPool& owner = Mem_PoolTable[id];
+        if (&owner == &pool || !gCurrentFromReset[id] || owner.current->size < size ||
+            !unused(owner.current, owner.bytesLeft))
+            continue;
+        for (MemPoolBlock** link = &owner.blocks; *link; link = &(*link)->next)
+            if (*link == owner.current)
+                return moveTo(owner, link);
+    }
     for (int id = kMemPoolGlobal + 1; id < kMemPoolCount; ++id) {
         MemPool& owner = Mem_PoolTable[id];
         if (&owner == &pool)
             continue;
         for (MemPoolBlock** link = &owner.blocks; *link; link = &(*link)->next) {
             MemPoolBlock* block = *link;
-            if (block == owner.current || block->size < size ||
-                block->free != static_cast<std::int32_t>(block->size) - kHeaderSize)
+            if (block == owner.current || block->size < size || !unused(block, block->free))
                 continue;
-            *link = block->next;
-            block->next = pool.blocks;
-            pool.blocks = block;
-            MakeCurrent(pool, block);
-            return block;
+            return moveTo(owner, link);
         }
     }
     return nullptr;
@@ -162,12 +202,15 @@ void ResetPool(MemPool& pool)
         PoisonFreeArea(BlockStart(block) + kHeaderSize, static_cast<std::uint32_t>(block->free));
     }
     MakeCurrent(pool, pool.blocks);
+    gCurrentFromReset[&pool - Mem_PoolTable] = true;
 }
 
 void ClearAllDescriptors()
 {
     for (MemPool& pool : Mem_PoolTable)
         pool = MemPool{};
+    for (bool& fromReset : gCurrentFromReset)
+        fromReset = false;
 }
 
 void StartUp()
@@ -287,6 +330,8 @@ void Mem_FreeAllPools()
         }
         pool = MemPool{};
     }
+    for (bool& fromReset : gCurrentFromReset)
+        fromReset = false;
     // The optimizer heaps' superblocks went with their pools.
     IroMalloc_ForgetAll();
 }

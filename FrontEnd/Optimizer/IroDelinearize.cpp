@@ -80,15 +80,15 @@ bool argOrderHook() { return copts.opt_defineargorder && IRO_Hooks[kArgOrderSlot
 // keep a second record per operand alive through code generation. A leaf the
 // linear form reaches twice (a duplicated operand, a counted loop's bound)
 // is copied at its later places, so no two places share a record. The set is
-// open addressing over the leaf count, emptied at the end of the rebuild.
+// open addressing over a third more slots than the leaf count (any count:
+// the slot comes from the hash's high bits times the size), as it is built
+// while the linear form stands at its largest; emptied at the end of the
+// rebuild.
 template <typename Record>
 class PlacedRecords {
 public:
     void start(std::size_t leaves) {
-        std::size_t size = 16;
-        while (size < 2 * leaves)
-            size *= 2;
-        slots_.assign(size, nullptr);
+        slots_.assign(leaves + leaves / 3 + 16, nullptr);
         used_ = 0;
         active_ = true;
     }
@@ -103,7 +103,7 @@ public:
     bool takeFirst(Record *leaf) {
         if (!active_ || !Mem_InFunctionPool(leaf))
             return false;
-        if (2 * (used_ + 1) > slots_.size())
+        if (4 * (used_ + 1) > 3 * slots_.size())
             grow();
         std::size_t at = slotOf(leaf);
         if (slots_[at] == leaf)
@@ -115,10 +115,11 @@ public:
 
 private:
     std::size_t slotOf(const Record *leaf) const {
-        std::size_t mask = slots_.size() - 1;
-        std::size_t at = (reinterpret_cast<std::uintptr_t>(leaf) >> 3) * 0x9E3779B97F4A7C15ull & mask;
+        const std::size_t size = slots_.size();
+        const std::uint64_t hash = (reinterpret_cast<std::uintptr_t>(leaf) >> 3) * 0x9E3779B97F4A7C15ull;
+        std::size_t at = std::size_t(((hash >> 32) * std::uint64_t(size)) >> 32);
         while (slots_[at] && slots_[at] != leaf)
-            at = (at + 1) & mask;
+            at = at + 1 == size ? 0 : at + 1;
         return at;
     }
     void grow() {

@@ -75,11 +75,13 @@ struct LinearNode {
     uint32_t flags;      // LN_ bits
     uint32_t index;
     int16_t argCount;    // Funccall
-    uint8_t pascalCall;  // Funccall
-    uint8_t paDone;
+    // The three one-bit marks share a byte beside `argCount`, so the record
+    // keeps no padding: a large function has ten thousand and more of them.
+    uint8_t pascalCall : 1;  // Funccall
+    uint8_t paDone : 1;
     // An induction update the code generator of a counted loop makes
     // itself: it goes when the code becomes statements again.
-    uint8_t dropAtDelinearize;
+    uint8_t dropAtDelinearize : 1;
     Statement *statement;
     Type *type;
     Type *narrowType;
@@ -117,6 +119,8 @@ struct LinearNode {
     };
     LinearNode *next;
 };
+
+static_assert(sizeof(void *) != 8 || sizeof(LinearNode) == 120, "LinearNode gained padding");
 
 struct LinearList {
     LinearNode *first, *last;

@@ -277,6 +277,8 @@ TEST_F(PoolTest, ANewBlockIsAnIdleBlockOfAnotherPoolBeforeTheHosts)
     Mem_OptimizerAlloc(600 * kKB);
     ASSERT_NE(optimizer.current, idle);
     Mem_ResetOptimizerPool();
+    // A record in its current block keeps that block the pool's own.
+    Mem_OptimizerAlloc(8);
 
     RefusingHost::Install();
     MemPool& function = Pool(kMemPoolFunction);
@@ -301,8 +303,7 @@ TEST_F(PoolTest, ANewBlockIsAnIdleBlockOfAnotherPoolBeforeTheHosts)
     }
     EXPECT_EQ(BlockSizes(kMemPoolFunction).size(), 3u);
     EXPECT_EQ(RefusingHost::tempCalls, 1);
-    // Another pool's current block, though empty since its reset, is not
-    // taken; nor are blocks holding records: the host's again.
+    // Blocks holding records are not taken: the host's again.
     Mem_FunctionAlloc(64);
     EXPECT_EQ(RefusingHost::tempCalls, 2);
     fill(optimizer);
@@ -310,6 +311,39 @@ TEST_F(PoolTest, ANewBlockIsAnIdleBlockOfAnotherPoolBeforeTheHosts)
     EXPECT_EQ(RefusingHost::tempCalls, 3);
     EXPECT_EQ(BlockSizes(kMemPoolOptimizer).size(), 2u);
     EXPECT_EQ(BlockSizes(kMemPoolFunction).size(), 4u);
+}
+
+TEST_F(PoolTest, AnIdleCurrentBlockGoesFirstAndItsPoolServesAndResetsWithoutIt)
+{
+    MemPool& optimizer = Pool(kMemPoolOptimizer);
+    MemPoolBlock* older = optimizer.current;
+    Mem_OptimizerAlloc(600 * kKB);
+    MemPoolBlock* newer = optimizer.current;
+    Mem_ResetOptimizerPool();
+    MemPool& function = Pool(kMemPoolFunction);
+    auto fill = [](MemPool& pool) { Mem_PoolAlloc(pool, static_cast<std::uint32_t>(pool.bytesLeft)); };
+
+    // The current block goes before the older idle one; the pool keeps that
+    // one as current, untouched since the reset.
+    fill(function);
+    EXPECT_EQ(Mem_FunctionAlloc(64), reinterpret_cast<char*>(newer) + kHeader);
+    EXPECT_EQ(optimizer.current, older);
+    EXPECT_EQ(optimizer.bytesLeft, static_cast<std::int32_t>(older->size) - kHeader);
+    // That one goes as well, as an idle current block.
+    fill(function);
+    EXPECT_EQ(Mem_FunctionAlloc(64), reinterpret_cast<char*>(older) + kHeader);
+    ASSERT_EQ(optimizer.blocks, nullptr);
+    EXPECT_EQ(optimizer.current, nullptr);
+
+    // Left with no block, the pool's reset leaves it as it is, and a request,
+    // a zero-byte one too, gets memory of its own.
+    Mem_ResetOptimizerPool();
+    EXPECT_EQ(optimizer.blocks, nullptr);
+    void* zero = Mem_OptimizerAlloc(0);
+    ASSERT_NE(optimizer.current, nullptr);
+    EXPECT_EQ(zero, reinterpret_cast<char*>(optimizer.current) + kHeader);
+    EXPECT_NE(Mem_OptimizerAlloc(16), nullptr);
+    EXPECT_EQ(BlockSizes(kMemPoolOptimizer).size(), 1u);
 }
 
 TEST_F(PoolTest, FunctionPoolResetWaitsForTheLastUnlock)
