@@ -266,6 +266,22 @@ void mapPatternNode(ENode *e)
         mapCallInfo(e);
 }
 
+// A read of a constant static data member the instance has a value for:
+// the value, as the instance's own body folds it where it reads the
+// member (the template had none to fold when its value depends on the
+// arguments, and one of a dependent type is read as the instance's type).
+void foldInstanceConstant(ENode *e)
+{
+    if (e->type != EINDIRECT || !e->left || e->left->type != EOBJREF || !e->left->object)
+        return;
+    Object *o = e->left->object;
+    if (o->datatype != DATA_KIND_DATA || o->nspace != instanceClass->members || !(o->qual & Q_VALUE_KNOWN))
+        return;
+    if (CTemplTool_IsDependentType(e->rtype))
+        e->rtype = o->type;
+    CExpr_FoldConstObject(e);
+}
+
 // `f` on each operand the tree of `e` holds: the four operands and the
 // elements of both lists.
 template <typename F> void forEachOperand(ENode *e, F f)
@@ -292,6 +308,8 @@ void retype(ENode *e, TemplSubstContext *ctx)
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
     }
     forEachOperand(e, [ctx](ENode *o) { retype(o, ctx); });
+    if (patternClass)
+        foldInstanceConstant(e);
     if (e->type == EOBJACCESS && e->payload) {
         // `f<T>(x)`: the instance's explicit arguments.
         auto *info = static_cast<CallInfo *>(e->payload);
@@ -647,24 +665,15 @@ bool mappableFunction(const Object *o)
     return true;
 }
 
-// A constant static data member whose value the class gives in terms of its
-// parameters: the template holds no value to fold, and each instance folds
-// its own.
-bool dependentConstant(const Object *o)
-{
-    return CParser_IsConstType(o->type, o->qual) && CTemplClass_KeptDependentValue(o);
-}
-
 // A static data member of the class whose member body is read packed, read
-// or written as its instance's own: its type depends on nothing, and it is
-// no constant whose value depends on the arguments. A constant with a value
-// the body has folded is checked against each instance's value where the
-// instance is made.
+// or written as its instance's own (of the instance's type when its type
+// depends on the arguments). A constant the body has folded is checked
+// against each instance's value where the instance is made; one whose value
+// depends on the arguments is folded as the instance's.
 bool mappableData(const Object *o)
 {
     if (!packedClass || o->nspace != packedClass->members || o->otype != ENTRY_KIND_OBJECT ||
-        o->datatype != DATA_KIND_DATA || !o->type || CTemplTool_IsDependentType(o->type) || namesPattern(o->type) ||
-        dependentConstant(o))
+        o->datatype != DATA_KIND_DATA || !o->type || namesPattern(o->type))
         return false;
     for (ScopeObjectList *l = CScope_FindName(packedClass->members, o->name); l; l = l->next)
         if (l->object == o)
@@ -1254,12 +1263,11 @@ bool membersReachable(ClassTemplateRecord *templ)
     return true;
 }
 
-// A static data member the instance's body reaches by name: of a type that
-// depends on nothing, and no constant whose value depends on the arguments.
+// A static data member the instance's body reaches by name: any but one of
+// the class's own type.
 bool staticDataFits(const Object *o, ClassTemplateRecord *templ)
 {
-    return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type &&
-           !CTemplTool_IsDependentType(o->type) && !namesPattern(o->type) && !dependentConstant(o);
+    return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type && !namesPattern(o->type);
 }
 
 // The class's name at `at` only qualifies one of its functions or static
@@ -1284,7 +1292,7 @@ bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRe
 // A member body of such a class that names what the instance does not take
 // over by name: an enumerator of an enumeration with a value that depends
 // on the arguments (it is folded where it is read) or a static data member
-// of a dependent type or with a value that depends on the arguments.
+// of the class's own type.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
     // A query of a type folds where it is read: of the class (through its
