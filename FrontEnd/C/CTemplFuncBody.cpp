@@ -151,6 +151,7 @@ Scaling scalingOf(const ENode *e)
 ClassType *packedClass = nullptr;
 ClassType *patternClass = nullptr;
 ClassType *instanceClass = nullptr;
+TemplSubstContext *instanceContext = nullptr;
 
 // The instance's enumeration for one the pattern declares: the one its
 // first enumerator's name names there.
@@ -203,11 +204,20 @@ Object *instanceMember(Object *o)
         }
         internal(__LINE__);
     }
+    // A function whose type depends on the parameters has the instance's
+    // arguments in the instance.
+    auto *wanted = static_cast<FunctionType *>(o->type);
+    if (instanceContext && CTemplTool_IsDependentType(wanted)) {
+        Type *substituted = CTemplTool_SubstType(wanted, nullptr, instanceContext);
+        if (!substituted || substituted->kind != TK_FUNC)
+            internal(__LINE__);
+        wanted = static_cast<FunctionType *>(substituted);
+    }
     Object *found = nullptr;
     for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
         auto *c = static_cast<Object *>(l->object);
         if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC ||
-            !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(c->type), static_cast<FunctionType *>(o->type)))
+            !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(c->type), wanted))
             continue;
         if (found)
             internal(__LINE__);
@@ -657,10 +667,10 @@ bool mappableFunction(const Object *o)
     const auto *ft = static_cast<const FunctionType *>(o->type);
     if (ft->flags & (FUNC_FLAGS_TEMPLATE | FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_CONVERSION))
         return false;
-    if (CTemplTool_IsDependentType(ft->result) || namesPattern(ft->result))
+    if (namesPattern(ft->result) || namesUnreadMember(ft->result))
         return false;
     for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-        if (p->name != this_name_node && (CTemplTool_IsDependentType(p->type) || namesPattern(p->type)))
+        if (p->name != this_name_node && (namesPattern(p->type) || namesUnreadMember(p->type)))
             return false;
     return true;
 }
@@ -990,9 +1000,43 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst)
     return r->packed && packedRoadFits(r->function, inst->object, inst->args);
 }
 
+namespace {
+
+// The member functions of a dependent type that a member body may call as
+// its instance's take their arguments and give their results as the
+// template's calls were built: not a class the instance copies for
+// by-value passing, nor a result through a hidden pointer.
+bool calledMembersFit(const Object *templ, const Object *instance)
+{
+    const ClassType *from = templ->nspace ? templ->nspace->ownerClass : nullptr;
+    const ClassType *to = instance->nspace ? instance->nspace->ownerClass : nullptr;
+    if (!from || !to || from == to)
+        return true;
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, from->members);
+    while (const Object *o = CScope_NextObject(&it)) {
+        if (!o->type || o->type->kind != TK_FUNC || !CTemplTool_IsDependentType(o->type))
+            continue;
+        for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
+            const auto *c = static_cast<const Object *>(m->object);
+            if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC)
+                continue;
+            auto *ft = static_cast<FunctionType *>(c->type);
+            if (ft->result && ft->result->kind != TK_VOID && CMach_PassResultInHiddenArg(ft))
+                return false;
+            for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
+                if (p->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
+                    return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
 {
-    return packedRoadFits(templ, instance, args);
+    return calledMembersFit(templ, instance) && packedRoadFits(templ, instance, args);
 }
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
@@ -1418,6 +1462,8 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     ClassType *outerPattern = patternClass, *outerInstance = instanceClass;
     patternClass = pattern;
     instanceClass = instance;
+    TemplSubstContext *outerInstanceContext = instanceContext;
+    instanceContext = ctx;
     // The template's own members that substitution meets are the instance's.
     ClassType *outerContext = ctx->instance;
     if (instance)
@@ -1540,6 +1586,7 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     copts.warn_no_side_effect = warnNoSideEffect;
     patternClass = outerPattern;
     instanceClass = outerInstance;
+    instanceContext = outerInstanceContext;
     ctx->instance = outerContext;
     return true;
 }
