@@ -130,6 +130,9 @@ bool CTemplFunc_SettleExplicitInstances();
 // specialised member already has: its tokens are passed over and the
 // result is true.
 bool CTemplFunc_PassOverBody(Object *function);
+// The member's explicit specialisation has been read (with its body or as
+// defined elsewhere): the template's body is not made for it.
+bool CTemplFunc_HasSpecialisedBody(const Object *function);
 
 // `<...>` after a declarator's name that names a function template (`<`
 // current): the explicit arguments, the token after `>` current; null and

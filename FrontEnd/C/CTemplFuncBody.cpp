@@ -1459,6 +1459,11 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     ClassType *instance = pattern ? function->nspace->ownerClass : nullptr;
     if (pattern && !instance)
         internal(__LINE__);
+    // A member the program specialises keeps the specialisation's body.
+    if (pattern && CTemplFunc_HasSpecialisedBody(function)) {
+        ft->flags |= FUNC_FLAGS_DEFINED;
+        return true;
+    }
     ClassType *outerPattern = patternClass, *outerInstance = instanceClass;
     patternClass = pattern;
     instanceClass = instance;
