@@ -629,14 +629,16 @@ bool namesDependentMember(Type *t)
 }
 
 // Inside the body a member type named through a parameter (`typename
-// T::type`) is the instance's member, found where the instance is made.
+// T::type`) is the instance's member, found where the instance is made, and
+// a class template named with dependent arguments (`Box<T>`) the instance
+// those arguments make.
 bool namesUnreadMember(Type *t)
 {
     if (!namesDependentMember(t))
         return false;
     while (t->kind == TK_POINTER || t->kind == TK_ARRAY)
         t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
-    return !CTemplTool_IsQualifiedNameType(t);
+    return !CTemplTool_IsQualifiedNameType(t) && static_cast<TemplDepType *>(t)->dtype != 2;
 }
 
 // `this` of the member body read packed, or the object it points to: the
