@@ -189,6 +189,12 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
 // instance looks up in its own class (the template's layout is not an
 // instance's); null for any other access.
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset);
+// While a member body of a class template is read to be kept, an
+// enumerator of the class's enumeration with a value that depends on the
+// parameters: the class's own member of that name, looked up in each
+// instance (null when the body is not such or the enumerator not the
+// class's).
+ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry);
 // An instance whose template has a packed body, made at the next
 // CTemplFunc_InstantiatePending; true from it when any was made.
 void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain);

@@ -1336,9 +1336,8 @@ bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRe
 }
 
 // A member body of such a class that names what the instance does not take
-// over by name: an enumerator of an enumeration with a value that depends
-// on the arguments (it is folded where it is read) or a static data member
-// of the class's own type.
+// over by name: an enumerator of an enumeration another class declares, or
+// a static data member of the class's own type.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
     // A query of a type folds where it is read: of the class (through its
@@ -1365,8 +1364,7 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
             // template's.
             if (kind == 0) {
                 const Type *t = static_cast<const EnumConstEntry *>(l->object)->type;
-                if (!t || t->kind != TK_ENUM || static_cast<const EnumType *>(t)->scope != templ->members ||
-                    CDecl_EnumDependsOnParameters(static_cast<const EnumType *>(t)))
+                if (!t || t->kind != TK_ENUM || static_cast<const EnumType *>(t)->scope != templ->members)
                     return true;
                 continue;
             }
@@ -1449,6 +1447,36 @@ ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
     d->payload = found->name;
     d->payloadWord = 0;
     return d;
+}
+
+ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry)
+{
+    if (!CFunc_TemplateBody || !packedClass || !entry->type || entry->type->kind != TK_ENUM)
+        return nullptr;
+    const auto *tenum = static_cast<const EnumType *>(entry->type);
+    if (tenum->scope != packedClass->members || !CDecl_EnumDependsOnParameters(tenum))
+        return nullptr;
+    // `C<T...>::name`, C's own parameters as its arguments: the instance
+    // the arguments make is the one whose body is made.
+    auto *templ = static_cast<ClassTemplateRecord *>(packedClass);
+    TemplArg *args = nullptr, **tail = &args;
+    for (TemplateParam *p = templ->templ.params; p; p = p->next) {
+        auto *a = static_cast<TemplArg *>(Mem_GlobalAlloc(sizeof(TemplArg)));
+        Mem_Clear(a, sizeof(TemplArg));
+        a->kind = p->kind;
+        a->position = p->position;
+        a->level = p->level;
+        if (p->kind == TEMPL_PARAM_NONTYPE)
+            a->expr = CInline_CopyExpression(CTemplTool_ParamExpr(p), 1);
+        else
+            a->type = CTemplTool_ParamType(p);
+        *tail = a;
+        tail = &a->next;
+    }
+    ENode *e = CExpr_NewTemplDepNode(3);
+    e->payloadType = CTemplTool_DependentClassTemplId(packedClass, args);
+    e->payload = entry->name;
+    return e;
 }
 
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern)
