@@ -195,6 +195,10 @@ ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset);
 // instance (null when the body is not such or the enumerator not the
 // class's).
 ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry);
+// While a member body of a class template is read to be kept, the class's
+// own name as a type: the class named with its own parameters, which each
+// instance substitutes to itself (null otherwise).
+Type *CTemplFunc_PatternOwnType(Type *type);
 // An instance whose template has a packed body, made at the next
 // CTemplFunc_InstantiatePending; true from it when any was made.
 void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain);

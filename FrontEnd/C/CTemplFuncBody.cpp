@@ -153,6 +153,25 @@ ClassType *patternClass = nullptr;
 ClassType *instanceClass = nullptr;
 TemplSubstContext *instanceContext = nullptr;
 
+Type *ownTemplateId();
+
+// `t`, a pointer or reference whose root (through pointers) is the class
+// whose member body is read packed, with that root named as the class's own
+// template-id; null for any other type.
+Type *ownRootAsId(Type *t)
+{
+    if (!packedClass || !t || t->kind != TK_POINTER)
+        return nullptr;
+    auto *p = static_cast<PointerType *>(t);
+    Type *target = p->target == packedClass ? ownTemplateId() : ownRootAsId(p->target);
+    if (!target)
+        return nullptr;
+    auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+    *copy = *p;
+    copy->target = target;
+    return copy;
+}
+
 // The instance's enumeration for one the pattern declares: the one its
 // first enumerator's name names there.
 Type *instanceEnum(EnumType *t)
@@ -1196,6 +1215,22 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
         if (n && !CDecl_IsListMarker(n))
             return nullptr;
     }
+    if (packedClass) {
+        // Pointers and references to the class itself in the parameters and
+        // the result: the body reads them as the instance's.
+        if (Type *mapped = ownRootAsId(pt->result))
+            pt->result = mapped;
+        FunctionParam **link = &pt->args;
+        for (FunctionParam *a = pt->args; a && !CDecl_IsListMarker(a); a = a->next) {
+            auto *copy = static_cast<FunctionParam *>(Mem_GlobalAlloc(sizeof(FunctionParam)));
+            *copy = *a;
+            if (a->name != this_name_node)
+                if (Type *mapped = ownRootAsId(a->type))
+                    copy->type = mapped;
+            *link = copy;
+            link = &copy->next;
+        }
+    }
     auto *body = static_cast<InlineBody *>(Mem_GlobalAlloc(sizeof(InlineBody)));
     Mem_Clear(body, sizeof(InlineBody));
 
@@ -1247,13 +1282,21 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
 }
 
 // A parameter or the result naming what the packed road leaves to the
-// tokens; a member's `this` names its class, which the instance's takes.
-bool signatureFits(const FunctionType *ft)
+// tokens; a member's `this` names its class, which the instance's takes, and
+// so do pointers and references to `own`, the class whose member it is.
+bool signatureFits(const FunctionType *ft, const ClassType *own = nullptr)
 {
-    if (namesUnreadMember(ft->result) || namesPattern(ft->result))
+    auto refersToOwn = [own](Type *t) {
+        if (!own || !t || t->kind != TK_POINTER)
+            return false;
+        while (t && t->kind == TK_POINTER)
+            t = static_cast<PointerType *>(t)->target;
+        return t == own;
+    };
+    if (namesUnreadMember(ft->result) || (namesPattern(ft->result) && !refersToOwn(ft->result)))
         return false;
     for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-        if (namesUnreadMember(p->type) || (namesPattern(p->type) && p->name != this_name_node))
+        if (namesUnreadMember(p->type) || (namesPattern(p->type) && p->name != this_name_node && !refersToOwn(p->type)))
             return false;
     return true;
 }
@@ -1352,8 +1395,12 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
         namesClass |= t.code == kTokThis;
         if (t.code != CTOK_IDENT || !t.name)
             continue;
-        if (t.name == this_name_node || (t.name == templ->name && !qualifiesStaticMember(tokens, i, templ)))
+        if (t.name == this_name_node)
             return true;
+        // The class's name as a type is read as the class named with its
+        // own parameters; beside a type query it would fold the template's.
+        if (t.name == templ->name && !qualifiesStaticMember(tokens, i, templ))
+            namesClass = true;
         if (std::strstr(t.name->text, "offsetof"))
             query = true;
         for (ScopeObjectList *l = CScope_FindName(templ->members, t.name); l; l = l->next) {
@@ -1396,9 +1443,9 @@ void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, Temp
         return;
     }
     auto *ft = static_cast<FunctionType *>(def->member->type);
-    if (!def->tokens.count || (ft->flags & FUNC_FLAGS_TEMPLATE) || !signatureFits(ft))
-        return;
     const bool reachable = membersReachable(templ) && def->member->nspace == templ->members;
+    if (!def->tokens.count || (ft->flags & FUNC_FLAGS_TEMPLATE) || !signatureFits(ft, reachable ? templ : nullptr))
+        return;
     if (reachable ? namesUnmappedMember(def->tokens, templ) : namesOwnClass(def->tokens, templ))
         return;
     // A definition that names the class's parameters otherwise sees its own
@@ -1449,15 +1496,13 @@ ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
     return d;
 }
 
-ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry)
+namespace {
+
+// `C<T...>`, the class template whose member body is read packed named with
+// its own parameters as its arguments: in each instance the arguments make
+// that instance.
+Type *ownTemplateId()
 {
-    if (!CFunc_TemplateBody || !packedClass || !entry->type || entry->type->kind != TK_ENUM)
-        return nullptr;
-    const auto *tenum = static_cast<const EnumType *>(entry->type);
-    if (tenum->scope != packedClass->members || !CDecl_EnumDependsOnParameters(tenum))
-        return nullptr;
-    // `C<T...>::name`, C's own parameters as its arguments: the instance
-    // the arguments make is the one whose body is made.
     auto *templ = static_cast<ClassTemplateRecord *>(packedClass);
     TemplArg *args = nullptr, **tail = &args;
     for (TemplateParam *p = templ->templ.params; p; p = p->next) {
@@ -1473,10 +1518,30 @@ ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry)
         *tail = a;
         tail = &a->next;
     }
+    return CTemplTool_DependentClassTemplId(packedClass, args);
+}
+
+}  // namespace
+
+ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry)
+{
+    if (!CFunc_TemplateBody || !packedClass || !entry->type || entry->type->kind != TK_ENUM)
+        return nullptr;
+    const auto *tenum = static_cast<const EnumType *>(entry->type);
+    if (tenum->scope != packedClass->members || !CDecl_EnumDependsOnParameters(tenum))
+        return nullptr;
+    // `C<T...>::name`: the instance's own enumerator of that name.
     ENode *e = CExpr_NewTemplDepNode(3);
-    e->payloadType = CTemplTool_DependentClassTemplId(packedClass, args);
+    e->payloadType = ownTemplateId();
     e->payload = entry->name;
     return e;
+}
+
+Type *CTemplFunc_PatternOwnType(Type *type)
+{
+    if (!CFunc_TemplateBody || !packedClass || type != packedClass)
+        return nullptr;
+    return ownTemplateId();
 }
 
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern)
