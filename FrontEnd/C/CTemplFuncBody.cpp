@@ -647,6 +647,17 @@ bool namesDependentMember(Type *t)
     return t && t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype != 0;
 }
 
+// `C<T...>::Name` of the class whose member body is read packed, named
+// with its own parameters: the instance's own member.
+bool namesOwnMember(Type *t)
+{
+    if (!packedClass || t->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(t)->dtype != 1)
+        return false;
+    auto *q = static_cast<Type *>(static_cast<TemplDepType *>(t)->first);
+    return q && q->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(q)->dtype == 2 &&
+           static_cast<TemplDepType *>(q)->first == packedClass;
+}
+
 // Inside the body a member type named through a parameter (`typename
 // T::type`) is the instance's member, found where the instance is made, and
 // a class template named with dependent arguments (`Box<T>`) the instance
@@ -657,7 +668,7 @@ bool namesUnreadMember(Type *t)
         return false;
     while (t->kind == TK_POINTER || t->kind == TK_ARRAY)
         t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
-    return !CTemplTool_IsQualifiedNameType(t) && static_cast<TemplDepType *>(t)->dtype != 2;
+    return !CTemplTool_IsQualifiedNameType(t) && static_cast<TemplDepType *>(t)->dtype != 2 && !namesOwnMember(t);
 }
 
 // `this` of the member body read packed, or the object it points to: the
@@ -1539,9 +1550,18 @@ ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry)
 
 Type *CTemplFunc_PatternOwnType(Type *type)
 {
-    if (!CFunc_TemplateBody || !packedClass || type != packedClass)
+    if (!CFunc_TemplateBody || !packedClass || !type || type->kind != TK_CLASS)
         return nullptr;
-    return ownTemplateId();
+    if (type == packedClass)
+        return ownTemplateId();
+    // A class the class declares: `C<T...>::Name`, the instance's own.
+    auto *c = static_cast<ClassType *>(type);
+    if (!c->members || c->members->parent != packedClass->members || !c->name)
+        return nullptr;
+    TemplDepType *member = CDecl_NewTemplDepType(1);
+    member->first = ownTemplateId();
+    member->second = c->name;
+    return member;
 }
 
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern)
