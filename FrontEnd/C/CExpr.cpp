@@ -871,6 +871,8 @@ namespace {
 
 ENode *enumeratorValue(EnumConstEntry *entry)
 {
+    if (ENode *own = copts.cplusplus ? CTemplFunc_PatternEnumerator(entry) : nullptr)
+        return own;
     if (ENode *dependent = copts.cplusplus ? CTemplTool_DependentEnumerator(entry) : nullptr)
         return dependent;
     return CExpr_NewInt64Const(entry->type, entry->value);

@@ -16,6 +16,7 @@
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -331,6 +332,9 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
         CParser_PeekToken() != '<')
         if (ClassType *own = CTemplTool_OwnClassNamed(static_cast<ClassType *>(type));
             own && (own->flags & CLASS_FLAGS_TEMPL_INST))
+            type = own;
+    if (copts.cplusplus && CParser_PeekToken() != '<')
+        if (Type *own = CTemplFunc_PatternOwnType(type))
             type = own;
     if (CTemplTool_IsClassTemplateName(type) && CParser_PeekToken() == '<') {
         // A class-template id: `>` is left current for the caller to pass.

@@ -507,7 +507,12 @@ void addAssociatedScope(AssociatedSet &set, ScopeRecord *scope)
             return;
     set.scopes.push_back(scope);
     if (ClassType *tclass = scope->ownerClass) {
-        addAssociatedScope(set, scope->parent);
+        // A class template's instance sits below the scope binding its
+        // arguments (unnamed, lasting): its namespace is the one around it.
+        ScopeRecord *outer = scope->parent;
+        while (outer && outer->parent && outer->permanent && !outer->name && !outer->ownerClass)
+            outer = outer->parent;
+        addAssociatedScope(set, outer);
         for (BaseClassRecord *b = tclass->bases; b; b = b->next)
             addAssociatedScope(set, b->base->members);
     }

@@ -1227,6 +1227,12 @@ bool CTemplFunc_PassOverBody(Object *function)
     return true;
 }
 
+bool CTemplFunc_HasSpecialisedBody(const Object *function)
+{
+    auto it = specialisedMembers.find(const_cast<Object *>(function));
+    return it != specialisedMembers.end() && it->second;
+}
+
 TemplArg *CTemplFunc_DeclaratorArgs(NameNode *name, ScopeRecord *qualifier)
 {
     DeclaratorInfo info{};

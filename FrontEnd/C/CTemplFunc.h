@@ -130,6 +130,9 @@ bool CTemplFunc_SettleExplicitInstances();
 // specialised member already has: its tokens are passed over and the
 // result is true.
 bool CTemplFunc_PassOverBody(Object *function);
+// The member's explicit specialisation has been read (with its body or as
+// defined elsewhere): the template's body is not made for it.
+bool CTemplFunc_HasSpecialisedBody(const Object *function);
 
 // `<...>` after a declarator's name that names a function template (`<`
 // current): the explicit arguments, the token after `>` current; null and
@@ -186,6 +189,16 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
 // instance looks up in its own class (the template's layout is not an
 // instance's); null for any other access.
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset);
+// While a member body of a class template is read to be kept, an
+// enumerator of the class's enumeration with a value that depends on the
+// parameters: the class's own member of that name, looked up in each
+// instance (null when the body is not such or the enumerator not the
+// class's).
+ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry);
+// While a member body of a class template is read to be kept, the class's
+// own name as a type: the class named with its own parameters, which each
+// instance substitutes to itself (null otherwise).
+Type *CTemplFunc_PatternOwnType(Type *type);
 // An instance whose template has a packed body, made at the next
 // CTemplFunc_InstantiatePending; true from it when any was made.
 void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain);

@@ -151,6 +151,26 @@ Scaling scalingOf(const ENode *e)
 ClassType *packedClass = nullptr;
 ClassType *patternClass = nullptr;
 ClassType *instanceClass = nullptr;
+TemplSubstContext *instanceContext = nullptr;
+
+Type *ownTemplateId();
+
+// `t`, a pointer or reference whose root (through pointers) is the class
+// whose member body is read packed, with that root named as the class's own
+// template-id; null for any other type.
+Type *ownRootAsId(Type *t)
+{
+    if (!packedClass || !t || t->kind != TK_POINTER)
+        return nullptr;
+    auto *p = static_cast<PointerType *>(t);
+    Type *target = p->target == packedClass ? ownTemplateId() : ownRootAsId(p->target);
+    if (!target)
+        return nullptr;
+    auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+    *copy = *p;
+    copy->target = target;
+    return copy;
+}
 
 // The instance's enumeration for one the pattern declares: the one its
 // first enumerator's name names there.
@@ -203,11 +223,20 @@ Object *instanceMember(Object *o)
         }
         internal(__LINE__);
     }
+    // A function whose type depends on the parameters has the instance's
+    // arguments in the instance.
+    auto *wanted = static_cast<FunctionType *>(o->type);
+    if (instanceContext && CTemplTool_IsDependentType(wanted)) {
+        Type *substituted = CTemplTool_SubstType(wanted, nullptr, instanceContext);
+        if (!substituted || substituted->kind != TK_FUNC)
+            internal(__LINE__);
+        wanted = static_cast<FunctionType *>(substituted);
+    }
     Object *found = nullptr;
     for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
         auto *c = static_cast<Object *>(l->object);
         if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC ||
-            !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(c->type), static_cast<FunctionType *>(o->type)))
+            !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(c->type), wanted))
             continue;
         if (found)
             internal(__LINE__);
@@ -266,6 +295,22 @@ void mapPatternNode(ENode *e)
         mapCallInfo(e);
 }
 
+// A read of a constant static data member the instance has a value for:
+// the value, as the instance's own body folds it where it reads the
+// member (the template had none to fold when its value depends on the
+// arguments, and one of a dependent type is read as the instance's type).
+void foldInstanceConstant(ENode *e)
+{
+    if (e->type != EINDIRECT || !e->left || e->left->type != EOBJREF || !e->left->object)
+        return;
+    Object *o = e->left->object;
+    if (o->datatype != DATA_KIND_DATA || o->nspace != instanceClass->members || !(o->qual & Q_VALUE_KNOWN))
+        return;
+    if (CTemplTool_IsDependentType(e->rtype))
+        e->rtype = o->type;
+    CExpr_FoldConstObject(e);
+}
+
 // `f` on each operand the tree of `e` holds: the four operands and the
 // elements of both lists.
 template <typename F> void forEachOperand(ENode *e, F f)
@@ -292,6 +337,8 @@ void retype(ENode *e, TemplSubstContext *ctx)
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
     }
     forEachOperand(e, [ctx](ENode *o) { retype(o, ctx); });
+    if (patternClass)
+        foldInstanceConstant(e);
     if (e->type == EOBJACCESS && e->payload) {
         // `f<T>(x)`: the instance's explicit arguments.
         auto *info = static_cast<CallInfo *>(e->payload);
@@ -603,15 +650,28 @@ bool namesDependentMember(Type *t)
     return t && t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype != 0;
 }
 
+// `C<T...>::Name` of the class whose member body is read packed, named
+// with its own parameters: the instance's own member.
+bool namesOwnMember(Type *t)
+{
+    if (!packedClass || t->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(t)->dtype != 1)
+        return false;
+    auto *q = static_cast<Type *>(static_cast<TemplDepType *>(t)->first);
+    return q && q->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(q)->dtype == 2 &&
+           static_cast<TemplDepType *>(q)->first == packedClass;
+}
+
 // Inside the body a member type named through a parameter (`typename
-// T::type`) is the instance's member, found where the instance is made.
+// T::type`) is the instance's member, found where the instance is made, and
+// a class template named with dependent arguments (`Box<T>`) the instance
+// those arguments make.
 bool namesUnreadMember(Type *t)
 {
     if (!namesDependentMember(t))
         return false;
     while (t->kind == TK_POINTER || t->kind == TK_ARRAY)
         t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
-    return !CTemplTool_IsQualifiedNameType(t);
+    return !CTemplTool_IsQualifiedNameType(t) && static_cast<TemplDepType *>(t)->dtype != 2 && !namesOwnMember(t);
 }
 
 // `this` of the member body read packed, or the object it points to: the
@@ -642,32 +702,23 @@ bool mappableFunction(const Object *o)
     const auto *ft = static_cast<const FunctionType *>(o->type);
     if (ft->flags & (FUNC_FLAGS_TEMPLATE | FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_CONVERSION))
         return false;
-    if (CTemplTool_IsDependentType(ft->result) || namesPattern(ft->result))
+    if (namesPattern(ft->result) || namesUnreadMember(ft->result))
         return false;
     for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-        if (p->name != this_name_node && (CTemplTool_IsDependentType(p->type) || namesPattern(p->type)))
+        if (p->name != this_name_node && (namesPattern(p->type) || namesUnreadMember(p->type)))
             return false;
     return true;
 }
 
-// A constant static data member whose value the class gives in terms of its
-// parameters: the template holds no value to fold, and each instance folds
-// its own.
-bool dependentConstant(const Object *o)
-{
-    return CParser_IsConstType(o->type, o->qual) && CTemplClass_KeptDependentValue(o);
-}
-
 // A static data member of the class whose member body is read packed, read
-// or written as its instance's own: its type depends on nothing, and it is
-// no constant whose value depends on the arguments. A constant with a value
-// the body has folded is checked against each instance's value where the
-// instance is made.
+// or written as its instance's own (of the instance's type when its type
+// depends on the arguments). A constant the body has folded is checked
+// against each instance's value where the instance is made; one whose value
+// depends on the arguments is folded as the instance's.
 bool mappableData(const Object *o)
 {
     if (!packedClass || o->nspace != packedClass->members || o->otype != ENTRY_KIND_OBJECT ||
-        o->datatype != DATA_KIND_DATA || !o->type || CTemplTool_IsDependentType(o->type) || namesPattern(o->type) ||
-        dependentConstant(o))
+        o->datatype != DATA_KIND_DATA || !o->type || namesPattern(o->type))
         return false;
     for (ScopeObjectList *l = CScope_FindName(packedClass->members, o->name); l; l = l->next)
         if (l->object == o)
@@ -984,9 +1035,43 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst)
     return r->packed && packedRoadFits(r->function, inst->object, inst->args);
 }
 
+namespace {
+
+// The member functions of a dependent type that a member body may call as
+// its instance's take their arguments and give their results as the
+// template's calls were built: not a class the instance copies for
+// by-value passing, nor a result through a hidden pointer.
+bool calledMembersFit(const Object *templ, const Object *instance)
+{
+    const ClassType *from = templ->nspace ? templ->nspace->ownerClass : nullptr;
+    const ClassType *to = instance->nspace ? instance->nspace->ownerClass : nullptr;
+    if (!from || !to || from == to)
+        return true;
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, from->members);
+    while (const Object *o = CScope_NextObject(&it)) {
+        if (!o->type || o->type->kind != TK_FUNC || !CTemplTool_IsDependentType(o->type))
+            continue;
+        for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
+            const auto *c = static_cast<const Object *>(m->object);
+            if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC)
+                continue;
+            auto *ft = static_cast<FunctionType *>(c->type);
+            if (ft->result && ft->result->kind != TK_VOID && CMach_PassResultInHiddenArg(ft))
+                return false;
+            for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
+                if (p->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
+                    return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
 {
-    return packedRoadFits(templ, instance, args);
+    return calledMembersFit(templ, instance) && packedRoadFits(templ, instance, args);
 }
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
@@ -1144,6 +1229,22 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
         if (n && !CDecl_IsListMarker(n))
             return nullptr;
     }
+    if (packedClass) {
+        // Pointers and references to the class itself in the parameters and
+        // the result: the body reads them as the instance's.
+        if (Type *mapped = ownRootAsId(pt->result))
+            pt->result = mapped;
+        FunctionParam **link = &pt->args;
+        for (FunctionParam *a = pt->args; a && !CDecl_IsListMarker(a); a = a->next) {
+            auto *copy = static_cast<FunctionParam *>(Mem_GlobalAlloc(sizeof(FunctionParam)));
+            *copy = *a;
+            if (a->name != this_name_node)
+                if (Type *mapped = ownRootAsId(a->type))
+                    copy->type = mapped;
+            *link = copy;
+            link = &copy->next;
+        }
+    }
     auto *body = static_cast<InlineBody *>(Mem_GlobalAlloc(sizeof(InlineBody)));
     Mem_Clear(body, sizeof(InlineBody));
 
@@ -1195,13 +1296,21 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
 }
 
 // A parameter or the result naming what the packed road leaves to the
-// tokens; a member's `this` names its class, which the instance's takes.
-bool signatureFits(const FunctionType *ft)
+// tokens; a member's `this` names its class, which the instance's takes, and
+// so do pointers and references to `own`, the class whose member it is.
+bool signatureFits(const FunctionType *ft, const ClassType *own = nullptr)
 {
-    if (namesUnreadMember(ft->result) || namesPattern(ft->result))
+    auto refersToOwn = [own](Type *t) {
+        if (!own || !t || t->kind != TK_POINTER)
+            return false;
+        while (t && t->kind == TK_POINTER)
+            t = static_cast<PointerType *>(t)->target;
+        return t == own;
+    };
+    if (namesUnreadMember(ft->result) || (namesPattern(ft->result) && !refersToOwn(ft->result)))
         return false;
     for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-        if (namesUnreadMember(p->type) || (namesPattern(p->type) && p->name != this_name_node))
+        if (namesUnreadMember(p->type) || (namesPattern(p->type) && p->name != this_name_node && !refersToOwn(p->type)))
             return false;
     return true;
 }
@@ -1257,12 +1366,11 @@ bool membersReachable(ClassTemplateRecord *templ)
     return true;
 }
 
-// A static data member the instance's body reaches by name: of a type that
-// depends on nothing, and no constant whose value depends on the arguments.
+// A static data member the instance's body reaches by name: any but one of
+// the class's own type.
 bool staticDataFits(const Object *o, ClassTemplateRecord *templ)
 {
-    return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type &&
-           !CTemplTool_IsDependentType(o->type) && !namesPattern(o->type) && !dependentConstant(o);
+    return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type && !namesPattern(o->type);
 }
 
 // The class's name at `at` only qualifies one of its functions or static
@@ -1285,9 +1393,8 @@ bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRe
 }
 
 // A member body of such a class that names what the instance does not take
-// over by name: an enumerator of an enumeration with a value that depends
-// on the arguments (it is folded where it is read) or a static data member
-// of a dependent type or with a value that depends on the arguments.
+// over by name: an enumerator of an enumeration another class declares, or
+// a static data member of the class's own type.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
     // A query of a type folds where it is read: of the class (through its
@@ -1302,8 +1409,12 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
         namesClass |= t.code == kTokThis;
         if (t.code != CTOK_IDENT || !t.name)
             continue;
-        if (t.name == this_name_node || (t.name == templ->name && !qualifiesStaticMember(tokens, i, templ)))
+        if (t.name == this_name_node)
             return true;
+        // The class's name as a type is read as the class named with its
+        // own parameters; beside a type query it would fold the template's.
+        if (t.name == templ->name && !qualifiesStaticMember(tokens, i, templ))
+            namesClass = true;
         if (std::strstr(t.name->text, "offsetof"))
             query = true;
         for (ScopeObjectList *l = CScope_FindName(templ->members, t.name); l; l = l->next) {
@@ -1314,8 +1425,7 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
             // template's.
             if (kind == 0) {
                 const Type *t = static_cast<const EnumConstEntry *>(l->object)->type;
-                if (!t || t->kind != TK_ENUM || static_cast<const EnumType *>(t)->scope != templ->members ||
-                    CDecl_EnumDependsOnParameters(static_cast<const EnumType *>(t)))
+                if (!t || t->kind != TK_ENUM || static_cast<const EnumType *>(t)->scope != templ->members)
                     return true;
                 continue;
             }
@@ -1347,9 +1457,9 @@ void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, Temp
         return;
     }
     auto *ft = static_cast<FunctionType *>(def->member->type);
-    if (!def->tokens.count || (ft->flags & FUNC_FLAGS_TEMPLATE) || !signatureFits(ft))
-        return;
     const bool reachable = membersReachable(templ) && def->member->nspace == templ->members;
+    if (!def->tokens.count || (ft->flags & FUNC_FLAGS_TEMPLATE) || !signatureFits(ft, reachable ? templ : nullptr))
+        return;
     if (reachable ? namesUnmappedMember(def->tokens, templ) : namesOwnClass(def->tokens, templ))
         return;
     // A definition that names the class's parameters otherwise sees its own
@@ -1400,6 +1510,63 @@ ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
     return d;
 }
 
+namespace {
+
+// `C<T...>`, the class template whose member body is read packed named with
+// its own parameters as its arguments: in each instance the arguments make
+// that instance.
+Type *ownTemplateId()
+{
+    auto *templ = static_cast<ClassTemplateRecord *>(packedClass);
+    TemplArg *args = nullptr, **tail = &args;
+    for (TemplateParam *p = templ->templ.params; p; p = p->next) {
+        auto *a = static_cast<TemplArg *>(Mem_GlobalAlloc(sizeof(TemplArg)));
+        Mem_Clear(a, sizeof(TemplArg));
+        a->kind = p->kind;
+        a->position = p->position;
+        a->level = p->level;
+        if (p->kind == TEMPL_PARAM_NONTYPE)
+            a->expr = CInline_CopyExpression(CTemplTool_ParamExpr(p), 1);
+        else
+            a->type = CTemplTool_ParamType(p);
+        *tail = a;
+        tail = &a->next;
+    }
+    return CTemplTool_DependentClassTemplId(packedClass, args);
+}
+
+}  // namespace
+
+ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry)
+{
+    if (!CFunc_TemplateBody || !packedClass || !entry->type || entry->type->kind != TK_ENUM)
+        return nullptr;
+    const auto *tenum = static_cast<const EnumType *>(entry->type);
+    if (tenum->scope != packedClass->members || !CDecl_EnumDependsOnParameters(tenum))
+        return nullptr;
+    // `C<T...>::name`: the instance's own enumerator of that name.
+    ENode *e = CExpr_NewTemplDepNode(3);
+    e->payloadType = ownTemplateId();
+    e->payload = entry->name;
+    return e;
+}
+
+Type *CTemplFunc_PatternOwnType(Type *type)
+{
+    if (!CFunc_TemplateBody || !packedClass || !type || type->kind != TK_CLASS)
+        return nullptr;
+    if (type == packedClass)
+        return ownTemplateId();
+    // A class the class declares: `C<T...>::Name`, the instance's own.
+    auto *c = static_cast<ClassType *>(type);
+    if (!c->members || c->members->parent != packedClass->members || !c->name)
+        return nullptr;
+    TemplDepType *member = CDecl_NewTemplDepType(1);
+    member->first = ownTemplateId();
+    member->second = c->name;
+    return member;
+}
+
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern)
 {
     auto *ft = static_cast<FunctionType *>(function->type);
@@ -1410,9 +1577,16 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     ClassType *instance = pattern ? function->nspace->ownerClass : nullptr;
     if (pattern && !instance)
         internal(__LINE__);
+    // A member the program specialises keeps the specialisation's body.
+    if (pattern && CTemplFunc_HasSpecialisedBody(function)) {
+        ft->flags |= FUNC_FLAGS_DEFINED;
+        return true;
+    }
     ClassType *outerPattern = patternClass, *outerInstance = instanceClass;
     patternClass = pattern;
     instanceClass = instance;
+    TemplSubstContext *outerInstanceContext = instanceContext;
+    instanceContext = ctx;
     // The template's own members that substitution meets are the instance's.
     ClassType *outerContext = ctx->instance;
     if (instance)
@@ -1535,6 +1709,7 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     copts.warn_no_side_effect = warnNoSideEffect;
     patternClass = outerPattern;
     instanceClass = outerInstance;
+    instanceContext = outerInstanceContext;
     ctx->instance = outerContext;
     return true;
 }
