@@ -2973,7 +2973,8 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         m->qual = u32(c);
         if (!m->ty1)
             CPrecImage_Bad();
-        classFields_.push_back(reinterpret_cast<Type**>(&m->ty2));
+        // a template's member pointer may point into a class its parameters give
+        kindFields_.push_back({reinterpret_cast<Type**>(&m->ty2), 1u << TK_CLASS | 1u << TK_TEMPLDEP});
         break;
     }
     case TK_TEMPLDEP: {

@@ -920,6 +920,10 @@ SAME = [
      "struct K { enum { value = 3 }; int size() const { return 2; } };\n"
      "inline int use_d() { D<K> d; return d.f(); }\n",
      "int main() { D<K> d; K k; return use_d() + d.f(1) + d.g(k); }\n", "-lang c++", ""),
+    ("C++ member pointers into a class a template parameter gives",
+     "template<class C, class T> struct M { T C::*p; M(T C::*q) : p(q) {} T get(C &c) const { return c.*p; } };\n"
+     "struct K { int a, b; };\ninline int use_m() { K k = {1, 2}; M<K, int> m(&K::b); return m.get(k); }\n",
+     "int main() { K k = {3, 4}; M<K, int> m(&K::a); return use_m() + m.get(k); }\n", "-lang c++", ""),
     ("C++ class templates in a namespace, defaults naming earlier parameters, template template parameters",
      "namespace N { template<class T, class U = T*> struct W { T x; U p; int f() const { return sizeof(U); } }; }\n"
      "template<template<class> class C, class T> struct Use { C<T> c; int g() const { return c.get(); } };\n"
