@@ -903,15 +903,11 @@ bool substitutable(const ENode *e)
     return true;
 }
 
-// A parameter or result of a dependent type that the instance makes a
-// class passed by address (or returned through a hidden pointer), or an
-// array or function adjusted to a pointer, changes how the body's
-// expressions reach it: such an instance is read from the tokens.
-// The constants of the template's class that the body may have folded
-// have the same values in the instance's class: a value that reads as
-// known in the template may still come from something an instance gives
-// another value (an enumerator the arguments decide).
-bool foldedConstantsAgree(const Object *templ, const Object *instance)
+// Whether every member of the template's class agrees with the instance's
+// class as `agrees` (member, instance's class) judges; true when the two
+// functions are no members or of one class.
+template <typename Agrees>
+bool membersAgree(const Object *templ, const Object *instance, Agrees agrees)
 {
     const ClassType *from = templ->nspace ? templ->nspace->ownerClass : nullptr;
     const ClassType *to = instance->nspace ? instance->nspace->ownerClass : nullptr;
@@ -919,20 +915,35 @@ bool foldedConstantsAgree(const Object *templ, const Object *instance)
         return true;
     ScopeIterator it;
     CScope_InitObjectIterator(&it, from->members);
-    while (const Object *o = CScope_NextObject(&it)) {
-        if (o->datatype != DATA_KIND_DATA || !(o->qual & Q_VALUE_KNOWN))
-            continue;
-        bool same = false;
-        for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m && !same; m = m->next) {
-            const auto *c = static_cast<const Object *>(m->object);
-            same = c->otype == ENTRY_KIND_OBJECT && c->datatype == DATA_KIND_DATA && (c->qual & Q_VALUE_KNOWN) &&
-                   c->word2 == o->word2 && c->word3 == o->word3;
-        }
-        if (!same)
+    while (const Object *o = CScope_NextObject(&it))
+        if (!agrees(o, to))
             return false;
-    }
     return true;
 }
+
+// The constants of the template's class that the body may have folded
+// have the same values in the instance's class: a value that reads as
+// known in the template may still come from something an instance gives
+// another value (an enumerator the arguments decide).
+bool foldedConstantsAgree(const Object *templ, const Object *instance)
+{
+    return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
+        if (o->datatype != DATA_KIND_DATA || !(o->qual & Q_VALUE_KNOWN))
+            return true;
+        for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
+            const auto *c = static_cast<const Object *>(m->object);
+            if (c->otype == ENTRY_KIND_OBJECT && c->datatype == DATA_KIND_DATA && (c->qual & Q_VALUE_KNOWN) &&
+                c->word2 == o->word2 && c->word3 == o->word3)
+                return true;
+        }
+        return false;
+    });
+}
+
+// A parameter or result of a dependent type that the instance makes a
+// class passed by address (or returned through a hidden pointer), or an
+// array or function adjusted to a pointer, changes how the body's
+// expressions reach it: such an instance is read from the tokens.
 
 bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
 {
@@ -1043,15 +1054,9 @@ namespace {
 // by-value passing, nor a result through a hidden pointer.
 bool calledMembersFit(const Object *templ, const Object *instance)
 {
-    const ClassType *from = templ->nspace ? templ->nspace->ownerClass : nullptr;
-    const ClassType *to = instance->nspace ? instance->nspace->ownerClass : nullptr;
-    if (!from || !to || from == to)
-        return true;
-    ScopeIterator it;
-    CScope_InitObjectIterator(&it, from->members);
-    while (const Object *o = CScope_NextObject(&it)) {
+    return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
         if (!o->type || o->type->kind != TK_FUNC || !CTemplTool_IsDependentType(o->type))
-            continue;
+            return true;
         for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
             const auto *c = static_cast<const Object *>(m->object);
             if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC)
@@ -1063,8 +1068,8 @@ bool calledMembersFit(const Object *templ, const Object *instance)
                 if (p->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
                     return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace

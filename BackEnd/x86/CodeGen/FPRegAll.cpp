@@ -163,6 +163,18 @@ bool exceptionEdge(const BEFNode *from, const BEFNode *to) {
 
 }  // namespace
 
+int FPRegAll_OperandsDefined(const Inst *inst) {
+    switch (inst->opcode) {
+    case OP_PS_FLOAD: case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT: case OP_PS_FCMOVCC:
+    case OP_PS_FPOW: case OP_PS_FATAN2: case OP_PS_FSTORE: case OP_FSTP:
+        return 1;
+    case OP_PS_FSINCOS:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 bool FPRegAll_CheckStack() {
     BEF_RefreshFlowgraph();
     computeRanges();
@@ -337,18 +349,7 @@ VarSet varBit(const Oper &o) {
 // without reading them.
 void varEffects(const Inst *inst, VarSet *uses, VarSet *defs) {
     *uses = *defs = 0;
-    int defined = 0;
-    switch (inst->opcode) {
-    case OP_PS_FLOAD: case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT: case OP_PS_FCMOVCC:
-    case OP_PS_FPOW: case OP_PS_FATAN2: case OP_PS_FSTORE: case OP_FSTP:
-        defined = 1;
-        break;
-    case OP_PS_FSINCOS:
-        defined = 2;
-        break;
-    default:
-        break;
-    }
+    int defined = FPRegAll_OperandsDefined(inst);
     for (int k = 0; k < 3; ++k) {
         VarSet bit = varBit(inst->op[k]);
         if (k < defined)
@@ -398,30 +399,9 @@ void computeLifetimes() {
     for (size_t k = 0; k < n; ++k)
         varEffects(C.list[k], &uses[k], &defs[k]);
     std::vector<VarSet> liveIn(BEF_NodeCount, 0);
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (BEFNode *b = BEF_LastNode; b; b = b->prev) {
-            if (!b->first)
-                continue;
-            VarSet live = 0;
-            for (uint32_t s = 0; s < b->succCount; ++s)
-                if (realEdge(b, b->succs[s]))
-                    live |= liveIn[b->succs[s]->number];
-            for (Inst *i = b->last;; i = i->prev) {
-                uint32_t k = C.at[i];
-                live = uses[k] | (live & ~defs[k]);
-                if (i == b->first)
-                    break;
-            }
-            if (live != liveIn[b->number]) {
-                liveIn[b->number] = live;
-                changed = true;
-            }
-        }
-    }
-    for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
-        if (!b->first)
-            continue;
+    // Walks a block backwards from what its successors need, giving each
+    // instruction the variables live in front of it; returns the block's.
+    auto walk = [&](const BEFNode *b, auto each) {
         VarSet live = 0;
         for (uint32_t s = 0; s < b->succCount; ++s)
             if (realEdge(b, b->succs[s]))
@@ -429,12 +409,30 @@ void computeLifetimes() {
         for (Inst *i = b->last;; i = i->prev) {
             uint32_t k = C.at[i];
             live = uses[k] | (live & ~defs[k]);
-            C.lifetime[k] = live | defs[k];
-            C.liveIn[k] = live;
+            each(k, live);
             if (i == b->first)
                 break;
         }
+        return live;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (BEFNode *b = BEF_LastNode; b; b = b->prev) {
+            if (!b->first)
+                continue;
+            VarSet live = walk(b, [](uint32_t, VarSet) {});
+            if (live != liveIn[b->number]) {
+                liveIn[b->number] = live;
+                changed = true;
+            }
+        }
     }
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next)
+        if (b->first)
+            walk(b, [&](uint32_t k, VarSet live) {
+                C.lifetime[k] = live | defs[k];
+                C.liveIn[k] = live;
+            });
 }
 
 void indexList() {

@@ -61,6 +61,10 @@ void FPRegAll_MoveArguments();
 bool FPRegAll_IsAdjustment(const Inst *inst);
 uint16_t FPRegAll_ArgumentLoad(const Inst *inst);
 
+// How many leading operands of an x87 instruction get a whole new value
+// (the rest are read).
+int FPRegAll_OperandsDefined(const Inst *inst);
+
 // The depth check over the pseudo-operations: every instruction's `fpDepth`
 // (the top index before it, 8 = empty) and each block's depth at entry and
 // exit. A temporary of one block is pushed where it is first named and

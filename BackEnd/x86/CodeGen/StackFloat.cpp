@@ -1486,18 +1486,7 @@ bool endsBlock(const Inst *inst) {
 // value without reading them.
 void variableEffects(const Inst *inst, uint8_t *uses, uint8_t *defs) {
     *uses = *defs = 0;
-    int defined = 0;
-    switch (inst->opcode) {
-    case OP_PS_FLOAD: case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT: case OP_PS_FCMOVCC:
-    case OP_PS_FPOW: case OP_PS_FATAN2: case OP_PS_FSTORE: case OP_FSTP:
-        defined = 1;
-        break;
-    case OP_PS_FSINCOS:
-        defined = 2;
-        break;
-    default:
-        break;
-    }
+    int defined = FPRegAll_OperandsDefined(inst);
     for (int k = 0; k < 3; ++k) {
         const Oper &o = inst->op[k];
         if (!isVirt(o))
