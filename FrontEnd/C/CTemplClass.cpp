@@ -425,23 +425,9 @@ namespace {
 
 // ---- matching argument patterns ------------------------------------------
 
-// What the parameters of one list are bound to while a pattern is matched,
-// by position.
-struct Bindings {
-    std::vector<TemplArg *> args;
-    uint8_t level = 0;
-    // Patterns that are expressions of parameters (`HoldInt<-N>`): their
-    // values are compared once every parameter is bound.
-    std::vector<std::pair<ENode *, ENode *>> computed;
-    // Function-template deduction: a dependent qualified name, or a computed
-    // argument that cannot be evaluated, deduces nothing and fits; the
-    // instance's type is compared afterwards.
-    bool loose = false;
-};
-
 uintptr_t paramWord(const TemplDepType *t) { return reinterpret_cast<uintptr_t>(t->first) & 0xFFFFFF; }
 
-bool bindParam(Bindings &b, uint16_t position, TemplArg *arg)
+bool bindParam(TemplMatchBindings &b, uint16_t position, TemplArg *arg)
 {
     if (position >= b.args.size())
         return false;
@@ -454,8 +440,8 @@ bool bindParam(Bindings &b, uint16_t position, TemplArg *arg)
     return true;
 }
 
-bool matchArgLists(TemplArg *pattern, TemplArg *args, Bindings &b);
-bool matchExprs(ENode *p, ENode *a, Bindings &b);
+bool matchArgLists(TemplArg *pattern, TemplArg *args, TemplMatchBindings &b);
+bool matchExprs(ENode *p, ENode *a, TemplMatchBindings &b);
 
 // A type's own cv-qualifiers: a pointer's are in its record, the word
 // beside a type qualifies the innermost type of its pointers.
@@ -471,7 +457,7 @@ uint32_t ownQualifiers(const Type *t, uint32_t word)
 // The pattern type `p` (with the word `pq`) against the argument type `a`
 // (with `aq`); the pattern's parameters of the bound level take what they
 // stand for, less the qualifiers the pattern puts on them.
-bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
+bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, TemplMatchBindings &b)
 {
     constexpr uint32_t cv = Q_CONST | Q_VOLATILE;
     pq &= cv;
@@ -580,7 +566,7 @@ bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
     }
 }
 
-bool matchExprs(ENode *p, ENode *a, Bindings &b)
+bool matchExprs(ENode *p, ENode *a, TemplMatchBindings &b)
 {
     if (p && p->type == ETEMPLDEP && p->subkind == 0 && ((p->payloadWord >> 16) & 0xFF) == b.level) {
         TemplArg *arg = globalRecord<TemplArg>();
@@ -597,7 +583,7 @@ bool matchExprs(ENode *p, ENode *a, Bindings &b)
 
 // The value of an integral expression of bound parameters; false when it
 // is of another form.
-bool evaluate(ENode *e, const Bindings &b, int64_t *value)
+bool evaluate(ENode *e, const TemplMatchBindings &b, int64_t *value)
 {
     if (!e)
         return false;
@@ -645,7 +631,7 @@ bool evaluate(ENode *e, const Bindings &b, int64_t *value)
     }
 }
 
-bool matchArgLists(TemplArg *pattern, TemplArg *args, Bindings &b)
+bool matchArgLists(TemplArg *pattern, TemplArg *args, TemplMatchBindings &b)
 {
     for (; pattern && args; pattern = pattern->next, args = args->next) {
         if (pattern->kind != args->kind)
@@ -667,9 +653,11 @@ bool matchArgLists(TemplArg *pattern, TemplArg *args, Bindings &b)
     return !pattern && !args;
 }
 
+}  // namespace
+
 // The partial specialisation's pattern matches the arguments; `b` takes
 // its parameters' values, every one of them bound.
-bool matchPartialSpec(PartialSpecEntry *spec, TemplArg *args, Bindings &b)
+bool CTemplClass_MatchPartialSpec(PartialSpecEntry *spec, TemplArg *args, TemplMatchBindings &b)
 {
     TemplateParam *params = spec->templ->templ.params;
     size_t count = 0;
@@ -691,38 +679,40 @@ bool matchPartialSpec(PartialSpecEntry *spec, TemplArg *args, Bindings &b)
 }
 
 // `a` is at least as specialised as `other`: other's pattern matches a's.
-bool atLeastAsSpecialized(PartialSpecEntry *a, PartialSpecEntry *other)
+bool CTemplClass_AtLeastAsSpecialized(PartialSpecEntry *a, PartialSpecEntry *other)
 {
-    Bindings b;
-    return matchPartialSpec(other, a->args, b);
+    TemplMatchBindings b;
+    return CTemplClass_MatchPartialSpec(other, a->args, b);
 }
 
 // The partial specialisation an instance's arguments choose, null for the
 // primary template; two that fit equally are message 247.
-PartialSpecEntry *findPartialSpec(ClassTemplateRecord *primary, TemplArg *args, Bindings &chosen)
+PartialSpecEntry *CTemplClass_FindPartialSpec(ClassTemplateRecord *primary, TemplArg *args, TemplMatchBindings &chosen)
 {
-    std::vector<std::pair<PartialSpecEntry *, Bindings>> fitting;
+    std::vector<std::pair<PartialSpecEntry *, TemplMatchBindings>> fitting;
     for (PartialSpecEntry *e = primary->partialSpecs; e; e = e->next) {
-        Bindings b;
-        if (matchPartialSpec(e, args, b))
+        TemplMatchBindings b;
+        if (CTemplClass_MatchPartialSpec(e, args, b))
             fitting.emplace_back(e, std::move(b));
     }
     if (fitting.empty())
         return nullptr;
     size_t best = 0;
     for (size_t i = 1; i < fitting.size(); ++i)
-        if (atLeastAsSpecialized(fitting[i].first, fitting[best].first) &&
-            !atLeastAsSpecialized(fitting[best].first, fitting[i].first))
+        if (CTemplClass_AtLeastAsSpecialized(fitting[i].first, fitting[best].first) &&
+            !CTemplClass_AtLeastAsSpecialized(fitting[best].first, fitting[i].first))
             best = i;
     for (size_t i = 0; i < fitting.size(); ++i)
-        if (i != best && !(atLeastAsSpecialized(fitting[best].first, fitting[i].first) &&
-                           !atLeastAsSpecialized(fitting[i].first, fitting[best].first))) {
+        if (i != best && !(CTemplClass_AtLeastAsSpecialized(fitting[best].first, fitting[i].first) &&
+                           !CTemplClass_AtLeastAsSpecialized(fitting[i].first, fitting[best].first))) {
             CError_Error(247);
             break;
         }
     chosen = std::move(fitting[best].second);
     return fitting[best].first;
 }
+
+namespace {
 
 // ---- argument scopes -----------------------------------------------------
 
@@ -1519,7 +1509,7 @@ ENode *CTemplClass_DeferredDefault(FunctionParam *param)
 bool CTemplClass_MatchType(Type *pattern, uint32_t pq, Type *actual, uint32_t aq, uint8_t level,
                            std::vector<TemplArg *> &bound)
 {
-    Bindings b;
+    TemplMatchBindings b;
     b.args = bound;
     b.level = level;
     b.loose = true;
@@ -1726,9 +1716,9 @@ bool CTemplClass_Instantiate(ClassType *c)
     ClassTemplateRecord *r = CTemplClass_OwningTemplate(inst->templ);
     if (CTemplTool_ArgsAreDependent(inst->args))
         return false;
-    Bindings bound;
+    TemplMatchBindings bound;
     ClassTemplateRecord *source = r;
-    if (PartialSpecEntry *spec = findPartialSpec(r, inst->args, bound))
+    if (PartialSpecEntry *spec = CTemplClass_FindPartialSpec(r, inst->args, bound))
         source = spec->templ;
     else
         bound.args = argsByPosition(inst->args);

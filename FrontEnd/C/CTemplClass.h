@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "FrontEnd/C/CPrep.h"
@@ -142,6 +143,29 @@ void CTemplClass_SetDeclarationStart(int32_t index, TemplateParam *params);
 // another (an instance made while a declarator is read) to put back.
 void CTemplClass_GetDeclarationStart(int32_t *index, TemplateParam **params);
 void CTemplClass_KeepDeclaration(TemplMemberDef *def);
+
+// What the parameters of one list are bound to while a pattern is matched,
+// by position.
+struct TemplMatchBindings {
+    std::vector<TemplArg *> args;
+    uint8_t level = 0;
+    // Patterns that are expressions of parameters (`HoldInt<-N>`): their
+    // values are compared once every parameter is bound.
+    std::vector<std::pair<ENode *, ENode *>> computed;
+    // Function-template deduction: a dependent qualified name, or a computed
+    // argument that cannot be evaluated, deduces nothing and fits; the
+    // instance's type is compared afterwards.
+    bool loose = false;
+};
+// The partial specialisation's pattern matches the arguments; `b` takes
+// its parameters' values, every one of them bound.
+bool CTemplClass_MatchPartialSpec(PartialSpecEntry *spec, TemplArg *args, TemplMatchBindings &b);
+// `a` is at least as specialised as `other`: other's pattern matches a's.
+bool CTemplClass_AtLeastAsSpecialized(PartialSpecEntry *a, PartialSpecEntry *other);
+// The partial specialisation an instance's arguments choose, null for the
+// primary template; two that fit equally are message 247. `chosen` takes
+// the chosen one's bindings.
+PartialSpecEntry *CTemplClass_FindPartialSpec(ClassTemplateRecord *primary, TemplArg *args, TemplMatchBindings &chosen);
 
 // The one type matcher of partial specialisations and of function-template
 // deduction: the pattern (with its qualifier word) against the actual type;

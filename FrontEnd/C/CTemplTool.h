@@ -219,6 +219,19 @@ struct TemplSubstContext {
 // class-template ids (an id whose arguments are all known names the
 // instance). `qual` gains a type argument's cv-qualifiers.
 Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx);
+// A dependent type with the bound arguments put in: a parameter, a member
+// of a dependent qualifier, an array of dependent bound, a class-template
+// id; the type itself when nothing changes.
+Type *CTemplTool_SubstDependentType(TemplDepType *type, uint32_t *qual, TemplSubstContext *ctx);
+// The class template named with substituted arguments: the instance once
+// every argument is known, else a dependent id.
+Type *CTemplTool_SubstTemplateId(ClassType *classTemplate, TemplArg *args);
+// A function's parameters with the bound arguments put in, each copied; a
+// trailing list marker is kept. `changed` is set when some type changed.
+FunctionParam *CTemplTool_SubstParamList(FunctionParam *params, bool *changed, TemplSubstContext *ctx);
+// The instance the context is read for (or one it is nested in) that is
+// an instance of `templ`; null when there is none.
+ClassType *CTemplTool_InstanceInContext(ClassType *templ, const TemplSubstContext *ctx);
 // An argument list with the bound arguments put in; the list itself when
 // nothing changes.
 TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx);
