@@ -721,61 +721,6 @@ namespace {
 // own readings binds.
 std::unordered_map<ScopeRecord *, TemplArg *> argScopeBindings;
 
-// The scope where a template's parameter names stand for an instance's
-// arguments; it sits between the instance's scope and the one around it.
-// The arguments as a list that binds the parameters they were given for.
-TemplArg *bindingsFor(TemplateParam *params, const std::vector<TemplArg *> &args)
-{
-    TemplArg *head = nullptr, **tail = &head;
-    size_t k = 0;
-    for (TemplateParam *p = params; p; p = p->next, ++k) {
-        if (k >= args.size() || !args[k])
-            continue;
-        TemplArg *a = globalRecord<TemplArg>();
-        *a = *args[k];
-        a->next = nullptr;
-        a->position = p->position;
-        a->level = p->level;
-        *tail = a;
-        tail = &a->next;
-    }
-    return head;
-}
-
-ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
-{
-    ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
-    scope->parent = parent;
-    argScopeBindings[scope] = bindingsFor(params, args);
-    size_t i = 0;
-    for (TemplateParam *p = params; p; p = p->next, ++i) {
-        TemplArg *a = i < args.size() ? args[i] : nullptr;
-        if (!p->name || !a)
-            continue;
-        if (a->kind == TEMPL_PARAM_NONTYPE) {
-            Object *o = globalRecord<Object>();
-            o->otype = ENTRY_KIND_OBJECT;
-            o->datatype = DATA_KIND_EXPR;
-            o->nspace = scope;
-            o->name = p->name;
-            o->type = a->expr && a->expr->rtype ? a->expr->rtype : &stsignedint;
-            o->qual = Q_CONST;
-            o->alias = a->expr;
-            CScope_AddObject(scope, p->name, o);
-        } else if (a->kind == TEMPL_PARAM_TEMPLATE) {
-            CScope_AddTypeName(scope, p->name, a->type);
-        } else {
-            TypedefEntry *e = globalRecord<TypedefEntry>();
-            e->kind = ENTRY_TYPEDEF;
-            e->type = a->type;
-            e->qual = a->qual;
-            e->name = p->name;
-            CScope_AddObject(scope, p->name, e);
-        }
-    }
-    return scope;
-}
-
 std::vector<TemplArg *> argsByPosition(TemplArg *args)
 {
     std::vector<TemplArg *> v;
@@ -872,7 +817,7 @@ bool queuePackedDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     Object *mine = instanceFunction(at.source, inst, d->member);
     if (!mine || (static_cast<FunctionType *>(mine->type)->flags & FUNC_FLAGS_DEFINED))
         return false;
-    TemplArg *args = bindingsFor(at.source->templ.params, at.args);
+    TemplArg *args = CTemplTool_BoundArgList(at.source->templ.params, at.args);
     // The function found must be the one the definition's type names.
     TemplSubstContext ctx;
     ctx.bindings.args = args;
@@ -905,7 +850,7 @@ void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     bool renamed = false;
     for (TemplateParam *a = d->params, *b = at.source->templ.params; a && b; a = a->next, b = b->next)
         renamed |= a->name != b->name;
-    w.argScope = newArgScope(renamed && d->member->type && d->member->type->kind == TK_FUNC ? inst->members : at.outer,
+    w.argScope = CTemplTool_NewArgScope(renamed && d->member->type && d->member->type->kind == TK_FUNC ? inst->members : at.outer,
                              d->params ? d->params : at.source->templ.params, at.args);
     w.nspace = namespaceOf(at.outer);
     w.instance = inst;
@@ -1087,7 +1032,7 @@ bool readPackedBody(const PendingWork &w)
     if (!def)
         return false;
     // The arguments bind the parameters of the template the body was read in.
-    TemplArg *args = bindingsFor(replay.source->templ.params, replay.args);
+    TemplArg *args = CTemplTool_BoundArgList(replay.source->templ.params, replay.args);
     if (!CTemplFunc_PackedBodyFits(def->member, w.function, args))
         return false;
     TemplSubstContext ctx;
@@ -1524,11 +1469,6 @@ bool CTemplClass_MatchType(Type *pattern, uint32_t pq, Type *actual, uint32_t aq
     return true;
 }
 
-ScopeRecord *CTemplClass_NewArgScope(ScopeRecord *parent, TemplateParam *params, TemplArg *args)
-{
-    return newArgScope(parent, params, argsByPosition(args));
-}
-
 ScopeRecord *CTemplClass_NamespaceOf(ScopeRecord *scope) { return namespaceOf(scope); }
 
 void CTemplClass_QueueFunctionBody(Object *function, const TokenList *tokens, ScopeRecord *argScope,
@@ -1613,7 +1553,7 @@ void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args
     auto *mine = t && t->kind == TK_CLASS ? static_cast<ClassType *>(t) : nullptr;
     if (!mine || (mine->flags & CLASS_FLAGS_DEFINED) || !mine->members)
         return;
-    ScopeRecord *argScope = newArgScope(mine->members->parent, d.params, args);
+    ScopeRecord *argScope = CTemplTool_NewArgScope(mine->members->parent, d.params, args);
     mine->members->parent = argScope;
     CTemplTool_PushInstantiation(inst, false);
     {
@@ -1728,7 +1668,7 @@ bool CTemplClass_Instantiate(ClassType *c)
     inst->mode = source->mode;
 
     ScopeRecord *outer = inst->members->parent;
-    ScopeRecord *argScope = newArgScope(outer, source->templ.params, bound.args);
+    ScopeRecord *argScope = CTemplTool_NewArgScope(outer, source->templ.params, bound.args);
     inst->members->parent = argScope;
 
     CTemplTool_PushInstantiation(inst, false);

@@ -174,8 +174,6 @@ PartialSpecEntry *CTemplClass_FindPartialSpec(ClassTemplateRecord *primary, Temp
 // then unchanged.
 bool CTemplClass_MatchType(Type *pattern, uint32_t pq, Type *actual, uint32_t aq, uint8_t level,
                            std::vector<TemplArg *> &bound);
-// The scope where the parameter names stand for the arguments.
-ScopeRecord *CTemplClass_NewArgScope(ScopeRecord *parent, TemplateParam *params, TemplArg *args);
 // The namespace scope around a scope.
 ScopeRecord *CTemplClass_NamespaceOf(ScopeRecord *scope);
 // Queues the body of a function-template instance: it is read, in the

@@ -647,6 +647,15 @@ TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx)
     return changed ? head : args;
 }
 
+Type *CTemplTool_CheckRefToRef(Type *reference)
+{
+    // Substitution collapses as it goes, so a chain is only ever one deep
+    // here; the walk keeps the rule whole for any caller.
+    while (isReferenceType(static_cast<PointerType *>(reference)->target))
+        reference = static_cast<PointerType *>(reference)->target;
+    return reference;
+}
+
 Type *CTemplTool_SubstTemplateId(ClassType *classTemplate, TemplArg *args)
 {
     if (CTemplTool_ArgsAreDependent(args))
@@ -690,10 +699,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
         Type *target = CTemplTool_SubstType(p->target, &inner, ctx);
         if (target == p->target)
             return type;
-        // A reference to a reference argument is that reference, as
-        // clang's C++98 mode has it.
         if ((p->qual & Q_REFERENCE) && isReferenceType(target))
-            return target;
+            return CTemplTool_CheckRefToRef(target);
         // The argument's cv-qualifiers sit on what the pointer points to.
         PointerType *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
         *copy = *p;
@@ -1330,4 +1337,66 @@ bool CTemplTool_CheckTemplArgType(Type *type)
         }
     }
     return true;
+}
+
+// ---- argument scopes -----------------------------------------------------
+
+TemplArg *CTemplTool_BoundArgList(TemplateParam *params, const std::vector<TemplArg *> &args)
+{
+    TemplArg *head = nullptr, **tail = &head;
+    size_t k = 0;
+    for (TemplateParam *p = params; p; p = p->next, ++k) {
+        if (k >= args.size() || !args[k])
+            continue;
+        TemplArg *a = globalRecord<TemplArg>();
+        *a = *args[k];
+        a->next = nullptr;
+        a->position = p->position;
+        a->level = p->level;
+        *tail = a;
+        tail = &a->next;
+    }
+    return head;
+}
+
+ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
+{
+    ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
+    scope->parent = parent;
+    CTemplClass_SetArgScopeBindings(scope, CTemplTool_BoundArgList(params, args));
+    size_t i = 0;
+    for (TemplateParam *p = params; p; p = p->next, ++i) {
+        TemplArg *a = i < args.size() ? args[i] : nullptr;
+        if (!p->name || !a)
+            continue;
+        if (a->kind == TEMPL_PARAM_NONTYPE) {
+            Object *o = globalRecord<Object>();
+            o->otype = ENTRY_KIND_OBJECT;
+            o->datatype = DATA_KIND_EXPR;
+            o->nspace = scope;
+            o->name = p->name;
+            o->type = a->expr && a->expr->rtype ? a->expr->rtype : &stsignedint;
+            o->qual = Q_CONST;
+            o->alias = a->expr;
+            CScope_AddObject(scope, p->name, o);
+        } else if (a->kind == TEMPL_PARAM_TEMPLATE) {
+            CScope_AddTypeName(scope, p->name, a->type);
+        } else {
+            TypedefEntry *e = globalRecord<TypedefEntry>();
+            e->kind = ENTRY_TYPEDEF;
+            e->type = a->type;
+            e->qual = a->qual;
+            e->name = p->name;
+            CScope_AddObject(scope, p->name, e);
+        }
+    }
+    return scope;
+}
+
+ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, TemplArg *args)
+{
+    std::vector<TemplArg *> byPosition;
+    for (TemplArg *a = args; a; a = a->next)
+        byPosition.push_back(a);
+    return CTemplTool_NewArgScope(parent, params, byPosition);
 }

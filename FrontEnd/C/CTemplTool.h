@@ -223,6 +223,9 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx);
 // of a dependent qualifier, an array of dependent bound, a class-template
 // id; the type itself when nothing changes.
 Type *CTemplTool_SubstDependentType(TemplDepType *type, uint32_t *qual, TemplSubstContext *ctx);
+// A reference to a reference argument is that reference, as clang's C++98
+// mode has it: the innermost reference of a chain of references.
+Type *CTemplTool_CheckRefToRef(Type *reference);
 // The class template named with substituted arguments: the instance once
 // every argument is known, else a dependent id.
 Type *CTemplTool_SubstTemplateId(ClassType *classTemplate, TemplArg *args);
@@ -271,3 +274,14 @@ bool CTemplTool_CheckTemplArgType(Type *type);
 // parameters named alone. What stays dependent is returned as it is.
 Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual);
 ENode *CTemplTool_SubstDefaultExpr(ENode *expr, TemplArg *args);
+
+// ---- argument scopes -----------------------------------------------------
+
+// The arguments bound to a parameter list by position (a null slot is a
+// parameter without one) as a list that binds those parameters.
+TemplArg *CTemplTool_BoundArgList(TemplateParam *params, const std::vector<TemplArg *> &args);
+// The scope where a template's parameter names stand for the arguments
+// (by position, or as a list in parameter order); it is put between a
+// scope and `parent`, the one around it.
+ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args);
+ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, TemplArg *args);
