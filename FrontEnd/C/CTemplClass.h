@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CTemplFuncMatch.h"
 #include "FrontEnd/C/CTemplTool.h"
 
 // The parser's view of the current token, kept over a replay of a
@@ -144,19 +144,6 @@ void CTemplClass_SetDeclarationStart(int32_t index, TemplateParam *params);
 void CTemplClass_GetDeclarationStart(int32_t *index, TemplateParam **params);
 void CTemplClass_KeepDeclaration(TemplMemberDef *def);
 
-// What the parameters of one list are bound to while a pattern is matched,
-// by position.
-struct TemplMatchBindings {
-    std::vector<TemplArg *> args;
-    uint8_t level = 0;
-    // Patterns that are expressions of parameters (`HoldInt<-N>`): their
-    // values are compared once every parameter is bound.
-    std::vector<std::pair<ENode *, ENode *>> computed;
-    // Function-template deduction: a dependent qualified name, or a computed
-    // argument that cannot be evaluated, deduces nothing and fits; the
-    // instance's type is compared afterwards.
-    bool loose = false;
-};
 // The partial specialisation's pattern matches the arguments; `b` takes
 // its parameters' values, every one of them bound.
 bool CTemplClass_MatchPartialSpec(PartialSpecEntry *spec, TemplArg *args, TemplMatchBindings &b);
