@@ -421,8 +421,6 @@ void CTemplClass_AddBaseAction(ClassTemplateRecord *templ, Type *base, uint8_t a
     templ->actions = a;
 }
 
-// The partial specialisation's pattern matches the arguments; `b` takes
-// its parameters' values, every one of them bound.
 bool CTemplClass_MatchPartialSpec(PartialSpecEntry *spec, TemplArg *args, TemplMatchBindings &b)
 {
     TemplateParam *params = spec->templ->templ.params;
@@ -439,15 +437,12 @@ bool CTemplClass_MatchPartialSpec(PartialSpecEntry *spec, TemplArg *args, TemplM
     return CTemplFunc_ComputedArgsAgree(b, true);
 }
 
-// `a` is at least as specialised as `other`: other's pattern matches a's.
 bool CTemplClass_AtLeastAsSpecialized(PartialSpecEntry *a, PartialSpecEntry *other)
 {
     TemplMatchBindings b;
     return CTemplClass_MatchPartialSpec(other, a->args, b);
 }
 
-// The partial specialisation an instance's arguments choose, null for the
-// primary template; two that fit equally are message 247.
 PartialSpecEntry *CTemplClass_FindPartialSpec(ClassTemplateRecord *primary, TemplArg *args, TemplMatchBindings &chosen)
 {
     std::vector<std::pair<PartialSpecEntry *, TemplMatchBindings>> fitting;
