@@ -421,255 +421,7 @@ void CTemplClass_AddBaseAction(ClassTemplateRecord *templ, Type *base, uint8_t a
     templ->actions = a;
 }
 
-namespace {
-
-// ---- matching argument patterns ------------------------------------------
-
-// What the parameters of one list are bound to while a pattern is matched,
-// by position.
-struct Bindings {
-    std::vector<TemplArg *> args;
-    uint8_t level = 0;
-    // Patterns that are expressions of parameters (`HoldInt<-N>`): their
-    // values are compared once every parameter is bound.
-    std::vector<std::pair<ENode *, ENode *>> computed;
-    // Function-template deduction: a dependent qualified name, or a computed
-    // argument that cannot be evaluated, deduces nothing and fits; the
-    // instance's type is compared afterwards.
-    bool loose = false;
-};
-
-uintptr_t paramWord(const TemplDepType *t) { return reinterpret_cast<uintptr_t>(t->first) & 0xFFFFFF; }
-
-bool bindParam(Bindings &b, uint16_t position, TemplArg *arg)
-{
-    if (position >= b.args.size())
-        return false;
-    if (TemplArg *old = b.args[position]) {
-        TemplArg one = *old, other = *arg;
-        one.next = other.next = nullptr;
-        return CTemplTool_EqualTemplArgs(&one, &other);
-    }
-    b.args[position] = arg;
-    return true;
-}
-
-bool matchArgLists(TemplArg *pattern, TemplArg *args, Bindings &b);
-bool matchExprs(ENode *p, ENode *a, Bindings &b);
-
-// A type's own cv-qualifiers: a pointer's are in its record, the word
-// beside a type qualifies the innermost type of its pointers.
-bool isPlainPointer(const Type *t)
-{
-    return t->kind == TK_POINTER && !(static_cast<const PointerType *>(t)->qual & Q_REFERENCE);
-}
-uint32_t ownQualifiers(const Type *t, uint32_t word)
-{
-    return (isPlainPointer(t) ? static_cast<const PointerType *>(t)->qual : word) & (Q_CONST | Q_VOLATILE);
-}
-
-// The pattern type `p` (with the word `pq`) against the argument type `a`
-// (with `aq`); the pattern's parameters of the bound level take what they
-// stand for, less the qualifiers the pattern puts on them.
-bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
-{
-    constexpr uint32_t cv = Q_CONST | Q_VOLATILE;
-    pq &= cv;
-    aq &= cv;
-    if (p->kind == TK_TEMPLDEP) {
-        auto *d = static_cast<TemplDepType *>(p);
-        if ((d->dtype == 0 || d->dtype == 11) && ((paramWord(d) >> 16) & 0xFF) == b.level) {
-            if ((pq & ownQualifiers(a, aq)) != pq)
-                return false;
-            TemplArg *arg = globalRecord<TemplArg>();
-            arg->kind = d->dtype == 11 ? TEMPL_PARAM_TEMPLATE : TEMPL_PARAM_TYPE;
-            if (isPlainPointer(a) && pq) {
-                auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
-                *copy = *static_cast<PointerType *>(a);
-                copy->qual &= ~pq;
-                arg->type = copy;
-                arg->qual = aq;
-            } else {
-                arg->type = a;
-                arg->qual = isPlainPointer(a) ? aq : aq & ~pq;
-            }
-            return bindParam(b, uint16_t(paramWord(d) & 0xFFFF), arg);
-        }
-        if (d->dtype == 2 && a->kind == TK_CLASS && (static_cast<ClassType *>(a)->flags & CLASS_FLAGS_TEMPL_INST)) {
-            auto *inst = static_cast<TemplClassInst *>(a);
-            ClassTemplateRecord *want = CTemplTool_AsClassTemplate(static_cast<ClassType *>(d->first));
-            ClassTemplateRecord *have = CTemplTool_AsClassTemplate(inst->templ);
-            if (want->primary)
-                want = want->primary;
-            return pq == aq && want == have && matchArgLists(static_cast<TemplArg *>(d->second), inst->args, b);
-        }
-        if (d->dtype == 3 && a->kind == TK_ARRAY) {
-            // An array whose bound names a parameter: the element types
-            // match, and the bound takes the argument's element count.
-            auto *y = static_cast<ArrayType *>(a);
-            if (!matchTypes(static_cast<Type *>(d->first), pq, y->element, aq, b))
-                return false;
-            ENode *count = CExpr_NewIntConst(CABI_GetPtrDiffType(), int32_t(y->count));
-            return matchExprs(static_cast<ENode *>(d->second), count, b);
-        }
-        if (d->dtype == 1 && b.loose)
-            return true;
-        if (a->kind == TK_TEMPLDEP) {
-            // Two ids of one template, as partial ordering compares them.
-            auto *other = static_cast<TemplDepType *>(a);
-            if (d->dtype == 2 && other->dtype == 2 && d->first == other->first)
-                return pq == aq &&
-                       matchArgLists(static_cast<TemplArg *>(d->second), static_cast<TemplArg *>(other->second), b);
-            return pq == aq && CTemplTool_EqualDependentTypes(d, other);
-        }
-        return false;
-    }
-    if (p->kind != a->kind)
-        return false;
-    if (p->kind == TK_POINTER) {
-        auto *x = static_cast<PointerType *>(p), *y = static_cast<PointerType *>(a);
-        if ((x->qual & (Q_REFERENCE | cv)) != (y->qual & (Q_REFERENCE | cv)))
-            return false;
-        return matchTypes(x->target, pq, y->target, aq, b);
-    }
-    if (pq != aq)
-        return false;
-    switch (p->kind) {
-    case TK_ARRAY: {
-        auto *x = static_cast<ArrayType *>(p), *y = static_cast<ArrayType *>(a);
-        if (x->count != y->count && !CTemplTool_IsDependentType(x))
-            return false;
-        return matchTypes(x->element, 0, y->element, 0, b);
-    }
-    case TK_CLASS: {
-        auto *x = static_cast<ClassType *>(p), *y = static_cast<ClassType *>(a);
-        if (x == y)
-            return true;
-        if (!(x->flags & CLASS_FLAGS_TEMPL_INST) || !(y->flags & CLASS_FLAGS_TEMPL_INST))
-            return false;
-        auto *xi = static_cast<TemplClassInst *>(x), *yi = static_cast<TemplClassInst *>(y);
-        return xi->templ == yi->templ && matchArgLists(xi->args, yi->args, b);
-    }
-    case TK_FUNC: {
-        auto *x = static_cast<FunctionType *>(p), *y = static_cast<FunctionType *>(a);
-        if (!matchTypes(x->result, 0, y->result, 0, b))
-            return false;
-        FunctionParam *u = x->args, *v = y->args;
-        for (; u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
-            if (!matchTypes(u->type, u->qual, v->type, v->qual, b))
-                return false;
-        return (!u || CDecl_IsListMarker(u)) == (!v || CDecl_IsListMarker(v));
-    }
-    case TK_MEMBERPOINTER: {
-        // `T C::*`: the member's type and the class, each a pattern.
-        // A parameter standing for a member function's type takes it as
-        // the member declares it, without the hidden parameters.
-        auto *x = static_cast<MemberPointerType *>(p), *y = static_cast<MemberPointerType *>(a);
-        Type *member = x->ty1->kind == TK_TEMPLDEP ? CMemPtr_WithoutHiddenParams(y->ty1) : y->ty1;
-        if (member != y->ty1) {
-            // A copy: `long ()` as written, not `long (void)`.
-            auto *f = static_cast<FunctionType *>(member);
-            if (f->args && f->args->type == &stvoid && !f->args->next)
-                f->args = nullptr;
-        }
-        return (x->qual & cv) == (y->qual & cv) && matchTypes(x->ty1, 0, member, 0, b) &&
-               matchTypes(x->ty2, 0, y->ty2, 0, b);
-    }
-    default:
-        return CParser_TypesMatch(p, a);
-    }
-}
-
-bool matchExprs(ENode *p, ENode *a, Bindings &b)
-{
-    if (p && p->type == ETEMPLDEP && p->subkind == 0 && ((p->payloadWord >> 16) & 0xFF) == b.level) {
-        TemplArg *arg = globalRecord<TemplArg>();
-        arg->kind = TEMPL_PARAM_NONTYPE;
-        arg->expr = a;
-        return bindParam(b, uint16_t(p->payloadWord & 0xFFFF), arg);
-    }
-    if (CTemplTool_IsDependentExpr(p) && a && a->type == EINTCONST) {
-        b.computed.emplace_back(p, a);
-        return true;
-    }
-    return CTemplTool_EqualDependentExprs(p, a);
-}
-
-// The value of an integral expression of bound parameters; false when it
-// is of another form.
-bool evaluate(ENode *e, const Bindings &b, int64_t *value)
-{
-    if (!e)
-        return false;
-    if (e->type == EINTCONST) {
-        *value = int64_t(CInt64_GetULongLong(e->intval));
-        return true;
-    }
-    if (e->type == ETEMPLDEP && e->subkind == 0) {
-        const uint16_t position = uint16_t(e->payloadWord & 0xFFFF);
-        if (((e->payloadWord >> 16) & 0xFF) != b.level || position >= b.args.size() || !b.args[position])
-            return false;
-        return evaluate(b.args[position]->expr, b, value);
-    }
-    int64_t x = 0, y = 0;
-    if (!evaluate(e->left, b, &x))
-        return false;
-    switch (e->type) {
-    case EMONMIN: *value = -x; return true;
-    case EBINNOT: *value = ~x; return true;
-    case ELOGNOT: *value = !x; return true;
-    default: break;
-    }
-    if (!evaluate(e->right, b, &y))
-        return false;
-    switch (e->type) {
-    case EADD: *value = x + y; return true;
-    case ESUB: *value = x - y; return true;
-    case EMUL: *value = x * y; return true;
-    case EDIV: if (!y) return false; *value = x / y; return true;
-    case EMODULO: if (!y) return false; *value = x % y; return true;
-    case ESHL: *value = int64_t(uint64_t(x) << (y & 63)); return true;
-    case ESHR: *value = x >> (y & 63); return true;
-    case EAND: *value = x & y; return true;
-    case EOR: *value = x | y; return true;
-    case EXOR: *value = x ^ y; return true;
-    case ELESS: *value = x < y; return true;
-    case EGREATER: *value = x > y; return true;
-    case ELESSEQU: *value = x <= y; return true;
-    case EGREATEREQU: *value = x >= y; return true;
-    case EEQU: *value = x == y; return true;
-    case ENOTEQU: *value = x != y; return true;
-    case ELAND: *value = x && y; return true;
-    case ELOR: *value = x || y; return true;
-    default: return false;
-    }
-}
-
-bool matchArgLists(TemplArg *pattern, TemplArg *args, Bindings &b)
-{
-    for (; pattern && args; pattern = pattern->next, args = args->next) {
-        if (pattern->kind != args->kind)
-            return false;
-        if (pattern->kind == TEMPL_PARAM_NONTYPE) {
-            if (!matchExprs(pattern->expr, args->expr, b))
-                return false;
-        } else if (pattern->kind == TEMPL_PARAM_TEMPLATE) {
-            if (pattern->type->kind == TK_TEMPLDEP) {
-                if (!matchTypes(pattern->type, 0, args->type, 0, b))
-                    return false;
-            } else if (pattern->type != args->type) {
-                return false;
-            }
-        } else if (!matchTypes(pattern->type, pattern->qual, args->type, args->qual, b)) {
-            return false;
-        }
-    }
-    return !pattern && !args;
-}
-
-// The partial specialisation's pattern matches the arguments; `b` takes
-// its parameters' values, every one of them bound.
-bool matchPartialSpec(PartialSpecEntry *spec, TemplArg *args, Bindings &b)
+bool CTemplClass_MatchPartialSpec(PartialSpecEntry *spec, TemplArg *args, TemplMatchBindings &b)
 {
     TemplateParam *params = spec->templ->templ.params;
     size_t count = 0;
@@ -677,46 +429,38 @@ bool matchPartialSpec(PartialSpecEntry *spec, TemplArg *args, Bindings &b)
         ++count;
     b.args.assign(count, nullptr);
     b.level = params ? params->level : 0;
-    if (!matchArgLists(spec->args, args, b))
+    if (!CTemplFunc_MatchArgLists(spec->args, args, b))
         return false;
     for (TemplArg *a : b.args)
         if (!a)
             return false;
-    for (auto &[pattern, arg] : b.computed) {
-        int64_t value;
-        if (!evaluate(pattern, b, &value) || value != int64_t(CInt64_GetULongLong(arg->intval)))
-            return false;
-    }
-    return true;
+    return CTemplFunc_ComputedArgsAgree(b, true);
 }
 
-// `a` is at least as specialised as `other`: other's pattern matches a's.
-bool atLeastAsSpecialized(PartialSpecEntry *a, PartialSpecEntry *other)
+bool CTemplClass_AtLeastAsSpecialized(PartialSpecEntry *a, PartialSpecEntry *other)
 {
-    Bindings b;
-    return matchPartialSpec(other, a->args, b);
+    TemplMatchBindings b;
+    return CTemplClass_MatchPartialSpec(other, a->args, b);
 }
 
-// The partial specialisation an instance's arguments choose, null for the
-// primary template; two that fit equally are message 247.
-PartialSpecEntry *findPartialSpec(ClassTemplateRecord *primary, TemplArg *args, Bindings &chosen)
+PartialSpecEntry *CTemplClass_FindPartialSpec(ClassTemplateRecord *primary, TemplArg *args, TemplMatchBindings &chosen)
 {
-    std::vector<std::pair<PartialSpecEntry *, Bindings>> fitting;
+    std::vector<std::pair<PartialSpecEntry *, TemplMatchBindings>> fitting;
     for (PartialSpecEntry *e = primary->partialSpecs; e; e = e->next) {
-        Bindings b;
-        if (matchPartialSpec(e, args, b))
+        TemplMatchBindings b;
+        if (CTemplClass_MatchPartialSpec(e, args, b))
             fitting.emplace_back(e, std::move(b));
     }
     if (fitting.empty())
         return nullptr;
     size_t best = 0;
     for (size_t i = 1; i < fitting.size(); ++i)
-        if (atLeastAsSpecialized(fitting[i].first, fitting[best].first) &&
-            !atLeastAsSpecialized(fitting[best].first, fitting[i].first))
+        if (CTemplClass_AtLeastAsSpecialized(fitting[i].first, fitting[best].first) &&
+            !CTemplClass_AtLeastAsSpecialized(fitting[best].first, fitting[i].first))
             best = i;
     for (size_t i = 0; i < fitting.size(); ++i)
-        if (i != best && !(atLeastAsSpecialized(fitting[best].first, fitting[i].first) &&
-                           !atLeastAsSpecialized(fitting[i].first, fitting[best].first))) {
+        if (i != best && !(CTemplClass_AtLeastAsSpecialized(fitting[best].first, fitting[i].first) &&
+                           !CTemplClass_AtLeastAsSpecialized(fitting[i].first, fitting[best].first))) {
             CError_Error(247);
             break;
         }
@@ -724,67 +468,14 @@ PartialSpecEntry *findPartialSpec(ClassTemplateRecord *primary, TemplArg *args, 
     return fitting[best].first;
 }
 
+namespace {
+
 // ---- argument scopes -----------------------------------------------------
 
 // The arguments an argument scope's parameters stand for, by those
 // parameters' positions and level: what substitution into the template's
 // own readings binds.
 std::unordered_map<ScopeRecord *, TemplArg *> argScopeBindings;
-
-// The scope where a template's parameter names stand for an instance's
-// arguments; it sits between the instance's scope and the one around it.
-// The arguments as a list that binds the parameters they were given for.
-TemplArg *bindingsFor(TemplateParam *params, const std::vector<TemplArg *> &args)
-{
-    TemplArg *head = nullptr, **tail = &head;
-    size_t k = 0;
-    for (TemplateParam *p = params; p; p = p->next, ++k) {
-        if (k >= args.size() || !args[k])
-            continue;
-        TemplArg *a = globalRecord<TemplArg>();
-        *a = *args[k];
-        a->next = nullptr;
-        a->position = p->position;
-        a->level = p->level;
-        *tail = a;
-        tail = &a->next;
-    }
-    return head;
-}
-
-ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
-{
-    ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
-    scope->parent = parent;
-    argScopeBindings[scope] = bindingsFor(params, args);
-    size_t i = 0;
-    for (TemplateParam *p = params; p; p = p->next, ++i) {
-        TemplArg *a = i < args.size() ? args[i] : nullptr;
-        if (!p->name || !a)
-            continue;
-        if (a->kind == TEMPL_PARAM_NONTYPE) {
-            Object *o = globalRecord<Object>();
-            o->otype = ENTRY_KIND_OBJECT;
-            o->datatype = DATA_KIND_EXPR;
-            o->nspace = scope;
-            o->name = p->name;
-            o->type = a->expr && a->expr->rtype ? a->expr->rtype : &stsignedint;
-            o->qual = Q_CONST;
-            o->alias = a->expr;
-            CScope_AddObject(scope, p->name, o);
-        } else if (a->kind == TEMPL_PARAM_TEMPLATE) {
-            CScope_AddTypeName(scope, p->name, a->type);
-        } else {
-            TypedefEntry *e = globalRecord<TypedefEntry>();
-            e->kind = ENTRY_TYPEDEF;
-            e->type = a->type;
-            e->qual = a->qual;
-            e->name = p->name;
-            CScope_AddObject(scope, p->name, e);
-        }
-    }
-    return scope;
-}
 
 std::vector<TemplArg *> argsByPosition(TemplArg *args)
 {
@@ -882,7 +573,7 @@ bool queuePackedDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     Object *mine = instanceFunction(at.source, inst, d->member);
     if (!mine || (static_cast<FunctionType *>(mine->type)->flags & FUNC_FLAGS_DEFINED))
         return false;
-    TemplArg *args = bindingsFor(at.source->templ.params, at.args);
+    TemplArg *args = CTemplTool_BoundArgList(at.source->templ.params, at.args);
     // The function found must be the one the definition's type names.
     TemplSubstContext ctx;
     ctx.bindings.args = args;
@@ -915,7 +606,7 @@ void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     bool renamed = false;
     for (TemplateParam *a = d->params, *b = at.source->templ.params; a && b; a = a->next, b = b->next)
         renamed |= a->name != b->name;
-    w.argScope = newArgScope(renamed && d->member->type && d->member->type->kind == TK_FUNC ? inst->members : at.outer,
+    w.argScope = CTemplTool_NewArgScope(renamed && d->member->type && d->member->type->kind == TK_FUNC ? inst->members : at.outer,
                              d->params ? d->params : at.source->templ.params, at.args);
     w.nspace = namespaceOf(at.outer);
     w.instance = inst;
@@ -1097,7 +788,7 @@ bool readPackedBody(const PendingWork &w)
     if (!def)
         return false;
     // The arguments bind the parameters of the template the body was read in.
-    TemplArg *args = bindingsFor(replay.source->templ.params, replay.args);
+    TemplArg *args = CTemplTool_BoundArgList(replay.source->templ.params, replay.args);
     if (!CTemplFunc_PackedBodyFits(def->member, w.function, args))
         return false;
     TemplSubstContext ctx;
@@ -1519,24 +1210,16 @@ ENode *CTemplClass_DeferredDefault(FunctionParam *param)
 bool CTemplClass_MatchType(Type *pattern, uint32_t pq, Type *actual, uint32_t aq, uint8_t level,
                            std::vector<TemplArg *> &bound)
 {
-    Bindings b;
+    TemplMatchBindings b;
     b.args = bound;
     b.level = level;
     b.loose = true;
-    if (!matchTypes(pattern, pq, actual, aq, b))
+    if (!CTemplFunc_MatchTypes(pattern, pq, actual, aq, b))
         return false;
-    for (auto &[p, arg] : b.computed) {
-        int64_t value;
-        if (evaluate(p, b, &value) && value != int64_t(CInt64_GetULongLong(arg->intval)))
-            return false;
-    }
+    if (!CTemplFunc_ComputedArgsAgree(b, false))
+        return false;
     bound = std::move(b.args);
     return true;
-}
-
-ScopeRecord *CTemplClass_NewArgScope(ScopeRecord *parent, TemplateParam *params, TemplArg *args)
-{
-    return newArgScope(parent, params, argsByPosition(args));
 }
 
 ScopeRecord *CTemplClass_NamespaceOf(ScopeRecord *scope) { return namespaceOf(scope); }
@@ -1623,7 +1306,7 @@ void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args
     auto *mine = t && t->kind == TK_CLASS ? static_cast<ClassType *>(t) : nullptr;
     if (!mine || (mine->flags & CLASS_FLAGS_DEFINED) || !mine->members)
         return;
-    ScopeRecord *argScope = newArgScope(mine->members->parent, d.params, args);
+    ScopeRecord *argScope = CTemplTool_NewArgScope(mine->members->parent, d.params, args);
     mine->members->parent = argScope;
     CTemplTool_PushInstantiation(inst, false);
     {
@@ -1726,9 +1409,9 @@ bool CTemplClass_Instantiate(ClassType *c)
     ClassTemplateRecord *r = CTemplClass_OwningTemplate(inst->templ);
     if (CTemplTool_ArgsAreDependent(inst->args))
         return false;
-    Bindings bound;
+    TemplMatchBindings bound;
     ClassTemplateRecord *source = r;
-    if (PartialSpecEntry *spec = findPartialSpec(r, inst->args, bound))
+    if (PartialSpecEntry *spec = CTemplClass_FindPartialSpec(r, inst->args, bound))
         source = spec->templ;
     else
         bound.args = argsByPosition(inst->args);
@@ -1738,7 +1421,7 @@ bool CTemplClass_Instantiate(ClassType *c)
     inst->mode = source->mode;
 
     ScopeRecord *outer = inst->members->parent;
-    ScopeRecord *argScope = newArgScope(outer, source->templ.params, bound.args);
+    ScopeRecord *argScope = CTemplTool_NewArgScope(outer, source->templ.params, bound.args);
     inst->members->parent = argScope;
 
     CTemplTool_PushInstantiation(inst, false);

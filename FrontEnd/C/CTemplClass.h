@@ -8,6 +8,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CTemplFuncMatch.h"
 #include "FrontEnd/C/CTemplTool.h"
 
 // The parser's view of the current token, kept over a replay of a
@@ -143,6 +144,16 @@ void CTemplClass_SetDeclarationStart(int32_t index, TemplateParam *params);
 void CTemplClass_GetDeclarationStart(int32_t *index, TemplateParam **params);
 void CTemplClass_KeepDeclaration(TemplMemberDef *def);
 
+// The partial specialisation's pattern matches the arguments; `b` takes
+// its parameters' values, every one of them bound.
+bool CTemplClass_MatchPartialSpec(PartialSpecEntry *spec, TemplArg *args, TemplMatchBindings &b);
+// `a` is at least as specialised as `other`: other's pattern matches a's.
+bool CTemplClass_AtLeastAsSpecialized(PartialSpecEntry *a, PartialSpecEntry *other);
+// The partial specialisation an instance's arguments choose, null for the
+// primary template; two that fit equally are message 247. `chosen` takes
+// the chosen one's bindings.
+PartialSpecEntry *CTemplClass_FindPartialSpec(ClassTemplateRecord *primary, TemplArg *args, TemplMatchBindings &chosen);
+
 // The one type matcher of partial specialisations and of function-template
 // deduction: the pattern (with its qualifier word) against the actual type;
 // the parameters of `level` found in the pattern are bound in `bound` by
@@ -150,8 +161,6 @@ void CTemplClass_KeepDeclaration(TemplMemberDef *def);
 // then unchanged.
 bool CTemplClass_MatchType(Type *pattern, uint32_t pq, Type *actual, uint32_t aq, uint8_t level,
                            std::vector<TemplArg *> &bound);
-// The scope where the parameter names stand for the arguments.
-ScopeRecord *CTemplClass_NewArgScope(ScopeRecord *parent, TemplateParam *params, TemplArg *args);
 // The namespace scope around a scope.
 ScopeRecord *CTemplClass_NamespaceOf(ScopeRecord *scope);
 // Queues the body of a function-template instance: it is read, in the

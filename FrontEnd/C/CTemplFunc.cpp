@@ -512,7 +512,7 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
     if (!r->declaration.count)
         return nullptr;
     ScopeRecord *home = r->function->nspace;
-    ScopeRecord *argScope = CTemplClass_NewArgScope(r->readingScope ? r->readingScope : home, r->templ.params, args);
+    ScopeRecord *argScope = CTemplTool_NewArgScope(r->readingScope ? r->readingScope : home, r->templ.params, args);
     DeclaratorInfo info{};
     auto *templType = static_cast<FunctionType *>(r->function->type);
     if (templType->flags & FUNC_FLAGS_CONVERSION) {

@@ -512,23 +512,33 @@ bool isReferenceType(const Type *t)
     return t && t->kind == TK_POINTER && (static_cast<const PointerType *>(t)->qual & Q_REFERENCE);
 }
 
-FunctionType *substFuncType(FunctionType *f, TemplSubstContext *ctx)
+}  // namespace
+
+FunctionParam *CTemplTool_SubstParamList(FunctionParam *params, bool *changed, TemplSubstContext *ctx)
 {
-    uint32_t rq = f->resultQual;
-    Type *result = CTemplTool_SubstType(f->result, &rq, ctx);
-    bool changed = result != f->result;
     FunctionParam *head = nullptr, **tail = &head;
-    FunctionParam *p = f->args;
+    FunctionParam *p = params;
     for (; p && !CDecl_IsListMarker(p); p = p->next) {
         FunctionParam *copy = CDecl_NewFuncParam();
         *copy = *p;
         copy->next = nullptr;
         copy->type = CTemplTool_SubstType(p->type, &copy->qual, ctx);
-        changed |= copy->type != p->type;
+        *changed |= copy->type != p->type;
         *tail = copy;
         tail = &copy->next;
     }
     *tail = p;   // a list marker, or null
+    return head;
+}
+
+namespace {
+
+FunctionType *substFuncType(FunctionType *f, TemplSubstContext *ctx)
+{
+    uint32_t rq = f->resultQual;
+    Type *result = CTemplTool_SubstType(f->result, &rq, ctx);
+    bool changed = result != f->result;
+    FunctionParam *head = CTemplTool_SubstParamList(f->args, &changed, ctx);
     if (!changed)
         return f;
     const size_t size = (f->flags & FUNC_FLAGS_METHOD) ? sizeof(MemberFunctionType) : sizeof(FunctionType);
@@ -637,46 +647,60 @@ TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx)
     return changed ? head : args;
 }
 
+Type *CTemplTool_CheckRefToRef(Type *reference)
+{
+    // Substitution collapses as it goes, so a chain is only ever one deep
+    // here; the walk keeps the rule whole for any caller.
+    while (isReferenceType(static_cast<PointerType *>(reference)->target))
+        reference = static_cast<PointerType *>(reference)->target;
+    return reference;
+}
+
+Type *CTemplTool_SubstTemplateId(ClassType *classTemplate, TemplArg *args)
+{
+    if (CTemplTool_ArgsAreDependent(args))
+        return CTemplTool_DependentClassTemplId(classTemplate, args);
+    return CTemplClass_GetInstance(classTemplate, args, nullptr);
+}
+
+Type *CTemplTool_SubstDependentType(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
+{
+    if (d->dtype == 0 || d->dtype == 11) {
+        TemplArg *a = argFor(ctx->bindings.args, reinterpret_cast<uintptr_t>(d->first));
+        if (!a || a->kind == TEMPL_PARAM_NONTYPE || !a->type)
+            return d;
+        if (qual)
+            *qual |= a->qual;
+        return a->type;
+    }
+    if (d->dtype == 1)
+        return substMember(d, qual, ctx);
+    if (d->dtype == 3)
+        return substDependentArray(d, qual, ctx);
+    if (d->dtype == 2) {
+        TemplArg *args = CTemplTool_SubstTemplArgs(static_cast<TemplArg *>(d->second), ctx);
+        if (args == d->second)
+            return d;
+        return CTemplTool_SubstTemplateId(static_cast<ClassType *>(d->first), args);
+    }
+    return d;
+}
+
 Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
 {
     if (!type || !CTemplTool_IsDependentType(type))
         return type;
     switch (type->kind) {
-    case TK_TEMPLDEP: {
-        auto *d = static_cast<TemplDepType *>(type);
-        if (d->dtype == 0 || d->dtype == 11) {
-            TemplArg *a = argFor(ctx->bindings.args, reinterpret_cast<uintptr_t>(d->first));
-            if (!a || a->kind == TEMPL_PARAM_NONTYPE || !a->type)
-                return type;
-            if (qual)
-                *qual |= a->qual;
-            return a->type;
-        }
-        if (d->dtype == 1)
-            return substMember(d, qual, ctx);
-        if (d->dtype == 3)
-            return substDependentArray(d, qual, ctx);
-        if (d->dtype == 2) {
-            TemplArg *args = CTemplTool_SubstTemplArgs(static_cast<TemplArg *>(d->second), ctx);
-            if (args == d->second)
-                return type;
-            auto *classTemplate = static_cast<ClassType *>(d->first);
-            if (CTemplTool_ArgsAreDependent(args))
-                return CTemplTool_DependentClassTemplId(classTemplate, args);
-            return CTemplClass_GetInstance(classTemplate, args, nullptr);
-        }
-        return type;
-    }
+    case TK_TEMPLDEP:
+        return CTemplTool_SubstDependentType(static_cast<TemplDepType *>(type), qual, ctx);
     case TK_POINTER: {
         auto *p = static_cast<PointerType *>(type);
         uint32_t inner = 0;
         Type *target = CTemplTool_SubstType(p->target, &inner, ctx);
         if (target == p->target)
             return type;
-        // A reference to a reference argument is that reference, as
-        // clang's C++98 mode has it.
         if ((p->qual & Q_REFERENCE) && isReferenceType(target))
-            return target;
+            return CTemplTool_CheckRefToRef(target);
         // The argument's cv-qualifiers sit on what the pointer points to.
         PointerType *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
         *copy = *p;
@@ -749,9 +773,9 @@ ENode *failedZero(TemplSubstContext *ctx)
     return CExpr_NewIntZero();
 }
 
-// The instance the context is read for whose template declares `o`: the
-// context's instance or one it is nested in.
-ClassType *instanceOf(ClassType *templ, const TemplSubstContext *ctx)
+}  // namespace
+
+ClassType *CTemplTool_InstanceInContext(ClassType *templ, const TemplSubstContext *ctx)
 {
     if (!templ || !(templ->flags & CLASS_FLAGS_TEMPLATE) || !ctx->instance)
         return nullptr;
@@ -762,9 +786,11 @@ ClassType *instanceOf(ClassType *templ, const TemplSubstContext *ctx)
     return nullptr;
 }
 
+namespace {
+
 ClassType *declaringInstance(const Object *o, const TemplSubstContext *ctx)
 {
-    return instanceOf(o->nspace ? o->nspace->ownerClass : nullptr, ctx);
+    return CTemplTool_InstanceInContext(o->nspace ? o->nspace->ownerClass : nullptr, ctx);
 }
 
 // The instance's declarations of the name of `o`, an object its template
@@ -1002,7 +1028,7 @@ bool namesTemplateMember(const CallInfo *info, const TemplSubstContext *ctx)
         if (declaredByContextTemplate(l->object, ctx))
             return true;
     // `&C::f` naming C, the context's template: the instance's functions.
-    return info->flags[0] && info->flags[1] && !info->object && instanceOf(info->memberClass, ctx);
+    return info->flags[0] && info->flags[1] && !info->object && CTemplTool_InstanceInContext(info->memberClass, ctx);
 }
 
 // An overloaded-name node the substitution changes: explicit arguments or
@@ -1179,7 +1205,7 @@ ENode *CTemplTool_SubstNameRef(ENode *set, ENodeList *callArgs, TemplSubstContex
     info->candidates = candidatesInInstance(from->candidates, ctx);
     // `S<T>::f` read in S: the class words are the instance's.
     for (ClassType **c : {&info->namingClass, &info->memberClass})
-        if (ClassType *instance = instanceOf(*c, ctx))
+        if (ClassType *instance = CTemplTool_InstanceInContext(*c, ctx))
             *c = instance;
     info->templateArgs = CTemplTool_SubstTemplArgs(static_cast<TemplArg *>(from->templateArgs), ctx);
     if (from->object)
@@ -1311,4 +1337,66 @@ bool CTemplTool_CheckTemplArgType(Type *type)
         }
     }
     return true;
+}
+
+// ---- argument scopes -----------------------------------------------------
+
+TemplArg *CTemplTool_BoundArgList(TemplateParam *params, const std::vector<TemplArg *> &args)
+{
+    TemplArg *head = nullptr, **tail = &head;
+    size_t k = 0;
+    for (TemplateParam *p = params; p; p = p->next, ++k) {
+        if (k >= args.size() || !args[k])
+            continue;
+        TemplArg *a = globalRecord<TemplArg>();
+        *a = *args[k];
+        a->next = nullptr;
+        a->position = p->position;
+        a->level = p->level;
+        *tail = a;
+        tail = &a->next;
+    }
+    return head;
+}
+
+ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
+{
+    ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
+    scope->parent = parent;
+    CTemplClass_SetArgScopeBindings(scope, CTemplTool_BoundArgList(params, args));
+    size_t i = 0;
+    for (TemplateParam *p = params; p; p = p->next, ++i) {
+        TemplArg *a = i < args.size() ? args[i] : nullptr;
+        if (!p->name || !a)
+            continue;
+        if (a->kind == TEMPL_PARAM_NONTYPE) {
+            Object *o = globalRecord<Object>();
+            o->otype = ENTRY_KIND_OBJECT;
+            o->datatype = DATA_KIND_EXPR;
+            o->nspace = scope;
+            o->name = p->name;
+            o->type = a->expr && a->expr->rtype ? a->expr->rtype : &stsignedint;
+            o->qual = Q_CONST;
+            o->alias = a->expr;
+            CScope_AddObject(scope, p->name, o);
+        } else if (a->kind == TEMPL_PARAM_TEMPLATE) {
+            CScope_AddTypeName(scope, p->name, a->type);
+        } else {
+            TypedefEntry *e = globalRecord<TypedefEntry>();
+            e->kind = ENTRY_TYPEDEF;
+            e->type = a->type;
+            e->qual = a->qual;
+            e->name = p->name;
+            CScope_AddObject(scope, p->name, e);
+        }
+    }
+    return scope;
+}
+
+ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, TemplArg *args)
+{
+    std::vector<TemplArg *> byPosition;
+    for (TemplArg *a = args; a; a = a->next)
+        byPosition.push_back(a);
+    return CTemplTool_NewArgScope(parent, params, byPosition);
 }

@@ -219,6 +219,22 @@ struct TemplSubstContext {
 // class-template ids (an id whose arguments are all known names the
 // instance). `qual` gains a type argument's cv-qualifiers.
 Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx);
+// A dependent type with the bound arguments put in: a parameter, a member
+// of a dependent qualifier, an array of dependent bound, a class-template
+// id; the type itself when nothing changes.
+Type *CTemplTool_SubstDependentType(TemplDepType *type, uint32_t *qual, TemplSubstContext *ctx);
+// A reference to a reference argument is that reference, as clang's C++98
+// mode has it: the innermost reference of a chain of references.
+Type *CTemplTool_CheckRefToRef(Type *reference);
+// The class template named with substituted arguments: the instance once
+// every argument is known, else a dependent id.
+Type *CTemplTool_SubstTemplateId(ClassType *classTemplate, TemplArg *args);
+// A function's parameters with the bound arguments put in, each copied; a
+// trailing list marker is kept. `changed` is set when some type changed.
+FunctionParam *CTemplTool_SubstParamList(FunctionParam *params, bool *changed, TemplSubstContext *ctx);
+// The instance the context is read for (or one it is nested in) that is
+// an instance of `templ`; null when there is none.
+ClassType *CTemplTool_InstanceInContext(ClassType *templ, const TemplSubstContext *ctx);
 // An argument list with the bound arguments put in; the list itself when
 // nothing changes.
 TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx);
@@ -258,3 +274,14 @@ bool CTemplTool_CheckTemplArgType(Type *type);
 // parameters named alone. What stays dependent is returned as it is.
 Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual);
 ENode *CTemplTool_SubstDefaultExpr(ENode *expr, TemplArg *args);
+
+// ---- argument scopes -----------------------------------------------------
+
+// The arguments bound to a parameter list by position (a null slot is a
+// parameter without one) as a list that binds those parameters.
+TemplArg *CTemplTool_BoundArgList(TemplateParam *params, const std::vector<TemplArg *> &args);
+// The scope where a template's parameter names stand for the arguments
+// (by position, or as a list in parameter order); it is put between a
+// scope and `parent`, the one around it.
+ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args);
+ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, TemplArg *args);
