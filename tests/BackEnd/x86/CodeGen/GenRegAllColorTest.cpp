@@ -133,6 +133,28 @@ TEST_F(GenRegAllColorTest, ACliqueOneLargerThanTheColoursSpillsItsCheapest) {
     }
 }
 
+TEST_F(GenRegAllColorTest, ASpillCandidateStillTakesAColourLeftFreeOverItsStretch) {
+    // A ring of four in two colours: no register has fewer neighbours than
+    // colours, so one is taken off as a spill candidate, yet opposite
+    // registers share a colour and none goes to memory.
+    script.nodes = {{8}, {9}, {10}, {11}};
+    script.edges = {{8, 9}, {9, 10}, {10, 11}, {11, 8}};
+    RegClassInfo cls = Colour(2, {0, 1});
+    EXPECT_TRUE(cls.allocated);
+    EXPECT_TRUE(script.spilled.empty());
+    for (uint16_t r = 8; r < 12; ++r)
+        EXPECT_LT(script.colour[r], 2) << r;
+    EXPECT_TRUE(Distinct(script.edges));
+    // Of two candidates in a clique one too large, the one coloured last
+    // finds the colour the other's spill leaves: only one goes to memory.
+    script = Script{};
+    script.nodes = {{8, 0, 5}, {9, 0, 5}, {10, 0, 50}};
+    script.edges = clique({8, 9, 10});
+    Colour(2, {0, 1});
+    EXPECT_EQ(script.spilled.size(), 1u);
+    EXPECT_TRUE(Distinct(script.edges));
+}
+
 TEST_F(GenRegAllColorTest, ColoursFollowTheClassOrderTheBlockedMasksAndTheFavouredRegister) {
     // 8 - 9 - 10 in a chain; 9 may not take 0 or 1.
     script.nodes = {{8}, {9, 0x3}, {10, 0, 10, 3}};
