@@ -1357,6 +1357,54 @@ bool intSpill(const ColourGraph &, const std::vector<uint16_t> &victims) {
     return true;
 }
 
+// A temporary that one instruction alone names, which writes it without
+// reading it, holds a value nobody reads: that instruction goes when the
+// value is all it makes (no other register, memory, flags or stack change,
+// not volatile, not inline assembler, not a call or a branch).
+void intRemoveDeadStores() {
+    uint32_t count = RegAll_NextVirtRegNumber[0];
+    if (count <= varRegEnd)
+        return;
+    std::vector<uint32_t> mentions(count, 0);
+    std::vector<Inst *> where(count, nullptr);
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        OperandRegs regs;
+        noteRegs(inst, regs);
+        for (uint16_t r : regs)
+            if (r >= varRegEnd && r < count && where[r] != inst) {
+                where[r] = inst;
+                ++mentions[r];
+            }
+    }
+    for (uint16_t r = varRegEnd; r < count; ++r) {
+        Inst *d = where[r];
+        if (mentions[r] != 1 || spillTemps.count(r) || wholeFunction.count(r) ||
+            RegAll_GetForcedRegister(OmReg, r) < 8 || (d->flags & (INST_INLINEASM | INST_VOLATILE)) ||
+            d->opcode == OP_NOOP || Inst_IsCallLike(d) || Inst_IsBranch(d) || d->prefixes ||
+            Inst_GetFlagsEffects(d) != 0)
+            continue;
+        uint8_t usage = Inst_RegisterUsage(d, r, OmReg);
+        if (!(usage & 0xF0) || (usage & 0x0F))
+            continue;
+        bool alone = true;
+        for (int k = 0; k < 3; ++k) {
+            const Oper &op = d->op[k];
+            bool self = op.mode == OmReg && op.opclass == OcRegister && op.reg == r;
+            if ((op.flags & OPER_VOLATILE) || (!self && (op.flags & OPER_WRITTEN)) ||
+                (k == 0 && !self && op.opclass == OcMemory && OpcodeTable[d->opcode].writesOp1))
+                alone = false;
+        }
+        uint8_t uses = 0, defs = 0;
+        int32_t delta = 0;
+        Inst_GetImplicitIntEffects(d, &uses, &defs, &delta);
+        if (!alone || defs || delta)
+            continue;
+        BEF_UpdateInstFlags(d);
+        if (!(d->flags & INST_ENDNODE))
+            NoopAwayInst(d);
+    }
+}
+
 void intAssign(const ColourGraph &graph) {
     for (uint16_t r : graph.nodes)
         (*intIntervals)[r].physical = graph.colour[r];
@@ -1364,7 +1412,8 @@ void intAssign(const ColourGraph &graph) {
 
 // EBP, where the frame leaves it free, comes last: it costs a save and has
 // no byte form.
-RegClassInfo integerClass = {"vr", 8, 0xEF, {}, nullptr, intBuildGraph, intSpill, intAssign, false};
+RegClassInfo integerClass = {"vr", 8, 0xEF, {}, nullptr, intBuildGraph, intSpill, intAssign, false,
+                              intRemoveDeadStores};
 
 void GenRegAll_IntSetup() {
     bool ebp = StackFrame_EBPAllocatable();
@@ -1502,6 +1551,8 @@ void ColourGraph::resize(size_t count) {
 void GenRegAll_ColorRegs() {
     RegClassInfo &cls = *RegAll_CurrentClass;
     cls.allocated = false;
+    if (copts.opt_dead_assignments && cls.removeDeadStores)
+        cls.removeDeadStores();
     if (cls.markStackUsage)
         cls.markStackUsage();
     for (;;) {

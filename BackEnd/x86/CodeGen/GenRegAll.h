@@ -95,6 +95,10 @@ struct RegClassInfo {
     // Takes the colours of the last round.
     void (*assign)(const ColourGraph &graph);
     bool allocated;  // false: colouring gave up and the class allocates otherwise
+    // Run once before the first round with `opt_dead_assignments` (null:
+    // the class keeps every definition): the instructions whose only effect
+    // is a value no instruction reads become NOOPs.
+    void (*removeDeadStores)() = nullptr;
 };
 extern RegClassInfo *RegAll_CurrentClass;
 // What a mention weighs in a spill's cost, by the loops that hold it.
