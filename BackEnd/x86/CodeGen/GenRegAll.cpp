@@ -1145,6 +1145,11 @@ bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interva
         }
         return written;
     };
+    // The flow graph has no edge from a call that may throw to the code the
+    // unwinder enters, so a variable that code reads would seem dead between
+    // the two: in a function with such calls every variable holds its
+    // register over its whole stretch, which reaches that code.
+    bool unwinds = std::any_of(list.begin(), list.end(), [](const Inst *inst) { return inst->excState != nullptr; });
     // Per position of the stretch: bit 0 written there, bit 1 read there.
     std::vector<uint8_t> access;
     for (uint16_t r = 8; r < end; ++r) {
@@ -1155,7 +1160,7 @@ bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interva
         // The lifetimes take a write of fewer than four bytes for a whole
         // new value, so the value before it would seem dead: such a
         // variable holds its register over its whole stretch.
-        bool narrow = false;
+        bool narrow = unwinds;
         for (uint32_t n = iv.start; n <= iv.end; ++n) {
             bool reads = false;
             bool written = writes(list[n], r, &reads);
