@@ -1046,12 +1046,15 @@ void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &in
         }
         // A value copied from or into a physical register at the end or the
         // start of its stretch is best given that register: the copy goes.
+        // A register forced to a physical one counts as that one.
         if (plainCopy(inst)) {
             uint16_t a = inst->op[0].reg, b = inst->op[1].reg;
-            if (a < 8 && b >= 8 && b < count && intervals[b].end == n && uses[b].favored == kNoReg)
-                uses[b].favored = a;
-            if (b < 8 && a >= 8 && a < count && intervals[a].start == n && uses[a].favored == kNoReg)
-                uses[a].favored = b;
+            auto physical = [](uint16_t r) { return r < 8 ? r : RegAll_GetForcedRegister(OmReg, r); };
+            uint16_t pa = physical(a), pb = physical(b);
+            if (pa < 8 && pb >= 8 && b < count && intervals[b].end == n && uses[b].favored == kNoReg)
+                uses[b].favored = pa;
+            if (pb < 8 && pa >= 8 && a < count && intervals[a].start == n && uses[a].favored == kNoReg)
+                uses[a].favored = pb;
         }
     }
 }
@@ -1142,6 +1145,11 @@ bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interva
         }
         return written;
     };
+    // The flow graph has no edge from a call that may throw to the code the
+    // unwinder enters, so a variable that code reads would seem dead between
+    // the two: in a function with such calls every variable holds its
+    // register over its whole stretch, which reaches that code.
+    bool unwinds = std::any_of(list.begin(), list.end(), [](const Inst *inst) { return inst->excState != nullptr; });
     // Per position of the stretch: bit 0 written there, bit 1 read there.
     std::vector<uint8_t> access;
     for (uint16_t r = 8; r < end; ++r) {
@@ -1152,7 +1160,7 @@ bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interva
         // The lifetimes take a write of fewer than four bytes for a whole
         // new value, so the value before it would seem dead: such a
         // variable holds its register over its whole stretch.
-        bool narrow = false;
+        bool narrow = unwinds;
         for (uint32_t n = iv.start; n <= iv.end; ++n) {
             bool reads = false;
             bool written = writes(list[n], r, &reads);
@@ -1296,6 +1304,8 @@ bool intBuildGraph(ColourGraph &graph) {
     recordUses(list, intervals, uses);
     bool ebp = StackFrame_EBPAllocatable();
     graph.resize(count);
+    graph.start.assign(count, 0);
+    graph.end.assign(count, 0);
     std::vector<uint16_t> forcedList;
     placeForced(intervals, count, graph.nodes, forcedList);
     ReachMasks reach(list, intervals, forcedList);
@@ -1307,8 +1317,27 @@ bool intBuildGraph(ColourGraph &graph) {
         graph.cost[r] = uses[r].cost;
         graph.span[r] = iv.end - iv.start + 1;
         graph.lastResort[r] = spillTemps.count(r) != 0;
+        graph.start[r] = iv.start;
+        graph.end[r] = iv.end;
         iv.physical = kNoReg;
     }
+    // The K6 decodes an address through ESI slowly, and [EBP] without a
+    // displacement takes a displacement byte.
+    if (copts.x86_processor == 4)
+        for (Inst *inst : list)
+            for (const Oper &op : inst->op) {
+                if (op.opclass != OcMemory || op.mode != OmMem)
+                    continue;
+                for (uint16_t r : {op.reg, op.index})
+                    if (r != kNoReg && r >= 8 && r < count)
+                        graph.shunned[r] |= 1u << 6;
+                if (op.reg != kNoReg && op.reg >= 8 && op.reg < count && op.disp == 0 && !op.ref)
+                    graph.shunned[op.reg] |= 1u << 5;
+            }
+    if (copts.x86_processor == 4)
+        for (uint16_t r : graph.nodes)
+            if (!(graph.shunned[r] & (1u << 6)))
+                graph.sought[r] |= 1u << 6;
     // The edges, by a sweep over the stretches in order of their start.
     std::vector<uint16_t> sorted = graph.nodes;
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -1357,6 +1386,54 @@ bool intSpill(const ColourGraph &, const std::vector<uint16_t> &victims) {
     return true;
 }
 
+// A temporary that one instruction alone names, which writes it without
+// reading it, holds a value nobody reads: that instruction goes when the
+// value is all it makes (no other register, memory, flags or stack change,
+// not volatile, not inline assembler, not a call or a branch).
+void intRemoveDeadStores() {
+    uint32_t count = RegAll_NextVirtRegNumber[0];
+    if (count <= varRegEnd)
+        return;
+    std::vector<uint32_t> mentions(count, 0);
+    std::vector<Inst *> where(count, nullptr);
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        OperandRegs regs;
+        noteRegs(inst, regs);
+        for (uint16_t r : regs)
+            if (r >= varRegEnd && r < count && where[r] != inst) {
+                where[r] = inst;
+                ++mentions[r];
+            }
+    }
+    for (uint16_t r = varRegEnd; r < count; ++r) {
+        Inst *d = where[r];
+        if (mentions[r] != 1 || spillTemps.count(r) || wholeFunction.count(r) ||
+            RegAll_GetForcedRegister(OmReg, r) < 8 || (d->flags & (INST_INLINEASM | INST_VOLATILE)) ||
+            d->opcode == OP_NOOP || Inst_IsCallLike(d) || Inst_IsBranch(d) || d->prefixes ||
+            Inst_GetFlagsEffects(d) != 0)
+            continue;
+        uint8_t usage = Inst_RegisterUsage(d, r, OmReg);
+        if (!(usage & 0xF0) || (usage & 0x0F))
+            continue;
+        bool alone = true;
+        for (int k = 0; k < 3; ++k) {
+            const Oper &op = d->op[k];
+            bool self = op.mode == OmReg && op.opclass == OcRegister && op.reg == r;
+            if ((op.flags & OPER_VOLATILE) || (!self && (op.flags & OPER_WRITTEN)) ||
+                (k == 0 && !self && op.opclass == OcMemory && OpcodeTable[d->opcode].writesOp1))
+                alone = false;
+        }
+        uint8_t uses = 0, defs = 0;
+        int32_t delta = 0;
+        Inst_GetImplicitIntEffects(d, &uses, &defs, &delta);
+        if (!alone || defs || delta)
+            continue;
+        BEF_UpdateInstFlags(d);
+        if (!(d->flags & INST_ENDNODE))
+            NoopAwayInst(d);
+    }
+}
+
 void intAssign(const ColourGraph &graph) {
     for (uint16_t r : graph.nodes)
         (*intIntervals)[r].physical = graph.colour[r];
@@ -1364,7 +1441,8 @@ void intAssign(const ColourGraph &graph) {
 
 // EBP, where the frame leaves it free, comes last: it costs a save and has
 // no byte form.
-RegClassInfo integerClass = {"vr", 8, 0xEF, {}, nullptr, intBuildGraph, intSpill, intAssign, false};
+RegClassInfo integerClass = {"vr", 8, 0xEF, {}, nullptr, intBuildGraph, intSpill, intAssign, false,
+                              intRemoveDeadStores, 0x07};
 
 void GenRegAll_IntSetup() {
     bool ebp = StackFrame_EBPAllocatable();
@@ -1390,6 +1468,12 @@ double spillMetric(const ColourGraph &graph, const std::vector<uint32_t> &degree
 bool AssignRegs(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_t> &stack,
                 const std::vector<uint32_t> &degree, std::vector<uint16_t> &victims) {
     auto metric = [&](uint16_t r) { return spillMetric(graph, degree, r); };
+    // The colours given so far, and the stretches that hold each.
+    uint32_t used = 0;
+    bool spread = copts.parallelize_registers && !graph.start.empty();
+    std::vector<std::multiset<uint32_t>> startsOf(spread ? cls.physRegCount : 0), endsOf(startsOf.size());
+    std::vector<uint16_t> order;
+    std::vector<int32_t> priority(cls.physRegCount);
     while (!stack.empty()) {
         uint16_t r = stack.back();
         stack.pop_back();
@@ -1397,15 +1481,44 @@ bool AssignRegs(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_
         for (uint16_t n : graph.neighbours[r])
             if (graph.colour[n] < cls.physRegCount)
                 taken |= 1u << graph.colour[n];
+        for (uint16_t p : cls.allocOrder) {
+            int32_t &rank = priority[p];
+            rank = 999;
+            if (spread) {
+                // The nearest stretch of the colour that ends before this
+                // one starts, and the nearest that starts after it ends: a
+                // neighbour holding it already keeps it out.
+                auto before = endsOf[p].lower_bound(graph.start[r]);
+                if (before != endsOf[p].begin())
+                    rank = std::min<int32_t>(rank, int32_t(graph.start[r] - *std::prev(before)));
+                auto after = startsOf[p].upper_bound(graph.end[r]);
+                if (after != startsOf[p].end())
+                    rank = std::min<int32_t>(rank, int32_t(*after - graph.end[r]));
+            }
+            if (!((used | cls.scratch) >> p & 1))
+                rank = 0;
+            if (graph.sought[r] >> p & 1)
+                rank += 3;
+            if (graph.shunned[r] >> p & 1)
+                rank = -1;
+            if (p == graph.favored[r])
+                rank = 10000;
+        }
+        // Equal ranks keep the class's order.
+        order = cls.allocOrder;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint16_t a, uint16_t b) { return priority[a] > priority[b]; });
         uint16_t choice = kNoReg;
-        uint16_t favored = graph.favored[r];
-        if (favored < cls.physRegCount && ((cls.allocatable & ~taken) >> favored & 1))
-            choice = favored;
-        for (uint16_t p : cls.allocOrder)
+        for (uint16_t p : order)
             if (choice == kNoReg && !(taken & (1u << p)))
                 choice = p;
         if (choice != kNoReg) {
             graph.colour[r] = choice;
+            used |= 1u << choice;
+            if (spread) {
+                startsOf[choice].insert(graph.start[r]);
+                endsOf[choice].insert(graph.end[r]);
+            }
             continue;
         }
         if (!graph.lastResort[r]) {
@@ -1496,12 +1609,18 @@ void ColourGraph::resize(size_t count) {
     cost.assign(count, 0);
     span.assign(count, 0);
     lastResort.assign(count, 0);
+    start.clear();
+    end.clear();
+    sought.assign(count, 0);
+    shunned.assign(count, 0);
     colour.assign(count, kNoReg);
 }
 
 void GenRegAll_ColorRegs() {
     RegClassInfo &cls = *RegAll_CurrentClass;
     cls.allocated = false;
+    if (copts.opt_dead_assignments && cls.removeDeadStores)
+        cls.removeDeadStores();
     if (cls.markStackUsage)
         cls.markStackUsage();
     for (;;) {

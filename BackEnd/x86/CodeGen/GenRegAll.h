@@ -74,6 +74,13 @@ struct ColourGraph {
     // Registers that cannot be spilled (their value is already a spill's):
     // one that finds no colour takes a spillable neighbour's instead.
     std::vector<uint8_t> lastResort;
+    // Where its stretch begins and ends (empty: the class keeps no order of
+    // positions): with `parallelize_registers` a colour whose last holder
+    // ended just before, or whose next one starts just after, is taken
+    // after the others.
+    std::vector<uint32_t> start, end;
+    std::vector<uint32_t> sought;   // physical registers ranked above their like
+    std::vector<uint32_t> shunned;  // physical registers taken only when no other is free
     std::vector<uint16_t> colour;  // the result (kNoReg: none)
     void resize(size_t count);
 };
@@ -95,6 +102,14 @@ struct RegClassInfo {
     // Takes the colours of the last round.
     void (*assign)(const ColourGraph &graph);
     bool allocated;  // false: colouring gave up and the class allocates otherwise
+    // Run once before the first round with `opt_dead_assignments` (null:
+    // the class keeps every definition): the instructions whose only effect
+    // is a value no instruction reads become NOOPs.
+    void (*removeDeadStores)() = nullptr;
+    // The physical registers the function may change without saving: one
+    // outside them that no register of this round has taken yet ranks below
+    // those already taken, so that few need a save.
+    uint32_t scratch = 0xFFFFFFFFu;
 };
 extern RegClassInfo *RegAll_CurrentClass;
 // What a mention weighs in a spill's cost, by the loops that hold it.

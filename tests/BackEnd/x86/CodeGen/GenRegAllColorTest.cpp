@@ -8,6 +8,7 @@
 
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
+#include "FrontEnd/C/CCompiler.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ struct Node {
     uint64_t cost = 10;
     uint16_t favored = kNoReg;
     bool lastResort = false;
+    uint32_t start = 0, end = 0;  // its stretch, when the script keeps positions
+    uint32_t sought = 0, shunned = 0;
 };
 
 // What the test class is given and what it saw.
@@ -25,6 +28,7 @@ struct Script {
     std::vector<std::pair<uint16_t, uint16_t>> edges;
     bool tooLarge = false;
     bool recolourAfterSpill = false;  // spilled registers leave the next round
+    bool positions = false;           // the graph carries the stretches' ends
     int rounds = 0;
     bool marked = false;
     std::vector<uint16_t> spilled;
@@ -36,6 +40,10 @@ bool build(ColourGraph &graph) {
     if (script.tooLarge)
         return false;
     graph.resize(32);
+    if (script.positions) {
+        graph.start.assign(32, 0);
+        graph.end.assign(32, 0);
+    }
     for (const Node &n : script.nodes) {
         bool gone = false;
         for (uint16_t s : script.spilled)
@@ -49,6 +57,12 @@ bool build(ColourGraph &graph) {
         graph.span[n.reg] = 4;
         graph.favored[n.reg] = n.favored;
         graph.lastResort[n.reg] = n.lastResort;
+        graph.sought[n.reg] = n.sought;
+        graph.shunned[n.reg] = n.shunned;
+        if (script.positions) {
+            graph.start[n.reg] = n.start;
+            graph.end[n.reg] = n.end;
+        }
     }
     for (auto [a, b] : script.edges) {
         graph.neighbours[a].push_back(b);
@@ -77,10 +91,16 @@ std::vector<std::pair<uint16_t, uint16_t>> clique(std::vector<uint16_t> regs) {
 class GenRegAllColorTest : public ::testing::Test {
 protected:
     void SetUp() override { script = Script{}; }
-    void TearDown() override { RegAll_CurrentClass = nullptr; }
-    // A class of `count` physical registers tried in `order`.
-    RegClassInfo Colour(uint32_t count, std::vector<uint16_t> order, void (*marker)() = nullptr) {
-        RegClassInfo cls = {"test", count, (1u << count) - 1, std::move(order), marker, build, spill, assign, false};
+    void TearDown() override {
+        RegAll_CurrentClass = nullptr;
+        copts.parallelize_registers = 0;
+    }
+    // A class of `count` physical registers tried in `order`, those in
+    // `scratch` free to change without a save.
+    RegClassInfo Colour(uint32_t count, std::vector<uint16_t> order, void (*marker)() = nullptr,
+                        uint32_t scratch = 0xFFFFFFFFu) {
+        RegClassInfo cls = {"test", count, (1u << count) - 1, std::move(order), marker, build, spill, assign, false,
+                            nullptr, scratch};
         RegAll_CurrentClass = &cls;
         GenRegAll_ColorRegs();
         RegAll_CurrentClass = nullptr;
@@ -133,6 +153,28 @@ TEST_F(GenRegAllColorTest, ACliqueOneLargerThanTheColoursSpillsItsCheapest) {
     }
 }
 
+TEST_F(GenRegAllColorTest, ASpillCandidateStillTakesAColourLeftFreeOverItsStretch) {
+    // A ring of four in two colours: no register has fewer neighbours than
+    // colours, so one is taken off as a spill candidate, yet opposite
+    // registers share a colour and none goes to memory.
+    script.nodes = {{8}, {9}, {10}, {11}};
+    script.edges = {{8, 9}, {9, 10}, {10, 11}, {11, 8}};
+    RegClassInfo cls = Colour(2, {0, 1});
+    EXPECT_TRUE(cls.allocated);
+    EXPECT_TRUE(script.spilled.empty());
+    for (uint16_t r = 8; r < 12; ++r)
+        EXPECT_LT(script.colour[r], 2) << r;
+    EXPECT_TRUE(Distinct(script.edges));
+    // Of two candidates in a clique one too large, the one coloured last
+    // finds the colour the other's spill leaves: only one goes to memory.
+    script = Script{};
+    script.nodes = {{8, 0, 5}, {9, 0, 5}, {10, 0, 50}};
+    script.edges = clique({8, 9, 10});
+    Colour(2, {0, 1});
+    EXPECT_EQ(script.spilled.size(), 1u);
+    EXPECT_TRUE(Distinct(script.edges));
+}
+
 TEST_F(GenRegAllColorTest, ColoursFollowTheClassOrderTheBlockedMasksAndTheFavouredRegister) {
     // 8 - 9 - 10 in a chain; 9 may not take 0 or 1.
     script.nodes = {{8}, {9, 0x3}, {10, 0, 10, 3}};
@@ -150,6 +192,52 @@ TEST_F(GenRegAllColorTest, ColoursFollowTheClassOrderTheBlockedMasksAndTheFavour
     EXPECT_EQ(script.colour[8], 7);
     EXPECT_EQ(script.colour[9], 6);
     EXPECT_EQ(script.colour[10], 5);
+}
+
+TEST_F(GenRegAllColorTest, ColoursRankByTheirCostToTheFunction) {
+    // 8 is coloured first (the first node on a tie), 9 after it; the two
+    // do not meet. Registers 0 and 1 are free to change without a save.
+    struct Case {
+        const char *name;
+        Node first, second;
+        bool parallelize;
+        uint16_t firstColour, secondColour;
+    } cases[] = {
+        {"a register already saved comes before one not yet used", {8, 0x7}, {9, 0x3}, false, 3, 3},
+        {"a register not saved comes first", {8}, {9}, false, 0, 0},
+        {"a sought register outranks the other unused ones", {8, 0x3, 10, kNoReg, false, 0, 0, 0x8}, {9, 0x3}, false,
+         3, 3},
+        {"a shunned register is taken last", {8, 0, 10, kNoReg, false, 0, 0, 0, 0x1}, {9, 0x1}, false, 1, 1},
+        {"a shunned register ranks below one not yet saved", {8, 0x2, 10, kNoReg, false, 0, 0, 0, 0x1}, {9}, false, 2,
+         0},
+        {"a shunned register is still taken when no other is free", {8, 0xE, 10, kNoReg, false, 0, 0, 0, 0x1},
+         {9}, false, 0, 0},
+        {"parallelized: a colour whose holder ended just before is taken after another",
+         {8, 0, 10, kNoReg, false, 0, 3}, {9, 0, 10, kNoReg, false, 4, 6}, true, 0, 1},
+        {"parallelized: a colour whose holder starts just after is taken after another",
+         {8, 0, 10, kNoReg, false, 10, 12}, {9, 0, 10, kNoReg, false, 0, 8}, true, 0, 1},
+        {"parallelized: no other register free", {8, 0, 10, kNoReg, false, 0, 3}, {9, 0xE, 10, kNoReg, false, 4, 6},
+         true, 0, 0},
+        {"parallelized, stretches far apart", {8, 0, 10, kNoReg, false, 0, 3}, {9, 0, 10, kNoReg, false, 2000, 2001},
+         true, 0, 0},
+        {"a favoured register before a saved one", {8, 0x3}, {9, 0x3, 10, 3}, false, 2, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        script = Script{};
+        script.nodes = {c.first, c.second};
+        script.positions = c.parallelize;
+        copts.parallelize_registers = c.parallelize;
+        Colour(4, {0, 1, 2, 3}, nullptr, 0x3);
+        EXPECT_EQ(script.colour[8], c.firstColour);
+        EXPECT_EQ(script.colour[9], c.secondColour);
+    }
+    // Without the stretches' ends the option changes nothing (the x87 class).
+    script = Script{};
+    script.nodes = {{8}, {9}};
+    copts.parallelize_registers = 1;
+    Colour(2, {0, 1});
+    EXPECT_EQ(script.colour[9], 0);
 }
 
 TEST_F(GenRegAllColorTest, ARegisterThatCannotBeSpilledTakesAColourFromANeighbour) {
