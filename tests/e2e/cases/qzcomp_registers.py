@@ -2,7 +2,7 @@ import os
 import re
 import subprocess
 
-from e2e import LLD_LINK, QZLINK, Case, Exact, runtime_link, wine_prefix
+from e2e import LLD_LINK, QZLINK, Case, Contains, Exact, runtime_link, wine_prefix
 
 # Where optimized code keeps locals: in registers when nothing needs their
 # address, in the frame when something does, read back from the disassembly.
@@ -732,4 +732,10 @@ CASES += [
          argv=["qzcomp", "-c", "-msgstyle", "gcc", "-O2", "-gccext", "on", "-inst", "sse", "t.c", "-o", "t.obj"],
          files={"t.c": DOUBLE_IN_XMM.encode()}, status=1,
          stderr=Exact("t.c:2: illegal register class for 'double'\n\nErrors caused tool to abort.\n"), check=no_object),
+    # Loading an argument where it is first read is not built: the pragma
+    # fails once an argument lives in a register rather than being dropped.
+    Case(name="late argument loading is not implemented once an argument is in a register",
+         argv=["sh", "-c", "qzcomp -c -O0 t.c -o t0.obj && qzcomp -c -msgstyle gcc -O2 t.c -o t.obj"],
+         files={"t.c": b"#pragma late_argument_loading on\nint f(int a, int b) { int s = 0; while (b--) s += a; return s; }\n"},
+         status=1, stderr=Contains("late argument loading is not implemented"), check=no_object),
 ]
