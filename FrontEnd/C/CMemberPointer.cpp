@@ -286,6 +286,9 @@ MemberFunctionType *CMemPtr_MakeMethodType(FunctionType *type, ClassType *tclass
 
 Type *CMemPtr_WithoutHiddenParams(Type *pointed)
 {
+    // A data member's type has no parameters to drop (and no function's fields).
+    if (!pointed || pointed->kind != TK_FUNC)
+        return pointed;
     auto *ft = static_cast<FunctionType *>(pointed);
     if (!(ft->flags & FUNC_FLAGS_MEMBER_POINTER) || !ft->args || CDecl_IsListMarker(ft->args) ||
         !ft->args->next || CDecl_IsListMarker(ft->args->next))
