@@ -267,6 +267,11 @@ protected:
         NameTable_Init();  // the split-off parts' temporaries take unique names
         CFunc_Locals = nullptr;
     }
+    // The temporaries' list lives in the pools the base frees.
+    void TearDown() override {
+        CFunc_ClearStatementState();
+        IroDelinearizeSpentTest::TearDown();
+    }
     static inline std::vector<uint16_t> given;
     static int Hook(ENode *, uint16_t *order) {
         std::copy(given.begin(), given.end(), order);
