@@ -212,7 +212,7 @@ bool CTemplFunc_MatchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, TemplMatc
         return CTemplFunc_MatchFuncTypes(static_cast<FunctionType *>(p), static_cast<FunctionType *>(a), b);
     case TK_MEMBERPOINTER: {
         // `T C::*`: the member's type and the class, each a pattern.
-        // A parameter standing for a member function's type takes it as
+        // A parameter that binds a member function's type takes it as
         // the member declares it, without the hidden parameters.
         auto *x = static_cast<MemberPointerType *>(p), *y = static_cast<MemberPointerType *>(a);
         Type *member = x->ty1->kind == TK_TEMPLDEP ? CMemPtr_WithoutHiddenParams(y->ty1) : y->ty1;
