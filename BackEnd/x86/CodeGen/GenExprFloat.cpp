@@ -1,6 +1,7 @@
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 
-#include <cmath>
+#include <bit>
+#include <cstdint>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
@@ -117,11 +118,16 @@ Type *floatTypeOfSize(int8_t size) {
 }
 
 // An exact power of two: its reciprocal is exact too.
+// Read from the bits, so the compiler needs no math library.
 bool isPowerOfTwo(double c) {
-    if (c == 0 || !std::isfinite(c))
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(c);
+    std::uint64_t biased = (bits >> 52) & 0x7ff;
+    std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
+    if (biased == 0x7ff)
         return false;
-    int exponent;
-    return std::fabs(std::frexp(c, &exponent)) == 0.5;
+    if (biased == 0)
+        return fraction != 0 && (fraction & (fraction - 1)) == 0;
+    return fraction == 0;
 }
 
 }  // namespace
