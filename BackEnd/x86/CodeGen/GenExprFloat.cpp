@@ -204,15 +204,18 @@ void GenExpr_GenFloatArith(ENode *e, Oper *result) {
     int8_t size = CodeGen_FloatSizeCode(e->rtype);
     // Division by a power of two is multiplication by its exact reciprocal;
     // any other reciprocal rounds, so 5.0 / 3.0 stays a division. The tree
-    // itself is left as it is.
+    // itself is left as it is. The reciprocal of a power below the type's
+    // least normal exponent overflows, so such a division stays one too.
     ENode reciprocal;
     if (kind == EDIV && right->type == EFLOATCONST && isPowerOfTwo(right->floatval)) {
         double one = CMach_CalcFloatConvertFromInt(e->rtype, CInt64_FromLongLong(1));
         double r = CMach_CalcFloatDiadic(e->rtype, one, '/', right->floatval);
-        reciprocal = *right;
-        reciprocal.floatval = r;
-        right = &reciprocal;
-        kind = EMUL;
+        if (isPowerOfTwo(r)) {
+            reciprocal = *right;
+            reciprocal.floatval = r;
+            right = &reciprocal;
+            kind = EMUL;
+        }
     }
     if (rightFirst && left->type == EFLOATCONST && (kind == EMUL || kind == EMULV || kind == EADD || kind == EADDV)) {
         std::swap(left, right);
