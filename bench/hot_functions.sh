@@ -6,7 +6,8 @@
 # code run by every compile but spread over the whole text made most of an
 # empty compile's resident size. A name the list holds that the code no
 # longer has is skipped by the link; a function missing from the list only
-# lands with the rest.
+# lands with the rest, and costs a 64 KB run of its own: a day's changes had
+# left 89 functions lvm.c's compile runs outside the list, 1.1 MB of its peak.
 #   bench/hot_functions.sh [BUILD_DIR]     (default: build; writes the list)
 set -euo pipefail
 cd "$(dirname "$0")/.."

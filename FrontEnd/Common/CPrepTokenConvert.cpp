@@ -14,7 +14,8 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
-#include <cmath>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <algorithm>
 #include <string>
@@ -174,7 +175,10 @@ void HexFloat(const LexToken* token, Token* out, const char* p)
             lexer_error(token, 55);
             out->floating = 0.0;
         } else {
-            out->floating = std::ldexp(double(mantissa), int(exponent));
+            // A normal double holding the mantissa exactly: its bits are
+            // written directly (the compiler needs no math library).
+            std::uint64_t fraction = (mantissa << (52 - top)) & ((std::uint64_t(1) << 52) - 1);
+            out->floating = std::bit_cast<double>((std::uint64_t(biased) << 52) | fraction);
         }
         if (lost && copts.extended_errorcheck)
             lexer_warning(token, 351);

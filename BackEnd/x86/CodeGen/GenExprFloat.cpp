@@ -1,6 +1,7 @@
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 
-#include <cmath>
+#include <bit>
+#include <cstdint>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
@@ -117,11 +118,16 @@ Type *floatTypeOfSize(int8_t size) {
 }
 
 // An exact power of two: its reciprocal is exact too.
+// Read from the bits, so the compiler needs no math library.
 bool isPowerOfTwo(double c) {
-    if (c == 0 || !std::isfinite(c))
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(c);
+    std::uint64_t biased = (bits >> 52) & 0x7ff;
+    std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
+    if (biased == 0x7ff)
         return false;
-    int exponent;
-    return std::fabs(std::frexp(c, &exponent)) == 0.5;
+    if (biased == 0)
+        return fraction != 0 && (fraction & (fraction - 1)) == 0;
+    return fraction == 0;
 }
 
 }  // namespace
@@ -198,15 +204,18 @@ void GenExpr_GenFloatArith(ENode *e, Oper *result) {
     int8_t size = CodeGen_FloatSizeCode(e->rtype);
     // Division by a power of two is multiplication by its exact reciprocal;
     // any other reciprocal rounds, so 5.0 / 3.0 stays a division. The tree
-    // itself is left as it is.
+    // itself is left as it is. The reciprocal of a power below the type's
+    // least normal exponent overflows, so such a division stays one too.
     ENode reciprocal;
     if (kind == EDIV && right->type == EFLOATCONST && isPowerOfTwo(right->floatval)) {
         double one = CMach_CalcFloatConvertFromInt(e->rtype, CInt64_FromLongLong(1));
         double r = CMach_CalcFloatDiadic(e->rtype, one, '/', right->floatval);
-        reciprocal = *right;
-        reciprocal.floatval = r;
-        right = &reciprocal;
-        kind = EMUL;
+        if (isPowerOfTwo(r)) {
+            reciprocal = *right;
+            reciprocal.floatval = r;
+            right = &reciprocal;
+            kind = EMUL;
+        }
     }
     if (rightFirst && left->type == EFLOATCONST && (kind == EMUL || kind == EMULV || kind == EADD || kind == EADDV)) {
         std::swap(left, right);

@@ -220,6 +220,15 @@ TEST_F(TokenConvertTest, FloatingValuesAndTypes)
         {"0x0.0p0", {}, 0.0, 16, ""},
         {"0x1p4f", {}, 16.0, 14, ""},
         {"0x1p99999", {}, 0.0, 16, "E55"},
+        // The range of normal doubles, whatever the digits' placing.
+        {"0x1p-1022", {}, 0x1p-1022, 16, ""},
+        {"0x0.8p-1021", {}, 0x1p-1022, 16, ""},
+        {"0x1p-1023", {}, 0.0, 16, "E55"},
+        {"0x1.fffffffffffffp1023", {}, 0x1.fffffffffffffp1023, 16, ""},
+        {"0x1p1024", {}, 0.0, 16, "E55"},
+        {"0x1.0000000000001p0", {}, 0x1.0000000000001p0, 16, ""},
+        {"0x10p-4", {}, 1.0, 16, ""},
+        {"0xabc.defp3", {}, 0xabc.defp3, 16, ""},
         {"0x123456789abcdef1p0", ext, double(0x123456789abcde00ull), 16, "W351"},
         // No exponent digits: reported, not silently 0.
         {"0x1p", {}, 0.0, 16, "E344"},

@@ -1,5 +1,6 @@
 // The float pseudo-operations the floating generators emit, the x87 code
 // the stack pass makes of them, and the pooled constants in the object.
+#include <limits>
 #include <string>
 
 #include "BackEnd/x86/CodeGen/ConstPool.h"
@@ -42,10 +43,15 @@ protected:
     }
 };
 
-// x / c is a product only where 1/c is exact.
+// x / c is a product only where 1/c is exact: a power of two whose
+// reciprocal is no infinity (a subnormal power's may be, or may be exact).
 TEST_F(GenExprFloatTest, DivisionByAConstantBecomesAProductOnlyForPowersOfTwo) {
+    const double infinity = std::numeric_limits<double>::infinity();
     const struct { double c; bool product; } cases[] = {
-        {4.0, true}, {0.5, true}, {-2.0, true}, {3.0, false}, {5.0, false}, {10.0, false}, {0.0, false}};
+        {4.0, true}, {0.5, true}, {-2.0, true}, {3.0, false}, {5.0, false}, {10.0, false}, {0.0, false},
+        {0x1p1023, true}, {0x1p-1022, true}, {0x1p-1023, true}, {-0x1p-1023, true},
+        {0x1p-1024, false}, {0x1p-1074, false}, {0x1.8p-1074 * 2, false}, {0x1.8p-1030, false},
+        {infinity, false}, {-infinity, false}};
     for (auto &k : cases) {
         SCOPED_TRACE(k.c);
         ResetInsts();
