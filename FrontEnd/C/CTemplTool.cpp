@@ -512,6 +512,20 @@ bool isReferenceType(const Type *t)
     return t && t->kind == TK_POINTER && (static_cast<const PointerType *>(t)->qual & Q_REFERENCE);
 }
 
+// A candidate's signature that its arguments make into a type no
+// declaration could name: no candidate, and `int` stands in.
+Type *illegalSignature(TemplSubstContext *ctx)
+{
+    ctx->failed = true;
+    return &stsignedint;
+}
+
+// What no array holds: references, functions and void.
+bool noElement(const Type *t)
+{
+    return isReferenceType(t) || t->kind == TK_FUNC || t->kind == TK_VOID;
+}
+
 }  // namespace
 
 FunctionParam *CTemplTool_SubstParamList(FunctionParam *params, bool *changed, TemplSubstContext *ctx)
@@ -524,6 +538,9 @@ FunctionParam *CTemplTool_SubstParamList(FunctionParam *params, bool *changed, T
         copy->next = nullptr;
         copy->type = CTemplTool_SubstType(p->type, &copy->qual, ctx);
         *changed |= copy->type != p->type;
+        // `T` made void is a parameter of type void, not an empty list.
+        if (ctx->signature && copy->type != p->type && copy->type->kind == TK_VOID)
+            copy->type = illegalSignature(ctx);
         *tail = copy;
         tail = &copy->next;
     }
@@ -537,6 +554,8 @@ FunctionType *substFuncType(FunctionType *f, TemplSubstContext *ctx)
 {
     uint32_t rq = f->resultQual;
     Type *result = CTemplTool_SubstType(f->result, &rq, ctx);
+    if (ctx->signature && (result->kind == TK_ARRAY || result->kind == TK_FUNC))
+        result = illegalSignature(ctx);
     bool changed = result != f->result;
     FunctionParam *head = CTemplTool_SubstParamList(f->args, &changed, ctx);
     if (!changed)
@@ -562,7 +581,7 @@ Type *substMember(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
     if (CTemplTool_IsDependentType(qualifier))
         return CTemplTool_DependentMember(qualifier, name);
     auto unknown = [&]() -> Type * {
-        if (!ctx->complete)
+        if (!ctx->complete && !ctx->signature)
             return d;
         ctx->failed = true;
         if (!ctx->tentative)
@@ -596,6 +615,8 @@ Type *substDependentArray(TemplDepType *d, uint32_t *qual, TemplSubstContext *ct
     auto *oldElement = static_cast<Type *>(d->first);
     auto *oldBound = static_cast<ENode *>(d->second);
     Type *element = CTemplTool_SubstType(oldElement, qual, ctx);
+    if (ctx->signature && noElement(element))
+        element = illegalSignature(ctx);
     ENode *bound = CTemplTool_SubstExpr(oldBound, ctx);
     if (CTemplTool_IsDependentType(element) || CTemplTool_IsDependentExpr(bound)) {
         if (element == oldElement && bound == oldBound)
@@ -701,6 +722,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
             return type;
         if ((p->qual & Q_REFERENCE) && isReferenceType(target))
             return CTemplTool_CheckRefToRef(target);
+        if (ctx->signature && ((p->qual & Q_REFERENCE) ? target->kind == TK_VOID : isReferenceType(target)))
+            return illegalSignature(ctx);
         // The argument's cv-qualifiers sit on what the pointer points to.
         PointerType *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
         *copy = *p;
@@ -713,6 +736,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
         Type *element = CTemplTool_SubstType(a->element, qual, ctx);
         if (element == a->element)
             return type;
+        if (ctx->signature && noElement(element))
+            return illegalSignature(ctx);
         if (element->size == 0)
             CDecl_CompleteType(element);
         ArrayType *copy = CDecl_NewArrayType(element, element->size * a->count);
@@ -728,6 +753,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
         Type *owner = CTemplTool_SubstType(m->ty2, nullptr, ctx);
         if (member == m->ty1 && owner == m->ty2)
             return type;
+        if (ctx->signature && owner && owner->kind != TK_CLASS && !CTemplTool_IsDependentType(owner))
+            return illegalSignature(ctx);
         // `T C::*` with T a function type: a function reached through a
         // member pointer takes the hidden parameters.
         if (member && member->kind == TK_FUNC &&
@@ -747,6 +774,16 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
     default:
         return type;
     }
+}
+
+bool CTemplTool_SignatureTakes(Type *type, TemplArg *args)
+{
+    TemplSubstContext ctx{{args}};
+    ctx.tentative = true;
+    ctx.signature = true;
+    uint32_t qual = 0;
+    CTemplTool_SubstType(type, &qual, &ctx);
+    return !ctx.failed;
 }
 
 Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual)
