@@ -526,6 +526,15 @@ bool noElement(const Type *t)
     return isReferenceType(t) || t->kind == TK_FUNC || t->kind == TK_VOID;
 }
 
+// An expression a signature's check may substitute: a parameter or a
+// type's size. Anything else (a string, a call) would make objects and
+// instances the declaration's reading has not made, so the check leaves
+// it dependent.
+bool checkableExpr(const ENode *e)
+{
+    return e->type == ETEMPLDEP && (e->subkind == 0 || (e->subkind == 1 && !(e->payloadWord & 0x100)));
+}
+
 }  // namespace
 
 FunctionParam *CTemplTool_SubstParamList(FunctionParam *params, bool *changed, TemplSubstContext *ctx)
@@ -617,6 +626,8 @@ Type *substDependentArray(TemplDepType *d, uint32_t *qual, TemplSubstContext *ct
     Type *element = CTemplTool_SubstType(oldElement, qual, ctx);
     if (ctx->signature && noElement(element))
         element = illegalSignature(ctx);
+    if (ctx->signature && !checkableExpr(oldBound))
+        return d;
     ENode *bound = CTemplTool_SubstExpr(oldBound, ctx);
     if (CTemplTool_IsDependentType(element) || CTemplTool_IsDependentExpr(bound)) {
         if (element == oldElement && bound == oldBound)
@@ -659,7 +670,7 @@ TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx)
         copy->next = nullptr;
         if (a->kind != TEMPL_PARAM_NONTYPE)
             copy->type = CTemplTool_SubstType(a->type, &copy->qual, ctx);
-        else if (CTemplTool_IsDependentExpr(a->expr))
+        else if (CTemplTool_IsDependentExpr(a->expr) && (!ctx->signature || checkableExpr(a->expr)))
             copy->expr = nonTypeArgForm(CTemplTool_SubstExpr(a->expr, ctx));
         changed |= copy->type != a->type || copy->expr != a->expr;
         *tail = copy;

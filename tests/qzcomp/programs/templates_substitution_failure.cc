@@ -41,6 +41,8 @@ template <class T, int N> int an(long) { return 2; }
 // An array of a negative bound.
 template <int N> int neg(char (*)[N]) { return 1; }
 template <int N> int neg(long) { return 2; }
+template <int N> int nd(int (*)[N] = 0) { return 1; }
+template <int N> int nd() { return 2; }
 // Functions returning an array or a function.
 template <class T> int fa(T (*)()) { return 1; }
 template <class T> int fa(long) { return 2; }
@@ -79,7 +81,8 @@ int main()
     printf("array of references: %d %d %d\n", ar<int &>(0), ap<int &>(0), an<int &, 2>(0));
     printf("array of functions: %d %d\n", ar<F>(0), an<F, 2>(0));
     printf("array of void: %d %d\n", ar<void>(0), an<void, 2>(0));
-    printf("array of a negative bound: %d %d\n", neg<-1>(0), neg<2>((char (*)[2])0));
+    printf("array of a negative bound: %d %d %d %d\n", neg<-1>(0), neg<2>((char (*)[2])0), nd<-1>(),
+           nd<2>((int (*)[2])0));
     printf("function returning an array: %d %d\n", fa<A2>(0), fp<A2>(0));
     printf("function returning a function: %d %d\n", fa<F>(0), fp<F>(0));
     printf("function returning an int: %d %d\n", fa<int>(&fn), fp<int>(&fn));
