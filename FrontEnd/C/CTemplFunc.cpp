@@ -523,7 +523,7 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
         uint32_t q = templType->resultQual;
         ft->result = CTemplTool_SubstDefaultType(templType->result, args, &q);
         ft->resultQual = q;
-        if (CTemplTool_IsDependentType(ft->result))
+        if (CTemplTool_IsDependentType(ft->result) || !CTemplTool_SignatureTakes(templType, args))
             return nullptr;
         info.type = ft;
         info.qual = r->function->qual;
@@ -564,6 +564,11 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
         leave();
     }
     if (!info.type || info.type->kind != TK_FUNC)
+        return nullptr;
+    // The reading mends what no declaration may name (`T*` of a reference
+    // is read as a pointer to int) where the template's own type shows it:
+    // such arguments make no instance.
+    if (!CTemplTool_SignatureTakes(templType, args))
         return nullptr;
     if (r->tclass)
         info.type = CTemplFunc_MethodType(static_cast<FunctionType *>(info.type), r->tclass, r->isStatic);

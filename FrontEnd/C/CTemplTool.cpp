@@ -512,6 +512,29 @@ bool isReferenceType(const Type *t)
     return t && t->kind == TK_POINTER && (static_cast<const PointerType *>(t)->qual & Q_REFERENCE);
 }
 
+// A candidate's signature that its arguments make into a type no
+// declaration could name: no candidate, and `int` stands in.
+Type *illegalSignature(TemplSubstContext *ctx)
+{
+    ctx->failed = true;
+    return &stsignedint;
+}
+
+// What no array holds: references, functions and void.
+bool noElement(const Type *t)
+{
+    return isReferenceType(t) || t->kind == TK_FUNC || t->kind == TK_VOID;
+}
+
+// An expression a signature's check may substitute: a parameter or a
+// type's size. Anything else (a string, a call) would make objects and
+// instances the declaration's reading has not made, so the check leaves
+// it dependent.
+bool checkableExpr(const ENode *e)
+{
+    return e->type == ETEMPLDEP && (e->subkind == 0 || (e->subkind == 1 && !(e->payloadWord & 0x100)));
+}
+
 }  // namespace
 
 FunctionParam *CTemplTool_SubstParamList(FunctionParam *params, bool *changed, TemplSubstContext *ctx)
@@ -524,6 +547,9 @@ FunctionParam *CTemplTool_SubstParamList(FunctionParam *params, bool *changed, T
         copy->next = nullptr;
         copy->type = CTemplTool_SubstType(p->type, &copy->qual, ctx);
         *changed |= copy->type != p->type;
+        // `T` made void is a parameter of type void, not an empty list.
+        if (ctx->signature && copy->type != p->type && copy->type->kind == TK_VOID)
+            copy->type = illegalSignature(ctx);
         *tail = copy;
         tail = &copy->next;
     }
@@ -537,6 +563,8 @@ FunctionType *substFuncType(FunctionType *f, TemplSubstContext *ctx)
 {
     uint32_t rq = f->resultQual;
     Type *result = CTemplTool_SubstType(f->result, &rq, ctx);
+    if (ctx->signature && (result->kind == TK_ARRAY || result->kind == TK_FUNC))
+        result = illegalSignature(ctx);
     bool changed = result != f->result;
     FunctionParam *head = CTemplTool_SubstParamList(f->args, &changed, ctx);
     if (!changed)
@@ -562,7 +590,7 @@ Type *substMember(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
     if (CTemplTool_IsDependentType(qualifier))
         return CTemplTool_DependentMember(qualifier, name);
     auto unknown = [&]() -> Type * {
-        if (!ctx->complete)
+        if (!ctx->complete && !ctx->signature)
             return d;
         ctx->failed = true;
         if (!ctx->tentative)
@@ -596,6 +624,10 @@ Type *substDependentArray(TemplDepType *d, uint32_t *qual, TemplSubstContext *ct
     auto *oldElement = static_cast<Type *>(d->first);
     auto *oldBound = static_cast<ENode *>(d->second);
     Type *element = CTemplTool_SubstType(oldElement, qual, ctx);
+    if (ctx->signature && noElement(element))
+        element = illegalSignature(ctx);
+    if (ctx->signature && !checkableExpr(oldBound))
+        return d;
     ENode *bound = CTemplTool_SubstExpr(oldBound, ctx);
     if (CTemplTool_IsDependentType(element) || CTemplTool_IsDependentExpr(bound)) {
         if (element == oldElement && bound == oldBound)
@@ -638,7 +670,7 @@ TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx)
         copy->next = nullptr;
         if (a->kind != TEMPL_PARAM_NONTYPE)
             copy->type = CTemplTool_SubstType(a->type, &copy->qual, ctx);
-        else if (CTemplTool_IsDependentExpr(a->expr))
+        else if (CTemplTool_IsDependentExpr(a->expr) && (!ctx->signature || checkableExpr(a->expr)))
             copy->expr = nonTypeArgForm(CTemplTool_SubstExpr(a->expr, ctx));
         changed |= copy->type != a->type || copy->expr != a->expr;
         *tail = copy;
@@ -701,6 +733,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
             return type;
         if ((p->qual & Q_REFERENCE) && isReferenceType(target))
             return CTemplTool_CheckRefToRef(target);
+        if (ctx->signature && ((p->qual & Q_REFERENCE) ? target->kind == TK_VOID : isReferenceType(target)))
+            return illegalSignature(ctx);
         // The argument's cv-qualifiers sit on what the pointer points to.
         PointerType *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
         *copy = *p;
@@ -713,6 +747,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
         Type *element = CTemplTool_SubstType(a->element, qual, ctx);
         if (element == a->element)
             return type;
+        if (ctx->signature && noElement(element))
+            return illegalSignature(ctx);
         if (element->size == 0)
             CDecl_CompleteType(element);
         ArrayType *copy = CDecl_NewArrayType(element, element->size * a->count);
@@ -728,6 +764,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
         Type *owner = CTemplTool_SubstType(m->ty2, nullptr, ctx);
         if (member == m->ty1 && owner == m->ty2)
             return type;
+        if (ctx->signature && owner && owner->kind != TK_CLASS && !CTemplTool_IsDependentType(owner))
+            return illegalSignature(ctx);
         // `T C::*` with T a function type: a function reached through a
         // member pointer takes the hidden parameters.
         if (member && member->kind == TK_FUNC &&
@@ -747,6 +785,16 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
     default:
         return type;
     }
+}
+
+bool CTemplTool_SignatureTakes(Type *type, TemplArg *args)
+{
+    TemplSubstContext ctx{{args}};
+    ctx.tentative = true;
+    ctx.signature = true;
+    uint32_t qual = 0;
+    CTemplTool_SubstType(type, &qual, &ctx);
+    return !ctx.failed;
 }
 
 Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual)

@@ -213,12 +213,22 @@ struct TemplSubstContext {
     // default argument or body), or null: its template's data members
     // stand for the instance's.
     ClassType *instance = nullptr;
+    // A candidate's own signature: a type no declaration could name (a
+    // pointer to a reference, an array of functions, a function returning
+    // an array, a member of what is no class...) fails the substitution,
+    // so the arguments make no candidate. A body's types are never read
+    // this way: there a reference collapses and the reader reports.
+    bool signature = false;
 };
 // The type with the bound arguments put in for the parameters it names:
 // parameters, pointers, references, arrays, functions, member pointers and
 // class-template ids (an id whose arguments are all known names the
 // instance). `qual` gains a type argument's cv-qualifiers.
 Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx);
+// Whether the function template's type `type` takes the arguments `args`:
+// nothing of it becomes a type no declaration could name. Nothing is
+// reported.
+bool CTemplTool_SignatureTakes(Type *type, TemplArg *args);
 // A dependent type with the bound arguments put in: a parameter, a member
 // of a dependent qualifier, an array of dependent bound, a class-template
 // id; the type itself when nothing changes.

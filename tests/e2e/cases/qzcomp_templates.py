@@ -865,3 +865,21 @@ CASES += [
              "struct B : A { private: using A::F; };\nint g() { return B::F(3); }\n", 3, "(", USING_PRIVATE + "'A::F<...>(__T0)'",
              nth=2),
 ]
+
+# Explicit arguments that make the only template's own type one no
+# declaration names (a pointer to a reference, an array of references, a
+# function returning an array) leave no candidate: the call matches nothing
+# and the address converts to nothing, on both roads.
+CASES += [
+    *[reported(what + road, "template <class T> int g(" + pattern + ");\nint u() { return g<" + arg + ">(0); }\n",
+               2, ")", "function call 'g(int)' does not match\n'g<...>(" + shown + ")'", nth=2, args=args)
+      for what, pattern, arg, shown in (
+          ("a pointer to a reference", "T *", "int &", "__T0 *"),
+          ("an array of references", "T (*)[3]", "int &", "__T0 (*)[3]"),
+          ("a function returning an array", "T (*)()", "int[2]", "__T0 (*)()"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    *[reported("the address of a template whose type holds a pointer to a reference" + road,
+               "template <class T> int g(T *);\nint (*u)(int *) = &g<int &>;\n", 2, ";",
+               "illegal implicit conversion from 'int (*)(__T0 *)' to\n'int (*)(int *)'", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+]
