@@ -3,6 +3,7 @@
 // allocation finds its incoming value first needed, and not at all where
 // nothing reads that value.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
@@ -17,10 +18,10 @@ namespace {
 
 enum : uint16_t { EAX, ECX, EDX, EBX, ESP_, EBP_, ESI, EDI };
 
-class GenRegAllArgumentTest : public CodeGenTest {
+class GenRegAllArgumentTest : public CodeGenMessagesTest {
 protected:
     void SetUp() override {
-        CodeGenTest::SetUp();
+        CodeGenMessagesTest::SetUp();
         Fresh();
     }
     void TearDown() override {
@@ -28,7 +29,7 @@ protected:
         StackFrame_Reset();
         CFunc_Arguments = nullptr;
         CodeGen_CurrentLoopDepth = 0;
-        CodeGenTest::TearDown();
+        CodeGenMessagesTest::TearDown();
     }
     void Fresh() {
         ResetInsts();
@@ -340,6 +341,42 @@ TEST_F(GenRegAllArgumentTest, APairsHalvesAreLoadedTogether) {
     ASSERT_NE(highLoad, nullptr);
     EXPECT_EQ(low->prev, entry_);
     EXPECT_EQ(highLoad->prev, low);
+}
+
+// An argument without the back end's record, or the high half of one that
+// is no pair, stops with an internal error naming the step.
+TEST_F(GenRegAllArgumentTest, MissingRecordsAreInternalErrors) {
+    struct Row {
+        const char *name;
+        std::function<void(Object *)> run;
+        const char *function;
+    };
+    const Row rows[] = {
+        {"placing the loads", [](Object *) { FindFirstArgumentRead(false); }, "FindFirstArgumentRead"},
+        {"finding a load point", [](Object *o) { FindFirstVRRead(RegAll_GetVariableRegister(o), o); },
+         "FindFirstVRRead"},
+        {"making a load", [](Object *o) { RegAll_LoadArgumentIntoRegister(nullptr, o, true, true); },
+         "RegAll_LoadArgumentIntoRegister"},
+        {"the high half of a single register",
+         [](Object *o) {
+             uint16_t opcode;
+             Oper source, destination;
+             int8_t size;
+             GetArgumentLocations(o, true, true, true, &opcode, &source, &destination, &size);
+         },
+         "GetArgumentLocations"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        Object *a = Arguments({"a"})[0];
+        Mov(R(EAX), Arg(a));
+        Ret();
+        if (std::string(row.function) != "GetArgumentLocations")
+            a->alias = nullptr;
+        EXPECT_THROW(row.run(a), CErrorRecovery);
+        EXPECT_TRUE(LastReportNames(row.function, 1)) << (Reports().empty() ? "" : Reports().back().text);
+    }
 }
 
 }  // namespace
