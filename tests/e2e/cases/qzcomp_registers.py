@@ -845,3 +845,20 @@ CASES += [
              args=("-O1",)),
     late_program_case(),
 ]
+
+
+# A naked function's code is its own assembler's: the compiler loads none of
+# its parameters into registers that code may expect untouched.
+def loads_no_parameter(name):
+    def check(text):
+        lines = [t for _, t in function_lines(text, name)]
+        if not lines or any(re.search(r"\b\d+\(%e[bs]p\)", t) for t in lines):
+            return f"{name} loads a parameter\n{text}"
+        return None
+    return check
+
+
+NAKED = '__declspec(naked) int f(register int a) { __asm { mov eax, 1 } __asm ret }\n'
+CASES += [compiled(f"a naked function loads none of its parameters at {level}" + (" with late loading" if extra else ""),
+                   NAKED, loads_no_parameter("_f"), args=(level,) + extra)
+          for level in ("-O0", "-O2") for extra in ((), ("-flag", "late_argument_loading"))]
