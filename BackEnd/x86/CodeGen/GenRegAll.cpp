@@ -1911,11 +1911,14 @@ bool GetArgumentLocations(Object *argument, bool highHalf, bool useVirtualNumber
 }
 
 void RegAll_LoadArgumentIntoRegister(Inst *before, Object *argument, bool useVirtualNumbers, bool atEntry) {
+    // The entry loads also serve functions whose parameters were made
+    // without the front end's record (the generator's own tests); past the
+    // allocation every argument has one.
     VarInfo *info = CodeGen_GetVarInfo(argument);
-    if (!info)
+    if (!info && !atEntry)
         internal("RegAll_LoadArgumentIntoRegister", 1);
     // floating arguments are the x87 class's (FPRegAll_MoveArguments)
-    int halves = info->locationFlags & VARINFO_REGISTER_PAIR ? 2 : 1;
+    int halves = info && (info->locationFlags & VARINFO_REGISTER_PAIR) ? 2 : 1;
     for (int half = 0; half < halves; ++half) {
         uint16_t opcode;
         Oper source, destination;

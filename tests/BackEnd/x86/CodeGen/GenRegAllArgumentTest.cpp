@@ -355,7 +355,8 @@ TEST_F(GenRegAllArgumentTest, MissingRecordsAreInternalErrors) {
         {"placing the loads", [](Object *) { FindFirstArgumentRead(false); }, "FindFirstArgumentRead"},
         {"finding a load point", [](Object *o) { FindFirstVRRead(RegAll_GetVariableRegister(o), o); },
          "FindFirstVRRead"},
-        {"making a load", [](Object *o) { RegAll_LoadArgumentIntoRegister(nullptr, o, true, true); },
+        {"making a load after the allocation",
+         [](Object *o) { RegAll_LoadArgumentIntoRegister(nullptr, o, true, false); },
          "RegAll_LoadArgumentIntoRegister"},
         {"the high half of a single register",
          [](Object *o) {
