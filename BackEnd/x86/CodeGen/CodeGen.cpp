@@ -638,13 +638,11 @@ void CodeGen_Generator(FunctionBody *body) {
                                  IRO_WeightsAreLoopDepths);
         FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
-        // before any statement reads them.
-        for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
-            // Loading each one where it is first read instead is not built.
-            if (copts.late_argument_loading && RegAll_GetVariableRegister(a->object) != kNoReg)
-                CodeGen_NotImplemented("late argument loading");
-            RegAll_LoadArgumentIntoRegister(a->object);
-        }
+        // before any statement reads them, or with `late_argument_loading`
+        // where the integer allocation finds each first needed.
+        RegAll_MarkArgumentEntry(function->qual & Q_ASM);
+        if (!copts.late_argument_loading)
+            FindFirstArgumentRead(true);
         CodeGen_GenStatements(statements, function);
         Oper exitLabel = Oper_Label(0);
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));

@@ -26,6 +26,8 @@
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/SmallBitVector.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/MSExc.h"
+#include "BackEnd/x86/CodeGen/MSExcSEH.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/Switch.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
@@ -33,6 +35,11 @@
 uint32_t RegAll_GlobalRegisterVars[4];
 
 namespace {
+
+[[noreturn]] void internal(const char *function, int line) {
+    MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", function, line);
+    throw RegAll_FunctionAbandoned{};
+}
 
 bool isScalarKind(const Type *t) { return t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER; }
 
@@ -497,16 +504,6 @@ void RegAll_AssignVarVirtRegs(bool floatVariables, Statement *statements, bool w
     }
     varRegEnd = RegAll_NextVirtRegNumber[0];
     varRegsClosed = true;
-}
-
-void RegAll_LoadArgumentIntoRegister(Object *argument) {
-    uint16_t r = RegAll_GetVariableRegister(argument);
-    if (r == kNoReg)
-        return;
-    Oper dest, src;
-    RegClassOp(&dest, OmReg, argument, r, kNoReg);
-    src = StackFrame_LocalOperand(argument);
-    AppendInst(NewInst(OP_MOV, kNoCC, &dest, &src, nullptr, SZ_DWORD, SZ_NONE));
 }
 
 uint16_t RegAll_NewVirtReg(int regClass) {
@@ -1275,6 +1272,16 @@ bool coalesceCopies(const std::vector<Inst *> &list, std::vector<Interval> &inte
 // allocation each takes its representative's register.
 std::map<uint16_t, uint16_t> mergedRegs;
 
+// Argument loads. A load made for the function's start goes after the entry
+// code (the stores of register parameters), marked as it was generated.
+Inst *argumentEntry = nullptr;
+bool nakedFunction = false;
+// The loads wait for the integer allocation (`late_argument_loading`).
+bool lateArguments = false;
+// The stretches of the allocation that has just chosen the integer
+// registers, for the loads placed after it (null otherwise).
+const std::vector<Interval> *chosenIntervals = nullptr;
+
 // The integer class's rounds: the list and the stretches the colouring's
 // callbacks work on, set by RegAll_AllocateIntegerRegs for its run.
 std::vector<Inst *> *intList = nullptr;
@@ -1638,10 +1645,321 @@ void GenRegAll_ColorRegs() {
     }
 }
 
+namespace {
+
+// The function's integer register of a variable, without numbering one.
+uint16_t variableRegisterOf(Object *variable) {
+    auto it = variableRegs.find(variable);
+    return it == variableRegs.end() ? kNoReg : it->second;
+}
+
+// The register a coalesced one went to.
+uint16_t representativeOf(uint16_t reg) {
+    for (auto it = mergedRegs.find(reg); it != mergedRegs.end(); it = mergedRegs.find(reg))
+        reg = it->second;
+    return reg;
+}
+
+// The instruction after the entry code: a load at the function's start goes
+// before it.
+Inst *functionStart() {
+    if (!argumentEntry)
+        return InstList.first;
+    for (Inst *i = InstList.first; i; i = i->next)
+        if (i == argumentEntry) {
+            if (!i->next)
+                internal("FindFirstVRRead", 2);
+            return i->next;
+        }
+    internal("FindFirstVRRead", 3);
+}
+
+// The flow graph has no edges into the code the unwinder enters (handlers,
+// cleanups, filters), so where such code first reads an argument cannot be
+// told.
+bool unwinderEntersCode() {
+    if (MSExc_FunctionActive() || MSExc_SEH_FunctionActive())
+        return true;
+    for (Inst *i = InstList.first; i; i = i->next)
+        if (i->excState)
+            return true;
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next)
+        if (b->flags & BEF_EXCEPTION_TARGET)
+            return true;
+    return false;
+}
+
+// The blocks on a cycle of the flow graph, by block number (Tarjan's
+// strongly connected components, walked without recursion): a load in one
+// would run again over a value the function has changed since.
+std::vector<uint8_t> blocksOnCycles() {
+    uint32_t count = 0;
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next)
+        count = std::max(count, b->number + 1);
+    std::vector<uint32_t> index(count, 0), low(count, 0);
+    std::vector<uint8_t> onStack(count, 0), cyclic(count, 0);
+    std::vector<BEFNode *> stack;
+    std::vector<std::pair<BEFNode *, uint32_t>> walk;  // block, next successor
+    uint32_t visited = 0;
+    auto enter = [&](BEFNode *b) {
+        index[b->number] = low[b->number] = ++visited;
+        stack.push_back(b);
+        onStack[b->number] = 1;
+        walk.emplace_back(b, 0);
+    };
+    for (BEFNode *root = BEF_FirstNode; root; root = root->next) {
+        if (index[root->number])
+            continue;
+        enter(root);
+        while (!walk.empty()) {
+            BEFNode *b = walk.back().first;
+            if (walk.back().second < b->succCount) {
+                BEFNode *s = b->succs[walk.back().second++];
+                if (s == b)
+                    cyclic[b->number] = 1;
+                if (!index[s->number])
+                    enter(s);
+                else if (onStack[s->number])
+                    low[b->number] = std::min(low[b->number], index[s->number]);
+                continue;
+            }
+            walk.pop_back();
+            if (!walk.empty()) {
+                uint32_t &parent = low[walk.back().first->number];
+                parent = std::min(parent, low[b->number]);
+            }
+            if (low[b->number] != index[b->number])
+                continue;
+            size_t top = stack.size();
+            while (stack[top - 1] != b)
+                --top;
+            bool several = stack.size() - top + 1 > 1;
+            for (size_t k = top - 1; k < stack.size(); ++k) {
+                onStack[stack[k]->number] = 0;
+                if (several)
+                    cyclic[stack[k]->number] = 1;
+            }
+            stack.resize(top - 1);
+        }
+    }
+    return cyclic;
+}
+
+}  // namespace
+
+void RegAll_MarkArgumentEntry(bool naked) {
+    argumentEntry = InstList.current ? InstList.current : InstList.last;
+    nakedFunction = naked;
+    lateArguments = copts.late_argument_loading && !naked;
+}
+
+void FindFirstArgumentRead(bool atEntry) {
+    if (nakedFunction)
+        return;
+    if (atEntry) {
+        for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+            // without optimization a `register` parameter is numbered here
+            RegAll_GetVariableRegister(a->object);
+            RegAll_LoadArgumentIntoRegister(nullptr, a->object, true, true);
+        }
+        return;
+    }
+    if (BEF_EdgesStale())
+        BEF_RefreshFlowgraph();
+    // Every load point is found on the list as the allocation left it.
+    std::vector<std::pair<Inst *, Object *>> loads;
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+        VarInfo *info = CodeGen_GetVarInfo(a->object);
+        if (!info)
+            internal("FindFirstArgumentRead", 1);
+        uint16_t reg = variableRegisterOf(a->object);
+        if (reg == kNoReg)
+            continue;
+        Inst *at = FindFirstVRRead(reg, a->object);
+        // the two halves of a pair are loaded together
+        if (info->locationFlags & VARINFO_REGISTER_PAIR) {
+            Inst *high = FindFirstVRRead(info->highVirtualReg, a->object);
+            at = at || high ? functionStart() : nullptr;
+        }
+        if (at)
+            loads.emplace_back(at, a->object);
+    }
+    for (auto [at, argument] : loads)
+        RegAll_LoadArgumentIntoRegister(at, argument, true, false);
+}
+
+Inst *FindFirstVRRead(uint16_t reg, Object *argument) {
+    if (!CodeGen_GetVarInfo(argument))
+        internal("FindFirstVRRead", 1);
+    if (reg < 8 || reg == kNoReg)
+        return nullptr;
+    reg = representativeOf(reg);
+    Inst *first = nullptr;
+    size_t count = 0;
+    for (Inst *i = InstList.first; i; i = i->next, ++count) {
+        OperandRegs regs;
+        noteRegs(i, regs);
+        if (!first && std::find(regs.begin(), regs.end(), reg) != regs.end())
+            first = i;
+    }
+    if (!first)
+        return nullptr;
+    Inst *start = functionStart();
+    // instruction numbers are 16 bits: no lifetime for a longer list
+    if (count >= 0xFFF0)
+        return start;
+    if (BEF_EdgesStale())
+        BEF_RefreshFlowgraph();
+    SmallBitVector *live = nullptr;
+    BEF_ComputeLifetimes(&live, reg, uint16_t(reg + 1), true);
+    std::vector<Inst *> byNumber(InstList.nextNumber, nullptr);
+    for (Inst *i = InstList.first; i; i = i->next)
+        byNumber[i->number] = i;
+    // The blocks that dominate every place the register is live from its
+    // first mention on are those above the nearest block that dominates
+    // them all, in the dominator tree; none when no one block does (places
+    // reached from two entries), and nothing to load when no place is
+    // reached at all.
+    BEFNode *common = nullptr, *last = nullptr;
+    bool reached = false;
+    for (uint32_t w = 0; w < live->wordCount; ++w)
+        for (uint32_t bits = live->words[w]; bits; bits &= bits - 1) {
+            uint32_t number = (live->firstWord + w) * 32 + uint32_t(__builtin_ctz(bits));
+            if (number < first->number || number >= byNumber.size() || !byNumber[number])
+                continue;
+            BEFNode *b = byNumber[number]->node;
+            if (!b || b == last || !b->domEnter)
+                continue;
+            last = b;
+            if (!reached) {
+                reached = true;
+                common = b;
+                continue;
+            }
+            while (common && !BEF_Dominates(common, b))
+                common = common->idom;
+        }
+    SmallBitVector_Delete(&live);
+    if (!reached)
+        return nullptr;
+    std::vector<uint8_t> cyclic = blocksOnCycles();
+    auto inLoop = [&](const Inst *i) { return i->loopDepth != 0 || (i->node && cyclic[i->node->number]); };
+    // Where it is first named, when that block dominates the rest; the load
+    // goes right before it, in its block (before the labels it would be
+    // passed by every jump to them).
+    Inst *candidate = common && first->node == common && !inLoop(first) ? first : nullptr;
+    if (!candidate) {
+        // The latest start of a dominating block on no cycle, past its labels.
+        Inst *best = start;
+        for (BEFNode *b = common; b; b = b->idom)
+            if (b->first && !cyclic[b->number] && b->first->number > best->number)
+                best = b->first;
+        candidate = best;
+        if (best != start) {
+            while (candidate && (candidate->opcode == OP_LABEL || candidate->opcode == OP_ALIGN))
+                candidate = candidate->next;
+            if (!candidate || inLoop(candidate))
+                candidate = start;
+        }
+    }
+    // A load at the start goes behind the entry code, into the entry block.
+    BEFNode *block = candidate == start && argumentEntry ? argumentEntry->node : candidate->node;
+    if (!block || !block->liveIn[0] || !block->defined[0])
+        return start;
+    // Not live into the block: every way from there writes the register
+    // before reading it, and as the block dominates every read, the
+    // incoming value is read nowhere (the register may hold another value
+    // there, which a load would overwrite).
+    if (!SmallBitVector_TestBit(reg, block->liveIn[0]))
+        return nullptr;
+    return candidate;
+}
+
+bool GetArgumentLocations(Object *argument, bool highHalf, bool useVirtualNumbers, bool atEntry, uint16_t *opcode,
+                          Oper *source, Oper *destination, int8_t *size) {
+    VarInfo *info = CodeGen_GetVarInfo(argument);
+    bool pair = info && (info->locationFlags & VARINFO_REGISTER_PAIR);
+    if (highHalf && !pair)
+        internal("GetArgumentLocations", 1);
+    // every integer argument a register holds is four bytes, or two halves
+    *size = SZ_DWORD;
+    *source = StackFrame_LocalOperand(argument, highHalf ? 4 : 0);
+    // The slot holds the value whether the function loads it at its start
+    // or where it is needed.
+    *opcode = OP_MOV;
+    *destination = *source;
+    uint16_t reg = highHalf ? info->highVirtualReg : variableRegisterOf(argument);
+    if (reg == kNoReg)
+        return false;
+    uint16_t physical = reg;
+    if (!atEntry) {
+        // A register named nowhere any more went to memory: the argument's
+        // slot is its home.
+        reg = representativeOf(reg);
+        physical = reg;
+        if (reg >= 8 && chosenIntervals) {
+            const Interval *iv = reg < chosenIntervals->size() ? &(*chosenIntervals)[reg] : nullptr;
+            if (!iv || iv->physical >= 8 || iv->start == UINT32_MAX)
+                return false;
+            physical = iv->physical;
+        }
+    }
+    if (!useVirtualNumbers && physical >= 8)
+        internal("GetArgumentLocations", 2);
+    RegClassOp(destination, OmReg, argument, useVirtualNumbers ? reg : physical, kNoReg);
+    return !Oper_SameCore(source, destination);
+}
+
+void RegAll_LoadArgumentIntoRegister(Inst *before, Object *argument, bool useVirtualNumbers, bool atEntry) {
+    // The entry loads also serve functions whose parameters were made
+    // without the front end's record (the generator's own tests); past the
+    // allocation every argument has one.
+    VarInfo *info = CodeGen_GetVarInfo(argument);
+    if (!info && !atEntry)
+        internal("RegAll_LoadArgumentIntoRegister", 1);
+    // floating arguments are the x87 class's (FPRegAll_MoveArguments)
+    int halves = info && (info->locationFlags & VARINFO_REGISTER_PAIR) ? 2 : 1;
+    for (int half = 0; half < halves; ++half) {
+        uint16_t opcode;
+        Oper source, destination;
+        int8_t size;
+        if (!GetArgumentLocations(argument, half == 1, useVirtualNumbers, atEntry, &opcode, &source, &destination,
+                                  &size))
+            continue;
+        Inst *load = NewInst(opcode, kNoCC, &destination, &source, nullptr, size, SZ_NONE);
+        if (before)
+            InsInstBefore(before, load);
+        else
+            AppendInst(load);
+    }
+}
+
 void RegAll_AllocateIntegerRegs() {
     std::vector<Inst *> list;
     std::vector<Interval> intervals;
     RegAll_UsedNonVolatile = 0;
+    bool late = lateArguments;
+    lateArguments = false;
+    if (late && unwinderEntersCode()) {
+        // The arguments are loaded where the function begins, before the
+        // registers are chosen, as without the option.
+        Inst *start = functionStart();
+        for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+            RegAll_LoadArgumentIntoRegister(start, a->object, true, true);
+        late = false;
+    }
+    if (late) {
+        // An argument whose register goes to memory lives in its own slot,
+        // where its incoming value already is: it needs no load.
+        for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+            uint16_t reg = variableRegisterOf(a->object);
+            if (reg != kNoReg)
+                spillHomes.emplace(reg, StackFrame_LocalOperand(a->object));
+            VarInfo *info = CodeGen_GetVarInfo(a->object);
+            if (reg != kNoReg && info && (info->locationFlags & VARINFO_REGISTER_PAIR))
+                spillHomes.emplace(info->highVirtualReg, StackFrame_LocalOperand(a->object, 4));
+        }
+    }
     RegAll_NoteOperandSizes();
     mergedRegs.clear();
     bool colouring = copts.register_coloring && optimizing();
@@ -1662,6 +1980,16 @@ void RegAll_AllocateIntegerRegs() {
                 break;
             spillToHomes(std::move(spills));
         }
+    if (late) {
+        // The registers are chosen and the spill code is in: each argument
+        // is loaded where its value is first needed.
+        chosenIntervals = &intervals;
+        FindFirstArgumentRead(false);
+        chosenIntervals = nullptr;
+        list.clear();
+        for (Inst *i = InstList.first; i; i = i->next)
+            list.push_back(i);
+    }
     uint32_t count = RegAll_NextVirtRegNumber[0];
     for (auto [merged, into] : mergedRegs) {
         // A representative may itself have been merged in a later round.
@@ -1774,6 +2102,10 @@ void RegAll_ResetVirtRegs() {
     spillTemps.clear();
     spillInserted.clear();
     mergedRegs.clear();
+    argumentEntry = nullptr;
+    nakedFunction = false;
+    lateArguments = false;
+    chosenIntervals = nullptr;
     intList = nullptr;
     intIntervals = nullptr;
     RegAll_CurrentClass = nullptr;

@@ -162,4 +162,38 @@ void RegAll_AddFloatVariableRegister(Object *variable, uint16_t reg);
 // function ends with it empty (or holding only the result, with
 // `resultOnStack`). Functions with inline assembler are not judged here.
 bool FPRegAll_CheckStack(bool resultOnStack);
-void RegAll_LoadArgumentIntoRegister(Object *argument);
+
+// Arguments held in integer registers come from their frame slots (a
+// register parameter is stored there first). Without
+// `late_argument_loading` every one is loaded where the function begins;
+// with it the integer allocation places each load where the value is
+// first needed, once the registers are chosen and before its spill code,
+// and an argument whose incoming value nothing reads is not loaded.
+//
+// Marks the end of the entry code generated so far: a load at the
+// function's start goes after it, behind the stores of register
+// parameters. `naked`: a function of inline assembler alone, whose
+// arguments nothing loads.
+void RegAll_MarkArgumentEntry(bool naked);
+// Places the loads of all arguments: at the insertion point with
+// `atEntry` (the entry code being generated), otherwise where
+// FindFirstVRRead says, after the integer registers were chosen.
+void FindFirstArgumentRead(bool atEntry);
+// The instruction before which the argument's register `reg` must be
+// loaded, null when the incoming value is never read. The load goes where
+// the register is first named when that block dominates every place the
+// register is live from there on and lies on no cycle of the flow graph;
+// otherwise at the start of the latest such block that dominates them
+// all; otherwise where the function begins.
+struct Inst;
+Inst *FindFirstVRRead(uint16_t reg, Object *argument);
+// Builds and inserts the load(s) of one argument before `before` (null:
+// at the insertion point); nothing when it lives in memory or its register
+// went there.
+void RegAll_LoadArgumentIntoRegister(Inst *before, Object *argument, bool useVirtualNumbers, bool atEntry);
+// Where the argument (its high half of a register pair with `highHalf`)
+// comes from and goes to, with the move and its size code; false when the
+// two are one place. Past allocation (not `atEntry`) a register whose value
+// went to memory lives in the argument's own slot.
+bool GetArgumentLocations(Object *argument, bool highHalf, bool useVirtualNumbers, bool atEntry, uint16_t *opcode,
+                          Oper *source, Oper *destination, int8_t *size);

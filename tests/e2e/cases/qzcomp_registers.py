@@ -732,10 +732,133 @@ CASES += [
          argv=["qzcomp", "-c", "-msgstyle", "gcc", "-O2", "-gccext", "on", "-inst", "sse", "t.c", "-o", "t.obj"],
          files={"t.c": DOUBLE_IN_XMM.encode()}, status=1,
          stderr=Exact("t.c:2: illegal register class for 'double'\n\nErrors caused tool to abort.\n"), check=no_object),
-    # Loading an argument where it is first read is not built: the pragma
-    # fails once an argument lives in a register rather than being dropped.
-    Case(name="late argument loading is not implemented once an argument is in a register",
-         argv=["sh", "-c", "qzcomp -c -O0 t.c -o t0.obj && qzcomp -c -msgstyle gcc -O2 t.c -o t.obj"],
-         files={"t.c": b"#pragma late_argument_loading on\nint f(int a, int b) { int s = 0; while (b--) s += a; return s; }\n"},
-         status=1, stderr=Contains("late argument loading is not implemented"), check=no_object),
 ]
+
+
+# Late argument loading: each argument held in a register is loaded from its
+# slot where its incoming value is first needed rather than where the
+# function begins, and not at all when nothing reads that value.
+LATE = """int g(int);
+int over(int a, int b) { a = b * 3; return a + g(b); }
+int inloop(int a, int n) { int s = 0; while (n--) s += a; return s; }
+int branch(int a, int c) { if (c > 10) return 0; if (c > 5) return a; return a + g(c); }
+int direct(int a, int c) { if (c) return g(0); return a * 3 + g(a); }
+int both(int a, int c) { if (c) a = g(1); else a = g(2); return a; }
+"""
+
+
+def frame_reads(lines):
+    """The instructions that read an argument's slot above the stack pointer."""
+    return [t for t in lines if re.search(r"\b\d+\(%esp\)", t) and not t.startswith(("leal", "pushl", "calll"))]
+
+
+def before_first_branch(lines):
+    for k, t in enumerate(lines):
+        if re.match(r"j(?!mp)\w+\s", t):
+            return lines[:k]
+    return lines
+
+
+def late_loads(expect_late):
+    def check(text):
+        lines = {name: [t for _, t in function_lines(text, name)]
+                 for name in ("_over", "_inloop", "_branch", "_direct", "_both")}
+        problems = []
+        # overwritten before it is read, or written on every way before a
+        # read: the incoming value is never loaded
+        for name in ("_over", "_both"):
+            want = 1 if expect_late else 2
+            if len(frame_reads(lines[name])) != want:
+                problems.append(f"{name} reads {len(frame_reads(lines[name]))} slots, not {want}")
+        # first read inside a loop: loaded before it, where the function begins
+        body = loop_body(function_lines(text, "_inloop"))
+        if body is None or frame_reads(body) or len(frame_reads(lines["_inloop"])) != 2:
+            problems.append("_inloop's argument is not loaded before its loop")
+        # first read past a test that returns early: the load comes after it
+        for name in ("_branch", "_direct"):
+            early = len(frame_reads(before_first_branch(lines[name])))
+            if early != (1 if expect_late else 2) or len(frame_reads(lines[name])) != 2:
+                problems.append(f"{name} loads {early} arguments before its first test")
+        return "; ".join(problems) + "\n" + text if problems else None
+    return check
+
+
+# Each function of the program at every level, with the option, prints what
+# clang's build prints: loads placed past tests, before loops and cycles, in
+# a spilled argument's own slot, and none for values nobody reads.
+LATE_PROGRAM = r"""int printf(const char *, ...);
+int g(int v) { return v * 7 + 1; }
+int over(int a, int b) { a = b * 3; return a + g(b); }
+int inloop(int a, int n) { int s = 0; while (n--) s += a; return s; }
+int branch(int a, int c) { if (c > 10) return 0; if (c > 5) return a; return a + g(c); }
+int direct(int a, int c) { if (c) return g(0); return a * 3 + g(a); }
+int both(int a, int c) { if (c) a = g(1); else a = g(2); return a; }
+int cycle(int a, int n) { int s = 0; again: s += a; a = a * 3 + 1; if (--n > 0) goto again; return s; }
+int late_in_loop(int a, int n) { int s = 0, i; for (i = 0; i < n; ++i) if (i == 3) s += a; else s += i; return s; }
+int pressure(int a, int b, int c, int d, int e, int f, int h, int k) {
+  int s = 0, i;
+  if (a < 0) return -1;
+  for (i = 0; i < 3; ++i) s += (a * i) ^ (b + i) ^ (c - i) ^ (d * 3) ^ (e + h) ^ (f - k) ^ g(i);
+  return s + a + b + c + d + e + f + h + k;
+}
+int select(int a, int b, int c) { return c ? a : b; }
+int main(void) {
+  int i;
+  for (i = 0; i < 12; i += 5)
+    printf("%d %d %d %d %d %d %d %d %d\n", over(i, i + 1), inloop(i, i + 2), branch(i * 2, i), direct(i, i & 1),
+           both(i, i & 2), cycle(i, i + 1), late_in_loop(i, i + 4), pressure(i, 2, 3, 4, 5, 6, 7, 8), select(i, 9, i & 4));
+  printf("%d\n", pressure(-1, 0, 0, 0, 0, 0, 0, 0));
+  return 0;
+}
+"""
+
+
+def late_program_case():
+    script, libs = runtime_link()
+    levels = ("-O1", "-O2", "-O3", "-O4")
+    script += ["clang --target=i686-pc-windows-msvc -O0 -w -c t.c -o c.obj", f"{LLD_LINK} /out:c.exe c.obj {libs}",
+               "wine c.exe | tr -d '\\r' > clang.txt"]
+    for level in levels:
+        script += [f"qzcomp -c {level} -flag late_argument_loading t.c -o t{level}.obj",
+                   f"{QZLINK} -o t{level}.exe t{level}.obj {libs}", f"wine t{level}.exe | tr -d '\\r' > qz{level}.txt"]
+
+    def check(work, proc):
+        if proc.returncode != 0:
+            return None  # the status check reports it
+        theirs = open(os.path.join(work, "clang.txt")).read()
+        for level in levels:
+            ours = open(os.path.join(work, f"qz{level}.txt")).read()
+            if ours != theirs or not theirs:
+                return f"at {level} qz printed {ours!r}, clang's build {theirs!r}"
+        return None
+
+    return Case(name="with late argument loading every level prints what clang's build prints",
+                argv=["sh", "-c", " && ".join(script)], files={"t.c": LATE_PROGRAM.encode()},
+                env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"}, status=0, check=check, timeout=300)
+
+
+CASES += [
+    compiled("with late argument loading an argument is loaded where its value is first needed at -O2",
+             "#pragma late_argument_loading on\n" + LATE, late_loads(True)),
+    compiled("and at -O1", LATE, late_loads(True), args=("-O1", "-flag", "late_argument_loading")),
+    compiled("without it every argument is loaded where the function begins", LATE, late_loads(False),
+             args=("-O1",)),
+    late_program_case(),
+]
+
+
+# A naked function's code is its own assembler's: the compiler loads none of
+# its parameters into registers that code may expect untouched.
+def loads_no_parameter(name):
+    def check(text):
+        lines = [t for _, t in function_lines(text, name)]
+        if not lines or any(re.search(r"\b\d+\(%e[bs]p\)", t) for t in lines):
+            return f"{name} loads a parameter\n{text}"
+        return None
+    return check
+
+
+NAKED = '__declspec(naked) int f(register int a) { __asm { mov eax, 1 } __asm ret }\n'
+CASES += [compiled(f"a naked function loads none of its parameters at {level}" + (" with late loading" if extra else ""),
+                   NAKED, loads_no_parameter("_f"), args=(level,) + extra)
+          for level in ("-O0", "-O2") for extra in ((), ("-flag", "late_argument_loading"))]
