@@ -636,16 +636,25 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.sse && !copts.k63d,
                                  statements,
                                  IRO_WeightsAreLoopDepths);
-        FunctionCall_StoreRegisterParameters(fs.type);
+        // A naked function's code is all the program's own: no register
+        // parameter is stored, no prologue or epilogue made, the x87 stack
+        // left as its assembler leaves it.
+        bool naked = function->qual & Q_ASM;
+        if (!naked)
+            FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
         // before any statement reads them, or with `late_argument_loading`
         // where the integer allocation finds each first needed.
-        RegAll_MarkArgumentEntry(function->qual & Q_ASM);
+        RegAll_MarkArgumentEntry(naked);
         if (!copts.late_argument_loading)
             FindFirstArgumentRead(true);
         CodeGen_GenStatements(statements, function);
-        Oper exitLabel = Oper_Label(0);
-        AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        if (naked) {
+            AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        } else {
+            Oper exitLabel = Oper_Label(0);
+            AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        }
         MSExc_AddExcHandlingCode();
         // A 3DNow! convention's function keeps its floats on the 3DNow!
         // unit unless SSE2 is there to hold its doubles too.
@@ -661,15 +670,19 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_AllocateMMXRegs();
         FPRegAll_SetReturnMode(fs.returnOp.mode);
         GenRegAll_ColorFPRegs(threeDNowCall);
-        StackFloat_GenInsts();
-        if (function->bodyFlags & 0x01)
-            StackFloat_FixupBadInlineFPAsm();
-        else if (!FPRegAll_CheckStack(fs.returnOp.mode == OmFPReg))
-            internal("FPRegAll_CheckStack", 1);
+        if (naked)
+            FPRegAll_Reset();
+        else {
+            StackFloat_GenInsts();
+            if (function->bodyFlags & 0x01)
+                StackFloat_FixupBadInlineFPAsm();
+            else if (!FPRegAll_CheckStack(fs.returnOp.mode == OmFPReg))
+                internal("FPRegAll_CheckStack", 1);
+        }
         BEF_ComputeFPModes();
         StackFrame_ChooseFrame();
         RegAll_AllocateIntegerRegs();
-        if (function->bodyFlags & 0x01)
+        if ((function->bodyFlags & 0x01) && !naked)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
         // The Microsoft run time comes back to a handler's continuation with
         // EBX, ESI and EDI as its own unwinding left them: the function keeps
@@ -689,7 +702,10 @@ void CodeGen_Generator(FunctionBody *body) {
                 StackFrame_LayoutLocals();
         }
         markProlog();
-        StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
+        if (naked)
+            StackFrame_GenNakedFrame();
+        else
+            StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
         StackFrame_FixupLocalOperands();
         CodeGen_FrameLaidOut = true;
         markEpilog();

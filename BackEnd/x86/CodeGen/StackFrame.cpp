@@ -646,6 +646,16 @@ void saveXMMRegisters() {
 
 }  // namespace
 
+void StackFrame_GenNakedFrame() {
+    if (!frame.decided || frame.exitLabelPlaced)
+        internal("StackFrame_GenNakedFrame", 1);
+    // The program's own code sets up EBP: parameters stay above it and
+    // locals below it, and a `return` reaches the end of the code, which
+    // is the program's too.
+    frame.localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
+    placeExitLabel();
+}
+
 void StackFrame_GenPrologueAndEpilogue(Type *) {
     if (!frame.decided || frame.exitLabelPlaced)
         internal("StackFrame_GenPrologueAndEpilogue", 1);

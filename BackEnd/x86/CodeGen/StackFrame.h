@@ -86,6 +86,9 @@ void StackFrame_RemoveDeadStores();
 // builds the prologue at the start of the list and the epilogue at the exit
 // label at its end.
 void StackFrame_GenPrologueAndEpilogue(Type *resultType);
+// In place of them for a naked function: only the exit label, at the end of
+// the program's code.
+void StackFrame_GenNakedFrame();
 // Before integer register allocation (which must know whether EBX is
 // taken), once per function: chooses the frame. A function whose slots want
 // more than the stack's 4 bytes is aligned at run time, its locals

@@ -862,3 +862,23 @@ NAKED = '__declspec(naked) int f(register int a) { __asm { mov eax, 1 } __asm re
 CASES += [compiled(f"a naked function loads none of its parameters at {level}" + (" with late loading" if extra else ""),
                    NAKED, loads_no_parameter("_f"), args=(level,) + extra)
           for level in ("-O0", "-O2") for extra in ((), ("-flag", "late_argument_loading"))]
+
+
+# ... and no prologue, epilogue or store of a register parameter around it:
+# the function is the program's instructions and nothing else.
+def is_exactly(name, patterns):
+    def check(text):
+        lines = [t for _, t in function_lines(text, name)]
+        if len(lines) != len(patterns) or not all(re.search(p, t) for p, t in zip(patterns, lines)):
+            return f"{name} is not just {patterns}\n{text}"
+        return None
+    return check
+
+
+NAKED_FASTCALL = '__declspec(naked) int __fastcall g(int a, int b) { __asm { lea eax, [ecx+edx] } __asm ret }\n'
+CASES += [compiled(f"a naked function is only its own instructions at {level}", NAKED,
+                   is_exactly("_f", [r"movl\s+\$0x1, %eax|movl\s+\$1, %eax", r"\bretl\b"]), args=(level,))
+          for level in ("-O0", "-O2", "-O4")]
+CASES += [compiled(f"a naked __fastcall function stores none of its register parameters at {level}", NAKED_FASTCALL,
+                   is_exactly("@g@8", [r"leal\s+\(%ecx,%edx\), %eax", r"\bretl\b"]), args=(level,))
+          for level in ("-O0", "-O2")]
