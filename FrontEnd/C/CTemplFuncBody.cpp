@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "FrontEnd/C/CClass.h"
@@ -155,11 +156,15 @@ TemplSubstContext *instanceContext = nullptr;
 
 Type *ownTemplateId();
 
-// `t`, a pointer or reference whose root (through pointers) is the class
-// whose member body is read packed, with that root named as the class's own
-// template-id; null for any other type.
+// `t`, the class whose member body is read packed or a pointer or
+// reference whose root (through pointers) is that class, with the class
+// named as its own template-id; null for any other type. The class by value
+// is then a dependent type, which each instance passes and returns as its
+// own copying rules decide.
 Type *ownRootAsId(Type *t)
 {
+    if (packedClass && t == packedClass)
+        return ownTemplateId();
     if (!packedClass || !t || t->kind != TK_POINTER)
         return nullptr;
     auto *p = static_cast<PointerType *>(t);
@@ -537,11 +542,37 @@ void ownStatics(Statement *first)
         mapStatics(s->expr, own);
 }
 
+// Every place of the body that takes the address of an argument in
+// `byAddress` (one whose class the instance copies for by-value passing,
+// which the template read as a value) takes the address the argument holds.
+void readThroughAddress(ENode *e, const std::unordered_set<Object *> &byAddress, std::unordered_set<ENode *> &made)
+{
+    if (!e || made.count(e))
+        return;
+    if (e->type == EOBJREF && e->object && byAddress.count(e->object)) {
+        ENode *ref = CExpr_NewObjRefNode(e->object, false);
+        made.insert(ref);
+        e->type = EINDIRECT;
+        e->object = nullptr;
+        e->left = ref;
+        made.insert(e);
+        return;
+    }
+    forEachOperand(e, [&](ENode *o) { readThroughAddress(o, byAddress, made); });
+    if (e->type == EOBJACCESS && e->payload)
+        readThroughAddress(static_cast<CallInfo *>(e->payload)->object, byAddress, made);
+    if (e->type == ECTORINIT)
+        for (auto *entry = static_cast<CtorInitializer *>(e->payload); entry; entry = entry->next)
+            for (ENodeList *l = entry->arguments; l; l = l->next)
+                readThroughAddress(l->node, byAddress, made);
+}
+
 // The arguments take the instance's parameter types; a class the ABI
 // copies for by-value passing arrives by address, and a result passed
 // through a hidden pointer gets that argument.
-void setupArguments(Object *function)
+void setupArguments(Object *function, Statement *first)
 {
+    std::unordered_set<Object *> byAddress;
     auto *ft = static_cast<FunctionType *>(function->type);
     NameNode *hiddenName = NameTable_GetName("@temp_ptr@");
     // A constructor of an instance that gained virtual bases through its
@@ -583,9 +614,21 @@ void setupArguments(Object *function)
                 PointerType *ref = CDecl_NewReferenceType(o->type);
                 ref->qual |= 0x200000 | (o->qual & (Q_CONST | Q_VOLATILE));
                 o->type = ref;
+                byAddress.insert(o);
             }
         }
         p = p->next;
+    }
+    if (!byAddress.empty()) {
+        std::unordered_set<ENode *> made;
+        for (Statement *s = first; s; s = s->next) {
+            readThroughAddress(s->expr, byAddress, made);
+            if (s->type == ST_SWITCH && s->switchInfo)
+                for (auto *d = static_cast<DependentCase *>(s->switchInfo->dependentcases); d; d = d->next) {
+                    readThroughAddress(d->lowexpr, byAddress, made);
+                    readThroughAddress(d->highexpr, byAddress, made);
+                }
+        }
     }
     if (ft->result && ft->result->kind != TK_VOID)
         CDecl_CompleteType(ft->result);
@@ -1048,6 +1091,21 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst)
 
 namespace {
 
+// A member function taking or giving a class template's own class (by
+// value, pointer or reference): no body read packed calls it (such calls
+// are left to the tokens), so how its instance passes the class is no
+// matter to them.
+bool takesOrGivesPattern(const Object *o)
+{
+    const auto *ft = static_cast<const FunctionType *>(o->type);
+    if (namesPattern(ft->result))
+        return true;
+    for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
+        if (p->name != this_name_node && namesPattern(p->type))
+            return true;
+    return false;
+}
+
 // The member functions of a dependent type that a member body may call as
 // its instance's take their arguments and give their results as the
 // template's calls were built: not a class the instance copies for
@@ -1055,7 +1113,7 @@ namespace {
 bool calledMembersFit(const Object *templ, const Object *instance)
 {
     return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
-        if (!o->type || o->type->kind != TK_FUNC || !CTemplTool_IsDependentType(o->type))
+        if (!o->type || o->type->kind != TK_FUNC || !CTemplTool_IsDependentType(o->type) || takesOrGivesPattern(o))
             return true;
         for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
             const auto *c = static_cast<const Object *>(m->object);
@@ -1302,11 +1360,12 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
 
 // A parameter or the result naming what the packed road leaves to the
 // tokens; a member's `this` names its class, which the instance's takes, and
-// so do pointers and references to `own`, the class whose member it is.
+// so do `own`, the class whose member it is, and pointers and references to
+// it.
 bool signatureFits(const FunctionType *ft, const ClassType *own = nullptr)
 {
     auto refersToOwn = [own](Type *t) {
-        if (!own || !t || t->kind != TK_POINTER)
+        if (!own || !t)
             return false;
         while (t && t->kind == TK_POINTER)
             t = static_cast<PointerType *>(t)->target;
@@ -1615,8 +1674,9 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     if (body->declarationPos.source)
         CParser_DeclarationPosition = body->declarationPos;
     Statement *first = CInline_UnpackFunctionBody(function, body);
-    setupArguments(function);
+    setupArguments(function, first);
     ownStatics(first);
+    const bool ownResult = instance && ft->result == instance;
 
     // The reader's line stays where the instance was asked for: each line
     // of the body reports as it would read again, once.
@@ -1671,9 +1731,10 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
             break;
         case ST_RETURN:
             // A value the template could not convert: a dependent one, or
-            // any value of a dependent result type.
+            // any value of a dependent result type (the class itself by
+            // value is read as the class named with its parameters).
             if (s->expr && (CTemplTool_IsDependentExpr(s->expr) || !ft->result || s->expr->rtype->kind == TK_VOID ||
-                            !CParser_TypesMatch(s->expr->rtype, ft->result))) {
+                            ownResult || !CParser_TypesMatch(s->expr->rtype, ft->result))) {
                 ENode *value = subst(s->expr, ctx);
                 if (value->rtype->kind == TK_VOID) {
                     // `return g();` of a T that is void: the call, then a
