@@ -807,9 +807,13 @@ bool thisFormsPlaced(const ENode *e)
     if (e->type == EFUNCCALL && e->left && e->left->type == EOBJREF && e->left->object &&
         mappableFunction(e->left->object))
         placed = true;
-    if (placed)
+    // A local's initializer (after `=` or in parentheses): the local is
+    // initialised from the instance's `this` or object as from any value.
+    bool initializes = e->type == ETEMPLDEP && e->subkind == TEMPLDEP_LOCAL_DEFINITION &&
+                       (e->payloadWord == INIT_KIND_EXPR + 1 || e->payloadWord == INIT_KIND_ARGS + 1);
+    if (placed || initializes)
         return !patternThis(e->right) && !patternThis(e->third) && !patternThis(e->fourth) &&
-               (e->type == EFUNCCALL || !e->args) && !e->args2;
+               (e->type == EFUNCCALL || initializes || !e->args) && !e->args2;
     bool any = false;
     forEachOperand(const_cast<ENode *>(e), [&](ENode *o) { any |= patternThis(o); });
     return !any;
