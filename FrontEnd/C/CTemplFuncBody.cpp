@@ -156,6 +156,24 @@ TemplSubstContext *instanceContext = nullptr;
 
 Type *ownTemplateId();
 
+// The class whose member body is read packed, or a class it declares: its
+// name as each instance reads it (`C<T...>`, `C<T...>::Name`), the
+// instance's own; null for any other type.
+Type *ownClassAsId(Type *t)
+{
+    if (!packedClass || !t || t->kind != TK_CLASS)
+        return nullptr;
+    if (t == packedClass)
+        return ownTemplateId();
+    auto *c = static_cast<ClassType *>(t);
+    if (!c->members || c->members->parent != packedClass->members || !c->name)
+        return nullptr;
+    TemplDepType *member = CDecl_NewTemplDepType(1);
+    member->first = ownTemplateId();
+    member->second = c->name;
+    return member;
+}
+
 // `t`, the class whose member body is read packed or a pointer or
 // reference whose root (through pointers) is that class, with the class
 // named as its own template-id; null for any other type. The class by value
@@ -163,12 +181,12 @@ Type *ownTemplateId();
 // own copying rules decide.
 Type *ownRootAsId(Type *t)
 {
-    if (packedClass && t == packedClass)
-        return ownTemplateId();
+    if (Type *own = ownClassAsId(t))
+        return own;
     if (!packedClass || !t || t->kind != TK_POINTER)
         return nullptr;
     auto *p = static_cast<PointerType *>(t);
-    Type *target = p->target == packedClass ? ownTemplateId() : ownRootAsId(p->target);
+    Type *target = ownRootAsId(p->target);
     if (!target)
         return nullptr;
     auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
@@ -602,7 +620,7 @@ void setupArguments(Object *function, Statement *first)
         }
         if (!p || CDecl_IsListMarker(p))
             internal(__LINE__);
-        if (patternClass && o->name == this_name_node)
+        if (patternClass)
             o->type = mapPattern(o->type);
         if (CTemplTool_IsDependentType(o->type)) {
             if (o->datatype != DATA_KIND_LOCAL)
@@ -727,6 +745,8 @@ bool isThisForm(const ENode *e)
            e->object->datatype == DATA_KIND_LOCAL;
 }
 
+bool mappableEnum(const Type *t);
+
 // A function of the class whose member body is read packed, called as its
 // instance's own: its type apart from `this` must be the same in every
 // instance.
@@ -745,10 +765,13 @@ bool mappableFunction(const Object *o)
     const auto *ft = static_cast<const FunctionType *>(o->type);
     if (ft->flags & (FUNC_FLAGS_TEMPLATE | FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_CONVERSION))
         return false;
-    if (namesPattern(ft->result) || namesUnreadMember(ft->result))
+    // The class's enumerations whose values depend on nothing are the
+    // instance's, of the same values.
+    auto fits = [](Type *t) { return mappableEnum(t) || (!namesPattern(t) && !namesUnreadMember(t)); };
+    if (!fits(ft->result))
         return false;
     for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-        if (p->name != this_name_node && (namesPattern(p->type) || namesUnreadMember(p->type)))
+        if (p->name != this_name_node && !fits(p->type))
             return false;
     return true;
 }
@@ -832,6 +855,15 @@ bool mappableEnum(const Type *t)
     return tenum->scope == packedClass->members && tenum->enumerators && !CDecl_EnumDependsOnParameters(tenum);
 }
 
+// Such an enumeration, through pointers (the address of a local or
+// parameter of its type).
+bool rootIsMappableEnum(const Type *t)
+{
+    while (t && t->kind == TK_POINTER)
+        t = static_cast<const PointerType *>(t)->target;
+    return mappableEnum(t);
+}
+
 // A constructor's initializers as the template wrote them: each entry's
 // arguments are substituted and its base or member found in the instance.
 const ENode *keptCtorInits(const ENode *e)
@@ -882,8 +914,7 @@ bool substitutable(const ENode *e)
     // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
     // the instance's member makes of it.
     bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
-    if ((namesPattern(e->rtype) && !(isThisForm(e) && rootIsPackedClass(e->rtype)) &&
-         !(e->type == EINTCONST && mappableEnum(e->rtype))) ||
+    if ((namesPattern(e->rtype) && !(isThisForm(e) && rootIsPackedClass(e->rtype)) && !rootIsMappableEnum(e->rtype)) ||
         namesUnreadMember(e->rtype) ||
         (e->type == ETEMPLDEP && !qualifiedCall &&
          (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
@@ -987,10 +1018,11 @@ bool foldedConstantsAgree(const Object *templ, const Object *instance)
     });
 }
 
-// A parameter or result of a dependent type that the instance makes a
-// class passed by address (or returned through a hidden pointer), or an
-// array or function adjusted to a pointer, changes how the body's
-// expressions reach it: such an instance is read from the tokens.
+// A parameter of a dependent type that the instance makes an array or
+// function adjusted to a pointer changes how the body's expressions reach
+// it: such an instance is read from the tokens. (A class the instance
+// passes by address is read through it, and a result through the caller's
+// storage is converted into it.)
 
 bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
 {
@@ -998,15 +1030,11 @@ bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
     auto *ft = static_cast<FunctionType *>(instance->type);
     if (!foldedConstantsAgree(templ, instance))
         return false;
-    if (CTemplTool_IsDependentType(templType->result) && CMach_PassResultInHiddenArg(ft))
-        return false;
     FunctionParam *t = templType->args;
     for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p) && t && !CDecl_IsListMarker(t);
          p = p->next, t = t->next) {
         if (!CTemplTool_IsDependentType(t->type))
             continue;
-        if (p->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
-            return false;
         TemplSubstContext ctx;
         ctx.bindings.args = args;
         ctx.tentative = true;
@@ -1138,6 +1166,12 @@ bool calledMembersFit(const Object *templ, const Object *instance)
 
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
 {
+    // A result of a dependent type through the caller's storage: the
+    // returns of a member body hold values the instance must convert, which
+    // only its own class by value is known for.
+    auto *templType = static_cast<FunctionType *>(templ->type);
+    if (CTemplTool_IsDependentType(templType->result) && CMach_PassResultInHiddenArg(instance->type))
+        return false;
     return calledMembersFit(templ, instance) && packedRoadFits(templ, instance, args);
 }
 
@@ -1373,7 +1407,15 @@ bool signatureFits(const FunctionType *ft, const ClassType *own = nullptr)
             return false;
         while (t && t->kind == TK_POINTER)
             t = static_cast<PointerType *>(t)->target;
-        return t == own;
+        if (t && t->kind == TK_CLASS) {
+            const auto *c = static_cast<const ClassType *>(t);
+            return c == own || (c->members && c->members->parent == own->members && c->name);
+        }
+        // An enumeration of the class whose values depend on nothing: the
+        // same constants in every instance, of the instance's enumeration.
+        const auto *e = static_cast<const EnumType *>(t);
+        return t && t->kind == TK_ENUM && e->scope == own->members && e->enumerators &&
+               !CDecl_EnumDependsOnParameters(e);
     };
     if (namesUnreadMember(ft->result) || (namesPattern(ft->result) && !refersToOwn(ft->result)))
         return false;
@@ -1621,21 +1663,11 @@ ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry)
 
 Type *CTemplFunc_PatternOwnType(Type *type)
 {
-    if (!CFunc_TemplateBody || !packedClass || !type || type->kind != TK_CLASS)
-        return nullptr;
-    if (type == packedClass)
-        return ownTemplateId();
-    // A class the class declares: `C<T...>::Name`, the instance's own.
-    auto *c = static_cast<ClassType *>(type);
-    if (!c->members || c->members->parent != packedClass->members || !c->name)
-        return nullptr;
-    TemplDepType *member = CDecl_NewTemplDepType(1);
-    member->first = ownTemplateId();
-    member->second = c->name;
-    return member;
+    return CFunc_TemplateBody ? ownClassAsId(type) : nullptr;
 }
 
-bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern)
+bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern,
+                                bool dependentResult)
 {
     auto *ft = static_cast<FunctionType *>(function->type);
     if (function->type->kind != TK_FUNC)
@@ -1679,8 +1711,13 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
         CParser_DeclarationPosition = body->declarationPos;
     Statement *first = CInline_UnpackFunctionBody(function, body);
     setupArguments(function, first);
+    // Locals of the class's enumerations (or pointers to the class) are of
+    // the instance's.
+    if (patternClass)
+        for (ObjectList *l = CFunc_Locals; l; l = l->next)
+            l->object->type = mapPattern(l->object->type);
     ownStatics(first);
-    const bool ownResult = instance && ft->result == instance;
+    const bool unconvertedReturns = dependentResult || (instance && ft->result == instance);
 
     // The reader's line stays where the instance was asked for: each line
     // of the body reports as it would read again, once.
@@ -1738,7 +1775,7 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
             // any value of a dependent result type (the class itself by
             // value is read as the class named with its parameters).
             if (s->expr && (CTemplTool_IsDependentExpr(s->expr) || !ft->result || s->expr->rtype->kind == TK_VOID ||
-                            ownResult || !CParser_TypesMatch(s->expr->rtype, ft->result))) {
+                            unconvertedReturns || !CParser_TypesMatch(s->expr->rtype, ft->result))) {
                 ENode *value = subst(s->expr, ctx);
                 if (value->rtype->kind == TK_VOID) {
                     // `return g();` of a T that is void: the call, then a
@@ -1801,7 +1838,9 @@ bool CTemplFunc_InstantiatePending()
         TemplSubstContext ctx;
         ctx.bindings.args = w.instance->args;
         ctx.complete = true;
-        CTemplFunc_InstantiateBody(&ctx, w.instance->object, w.templ->packed);
+        const auto *templType = static_cast<FunctionType *>(w.templ->function->type);
+        CTemplFunc_InstantiateBody(&ctx, w.instance->object, w.templ->packed, nullptr,
+                                   CTemplTool_IsDependentType(templType->result));
         CTemplTool_PopInstantiation();
         CTemplTool_PopChain(w.chain);
         any = true;
