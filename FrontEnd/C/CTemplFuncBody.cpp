@@ -255,11 +255,25 @@ Object *instanceMember(Object *o)
             internal(__LINE__);
         wanted = static_cast<FunctionType *>(substituted);
     }
+    // Parameters that point to the class itself point to the instance there.
+    auto sameSignature = [wanted](const FunctionType *theirs) {
+        constexpr uint32_t cv = FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
+        if ((theirs->flags & cv) != (wanted->flags & cv))
+            return false;
+        auto skipThis = [](FunctionParam *p) {
+            return p && !CDecl_IsListMarker(p) && p->name == this_name_node ? p->next : p;
+        };
+        FunctionParam *x = skipThis(theirs->args), *y = skipThis(wanted->args);
+        for (; x && y && !CDecl_IsListMarker(x) && !CDecl_IsListMarker(y); x = x->next, y = y->next)
+            if (!CParser_TypesMatch(x->type, mapPattern(y->type)))
+                return false;
+        return x == y;
+    };
     Object *found = nullptr;
     for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
         auto *c = static_cast<Object *>(l->object);
         if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC ||
-            !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(c->type), wanted))
+            !sameSignature(static_cast<FunctionType *>(c->type)))
             continue;
         if (found)
             internal(__LINE__);
@@ -585,6 +599,17 @@ void readThroughAddress(ENode *e, const std::unordered_set<Object *> &byAddress,
                 readThroughAddress(l->node, byAddress, made);
 }
 
+// `value` is the address a returned reference of type `result` takes:
+// a plain pointer to the referred type.
+bool isReferenceAddress(const ENode *value, Type *result)
+{
+    if (result->kind != TK_POINTER || !(static_cast<PointerType *>(result)->qual & Q_REFERENCE) || !value->rtype ||
+        value->rtype->kind != TK_POINTER)
+        return false;
+    const auto *p = static_cast<const PointerType *>(value->rtype);
+    return !(p->qual & Q_REFERENCE) && CParser_TypesMatch(p->target, static_cast<PointerType *>(result)->target);
+}
+
 // The arguments take the instance's parameter types; a class the ABI
 // copies for by-value passing arrives by address, and a result passed
 // through a hidden pointer gets that argument.
@@ -767,7 +792,12 @@ bool mappableFunction(const Object *o)
         return false;
     // The class's enumerations whose values depend on nothing are the
     // instance's, of the same values.
-    auto fits = [](Type *t) { return mappableEnum(t) || (!namesPattern(t) && !namesUnreadMember(t)); };
+    // So are pointers and references to the class itself, which pass its
+    // address alike in every instance.
+    auto fits = [](Type *t) {
+        return mappableEnum(t) || (t->kind == TK_POINTER && rootIsPackedClass(t)) ||
+               (!namesPattern(t) && !namesUnreadMember(t));
+    };
     if (!fits(ft->result))
         return false;
     for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
@@ -1331,9 +1361,13 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
             return nullptr;
     }
     if (packedClass) {
-        // Pointers and references to the class itself in the parameters and
-        // the result: the body reads them as the instance's.
-        if (Type *mapped = ownRootAsId(pt->result))
+        // The class and the classes it declares, by value or behind pointers
+        // and references, in the parameters, and by value in the result: the
+        // body reads them as the instance's. A pointer or reference result
+        // stays the template's, so that `return this;` and `return *this;`
+        // convert where they are read (the instance's takes the same
+        // address).
+        if (Type *mapped = ownClassAsId(pt->result))
             pt->result = mapped;
         FunctionParam **link = &pt->args;
         for (FunctionParam *a = pt->args; a && !CDecl_IsListMarker(a); a = a->next) {
@@ -1773,9 +1807,13 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
         case ST_RETURN:
             // A value the template could not convert: a dependent one, or
             // any value of a dependent result type (the class itself by
-            // value is read as the class named with its parameters).
+            // value is read as the class named with its parameters). A
+            // reference to the class the template's return made is the
+            // address of the object (the instance's, as it is mapped).
             if (s->expr && (CTemplTool_IsDependentExpr(s->expr) || !ft->result || s->expr->rtype->kind == TK_VOID ||
-                            unconvertedReturns || !CParser_TypesMatch(s->expr->rtype, ft->result))) {
+                            unconvertedReturns ||
+                            (!CParser_TypesMatch(s->expr->rtype, ft->result) &&
+                             !(patternClass && isReferenceAddress(s->expr, ft->result))))) {
                 ENode *value = subst(s->expr, ctx);
                 if (value->rtype->kind == TK_VOID) {
                     // `return g();` of a T that is void: the call, then a
