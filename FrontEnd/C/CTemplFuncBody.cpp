@@ -867,6 +867,10 @@ bool thisFormsPlaced(const ENode *e)
     if (placed || initializes)
         return !patternThis(e->right) && !patternThis(e->third) && !patternThis(e->fourth) &&
                (e->type == EFUNCCALL || initializes || !e->args) && !e->args2;
+    // An operator the template left to the instance (an operand is
+    // dependent) is resolved there, for the instance's object.
+    if (e->rtype == &sttemplexpr && e->type != ETEMPLDEP && !e->args && !e->args2)
+        return true;
     bool any = false;
     forEachOperand(const_cast<ENode *>(e), [&](ENode *o) { any |= patternThis(o); });
     return !any;

@@ -4,8 +4,35 @@
 // Under the ISO template rules such bodies are read once where the class is
 // defined; each calls its instance's own members, passing the same
 // addresses. Calls on what such a call returns (`bump().bump()`,
-// `self()->b`) and operators applied to `*this` are read again per instance.
+// `self()->b`) are read again per instance. Operators whose other operand
+// depends on the parameters (`*this == o`, `o < *this`, `*this = o`,
+// `*this + o`) are resolved in each instance, for its own object.
 extern "C" int printf(const char *, ...);
+
+template <class T> struct V;
+template <class T> bool operator<(const V<T> &x, const V<T> &y) { return x.a < y.a; }
+template <class T> struct V {
+    T a;
+    int assigned;
+    V(T x) : a(x), assigned(0) {}
+    V(const V &o) : a(o.a), assigned(o.assigned) {}
+    V &operator=(const V &o)
+    {
+        a = o.a;
+        assigned = o.assigned + 1;
+        return *this;
+    }
+    V operator+(const V &o) const { return V(a + o.a); }
+    V operator-() const { return V(-a); }
+    bool operator==(const V &o) const { return a == o.a; }
+    bool mirror(const V &o) const { return o == *this; }
+    bool itself() const { return *this == *this; }
+    bool less(const V &o) const { return *this < o; }
+    bool more(const V &o) const { return o < *this; }
+    T plus(const V &o) const { return (*this + o).a; }
+    void take(const V &o) { *this = o; }
+    T negated(const V &o) const { return (-o).a + a; }
+};
 
 template <class T> struct Pair {
     T a, b;
@@ -37,5 +64,15 @@ int main()
     int de = e.differs(f), nd = e != f, self = e.self() == &e;
     double es = e.selfSum(), et = e.twice().a;
     printf("%d %d %d %g %g\n", de, nd, self, es, et);
+    V<int> x(3), y(5), z(3);
+    int m1 = x.mirror(z), m2 = x.mirror(y), it = x.itself(), l = x.less(y), mo = x.more(y);
+    int plus = x.plus(y), neg = x.negated(y);
+    x.take(y);
+    printf("%d %d %d %d %d %d %d %d %d\n", m1, m2, it, l, mo, plus, neg, x.a, x.assigned);
+    V<double> vd(0.5), ve(1.25);
+    int dl = vd.less(ve);
+    double dp = vd.plus(ve);
+    vd.take(ve);
+    printf("%d %g %g %d\n", dl, dp, vd.a, vd.assigned);
     return 0;
 }
