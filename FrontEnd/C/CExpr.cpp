@@ -2403,6 +2403,10 @@ ENode *CExpr_ParseFunctionalCast(Type *type, uint32_t qual)
         next();
     ENodeList *args = nullptr, **tail = &args;
     int count = 0;
+    // In a member body read where its class template is defined, the class
+    // (or a class it declares) is each instance's own.
+    if (Type *own = copts.cplusplus ? CTemplFunc_PatternOwnType(type) : nullptr)
+        type = own;
     bool dependent = type->kind == TK_TEMPLDEP;
     if (CurTokenCode != ')') {
         for (;;) {

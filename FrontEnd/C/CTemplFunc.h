@@ -182,8 +182,10 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst);
 // arguments put in; generated like any other function.
 // A member body of class template `pattern` reaches `this` and the
 // members of its instance (the class `function` belongs to).
+// `dependentResult`: the template's result type depends on its
+// parameters, so its returns hold values not yet converted to it.
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body,
-                                ClassType *pattern = nullptr);
+                                ClassType *pattern = nullptr, bool dependentResult = false);
 // While a member body of a class template is read packed: the data member
 // at `offset` of the object `lv` of that template, as the name each
 // instance looks up in its own class (the template's layout is not an

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "FrontEnd/C/CClass.h"
@@ -155,15 +156,37 @@ TemplSubstContext *instanceContext = nullptr;
 
 Type *ownTemplateId();
 
-// `t`, a pointer or reference whose root (through pointers) is the class
-// whose member body is read packed, with that root named as the class's own
-// template-id; null for any other type.
+// The class whose member body is read packed, or a class it declares: its
+// name as each instance reads it (`C<T...>`, `C<T...>::Name`), the
+// instance's own; null for any other type.
+Type *ownClassAsId(Type *t)
+{
+    if (!packedClass || !t || t->kind != TK_CLASS)
+        return nullptr;
+    if (t == packedClass)
+        return ownTemplateId();
+    auto *c = static_cast<ClassType *>(t);
+    if (!c->members || c->members->parent != packedClass->members || !c->name)
+        return nullptr;
+    TemplDepType *member = CDecl_NewTemplDepType(1);
+    member->first = ownTemplateId();
+    member->second = c->name;
+    return member;
+}
+
+// `t`, the class whose member body is read packed or a pointer or
+// reference whose root (through pointers) is that class, with the class
+// named as its own template-id; null for any other type. The class by value
+// is then a dependent type, which each instance passes and returns as its
+// own copying rules decide.
 Type *ownRootAsId(Type *t)
 {
+    if (Type *own = ownClassAsId(t))
+        return own;
     if (!packedClass || !t || t->kind != TK_POINTER)
         return nullptr;
     auto *p = static_cast<PointerType *>(t);
-    Type *target = p->target == packedClass ? ownTemplateId() : ownRootAsId(p->target);
+    Type *target = ownRootAsId(p->target);
     if (!target)
         return nullptr;
     auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
@@ -232,11 +255,25 @@ Object *instanceMember(Object *o)
             internal(__LINE__);
         wanted = static_cast<FunctionType *>(substituted);
     }
+    // Parameters that point to the class itself point to the instance there.
+    auto sameSignature = [wanted](const FunctionType *theirs) {
+        constexpr uint32_t cv = FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
+        if ((theirs->flags & cv) != (wanted->flags & cv))
+            return false;
+        auto skipThis = [](FunctionParam *p) {
+            return p && !CDecl_IsListMarker(p) && p->name == this_name_node ? p->next : p;
+        };
+        FunctionParam *x = skipThis(theirs->args), *y = skipThis(wanted->args);
+        for (; x && y && !CDecl_IsListMarker(x) && !CDecl_IsListMarker(y); x = x->next, y = y->next)
+            if (!CParser_TypesMatch(x->type, mapPattern(y->type)))
+                return false;
+        return x == y;
+    };
     Object *found = nullptr;
     for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
         auto *c = static_cast<Object *>(l->object);
         if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC ||
-            !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(c->type), wanted))
+            !sameSignature(static_cast<FunctionType *>(c->type)))
             continue;
         if (found)
             internal(__LINE__);
@@ -537,11 +574,48 @@ void ownStatics(Statement *first)
         mapStatics(s->expr, own);
 }
 
+// Every place of the body that takes the address of an argument in
+// `byAddress` (one whose class the instance copies for by-value passing,
+// which the template read as a value) takes the address the argument holds.
+void readThroughAddress(ENode *e, const std::unordered_set<Object *> &byAddress, std::unordered_set<ENode *> &made)
+{
+    if (!e || made.count(e))
+        return;
+    if (e->type == EOBJREF && e->object && byAddress.count(e->object)) {
+        ENode *ref = CExpr_NewObjRefNode(e->object, false);
+        made.insert(ref);
+        e->type = EINDIRECT;
+        e->object = nullptr;
+        e->left = ref;
+        made.insert(e);
+        return;
+    }
+    forEachOperand(e, [&](ENode *o) { readThroughAddress(o, byAddress, made); });
+    if (e->type == EOBJACCESS && e->payload)
+        readThroughAddress(static_cast<CallInfo *>(e->payload)->object, byAddress, made);
+    if (e->type == ECTORINIT)
+        for (auto *entry = static_cast<CtorInitializer *>(e->payload); entry; entry = entry->next)
+            for (ENodeList *l = entry->arguments; l; l = l->next)
+                readThroughAddress(l->node, byAddress, made);
+}
+
+// `value` is the address a returned reference of type `result` takes:
+// a plain pointer to the referred type.
+bool isReferenceAddress(const ENode *value, Type *result)
+{
+    if (result->kind != TK_POINTER || !(static_cast<PointerType *>(result)->qual & Q_REFERENCE) || !value->rtype ||
+        value->rtype->kind != TK_POINTER)
+        return false;
+    const auto *p = static_cast<const PointerType *>(value->rtype);
+    return !(p->qual & Q_REFERENCE) && CParser_TypesMatch(p->target, static_cast<PointerType *>(result)->target);
+}
+
 // The arguments take the instance's parameter types; a class the ABI
 // copies for by-value passing arrives by address, and a result passed
 // through a hidden pointer gets that argument.
-void setupArguments(Object *function)
+void setupArguments(Object *function, Statement *first)
 {
+    std::unordered_set<Object *> byAddress;
     auto *ft = static_cast<FunctionType *>(function->type);
     NameNode *hiddenName = NameTable_GetName("@temp_ptr@");
     // A constructor of an instance that gained virtual bases through its
@@ -571,7 +645,7 @@ void setupArguments(Object *function)
         }
         if (!p || CDecl_IsListMarker(p))
             internal(__LINE__);
-        if (patternClass && o->name == this_name_node)
+        if (patternClass)
             o->type = mapPattern(o->type);
         if (CTemplTool_IsDependentType(o->type)) {
             if (o->datatype != DATA_KIND_LOCAL)
@@ -583,9 +657,21 @@ void setupArguments(Object *function)
                 PointerType *ref = CDecl_NewReferenceType(o->type);
                 ref->qual |= 0x200000 | (o->qual & (Q_CONST | Q_VOLATILE));
                 o->type = ref;
+                byAddress.insert(o);
             }
         }
         p = p->next;
+    }
+    if (!byAddress.empty()) {
+        std::unordered_set<ENode *> made;
+        for (Statement *s = first; s; s = s->next) {
+            readThroughAddress(s->expr, byAddress, made);
+            if (s->type == ST_SWITCH && s->switchInfo)
+                for (auto *d = static_cast<DependentCase *>(s->switchInfo->dependentcases); d; d = d->next) {
+                    readThroughAddress(d->lowexpr, byAddress, made);
+                    readThroughAddress(d->highexpr, byAddress, made);
+                }
+        }
     }
     if (ft->result && ft->result->kind != TK_VOID)
         CDecl_CompleteType(ft->result);
@@ -684,6 +770,8 @@ bool isThisForm(const ENode *e)
            e->object->datatype == DATA_KIND_LOCAL;
 }
 
+bool mappableEnum(const Type *t);
+
 // A function of the class whose member body is read packed, called as its
 // instance's own: its type apart from `this` must be the same in every
 // instance.
@@ -702,10 +790,18 @@ bool mappableFunction(const Object *o)
     const auto *ft = static_cast<const FunctionType *>(o->type);
     if (ft->flags & (FUNC_FLAGS_TEMPLATE | FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_CONVERSION))
         return false;
-    if (namesPattern(ft->result) || namesUnreadMember(ft->result))
+    // The class's enumerations whose values depend on nothing are the
+    // instance's, of the same values.
+    // So are pointers and references to the class itself, which pass its
+    // address alike in every instance.
+    auto fits = [](Type *t) {
+        return mappableEnum(t) || (t->kind == TK_POINTER && rootIsPackedClass(t)) ||
+               (!namesPattern(t) && !namesUnreadMember(t));
+    };
+    if (!fits(ft->result))
         return false;
     for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-        if (p->name != this_name_node && (namesPattern(p->type) || namesUnreadMember(p->type)))
+        if (p->name != this_name_node && !fits(p->type))
             return false;
     return true;
 }
@@ -764,9 +860,17 @@ bool thisFormsPlaced(const ENode *e)
     if (e->type == EFUNCCALL && e->left && e->left->type == EOBJREF && e->left->object &&
         mappableFunction(e->left->object))
         placed = true;
-    if (placed)
+    // A local's initializer (after `=` or in parentheses): the local is
+    // initialised from the instance's `this` or object as from any value.
+    bool initializes = e->type == ETEMPLDEP && e->subkind == TEMPLDEP_LOCAL_DEFINITION &&
+                       (e->payloadWord == INIT_KIND_EXPR + 1 || e->payloadWord == INIT_KIND_ARGS + 1);
+    if (placed || initializes)
         return !patternThis(e->right) && !patternThis(e->third) && !patternThis(e->fourth) &&
-               (e->type == EFUNCCALL || !e->args) && !e->args2;
+               (e->type == EFUNCCALL || initializes || !e->args) && !e->args2;
+    // An operator the template left to the instance (an operand is
+    // dependent) is resolved there, for the instance's object.
+    if (e->rtype == &sttemplexpr && e->type != ETEMPLDEP && !e->args && !e->args2)
+        return true;
     bool any = false;
     forEachOperand(const_cast<ENode *>(e), [&](ENode *o) { any |= patternThis(o); });
     return !any;
@@ -783,6 +887,15 @@ bool mappableEnum(const Type *t)
         return false;
     const auto *tenum = static_cast<const EnumType *>(t);
     return tenum->scope == packedClass->members && tenum->enumerators && !CDecl_EnumDependsOnParameters(tenum);
+}
+
+// Such an enumeration, through pointers (the address of a local or
+// parameter of its type).
+bool rootIsMappableEnum(const Type *t)
+{
+    while (t && t->kind == TK_POINTER)
+        t = static_cast<const PointerType *>(t)->target;
+    return mappableEnum(t);
 }
 
 // A constructor's initializers as the template wrote them: each entry's
@@ -835,8 +948,7 @@ bool substitutable(const ENode *e)
     // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
     // the instance's member makes of it.
     bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
-    if ((namesPattern(e->rtype) && !(isThisForm(e) && rootIsPackedClass(e->rtype)) &&
-         !(e->type == EINTCONST && mappableEnum(e->rtype))) ||
+    if ((namesPattern(e->rtype) && !(isThisForm(e) && rootIsPackedClass(e->rtype)) && !rootIsMappableEnum(e->rtype)) ||
         namesUnreadMember(e->rtype) ||
         (e->type == ETEMPLDEP && !qualifiedCall &&
          (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
@@ -940,10 +1052,11 @@ bool foldedConstantsAgree(const Object *templ, const Object *instance)
     });
 }
 
-// A parameter or result of a dependent type that the instance makes a
-// class passed by address (or returned through a hidden pointer), or an
-// array or function adjusted to a pointer, changes how the body's
-// expressions reach it: such an instance is read from the tokens.
+// A parameter of a dependent type that the instance makes an array or
+// function adjusted to a pointer changes how the body's expressions reach
+// it: such an instance is read from the tokens. (A class the instance
+// passes by address is read through it, and a result through the caller's
+// storage is converted into it.)
 
 bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
 {
@@ -951,15 +1064,11 @@ bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
     auto *ft = static_cast<FunctionType *>(instance->type);
     if (!foldedConstantsAgree(templ, instance))
         return false;
-    if (CTemplTool_IsDependentType(templType->result) && CMach_PassResultInHiddenArg(ft))
-        return false;
     FunctionParam *t = templType->args;
     for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p) && t && !CDecl_IsListMarker(t);
          p = p->next, t = t->next) {
         if (!CTemplTool_IsDependentType(t->type))
             continue;
-        if (p->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
-            return false;
         TemplSubstContext ctx;
         ctx.bindings.args = args;
         ctx.tentative = true;
@@ -1048,6 +1157,21 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst)
 
 namespace {
 
+// A member function taking or giving a class template's own class (by
+// value, pointer or reference): no body read packed calls it (such calls
+// are left to the tokens), so how its instance passes the class is no
+// matter to them.
+bool takesOrGivesPattern(const Object *o)
+{
+    const auto *ft = static_cast<const FunctionType *>(o->type);
+    if (namesPattern(ft->result))
+        return true;
+    for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
+        if (p->name != this_name_node && namesPattern(p->type))
+            return true;
+    return false;
+}
+
 // The member functions of a dependent type that a member body may call as
 // its instance's take their arguments and give their results as the
 // template's calls were built: not a class the instance copies for
@@ -1055,7 +1179,7 @@ namespace {
 bool calledMembersFit(const Object *templ, const Object *instance)
 {
     return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
-        if (!o->type || o->type->kind != TK_FUNC || !CTemplTool_IsDependentType(o->type))
+        if (!o->type || o->type->kind != TK_FUNC || !CTemplTool_IsDependentType(o->type) || takesOrGivesPattern(o))
             return true;
         for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
             const auto *c = static_cast<const Object *>(m->object);
@@ -1076,6 +1200,12 @@ bool calledMembersFit(const Object *templ, const Object *instance)
 
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
 {
+    // A result of a dependent type through the caller's storage: the
+    // returns of a member body hold values the instance must convert, which
+    // only its own class by value is known for.
+    auto *templType = static_cast<FunctionType *>(templ->type);
+    if (CTemplTool_IsDependentType(templType->result) && CMach_PassResultInHiddenArg(instance->type))
+        return false;
     return calledMembersFit(templ, instance) && packedRoadFits(templ, instance, args);
 }
 
@@ -1235,9 +1365,13 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
             return nullptr;
     }
     if (packedClass) {
-        // Pointers and references to the class itself in the parameters and
-        // the result: the body reads them as the instance's.
-        if (Type *mapped = ownRootAsId(pt->result))
+        // The class and the classes it declares, by value or behind pointers
+        // and references, in the parameters, and by value in the result: the
+        // body reads them as the instance's. A pointer or reference result
+        // stays the template's, so that `return this;` and `return *this;`
+        // convert where they are read (the instance's takes the same
+        // address).
+        if (Type *mapped = ownClassAsId(pt->result))
             pt->result = mapped;
         FunctionParam **link = &pt->args;
         for (FunctionParam *a = pt->args; a && !CDecl_IsListMarker(a); a = a->next) {
@@ -1302,15 +1436,24 @@ InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, co
 
 // A parameter or the result naming what the packed road leaves to the
 // tokens; a member's `this` names its class, which the instance's takes, and
-// so do pointers and references to `own`, the class whose member it is.
+// so do `own`, the class whose member it is, and pointers and references to
+// it.
 bool signatureFits(const FunctionType *ft, const ClassType *own = nullptr)
 {
     auto refersToOwn = [own](Type *t) {
-        if (!own || !t || t->kind != TK_POINTER)
+        if (!own || !t)
             return false;
         while (t && t->kind == TK_POINTER)
             t = static_cast<PointerType *>(t)->target;
-        return t == own;
+        if (t && t->kind == TK_CLASS) {
+            const auto *c = static_cast<const ClassType *>(t);
+            return c == own || (c->members && c->members->parent == own->members && c->name);
+        }
+        // An enumeration of the class whose values depend on nothing: the
+        // same constants in every instance, of the instance's enumeration.
+        const auto *e = static_cast<const EnumType *>(t);
+        return t && t->kind == TK_ENUM && e->scope == own->members && e->enumerators &&
+               !CDecl_EnumDependsOnParameters(e);
     };
     if (namesUnreadMember(ft->result) || (namesPattern(ft->result) && !refersToOwn(ft->result)))
         return false;
@@ -1558,21 +1701,11 @@ ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry)
 
 Type *CTemplFunc_PatternOwnType(Type *type)
 {
-    if (!CFunc_TemplateBody || !packedClass || !type || type->kind != TK_CLASS)
-        return nullptr;
-    if (type == packedClass)
-        return ownTemplateId();
-    // A class the class declares: `C<T...>::Name`, the instance's own.
-    auto *c = static_cast<ClassType *>(type);
-    if (!c->members || c->members->parent != packedClass->members || !c->name)
-        return nullptr;
-    TemplDepType *member = CDecl_NewTemplDepType(1);
-    member->first = ownTemplateId();
-    member->second = c->name;
-    return member;
+    return CFunc_TemplateBody ? ownClassAsId(type) : nullptr;
 }
 
-bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern)
+bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern,
+                                bool dependentResult)
 {
     auto *ft = static_cast<FunctionType *>(function->type);
     if (function->type->kind != TK_FUNC)
@@ -1615,8 +1748,14 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     if (body->declarationPos.source)
         CParser_DeclarationPosition = body->declarationPos;
     Statement *first = CInline_UnpackFunctionBody(function, body);
-    setupArguments(function);
+    setupArguments(function, first);
+    // Locals of the class's enumerations (or pointers to the class) are of
+    // the instance's.
+    if (patternClass)
+        for (ObjectList *l = CFunc_Locals; l; l = l->next)
+            l->object->type = mapPattern(l->object->type);
     ownStatics(first);
+    const bool unconvertedReturns = dependentResult || (instance && ft->result == instance);
 
     // The reader's line stays where the instance was asked for: each line
     // of the body reports as it would read again, once.
@@ -1671,9 +1810,14 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
             break;
         case ST_RETURN:
             // A value the template could not convert: a dependent one, or
-            // any value of a dependent result type.
+            // any value of a dependent result type (the class itself by
+            // value is read as the class named with its parameters). A
+            // reference to the class the template's return made is the
+            // address of the object (the instance's, as it is mapped).
             if (s->expr && (CTemplTool_IsDependentExpr(s->expr) || !ft->result || s->expr->rtype->kind == TK_VOID ||
-                            !CParser_TypesMatch(s->expr->rtype, ft->result))) {
+                            unconvertedReturns ||
+                            (!CParser_TypesMatch(s->expr->rtype, ft->result) &&
+                             !(patternClass && isReferenceAddress(s->expr, ft->result))))) {
                 ENode *value = subst(s->expr, ctx);
                 if (value->rtype->kind == TK_VOID) {
                     // `return g();` of a T that is void: the call, then a
@@ -1736,7 +1880,9 @@ bool CTemplFunc_InstantiatePending()
         TemplSubstContext ctx;
         ctx.bindings.args = w.instance->args;
         ctx.complete = true;
-        CTemplFunc_InstantiateBody(&ctx, w.instance->object, w.templ->packed);
+        const auto *templType = static_cast<FunctionType *>(w.templ->function->type);
+        CTemplFunc_InstantiateBody(&ctx, w.instance->object, w.templ->packed, nullptr,
+                                   CTemplTool_IsDependentType(templType->result));
         CTemplTool_PopInstantiation();
         CTemplTool_PopChain(w.chain);
         any = true;

@@ -1,0 +1,4 @@
+// The by-value program compiled with the ISO template rules on.
+// qz-flags: -iso_templates on
+// clang-flags: -fno-delayed-template-parsing
+#include "templates_member_by_value.cc"
