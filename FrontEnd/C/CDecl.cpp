@@ -806,13 +806,11 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
         next();
         CDecl_ParseCallConvKeywords(info);
         bool parameters = listAhead;
-        if (listAhead) {
-            // read below
-        } else if (CurTokenCode == ')') {
+        if (!parameters && CurTokenCode == ')') {
             CError_Error(22);
-        } else if ((CurTokenCode >= 256 && CurTokenCode <= 307) ||
-                   (CurTokenCode == TOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName) &&
-                    (lookAhead() == ')' || lookAhead() == ','))) {
+        } else if (!parameters && ((CurTokenCode >= 256 && CurTokenCode <= 307) ||
+                                   (CurTokenCode == TOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName) &&
+                                    (lookAhead() == ')' || lookAhead() == ',')))) {
             parameters = true;
         }
         if (parameters) {

@@ -637,10 +637,13 @@ Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeLi
         ++given;
     FunctionParam *p = ownParams(static_cast<FunctionType *>(templ->type));
     // What deduction matches the arguments against: with explicit arguments
-    // the parameters they are put into, a type none could name leaving the
-    // template out; under `new_calldeduction off` the template's own, the
-    // explicit arguments standing in the table. Which parameters take part
-    // is read from the template's own either way.
+    // the parameters they are put into; under `new_calldeduction off` the
+    // template's own, the explicit arguments standing in the table. Which
+    // parameters take part is read from the template's own either way. A
+    // substitution that fails here is left to the instance's own reading,
+    // which reports an error inside a class it instantiates (`A<void>::type`
+    // of an `A` that needs `T::type`) where dropping the template would hide
+    // it.
     FunctionParam *q = p;
     if (explicitArgs && copts.new_calldeduction) {
         TemplSubstContext ctx{{boundSoFar(r, bound)}};
