@@ -793,14 +793,24 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
     CDecl_ParseCallConvKeywords(info);
     bool suffixDone = false;
     if (CurTokenCode == '(') {
+        // Where no name need follow (a type-id, a parameter), `int()` and
+        // `int(Foo*)` are function types: the parenthesis opens a parameter
+        // list when its contents read as one. A calling convention first
+        // (`void (__cdecl *)(int)`) is a group.
+        bool listAhead = false;
+        if ((info->functionTest || info->parameter) && !info->name) {
+            int16_t first = lookAhead();
+            listAhead = !callConvBit(first) && first != TOK_DECLSPEC &&
+                        CParser_IsParamListAhead(info->lookupScope ? info->lookupScope : CScope_Current);
+        }
         next();
         CDecl_ParseCallConvKeywords(info);
-        bool parameters = false;
-        if (CurTokenCode == ')') {
+        bool parameters = listAhead;
+        if (!parameters && CurTokenCode == ')') {
             CError_Error(22);
-        } else if ((CurTokenCode >= 256 && CurTokenCode <= 307) ||
-                   (CurTokenCode == TOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName) &&
-                    (lookAhead() == ')' || lookAhead() == ','))) {
+        } else if (!parameters && ((CurTokenCode >= 256 && CurTokenCode <= 307) ||
+                                   (CurTokenCode == TOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName) &&
+                                    (lookAhead() == ')' || lookAhead() == ',')))) {
             parameters = true;
         }
         if (parameters) {

@@ -2328,9 +2328,9 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
                 // A using-declaration's alias names the template's own parameters.
                 while (named->datatype == DATA_KIND_ALIAS && named->alias)
                     named = static_cast<Object *>(named->alias);
-                if (FuncTemplateRecord *r = CTemplFunc_RecordOf(named)) {
+                if (CTemplFunc_RecordOf(named)) {
                     templateId = true;
-                    explicitArgs = CTempl_ParseTemplArgList(r->templ.params, false);
+                    explicitArgs = CTempl_ParseTemplArgList(CTemplTool_ExplicitArgParams(list), false);
                     if (CurTokenCode == '>')
                         next();
                 }

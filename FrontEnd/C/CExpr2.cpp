@@ -1887,8 +1887,8 @@ ENode *CExpr_MemberFunctionAccess(LookupResult *lookup, ENode *object)
     if (CurTokenCode == '<' && copts.cplusplus)
         for (ScopeObjectList *l = lookup->objectList; l; l = l->next)
             if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
-                if (FuncTemplateRecord *r = CTemplFunc_RecordOf(static_cast<Object *>(l->object))) {
-                    info->templateArgs = CTempl_ParseTemplArgList(r->templ.params, false);
+                if (CTemplFunc_RecordOf(static_cast<Object *>(l->object))) {
+                    info->templateArgs = CTempl_ParseTemplArgList(CTemplTool_ExplicitArgParams(lookup->objectList), false);
                     if (CurTokenCode == '>')
                         CurTokenCode = CPrep_GetToken(true);
                     break;

@@ -224,6 +224,7 @@ struct DeclaratorInfo {
     uint8_t parameter;              // a parameter declaration
     uint8_t variableLength;         // variable-length bounds are allowed
     uint8_t parameterList;          // a parenthesis after the name is always a parameter list
+    uint8_t functionTest;           // an abstract declarator: a parenthesis may open a parameter list
     uint8_t newExpression;          // the type of a new expression
     uint8_t extra;                  // copied into a function type
     uint8_t identifierList;         // the parameter list was a K&R identifier list

@@ -77,6 +77,51 @@ bool namesType(NameNode *name)
     return false;
 }
 
+// From the current token, a nested name followed by `*`: `C::*` and
+// `X<T>::*` begin a member-pointer declarator, never a parameter's type,
+// though the type specifiers would read the qualifier as a type.
+bool memberPointerAhead()
+{
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    NameNode *name = CurTokenName;
+    int16_t t = CurTokenCode;
+    bool result = false;
+    for (;;) {
+        if (t == kTokColons) {
+            t = CPrep_NextToken();
+            if (t == '*') {
+                result = true;
+                break;
+            }
+            continue;
+        }
+        if (t != kTokIdent)
+            break;
+        t = CPrep_NextToken();
+        if (t == '<') {
+            int depth = 1;
+            while (depth > 0) {
+                t = CPrep_NextToken();
+                if (t == '<')
+                    ++depth;
+                else if (t == '>')
+                    --depth;
+                else if (t == ';' || t == '{' || t == '}' || t == 0)
+                    break;
+            }
+            if (depth > 0)
+                break;
+            t = CPrep_NextToken();
+        }
+        if (t != kTokColons)
+            break;
+    }
+    CPrep_RestoreTokenPosition(position);
+    CurTokenName = name;
+    return result;
+}
+
 } // namespace
 
 Type *CParser_TryParseTypeId(uint32_t *qual, bool *bareTemplate)
@@ -87,6 +132,7 @@ Type *CParser_TryParseTypeId(uint32_t *qual, bool *bareTemplate)
     if (bareTemplate)
         *bareTemplate = false;
     info.templateNameAllowed = bareTemplate != nullptr;
+    info.functionTest = 1;
     bool ok = underTrap(a, [&] {
         CParser_GetDeclSpecs(&info, false);
         CDecl_ParseDeclarator(&info);
@@ -239,12 +285,15 @@ int CParser_ClassifyParamDecl(ScopeRecord *scope)
             return 0;
     } else if (t != kTokIdent && t != kTokColons) {
         return 1;
+    } else if (copts.cplusplus && memberPointerAhead()) {
+        return 1;
     }
     Attempt a;
     int result = 1;
     underTrap(a, [&] {
         DeclaratorInfo info;
         std::memset(static_cast<void *>(&info), 0, sizeof info);
+        info.functionTest = 1;
         CParser_GetDeclSpecs(&info, false);
         if (!info.type)
             return false;

@@ -106,6 +106,7 @@ Type *checkArgType(Type *t) { return CTemplTool_CheckTemplArgType(t) ? t : &stvo
 Type *parseTypeArgument(uint32_t *qual)
 {
     DeclaratorInfo info{};
+    info.functionTest = 1;
     CParser_GetDeclSpecs(&info, false);
     if (info.storageclass)
         CError_Error(78);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
@@ -635,7 +636,25 @@ Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeLi
     for (TemplArg *a = explicitArgs; a; a = a->next)
         ++given;
     FunctionParam *p = ownParams(static_cast<FunctionType *>(templ->type));
-    for (ENodeList *l = args; l; l = l->next, p = p->next) {
+    // What deduction matches the arguments against: with explicit arguments
+    // the parameters they are put into; under `new_calldeduction off` the
+    // template's own, the explicit arguments standing in the table. Which
+    // parameters take part is read from the template's own either way. A
+    // substitution that fails here is left to the instance's own reading,
+    // which reports an error inside a class it instantiates (`A<void>::type`
+    // of an `A` that needs `T::type`) where dropping the template would hide
+    // it.
+    FunctionParam *q = p;
+    if (explicitArgs && copts.new_calldeduction) {
+        TemplSubstContext ctx{{boundSoFar(r, bound)}};
+        ctx.tentative = true;
+        ctx.signature = true;
+        bool changed = false;
+        q = CTemplTool_SubstParamList(p, &changed, &ctx);
+        if (ctx.failed)
+            q = p;
+    }
+    for (ENodeList *l = args; l; l = l->next, p = p->next, q = q->next) {
         if (!p)
             return nullptr;
         if (CDecl_IsListMarker(p))
@@ -656,11 +675,11 @@ Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeLi
         if (!namesOpenParam(p->type, level, given) || !deducesSomething(p->type, level, bound.size()))
             continue;
         if (namesFunctions(e)) {
-            if (!deduceFromSet(p->type, p->qual, e, level, bound))
+            if (!deduceFromSet(q->type, q->qual, e, level, bound))
                 return nullptr;
             continue;
         }
-        if (!e->rtype || !deduceArg(p->type, p->qual, e->rtype, quals(e), level, bound, false))
+        if (!e->rtype || !deduceArg(q->type, q->qual, e->rtype, quals(e), level, bound, false))
             return nullptr;
     }
     if (p && !CDecl_IsListMarker(p) && p->type->kind != TK_VOID && !hasDefault(p) &&

@@ -67,6 +67,35 @@ ClassTemplateRecord *CTemplTool_AsClassTemplate(ClassType *tclass)
     return static_cast<ClassTemplateRecord *>(tclass);
 }
 
+TemplateParam *CTemplTool_ExplicitArgParams(ScopeObjectList *set)
+{
+    TemplateParam *longest = nullptr;
+    size_t longestCount = 0;
+    for (ScopeObjectList *l = set; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *named = static_cast<Object *>(l->object);
+        // A using-declaration's alias names the template's own parameters.
+        while (named->datatype == DATA_KIND_ALIAS && named->alias)
+            named = static_cast<Object *>(named->alias);
+        FuncTemplateRecord *r = CTemplFunc_RecordOf(named);
+        if (!r)
+            continue;
+        TemplateParam *a = r->templ.params, *b = longest;
+        size_t count = 0;
+        for (; a && b; a = a->next, b = b->next, ++count)
+            if (a->kind != b->kind)
+                return nullptr;
+        for (; a; a = a->next)
+            ++count;
+        if (!longest || count > longestCount) {
+            longest = r->templ.params;
+            longestCount = count;
+        }
+    }
+    return longest;
+}
+
 // ---- template context -------------------------------------------------
 
 bool CTemplTool_InTemplateContext()

@@ -98,6 +98,12 @@ ClassType *CTemplTool_OwnClassNamed(ClassType *classTemplate);
 TemplClassInst *CTemplTool_AsTemplClassInst(ClassType *tclass);
 // The template record of a class template type; the template bit must be set.
 ClassTemplateRecord *CTemplTool_AsClassTemplate(ClassType *tclass);
+// The parameters the explicit arguments after an overload set's name are
+// read by: the longest list among its function templates when they all
+// agree on the kind at each position; null when they disagree, and each
+// argument is then read by what it is. Each template checks the kinds
+// against its own parameters when it binds them.
+TemplateParam *CTemplTool_ExplicitArgParams(ScopeObjectList *set);
 
 // One entry of the instantiation stack, newest on top.
 struct TemplStack {

@@ -106,6 +106,21 @@ template int measure<int(int)>(int (*)(int));
 template <> int measure<char[3]>(char *a) { return a[1]; }
 int negate(int v) { return -v; }
 
+// Function types as arguments: a type-id in an argument list may be one.
+template <class F> struct Callback {
+    F *target;
+};
+template <class F> int pointerSize() { return int(sizeof(F *)); }
+int nine() { return 9; }
+int plusOne(int v) { return v + 1; }
+void ignore(int, char *) {}
+
+// An unnamed parameter of function type is a pointer to a function.
+int callTwice(int());
+template <class T> T callOnce(T());
+int callTwice(int (*f)()) { return f() + f(); }
+template <class T> T callOnce(T (*f)()) { return f(); }
+
 int main()
 {
     printf("%d %g %c\n", maxOf(3, 9), maxOf(2.5, -1.0), maxOf('a', 'z'));
@@ -168,5 +183,14 @@ int main()
     int (*twiceInt)(int) = &Maker::twice<int>;
     printf("%d %g %ld %d %g\n", (s.*applyInt)(5), (s.*applyReal)(1.25), callMember(s, &Scale::apply<long>, 9),
            twiceInt(8), (s.*(&Scale::apply<double>))(0.5));
+
+    Callback<int()> empty;
+    empty.target = nine;
+    Callback<int(int)> one;
+    one.target = plusOne;
+    Callback<void(int, char *)> two;
+    two.target = ignore;
+    printf("%d %d %d %d\n", pointerSize<int()>(), empty.target(), one.target(4), two.target == ignore);
+    printf("%d %d\n", callTwice(nine), callOnce(nine));
     return 0;
 }

@@ -64,6 +64,13 @@ template <class T> int nk(long) { return 2; }
 template <int N> int nk(int) { return 1; }
 template <int N> int kn(int) { return 1; }
 template <class T> int kn(long) { return 2; }
+// The same among member templates; `W` names a class template.
+template <class T> struct W {};
+struct Kinds {
+    template <int N> int k(int) const { return N; }
+    template <class T> int k(T *) const { return 100 + int(sizeof(T)); }
+    template <template <class> class C> int k(long) const { return 7; }
+};
 // The address of an overload set: the template that fails is no match.
 template <class T> int ad(T *) { return 1; }
 template <class T> int ad(long) { return 2; }
@@ -89,7 +96,9 @@ int main()
     printf("member of no class: %d %d\n", mp<int>(0), mp<S>(&S::m));
     printf("member type of no class: %d %d %d\n", qx<int>(0), qx<S>(0), qy<S>(0));
     printf("deduced then failed: %d %d\n", dq(1, 0), dq(s, (int *)0));
-    printf("argument of the wrong kind: %d %d\n", nk<int>(0), kn<3>(0));
+    printf("argument of the wrong kind: %d %d %d %d\n", nk<int>(0), kn<3>(0), nk<3>(0), kn<int>(0));
+    Kinds kinds;
+    printf("arguments of three kinds: %d %d %d\n", kinds.k<3>(1), kinds.k<double>(0), kinds.k<W>(0));
     int (*fl)(long) = &ad<int &>;
     int (*fi)(int *) = &ad<int>;
     printf("address of an overload set: %d %d\n", fl(0), fi(0));
