@@ -212,6 +212,24 @@ Type *instanceEnum(EnumType *t)
     internal(__LINE__);
 }
 
+// The same qualifiers and parameters after `this`, b's parameter types read
+// through `map` first.
+template <class Map>
+bool sameMemberSignature(const FunctionType *a, const FunctionType *b, Map map)
+{
+    constexpr uint32_t cv = FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
+    if ((a->flags & cv) != (b->flags & cv))
+        return false;
+    auto skipThis = [](FunctionParam *p) {
+        return p && !CDecl_IsListMarker(p) && p->name == this_name_node ? p->next : p;
+    };
+    FunctionParam *x = skipThis(a->args), *y = skipThis(b->args);
+    for (; x && y && !CDecl_IsListMarker(x) && !CDecl_IsListMarker(y); x = x->next, y = y->next)
+        if (!CParser_TypesMatch(x->type, map(y->type)))
+            return false;
+    return x == y;
+}
+
 // `t` with the pattern at its root (through pointers and references) the
 // instance.
 Type *mapPattern(Type *t)
@@ -257,17 +275,7 @@ Object *instanceMember(Object *o)
     }
     // Parameters that point to the class itself point to the instance there.
     auto sameSignature = [wanted](const FunctionType *theirs) {
-        constexpr uint32_t cv = FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
-        if ((theirs->flags & cv) != (wanted->flags & cv))
-            return false;
-        auto skipThis = [](FunctionParam *p) {
-            return p && !CDecl_IsListMarker(p) && p->name == this_name_node ? p->next : p;
-        };
-        FunctionParam *x = skipThis(theirs->args), *y = skipThis(wanted->args);
-        for (; x && y && !CDecl_IsListMarker(x) && !CDecl_IsListMarker(y); x = x->next, y = y->next)
-            if (!CParser_TypesMatch(x->type, mapPattern(y->type)))
-                return false;
-        return x == y;
+        return sameMemberSignature(theirs, wanted, mapPattern);
     };
     Object *found = nullptr;
     for (ScopeObjectList *l = CScope_FindName(instanceClass->members, o->name); l; l = l->next) {
@@ -1223,17 +1231,7 @@ void CTemplFunc_CheckTemplateBody(Statement *statements)
 
 bool CTemplFunc_SameMemberSignature(const FunctionType *a, const FunctionType *b)
 {
-    constexpr uint32_t cv = FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
-    if ((a->flags & cv) != (b->flags & cv))
-        return false;
-    auto skipThis = [](FunctionParam *p) {
-        return p && !CDecl_IsListMarker(p) && p->name == this_name_node ? p->next : p;
-    };
-    FunctionParam *x = skipThis(a->args), *y = skipThis(b->args);
-    for (; x && y && !CDecl_IsListMarker(x) && !CDecl_IsListMarker(y); x = x->next, y = y->next)
-        if (!CParser_TypesMatch(x->type, y->type))
-            return false;
-    return x == y;
+    return sameMemberSignature(a, b, [](Type *t) { return t; });
 }
 
 void CTemplFunc_RefuseBody()
