@@ -333,9 +333,13 @@ void markPacked(InlineBody *body, ENode *e, bool addressed)
     bool modifies = k <= EPREDEC || (k >= EASS && k <= EORASS);
     if (k == EINDIRECT) {
         // A load reads through its operand: an object reference under it is
-        // not an address that escapes.
+        // not an address that escapes. A load of another type (the member at
+        // offset 0 of a structure, a union's member) reads part of the
+        // argument, which the actual argument's value cannot stand for.
         if (e->left && e->left->reserved == kPackedLocal) {
-            markPacked(body, e->left, false);
+            const InlineLocal *l = findLocal(body, e->left->number);
+            bool whole = !l || (e->rtype && l->type && CParser_IsSameType(e->rtype, l->type));
+            markPacked(body, e->left, !whole);
             return;
         }
         markPacked(body, e->left, true);

@@ -151,6 +151,23 @@ TEST_F(InlinePackTest, AnArgumentAssignedOrAddressedLosesItsReadOnlyMark)
     }
 }
 
+// A load of an argument as another type (a structure's first member, a
+// union's other member) reads only part of it: the actual argument's value,
+// of the argument's own type, cannot be put in its place.
+TEST_F(InlinePackTest, AnArgumentReadAsAnotherTypeLosesItsReadOnlyMark)
+{
+    Object *whole = Argument("whole"), *part = Argument("part");
+    ENode *partRead = Read(part);
+    partRead->rtype = &stunsignedchar;
+    Stmt(ST_EXPRESSION, partRead);
+    Stmt(ST_RETURN, Read(whole));
+    InlineBody body = Pack();
+    ASSERT_EQ(body.argumentCount, 2);
+    EXPECT_EQ(body.locals[0].readOnly, 1);
+    EXPECT_EQ(body.locals[1].referenced, 1);
+    EXPECT_EQ(body.locals[1].readOnly, 0);
+}
+
 TEST_F(InlinePackTest, TargetsAndLocalsComeBackOnNewLabelsAndObjects)
 {
     Object *x = Argument("x");
