@@ -315,6 +315,20 @@ ENode *copy(CopyState &st, ENode *e)
     return c;
 }
 
+bool isWord(const Type *t)
+{
+    return t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER || t->kind == TK_MEMBERPOINTER;
+}
+
+// Whether a load of type `read` of an argument of type `argument` is the
+// argument's own value.
+bool readsWhole(Type *read, Type *argument)
+{
+    if (!read || !argument || CParser_IsSameType(read, argument))
+        return true;
+    return isWord(read) && isWord(argument) && read->size == argument->size;
+}
+
 // The read-only marks and referenced marks of a packed tree.
 void markPacked(InlineBody *body, ENode *e, bool addressed)
 {
@@ -333,9 +347,14 @@ void markPacked(InlineBody *body, ENode *e, bool addressed)
     bool modifies = k <= EPREDEC || (k >= EASS && k <= EORASS);
     if (k == EINDIRECT) {
         // A load reads through its operand: an object reference under it is
-        // not an address that escapes.
+        // not an address that escapes. A load of a structure or a floating
+        // type other than the argument's own (the member at offset 0 of a
+        // structure, a union's member) reads the argument's bytes as another
+        // value, which the actual argument's value cannot stand for; integer
+        // and pointer words of one size are the same bits.
         if (e->left && e->left->reserved == kPackedLocal) {
-            markPacked(body, e->left, false);
+            const InlineLocal *l = findLocal(body, e->left->number);
+            markPacked(body, e->left, l && !readsWhole(e->rtype, l->type));
             return;
         }
         markPacked(body, e->left, true);

@@ -151,6 +151,32 @@ TEST_F(InlinePackTest, AnArgumentAssignedOrAddressedLosesItsReadOnlyMark)
     }
 }
 
+// A load of an argument as a floating type or a word of another size (a
+// structure's first member, a union's other member) reads its bytes as
+// another value: the actual argument's value cannot be put in its place. A
+// word of the same size is the same bits and keeps the mark.
+TEST_F(InlinePackTest, AnArgumentReadAsAnotherValueLosesItsReadOnlyMark)
+{
+    struct Row {
+        Type *read;
+        uint8_t readOnly;
+    };
+    const Row rows[] = {{&stsignedint, 1}, {&stunsignedint, 1}, {&stunsignedchar, 0}, {&stfloat, 0}};
+    const char *names[] = {"own", "word", "byte", "single"};
+    for (int i = 0; i < 4; ++i) {
+        ENode *load = Read(Argument(names[i]));
+        load->rtype = rows[i].read;
+        Stmt(ST_EXPRESSION, load);
+    }
+    Stmt(ST_RETURN, Int(0));
+    InlineBody body = Pack();
+    ASSERT_EQ(body.argumentCount, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(body.locals[i].referenced, 1) << names[i];
+        EXPECT_EQ(body.locals[i].readOnly, rows[i].readOnly) << names[i];
+    }
+}
+
 TEST_F(InlinePackTest, TargetsAndLocalsComeBackOnNewLabelsAndObjects)
 {
     Object *x = Argument("x");
