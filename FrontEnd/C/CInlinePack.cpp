@@ -350,7 +350,7 @@ void markPacked(InlineBody *body, ENode *e, bool addressed)
         // not an address that escapes. A load of a structure or a floating
         // type other than the argument's own (the member at offset 0 of a
         // structure, a union's member) reads the argument's bytes as another
-        // value, which the actual argument's value cannot stand for; integer
+        // value, which the actual argument's value cannot replace; integer
         // and pointer words of one size are the same bits.
         if (e->left && e->left->reserved == kPackedLocal) {
             const InlineLocal *l = findLocal(body, e->left->number);

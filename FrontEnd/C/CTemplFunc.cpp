@@ -638,7 +638,7 @@ Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeLi
     FunctionParam *p = ownParams(static_cast<FunctionType *>(templ->type));
     // What deduction matches the arguments against: with explicit arguments
     // the parameters they are put into; under `new_calldeduction off` the
-    // template's own, the explicit arguments standing in the table. Which
+    // template's own, the explicit arguments already bound in the table. Which
     // parameters take part is read from the template's own either way. A
     // substitution that fails here is left to the instance's own reading,
     // which reports an error inside a class it instantiates (`A<void>::type`

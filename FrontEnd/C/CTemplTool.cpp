@@ -542,7 +542,7 @@ bool isReferenceType(const Type *t)
 }
 
 // A candidate's signature that its arguments make into a type no
-// declaration could name: no candidate, and `int` stands in.
+// declaration could name: no candidate, and `int` takes its place.
 Type *illegalSignature(TemplSubstContext *ctx)
 {
     ctx->failed = true;
