@@ -1747,6 +1747,32 @@ std::vector<uint8_t> blocksOnCycles() {
 
 }  // namespace
 
+struct ArgumentReadWork {
+    Inst *start = nullptr;
+    size_t count = 0;
+    std::vector<Inst *> byNumber;
+    std::vector<Inst *> firstMention;  // by register number
+    std::vector<uint8_t> cyclic;       // by block number
+
+    ArgumentReadWork() {
+        if (BEF_EdgesStale())
+            BEF_RefreshFlowgraph();
+        start = functionStart();
+        firstMention.assign(RegAll_NextVirtRegNumber[0], nullptr);
+        for (Inst *i = InstList.first; i; i = i->next, ++count) {
+            OperandRegs regs;
+            noteRegs(i, regs);
+            for (uint16_t r : regs)
+                if (r < firstMention.size() && !firstMention[r])
+                    firstMention[r] = i;
+        }
+        byNumber.assign(InstList.nextNumber, nullptr);
+        for (Inst *i = InstList.first; i; i = i->next)
+            byNumber[i->number] = i;
+        cyclic = blocksOnCycles();
+    }
+};
+
 void RegAll_MarkArgumentEntry(bool naked) {
     argumentEntry = InstList.current ? InstList.current : InstList.last;
     nakedFunction = naked;
@@ -1764,9 +1790,8 @@ void FindFirstArgumentRead(bool atEntry) {
         }
         return;
     }
-    if (BEF_EdgesStale())
-        BEF_RefreshFlowgraph();
     // Every load point is found on the list as the allocation left it.
+    ArgumentReadWork work;
     std::vector<std::pair<Inst *, Object *>> loads;
     for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
         VarInfo *info = CodeGen_GetVarInfo(a->object);
@@ -1775,11 +1800,11 @@ void FindFirstArgumentRead(bool atEntry) {
         uint16_t reg = variableRegisterOf(a->object);
         if (reg == kNoReg)
             continue;
-        Inst *at = FindFirstVRRead(reg, a->object);
+        Inst *at = FindFirstVRRead(work, reg, a->object);
         // the two halves of a pair are loaded together
         if (info->locationFlags & VARINFO_REGISTER_PAIR) {
-            Inst *high = FindFirstVRRead(info->highVirtualReg, a->object);
-            at = at || high ? functionStart() : nullptr;
+            Inst *high = FindFirstVRRead(work, info->highVirtualReg, a->object);
+            at = at || high ? work.start : nullptr;
         }
         if (at)
             loads.emplace_back(at, a->object);
@@ -1791,30 +1816,26 @@ void FindFirstArgumentRead(bool atEntry) {
 Inst *FindFirstVRRead(uint16_t reg, Object *argument) {
     if (!CodeGen_GetVarInfo(argument))
         internal("FindFirstVRRead", 1);
+    ArgumentReadWork work;
+    return FindFirstVRRead(work, reg, argument);
+}
+
+Inst *FindFirstVRRead(ArgumentReadWork &work, uint16_t reg, Object *argument) {
+    if (!CodeGen_GetVarInfo(argument))
+        internal("FindFirstVRRead", 1);
     if (reg < 8 || reg == kNoReg)
         return nullptr;
     reg = representativeOf(reg);
-    Inst *first = nullptr;
-    size_t count = 0;
-    for (Inst *i = InstList.first; i; i = i->next, ++count) {
-        OperandRegs regs;
-        noteRegs(i, regs);
-        if (!first && std::find(regs.begin(), regs.end(), reg) != regs.end())
-            first = i;
-    }
+    Inst *first = reg < work.firstMention.size() ? work.firstMention[reg] : nullptr;
     if (!first)
         return nullptr;
-    Inst *start = functionStart();
+    Inst *start = work.start;
     // instruction numbers are 16 bits: no lifetime for a longer list
-    if (count >= 0xFFF0)
+    if (work.count >= 0xFFF0)
         return start;
-    if (BEF_EdgesStale())
-        BEF_RefreshFlowgraph();
     SmallBitVector *live = nullptr;
     BEF_ComputeLifetimes(&live, reg, uint16_t(reg + 1), true);
-    std::vector<Inst *> byNumber(InstList.nextNumber, nullptr);
-    for (Inst *i = InstList.first; i; i = i->next)
-        byNumber[i->number] = i;
+    const std::vector<Inst *> &byNumber = work.byNumber;
     // The blocks that dominate every place the register is live from its
     // first mention on are those above the nearest block that dominates
     // them all, in the dominator tree; none when no one block does (places
@@ -1842,7 +1863,7 @@ Inst *FindFirstVRRead(uint16_t reg, Object *argument) {
     SmallBitVector_Delete(&live);
     if (!reached)
         return nullptr;
-    std::vector<uint8_t> cyclic = blocksOnCycles();
+    const std::vector<uint8_t> &cyclic = work.cyclic;
     auto inLoop = [&](const Inst *i) { return i->loopDepth != 0 || (i->node && cyclic[i->node->number]); };
     // Where it is first named, when that block dominates the rest; the load
     // goes right before it, in its block (before the labels it would be

@@ -186,6 +186,12 @@ void FindFirstArgumentRead(bool atEntry);
 // otherwise at the start of the latest such block that dominates them
 // all; otherwise where the function begins.
 struct Inst;
+// What every argument's load point reads of the function: its start, its
+// instructions by number, each register's first mention and the blocks on
+// cycles of the flow graph, found once for all the arguments.
+struct ArgumentReadWork;
+Inst *FindFirstVRRead(ArgumentReadWork &work, uint16_t reg, Object *argument);
+// The same with work of its own.
 Inst *FindFirstVRRead(uint16_t reg, Object *argument);
 // Builds and inserts the load(s) of one argument before `before` (null:
 // at the insertion point); nothing when it lives in memory or its register
