@@ -156,6 +156,22 @@ TemplSubstContext *instanceContext = nullptr;
 
 Type *ownTemplateId();
 
+// A named class that `own` declares.
+bool declaredClassOf(const ClassType *c, const ClassType *own)
+{
+    return c->members && c->members->parent == own->members && c->name;
+}
+
+// An enumeration of `own` whose values depend on nothing: the same
+// constants in every instance, of the instance's enumeration.
+bool constantEnumOf(const Type *t, const ClassType *own)
+{
+    if (!t || t->kind != TK_ENUM)
+        return false;
+    const auto *e = static_cast<const EnumType *>(t);
+    return e->scope == own->members && e->enumerators && !CDecl_EnumDependsOnParameters(e);
+}
+
 // The class whose member body is read packed, or a class it declares: its
 // name as each instance reads it (`C<T...>`, `C<T...>::Name`), the
 // instance's own; null for any other type.
@@ -166,7 +182,7 @@ Type *ownClassAsId(Type *t)
     if (t == packedClass)
         return ownTemplateId();
     auto *c = static_cast<ClassType *>(t);
-    if (!c->members || c->members->parent != packedClass->members || !c->name)
+    if (!declaredClassOf(c, packedClass))
         return nullptr;
     TemplDepType *member = CDecl_NewTemplDepType(1);
     member->first = ownTemplateId();
@@ -891,10 +907,7 @@ bool substitutable(const ENode *e);
 // instance, typed by the instance's own enumeration.
 bool mappableEnum(const Type *t)
 {
-    if (!packedClass || !t || t->kind != TK_ENUM)
-        return false;
-    const auto *tenum = static_cast<const EnumType *>(t);
-    return tenum->scope == packedClass->members && tenum->enumerators && !CDecl_EnumDependsOnParameters(tenum);
+    return packedClass && constantEnumOf(t, packedClass);
 }
 
 // Such an enumeration, through pointers (the address of a local or
@@ -1445,13 +1458,9 @@ bool signatureFits(const FunctionType *ft, const ClassType *own = nullptr)
             t = static_cast<PointerType *>(t)->target;
         if (t && t->kind == TK_CLASS) {
             const auto *c = static_cast<const ClassType *>(t);
-            return c == own || (c->members && c->members->parent == own->members && c->name);
+            return c == own || declaredClassOf(c, own);
         }
-        // An enumeration of the class whose values depend on nothing: the
-        // same constants in every instance, of the instance's enumeration.
-        const auto *e = static_cast<const EnumType *>(t);
-        return t && t->kind == TK_ENUM && e->scope == own->members && e->enumerators &&
-               !CDecl_EnumDependsOnParameters(e);
+        return constantEnumOf(t, own);
     };
     if (namesUnreadMember(ft->result) || (namesPattern(ft->result) && !refersToOwn(ft->result)))
         return false;
