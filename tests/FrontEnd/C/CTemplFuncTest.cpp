@@ -124,6 +124,9 @@ const OrderingCase kOrderings[] = {
      "template <class R, class P> char (&f(R (&)(P)))[2];\n", "f(fn)", 2},
     {"a pointer over a reference to const",
      "template <class T> char (&f(const T &))[1];\ntemplate <class T> char (&f(T *))[2];\n", "int i = 0; f(&i)", 2},
+    {"a class template over a template template parameter",
+     "template <class T> struct B {};\ntemplate <template <class> class TT, class T> char (&f(TT<T>))[1];\n"
+     "template <class T> char (&f(B<T>))[2];\n", "B<int> b; f(b)", 2},
     {"two templates that fit alike", "template <class T> char (&f(T, int))[1];\n"
      "template <class T> char (&f(int, T))[2];\n", "f(1, 1)", 0},
 };
