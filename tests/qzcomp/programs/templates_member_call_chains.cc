@@ -142,11 +142,32 @@ template <class T> struct Chain {
     }
 };
 
-// Members reading what a call gives by value: a data member of a
-// parameter's class, returned through the caller's storage.
+int show(const Big &b) { return b.x; }
+int show(const Counted &c) { return c.x; }
+
+// Members using what a call gives by value through the caller's storage: a
+// data member of it, a value dropped, a local made of it, an argument.
 template <class T> struct Holder {
     T held;
     Holder(int v) : held(v) {}
+    const Holder *me() const { return this; }
+    void touch() const
+    {
+        bindings += bound(0);
+        take();
+        me()->take();
+    }
+    T copyOf() const
+    {
+        bindings += bound(0);
+        T t = take();
+        return t;
+    }
+    int shown() const
+    {
+        bindings += bound(0);
+        return show(take()) + show(me()->takeAgain());
+    }
     T take() const
     {
         bindings += bound(0);
@@ -191,6 +212,8 @@ int main()
         printf("%d %d %d %d %d %d %d\n", v.x, w.y, u.z, bg, bn, bt, bb);
         Holder<Big> h(20);
         printf("%d %d %d\n", h.take().z, h.x(), h.sum());
+        h.touch();
+        printf("%d %d\n", h.copyOf().y, h.shown());
     }
     {
         Chain<Counted> k(Counted(30), 2);
@@ -201,6 +224,10 @@ int main()
         before = copies;
         int hx = h.x(), hs = h.sum(), ht = h.takeAgain().x;
         printf("%d %d %d %d %d\n", hx, hs, ht, copies - before, live);
+        before = copies;
+        h.touch();
+        int hc = h.copyOf().x, hw = h.shown();
+        printf("%d %d %d %d\n", hc, hw, copies - before, live);
     }
     printf("%d %d %d\n", live, copies, bindings);
     return 0;
