@@ -140,7 +140,15 @@ template <class T> struct Chain {
         bindings += bound(0);
         return self()->count(&get().n1) + get().items(&self()->i2);
     }
+    int outside();
 };
+
+// Defined outside the class, under other parameter names.
+template <class U> int Chain<U>::outside()
+{
+    bindings += bound(0);
+    return get().self()->bump().b * 10 + self()->countRef(get().n1);
+}
 
 int show(const Big &b) { return b.x; }
 int show(const Counted &c) { return c.x; }
@@ -183,12 +191,19 @@ template <class T> struct Holder {
         bindings += bound(0);
         return take().x;
     }
+    T outsideTake() const;
     int sum()
     {
         bindings += bound(0);
         return take().x + takeAgain().x;
     }
 };
+
+template <class T> T Holder<T>::outsideTake() const
+{
+    bindings += bound(0);
+    return me()->takeAgain();
+}
 
 int bound(int) { return 2; }
 
@@ -197,7 +212,7 @@ int main()
     Chain<int> c(1, 2);
     int t = c.twice().b, th = c.thrice(), vs = c.viaSelf(), vg = c.viaGet();
     *c.address() = 40;
-    printf("%d %d %d %d %d\n", t, th, vs, vg, c.b);
+    printf("%d %d %d %d %d %d\n", t, th, vs, vg, c.b, c.outside());
     printf("%d %d %d %d %d\n", c.value(), c.valueAgain(), c.valueThrough(), c.nodes(), c.nodesThrough());
 
     Chain<double> d(0.5, 3);
@@ -213,7 +228,7 @@ int main()
         Holder<Big> h(20);
         printf("%d %d %d\n", h.take().z, h.x(), h.sum());
         h.touch();
-        printf("%d %d\n", h.copyOf().y, h.shown());
+        printf("%d %d %d\n", h.copyOf().y, h.shown(), h.outsideTake().z);
     }
     {
         Chain<Counted> k(Counted(30), 2);
@@ -226,8 +241,8 @@ int main()
         printf("%d %d %d %d %d\n", hx, hs, ht, copies - before, live);
         before = copies;
         h.touch();
-        int hc = h.copyOf().x, hw = h.shown();
-        printf("%d %d %d %d\n", hc, hw, copies - before, live);
+        int hc = h.copyOf().x, hw = h.shown(), ho = h.outsideTake().x;
+        printf("%d %d %d %d %d\n", hc, hw, ho, copies - before, live);
     }
     printf("%d %d %d\n", live, copies, bindings);
     return 0;
