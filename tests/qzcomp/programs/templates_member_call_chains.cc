@@ -150,6 +150,14 @@ template <class U> int Chain<U>::outside()
     return get().self()->bump().b * 10 + self()->countRef(get().n1);
 }
 
+// Another class template's instance by value: a copy constructor of its
+// own.
+template <class T> struct Box {
+    T v;
+    Box(const T &x) : v(x) {}
+    Box(const Box &o) : v(o.v) { ++copies; }
+};
+
 int show(const Big &b) { return b.x; }
 int show(const Counted &c) { return c.x; }
 
@@ -192,6 +200,22 @@ template <class T> struct Holder {
         return take().x;
     }
     T outsideTake() const;
+    Box<T> boxed() const
+    {
+        bindings += bound(0);
+        Box<T> b(held);
+        return b;
+    }
+    Box<T> boxedCast() const
+    {
+        bindings += bound(0);
+        return Box<T>(me()->held);
+    }
+    int unboxed() const
+    {
+        bindings += bound(0);
+        return boxed().v.x + me()->boxedCast().v.x;
+    }
     int sum()
     {
         bindings += bound(0);
@@ -229,6 +253,9 @@ int main()
         printf("%d %d %d\n", h.take().z, h.x(), h.sum());
         h.touch();
         printf("%d %d %d\n", h.copyOf().y, h.shown(), h.outsideTake().z);
+        int before = copies;
+        int bx = h.boxed().v.y, bc = h.boxedCast().v.z, bu = h.unboxed();
+        printf("%d %d %d %d\n", bx, bc, bu, copies - before);
     }
     {
         Chain<Counted> k(Counted(30), 2);
@@ -243,6 +270,9 @@ int main()
         h.touch();
         int hc = h.copyOf().x, hw = h.shown(), ho = h.outsideTake().x;
         printf("%d %d %d %d %d\n", hc, hw, ho, copies - before, live);
+        before = copies;
+        int bx = h.boxed().v.x, bu = h.unboxed();
+        printf("%d %d %d %d\n", bx, bu, copies - before, live);
     }
     printf("%d %d %d\n", live, copies, bindings);
     return 0;
