@@ -802,7 +802,9 @@ bool mappableEnum(const Type *t);
 bool mappableFunction(const Object *o)
 {
     if (!packedClass || o->nspace != packedClass->members || o->otype != ENTRY_KIND_OBJECT ||
-        (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC) || o->type->kind != TK_FUNC)
+        (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC &&
+         o->datatype != DATA_KIND_VFUNCTION) ||
+        o->type->kind != TK_FUNC)
         return false;
     // Declared in the class, not an instance of one of its member templates
     // (which each instance of the class makes anew).
@@ -1217,6 +1219,26 @@ bool calledMembersFit(const Object *templ, const Object *instance)
     });
 }
 
+// The member functions the template's class declares without `virtual`
+// stay plain in the instance: one that overrides a base's virtual function
+// only for some arguments (its parameter of a parameter's type) is called
+// through the table there, which the body read at the definition did not
+// build.
+bool virtualsAgree(const Object *templ, const Object *instance)
+{
+    return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
+        if (o->otype != ENTRY_KIND_OBJECT || !o->type || o->type->kind != TK_FUNC ||
+            o->datatype == DATA_KIND_VFUNCTION)
+            return true;
+        for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
+            const auto *c = static_cast<const Object *>(m->object);
+            if (c->otype == ENTRY_KIND_OBJECT && c->datatype == DATA_KIND_VFUNCTION)
+                return false;
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
@@ -1227,7 +1249,7 @@ bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
     auto *templType = static_cast<FunctionType *>(templ->type);
     if (CTemplTool_IsDependentType(templType->result) && CMach_PassResultInHiddenArg(instance->type))
         return false;
-    return calledMembersFit(templ, instance) && packedRoadFits(templ, instance, args);
+    return calledMembersFit(templ, instance) && virtualsAgree(templ, instance) && packedRoadFits(templ, instance, args);
 }
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
@@ -1503,18 +1525,17 @@ bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
     return false;
 }
 
-// A class template whose members an instance has at the same places: no
-// dependent base (it gives the instance members the template does not
-// see), no virtual base (it moves with the members), no virtual function.
-// Its member bodies may use `this`, its data members and member functions.
+// A class template whose members an instance reaches as the template
+// does: no dependent base (it gives the instance members the template does
+// not see, and moves the bases and members after it). Data members are
+// found by name in the instance, virtual functions through the instance's
+// own table, and a virtual base through the pointer the object holds, which
+// lies before the data members in every instance. Its member bodies may use
+// `this`, its data members and member functions.
 bool membersReachable(ClassTemplateRecord *templ)
 {
-    if (templ->vbases || templ->vtable || (templ->flags & CLASS_FLAGS_HAS_VBASES) || templ->sominfo ||
-        templ->objectModel)
+    if (templ->sominfo || templ->objectModel)
         return false;
-    for (BaseClassRecord *b = templ->bases; b; b = b->next)
-        if (b->isVirtual)
-            return false;
     for (ClassTemplateAction *a = templ->actions; a; a = a->next)
         if (a->kind == 3)
             return false;
@@ -1589,7 +1610,7 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
             if (kind == ENTRY_KIND_OBJECT) {
                 const auto *o = static_cast<const Object *>(l->object);
                 if (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC &&
-                    !staticDataFits(o, templ))
+                    o->datatype != DATA_KIND_VFUNCTION && !staticDataFits(o, templ))
                     return true;
             }
         }
