@@ -767,8 +767,20 @@ bool namesOwnMember(Type *t)
     if (!packedClass || t->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(t)->dtype != 1)
         return false;
     auto *q = static_cast<Type *>(static_cast<TemplDepType *>(t)->first);
-    return q && q->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(q)->dtype == 2 &&
-           static_cast<TemplDepType *>(q)->first == packedClass;
+    if (!q || q->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(q)->dtype != 2)
+        return false;
+    auto *id = static_cast<TemplDepType *>(q);
+    if (id->first == packedClass)
+        return true;
+    // A partial specialisation's name: its primary with the arguments it
+    // matches.
+    ClassTemplateRecord *primary = static_cast<ClassTemplateRecord *>(packedClass)->primary;
+    if (!primary || id->first != primary)
+        return false;
+    for (PartialSpecEntry *p = primary->partialSpecs; p; p = p->next)
+        if (p->templ == packedClass)
+            return id->second == p->args;
+    return false;
 }
 
 // Inside the body a member type named through a parameter (`typename
@@ -1526,20 +1538,24 @@ bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
 }
 
 // A class template whose members an instance reaches as the template
-// does: no dependent base (it gives the instance members the template does
-// not see, and moves the bases and members after it). Data members are
-// found by name in the instance, virtual functions through the instance's
-// own table, and a virtual base through the pointer the object holds, which
-// lies before the data members in every instance. Its member bodies may use
+// does. Data members are found by name in the instance, virtual functions
+// through the instance's own table, and a virtual base through the pointer
+// the object holds, which lies before the data members in every instance.
+// A dependent base is no base of the template: a body naming its members
+// (`this->x`, `B<T>::f()`) is left to its tokens, a conversion of `this` to
+// it is made in the instance, and an unqualified name is not looked up in
+// it. It moves the
+// other bases, though, to places the template cannot know, so a class with
+// a dependent base and another one is not reached. Its member bodies may use
 // `this`, its data members and member functions.
 bool membersReachable(ClassTemplateRecord *templ)
 {
     if (templ->sominfo || templ->objectModel)
         return false;
+    bool dependentBase = false;
     for (ClassTemplateAction *a = templ->actions; a; a = a->next)
-        if (a->kind == 3)
-            return false;
-    return true;
+        dependentBase |= a->kind == 3;
+    return !dependentBase || (!templ->bases && !templ->vbases);
 }
 
 // A static data member the instance's body reaches by name: any but one of
@@ -1694,6 +1710,15 @@ namespace {
 Type *ownTemplateId()
 {
     auto *templ = static_cast<ClassTemplateRecord *>(packedClass);
+    // A partial specialisation is named by its primary template with the
+    // arguments it matches, written with its own parameters: each instance
+    // takes its own arguments for them.
+    if (ClassTemplateRecord *primary = templ->primary) {
+        for (PartialSpecEntry *p = primary->partialSpecs; p; p = p->next)
+            if (p->templ == templ)
+                return CTemplTool_DependentClassTemplId(primary, p->args);
+        internal(__LINE__);
+    }
     TemplArg *args = nullptr, **tail = &args;
     for (TemplateParam *p = templ->templ.params; p; p = p->next) {
         auto *a = static_cast<TemplArg *>(Mem_GlobalAlloc(sizeof(TemplArg)));

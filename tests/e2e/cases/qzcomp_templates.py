@@ -501,10 +501,34 @@ CASES = [
       for what, member, made in (
           ("virtual destructor", "virtual ~C() { g(t); f(); }", "()"),
           ("constructor", "C(T x) : t(x) { g(x); f(); }", "(2)"))],
-    accepted("a member body of a class template with a dependent base is read from its tokens",
-             "template <class T> struct B { int b; };\ntemplate <class T> struct C : B<T> {\n  int n;\n"
-             "  virtual int f(T t) { return g(t) + n; }\n};\nint g(int x) { return x; }\n"
-             "int k() { C<int> c; return c.f(1); }\n", args=("-iso_templates", "on")),
+    # A dependent base: a body using the class's own members is read there,
+    # one naming the base's members is not, nor any body of a class with
+    # another base beside it (which the dependent one moves); a partial
+    # specialisation's body naming its own nested class is read there too.
+    *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
+               "template <class T> struct B {\n  int b;\n  virtual int id() const { return b; }\n};\n"
+               f"template <class T> struct C : B<T> {{\n  int n;\n  {member}\n  virtual int id() const {{ return n; }}\n}};\n"
+               "int g(int x) { return x; }\nint k() { C<int> c; return c.f(1); }\n", 7, None,
+               "undefined identifier 'g'\n (instantiating: 'C<int>')", args=("-iso_templates", "on"))
+      for what, member in (
+          ("a dependent base", "int f(T t) { return g(t) + n + id() + C::id(); }"),
+          ("a dependent base, converting this to it", "int f(T t) { B<T> *p = this; return g(t) + p->id(); }"),
+          ("a dependent base, naming its data member through its name", "int f(T t) { return g(t) + B<T>::b; }"))],
+    reported("a dependent call in a member body of a class template's partial specialisation naming its nested class",
+             "template <class T> struct C;\ntemplate <class T> struct C<T *> {\n  struct In { int k; In(int x) : k(x) {} };\n"
+             "  int f(T t) { return g(t) + In(2).k; }\n};\nint g(int x) { return x; }\n"
+             "int k() { C<int *> c; return c.f(1); }\n", 4, None,
+             "undefined identifier 'g'\n (instantiating: 'C<int *>')", args=("-iso_templates", "on")),
+    *[accepted(f"a member body of a class template with {what} is read from its tokens",
+               f"struct P {{ int p; }};\ntemplate <class T> struct B {{ int b; int h() {{ return b; }} }};\n"
+               f"template <class T> struct C : {bases} {{\n"
+               f"  int n;\n  virtual int f(T t) {{ return g(t) + n{uses}; }}\n}};\nint g(int x) {{ return x; }}\n"
+               "int k() { C<int> c; return c.f(1); }\n", args=("-iso_templates", "on"))
+      for what, bases, uses in (
+          ("a dependent base, naming the base's member", "B<T>", " + this->b"),
+          ("a dependent base, calling the base's function through its name", "B<T>", " + B<T>::h()"),
+          ("a dependent base beside another base", "P, B<T>", " + p"),
+          ("a dependent base after another base", "B<T>, P", ""))],
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),

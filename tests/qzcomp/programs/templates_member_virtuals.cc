@@ -4,10 +4,11 @@
 // a derived class and in a derived class template, data members after the
 // table pointer (one of the parameter's type moving those after it), a
 // virtual destructor called through a base pointer, a virtual function whose
-// parameter's type the argument gives overriding a base's, and classes with
-// a virtual base. Under the ISO template rules such bodies are read once
-// where the class is defined; each instance finds its own members by name
-// and calls its own virtual functions through its own table.
+// parameter's type the argument gives overriding a base's, classes with a
+// virtual base and with a dependent base, and a partial specialisation.
+// Under the ISO template rules such bodies are read once where the class is
+// defined; each instance finds its own members by name and calls its own
+// virtual functions through its own table.
 extern "C" int printf(const char *, ...);
 extern "C" void *malloc(unsigned int);
 extern "C" void free(void *);
@@ -127,6 +128,70 @@ struct Body : Leg, Arm<double> {
     Body() : b(9) {}
 };
 
+// A dependent base: the class's own members lie after it, where each
+// instance puts them (after a base with a table pointer, or after the
+// class's own table pointer when the base has none), and its own virtual
+// functions override the base's in some instances only.
+template <class T> struct Plain {
+    T p;
+    int q;
+    Plain() : p(T(1)), q(2) {}
+    int sum() const { return int(p) + q; }
+    int kind() const { return 5; }
+};
+
+template <class T> struct Poly {
+    T v;
+    Poly() : v(T(3)) {}
+    virtual ~Poly() {}
+    virtual int kind() const { return 1; }
+    int askKind() const { return kind(); }
+    int sum() const { return int(v) * 2; }
+};
+
+template <class B> struct Over : B {
+    int own;
+    char mark;
+    Over() : own(4), mark('m') {}
+    virtual int kind() const { return own * 10 + mark; }
+    int mine() const { return own + this->mark + kind(); }
+    int direct() const { return Over::kind(); }
+    // Named through the base: found in each instance's base, a call of the
+    // base's virtual function so named staying direct.
+    int baseSum() const { return B::sum() + own + B::kind(); }
+    void bump(int by)
+    {
+        own += by;
+        mark = char(mark + 1);
+    }
+    B *asBase() { return this; }
+    int baseAt()
+    {
+        B *b = this;
+        return int(reinterpret_cast<char *>(b) - reinterpret_cast<char *>(this)) + own;
+    }
+};
+
+// A partial specialisation with a virtual function, naming its own nested
+// class: each instance's own, named by the primary template with the
+// arguments the specialisation matches.
+template <class T> struct Fn;
+template <class R, class O> struct Fn<R (O::*)() const> {
+    struct Helper {
+        int k;
+        Helper(int x) : k(x) {}
+        int twice() const { return k * 2; }
+    };
+    R n;
+    Fn() : n(R(2)) {}
+    virtual ~Fn() {}
+    int get() const { return Helper(3).twice() + int(n); }
+    Helper make(int v) const { return Helper(v + int(n)); }
+    virtual int id() const { return int(n) * 10; }
+    int both() const { return id() + make(1).k; }
+};
+struct Bar {};
+
 template <class T> void report(const Shape<T> &s)
 {
     printf("%s %d %d %d %d %s %d\n", s.name(), s.area(), s.total(), s.plain(), s.offsets(), s.both(), s.twice());
@@ -182,6 +247,27 @@ int main()
     qi.push(2);
     qd.push(4.0);
     printf("quiet %d %d\n", qi.seen(), qd.seen());
+
+    Over<Plain<int> > op;
+    Over<Plain<double> > opd;
+    printf("over %d %d %d %d %d\n", op.mine(), op.direct(), op.asBase()->sum(), opd.mine(), op.baseAt());
+    op.bump(3);
+    opd.bump(5);
+    printf("over %d %d %d %d %d\n", op.mine(), op.direct(), op.asBase()->sum(), opd.asBase()->sum(), opd.baseAt());
+    Over<Poly<char> > oc;
+    Poly<char> *pc = &oc;
+    printf("poly %d %d %d %d %d\n", oc.mine(), oc.asBase()->askKind(), pc->kind(), pc->askKind(), oc.baseAt());
+    oc.bump(1);
+    printf("poly %d %d %d\n", oc.mine(), oc.direct(), pc->askKind());
+    printf("sums %d %d %d\n", op.baseSum(), opd.baseSum(), oc.baseSum());
+    Poly<char> *made = new Over<Poly<char> >;
+    destroyed = 0;
+    delete made;
+    printf("destroyed %d\n", destroyed);
+
+    Fn<int (Bar::*)() const> fi;
+    Fn<double (Bar::*)() const> fd;
+    printf("fn %d %d %d %d\n", fi.get(), fd.get(), fi.both(), fd.make(4).twice());
 
     Arm<int> arm;
     Arm<double> armd;
