@@ -192,6 +192,47 @@ template <class R, class O> struct Fn<R (O::*)() const> {
 };
 struct Bar {};
 
+// A dependent base that brings a virtual base in (the instance's
+// constructor takes the most-derived flag the template's never had), a
+// local of the class's own type (its virtual call made directly) and
+// another object of the class's type.
+struct WithRoot : virtual Root {
+    int w;
+    WithRoot() : w(2) {}
+};
+
+template <class B> struct Wrap : B {
+    int own;
+    Wrap() : own(4) { own += 1; }
+    ~Wrap() { destroyed += own * 10; }
+    virtual int more() const { return own + 100; }
+    int call() const { return more() + own; }
+    int local() const
+    {
+        Wrap o;
+        o.own = 9;
+        return o.more() + o.call();
+    }
+    int other(const Wrap &o) const { return o.more() + o.call() + own; }
+};
+
+// An abstract class template: its pure virtual function called through
+// `this`, implemented by a class and by a class template.
+template <class T> struct Abstract {
+    T t;
+    Abstract() : t(T(1)) {}
+    virtual ~Abstract() {}
+    virtual int pure() const = 0;
+    int twice() const { return pure() * 2 + int(t); }
+};
+struct Concrete : Abstract<int> {
+    int pure() const { return 21; }
+};
+template <class T> struct ConcreteT : Abstract<T> {
+    int pure() const { return 30; }
+    int go() const { return pure(); }
+};
+
 template <class T> void report(const Shape<T> &s)
 {
     printf("%s %d %d %d %d %s %d\n", s.name(), s.area(), s.total(), s.plain(), s.offsets(), s.both(), s.twice());
@@ -268,6 +309,18 @@ int main()
     Fn<int (Bar::*)() const> fi;
     Fn<double (Bar::*)() const> fd;
     printf("fn %d %d %d %d\n", fi.get(), fd.get(), fi.both(), fd.make(4).twice());
+
+    Wrap<WithRoot> wr;
+    Wrap<Plain<int> > wp;
+    printf("wrap %d %d %d %d %d %d %d\n", wr.call(), wp.call(), wr.local(), wp.local(), wr.other(wr), wp.other(wp),
+           wr.id());
+    Root *wroot = new Wrap<WithRoot>;
+    destroyed = 0;
+    delete wroot;
+    printf("destroyed %d\n", destroyed);
+    Concrete concrete;
+    ConcreteT<char> concreteT;
+    printf("abstract %d %d %d\n", concrete.twice(), concreteT.twice(), concreteT.go());
 
     Arm<int> arm;
     Arm<double> armd;
