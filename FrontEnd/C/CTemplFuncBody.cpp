@@ -1233,14 +1233,17 @@ bool calledMembersFit(const Object *templ, const Object *instance)
 
 // The member functions the template's class declares without `virtual`
 // stay plain in the instance: one that overrides a base's virtual function
-// only for some arguments (its parameter of a parameter's type) is called
-// through the table there, which the body read at the definition did not
-// build.
+// only for some arguments (its parameter of a parameter's type, or any
+// member of a class whose dependent base has it) is called through the
+// table there, which the body read at the definition did not build. A
+// destructor is no matter: no body read there calls it, and the instance's
+// destructions are made for the instance.
 bool virtualsAgree(const Object *templ, const Object *instance)
 {
     return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
         if (o->otype != ENTRY_KIND_OBJECT || !o->type || o->type->kind != TK_FUNC ||
-            o->datatype == DATA_KIND_VFUNCTION)
+            o->datatype == DATA_KIND_VFUNCTION ||
+            (static_cast<const FunctionType *>(o->type)->flags & FUNC_FLAGS_DESTRUCTOR))
             return true;
         for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
             const auto *c = static_cast<const Object *>(m->object);

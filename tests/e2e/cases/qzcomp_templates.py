@@ -514,6 +514,13 @@ CASES = [
           ("a dependent base", "int f(T t) { return g(t) + n + id() + C::id(); }"),
           ("a dependent base, converting this to it", "int f(T t) { B<T> *p = this; return g(t) + p->id(); }"),
           ("a dependent base, naming its data member through its name", "int f(T t) { return g(t) + B<T>::b; }"))],
+    # The base's virtual destructor makes the class's destructor virtual in
+    # the instance alone, which no body read at the definition calls.
+    reported("a dependent call in a member body of a class template whose dependent base has a virtual destructor",
+             "struct R {\n  virtual ~R() {}\n};\ntemplate <class B> struct W : B {\n  int n;\n  ~W() { n = 0; }\n"
+             "  int f(int t) { return g(t + int(sizeof(B))) + n; }\n};\nint g(int x) { return x; }\n"
+             "int k() { W<R> w; return w.f(1); }\n", 7, None,
+             "undefined identifier 'g'\n (instantiating: 'W<R>')", args=("-iso_templates", "on")),
     reported("a dependent call in a member body of a class template's partial specialisation naming its nested class",
              "template <class T> struct C;\ntemplate <class T> struct C<T *> {\n  struct In { int k; In(int x) : k(x) {} };\n"
              "  int f(T t) { return g(t) + In(2).k; }\n};\nint g(int x) { return x; }\n"
