@@ -1620,13 +1620,14 @@ bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
 // does. Data members are found by name in the instance, virtual functions
 // through the instance's own table, and a virtual base through the pointer
 // the object holds, which lies before the data members in every instance.
-// A dependent base is no base of the template: a body naming its members
-// (`this->x`, `B<T>::f()`) is left to its tokens, a conversion of `this` to
-// it is made in the instance, and an unqualified name is not looked up in
-// it. It moves the
-// other bases, though, to places the template cannot know, so a class with
-// a dependent base and another one is not reached. Its member bodies may use
-// `this`, its data members and member functions.
+// A dependent base is no base of the template: its members named through
+// its name (`B<T>::x`, `B::f()` of a parameter) and a conversion of `this`
+// to it are made in the instance, a body naming them otherwise (`this->x`)
+// fails where it is read and is left to its tokens, and an unqualified name
+// is not looked up in it. It moves the other bases, though, to places the
+// template cannot know, so a class with a dependent base and another one is
+// not reached. Its member bodies may use `this`, its data members and
+// member functions.
 bool membersReachable(ClassTemplateRecord *templ)
 {
     if (templ->sominfo || templ->objectModel)
