@@ -984,6 +984,20 @@ ENode *substMemberAccess(ENode *e, TemplSubstContext *ctx)
     return CExpr_ParseMemberAccess(object, name, e->payloadWord != 0);
 }
 
+// A member the instance's class gives for a qualified name: a virtual
+// function so named is called as that class's own, not through the table.
+ENode *qualifiedMemberExpr(LookupResult *found)
+{
+    for (ScopeObjectList *l = found->objectList; l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT &&
+            static_cast<Object *>(l->object)->datatype == DATA_KIND_VFUNCTION) {
+            found->qualified = 1;
+            if (ENode *set = CExpr_MemberFunctionAccess(found, nullptr))
+                return set;
+        }
+    return CExpr_MakeLookupResultExpr(found, nullptr, false);
+}
+
 // `T::f(args)` was read as a conversion to the type T::f: where the
 // instance's T::f is no type but a function or an object, it is called.
 // Null when the form is not that or the member is a type.
@@ -1007,7 +1021,7 @@ ENode *substQualifiedCall(ENode *e, TemplSubstContext *ctx)
     }
     if (found.isType && !found.objectList)
         return nullptr;
-    ENode *callee = CExpr_MakeLookupResultExpr(&found, nullptr, false);
+    ENode *callee = qualifiedMemberExpr(&found);
     return CExpr_MakeCall(callee, CTemplTool_SubstExprList(e->args, ctx));
 }
 
@@ -1230,7 +1244,7 @@ ENode *CTemplTool_SubstQualifiedName(ENode *node, TemplSubstContext *ctx)
         CDecl_CompleteType(c);
         LookupResult found{};
         if (CScope_LookupClassMember(&found, c, name, !ctx->tentative))
-            return CExpr_MakeLookupResultExpr(&found, nullptr, false);
+            return qualifiedMemberExpr(&found);
         return failedZero(ctx);
     }
     if (qualifier && CTemplTool_IsDependentType(qualifier)) {
