@@ -680,6 +680,24 @@ void CMangler_EncodeTemplateArgs(TemplArg *args)
                 t += "$1";
                 CMangler_EncodeObjectName(e->object);
                 break;
+            case EOBJACCESS: {
+                // A member: a data member by its offset, a member function
+                // by its own name.
+                void *entry = CTemplTool_MemberArgEntry(e);
+                if (entry && CScope_EntryKind(entry) == ENTRY_MEMBERVAR) {
+                    auto *member = static_cast<MemberVarEntry *>(entry);
+                    if (!member->member)
+                        internal(__LINE__);
+                    t += "$0";
+                    CMangler_EncodeNumber(member->member->offset);
+                } else if (entry && CScope_EntryKind(entry) == ENTRY_OBJECT) {
+                    t += "$1";
+                    CMangler_EncodeObjectName(static_cast<Object *>(entry));
+                } else {
+                    internal(__LINE__);
+                }
+                break;
+            }
             default:
                 internal(__LINE__);
             }
