@@ -234,6 +234,9 @@ FunctionParam *ownParams(FunctionType *ft)
             !CDecl_IsListMarker(p))
             p = p->next;
     }
+    // `(void)` is the empty list.
+    if (p && !CDecl_IsListMarker(p) && p->type == &stvoid && !p->next)
+        return nullptr;
     return p;
 }
 

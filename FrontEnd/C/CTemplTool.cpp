@@ -836,9 +836,14 @@ Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual)
 
 ENode *CTemplTool_SubstDefaultExpr(ENode *expr, TemplArg *args)
 {
+    TemplSubstContext ctx{{args}};
+    // `&C::f<T>`: a member template named with the parameters, whose set
+    // is of no dependent type.
+    if (expr && expr->type == EOBJACCESS && expr->payload &&
+        CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(static_cast<CallInfo *>(expr->payload)->templateArgs)))
+        return CTemplTool_SubstNameRef(expr, nullptr, &ctx);
     if (!expr || !CTemplTool_IsDependentExpr(expr))
         return expr;
-    TemplSubstContext ctx{{args}};
     return nonTypeArgForm(CTemplTool_SubstExpr(expr, &ctx));
 }
 
