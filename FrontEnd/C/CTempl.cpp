@@ -201,6 +201,13 @@ ENode *instanceArgForm(ENode *e, Type *type)
     }
     if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
         e = e->left;
+    // An array given for a pointer is its first element's address.
+    if (e->type == EOBJREF && type && type->kind == TK_POINTER &&
+        !(static_cast<PointerType *>(type)->qual & Q_REFERENCE) && e->object && e->object->type &&
+        e->object->type->kind == TK_ARRAY) {
+        e = CExpr_CopyNode(e);
+        e->rtype = type;
+    }
     if (e->type == EINTCONST || e->type == EOBJREF)
         return e;
     CError_Error(272);

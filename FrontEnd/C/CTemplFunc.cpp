@@ -73,7 +73,10 @@ TemplArg *instanceArgs(Object *function)
         if (ENode *e = a->kind == TEMPL_PARAM_NONTYPE ? a->expr : nullptr) {
             if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
                 e = e->left;
-            if (e->type == EOBJACCESS) {
+            if (e->type == EOBJACCESS && CTemplTool_MemberArgEntry(e) &&
+                CScope_EntryKind(CTemplTool_MemberArgEntry(e)) == ENTRY_MEMBERVAR) {
+                // A data member is written by its offset.
+            } else if (e->type == EOBJACCESS) {
                 Object *named = nullptr;
                 for (ScopeObjectList *l = static_cast<CallInfo *>(e->payload)->candidates; l && !named; l = l->next)
                     if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
@@ -143,7 +146,8 @@ bool sameArgs(TemplArg *a, TemplArg *b)
         ENode *x = a->kind == TEMPL_PARAM_NONTYPE ? a->expr : nullptr;
         ENode *y = b->kind == TEMPL_PARAM_NONTYPE ? b->expr : nullptr;
         if (x && y && (x->type == EOBJACCESS || y->type == EOBJACCESS)) {
-            if (x->type != y->type || namedMember(x) != namedMember(y))
+            if (x->type != y->type || namedMember(x) != namedMember(y) ||
+                CTemplTool_MemberArgEntry(x) != CTemplTool_MemberArgEntry(y))
                 return false;
             continue;
         }
@@ -510,6 +514,8 @@ void readDeclaration(FuncTemplateRecord *r, DeclaratorInfo *info)
 
 FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
 {
+    if (!CTemplTool_NarrowMemberArgs(r->templ.params, &args))
+        return nullptr;
     for (FuncTemplInstance *i = r->instances; i; i = i->next)
         if (sameArgs(i->args, args))
             return i;

@@ -1447,6 +1447,35 @@ ENode *CTemplTool_ResolveMemberArg(ENode *e, Type *memberPointer, bool report)
     return narrowedMemberArg(e, chosen);
 }
 
+bool CTemplTool_NarrowMemberArgs(TemplateParam *params, TemplArg **args)
+{
+    TemplArg *head = nullptr, **tail = &head;
+    bool changed = false;
+    TemplateParam *p = params;
+    for (TemplArg *a = *args; a; a = a->next, p = p ? p->next : nullptr) {
+        TemplArg *copy = globalRecord<TemplArg>();
+        *copy = *a;
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+        if (!p || p->kind != TEMPL_PARAM_NONTYPE || a->kind != TEMPL_PARAM_NONTYPE || !a->expr ||
+            a->expr->type != EOBJACCESS)
+            continue;
+        auto *type = static_cast<Type *>(p->first);
+        if (CTemplTool_IsDependentType(type))
+            type = CTemplTool_SubstDefaultType(type, *args, nullptr);
+        if (!type || type->kind != TK_MEMBERPOINTER || CTemplTool_IsDependentType(type))
+            continue;
+        copy->expr = CTemplTool_ResolveMemberArg(a->expr, type, false);
+        if (!copy->expr)
+            return false;
+        changed = true;
+    }
+    if (changed)
+        *args = head;
+    return true;
+}
+
 void *CTemplTool_MemberArgEntry(const ENode *e)
 {
     if (!e || e->type != EOBJACCESS || !e->payload)

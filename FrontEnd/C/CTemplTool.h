@@ -286,6 +286,10 @@ MemberVarEntry *CTemplTool_FindContextBinding(TemplSubstContext *ctx, MemberVarE
 // the global pool, which is how instances know the argument. Null when no
 // member of that class and type fits, reported when `report`.
 ENode *CTemplTool_ResolveMemberArg(ENode *e, Type *memberPointer, bool report);
+// The arguments with each member named for a member-pointer parameter
+// narrowed to the one member the parameter's type takes (a new list when
+// one changes); false when a member argument fits its parameter nowhere.
+bool CTemplTool_NarrowMemberArgs(TemplateParam *params, TemplArg **args);
 // The member a narrowed member argument names (a data-member entry or a
 // function object), null for another form.
 void *CTemplTool_MemberArgEntry(const ENode *e);
