@@ -919,6 +919,17 @@ bool deducesSomething(Type *t, uint8_t level, size_t count)
     return false;
 }
 
+// A parameter named only where nothing deduces it (`typename C<T>::type`)
+// is still one the type uses: ordering needs it deduced as well.
+void markQualifiedParams(Type *t, uint8_t level, std::vector<bool> &named)
+{
+    while (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY))
+        t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
+    auto *d = t && t->kind == TK_TEMPLDEP ? static_cast<TemplDepType *>(t) : nullptr;
+    if (d && d->dtype == 1)
+        markParams(static_cast<Type *>(d->first), level, named);
+}
+
 bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
 {
     FuncTemplateRecord *rb = CTemplFunc_RecordOf(b);
@@ -963,8 +974,10 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
     // named by the result alone) take no part in the ordering of calls.
     std::vector<bool> named(bound.size(), withResult);
     if (!withResult)
-        for (FunctionParam *p = ownParams(fb); p && !CDecl_IsListMarker(p); p = p->next)
+        for (FunctionParam *p = ownParams(fb); p && !CDecl_IsListMarker(p); p = p->next) {
             markParams(p->type, paramLevel(rb), named);
+            markQualifiedParams(p->type, paramLevel(rb), named);
+        }
     for (size_t i = 0; i < bound.size(); ++i)
         if (!bound[i] && named[i])
             return false;
