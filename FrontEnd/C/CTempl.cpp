@@ -183,9 +183,18 @@ ENode *instanceArgForm(ENode *e, Type *type)
 {
     if (CTemplTool_IsDependentExpr(e))
         return e;
-    if (e->type == EOBJACCESS && type && type->kind == TK_MEMBERPOINTER) {
-        ENode *member = CTemplTool_ResolveMemberArg(e, type, true);
-        return member ? member : CExpr_NewIntZero();
+    if (type && type->kind == TK_MEMBERPOINTER) {
+        if (e->type == EOBJACCESS) {
+            ENode *member = CTemplTool_ResolveMemberArg(e, type, true);
+            return member ? member : CExpr_NewIntZero();
+        }
+        // Otherwise only a member pointer constant: a null one cast to the
+        // parameter's type.
+        if (e->type == EINTCONST && e->rtype && e->rtype->kind == TK_MEMBERPOINTER &&
+            CParser_IsSameType(e->rtype, type))
+            return e;
+        CError_Error(272);
+        return CExpr_NewIntZero();
     }
     // A function named for a pointer to function: the one of its set the
     // pointer's type takes.

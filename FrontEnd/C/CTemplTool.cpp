@@ -1436,6 +1436,12 @@ ENode *CTemplTool_ResolveMemberArg(ENode *e, Type *memberPointer, bool report)
         }
         return narrowedMemberArg(e, member);
     }
+    // Only non-static members have member pointers.
+    if (!info->flags[1] || CScope_EntryKind(first) != ENTRY_OBJECT) {
+        if (report)
+            CError_Error(47);
+        return nullptr;
+    }
     Object *chosen = CMemPtr_ChosenFunction(e, mp, report);
     if (!chosen)
         return nullptr;

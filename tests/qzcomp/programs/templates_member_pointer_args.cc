@@ -115,7 +115,7 @@ int main()
     Setter<S, char, &S::c>::put(s, 'y');
     printf("setter %c\n", s.c);
 
-    printf("function template %d %d\n", readTwice<&S::i>(s), callWith<&S::f>(s, 1));
+    printf("function template %d %d %d\n", readTwice<&S::i>(s), readTwice<&S::j>(s), callWith<&S::f>(s, 1));
     printf("function parameter %d\n", Fn<int(), seven>::call());
     printf("array parameter %d %d\n", Elem<int[3], table>::at(0), Elem<int[3], table>::at(2));
 
