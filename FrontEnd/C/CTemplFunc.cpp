@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -539,6 +540,7 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
         info.qual = r->function->qual;
         return newInstance(r, args, argScope, &info, CMangler_ConversionFuncName(ft->result, q));
     }
+    const size_t accessMark = CClass_DeferredAccessMark();
     {
         // The declaration is read again where the parameter names stand for
         // the arguments: its type is the instance's. An argument list the
@@ -573,17 +575,20 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
         }
         leave();
     }
-    if (!info.type || info.type->kind != TK_FUNC)
-        return nullptr;
     // The reading mends what no declaration may name (`T*` of a reference
     // is read as a pointer to int) where the template's own type shows it:
     // such arguments make no instance.
-    if (!CTemplTool_SignatureTakes(templType, args))
+    if (!info.type || info.type->kind != TK_FUNC || !CTemplTool_SignatureTakes(templType, args)) {
+        CClass_DropDeferredAccessSince(accessMark);
         return nullptr;
+    }
     if (r->tclass)
         info.type = CTemplFunc_MethodType(static_cast<FunctionType *>(info.type), r->tclass, r->isStatic);
-    return newInstance(r, args, argScope, &info,
-                       (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
+    FuncTemplInstance *inst = newInstance(r, args, argScope, &info,
+                                          (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
+    // The names its declaration uses are the instance's to reach.
+    CClass_CheckDeferredAccessSince(accessMark, r->tclass, inst->object);
+    return inst;
 }
 
 namespace {

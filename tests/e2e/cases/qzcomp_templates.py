@@ -631,6 +631,17 @@ CASES = [
           ("naming a function of other parameters", "Y<&S::g> *y;", "illegal type"),
           ("naming a static member function", "Y<&S::sf> *y;", "illegal non-type template argument"),
           ("that is an integer", "X<0> *x;", "illegal non-type template argument"))],
+    # The address of a function template's instance as an argument: its
+    # declaration's names are the instance's to reach, where its class
+    # befriends the template, and not the declaration's it is named in.
+    *[case(f"an instance's address as argument, its signature naming a private type, {who}",
+           "template <void (*)(int)> struct C { typedef int Y; };\n"
+           "template <class T> void f(typename T::X) {}\n"
+           f"class A {{\n    typedef int X;\n{friend}}};\nC<&f<A> >::Y g(int);\n")
+      for who, friend, case in (
+          ("a friend", "    template <class T> friend void f(typename T::X);\n", accepted),
+          ("no friend", "", lambda name, source: reported(name, source, 2, "X", "illegal access from 'A' to "
+                                                            "protected/private member 'A::X'")))],
     reported("a template argument with another parameter list",
              "template <class T, class U> struct Two {};\ntemplate <template <class> class C> struct H {};\nH<Two> *h;\n",
              3, "Two", "template parameter mismatch"),
