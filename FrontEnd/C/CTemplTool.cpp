@@ -1455,6 +1455,11 @@ ENode *CTemplTool_ResolveMemberArg(ENode *e, Type *memberPointer, bool report)
 
 bool CTemplTool_NarrowMemberArgs(TemplateParam *params, TemplArg **args)
 {
+    bool any = false;
+    for (TemplArg *a = *args; a && !any; a = a->next)
+        any = a->kind == TEMPL_PARAM_NONTYPE && a->expr && a->expr->type == EOBJACCESS;
+    if (!any)
+        return true;
     TemplArg *head = nullptr, **tail = &head;
     bool changed = false;
     TemplateParam *p = params;

@@ -68,6 +68,14 @@ template <class T, int (S::*F)() = &S::h<T> > struct ByDefault {
 template <int S::*M> int readTwice(S &s) { return s.*M + s.*M; }
 template <int (S::*F)(int)> int callWith(S &s, int k) { return (s.*F)(k) * 2; }
 
+// Member-pointer arguments deduced from a class template's instance.
+template <int S::*M> struct Tag {};
+template <class C, int C::*M> struct ClassTag {};
+template <int (S::*F)()> struct CallTag {};
+template <int S::*M> int byTag(S &s, Tag<M>) { return s.*M; }
+template <class C, int C::*M> int byClassTag(C &c, ClassTag<C, M>) { return c.*M + 1; }
+template <int (S::*F)()> int byCallTag(S &s, CallTag<F>) { return (s.*F)() + 2; }
+
 // A non-type parameter whose type is a function or array type an earlier
 // argument gives: a pointer to the function, to the first element.
 template <class T, T f> struct Fn {
@@ -116,6 +124,8 @@ int main()
     printf("setter %c\n", s.c);
 
     printf("function template %d %d %d\n", readTwice<&S::i>(s), readTwice<&S::j>(s), callWith<&S::f>(s, 1));
+    printf("deduced %d %d %d %d\n", byTag(s, Tag<&S::i>()), byTag(s, Tag<&S::j>()), byClassTag(s, ClassTag<S, &S::j>()),
+           byCallTag(s, CallTag<&S::f>()));
     printf("function parameter %d\n", Fn<int(), seven>::call());
     printf("array parameter %d %d\n", Elem<int[3], table>::at(0), Elem<int[3], table>::at(2));
 
