@@ -9,9 +9,10 @@ struct S {
     int i;
     int j;
     char c;
-    int f() { return i * 10; }
     int f(int k) { return i + k; }
+    int f() { return i * 10; }
     int g() const { return j - 1; }
+    int k() { return 0; }
     template <class T> int h() { return int(sizeof(T)) + i; }
     virtual int v() { return 100; }
 };
@@ -53,6 +54,18 @@ template <class C, class T, T C::*M> struct Closure {
 };
 template <class C, class T, T (C::*M)()> struct Closure<C, T(), M> {
     T operator()(C &c) const { return (c.*M)(); }
+};
+
+// Specialisations chosen by a member argument; the pattern names an
+// overloaded member, the parameter's type picks one.
+template <class T, int (S::*F)()> struct Which {
+    static int which() { return 0; }
+};
+template <class T> struct Which<T, &S::f> {
+    static int which() { return 1; }
+};
+template <> struct Which<char, &S::k> {
+    static int which() { return 2; }
 };
 
 template <class C, class T, T C::*M> struct Setter {
@@ -120,6 +133,8 @@ int main()
     Closure<S, int, &S::j> data;
     Closure<S, int(), &S::f> function;
     printf("closures %d %d\n", data(s), function(s));
+    printf("specialised %d %d %d %d\n", Which<int, &S::f>::which(), Which<int, &S::k>::which(),
+           Which<char, &S::k>::which(), Which<char, &S::f>::which());
     Setter<S, char, &S::c>::put(s, 'y');
     printf("setter %c\n", s.c);
 
