@@ -1244,8 +1244,8 @@ Type *CTempl_ClassTemplateId(ClassType *classTemplate)
             if (p->kind != TEMPL_PARAM_NONTYPE)
                 a->type = static_cast<Type *>(p->kind == TEMPL_PARAM_TYPE ? p->first : p->second);
             a->qual = p->kind == TEMPL_PARAM_TYPE ? p->qual : 0;
-            if (p->kind == TEMPL_PARAM_TYPE && CTemplTool_IsDependentType(a->type))
-                a->type = CTemplTool_SubstDefaultType(a->type, head, &a->qual);
+            if (p->kind != TEMPL_PARAM_NONTYPE && CTemplTool_IsDependentType(a->type))
+                a->type = CTemplTool_SubstDefaultType(a->type, head, p->kind == TEMPL_PARAM_TYPE ? &a->qual : nullptr);
             a->expr = p->defaultExpr ? CTemplTool_SubstDefaultExpr(p->defaultExpr, head) : nullptr;
             if (a->expr && !CTemplTool_IsDependentExpr(a->expr)) {
                 Type *t = static_cast<Type *>(p->first);

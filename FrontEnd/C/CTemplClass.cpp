@@ -201,6 +201,14 @@ void CTemplClass_DeclareClassTemplate(TemplateParam *params, ClassType *enclosin
             internal(__LINE__);
         Type *found = CScope_FindTypeName(enclosing->members, name);
         ClassTemplateRecord *r = asTemplate(found);
+        // In an instance the class's own name is the instance: the friend
+        // is its template (`template <class U> friend struct B;` in B<T>).
+        if (!r && found && found->kind == TK_CLASS &&
+            (static_cast<ClassType *>(found)->flags & CLASS_FLAGS_TEMPL_INST) && found == enclosing) {
+            r = asTemplate(static_cast<TemplClassInst *>(found)->templ);
+            if (r && r->primary)
+                r = asTemplate(r->primary);
+        }
         if (!found) {
             for (TemplateParam *p = params; p; p = p->next)
                 p->level = 0;

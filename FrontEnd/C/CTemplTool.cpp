@@ -746,6 +746,20 @@ Type *CTemplTool_SubstDependentType(TemplDepType *d, uint32_t *qual, TemplSubstC
             return d;
         return CTemplTool_SubstTemplateId(static_cast<ClassType *>(d->first), args);
     }
+    if (d->dtype == 4) {
+        // `TT<args>`: the template given for TT, with the arguments known.
+        Type *templ = CTemplTool_SubstType(static_cast<Type *>(d->first), nullptr, ctx);
+        TemplArg *args = CTemplTool_SubstTemplArgs(static_cast<TemplArg *>(d->second), ctx);
+        if (templ == d->first && args == d->second)
+            return d;
+        if (!templ || templ->kind != TK_CLASS || !(static_cast<ClassType *>(templ)->flags & CLASS_FLAGS_TEMPLATE)) {
+            TemplDepType *copy = CDecl_NewTemplDepType(4);
+            copy->first = templ;
+            copy->second = args;
+            return copy;
+        }
+        return CTemplTool_SubstTemplateId(static_cast<ClassType *>(templ), args);
+    }
     return d;
 }
 
