@@ -310,6 +310,9 @@ void CTemplClass_DeclarePartialSpec(TemplateParam *params, ClassType *enclosing,
     }
     if (isIdentityArgList(args, params))
         CError_Error(245);
+    // A member the pattern names is the one its parameter's type takes.
+    if (!CTemplTool_NarrowMemberArgs(primary->templ.params, &args))
+        CError_Error(47);
     PartialSpecEntry *entry = primary->partialSpecs;
     for (; entry; entry = entry->next)
         if (CTemplTool_EqualParamLists(entry->templ->templ.params, params) &&

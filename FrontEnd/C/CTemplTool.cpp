@@ -264,6 +264,8 @@ bool CTemplTool_EqualDependentExprs(ENode *a, ENode *b)
         return CInt64_GetULongLong(a->intval) == CInt64_GetULongLong(b->intval);
     case EOBJREF:
         return a->object == b->object;
+    case EOBJACCESS:
+        return CTemplTool_MemberArgEntry(a) == CTemplTool_MemberArgEntry(b);
     case ETEMPLDEP:
         if (a->subkind != b->subkind)
             return false;
@@ -848,9 +850,14 @@ Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual)
 
 ENode *CTemplTool_SubstDefaultExpr(ENode *expr, TemplArg *args)
 {
+    TemplSubstContext ctx{{args}};
+    // `&C::f<T>`: a member template named with the parameters, whose set
+    // is of no dependent type.
+    if (expr && expr->type == EOBJACCESS && expr->payload &&
+        CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(static_cast<CallInfo *>(expr->payload)->templateArgs)))
+        return CTemplTool_SubstNameRef(expr, nullptr, &ctx);
     if (!expr || !CTemplTool_IsDependentExpr(expr))
         return expr;
-    TemplSubstContext ctx{{args}};
     return nonTypeArgForm(CTemplTool_SubstExpr(expr, &ctx));
 }
 
@@ -1402,6 +1409,131 @@ bool localArgType(Type *type)
 
 }  // namespace
 
+namespace {
+
+ClassType *memberOwner(Object *function)
+{
+    if (CDecl_IsMemberFunctionType(function->type))
+        return static_cast<MemberFunctionType *>(function->type)->theclass;
+    return function->nspace ? function->nspace->ownerClass : nullptr;
+}
+
+// The set `e` reduced to `entry`, kept past the function it was read in.
+ENode *narrowedMemberArg(ENode *e, void *entry)
+{
+    auto *node = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
+    std::memcpy(static_cast<void *>(node), e, sizeof(ENode));
+    auto *info = globalRecord<CallInfo>();
+    *info = *static_cast<CallInfo *>(e->payload);
+    info->object = nullptr;
+    // An instance of a member template is named by itself.
+    info->templateArgs = nullptr;
+    auto *cell = globalRecord<ScopeObjectList>();
+    cell->object = entry;
+    info->candidates = cell;
+    node->payload = info;
+    return node;
+}
+
+}  // namespace
+
+ENode *CTemplTool_ResolveMemberArg(ENode *e, Type *memberPointer, bool report)
+{
+    if (!e || e->type != EOBJACCESS || !memberPointer || memberPointer->kind != TK_MEMBERPOINTER)
+        internal(__LINE__);
+    auto *mp = static_cast<MemberPointerType *>(memberPointer);
+    auto *info = static_cast<CallInfo *>(e->payload);
+    if (!info || !info->candidates) {
+        if (report)
+            CError_Error(272);
+        return nullptr;
+    }
+    void *first = info->candidates->object;
+    if (CScope_EntryKind(first) == ENTRY_MEMBERVAR) {
+        auto *member = static_cast<MemberVarEntry *>(first);
+        ENode *value = info->flags[1] ? CMemPtr_ResolveObjAccess(e, nullptr, 0, report, false) : nullptr;
+        auto *type = value && value->type == EINTCONST && value->rtype && value->rtype->kind == TK_MEMBERPOINTER
+                         ? static_cast<MemberPointerType *>(value->rtype)
+                         : nullptr;
+        // No conversion applies to a member-pointer argument: the member
+        // is of the parameter's class and type.
+        if (!type || mp->ty1->kind == TK_FUNC || type->ty2 != mp->ty2 || !CParser_IsSameType(type->ty1, mp->ty1)) {
+            if (report)
+                CError_Error(47);
+            return nullptr;
+        }
+        return narrowedMemberArg(e, member);
+    }
+    // Only non-static members have member pointers.
+    if (!info->flags[1] || CScope_EntryKind(first) != ENTRY_OBJECT) {
+        if (report)
+            CError_Error(47);
+        return nullptr;
+    }
+    Object *chosen = CMemPtr_ChosenFunction(e, mp, report);
+    if (!chosen)
+        return nullptr;
+    if (memberOwner(chosen) != mp->ty2) {
+        if (report)
+            CError_Error(47);
+        return nullptr;
+    }
+    return narrowedMemberArg(e, chosen);
+}
+
+bool CTemplTool_NarrowMemberArgs(TemplateParam *params, TemplArg **args)
+{
+    bool any = false;
+    for (TemplArg *a = *args; a && !any; a = a->next)
+        any = a->kind == TEMPL_PARAM_NONTYPE && a->expr && a->expr->type == EOBJACCESS;
+    if (!any)
+        return true;
+    TemplArg *head = nullptr, **tail = &head;
+    bool changed = false;
+    TemplateParam *p = params;
+    for (TemplArg *a = *args; a; a = a->next, p = p ? p->next : nullptr) {
+        TemplArg *copy = globalRecord<TemplArg>();
+        *copy = *a;
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+        if (!p || p->kind != TEMPL_PARAM_NONTYPE || a->kind != TEMPL_PARAM_NONTYPE || !a->expr ||
+            a->expr->type != EOBJACCESS)
+            continue;
+        auto *type = static_cast<Type *>(p->first);
+        if (CTemplTool_IsDependentType(type))
+            type = CTemplTool_SubstDefaultType(type, *args, nullptr);
+        if (!type || type->kind != TK_MEMBERPOINTER || CTemplTool_IsDependentType(type))
+            continue;
+        copy->expr = CTemplTool_ResolveMemberArg(a->expr, type, false);
+        if (!copy->expr)
+            return false;
+        changed = true;
+    }
+    if (changed)
+        *args = head;
+    return true;
+}
+
+void *CTemplTool_MemberArgEntry(const ENode *e)
+{
+    if (!e || e->type != EOBJACCESS || !e->payload)
+        return nullptr;
+    const ScopeObjectList *l = static_cast<const CallInfo *>(e->payload)->candidates;
+    return l ? l->object : nullptr;
+}
+
+Type *CTemplTool_MemberArgType(ENode *e)
+{
+    void *entry = CTemplTool_MemberArgEntry(e);
+    if (!entry)
+        return nullptr;
+    if (CScope_EntryKind(entry) == ENTRY_OBJECT)
+        return CMemPtr_ValueType(static_cast<Object *>(entry));
+    ENode *value = CMemPtr_ResolveObjAccess(e, nullptr, 0, false, false);
+    return value ? value->rtype : nullptr;
+}
+
 bool CTemplTool_CheckTemplArgType(Type *type)
 {
     // Compound types are walked down to the local type they are built on;
@@ -1480,7 +1612,8 @@ ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, 
             o->datatype = DATA_KIND_EXPR;
             o->nspace = scope;
             o->name = p->name;
-            o->type = a->expr && a->expr->rtype ? a->expr->rtype : &stsignedint;
+            Type *member = a->expr && a->expr->type == EOBJACCESS ? CTemplTool_MemberArgType(a->expr) : nullptr;
+            o->type = member ? member : a->expr && a->expr->rtype ? a->expr->rtype : &stsignedint;
             o->qual = Q_CONST;
             o->alias = a->expr;
             CScope_AddObject(scope, p->name, o);

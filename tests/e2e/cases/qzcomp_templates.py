@@ -674,6 +674,33 @@ CASES = [
                5, ">", "template non-type argument 'local' does not have external linkage", args=args)
       for what, use in (("a class", "S<&local> s; s.get();"), ("a function", "f<&local>();"))
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # A member named for a member-pointer parameter must be of the
+    # parameter's class and type, and a non-static member.
+    *[reported(f"a member-pointer argument {what}",
+               "struct S { int i; double d; int f(); int g(int); static int sf(); };\n"
+               "struct T { int k; int f(); };\n"
+               "template <int S::*M> struct X {};\ntemplate <int (S::*F)()> struct Y {};\n" + use + "\n",
+               5, ">", message)
+      for what, use, message in (
+          ("of another class", "X<&T::k> *x;", "illegal type"),
+          ("of another type", "X<&S::d> *x;", "illegal type"),
+          ("naming a function for a data member", "X<&S::f> *x;", "illegal type"),
+          ("naming a data member for a function", "Y<&S::i> *y;", "illegal type"),
+          ("naming a function of another class", "Y<&T::f> *y;", "illegal type"),
+          ("naming a function of other parameters", "Y<&S::g> *y;", "illegal type"),
+          ("naming a static member function", "Y<&S::sf> *y;", "illegal non-type template argument"),
+          ("that is an integer", "X<0> *x;", "illegal non-type template argument"))],
+    # The address of a function template's instance as an argument: its
+    # declaration's names are the instance's to reach, where its class
+    # befriends the template, and not the declaration's it is named in.
+    *[case(f"an instance's address as argument, its signature naming a private type, {who}",
+           "template <void (*)(int)> struct C { typedef int Y; };\n"
+           "template <class T> void f(typename T::X) {}\n"
+           f"class A {{\n    typedef int X;\n{friend}}};\nC<&f<A> >::Y g(int);\n")
+      for who, friend, case in (
+          ("a friend", "    template <class T> friend void f(typename T::X);\n", accepted),
+          ("no friend", "", lambda name, source: reported(name, source, 2, "X", "illegal access from 'A' to "
+                                                            "protected/private member 'A::X'")))],
     reported("a template argument with another parameter list",
              "template <class T, class U> struct Two {};\ntemplate <template <class> class C> struct H {};\nH<Two> *h;\n",
              3, "Two", "template parameter mismatch"),
