@@ -1253,6 +1253,10 @@ Type *CTempl_ClassTemplateId(ClassType *classTemplate)
                     t = adjustedParamType(CTemplTool_SubstDefaultType(t, head, nullptr));
                 ENode *checked = checkNonTypeArg(a->expr, t);
                 a->expr = CInline_CopyExpression(instanceArgForm(checked, t), 1);
+            } else if (a->expr) {
+                // A default that stays dependent lives as long as the
+                // template-id that carries it, past this declaration.
+                a->expr = CInline_CopyExpression(a->expr, 1);
             }
         } else {
             if (p->kind == TEMPL_PARAM_TYPE) {

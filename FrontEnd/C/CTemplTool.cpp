@@ -1049,7 +1049,18 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
             copy->left = operand ? operand : e->left;
             return copy;
         }
-        return CExpr_BuiltinTypeQuery(int(e->payloadWord & 0xFF), type, qual, operand);
+        // The size or alignment of an incomplete type in a candidate's
+        // signature (a default `sizeof(U)` of a class it names) rules the
+        // candidate out.
+        const int query = int(e->payloadWord & 0xFF);
+        if (ctx->signature && !operand && type && (query == 0 || query == 1)) {
+            Type *t = isReferenceType(type) ? static_cast<PointerType *>(type)->target : type;
+            if (t->size == 0)
+                CDecl_CompleteType(t);
+            if (t->size == 0)
+                return failedZero(ctx);
+        }
+        return CExpr_BuiltinTypeQuery(query, type, qual, operand);
     }
     case 2: {
         if (ENode *call = substQualifiedCall(e, ctx))

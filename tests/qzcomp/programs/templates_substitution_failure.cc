@@ -71,6 +71,13 @@ struct Kinds {
     template <class T> int k(T *) const { return 100 + int(sizeof(T)); }
     template <template <class> class C> int k(long) const { return 7; }
 };
+// The size of an incomplete class in a class template's default argument
+// that the signature names.
+struct Undefined;
+template <class T, int N = sizeof(T)> struct Sized { Sized(int) {} };
+template <class T> struct Plain { Plain(int) {} };
+template <class T> int sz(Sized<T>) { return 1; }
+template <class T> int sz(Plain<T>) { return 2; }
 // The address of an overload set: the template that fails is no match.
 template <class T> int ad(T *) { return 1; }
 template <class T> int ad(long) { return 2; }
@@ -97,6 +104,7 @@ int main()
     printf("member type of no class: %d %d %d\n", qx<int>(0), qx<S>(0), qy<S>(0));
     printf("deduced then failed: %d %d\n", dq(1, 0), dq(s, (int *)0));
     printf("argument of the wrong kind: %d %d %d %d\n", nk<int>(0), kn<3>(0), nk<3>(0), kn<int>(0));
+    printf("size of an incomplete class: %d %d\n", sz<Undefined>(0), sz<int>(Sized<int>(0)));
     Kinds kinds;
     printf("arguments of three kinds: %d %d %d\n", kinds.k<3>(1), kinds.k<double>(0), kinds.k<W>(0));
     int (*fl)(long) = &ad<int &>;
