@@ -188,6 +188,11 @@ bool CTemplFunc_MatchDependent(TemplDepType *d, uint32_t pq, Type *a, uint32_t a
         if (d->dtype == 2 && other->dtype == 2 && d->first == other->first)
             return pq == aq &&
                    CTemplFunc_MatchArgLists(static_cast<TemplArg *>(d->second), static_cast<TemplArg *>(other->second), b);
+        // Two arrays whose bounds name parameters: the elements, with the
+        // qualifiers the arrays carry, then the bounds.
+        if (d->dtype == 3 && other->dtype == 3)
+            return CTemplFunc_MatchTypes(static_cast<Type *>(d->first), pq, static_cast<Type *>(other->first), aq, b) &&
+                   matchExprs(static_cast<ENode *>(d->second), static_cast<ENode *>(other->second), b);
         return pq == aq && CTemplTool_EqualDependentTypes(d, other);
     }
     return false;

@@ -127,6 +127,12 @@ const OrderingCase kOrderings[] = {
     {"a class template over a template template parameter",
      "template <class T> struct B {};\ntemplate <template <class> class TT, class T> char (&f(TT<T>))[1];\n"
      "template <class T> char (&f(B<T>))[2];\n", "B<int> b; f(b)", 2},
+    {"an array of const over an array",
+     "template <class T, int N> char (&f(T (&)[N]))[1];\ntemplate <class T, int N> char (&f(const T (&)[N]))[2];\n",
+     "const int a[3] = {0}; f(a)", 2},
+    {"an array only where the argument's elements are not const",
+     "template <class T, int N> char (&f(T (&)[N]))[1];\ntemplate <class T, int N> char (&f(const T (&)[N]))[2];\n",
+     "int a[3]; f(a)", 1},
     {"two templates that fit alike", "template <class T> char (&f(T, int))[1];\n"
      "template <class T> char (&f(int, T))[2];\n", "f(1, 1)", 0},
 };

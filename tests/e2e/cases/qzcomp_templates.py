@@ -189,6 +189,10 @@ CASES = [
              "template <class T, class U> struct P {};\ntemplate <class T> struct P<T, int> {};\n"
              "template <class T> struct P<int, T> {};\nP<int, int> p;\n", 4, ";",
              "ambiguous use of partial specialization"),
+    accepted("a partial specialisation for arrays of const over one for arrays",
+             "template <class T> struct A;\ntemplate <class T, int N> struct A<T[N]> { char v[1]; };\n"
+             "template <class T, int N> struct A<const T[N]> { char v[2]; };\n"
+             "typedef char t[sizeof(A<const int[1]>) == 2 && sizeof(A<int[1]>) == 1 ? 1 : -1];\n"),
     linkage("function-template instances by the road that made them", FUNCTION_ROADS, FUNCTION_ROADS_LINKAGE),
     linkage("function-template instances made from bodies read at the definition", FUNCTION_ROADS,
             FUNCTION_ROADS_LINKAGE, args=("-iso_templates", "on")),
