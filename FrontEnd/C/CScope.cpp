@@ -1894,6 +1894,34 @@ bool findUnqualified(LookupResult *result, ScopeRecord *scope, NameNode *name, i
 
 // An operator function's name (current token `operator`): its code name,
 // or null after a report. The token after the name stays current.
+// `operator T` that no member of the class names, where a conversion
+// template of the class (or of a base) gives T: the instance it deduces.
+ScopeObjectList *conversionInstance(LookupResult *result, ClassType *tclass)
+{
+    if (CTemplTool_IsDependentType(result->conversionType))
+        return nullptr;
+    CDecl_CompleteType(tclass);
+    Object *conversion = CTemplFunc_ConversionInstance(tclass, result->conversionType, result->conversionQual);
+    if (!conversion)
+        return nullptr;
+    auto *one = static_cast<ScopeObjectList *>(Mem_FunctionAlloc(sizeof(ScopeObjectList)));
+    one->next = nullptr;
+    one->object = conversion;
+    ClassType *owner = conversion->nspace ? conversion->nspace->ownerClass : nullptr;
+    result->startClass = tclass;
+    result->foundClass = owner ? owner : tclass;
+    return one;
+}
+
+// `operator T` of a type that names parameters: which conversion it calls
+// is known only in an instance (by name it would find the template itself),
+// so a body read at its definition is left to its tokens.
+void refuseDependentConversion(const LookupResult *result)
+{
+    if (result->conversionType && CTemplTool_IsDependentType(result->conversionType))
+        CTemplFunc_RefuseBody();
+}
+
 NameNode *operatorName(LookupResult *result, bool allowConversion)
 {
     int16_t token = 0;
@@ -1942,6 +1970,7 @@ bool CScope_ParseExpressionName(LookupResult *result)
         *result = {};
     }
     NameNode *name = nullptr;
+    bool conversion = false;
     if (CurTokenCode == kTokTilde) {
         ClassType *c = result->scope ? result->scope->ownerClass : nullptr;
         bool noDestructor = false;
@@ -1958,6 +1987,8 @@ bool CScope_ParseExpressionName(LookupResult *result)
         if (qualified)
             CScope_SetNamespaceScope(result->scope, &saved);
         name = operatorName(result, true);
+        conversion = name && result->conversionType;
+        refuseDependentConversion(result);
         if (qualified)
             CScope_RestoreScope(&saved);
         if (!name)
@@ -1998,6 +2029,8 @@ bool CScope_ParseExpressionName(LookupResult *result)
         return true;
     }
     ScopeObjectList *list = findQualified(result, name);
+    if (ClassType *owner = result->scope ? result->scope->ownerClass : nullptr; !list && owner && conversion)
+        list = conversionInstance(result, owner);
     if (!list) {
         CError_Error(41, CError_GetQualifiedName(result->scope, name));
         result->name = name;
@@ -2279,11 +2312,14 @@ bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowD
     }
     ScopeRecord *scope = tclass->members;
     NameNode *name = nullptr;
+    bool conversion = false;
     for (;;) {
         if (CurTokenCode == kTokOperator) {
             name = operatorName(result, true);
             if (!name)
                 return false;
+            conversion = result->conversionType != nullptr;
+            refuseDependentConversion(result);
             break;
         }
         if (CurTokenCode == CTOK_TEMPLATE)
@@ -2340,6 +2376,8 @@ bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowD
         ScopeRecord *where = nullptr;
         list = CScope_LookupInNamespace(scope, name, &where);
     }
+    if (!list && searched && conversion)
+        list = conversionInstance(result, searched);
     if (!list) {
         if (searched && !(searched->flags & CLASS_FLAGS_DEFINED))
             CError_Error(37, static_cast<Type *>(tclass), 0);
