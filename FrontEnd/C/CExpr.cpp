@@ -2176,11 +2176,9 @@ ENode *builtinForm()
     return nullptr;
 }
 
-// A C call of an undeclared name declares `extern int name()`.
-ENode *implicitFunction(NameNode *name)
+// `int name()` of C: the result `int`, the parameters unknown.
+FunctionType *oldStyleIntFunction()
 {
-    if (copts.require_prototypes)
-        CError_Error(79);
     auto *type = static_cast<FunctionType *>(Mem_GlobalAlloc(sizeof(FunctionType)));
     std::memset(static_cast<void *>(type), 0, sizeof *type);
     type->kind = TK_FUNC;
@@ -2188,11 +2186,19 @@ ENode *implicitFunction(NameNode *name)
     type->result = &stsignedint;
     type->args = &CDecl_OldStyleParam;
     CDecl_SetDefaultCallConv(type);
+    return type;
+}
+
+// The name's declaration in the global namespace, made by its call, and
+// the reference to it.
+ENode *declareCalledFunction(NameNode *name, FunctionType *type, bool cLinkage)
+{
     DeclaratorInfo info;
     std::memset(static_cast<void *>(&info), 0, sizeof info);
     info.name = name;
     info.type = type;
     info.storageclass = SCLASS_EXTERN;
+    info.cLinkage = cLinkage;
     Object *o = CParser_NewFunctionObject(&info);
     o->nspace = CScope_GlobalNamespace;
     o->name = name;
@@ -2201,6 +2207,14 @@ ENode *implicitFunction(NameNode *name)
     CScope_AddGlobalObject(o);
     next();
     return CExpr_NewObjRefNode(o, true);
+}
+
+// A C call of an undeclared name declares `extern int name()`.
+ENode *implicitFunction(NameNode *name)
+{
+    if (copts.require_prototypes)
+        CError_Error(79);
+    return declareCalledFunction(name, oldStyleIntFunction(), false);
 }
 
 // The type of a library function given by the letters of its intrinsic
@@ -2252,16 +2266,17 @@ FunctionType *typeFromSignature(const char *signature)
 
 // C++ declares nothing implicitly, yet the "__builtin_" spellings are
 // always there. `__builtin_X` takes the type of a single global function X
-// when one is declared, else the library type its intrinsic row gives,
-// else C's `extern int __builtin_X()`; it has C linkage, since a call that
-// is not expanded goes to X.
+// (or alias of one) when one is declared, else the library type its
+// intrinsic row gives, else C's `extern int __builtin_X()`; it has C
+// linkage, since a call that is not expanded goes to X.
 ENode *builtinFunction(NameNode *name)
 {
     FunctionType *type = nullptr;
     NameNode *plain = NameTable_GetName(name->text + std::strlen("__builtin_"));
     ScopeObjectList *found = CScope_FindName(CScope_GlobalNamespace, plain);
     if (found && !found->next && CScope_EntryKind(found->object) == ENTRY_OBJECT) {
-        auto *o = static_cast<Object *>(found->object);
+        // `using std::memcpy;` makes an alias of the function.
+        Object *o = CParser_ResolveAlias(static_cast<Object *>(found->object));
         if (o->datatype == DATA_KIND_FUNCTION && o->type->kind == TK_FUNC &&
             !(static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
             type = static_cast<FunctionType *>(o->type);
@@ -2269,29 +2284,7 @@ ENode *builtinFunction(NameNode *name)
     if (!type)
         if (const char *signature = Intrinsics_BuiltinSignature(name->text))
             type = typeFromSignature(signature);
-    if (!type) {
-        type = static_cast<FunctionType *>(Mem_GlobalAlloc(sizeof(FunctionType)));
-        std::memset(static_cast<void *>(type), 0, sizeof *type);
-        type->kind = TK_FUNC;
-        type->size = 4;
-        type->result = &stsignedint;
-        type->args = &CDecl_OldStyleParam;
-        CDecl_SetDefaultCallConv(type);
-    }
-    DeclaratorInfo info;
-    std::memset(static_cast<void *>(&info), 0, sizeof info);
-    info.name = name;
-    info.type = type;
-    info.storageclass = SCLASS_EXTERN;
-    info.cLinkage = 1;
-    Object *o = CParser_NewFunctionObject(&info);
-    o->nspace = CScope_GlobalNamespace;
-    o->name = name;
-    o->type = type;
-    o->sclass = SCLASS_EXTERN;
-    CScope_AddGlobalObject(o);
-    next();
-    return CExpr_NewObjRefNode(o, true);
+    return declareCalledFunction(name, type ? type : oldStyleIntFunction(), true);
 }
 
 } // namespace
