@@ -661,7 +661,7 @@ bool nestedIn(ScopeRecord *s, ClassType *t)
 // function template is, as its template is.
 bool befriends(const FriendRecord &r, Object *function)
 {
-    Object *templ = CTemplFunc_TemplateOf(function);
+    Object *templ = function ? CTemplFunc_TemplateOf(function) : CTemplFunc_DeclaringTemplate();
     auto sameTemplate = [templ](Object *f) {
         // A friend template declared in a class template's instance may be
         // a record of its own beside the one the template's definition
@@ -696,6 +696,10 @@ bool CClass_ContextIsFriendOrMember(ClassType *t)
         return true;
     if (const FriendRecord *r = friendsOf(t)) {
         if (CScope_CurrentFunction && befriends(*r, CScope_CurrentFunction))
+            return true;
+        // An instance's declaration, read for its arguments, sees what its
+        // template's friendship grants.
+        if (CTemplFunc_DeclaringTemplate() && befriends(*r, nullptr))
             return true;
         if (ClassType *k = CScope_CurrentClass) {
             // A friend class template befriends each of its instances.

@@ -304,24 +304,27 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         return;
     switch (type->kind) {
     case TK_ARRAY: CInit_StringToCharArray(&image, CExpr_DecayAndFoldConstObject(value), type); break;
-    case TK_STRUCT: {
+    case TK_STRUCT: case TK_CLASS: {
         ENode *v = CExpr_DecayAndFoldConstObject(value);
         if (v->rtype != type) {
-            CError_Error(75);
-            return;
+            if (type->kind != TK_CLASS || !CConv_CanImplicitlyConvert(v, type, object->qual)) {
+                CError_Error(75);
+                return;
+            }
+            v = CConv_ImplicitConvert(v, type, object->qual, true);
         }
+        image.position = 0;
         if (v->type == ECOMPOUNDLITERAL) {
-            image.position = 0;
             CInit_CopyLiteralBytes(&image, v);
-            image.position = int32_t(type->size);
-            break;
+        } else {
+            // Copied in by the start-up code (or a local static's first
+            // passage); the image stays zero.
+            CInit_AddDynamic(&image, type, v);
+            if (!image.dynamics)
+                return;
         }
-        if (!image.dynamicAllowed) {
-            CError_Error(25);
-            return;
-        }
-        CParser_NotImplemented("initialization code of static objects");
-        return;
+        image.position = int32_t(type->size);
+        break;
     }
     case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_MEMBERPOINTER: case TK_POINTER: {
         // The scalar is stored as an element of a one-value list.

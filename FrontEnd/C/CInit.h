@@ -118,6 +118,9 @@ void CInit_StringToCharArray(InitImage *image, ENode *value, Type *arrayType);
 // The bytes and addresses of a compound literal at the write position.
 void CInit_CopyLiteralBytes(InitImage *image, ENode *literal);
 void CInit_StorePointerValue(InitImage *image, ENode *value, Type *type, uint32_t qual);
+// A value the code the image's owner runs stores at the write position
+// (error 25 where the image allows no such code).
+void CInit_AddDynamic(InitImage *image, Type *type, ENode *value);
 uint32_t CInit_FillArrayRange(InitImage *image, InitCursor *cursor, Type *arrayType, uint32_t qual,
                               uint32_t elementSize, int32_t base, uint32_t first, uint32_t last, bool unknownBound);
 bool CInit_GetConstAddress(ENode *expr, Object **object, CInt64 *offset, bool localsAllowed);

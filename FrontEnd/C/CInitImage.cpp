@@ -75,20 +75,6 @@ bool isLabelValue(const ENode *e)
     }
 }
 
-void addDynamic(InitImage *image, Type *type, ENode *value)
-{
-    if (!image->dynamicAllowed && !isLabelValue(value)) {
-        CError_Error(25);
-        return;
-    }
-    auto *part = static_cast<DynamicInit *>(Mem_FunctionAlloc(sizeof(DynamicInit)));
-    *part = DynamicInit{nullptr, type, value, uint32_t(image->position)};
-    DynamicInit **tail = &image->dynamics;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = part;
-}
-
 // ---- the cursor -------------------------------------------------------------
 
 int16_t next() { return CParser_NextToken(); }
@@ -330,7 +316,7 @@ void storeScalar(InitImage *image, ENode *value, Type *type, uint32_t qual)
                    type->size == 4 && !(copts.ANSI_strict && !copts.cplusplus)) {
             CInit_StorePointerValue(image, v->left, v->left->rtype, v->left->flags & ENODE_FLAG_QUALS);
         } else {
-            addDynamic(image, type, v);
+            CInit_AddDynamic(image, type, v);
         }
         return;
     }
@@ -344,7 +330,7 @@ void storeScalar(InitImage *image, ENode *value, Type *type, uint32_t qual)
             if (uint8_t *at = place(image, type->size))
                 CMach_InitFloatMem(type, v->floatval, at);
         } else {
-            addDynamic(image, type, v);
+            CInit_AddDynamic(image, type, v);
         }
         return;
     }
@@ -359,7 +345,7 @@ void storeScalar(InitImage *image, ENode *value, Type *type, uint32_t qual)
             if (uint8_t *at = place(image, u->size))
                 CMach_InitIntMem(u, v->intval, at);
         } else {
-            addDynamic(image, type, v);
+            CInit_AddDynamic(image, type, v);
         }
         return;
     }
@@ -384,7 +370,7 @@ void storeScalar(InitImage *image, ENode *value, Type *type, uint32_t qual)
             if (uint8_t *at = place(image, 4))
                 CMach_InitIntMem(&stsignedlong, v->intval, at);
         } else {
-            addDynamic(image, type, v);
+            CInit_AddDynamic(image, type, v);
         }
         return;
     }
@@ -398,7 +384,7 @@ void storeScalar(InitImage *image, ENode *value, Type *type, uint32_t qual)
             return;
         }
         if (v->type != EINTCONST) {
-            addDynamic(image, type, v);
+            CInit_AddDynamic(image, type, v);
             return;
         }
         uint32_t p = bf->offset, w = bf->bitlength;
@@ -474,7 +460,7 @@ void addDefaultConstructions(InitImage *image, Type *type, uint32_t offset,
     if (!CClass_IsAggregateClass(tclass)) {
         if (CClass_Constructor(tclass) && !inside(offset)) {
             image->position = int32_t(offset);
-            addDynamic(image, type, nullptr);
+            CInit_AddDynamic(image, type, nullptr);
             *added = true;
         }
         return;
@@ -547,6 +533,20 @@ void CInit_BuildImage(InitImage *image, InitCursor *cursor, Type *type, uint32_t
     reserve(image, 0, total);
     image->position = int32_t(total);
     Mem_UnlockFunctionPool();
+}
+
+void CInit_AddDynamic(InitImage *image, Type *type, ENode *value)
+{
+    if (!image->dynamicAllowed && !isLabelValue(value)) {
+        CError_Error(25);
+        return;
+    }
+    auto *part = static_cast<DynamicInit *>(Mem_FunctionAlloc(sizeof(DynamicInit)));
+    *part = DynamicInit{nullptr, type, value, uint32_t(image->position)};
+    DynamicInit **tail = &image->dynamics;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = part;
 }
 
 void CInit_InitElement(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual)
@@ -707,7 +707,7 @@ void CInit_StorePointerValue(InitImage *image, ENode *value, Type *type, uint32_
     Object *object = nullptr;
     CInt64 offset{};
     if (!CInit_GetConstAddress(v, &object, &offset, false)) {
-        addDynamic(image, type, v);
+        CInit_AddDynamic(image, type, v);
         return;
     }
     if (!reserve(image, image->position, 4))
@@ -922,7 +922,7 @@ void CInit_InitStruct(InitImage *image, InitCursor *cursor, Type *type, uint32_t
             if (value->type == ECOMPOUNDLITERAL)
                 CInit_CopyLiteralBytes(image, value);
             else
-                addDynamic(image, type, value);
+                CInit_AddDynamic(image, type, value);
             advance(cursor);
             return;
         }
@@ -999,7 +999,7 @@ void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *type, uint32_t 
             value = takeValue(cursor);
             advance(cursor);
         }
-        addDynamic(image, type, value);
+        CInit_AddDynamic(image, type, value);
         return;
     }
     if (atEnd(cursor)) {
@@ -1011,7 +1011,7 @@ void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *type, uint32_t 
         ENode *value = cursor->listMode ? cursor->element->value : cursor->ahead;
         if (value && (value->rtype == type || CConv_CanImplicitlyConvert(value, type, qual))) {
             value = takeValue(cursor);
-            addDynamic(image, type, value->rtype == type ? value : CConv_ImplicitConvert(value, type, qual, true));
+            CInit_AddDynamic(image, type, value->rtype == type ? value : CConv_ImplicitConvert(value, type, qual, true));
             advance(cursor);
             return;
         }

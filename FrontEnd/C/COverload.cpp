@@ -826,8 +826,22 @@ ENode *CConv_CallClassObject(ENode *object, ENodeList *args)
     if (NameNode *name = CMangler_OperatorCode('('); name && CScope_FindClassMember(tclass, &found, name))
         for (ScopeObjectList *node = found.objectList; node; node = node->next)
             if (CScope_EntryKind(node->object) == ENTRY_KIND_OBJECT &&
-                static_cast<Object *>(node->object)->type->kind == TK_FUNC)
-                list = CConv_AddCallCandidate(static_cast<Object *>(node->object), nullptr, 0, &all, list, n);
+                static_cast<Object *>(node->object)->type->kind == TK_FUNC) {
+                auto *o = static_cast<Object *>(node->object);
+                // An operator template takes part through the instance the
+                // call's arguments deduce.
+                Object *templ = nullptr;
+                if (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE) {
+                    templ = o;
+                    o = CTemplFunc_DeduceFromCall(namedTemplate(o), nullptr, args);
+                    if (!o)
+                        continue;
+                }
+                OverloadCandidate *was = list;
+                list = CConv_AddCallCandidate(o, nullptr, 0, &all, list, n);
+                if (list != was)
+                    list->templ = templ;
+            }
     ConvFuncIterator it;
     CExpr_ConvFuncIterInit(&it, tclass);
     while (Object *f = CExpr_ConvFuncIterNext(&it)) {
@@ -851,6 +865,7 @@ ENode *CConv_CallClassObject(ENode *object, ENodeList *args)
     }
     OverloadCandidate *best = CConv_SelectBestCandidate(list, n, nullptr, nullptr, nullptr);
     Object *f = best->object;
+    CTemplFunc_UseInstance(f);
     auto *ft = static_cast<FunctionType *>(f->type);
     if (ft->flags & FUNC_FLAGS_CONVERSION) {
         // the surrogate: the object converts to the function it calls

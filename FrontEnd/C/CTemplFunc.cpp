@@ -179,6 +179,22 @@ bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<Tem
     return true;
 }
 
+// An integral argument has its parameter's type, whether written (`f<10>`
+// of an unsigned parameter) or deduced (an array's bound, counted as a
+// pointer difference): the body's uses of the parameter see that type.
+ENode *asParamType(ENode *e, TemplateParam *p, TemplArg *before)
+{
+    if (!e || e->type != EINTCONST || !p->first)
+        return e;
+    Type *t = static_cast<Type *>(p->first);
+    if (CTemplTool_IsDependentType(t))
+        t = CTemplTool_SubstDefaultType(t, before, nullptr);
+    if (!t || (t->kind != TK_INT && t->kind != TK_ENUM) || e->rtype == t)
+        return e;
+    ENode *converted = CExpr_ConvertForInit(e, t, 0, false);
+    return converted && converted->type == EINTCONST ? converted : e;
+}
+
 // The argument list of a complete table, null when an entry is unbound.
 TemplArg *argList(FuncTemplateRecord *r, const std::vector<TemplArg *> &bound)
 {
@@ -193,7 +209,7 @@ TemplArg *argList(FuncTemplateRecord *r, const std::vector<TemplArg *> &bound)
         a->position = p->position;
         a->level = p->level;
         if (a->kind == TEMPL_PARAM_NONTYPE)
-            a->expr = CInline_CopyExpression(a->expr, 1);
+            a->expr = CInline_CopyExpression(asParamType(a->expr, p, head), 1);
         *tail = a;
         tail = &a->next;
         p = p->next;
@@ -240,7 +256,7 @@ FunctionParam *ownParams(FunctionType *ft)
 bool isClassTemplateId(Type *t)
 {
     if (t->kind == TK_TEMPLDEP)
-        return static_cast<TemplDepType *>(t)->dtype == 2;
+        return static_cast<TemplDepType *>(t)->dtype == 2 || static_cast<TemplDepType *>(t)->dtype == 4;
     return t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST) &&
            CTemplTool_IsDependentType(t);
 }
@@ -268,6 +284,15 @@ Type *withoutOwnCv(Type *t)
     auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
     *copy = *static_cast<PointerType *>(t);
     copy->qual &= ~kCv;
+    return copy;
+}
+
+// A copy of the pointer `t` that has the qualifiers `cv` on itself too.
+Type *withOwnCv(Type *t, uint32_t cv)
+{
+    auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+    *copy = *static_cast<PointerType *>(t);
+    copy->qual |= cv & kCv;
     return copy;
 }
 
@@ -306,6 +331,11 @@ bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::v
     // The parameter may be more qualified than the argument: `const T*`
     // takes a `char*`, `const T&` a plain lvalue.
     if (!ordering && (pq & ~aq) && CTemplClass_MatchType(p, pq, a, aq | pq, level, bound))
+        return true;
+    // `const T &` of a pointer: the const goes on the pointer itself, whose
+    // record holds its own qualifiers.
+    if (!ordering && p->kind == TK_TEMPLDEP && isPtr(a) && !isReference(a) && (pq & ~ptrQual(a) & kCv) &&
+        CTemplClass_MatchType(p, pq, withOwnCv(a, pq), aq, level, bound))
         return true;
     if (ordering && (aq & ~pq) && CTemplClass_MatchType(p, pq | aq, a, aq, level, bound))
         return true;
@@ -354,8 +384,11 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
         if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
             continue;
         auto *o = static_cast<Object *>(l->object);
-        // A member function's address is a member pointer.
+        // A member function's address is a member pointer; the address of
+        // one function (`&f`) is a pointer, which `const T &` binds whole.
         Type *t = o->type && p->kind == TK_MEMBERPOINTER ? CMemPtr_ValueType(o) : o->type;
+        if (e->type == EOBJREF && e->rtype && isPtr(e->rtype) && p->kind != TK_MEMBERPOINTER)
+            t = e->rtype;
         if (t && deduceArg(p, pq, t, 0, level, bound, false))
             return true;
     }
@@ -368,44 +401,11 @@ bool namesFunctions(ENode *e)
                                      e->object->type->kind == TK_FUNC);
 }
 
-// Whether a parameter type names a parameter of `level` the explicit
-// arguments left open; a type whose parameters were all given takes no part
-// in deduction.
-// Whether a parameter type has a parameter of `level` outside qualified
-// names (`T *` has, `typename T::type *` has not).
-bool deducesSomething(Type *t, uint8_t level, size_t count);
-
-bool namesOpenParam(Type *t, uint8_t level, size_t given)
-{
-    while (t) {
-        switch (t->kind) {
-        case TK_TEMPLDEP: {
-            auto *d = static_cast<TemplDepType *>(t);
-            if (d->dtype != 0 && d->dtype != 11)
-                return true;
-            const uintptr_t word = reinterpret_cast<uintptr_t>(d->first);
-            return ((word >> 16) & 0xFF) == level && (word & 0xFFFF) >= given;
-        }
-        case TK_POINTER:
-            t = static_cast<PointerType *>(t)->target;
-            continue;
-        case TK_ARRAY:
-            t = static_cast<ArrayType *>(t)->element;
-            continue;
-        case TK_FUNC: {
-            auto *f = static_cast<FunctionType *>(t);
-            for (FunctionParam *p = f->args; p && !CDecl_IsListMarker(p); p = p->next)
-                if (namesOpenParam(p->type, level, given))
-                    return true;
-            t = f->result;
-            continue;
-        }
-        default:
-            return CTemplTool_IsDependentType(t);
-        }
-    }
-    return false;
-}
+// Whether a parameter type names a parameter of `level` that the explicit
+// arguments (the first `given`) left open, outside qualified names: `T *`
+// does, `typename T::type *` and `A<T> *` with T given do not. Another
+// takes no part in deduction.
+bool deducesSomething(Type *t, uint8_t level, size_t count, size_t given);
 
 FuncTemplInstance *newInstance(FuncTemplateRecord *r, TemplArg *args, ScopeRecord *argScope, DeclaratorInfo *d,
                                NameNode *name);
@@ -471,6 +471,12 @@ FuncTemplateRecord *CTemplFunc_RecordOf(Object *templ)
     auto it = records.find(templ);
     return it == records.end() ? nullptr : it->second;
 }
+
+namespace {
+Object *declaringTemplate = nullptr;
+}  // namespace
+
+Object *CTemplFunc_DeclaringTemplate() { return declaringTemplate; }
 
 Object *CTemplFunc_TemplateOf(Object *instance)
 {
@@ -550,15 +556,20 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
             CScope_RestoreScope(&saved);
             CError_Trap = trap.previous;
         };
+        Object *outerTemplate = declaringTemplate;
+        declaringTemplate = r->function;
         try {
             readDeclaration(r, &info);
+            declaringTemplate = outerTemplate;
         } catch (CErrorTrapJump &jump) {
+            declaringTemplate = outerTemplate;
             if (jump.trap != &trap) {
                 leave();
                 throw;
             }
             info.type = nullptr;
         } catch (...) {
+            declaringTemplate = outerTemplate;
             leave();
             throw;
         }
@@ -672,7 +683,7 @@ Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeLi
         // A parameter whose type names its template's parameters only
         // inside qualified names deduces nothing: its argument is converted
         // to the instance's parameter type instead.
-        if (!namesOpenParam(p->type, level, given) || !deducesSomething(p->type, level, bound.size()))
+        if (!deducesSomething(p->type, level, bound.size(), given))
             continue;
         if (namesFunctions(e)) {
             if (!deduceFromSet(q->type, q->qual, e, level, bound))
@@ -865,6 +876,9 @@ void markParams(Type *t, uint8_t level, std::vector<bool> &named, int depth)
                     named[word & 0xFFFF] = true;
             } else if (d->dtype == 2) {
                 markArgs(static_cast<TemplArg *>(d->second), level, named, depth);
+            } else if (d->dtype == 4) {
+                markParams(static_cast<Type *>(d->first), level, named, depth + 1);
+                markArgs(static_cast<TemplArg *>(d->second), level, named, depth);
             } else if (d->dtype == 3) {
                 markParams(static_cast<Type *>(d->first), level, named, depth + 1);
                 if (ENode *e = static_cast<ENode *>(d->second); e && e->type == ETEMPLDEP && e->subkind == 0 &&
@@ -900,12 +914,12 @@ void markParams(Type *t, uint8_t level, std::vector<bool> &named, int depth)
     }
 }
 
-bool deducesSomething(Type *t, uint8_t level, size_t count)
+bool deducesSomething(Type *t, uint8_t level, size_t count, size_t given)
 {
     std::vector<bool> named(count, false);
     markParams(t, level, named);
-    for (bool n : named)
-        if (n)
+    for (size_t i = given; i < count; ++i)
+        if (named[i])
             return true;
     return false;
 }
@@ -944,7 +958,11 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
         if (vt && vt->kind == TK_FUNC)
             uq = 0;
         if (CTemplTool_IsDependentType(vt)) {
-            if (!CTemplClass_MatchType(vt, vq, ut, uq, paramLevel(rb), bound))
+            // `R const &` against `U *`: the const is the pointer's own, as
+            // a call binds it.
+            if (!CTemplClass_MatchType(vt, vq, ut, uq, paramLevel(rb), bound) &&
+                !(vt->kind == TK_TEMPLDEP && isPtr(ut) && !isReference(ut) && (vq & ~ptrQual(ut) & kCv) &&
+                  CTemplClass_MatchType(vt, vq, withOwnCv(ut, vq), uq, paramLevel(rb), bound)))
                 return false;
         } else if (!CParser_TypesMatch(ut, vt) || uq != vq) {
             return false;

@@ -95,6 +95,10 @@ Object *CTemplFunc_ConversionInstance(ClassType *tclass, Type *type, uint32_t qu
 FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args);
 // The template an instance's object was made from, or null.
 Object *CTemplFunc_TemplateOf(Object *instance);
+// While an instance's declaration is read again with its arguments (its
+// parameter types, their defaults): the function template it is made from,
+// whose friends may name what the declaration names. Null otherwise.
+Object *CTemplFunc_DeclaringTemplate();
 // An instance was chosen where it is referenced: its body is queued once.
 void CTemplFunc_UseInstance(Object *instance);
 // Gives the instances not yet instantiated the parameter names of the

@@ -162,6 +162,14 @@ bool declaredClassOf(const ClassType *c, const ClassType *own)
     return c->members && c->members->parent == own->members && c->name;
 }
 
+// A plain class that `own` declares (no template, nor an instance of one
+// of its member templates): each instance of `own` has its own of that
+// name.
+bool plainClassOf(const ClassType *c, const ClassType *own)
+{
+    return declaredClassOf(c, own) && !(c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST));
+}
+
 // An enumeration of `own` whose values depend on nothing: the same
 // constants in every instance, of the instance's enumeration.
 bool constantEnumOf(const Type *t, const ClassType *own)
@@ -228,6 +236,18 @@ Type *instanceEnum(EnumType *t)
     internal(__LINE__);
 }
 
+// The instance's class for one the pattern declares: the one of its name.
+Type *instanceNested(ClassType *c)
+{
+    for (ScopeObjectList *l = CScope_FindName(instanceClass->members, c->name); l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_TYPENAME) {
+            Type *theirs = static_cast<TypeNameEntry *>(l->object)->type;
+            if (theirs && theirs->kind == TK_CLASS)
+                return theirs;
+        }
+    internal(__LINE__);
+}
+
 // The same qualifiers and parameters after `this`, b's parameter types read
 // through `map` first.
 template <class Map>
@@ -246,8 +266,8 @@ bool sameMemberSignature(const FunctionType *a, const FunctionType *b, Map map)
     return x == y;
 }
 
-// `t` with the pattern at its root (through pointers and references) the
-// instance.
+// `t` with the pattern, or a class it declares, at its root (through
+// pointers and references) the instance's.
 Type *mapPattern(Type *t)
 {
     if (!t || !patternClass)
@@ -256,6 +276,8 @@ Type *mapPattern(Type *t)
         return instanceClass;
     if (t->kind == TK_ENUM && static_cast<EnumType *>(t)->scope == patternClass->members)
         return instanceEnum(static_cast<EnumType *>(t));
+    if (t->kind == TK_CLASS && plainClassOf(static_cast<ClassType *>(t), patternClass))
+        return instanceNested(static_cast<ClassType *>(t));
     if (t->kind != TK_POINTER)
         return t;
     auto *p = static_cast<PointerType *>(t);
@@ -383,6 +405,20 @@ template <typename F> void forEachOperand(ENode *e, F f)
             f(l->node);
 }
 
+// A call of a member function the instance has as its own, of a result
+// whose class the template did not know: the instance's member gives it
+// through the caller's storage, for which the template's call has no
+// argument.
+bool resultThroughStorage(const ENode *e)
+{
+    if (e->type != EFUNCCALL || !e->left || e->left->type != EOBJREF || !isPatternMember(e->left->object) ||
+        !e->left->object->type || e->left->object->type->kind != TK_FUNC)
+        return false;
+    auto *was = static_cast<FunctionType *>(e->left->object->type);
+    return was->result && CTemplTool_IsDependentType(was->result) && !CMach_PassResultInHiddenArg(was) &&
+           CMach_PassResultInHiddenArg(instanceMember(e->left->object)->type);
+}
+
 // The plain reads of objects typed by a pointer to or an array of a
 // parameter type take the instance's type, and the arithmetic on such
 // pointers its element size.
@@ -390,6 +426,7 @@ void retype(ENode *e, TemplSubstContext *ctx)
 {
     if (!e)
         return;
+    const bool throughStorage = patternClass && resultThroughStorage(e);
     if (patternClass)
         mapPatternNode(e);
     Scaling scaling = scalingOf(e);
@@ -398,6 +435,13 @@ void retype(ENode *e, TemplSubstContext *ctx)
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
     }
     forEachOperand(e, [ctx](ENode *o) { retype(o, ctx); });
+    if (throughStorage) {
+        // The call as the instance's own calls are built: the result's
+        // storage first, the value read from it.
+        ENode *call = CExpr_CopyNode(e);
+        call->rtype = e->functype->result;
+        *e = *CExpr_FinishCall(call);
+    }
     if (patternClass)
         foldInstanceConstant(e);
     if (e->type == EOBJACCESS && e->payload) {
@@ -636,8 +680,10 @@ bool isReferenceAddress(const ENode *value, Type *result)
 
 // The arguments take the instance's parameter types; a class the ABI
 // copies for by-value passing arrives by address, and a result passed
-// through a hidden pointer gets that argument.
-void setupArguments(Object *function, Statement *first)
+// through a hidden pointer gets that argument. True when the template's
+// body had no such argument: its returns hold values still to be written
+// there.
+bool setupArguments(Object *function, Statement *first)
 {
     std::unordered_set<Object *> byAddress;
     auto *ft = static_cast<FunctionType *>(function->type);
@@ -708,7 +754,9 @@ void setupArguments(Object *function, Statement *first)
         cell->object = o;
         cell->next = CFunc_Arguments;
         CFunc_Arguments = cell;
+        return true;
     }
+    return false;
 }
 
 // The dependent forms the substitution rebuilds: parameters, type
@@ -748,6 +796,16 @@ bool rootIsPackedClass(Type *t)
     while (t && t->kind == TK_POINTER)
         t = static_cast<PointerType *>(t)->target;
     return packedClass && t == packedClass;
+}
+
+// The class whose member body is read packed or a class it declares,
+// through pointers: passed by address alike in every instance.
+bool rootIsOwnClass(Type *t)
+{
+    while (t && t->kind == TK_POINTER)
+        t = static_cast<PointerType *>(t)->target;
+    return packedClass && t && t->kind == TK_CLASS &&
+           (t == packedClass || plainClassOf(static_cast<ClassType *>(t), packedClass));
 }
 
 // A type named through a dependent qualifier (`typename T::type`,
@@ -795,6 +853,24 @@ bool isThisForm(const ENode *e)
 }
 
 bool mappableEnum(const Type *t);
+bool mappableFunction(const Object *o);
+
+// `this` of the member body read packed, the object it points to, or what a
+// call of a function the instance has as its own gives behind a pointer or
+// reference to the class (`bump()`, `*self()`): in the instance, an object
+// of the instance's own class, whose members it reaches by name.
+bool isOwnObjectForm(const ENode *e)
+{
+    while (e && (e->type == EINDIRECT || e->type == ETYPCON))
+        e = e->left;
+    if (isThisForm(e))
+        return true;
+    if (!packedClass || !e || e->type != EFUNCCALL || !e->left || e->left->type != EOBJREF || !e->left->object ||
+        !mappableFunction(e->left->object))
+        return false;
+    Type *result = static_cast<const FunctionType *>(e->left->object->type)->result;
+    return result && result->kind == TK_POINTER && rootIsPackedClass(result);
+}
 
 // A function of the class whose member body is read packed, called as its
 // instance's own: its type apart from `this` must be the same in every
@@ -816,10 +892,10 @@ bool mappableFunction(const Object *o)
         return false;
     // The class's enumerations whose values depend on nothing are the
     // instance's, of the same values.
-    // So are pointers and references to the class itself, which pass its
-    // address alike in every instance.
+    // So are pointers and references to the class itself or a class it
+    // declares, which pass an address alike in every instance.
     auto fits = [](Type *t) {
-        return mappableEnum(t) || (t->kind == TK_POINTER && rootIsPackedClass(t)) ||
+        return mappableEnum(t) || (t->kind == TK_POINTER && rootIsOwnClass(t)) ||
                (!namesPattern(t) && !namesUnreadMember(t));
     };
     if (!fits(ft->result))
@@ -874,7 +950,7 @@ bool namesPatternEntity(const ENode *e)
 // on it) was settled for the template itself.
 bool thisFormsPlaced(const ENode *e)
 {
-    auto patternThis = [](const ENode *o) { return o && isThisForm(o) && rootIsPackedClass(o->rtype); };
+    auto patternThis = [](const ENode *o) { return o && isOwnObjectForm(o) && rootIsPackedClass(o->rtype); };
     bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20);
     // The address of a base: bases come first and are no instance's own,
     // so each sits where the template puts it.
@@ -969,7 +1045,8 @@ bool substitutable(const ENode *e)
     // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
     // the instance's member makes of it.
     bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
-    if ((namesPattern(e->rtype) && !(isThisForm(e) && rootIsPackedClass(e->rtype)) && !rootIsMappableEnum(e->rtype)) ||
+    if ((namesPattern(e->rtype) && !(isOwnObjectForm(e) && rootIsPackedClass(e->rtype)) &&
+         !rootIsMappableEnum(e->rtype)) ||
         namesUnreadMember(e->rtype) ||
         (e->type == ETEMPLDEP && !qualifiedCall &&
          (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
@@ -1194,9 +1271,11 @@ bool takesOrGivesPattern(const Object *o)
 }
 
 // The member functions of a dependent type that a member body may call as
-// its instance's take their arguments and give their results as the
-// template's calls were built: not a class the instance copies for
-// by-value passing, nor a result through a hidden pointer.
+// its instance's take their arguments as the template's calls were built:
+// not a class the instance copies for by-value passing. A result through
+// the caller's storage gets it where the instance's body calls the
+// function by name; a call the body makes another way (through a table of
+// virtual functions) keeps the template's.
 bool calledMembersFit(const Object *templ, const Object *instance)
 {
     return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
@@ -1207,7 +1286,8 @@ bool calledMembersFit(const Object *templ, const Object *instance)
             if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC)
                 continue;
             auto *ft = static_cast<FunctionType *>(c->type);
-            if (ft->result && ft->result->kind != TK_VOID && CMach_PassResultInHiddenArg(ft))
+            if (c->datatype != DATA_KIND_FUNCTION && c->datatype != DATA_KIND_INLINEFUNC && ft->result &&
+                ft->result->kind != TK_VOID && CMach_PassResultInHiddenArg(ft))
                 return false;
             for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
                 if (p->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
@@ -1221,12 +1301,8 @@ bool calledMembersFit(const Object *templ, const Object *instance)
 
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
 {
-    // A result of a dependent type through the caller's storage: the
-    // returns of a member body hold values the instance must convert, which
-    // only its own class by value is known for.
-    auto *templType = static_cast<FunctionType *>(templ->type);
-    if (CTemplTool_IsDependentType(templType->result) && CMach_PassResultInHiddenArg(instance->type))
-        return false;
+    // A result of a dependent type through the caller's storage is written
+    // there by each return, as the instance converts its value.
     return calledMembersFit(templ, instance) && packedRoadFits(templ, instance, args);
 }
 
@@ -1645,7 +1721,7 @@ ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
 {
     if (!CFunc_TemplateBody || !packedClass || lv->rtype != packedClass)
         return nullptr;
-    if (type->kind == TK_BITFIELD || lv->type != EINDIRECT || !isThisForm(lv))
+    if (type->kind == TK_BITFIELD || lv->type != EINDIRECT || !isOwnObjectForm(lv))
         CTemplFunc_RefuseBody();
     ClassMember *found = nullptr;
     for (ClassMember *m = packedClass->ivars; m; m = m->next)
@@ -1755,14 +1831,14 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     if (body->declarationPos.source)
         CParser_DeclarationPosition = body->declarationPos;
     Statement *first = CInline_UnpackFunctionBody(function, body);
-    setupArguments(function, first);
+    const bool resultStorageAdded = setupArguments(function, first);
     // Locals of the class's enumerations (or pointers to the class) are of
     // the instance's.
     if (patternClass)
         for (ObjectList *l = CFunc_Locals; l; l = l->next)
             l->object->type = mapPattern(l->object->type);
     ownStatics(first);
-    const bool unconvertedReturns = dependentResult || (instance && ft->result == instance);
+    const bool unconvertedReturns = dependentResult || (instance && ft->result == instance) || resultStorageAdded;
 
     // The reader's line stays where the instance was asked for: each line
     // of the body reports as it would read again, once.
@@ -1818,7 +1894,9 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
         case ST_RETURN:
             // A value the template could not convert: a dependent one, or
             // any value of a dependent result type (the class itself by
-            // value is read as the class named with its parameters). A
+            // value is read as the class named with its parameters), and
+            // any value of a result the instance gives through the caller's
+            // storage where the template did not. A
             // reference to the class the template's return made is the
             // address of the object (the instance's, as it is mapped).
             if (s->expr && (CTemplTool_IsDependentExpr(s->expr) || !ft->result || s->expr->rtype->kind == TK_VOID ||

@@ -33,6 +33,7 @@ bool bindParam(TemplMatchBindings &b, uint16_t position, TemplArg *arg)
 }
 
 bool matchExprs(ENode *p, ENode *a, TemplMatchBindings &b);
+bool matchTemplTemplId(TemplDepType *d, uint32_t pq, Type *a, uint32_t aq, TemplMatchBindings &b);
 
 // A type's own cv-qualifiers: a pointer's are in its record, the word
 // beside a type qualifies the innermost type of its pointers.
@@ -110,6 +111,32 @@ bool evaluate(ENode *e, const TemplMatchBindings &b, int64_t *value)
     }
 }
 
+// `TT<args>` of a template template parameter TT: against an instance
+// (TT takes its template), the id of a template, or another parameter's
+// id; then the argument lists.
+bool matchTemplTemplId(TemplDepType *d, uint32_t pq, Type *a, uint32_t aq, TemplMatchBindings &b)
+{
+    if (pq != aq)
+        return false;
+    auto *param = static_cast<TemplDepType *>(d->first);
+    auto *pattern = static_cast<TemplArg *>(d->second);
+    Type *templ = nullptr;
+    TemplArg *args = nullptr;
+    if (a->kind == TK_CLASS && (static_cast<ClassType *>(a)->flags & CLASS_FLAGS_TEMPL_INST)) {
+        auto *inst = static_cast<TemplClassInst *>(a);
+        ClassTemplateRecord *r = CTemplTool_AsClassTemplate(inst->templ);
+        templ = r->primary ? r->primary : r;
+        args = inst->args;
+    } else if (a->kind == TK_TEMPLDEP && (static_cast<TemplDepType *>(a)->dtype == 2 ||
+                                          static_cast<TemplDepType *>(a)->dtype == 4)) {
+        templ = static_cast<Type *>(static_cast<TemplDepType *>(a)->first);
+        args = static_cast<TemplArg *>(static_cast<TemplDepType *>(a)->second);
+    } else {
+        return false;
+    }
+    return CTemplFunc_MatchTypes(param, 0, templ, 0, b) && CTemplFunc_MatchArgLists(pattern, args, b);
+}
+
 }  // namespace
 
 bool CTemplFunc_MatchClassTemplate(TemplDepType *id, uint32_t pq, TemplClassInst *inst, uint32_t aq, TemplMatchBindings &b)
@@ -142,6 +169,8 @@ bool CTemplFunc_MatchDependent(TemplDepType *d, uint32_t pq, Type *a, uint32_t a
     }
     if (d->dtype == 2 && a->kind == TK_CLASS && (static_cast<ClassType *>(a)->flags & CLASS_FLAGS_TEMPL_INST))
         return CTemplFunc_MatchClassTemplate(d, pq, static_cast<TemplClassInst *>(a), aq, b);
+    if (d->dtype == 4)
+        return matchTemplTemplId(d, pq, a, aq, b);
     if (d->dtype == 3 && a->kind == TK_ARRAY) {
         // An array whose bound names a parameter: the element types
         // match, and the bound takes the argument's element count.

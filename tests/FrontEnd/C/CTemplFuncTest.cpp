@@ -71,6 +71,28 @@ const DeductionCase kDeductions[] = {
     {"a parameter type the arguments cannot form", "class T", "T, typename T::type *", "T", "probe(1, 0)", nullptr},
     {"a parameter type the arguments form", "class T", "T, typename T::type *", "T",
      "Typed t; probe(t, 0)", "Typed"},
+    {"by reference to const a function", "class T", "const T &", "T", "probe(fn)", "void(int)"},
+    {"by reference to const a function's address", "class T", "const T &", "T", "probe(&fn)", "void (*)(int)"},
+    {"by reference to const a pointer", "class T", "const T &", "T", "char *a = 0; probe(a)", "char *"},
+    {"an explicit argument gives an instance's parameter", "class T", "Box<T> *", "T", "probe<int>(0)", "int"},
+    {"an explicit non-type argument has its parameter's type", "unsigned N", "", "char[(-N > 0) + 1]",
+     "probe<1>()", "char[2]"},
+    {"an array's bound has its parameter's type", "unsigned N", "char (&)[N]", "char[(-N > 0) + 1]",
+     "char a[3]; probe(a)", "char[2]"},
+    {"a template template parameter from an instance", "template <class> class TT, class T", "TT<T>", "TT<T> ",
+     "Box<char> b; probe(b)", "Box<char> "},
+    {"a template template parameter from a base", "template <class> class TT, class T", "const TT<T> &",
+     "TT<T> ", "Derived d; probe(d)", "Box<int> "},
+    {"a template template parameter from a base's base", "template <class> class TT, class T", "TT<T> *",
+     "TT<T> ", "Deeper d; probe(&d)", "Box<int> "},
+    {"a template template parameter with its argument written", "template <class> class TT", "TT<int>",
+     "TT<int> ", "Box<int> b; probe(b)", "Box<int> "},
+    {"a template template parameter whose written argument differs", "template <class> class TT", "TT<int>",
+     "TT<int> ", "Box<char> b; probe(b)", nullptr},
+    {"a template template parameter from two instances", "template <class> class TT", "TT<int>, TT<int>",
+     "TT<int> ", "Box<int> b; Tag<int> g; probe(b, g)", nullptr},
+    {"a template template parameter from a class that is none", "template <class> class TT, class T", "TT<T>",
+     "T", "int a; probe(a)", nullptr},
 };
 
 // What the most specialised of the overloads is: each returns a reference
@@ -100,6 +122,11 @@ const OrderingCase kOrderings[] = {
     {"a function's parts over a reference to const",
      "void fn(int);\ntemplate <class T> char (&f(const T &))[1];\n"
      "template <class R, class P> char (&f(R (&)(P)))[2];\n", "f(fn)", 2},
+    {"a pointer over a reference to const",
+     "template <class T> char (&f(const T &))[1];\ntemplate <class T> char (&f(T *))[2];\n", "int i = 0; f(&i)", 2},
+    {"a class template over a template template parameter",
+     "template <class T> struct B {};\ntemplate <template <class> class TT, class T> char (&f(TT<T>))[1];\n"
+     "template <class T> char (&f(B<T>))[2];\n", "B<int> b; f(b)", 2},
     {"two templates that fit alike", "template <class T> char (&f(T, int))[1];\n"
      "template <class T> char (&f(int, T))[2];\n", "f(1, 1)", 0},
 };

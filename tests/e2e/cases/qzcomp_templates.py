@@ -901,3 +901,55 @@ CASES += [
                "illegal implicit conversion from 'int (*)(__T0 *)' to\n'int (*)(int *)'", args=args)
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
 ]
+
+# Which member bodies of a class template the ISO rules read where the class
+# is defined: a body read there binds its call `bound(0)` to the
+# `bound(long)` declared before the template, one read again for each
+# instance to the `bound(int)` declared after it. Each row's member `m` of
+# `S<Big>` (a class of 12 bytes, given through the caller's storage) is
+# called; the object must call only the one `bound`.
+BINDING = ("int bound(long);\nstruct Big { int x, y, z; };\n"
+           "template <class T> struct S {\n    T a;\n    int b;\n    struct Node { int k; Node *next; };\n"
+           "    Node n;\n    S &bump() { ++b; return *this; }\n    S *self() { return this; }\n"
+           "    S &get() { return *this; }\n    T value() { return a; }\n"
+           "    int count(const Node *p) const { return p->k; }\n    int countRef(const Node &p) const { return p.k; }\n"
+           "    %s\n};\nint bound(int);\nint use() { S<Big> s; return s.m(), 0; }\n")
+
+
+def binds(name, member, early, args=("-iso_templates", "on")):
+    """The object made from `member` in BINDING calls `bound(long)` (early)
+    or `bound(int)`, and not the other."""
+    wanted, unwanted = ("?bound@@YAHJ@Z", "?bound@@YAHH@Z") if early else ("?bound@@YAHH@Z", "?bound@@YAHJ@Z")
+
+    def check(work, proc):
+        nm = shutil.which("llvm-nm")
+        if not nm:
+            return "llvm-nm is needed"
+        out = subprocess.run([nm, os.path.join(work, "t.obj")], capture_output=True, text=True).stdout
+        symbols = {line.split()[-1] for line in out.splitlines() if line.split()}
+        if wanted not in symbols or unwanted in symbols:
+            return f"{wanted} must be called and {unwanted} not\n{out}"
+        return None
+    return Case(name=name, argv=["qzcomp", "-c", *args, "t.cpp", "-o", "t.obj"],
+                files={"t.cpp": (BINDING % member).encode()}, status=0, check=check)
+
+
+CASES += [
+    *[binds("a member body read at the definition: " + what, member, True)
+      for what, member in (
+          ("a call on the reference a member call gives", "int m() { bound(0); return bump().bump().b; }"),
+          ("a call on the pointer a member call gives", "int m() { bound(0); return self()->self()->b; }"),
+          ("a data member of the object a member call gives, written and read",
+           "int m() { bound(0); get().b = 1; return get().b + self()->n.k; }"),
+          ("a result of the parameter's class through the caller's storage", "T m() { bound(0); return a; }"),
+          ("a call of a member giving the parameter's class through the caller's storage",
+           "int m() { bound(0); return value().y + self()->value().z; }"),
+          ("a call of a member taking a pointer to a class the template declares",
+           "int m() { bound(0); return count(&n) + count(&get().n); }"),
+          ("a call of a member taking a reference to a class the template declares",
+           "int m() { bound(0); return countRef(n); }"))],
+    binds("a member body read again for each instance binds there", "int m() { bound(0); return sizeof(*this); }",
+          False),
+    binds("without the ISO rules every member body binds at the instance",
+          "int m() { bound(0); return bump().bump().b; }", False, args=()),
+]

@@ -3,8 +3,8 @@
 // `sumWith(this)`), and members returning `*this` by reference or `this`.
 // Under the ISO template rules such bodies are read once where the class is
 // defined; each calls its instance's own members, passing the same
-// addresses. Calls on what such a call returns (`bump().bump()`,
-// `self()->b`) are read again per instance. Operators whose other operand
+// addresses, also on what such a call returns (`bump().bump()`,
+// `self()->b`). Operators whose other operand
 // depends on the parameters (`*this == o`, `o < *this`, `*this = o`,
 // `*this + o`) are resolved in each instance, for its own object.
 extern "C" int printf(const char *, ...);
