@@ -332,7 +332,18 @@ Object *CFunc_ParseLocalDeclarator(DeclaratorInfo *info, Token *token)
     if (info->qualifyingScope)
         CError_Error(22);
     CDecl_CompleteType(info->type);
-    if (!checkConflicts(CScope_Current, info->name, true))
+    // `extern` again for what an earlier `extern` of the block named
+    // declares the same global once more: its types must agree, which the
+    // global's check sees to.
+    bool externAgain = false;
+    if (info->storageclass == SCLASS_EXTERN)
+        for (ScopeObjectList *n = CScope_FindName(CScope_Current, info->name); n; n = n->next) {
+            auto *o = static_cast<Object *>(n->object);
+            if (CScope_EntryKind(o) == ENTRY_OBJECT && o->datatype == DATA_KIND_ALIAS && o->alias &&
+                static_cast<Object *>(o->alias)->nspace == CScope_FindNonClassNamespace(CScope_Current))
+                externAgain = true;
+        }
+    if (!checkConflicts(CScope_Current, info->name, !externAgain))
         return nullptr;
     if (info->storageclass == SCLASS_EXTERN)
         return declareExtern(info);
