@@ -2,7 +2,8 @@
 // parameter stands for the address of its first element, an object for a
 // reference parameter for the object itself; written directly, as a
 // static member of a class template's own instance (`B<T>::c`, `c`), and
-// the same argument reached both ways names one instance.
+// the same argument reached both ways names one instance, and a parameter
+// passed on to another template's parameter.
 extern "C" int printf(const char *, ...);
 
 template <const char *N> struct A {
@@ -28,6 +29,11 @@ template <class T> int F<T>::i = 40;
 template <class T> struct G { static int i; typedef E<i> C; };
 template <class T> int G<T>::i = 7;
 
+template <const char *N> struct Passed { typedef A<N> C; static const char *q; };
+template <const char *N> const char *Passed<N>::q = A<N>::p;
+template <int &I> struct PassedRef { typedef E<I> C; static int *q; };
+template <int &I> int *PassedRef<I>::q = E<I>::ip;
+
 char letters[4] = "xyz";
 int counter = 100;
 
@@ -46,5 +52,8 @@ int main()
     G<short>::C::bump();
     printf("%d %d %d %d\n", F<int>::i, F<char>::i, G<short>::i, E<counter>::bump());
     printf("%d\n", *E<counter>::ip);
+    printf("%d %d %c\n", Passed<letters>::C::p == letters, Passed<letters>::q == letters, Passed<letters>::C::first());
+    printf("%d %d %d\n", PassedRef<counter>::C::ip == &counter, PassedRef<counter>::q == &counter,
+           PassedRef<counter>::C::bump());
     return 0;
 }
