@@ -802,12 +802,42 @@ void CClass_AppendDeferredAccess(ClassType *naming, ClassType *declaring, uint8_
     deferredAccess.push_back(d);
 }
 
+namespace {
+
+void runAccessChecks(const std::vector<DeferredAccess> &checks, ClassType *tclass, Object *function);
+
+}  // namespace
+
 void CClass_CheckDeferredAccess(ClassType *tclass, Object *function)
 {
     if (deferredAccess.empty())
         return;
     std::vector<DeferredAccess> checks;
     checks.swap(deferredAccess);
+    runAccessChecks(checks, tclass, function);
+}
+
+size_t CClass_DeferredAccessMark() { return deferredAccess.size(); }
+
+void CClass_CheckDeferredAccessSince(size_t mark, ClassType *tclass, Object *function)
+{
+    if (mark >= deferredAccess.size())
+        return;
+    std::vector<DeferredAccess> checks(deferredAccess.begin() + std::ptrdiff_t(mark), deferredAccess.end());
+    deferredAccess.resize(mark);
+    runAccessChecks(checks, tclass, function);
+}
+
+void CClass_DropDeferredAccessSince(size_t mark)
+{
+    if (mark < deferredAccess.size())
+        deferredAccess.resize(mark);
+}
+
+namespace {
+
+void runAccessChecks(const std::vector<DeferredAccess> &checks, ClassType *tclass, Object *function)
+{
     ClassType *outerClass = CScope_CurrentClass;
     Object *outerFunction = CScope_CurrentFunction;
     CScope_CurrentClass = tclass;
@@ -824,6 +854,8 @@ void CClass_CheckDeferredAccess(ClassType *tclass, Object *function)
     CScope_CurrentClass = outerClass;
     CScope_CurrentFunction = outerFunction;
 }
+
+}  // namespace
 
 void CClass_DropDeferredAccess() { deferredAccess.clear(); }
 

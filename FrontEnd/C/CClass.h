@@ -2,6 +2,7 @@
 // conversions, access control, `this` and data-member lvalues.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "FrontEnd/C/CDecl.h"
@@ -97,6 +98,13 @@ void CClass_AppendDeferredAccess(ClassType *naming, ClassType *declaring, uint8_
 void CClass_CheckDeferredAccess(ClassType *tclass, Object *function);
 // A declaration begins: the checks of one left unchecked are dropped.
 void CClass_DropDeferredAccess();
+// Where the kept checks end now. A declaration read within another (an
+// instance's, read where it is first named) has its own checks: those
+// kept since `mark` run from its context, or are dropped when it
+// declares nothing; the enclosing declaration's stay.
+std::size_t CClass_DeferredAccessMark();
+void CClass_CheckDeferredAccessSince(std::size_t mark, ClassType *tclass, Object *function);
+void CClass_DropDeferredAccessSince(std::size_t mark);
 
 // `this` and data members.
 Object *CClass_FindThisParameter();

@@ -2434,7 +2434,11 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
                 e = overloadedSet(list);
             static_cast<CallInfo *>(e->payload)->templateArgs = explicitArgs;
         }
-        if (e->type == EOBJACCESS) {
+        // A template argument's value (a member named by its class) keeps
+        // how it was written.
+        const bool argumentValue = CScope_EntryKind(list->object) == ENTRY_OBJECT &&
+                                   static_cast<Object *>(list->object)->datatype == DATA_KIND_EXPR;
+        if (e->type == EOBJACCESS && !argumentValue) {
             auto *info = static_cast<CallInfo *>(e->payload);
             info->flags[0] = lookup->qualified;
             info->namingClass = lookup->startClass;

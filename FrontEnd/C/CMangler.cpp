@@ -661,6 +661,33 @@ void CMangler_EncodeDataType(Object *object)
     }
 }
 
+namespace {
+
+// A virtual function's member pointer as Microsoft's decoration names it:
+// the thunk that calls through table slot `slot` (a byte offset),
+// `??_9C@@$B<slot>A<calling convention>`.
+void encodeVirtualCallThunk(Object *function, int32_t slot)
+{
+    std::string &t = gName.text;
+    auto *f = static_cast<FunctionType *>(function->type);
+    uint16_t call = f->attributes;
+    t += "??_9";
+    encodeScopePath(function->nspace);
+    t += "@$B";
+    CMangler_EncodeNumber(slot);
+    t += 'A';
+    if (call & FUNC_CALL_STDCALL)
+        t += 'G';
+    else if (call & FUNC_CALL_FASTCALL)
+        t += 'I';
+    else if ((call & FUNC_CALL_CDECL) || hasEllipsis(f->args))
+        t += 'A';
+    else
+        t += 'E';
+}
+
+}  // namespace
+
 void CMangler_EncodeTemplateArgs(TemplArg *args)
 {
     std::string &t = gName.text;
@@ -674,12 +701,44 @@ void CMangler_EncodeTemplateArgs(TemplArg *args)
             switch (e->type) {
             case EINTCONST:
                 t += "$0";
-                CMangler_EncodeNumber(CInt64_GetLongLong(e->intval));
+                // A data member pointer constant holds the offset plus 1, so
+                // that null is 0; its argument is written as the offset, and
+                // null as -1.
+                if (e->rtype && e->rtype->kind == TK_MEMBERPOINTER &&
+                    static_cast<MemberPointerType *>(e->rtype)->ty1->kind != TK_FUNC)
+                    CMangler_EncodeNumber(CInt64_GetLongLong(e->intval) - 1);
+                else
+                    CMangler_EncodeNumber(CInt64_GetLongLong(e->intval));
                 break;
             case EOBJREF:
                 t += "$1";
                 CMangler_EncodeObjectName(e->object);
                 break;
+            case EOBJACCESS: {
+                // A member: a data member by its offset, a member function
+                // by its own name.
+                void *entry = CTemplTool_MemberArgEntry(e);
+                if (entry && CScope_EntryKind(entry) == ENTRY_MEMBERVAR) {
+                    auto *member = static_cast<MemberVarEntry *>(entry);
+                    if (!member->member)
+                        internal(__LINE__);
+                    t += "$0";
+                    CMangler_EncodeNumber(member->member->offset);
+                } else if (entry && CScope_EntryKind(entry) == ENTRY_OBJECT) {
+                    t += "$1";
+                    auto *function = static_cast<Object *>(entry);
+                    ClassType *slotClass = nullptr;
+                    int32_t slot = 0;
+                    if (copts.mangling_mscompatible && function->datatype == DATA_KIND_VFUNCTION &&
+                        CParser_GetVirtualFunctionSlot(function, &slotClass, &slot))
+                        encodeVirtualCallThunk(function, slot);
+                    else
+                        CMangler_EncodeObjectName(function);
+                } else {
+                    internal(__LINE__);
+                }
+                break;
+            }
             default:
                 internal(__LINE__);
             }

@@ -448,6 +448,19 @@ Object *CMemPtr_NamedInstance(ENode *node)
     return chosen;
 }
 
+Object *CMemPtr_ChosenFunction(ENode *node, Type *target, bool commit)
+{
+    if (node->type != EOBJACCESS)
+        return nullptr;
+    auto *info = static_cast<CallInfo *>(node->payload);
+    if (!info || !info->flags[1] || !info->candidates || CScope_EntryKind(info->candidates->object) == ENTRY_MEMBERVAR)
+        return nullptr;
+    Object *chosen = nullptr;
+    if (resolve(node, target, commit, false, &chosen))
+        return nullptr;
+    return chosen;
+}
+
 Type *CMemPtr_ValueType(Object *function)
 {
     if (!isNonStaticMember(function))

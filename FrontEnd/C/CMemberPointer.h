@@ -53,6 +53,11 @@ MemberFunctionType *CMemPtr_MakeMethodType(FunctionType *type, ClassType *tclass
 // An EOBJACCESS naming non-static members becomes a member-pointer value,
 // chosen against `target` when one is given. `commit` false only tries.
 ENode *CMemPtr_ResolveObjAccess(ENode *node, Type *target, int ignored, bool commit, bool allowLoose);
+// The non-static member function a member-function name stands for against
+// `target` (an instance of a member template deduced from it), without
+// forming its constant; null for a data member or when none fits (reported
+// when `commit`).
+Object *CMemPtr_ChosenFunction(ENode *node, Type *target, bool commit);
 // The one instance a set named with explicit template arguments stands for
 // (`S::f<int>`), null when the arguments name none or several.
 Object *CMemPtr_NamedInstance(ENode *node);

@@ -176,20 +176,62 @@ ENode *checkNonTypeArg(ENode *e, Type *type)
     return CExpr_NewIntZero();
 }
 
-// The form by which an instance is known: a constant, or the object whose
-// address or reference is the argument. Member and overloaded function
-// names are resolved against the parameter by the substitution that comes
-// with instantiation; until then they are refused here.
-ENode *instanceArgForm(ENode *e)
+// The form by which an instance is known: a constant, the object whose
+// address or reference is the argument, or the one member a member
+// pointer names, chosen by the parameter's type `type`.
+ENode *instanceArgForm(ENode *e, Type *type)
 {
     if (CTemplTool_IsDependentExpr(e))
         return e;
+    if (type && type->kind == TK_MEMBERPOINTER) {
+        if (e->type == EOBJACCESS) {
+            ENode *member = CTemplTool_ResolveMemberArg(e, type, true);
+            return member ? member : CExpr_NewIntZero();
+        }
+        // Otherwise only a member pointer constant: a null one cast to the
+        // parameter's type.
+        if (e->type == EINTCONST && e->rtype && e->rtype->kind == TK_MEMBERPOINTER &&
+            CParser_IsSameType(e->rtype, type))
+            return e;
+        CError_Error(272);
+        return CExpr_NewIntZero();
+    }
+    // A function named for a pointer to function: the one of its set the
+    // pointer's type takes.
+    if (e->type == EOBJACCESS && type && type->kind == TK_POINTER &&
+        static_cast<PointerType *>(type)->target->kind == TK_FUNC) {
+        e = CExpr_ConvertForInit(e, type, 0, false);
+        while (e->type == ETYPCON && e->left)
+            e = e->left;
+        if (e->type == EOBJREF)
+            return e;
+        CError_Error(272);
+        return CExpr_NewIntZero();
+    }
     if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
         e = e->left;
+    // An array given for a pointer is its first element's address.
+    if (e->type == EOBJREF && type && type->kind == TK_POINTER &&
+        !(static_cast<PointerType *>(type)->qual & Q_REFERENCE) && e->object && e->object->type &&
+        e->object->type->kind == TK_ARRAY) {
+        e = CExpr_CopyNode(e);
+        e->rtype = type;
+    }
     if (e->type == EINTCONST || e->type == EOBJREF)
         return e;
-    CError_Error(91);
+    CError_Error(272);
     return CExpr_NewIntZero();
+}
+
+// A parameter of function or array type takes a pointer to the function
+// or to the array's first element.
+Type *adjustedParamType(Type *t)
+{
+    if (t && t->kind == TK_FUNC)
+        return CDecl_NewPointerType(t);
+    if (t && t->kind == TK_ARRAY)
+        return CDecl_NewPointerType(static_cast<ArrayType *>(t)->element);
+    return t;
 }
 
 // A template template argument: the name of a class template, or of a
@@ -1208,12 +1250,15 @@ Type *CTempl_ClassTemplateId(ClassType *classTemplate)
             if (p->kind != TEMPL_PARAM_NONTYPE)
                 a->type = static_cast<Type *>(p->kind == TEMPL_PARAM_TYPE ? p->first : p->second);
             a->qual = p->kind == TEMPL_PARAM_TYPE ? p->qual : 0;
-            if (p->kind == TEMPL_PARAM_TYPE && CTemplTool_IsDependentType(a->type))
-                a->type = CTemplTool_SubstDefaultType(a->type, head, &a->qual);
+            if (p->kind != TEMPL_PARAM_NONTYPE && CTemplTool_IsDependentType(a->type))
+                a->type = CTemplTool_SubstDefaultType(a->type, head, p->kind == TEMPL_PARAM_TYPE ? &a->qual : nullptr);
             a->expr = p->defaultExpr ? CTemplTool_SubstDefaultExpr(p->defaultExpr, head) : nullptr;
             if (a->expr && !CTemplTool_IsDependentExpr(a->expr)) {
-                ENode *checked = checkNonTypeArg(a->expr, static_cast<Type *>(p->first));
-                a->expr = CInline_CopyExpression(instanceArgForm(checked), 1);
+                Type *t = static_cast<Type *>(p->first);
+                if (CTemplTool_IsDependentType(t))
+                    t = adjustedParamType(CTemplTool_SubstDefaultType(t, head, nullptr));
+                ENode *checked = checkNonTypeArg(a->expr, t);
+                a->expr = CInline_CopyExpression(instanceArgForm(checked, t), 1);
             }
         } else {
             if (p->kind == TEMPL_PARAM_TYPE) {
@@ -1221,8 +1266,8 @@ Type *CTempl_ClassTemplateId(ClassType *classTemplate)
             } else if (p->kind == TEMPL_PARAM_NONTYPE) {
                 Type *t = static_cast<Type *>(p->first);
                 if (CTemplTool_IsDependentType(t))
-                    t = CTemplTool_SubstDefaultType(t, head, nullptr);
-                a->expr = CInline_CopyExpression(instanceArgForm(checkNonTypeArg(parseNonTypeArgument(), t)), 1);
+                    t = adjustedParamType(CTemplTool_SubstDefaultType(t, head, nullptr));
+                a->expr = CInline_CopyExpression(instanceArgForm(checkNonTypeArg(parseNonTypeArgument(), t), t), 1);
                 if (t && t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & Q_REFERENCE))
                     a->qual = 1;
             } else {

@@ -201,6 +201,14 @@ void CTemplClass_DeclareClassTemplate(TemplateParam *params, ClassType *enclosin
             internal(__LINE__);
         Type *found = CScope_FindTypeName(enclosing->members, name);
         ClassTemplateRecord *r = asTemplate(found);
+        // In an instance the class's own name is the instance: the friend
+        // is its template (`template <class U> friend struct B;` in B<T>).
+        if (!r && found && found->kind == TK_CLASS &&
+            (static_cast<ClassType *>(found)->flags & CLASS_FLAGS_TEMPL_INST) && found == enclosing) {
+            r = asTemplate(static_cast<TemplClassInst *>(found)->templ);
+            if (r && r->primary)
+                r = asTemplate(r->primary);
+        }
         if (!found) {
             for (TemplateParam *p = params; p; p = p->next)
                 p->level = 0;
@@ -302,6 +310,9 @@ void CTemplClass_DeclarePartialSpec(TemplateParam *params, ClassType *enclosing,
     }
     if (isIdentityArgList(args, params))
         CError_Error(245);
+    // A member the pattern names is the one its parameter's type takes.
+    if (!CTemplTool_NarrowMemberArgs(primary->templ.params, &args))
+        CError_Error(47);
     PartialSpecEntry *entry = primary->partialSpecs;
     for (; entry; entry = entry->next)
         if (CTemplTool_EqualParamLists(entry->templ->templ.params, params) &&
@@ -433,8 +444,7 @@ bool CTemplClass_MatchPartialSpec(PartialSpecEntry *spec, TemplArg *args, TemplM
         // A member of a parameter (`T::template B`, `typename T::type`)
         // deduces nothing: the other arguments bind the parameters, and the
         // specialisation's arguments with them put in must be the instance's.
-        if (CTemplTool_ArgsAreDependent(args))
-            return false;
+        // Ordering two specialisations (dependent arguments) passes over it.
         b.args.assign(count, nullptr);
         b.computed.clear();
         b.loose = true;
@@ -445,6 +455,8 @@ bool CTemplClass_MatchPartialSpec(PartialSpecEntry *spec, TemplArg *args, TemplM
         for (TemplArg *a : b.args)
             if (!a)
                 return false;
+        if (CTemplTool_ArgsAreDependent(args))
+            return CTemplFunc_ComputedArgsAgree(b, true);
         TemplSubstContext ctx{{CTemplTool_BoundArgList(params, b.args)}};
         ctx.tentative = true;
         TemplArg *written = CTemplTool_SubstTemplArgs(spec->args, &ctx);

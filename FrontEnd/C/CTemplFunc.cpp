@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -73,7 +74,10 @@ TemplArg *instanceArgs(Object *function)
         if (ENode *e = a->kind == TEMPL_PARAM_NONTYPE ? a->expr : nullptr) {
             if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
                 e = e->left;
-            if (e->type == EOBJACCESS) {
+            if (e->type == EOBJACCESS && CTemplTool_MemberArgEntry(e) &&
+                CScope_EntryKind(CTemplTool_MemberArgEntry(e)) == ENTRY_MEMBERVAR) {
+                // A data member is written by its offset.
+            } else if (e->type == EOBJACCESS) {
                 Object *named = nullptr;
                 for (ScopeObjectList *l = static_cast<CallInfo *>(e->payload)->candidates; l && !named; l = l->next)
                     if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
@@ -143,7 +147,8 @@ bool sameArgs(TemplArg *a, TemplArg *b)
         ENode *x = a->kind == TEMPL_PARAM_NONTYPE ? a->expr : nullptr;
         ENode *y = b->kind == TEMPL_PARAM_NONTYPE ? b->expr : nullptr;
         if (x && y && (x->type == EOBJACCESS || y->type == EOBJACCESS)) {
-            if (x->type != y->type || namedMember(x) != namedMember(y))
+            if (x->type != y->type || namedMember(x) != namedMember(y) ||
+                CTemplTool_MemberArgEntry(x) != CTemplTool_MemberArgEntry(y))
                 return false;
             continue;
         }
@@ -250,6 +255,9 @@ FunctionParam *ownParams(FunctionType *ft)
             !CDecl_IsListMarker(p))
             p = p->next;
     }
+    // `(void)` is the empty list.
+    if (p && !CDecl_IsListMarker(p) && p->type == &stvoid && !p->next)
+        return nullptr;
     return p;
 }
 
@@ -513,6 +521,8 @@ void readDeclaration(FuncTemplateRecord *r, DeclaratorInfo *info)
 
 FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
 {
+    if (!CTemplTool_NarrowMemberArgs(r->templ.params, &args))
+        return nullptr;
     for (FuncTemplInstance *i = r->instances; i; i = i->next)
         if (sameArgs(i->args, args))
             return i;
@@ -536,6 +546,7 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
         info.qual = r->function->qual;
         return newInstance(r, args, argScope, &info, CMangler_ConversionFuncName(ft->result, q));
     }
+    const size_t accessMark = CClass_DeferredAccessMark();
     {
         // The declaration is read again where the parameter names stand for
         // the arguments: its type is the instance's. An argument list the
@@ -575,17 +586,20 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
         }
         leave();
     }
-    if (!info.type || info.type->kind != TK_FUNC)
-        return nullptr;
     // The reading mends what no declaration may name (`T*` of a reference
     // is read as a pointer to int) where the template's own type shows it:
     // such arguments make no instance.
-    if (!CTemplTool_SignatureTakes(templType, args))
+    if (!info.type || info.type->kind != TK_FUNC || !CTemplTool_SignatureTakes(templType, args)) {
+        CClass_DropDeferredAccessSince(accessMark);
         return nullptr;
+    }
     if (r->tclass)
         info.type = CTemplFunc_MethodType(static_cast<FunctionType *>(info.type), r->tclass, r->isStatic);
-    return newInstance(r, args, argScope, &info,
-                       (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
+    FuncTemplInstance *inst = newInstance(r, args, argScope, &info,
+                                          (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
+    // The names its declaration uses are the instance's to reach.
+    CClass_CheckDeferredAccessSince(accessMark, r->tclass, inst->object);
+    return inst;
 }
 
 namespace {
@@ -924,6 +938,17 @@ bool deducesSomething(Type *t, uint8_t level, size_t count, size_t given)
     return false;
 }
 
+// A parameter named only where nothing deduces it (`typename C<T>::type`)
+// is still one the type uses: ordering needs it deduced as well.
+void markQualifiedParams(Type *t, uint8_t level, std::vector<bool> &named)
+{
+    while (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY))
+        t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
+    auto *d = t && t->kind == TK_TEMPLDEP ? static_cast<TemplDepType *>(t) : nullptr;
+    if (d && d->dtype == 1)
+        markParams(static_cast<Type *>(d->first), level, named);
+}
+
 bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
 {
     FuncTemplateRecord *rb = CTemplFunc_RecordOf(b);
@@ -972,8 +997,10 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
     // named by the result alone) take no part in the ordering of calls.
     std::vector<bool> named(bound.size(), withResult);
     if (!withResult)
-        for (FunctionParam *p = ownParams(fb); p && !CDecl_IsListMarker(p); p = p->next)
+        for (FunctionParam *p = ownParams(fb); p && !CDecl_IsListMarker(p); p = p->next) {
             markParams(p->type, paramLevel(rb), named);
+            markQualifiedParams(p->type, paramLevel(rb), named);
+        }
     for (size_t i = 0; i < bound.size(); ++i)
         if (!bound[i] && named[i])
             return false;

@@ -825,8 +825,20 @@ bool namesOwnMember(Type *t)
     if (!packedClass || t->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(t)->dtype != 1)
         return false;
     auto *q = static_cast<Type *>(static_cast<TemplDepType *>(t)->first);
-    return q && q->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(q)->dtype == 2 &&
-           static_cast<TemplDepType *>(q)->first == packedClass;
+    if (!q || q->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(q)->dtype != 2)
+        return false;
+    auto *id = static_cast<TemplDepType *>(q);
+    if (id->first == packedClass)
+        return true;
+    // A partial specialisation's name: its primary with the arguments it
+    // matches.
+    ClassTemplateRecord *primary = static_cast<ClassTemplateRecord *>(packedClass)->primary;
+    if (!primary || id->first != primary)
+        return false;
+    for (PartialSpecEntry *p = primary->partialSpecs; p; p = p->next)
+        if (p->templ == packedClass)
+            return id->second == p->args;
+    return false;
 }
 
 // Inside the body a member type named through a parameter (`typename
@@ -878,7 +890,9 @@ bool isOwnObjectForm(const ENode *e)
 bool mappableFunction(const Object *o)
 {
     if (!packedClass || o->nspace != packedClass->members || o->otype != ENTRY_KIND_OBJECT ||
-        (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC) || o->type->kind != TK_FUNC)
+        (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC &&
+         o->datatype != DATA_KIND_VFUNCTION) ||
+        o->type->kind != TK_FUNC)
         return false;
     // Declared in the class, not an instance of one of its member templates
     // (which each instance of the class makes anew).
@@ -1297,13 +1311,36 @@ bool calledMembersFit(const Object *templ, const Object *instance)
     });
 }
 
+// The member functions the template's class declares without `virtual`
+// stay plain in the instance: one that overrides a base's virtual function
+// only for some arguments (its parameter of a parameter's type, or any
+// member of a class whose dependent base has it) is called through the
+// table there, which the body read at the definition did not build. A
+// destructor is no matter: no body read there calls it, and the instance's
+// destructions are made for the instance.
+bool virtualsAgree(const Object *templ, const Object *instance)
+{
+    return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
+        if (o->otype != ENTRY_KIND_OBJECT || !o->type || o->type->kind != TK_FUNC ||
+            o->datatype == DATA_KIND_VFUNCTION ||
+            (static_cast<const FunctionType *>(o->type)->flags & FUNC_FLAGS_DESTRUCTOR))
+            return true;
+        for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
+            const auto *c = static_cast<const Object *>(m->object);
+            if (c->otype == ENTRY_KIND_OBJECT && c->datatype == DATA_KIND_VFUNCTION)
+                return false;
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
 {
     // A result of a dependent type through the caller's storage is written
     // there by each return, as the instance converts its value.
-    return calledMembersFit(templ, instance) && packedRoadFits(templ, instance, args);
+    return calledMembersFit(templ, instance) && virtualsAgree(templ, instance) && packedRoadFits(templ, instance, args);
 }
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
@@ -1579,22 +1616,26 @@ bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
     return false;
 }
 
-// A class template whose members an instance has at the same places: no
-// dependent base (it gives the instance members the template does not
-// see), no virtual base (it moves with the members), no virtual function.
-// Its member bodies may use `this`, its data members and member functions.
+// A class template whose members an instance reaches as the template
+// does. Data members are found by name in the instance, virtual functions
+// through the instance's own table, and a virtual base through the pointer
+// the object holds, which lies before the data members in every instance.
+// A dependent base is no base of the template: its members named through
+// its name (`B<T>::x`, `B::f()` of a parameter) and a conversion of `this`
+// to it are made in the instance, a body naming them otherwise (`this->x`)
+// fails where it is read and is left to its tokens, and an unqualified name
+// is not looked up in it. It moves the other bases, though, to places the
+// template cannot know, so a class with a dependent base and another one is
+// not reached. Its member bodies may use `this`, its data members and
+// member functions.
 bool membersReachable(ClassTemplateRecord *templ)
 {
-    if (templ->vbases || templ->vtable || (templ->flags & CLASS_FLAGS_HAS_VBASES) || templ->sominfo ||
-        templ->objectModel)
+    if (templ->sominfo || templ->objectModel)
         return false;
-    for (BaseClassRecord *b = templ->bases; b; b = b->next)
-        if (b->isVirtual)
-            return false;
+    bool dependentBase = false;
     for (ClassTemplateAction *a = templ->actions; a; a = a->next)
-        if (a->kind == 3)
-            return false;
-    return true;
+        dependentBase |= a->kind == 3;
+    return !dependentBase || (!templ->bases && !templ->vbases);
 }
 
 // A static data member the instance's body reaches by name: any but one of
@@ -1665,7 +1706,7 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
             if (kind == ENTRY_KIND_OBJECT) {
                 const auto *o = static_cast<const Object *>(l->object);
                 if (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_INLINEFUNC &&
-                    !staticDataFits(o, templ))
+                    o->datatype != DATA_KIND_VFUNCTION && !staticDataFits(o, templ))
                     return true;
             }
         }
@@ -1749,6 +1790,15 @@ namespace {
 Type *ownTemplateId()
 {
     auto *templ = static_cast<ClassTemplateRecord *>(packedClass);
+    // A partial specialisation is named by its primary template with the
+    // arguments it matches, written with its own parameters: each instance
+    // takes its own arguments for them.
+    if (ClassTemplateRecord *primary = templ->primary) {
+        for (PartialSpecEntry *p = primary->partialSpecs; p; p = p->next)
+            if (p->templ == templ)
+                return CTemplTool_DependentClassTemplId(primary, p->args);
+        internal(__LINE__);
+    }
     TemplArg *args = nullptr, **tail = &args;
     for (TemplateParam *p = templ->templ.params; p; p = p->next) {
         auto *a = static_cast<TemplArg *>(Mem_GlobalAlloc(sizeof(TemplArg)));

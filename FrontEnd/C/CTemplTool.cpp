@@ -264,6 +264,8 @@ bool CTemplTool_EqualDependentExprs(ENode *a, ENode *b)
         return CInt64_GetULongLong(a->intval) == CInt64_GetULongLong(b->intval);
     case EOBJREF:
         return a->object == b->object;
+    case EOBJACCESS:
+        return CTemplTool_MemberArgEntry(a) == CTemplTool_MemberArgEntry(b);
     case ETEMPLDEP:
         if (a->subkind != b->subkind)
             return false;
@@ -744,6 +746,20 @@ Type *CTemplTool_SubstDependentType(TemplDepType *d, uint32_t *qual, TemplSubstC
             return d;
         return CTemplTool_SubstTemplateId(static_cast<ClassType *>(d->first), args);
     }
+    if (d->dtype == 4) {
+        // `TT<args>`: the template given for TT, with the arguments known.
+        Type *templ = CTemplTool_SubstType(static_cast<Type *>(d->first), nullptr, ctx);
+        TemplArg *args = CTemplTool_SubstTemplArgs(static_cast<TemplArg *>(d->second), ctx);
+        if (templ == d->first && args == d->second)
+            return d;
+        if (!templ || templ->kind != TK_CLASS || !(static_cast<ClassType *>(templ)->flags & CLASS_FLAGS_TEMPLATE)) {
+            TemplDepType *copy = CDecl_NewTemplDepType(4);
+            copy->first = templ;
+            copy->second = args;
+            return copy;
+        }
+        return CTemplTool_SubstTemplateId(static_cast<ClassType *>(templ), args);
+    }
     return d;
 }
 
@@ -834,9 +850,14 @@ Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual)
 
 ENode *CTemplTool_SubstDefaultExpr(ENode *expr, TemplArg *args)
 {
+    TemplSubstContext ctx{{args}};
+    // `&C::f<T>`: a member template named with the parameters, whose set
+    // is of no dependent type.
+    if (expr && expr->type == EOBJACCESS && expr->payload &&
+        CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(static_cast<CallInfo *>(expr->payload)->templateArgs)))
+        return CTemplTool_SubstNameRef(expr, nullptr, &ctx);
     if (!expr || !CTemplTool_IsDependentExpr(expr))
         return expr;
-    TemplSubstContext ctx{{args}};
     return nonTypeArgForm(CTemplTool_SubstExpr(expr, &ctx));
 }
 
@@ -984,6 +1005,20 @@ ENode *substMemberAccess(ENode *e, TemplSubstContext *ctx)
     return CExpr_ParseMemberAccess(object, name, e->payloadWord != 0);
 }
 
+// A member the instance's class gives for a qualified name: a virtual
+// function so named is called as that class's own, not through the table.
+ENode *qualifiedMemberExpr(LookupResult *found)
+{
+    for (ScopeObjectList *l = found->objectList; l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT &&
+            static_cast<Object *>(l->object)->datatype == DATA_KIND_VFUNCTION) {
+            found->qualified = 1;
+            if (ENode *set = CExpr_MemberFunctionAccess(found, nullptr))
+                return set;
+        }
+    return CExpr_MakeLookupResultExpr(found, nullptr, false);
+}
+
 // `T::f(args)` was read as a conversion to the type T::f: where the
 // instance's T::f is no type but a function or an object, it is called.
 // Null when the form is not that or the member is a type.
@@ -1007,7 +1042,7 @@ ENode *substQualifiedCall(ENode *e, TemplSubstContext *ctx)
     }
     if (found.isType && !found.objectList)
         return nullptr;
-    ENode *callee = CExpr_MakeLookupResultExpr(&found, nullptr, false);
+    ENode *callee = qualifiedMemberExpr(&found);
     return CExpr_MakeCall(callee, CTemplTool_SubstExprList(e->args, ctx));
 }
 
@@ -1230,7 +1265,7 @@ ENode *CTemplTool_SubstQualifiedName(ENode *node, TemplSubstContext *ctx)
         CDecl_CompleteType(c);
         LookupResult found{};
         if (CScope_LookupClassMember(&found, c, name, !ctx->tentative))
-            return CExpr_MakeLookupResultExpr(&found, nullptr, false);
+            return qualifiedMemberExpr(&found);
         return failedZero(ctx);
     }
     if (qualifier && CTemplTool_IsDependentType(qualifier)) {
@@ -1388,6 +1423,131 @@ bool localArgType(Type *type)
 
 }  // namespace
 
+namespace {
+
+ClassType *memberOwner(Object *function)
+{
+    if (CDecl_IsMemberFunctionType(function->type))
+        return static_cast<MemberFunctionType *>(function->type)->theclass;
+    return function->nspace ? function->nspace->ownerClass : nullptr;
+}
+
+// The set `e` reduced to `entry`, kept past the function it was read in.
+ENode *narrowedMemberArg(ENode *e, void *entry)
+{
+    auto *node = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
+    std::memcpy(static_cast<void *>(node), e, sizeof(ENode));
+    auto *info = globalRecord<CallInfo>();
+    *info = *static_cast<CallInfo *>(e->payload);
+    info->object = nullptr;
+    // An instance of a member template is named by itself.
+    info->templateArgs = nullptr;
+    auto *cell = globalRecord<ScopeObjectList>();
+    cell->object = entry;
+    info->candidates = cell;
+    node->payload = info;
+    return node;
+}
+
+}  // namespace
+
+ENode *CTemplTool_ResolveMemberArg(ENode *e, Type *memberPointer, bool report)
+{
+    if (!e || e->type != EOBJACCESS || !memberPointer || memberPointer->kind != TK_MEMBERPOINTER)
+        internal(__LINE__);
+    auto *mp = static_cast<MemberPointerType *>(memberPointer);
+    auto *info = static_cast<CallInfo *>(e->payload);
+    if (!info || !info->candidates) {
+        if (report)
+            CError_Error(272);
+        return nullptr;
+    }
+    void *first = info->candidates->object;
+    if (CScope_EntryKind(first) == ENTRY_MEMBERVAR) {
+        auto *member = static_cast<MemberVarEntry *>(first);
+        ENode *value = info->flags[1] ? CMemPtr_ResolveObjAccess(e, nullptr, 0, report, false) : nullptr;
+        auto *type = value && value->type == EINTCONST && value->rtype && value->rtype->kind == TK_MEMBERPOINTER
+                         ? static_cast<MemberPointerType *>(value->rtype)
+                         : nullptr;
+        // No conversion applies to a member-pointer argument: the member
+        // is of the parameter's class and type.
+        if (!type || mp->ty1->kind == TK_FUNC || type->ty2 != mp->ty2 || !CParser_IsSameType(type->ty1, mp->ty1)) {
+            if (report)
+                CError_Error(47);
+            return nullptr;
+        }
+        return narrowedMemberArg(e, member);
+    }
+    // Only non-static members have member pointers.
+    if (!info->flags[1] || CScope_EntryKind(first) != ENTRY_OBJECT) {
+        if (report)
+            CError_Error(47);
+        return nullptr;
+    }
+    Object *chosen = CMemPtr_ChosenFunction(e, mp, report);
+    if (!chosen)
+        return nullptr;
+    if (memberOwner(chosen) != mp->ty2) {
+        if (report)
+            CError_Error(47);
+        return nullptr;
+    }
+    return narrowedMemberArg(e, chosen);
+}
+
+bool CTemplTool_NarrowMemberArgs(TemplateParam *params, TemplArg **args)
+{
+    bool any = false;
+    for (TemplArg *a = *args; a && !any; a = a->next)
+        any = a->kind == TEMPL_PARAM_NONTYPE && a->expr && a->expr->type == EOBJACCESS;
+    if (!any)
+        return true;
+    TemplArg *head = nullptr, **tail = &head;
+    bool changed = false;
+    TemplateParam *p = params;
+    for (TemplArg *a = *args; a; a = a->next, p = p ? p->next : nullptr) {
+        TemplArg *copy = globalRecord<TemplArg>();
+        *copy = *a;
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+        if (!p || p->kind != TEMPL_PARAM_NONTYPE || a->kind != TEMPL_PARAM_NONTYPE || !a->expr ||
+            a->expr->type != EOBJACCESS)
+            continue;
+        auto *type = static_cast<Type *>(p->first);
+        if (CTemplTool_IsDependentType(type))
+            type = CTemplTool_SubstDefaultType(type, *args, nullptr);
+        if (!type || type->kind != TK_MEMBERPOINTER || CTemplTool_IsDependentType(type))
+            continue;
+        copy->expr = CTemplTool_ResolveMemberArg(a->expr, type, false);
+        if (!copy->expr)
+            return false;
+        changed = true;
+    }
+    if (changed)
+        *args = head;
+    return true;
+}
+
+void *CTemplTool_MemberArgEntry(const ENode *e)
+{
+    if (!e || e->type != EOBJACCESS || !e->payload)
+        return nullptr;
+    const ScopeObjectList *l = static_cast<const CallInfo *>(e->payload)->candidates;
+    return l ? l->object : nullptr;
+}
+
+Type *CTemplTool_MemberArgType(ENode *e)
+{
+    void *entry = CTemplTool_MemberArgEntry(e);
+    if (!entry)
+        return nullptr;
+    if (CScope_EntryKind(entry) == ENTRY_OBJECT)
+        return CMemPtr_ValueType(static_cast<Object *>(entry));
+    ENode *value = CMemPtr_ResolveObjAccess(e, nullptr, 0, false, false);
+    return value ? value->rtype : nullptr;
+}
+
 bool CTemplTool_CheckTemplArgType(Type *type)
 {
     // Compound types are walked down to the local type they are built on;
@@ -1470,7 +1630,8 @@ ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, 
             // argument's address points to, an array's the address of its
             // first element.
             ENode *value = a->expr;
-            if (value && !CTemplTool_IsDependentExpr(value)) {
+            Type *member = value && value->type == EOBJACCESS ? CTemplTool_MemberArgType(value) : nullptr;
+            if (value && !member && !CTemplTool_IsDependentExpr(value)) {
                 ENode *copy = CInline_CopyExpression(value, 0);
                 ENode *named = nullptr;
                 if (a->qual == 1 && copy->rtype && copy->rtype->kind == TK_POINTER)
@@ -1480,7 +1641,7 @@ ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, 
                 if (named)
                     value = CInline_CopyExpression(named, 1);
             }
-            o->type = value && value->rtype ? value->rtype : &stsignedint;
+            o->type = member ? member : value && value->rtype ? value->rtype : &stsignedint;
             o->qual = Q_CONST;
             o->alias = value;
             CScope_AddObject(scope, p->name, o);

@@ -280,6 +280,22 @@ ENode *CTemplTool_InstantiateFuncExpr(Object *function, ENode *e);
 // instance's template) stands for; an instance's own entry is itself.
 MemberVarEntry *CTemplTool_FindContextBinding(TemplSubstContext *ctx, MemberVarEntry *member);
 
+// A member named as the argument of a member-pointer parameter of type
+// `memberPointer` (`&C::m`, `&C::f`, an overloaded or template member
+// resolved against that type): the name set narrowed to the one member, in
+// the global pool, which is how instances know the argument. Null when no
+// member of that class and type fits, reported when `report`.
+ENode *CTemplTool_ResolveMemberArg(ENode *e, Type *memberPointer, bool report);
+// The arguments with each member named for a member-pointer parameter
+// narrowed to the one member the parameter's type takes (a new list when
+// one changes); false when a member argument fits its parameter nowhere.
+bool CTemplTool_NarrowMemberArgs(TemplateParam *params, TemplArg **args);
+// The member a narrowed member argument names (a data-member entry or a
+// function object), null for another form.
+void *CTemplTool_MemberArgEntry(const ENode *e);
+// The member-pointer type of a narrowed member argument.
+Type *CTemplTool_MemberArgType(ENode *e);
+
 // A local class or enumeration, or a type built from one, cannot be a
 // template argument: false after message 373.
 bool CTemplTool_CheckTemplArgType(Type *type);

@@ -98,6 +98,11 @@ template <int K> template <class U, int N> int Sc<K>::with(const Sc<N> &, U u) {
 template <class T> int tf(T) { return 0; }
 int tuse() { Sc<5> s; return TX<const char **>::n() + TX<const int &>::n() + TX<void(int)>::n() +
   TX<const int[3]>::n() + TX<volatile int>::n() + s.with(s, 'c') + tf<const int>(1); }
+struct MP { int a; int b; int f(); };
+template <int MP::*M> struct MD { static int n() { return 1; } };
+template <int (MP::*F)()> struct MF { static int n() { return 1; } };
+template <int MP::*M> int md() { return 0; }
+int mpuse() { return MD<&MP::a>::n() + MD<&MP::b>::n() + MD<(int MP::*)0>::n() + MF<&MP::f>::n() + md<&MP::b>(); }
 int main() { return 0; }
 """
 
@@ -235,6 +240,13 @@ ROWS = [
     ('?n@?$TX@$$A6AXH@Z@@SAHXZ', None, 'int TX<void (int)>::n(void)'),
     ('??$with@D$04@?$Sc@$04@@QAEHABU0@D@Z', None, 'int Sc<5>::with<char, 5>(struct Sc<5> const &, char)'),
     ('??$tf@$$CBH@@YAHH@Z', None, 'int tf<int const >(int)'),
+    # Member pointers as arguments: a data member by its offset (null is
+    # -1), a member function by its name.
+    ('?n@?$MD@$0A@@@SAHXZ', None, 'int MD<0>::n(void)'),
+    ('?n@?$MD@$03@@SAHXZ', None, 'int MD<4>::n(void)'),
+    ('?n@?$MD@$0?0@@SAHXZ', None, 'int MD<-1>::n(void)'),
+    ('?n@?$MF@$1?f@MP@@QAEHXZ@@SAHXZ', None, 'int MF<&int MP::f(void)>::n(void)'),
+    ('??$md@$03@@YAHXZ', None, 'int md<4>(void)'),
 ]
 
 # Names of the compiler's own layouts, which clang spells otherwise:

@@ -477,6 +477,65 @@ CASES = [
     accepted("old_depfunc_lookup finds the function visible where the instance is made",
              "#pragma old_depfunc_lookup on\ntemplate <class T> int h(T t) { return g(t); }\n"
              "int g(int x) { return x; }\nint k() { return h(1); }\n", args=("-iso_templates", "on")),
+    # The same call in member bodies of class templates shows which bodies
+    # are read where the class is defined: such a body finds no `g` declared
+    # after the class, one read from its tokens per instance does. Bodies
+    # of classes with virtual functions and virtual bases are read there,
+    # using the class's members, its virtual functions and a virtual base's
+    # members; a dependent base leaves the body to its tokens.
+    *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
+               "struct R {\n  int r;\n  R() : r(1) {}\n  virtual ~R() {}\n  virtual int id() const { return r; }\n};\n"
+               f"template <class T> struct C{bases} {{\n  int n;\n  {member}\n  virtual int id() const {{ return n; }}\n}};\n"
+               "int g(int x) { return x; }\nint k() { C<int> c; return c.f(1); }\n", 9, None,
+               "undefined identifier 'g'\n (instantiating: 'C<int>')", args=("-iso_templates", "on"))
+      for what, bases, member in (
+          ("a virtual function called through this", "", "virtual int f(T t) { return g(t) + id() + this->n; }"),
+          ("a non-virtual member calling a virtual one", "", "int f(T t) { return g(t) + this->id(); }"),
+          ("a base with virtual functions", " : R", "int f(T t) { return g(t) + id() + r; }"),
+          ("a virtual base whose member the body reaches", " : virtual R",
+           "int f(T t) { return g(t) + r + R::id() + id(); }"))],
+    *[reported(f"a dependent call in a {what} of a class template with virtual functions finds no later function",
+               f"template <class T> struct C {{\n  T t;\n  virtual int f() const {{ return 1; }}\n  {member}\n}};\n"
+               f"int g(int x) {{ return x; }}\nint k() {{ C<int> *c = new C<int>{made}; delete c; return 0; }}\n", 4,
+               None, "undefined identifier 'g'\n (instantiating: 'C<int>')", args=("-iso_templates", "on"))
+      for what, member, made in (
+          ("virtual destructor", "virtual ~C() { g(t); f(); }", "()"),
+          ("constructor", "C(T x) : t(x) { g(x); f(); }", "(2)"))],
+    # A dependent base: a body using the class's own members is read there,
+    # one naming the base's members is not, nor any body of a class with
+    # another base beside it (which the dependent one moves); a partial
+    # specialisation's body naming its own nested class is read there too.
+    *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
+               "template <class T> struct B {\n  int b;\n  virtual int id() const { return b; }\n};\n"
+               f"template <class T> struct C : B<T> {{\n  int n;\n  {member}\n  virtual int id() const {{ return n; }}\n}};\n"
+               "int g(int x) { return x; }\nint k() { C<int> c; return c.f(1); }\n", 7, None,
+               "undefined identifier 'g'\n (instantiating: 'C<int>')", args=("-iso_templates", "on"))
+      for what, member in (
+          ("a dependent base", "int f(T t) { return g(t) + n + id() + C::id(); }"),
+          ("a dependent base, converting this to it", "int f(T t) { B<T> *p = this; return g(t) + p->id(); }"),
+          ("a dependent base, naming its data member through its name", "int f(T t) { return g(t) + B<T>::b; }"))],
+    # The base's virtual destructor makes the class's destructor virtual in
+    # the instance alone, which no body read at the definition calls.
+    reported("a dependent call in a member body of a class template whose dependent base has a virtual destructor",
+             "struct R {\n  virtual ~R() {}\n};\ntemplate <class B> struct W : B {\n  int n;\n  ~W() { n = 0; }\n"
+             "  int f(int t) { return g(t + int(sizeof(B))) + n; }\n};\nint g(int x) { return x; }\n"
+             "int k() { W<R> w; return w.f(1); }\n", 7, None,
+             "undefined identifier 'g'\n (instantiating: 'W<R>')", args=("-iso_templates", "on")),
+    reported("a dependent call in a member body of a class template's partial specialisation naming its nested class",
+             "template <class T> struct C;\ntemplate <class T> struct C<T *> {\n  struct In { int k; In(int x) : k(x) {} };\n"
+             "  int f(T t) { return g(t) + In(2).k; }\n};\nint g(int x) { return x; }\n"
+             "int k() { C<int *> c; return c.f(1); }\n", 4, None,
+             "undefined identifier 'g'\n (instantiating: 'C<int *>')", args=("-iso_templates", "on")),
+    *[accepted(f"a member body of a class template with {what} is read from its tokens",
+               f"struct P {{ int p; }};\ntemplate <class T> struct B {{ int b; int h() {{ return b; }} }};\n"
+               f"template <class T> struct C : {bases} {{\n"
+               f"  int n;\n  virtual int f(T t) {{ return g(t) + n{uses}; }}\n}};\nint g(int x) {{ return x; }}\n"
+               "int k() { C<int> c; return c.f(1); }\n", args=("-iso_templates", "on"))
+      for what, bases, uses in (
+          ("a dependent base, naming the base's member", "B<T>", " + this->b"),
+          ("a dependent base, calling the base's function through its name", "B<T>", " + B<T>::h()"),
+          ("a dependent base beside another base", "P, B<T>", " + p"),
+          ("a dependent base after another base", "B<T>, P", ""))],
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
@@ -615,6 +674,33 @@ CASES = [
                5, ">", "template non-type argument 'local' does not have external linkage", args=args)
       for what, use in (("a class", "S<&local> s; s.get();"), ("a function", "f<&local>();"))
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # A member named for a member-pointer parameter must be of the
+    # parameter's class and type, and a non-static member.
+    *[reported(f"a member-pointer argument {what}",
+               "struct S { int i; double d; int f(); int g(int); static int sf(); };\n"
+               "struct T { int k; int f(); };\n"
+               "template <int S::*M> struct X {};\ntemplate <int (S::*F)()> struct Y {};\n" + use + "\n",
+               5, ">", message)
+      for what, use, message in (
+          ("of another class", "X<&T::k> *x;", "illegal type"),
+          ("of another type", "X<&S::d> *x;", "illegal type"),
+          ("naming a function for a data member", "X<&S::f> *x;", "illegal type"),
+          ("naming a data member for a function", "Y<&S::i> *y;", "illegal type"),
+          ("naming a function of another class", "Y<&T::f> *y;", "illegal type"),
+          ("naming a function of other parameters", "Y<&S::g> *y;", "illegal type"),
+          ("naming a static member function", "Y<&S::sf> *y;", "illegal non-type template argument"),
+          ("that is an integer", "X<0> *x;", "illegal non-type template argument"))],
+    # The address of a function template's instance as an argument: its
+    # declaration's names are the instance's to reach, where its class
+    # befriends the template, and not the declaration's it is named in.
+    *[case(f"an instance's address as argument, its signature naming a private type, {who}",
+           "template <void (*)(int)> struct C { typedef int Y; };\n"
+           "template <class T> void f(typename T::X) {}\n"
+           f"class A {{\n    typedef int X;\n{friend}}};\nC<&f<A> >::Y g(int);\n")
+      for who, friend, case in (
+          ("a friend", "    template <class T> friend void f(typename T::X);\n", accepted),
+          ("no friend", "", lambda name, source: reported(name, source, 2, "X", "illegal access from 'A' to "
+                                                            "protected/private member 'A::X'")))],
     reported("a template argument with another parameter list",
              "template <class T, class U> struct Two {};\ntemplate <template <class> class C> struct H {};\nH<Two> *h;\n",
              3, "Two", "template parameter mismatch"),

@@ -3,7 +3,8 @@
 // namespace, a dependent member template (`T::template B`) in a class
 // template that each instance reads again, and partial specialisations
 // chosen by a parameter's member (`T::template B`, `typename T::type`),
-// which deduces nothing and must equal the argument given.
+// which deduces nothing and must equal the argument given, and the more
+// specialised of two such specialisations.
 extern "C" int printf(const char *, ...);
 
 struct A {
@@ -39,8 +40,25 @@ struct WithType { typedef long type; };
 template <class U, class T> struct Y { int f() const { return 1; } };
 template <class T> struct Y<typename T::type, T> { int f() const { return 2; } };
 
+template <bool B, class T = void> struct EnableIf;
+template <class T> struct EnableIf<true, T> { typedef T type; };
+template <int M> struct Bar {};
+template <int M> struct Baz {};
+template <class T, class U, class EN = void> struct Foo { int f() const { return 0; } };
+template <template <int> class V, int M> struct Foo<V<M>, V<M>, typename EnableIf<M == 2>::type> {
+    int f() const { return 1; }
+};
+template <template <int> class V1, template <int> class V2, int M>
+struct Foo<V1<M>, V2<M>, typename EnableIf<M == 2>::type> {
+    int f() const { return 2; }
+};
+
 int main()
 {
+    Foo<Bar<2>, Bar<2> > f1;
+    Foo<Bar<2>, Baz<2> > f2;
+    Foo<Bar<3>, Bar<3> > f3;
+    printf("%d %d %d\n", f1.f(), f2.f(), f3.f());
     Y<long, WithType> y1;
     Y<int, WithType> y2;
     Y<long, int> y3;
