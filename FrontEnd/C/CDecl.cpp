@@ -2621,9 +2621,12 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
     }
 
     bool initialized = CurTokenCode == '=' || (copts.cplusplus && CurTokenCode == '(');
-    if (info->storageclass == SCLASS_EXTERN && initialized)
+    // `extern const int k = 5;` defines k with external linkage: only a
+    // const object declared without `extern` is internal in C++.
+    const bool externWritten = info->storageclass == SCLASS_EXTERN;
+    if (externWritten && initialized)
         info->storageclass = SCLASS_NONE;
-    if (copts.cplusplus && !declarationOnly && info->storageclass == SCLASS_NONE &&
+    if (copts.cplusplus && !declarationOnly && info->storageclass == SCLASS_NONE && !externWritten &&
         CParser_IsConstType(info->type, info->qual)) {
         if ((!earlier && !scope->ownerClass) ||
             (earlier && earlier->sclass != SCLASS_EXTERN && earlier->nspace && !earlier->nspace->ownerClass))

@@ -1,3 +1,4 @@
+#include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExprNew.h"
@@ -2175,11 +2176,9 @@ ENode *builtinForm()
     return nullptr;
 }
 
-// A C call of an undeclared name declares `extern int name()`.
-ENode *implicitFunction(NameNode *name)
+// `int name()` of C: the result `int`, the parameters unknown.
+FunctionType *oldStyleIntFunction()
 {
-    if (copts.require_prototypes)
-        CError_Error(79);
     auto *type = static_cast<FunctionType *>(Mem_GlobalAlloc(sizeof(FunctionType)));
     std::memset(static_cast<void *>(type), 0, sizeof *type);
     type->kind = TK_FUNC;
@@ -2187,11 +2186,19 @@ ENode *implicitFunction(NameNode *name)
     type->result = &stsignedint;
     type->args = &CDecl_OldStyleParam;
     CDecl_SetDefaultCallConv(type);
+    return type;
+}
+
+// The name's declaration in the global namespace, made by its call, and
+// the reference to it.
+ENode *declareCalledFunction(NameNode *name, FunctionType *type, bool cLinkage)
+{
     DeclaratorInfo info;
     std::memset(static_cast<void *>(&info), 0, sizeof info);
     info.name = name;
     info.type = type;
     info.storageclass = SCLASS_EXTERN;
+    info.cLinkage = cLinkage;
     Object *o = CParser_NewFunctionObject(&info);
     o->nspace = CScope_GlobalNamespace;
     o->name = name;
@@ -2200,6 +2207,84 @@ ENode *implicitFunction(NameNode *name)
     CScope_AddGlobalObject(o);
     next();
     return CExpr_NewObjRefNode(o, true);
+}
+
+// A C call of an undeclared name declares `extern int name()`.
+ENode *implicitFunction(NameNode *name)
+{
+    if (copts.require_prototypes)
+        CError_Error(79);
+    return declareCalledFunction(name, oldStyleIntFunction(), false);
+}
+
+// The type of a library function given by the letters of its intrinsic
+// row: pointers as `void *`, `char *` or `wchar_t *` (to const for
+// arguments), integers as `int`, `long long`, floating values as `double`;
+// null for a letter no plain C type spells.
+FunctionType *typeFromSignature(const char *signature)
+{
+    auto letterType = [](char letter, bool argument) -> Type * {
+        switch (letter) {
+        case 'I': return &stsignedint;
+        case 'L': return &stsignedlonglong;
+        case 'D': return &stdouble;
+        case 'V': return CDecl_NewPointerType(&stvoid);
+        case 'S': return CDecl_NewPointerType(&stchar);
+        case 'W': return CDecl_NewPointerType(CParser_GetWCharType());
+        case '?': return argument ? nullptr : static_cast<Type *>(CDecl_NewPointerType(&stvoid));
+        default: return nullptr;
+        }
+    };
+    Type *result = letterType(signature[0], false);
+    if (!result)
+        return nullptr;
+    auto *type = static_cast<FunctionType *>(Mem_GlobalAlloc(sizeof(FunctionType)));
+    std::memset(static_cast<void *>(type), 0, sizeof *type);
+    type->kind = TK_FUNC;
+    type->size = 4;
+    type->result = result;
+    FunctionParam **tail = &type->args;
+    for (const char *l = signature + 1; *l; ++l) {
+        Type *t = letterType(*l, true);
+        if (!t)
+            return nullptr;
+        FunctionParam *p = CDecl_NewFuncParam();
+        p->type = t;
+        if (t->kind == TK_POINTER)
+            p->qual = Q_CONST;   // the pointer's target
+        *tail = p;
+        tail = &p->next;
+    }
+    if (!type->args) {
+        FunctionParam *p = CDecl_NewFuncParam();
+        p->type = &stvoid;
+        type->args = p;
+    }
+    CDecl_SetDefaultCallConv(type);
+    return type;
+}
+
+// C++ declares nothing implicitly, yet the "__builtin_" spellings are
+// always there. `__builtin_X` takes the type of a single global function X
+// (or alias of one) when one is declared, else the library type its
+// intrinsic row gives, else C's `extern int __builtin_X()`; it has C
+// linkage, since a call that is not expanded goes to X.
+ENode *builtinFunction(NameNode *name)
+{
+    FunctionType *type = nullptr;
+    NameNode *plain = NameTable_GetName(name->text + std::strlen("__builtin_"));
+    ScopeObjectList *found = CScope_FindName(CScope_GlobalNamespace, plain);
+    if (found && !found->next && CScope_EntryKind(found->object) == ENTRY_OBJECT) {
+        // `using std::memcpy;` makes an alias of the function.
+        Object *o = CParser_ResolveAlias(static_cast<Object *>(found->object));
+        if (o->datatype == DATA_KIND_FUNCTION && o->type->kind == TK_FUNC &&
+            !(static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+            type = static_cast<FunctionType *>(o->type);
+    }
+    if (!type)
+        if (const char *signature = Intrinsics_BuiltinSignature(name->text))
+            type = typeFromSignature(signature);
+    return declareCalledFunction(name, type ? type : oldStyleIntFunction(), true);
 }
 
 } // namespace
@@ -2382,6 +2467,9 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
     NameNode *name = lookup->name;
     int16_t following = CPrep_LookAheadToken();
     CurTokenName = name;
+    if (following == '(' && copts.cplusplus && !object && !std::strncmp(name->text, "__builtin_", 10) &&
+        name->text[10])
+        return builtinFunction(name);
     if (following == '(' && copts.cplusplus && !object) {
         ENode *e = CExpr_NewENode(EOBJACCESS);
         e->rtype = &stillegal;

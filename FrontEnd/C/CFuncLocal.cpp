@@ -111,9 +111,17 @@ Object *declareExtern(DeclaratorInfo *info)
         return nullptr;
     Object *global = firstObject(CScope_FindName(ns, info->name));
     constexpr uint32_t kAgree = 0x1e061c07;
+    // Arrays of one element type agree when one of them leaves the bound
+    // out; the block sees the bound either gives.
+    Type *seen = nullptr;
     if (global) {
-        if (!CParser_TypesMatch(global->type, info->type) || (global->qual & kAgree) != (info->qual & kAgree))
+        Type *was = global->type, *now = info->type;
+        bool arrays = was->kind == TK_ARRAY && now->kind == TK_ARRAY && (!was->size || !now->size) &&
+                      CParser_TypesMatch(static_cast<ArrayType *>(was)->element, static_cast<ArrayType *>(now)->element);
+        if ((!arrays && !CParser_TypesMatch(was, now)) || (global->qual & kAgree) != (info->qual & kAgree))
             CError_Error(150, info->name->text, global->type, global->qual, info->type, info->qual);
+        else if (arrays && !was->size)
+            seen = now;
     } else {
         ScopeRecord *savedNs = CScope_CurrentNamespace;
         CScope_CurrentNamespace = ns;
@@ -123,7 +131,10 @@ Object *declareExtern(DeclaratorInfo *info)
         global->sclass = SCLASS_EXTERN;
         CScope_AddObject(ns, info->name, global);
     }
-    addToBlock(info->name, CFunc_NewLocalAlias(global, info->name));
+    Object *alias = CFunc_NewLocalAlias(global, info->name);
+    if (seen)
+        alias->type = seen;
+    addToBlock(info->name, alias);
     return nullptr;
 }
 
@@ -332,7 +343,18 @@ Object *CFunc_ParseLocalDeclarator(DeclaratorInfo *info, Token *token)
     if (info->qualifyingScope)
         CError_Error(22);
     CDecl_CompleteType(info->type);
-    if (!checkConflicts(CScope_Current, info->name, true))
+    // `extern` again for what an earlier `extern` of the block named
+    // declares the same global once more: its types must agree, which the
+    // global's check sees to.
+    bool externAgain = false;
+    if (info->storageclass == SCLASS_EXTERN)
+        for (ScopeObjectList *n = CScope_FindName(CScope_Current, info->name); n; n = n->next) {
+            auto *o = static_cast<Object *>(n->object);
+            if (CScope_EntryKind(o) == ENTRY_OBJECT && o->datatype == DATA_KIND_ALIAS && o->alias &&
+                static_cast<Object *>(o->alias)->nspace == CScope_FindNonClassNamespace(CScope_Current))
+                externAgain = true;
+        }
+    if (!checkConflicts(CScope_Current, info->name, !externAgain))
         return nullptr;
     if (info->storageclass == SCLASS_EXTERN)
         return declareExtern(info);

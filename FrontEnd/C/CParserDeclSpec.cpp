@@ -215,7 +215,9 @@ bool skipTemplateArgs()
 bool namesClassTemplate(NameNode *name)
 {
     Type *t = CScope_FindTypeName(CScope_Current, name);
-    return CTemplTool_IsClassTemplateName(t);
+    // A template template parameter names one too (`TT<int>::type`).
+    return CTemplTool_IsClassTemplateName(t) ||
+           (t && t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype == 11);
 }
 
 // A class template's id followed by `::` (the name current).

@@ -2,6 +2,7 @@
 #include "FrontEnd/C/CPrepPosition.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -254,6 +255,15 @@ AccessReport lastTypeAccess;
 bool isPatternClass(ClassType *c)
 {
     return c && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST);
+}
+
+// An instance of a class template, or a class inside one.
+bool insideInstance(ClassType *c)
+{
+    for (ScopeRecord *s = c ? c->members : nullptr; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
+            return true;
+    return false;
 }
 
 // A class template's own pattern, or a class inside one: its dependent
@@ -2638,6 +2648,7 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
 {
     LookupResult result{};
     bool ok;
+    bool typenameSeen = false;
     if (!scope->ownerClass) {
         ScopeState saved{};
         CScope_SetNamespaceScope(scope, &saved);
@@ -2654,8 +2665,11 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
         // template's parameters as the template itself does.
         const bool isTemplate = (tclass->flags & CLASS_FLAGS_TEMPLATE) != 0 || insidePattern(tclass);
         if (CurTokenCode == CTOK_TYPENAME) {
-            if (!isTemplate)
+            // An instance reads its template's declarations again, `typename`
+            // and all.
+            if (!isTemplate && !insideInstance(tclass))
                 CError_Error(101);
+            typenameSeen = true;
             nextToken();
         }
         // `using B<int>::f;`: the qualifier is a template-id, which member
@@ -2671,7 +2685,22 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
     if (((result.type && result.type->kind == TK_TEMPLDEP) || isPatternClass(result.foundClass)) &&
         insidePattern(scope->ownerClass)) {
         // Each instance reads the declaration again with its arguments, in
-        // its own copy of a nested class too.
+        // its own copy of a nested class too. A type the pattern uses
+        // meanwhile is the dependent type the name stands for.
+        NameNode *name = result.name;
+        if (!name && result.type && result.type->kind == TK_TEMPLDEP &&
+            static_cast<TemplDepType *>(result.type)->dtype == 1)
+            name = static_cast<NameNode *>(static_cast<TemplDepType *>(result.type)->second);
+        if (typenameSeen && result.type && name) {
+            TypedefEntry *e = newRecord<TypedefEntry>(true);
+            std::memset(static_cast<void *>(e), 0, sizeof *e);
+            e->kind = ENTRY_TYPEDEF;
+            e->access = access;
+            e->type = result.type;
+            e->qual = result.typedefQuals;
+            e->name = name;
+            CScope_AddObject(scope, name, e);
+        }
         missingSemicolon();
         return;
     }

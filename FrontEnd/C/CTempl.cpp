@@ -244,26 +244,32 @@ Type *parseTemplTemplArg(TemplateParam *param)
         return nullptr;
     }
     Type *type = nullptr;
+    bool past = false;
     if (CurTokenCode == CTOK_IDENT && CParser_PeekToken() != CTOK_COLONCOLON) {
         type = CScope_FindTypeName(CScope_Current, CurTokenName);
     } else {
         LookupResult result{};
         if (CScope_ParseTypeName(&result) || result.type)
             type = result.type;
+        // A qualified name leaves the token after it current, but a member
+        // of a dependent type its last name.
+        past = !(type && CTemplTool_IsDependentType(type) && CurTokenCode == CTOK_IDENT);
     }
     if (type && type->kind == TK_CLASS && (static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPLATE) &&
         !(static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPL_INST)) {
         ClassTemplateRecord *r = CTemplTool_AsClassTemplate(static_cast<ClassType *>(type));
         if (param && !CTemplTool_EqualParamLists(static_cast<TemplateParam *>(param->first), r->templ.params)) {
             CError_Error(136);
-            next();
+            if (!past)
+                next();
             return nullptr;
         }
     } else if (!(type && type->kind == TK_TEMPLDEP &&
                  (static_cast<TemplDepType *>(type)->dtype == 1 || static_cast<TemplDepType *>(type)->dtype == 11))) {
         CError_Error(275);
     }
-    next();
+    if (!past)
+        next();
     return type;
 }
 

@@ -440,8 +440,29 @@ bool CTemplClass_MatchPartialSpec(PartialSpecEntry *spec, TemplArg *args, TemplM
         ++count;
     b.args.assign(count, nullptr);
     b.level = params ? params->level : 0;
-    if (!CTemplFunc_MatchArgLists(spec->args, args, b))
-        return false;
+    if (!CTemplFunc_MatchArgLists(spec->args, args, b)) {
+        // A member of a parameter (`T::template B`, `typename T::type`)
+        // deduces nothing: the other arguments bind the parameters, and the
+        // specialisation's arguments with them put in must be the instance's.
+        // Ordering two specialisations (dependent arguments) passes over it.
+        b.args.assign(count, nullptr);
+        b.computed.clear();
+        b.loose = true;
+        bool fits = CTemplFunc_MatchArgLists(spec->args, args, b);
+        b.loose = false;
+        if (!fits)
+            return false;
+        for (TemplArg *a : b.args)
+            if (!a)
+                return false;
+        if (CTemplTool_ArgsAreDependent(args))
+            return CTemplFunc_ComputedArgsAgree(b, true);
+        TemplSubstContext ctx{{CTemplTool_BoundArgList(params, b.args)}};
+        ctx.tentative = true;
+        TemplArg *written = CTemplTool_SubstTemplArgs(spec->args, &ctx);
+        if (ctx.failed || CTemplTool_ArgsAreDependent(written) || !CTemplTool_EqualTemplArgs(written, args))
+            return false;
+    }
     for (TemplArg *a : b.args)
         if (!a)
             return false;

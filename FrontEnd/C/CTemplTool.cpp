@@ -933,6 +933,18 @@ bool rebindTemplateObjects(ENode *e, TemplSubstContext *ctx)
 
 // A parameter's argument as a value of its own: the builders fold into
 // their operands, and the argument list is shared by every use.
+// An array named for a pointer parameter (the argument is its address):
+// the address of its first element, as the parameter's value; null for
+// any other argument.
+ENode *firstElementAddress(ENode *value)
+{
+    if (value->type != EOBJREF || !value->object || !value->object->type || value->object->type->kind != TK_ARRAY)
+        return nullptr;
+    ENode *array = CExpr_NewIndirection(value, value->object->type);
+    array->flags = uint16_t((array->flags & ~ENODE_FLAG_QUALS) | (value->object->qual & ENODE_FLAG_QUALS));
+    return CExpr_PointerGeneration(array);
+}
+
 ENode *paramValue(ENode *e, TemplSubstContext *ctx)
 {
     TemplArg *a = argFor(ctx->bindings.args, e->payloadWord);
@@ -951,6 +963,8 @@ ENode *paramValue(ENode *e, TemplSubstContext *ctx)
             internal(__LINE__);
         return CExpr_NewIndirection(value, static_cast<PointerType *>(value->rtype)->target);
     }
+    if (ENode *first = firstElementAddress(value))
+        return first;
     return value;
 }
 
@@ -1623,10 +1637,24 @@ ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, 
             o->datatype = DATA_KIND_EXPR;
             o->nspace = scope;
             o->name = p->name;
-            Type *member = a->expr && a->expr->type == EOBJACCESS ? CTemplTool_MemberArgType(a->expr) : nullptr;
-            o->type = member ? member : a->expr && a->expr->rtype ? a->expr->rtype : &stsignedint;
+            // The name's value: a reference parameter's is the object its
+            // argument's address points to, an array's the address of its
+            // first element.
+            ENode *value = a->expr;
+            Type *member = value && value->type == EOBJACCESS ? CTemplTool_MemberArgType(value) : nullptr;
+            if (value && !member && !CTemplTool_IsDependentExpr(value)) {
+                ENode *copy = CInline_CopyExpression(value, 0);
+                ENode *named = nullptr;
+                if (a->qual == 1 && copy->rtype && copy->rtype->kind == TK_POINTER)
+                    named = CExpr_NewIndirection(copy, static_cast<PointerType *>(copy->rtype)->target);
+                else if (a->qual != 1)
+                    named = firstElementAddress(copy);
+                if (named)
+                    value = CInline_CopyExpression(named, 1);
+            }
+            o->type = member ? member : value && value->rtype ? value->rtype : &stsignedint;
             o->qual = Q_CONST;
-            o->alias = a->expr;
+            o->alias = value;
             CScope_AddObject(scope, p->name, o);
         } else if (a->kind == TEMPL_PARAM_TEMPLATE) {
             CScope_AddTypeName(scope, p->name, a->type);

@@ -1340,6 +1340,19 @@ uint8_t Intrinsics_HasIntrinsic(const char *name) {
     return 0;
 }
 
+const char *Intrinsics_BuiltinSignature(const char *name) {
+    if (std::strncmp(name, kBuiltin, kBuiltinLength))
+        return nullptr;
+    for (const IntrinsicEntry *row = IntrinsicTable; row->generator; ++row)
+        if (row->builtin_prefix && isBuiltinForm(name, row->name))
+            return row->signature;
+    for (const char *plain : {name, name + kBuiltinLength})
+        for (const IntrinsicEntry *row = IntrinsicTable; row->generator; ++row)
+            if (row->plain_name && !std::strcmp(plain, row->name))
+                return row->signature;
+    return nullptr;
+}
+
 int Intrinsics_ArgumentOrder(ENode *call, uint16_t *order) {
     Identified id = identify(call);
     if (!id.row || id.row->library_function != uint8_t(standardMark(call)) ||

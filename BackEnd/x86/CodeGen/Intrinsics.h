@@ -17,6 +17,10 @@ struct Oper;
 bool Intrinsics_GenCall(ENode *call, Oper *result, bool wantResult);
 // The preprocessor's __has_intrinsic: only names that always expand.
 uint8_t Intrinsics_HasIntrinsic(const char *name);
+// The signature letters of the row a `__builtin_X` call would be matched
+// against (the row of X's "__builtin_" form, else a compiler helper named
+// `__builtin_X` or X); null when no row knows the name.
+const char *Intrinsics_BuiltinSignature(const char *name);
 // The evaluation order of an intrinsic call's arguments (positions over the
 // argument list, a hidden result argument included) for the optimizer;
 // 0 when the call would not be expanded.

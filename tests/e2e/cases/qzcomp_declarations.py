@@ -26,6 +26,25 @@ CASES = [
     diagnosed("tentative definitions and declarations of one object", "int x;\nint x;\nextern int x;\n"
               "static int y;\nstatic int y;\n", "", status=0),
     diagnosed("an object defined twice", "int x = 1;\nint x = 2;\n", "t.c:2: data object 'x' redefined\n"),
+    # In a block, `extern` again names the same global; any other second
+    # declaration of the name there is one object too many. An array's
+    # declarations agree when one leaves the bound out.
+    *[diagnosed("a block's " + what + " in " + lang, glob + "\nvoid f(void) {\n    " + first + "\n    " + second + "\n}\n",
+                "" if ok else file + ":4: " + report + "\n", file=file, status=0 if ok else 1)
+      for lang, file in (("C", "t.c"), ("C++", "t.cpp"))
+      for what, glob, first, second, ok, report in (
+          ("extern array without the bound of its definition", "int a[3];", "extern int a[];", "a[0] = 1;", True, ""),
+          ("extern array with the bound its declaration left out", "extern int a[];", "extern int a[3];",
+           "a[0] = sizeof a;", True, ""),
+          ("extern array with another bound", "int a[3];", "extern int a[];", "extern int a[4];", False,
+           "identifier 'a' redeclared\n" + file + ":4: was declared as: 'int[3]'\n" + file + ":4: now declared as: 'int[4]'"),
+      ) + tuple((what, "int x;", first, second, ok, report) for what, first, second, ok, report in (
+          ("extern declarations of one object", "extern int x;", "extern int x;", True, ""),
+          ("extern declarations that disagree", "extern int x;", "extern long x;",
+           False, "identifier 'x' redeclared\n" + file + ":4: was declared as: 'int'\n" + file + ":4: now declared as: 'long'"),
+          ("local after an extern declaration", "extern int x;", "int x;", False, "object 'x' redefined"),
+          ("extern declaration after a local", "int x;", "extern int x;", False, "object 'x' redefined"),
+          ("extern declaration after a static", "static int x;", "extern int x;", False, "object 'x' redefined")))],
     diagnosed("an object redeclared with another type", "int x;\ndouble x;\n",
               "t.c:2: identifier 'x' redeclared\nt.c:2: was declared as: 'int'\n"
               "t.c:2: now declared as: 'double'\n"),

@@ -956,6 +956,24 @@ CASES += [
              nth=2),
 ]
 
+# `using typename Base<T>::name;` names a dependent base's member type: the
+# template's own members use it as that dependent type, and each instance,
+# a nested class of one too, reads the declaration again with its
+# arguments. Outside a template `typename` has no place.
+BASE_TYPES = "template <class T> struct A { typedef T type; typedef A self; };\n"
+CASES += [
+    accepted("a dependent base's member type brought in by a using-declaration",
+             BASE_TYPES + "template <class T> struct B : A<T> {\n    using typename A<T>::type;\n"
+             "    using typename A<T>::self;\n    type t;\n    type f() { type i = 1; return i; }\n};\n"
+             "B<int>::type u = 4;\nB<double>::self::type v = 1.5;\nlong w() { B<long> b; return b.f() + b.t; }\n"),
+    accepted("a dependent base's member type brought into a class nested in a class template",
+             BASE_TYPES + "template <class T> struct O {\n    struct N : A<T> { using typename A<T>::type; type v; };\n};\n"
+             "int g() { O<int>::N n; n.v = 2; return n.v; }\n"),
+    reported("typename in a using-declaration of a class that is no template",
+             "struct A { typedef int t; };\nstruct B : A { using typename A::t; };\n", 2, "typename",
+             "illegal access/using declaration"),
+]
+
 # Explicit arguments that make the only template's own type one no
 # declaration names (a pointer to a reference, an array of references, a
 # function returning an array) leave no candidate: the call matches nothing

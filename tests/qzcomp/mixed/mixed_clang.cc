@@ -8,7 +8,8 @@ bool Vec::operator==(const Vec &o) const { ++seen; return x == o.x && y == o.y; 
 int Vec::dot(const Vec &o) const { ++seen; return x * o.x + y * o.y; }
 Vec Vec::swapped() const { Vec r = {y, x}; return r; }
 Vec Vec::diagonal(int d) { Vec r = {d, d}; return r; }
-int scale(int v) { return scale(v, 3) + shared_qz; }
+extern const int limit_qz;   // qz half, declared only here
+int scale(int v) { return scale(v, 3) + shared_qz + limit_qz; }
 short scale(short v) { return (short)(v * 10); }
 namespace inner {
 long total(const Vec *v, int n, long start)

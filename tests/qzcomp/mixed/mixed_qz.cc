@@ -4,6 +4,9 @@
 namespace geo {
 int Vec::made = 3;
 int shared_qz = 40;
+// Defined here with nothing declared before: `extern` keeps the constant
+// visible to the other half.
+extern const int limit_qz = 11;
 Vec operator+(const Vec &a, const Vec &b) { Vec r = {a.x + b.x, a.y + b.y}; ++Vec::made; return r; }
 Vec &Vec::operator+=(int k) { x += k; y += k; return *this; }
 Vec Vec::scaled(int k) const { Vec r = {x * k, y * k}; return r; }
