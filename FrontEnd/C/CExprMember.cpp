@@ -15,6 +15,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -404,8 +405,14 @@ ENode *dependentMemberAccess(ENode *object, bool isArrow)
         int16_t token = 0;
         Type *type = nullptr;
         uint32_t qual = 0;
-        if (CParser_ParseOperatorName(&token, true, true, &type, &qual))
+        if (CParser_ParseOperatorName(&token, true, true, &type, &qual)) {
+            // By a name that names parameters the instance would find the
+            // conversion template itself, not the instance it deduces: a
+            // body read at its definition is left to its tokens.
+            if (!token && type && CTemplTool_IsDependentType(type))
+                CTemplFunc_RefuseBody();
             d->payload = CurTokenName;
+        }
     } else {
         CError_Error(8);
     }

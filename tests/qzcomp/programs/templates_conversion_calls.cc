@@ -1,7 +1,8 @@
 // Conversion functions called by name where only a conversion template
 // gives the type: `x.operator int()`, through a pointer, through `this`,
-// in a function template's body, and the address of such a member; a plain
-// conversion beside a template is still the one its name finds.
+// in a function template's body and a class template's member, and the
+// address of such a member; a plain conversion beside a template is still
+// the one its name finds.
 extern "C" int printf(const char *, ...);
 
 template <class T> struct Box { T v; };
@@ -18,6 +19,10 @@ struct Boxes {
 };
 
 template <class T> T convert(const Any &a) { return a.operator T(); }
+template <class T> struct Holder {
+    Boxes b;
+    Box<T> boxed() const { return b.operator Box<T>(); }
+};
 
 int main()
 {
@@ -26,7 +31,9 @@ int main()
     Boxes b = {5};
     printf("%d %g %c\n", a.operator int(), p->operator double(), a.operator char());
     printf("%d %ld\n", a.twice(), convert<long>(a));
-    printf("%g\n", b.operator Box<double>().v);
+    Holder<short> h;
+    h.b.n = 21;
+    printf("%d %g\n", int(h.boxed().v), b.operator Box<double>().v);
     int (Any::*pm)() const = &Any::operator int;
     printf("%d\n", (a.*pm)());
     return 0;
