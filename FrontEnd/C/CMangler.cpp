@@ -642,10 +642,19 @@ void CMangler_EncodeDataType(Object *object)
     Type *type = object->type;
     uint32_t q = object->qual;
     std::string &t = gName.text;
-    if (type->kind == TK_ARRAY && static_cast<ArrayType *>(type)->element->kind == TK_POINTER)
+    if (type->kind == TK_ARRAY && copts.mangling_mscompatible) {
+        // Microsoft's decoration writes an array as a pointer to its
+        // elements qualified as they are (`const char a[2]` is `QBD`,
+        // `const char *p[2]` `PAPBD`).
+        auto *a = static_cast<ArrayType *>(type);
+        t += char('P' + (a->element->kind == TK_POINTER ? cvBits(static_cast<PointerType *>(a->element)->qual)
+                                                          : cvBits(q)));
+        encodePointerTarget(a->element, q);
+    } else if (type->kind == TK_ARRAY && static_cast<ArrayType *>(type)->element->kind == TK_POINTER) {
         CMangler_EncodeType(type, q, static_cast<PointerType *>(static_cast<ArrayType *>(type)->element)->qual, true);
-    else
+    } else {
         CMangler_EncodeType(type, q, 0, false);
+    }
     if (type->kind == TK_MEMBERPOINTER) {
         auto *m = static_cast<MemberPointerType *>(type);
         t += char('Q' + cvBits(q));

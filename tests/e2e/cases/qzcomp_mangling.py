@@ -103,6 +103,8 @@ template <int MP::*M> struct MD { static int n() { return 1; } };
 template <int (MP::*F)()> struct MF { static int n() { return 1; } };
 template <int MP::*M> int md() { return 0; }
 int mpuse() { return MD<&MP::a>::n() + MD<&MP::b>::n() + MD<(int MP::*)0>::n() + MF<&MP::f>::n() + md<&MP::b>(); }
+extern const char ca[2] = {1, 2}; extern volatile int va2[2] = {1, 2};
+extern const char *const cpa[2] = {0, 0}; const char *pa[2];
 int main() { return 0; }
 """
 
@@ -172,6 +174,12 @@ ROWS = [
     ('?args11@@YAXPAUCls@@PATUn@@PAW4Small@@PAW4Wide@@PAW4Big@@PAUOps@@PAUAcc@@PAUOut@@PAHPADPANPAM0PAM@Z', None, 'void args11(struct Cls *, union Un *, enum Small *, enum Wide *, enum Big *, struct Ops *, struct Acc *, struct Out *, int *, char *, double *, float *, struct Cls *, float *)'),
     ('?arr@@YAXQAY03HQAY114D@Z', '?arr@@YAXPAY03HPAY114D@Z', 'void arr(int [4] * const, char [2][5] * const)',
      'void arr(int [4] *, char [2][5] *)'),
+    # Arrays of qualified elements: the pointer Microsoft's decoration
+    # writes for the array carries the elements' qualifiers.
+    ('?ca@@3QBDB', '?ca@@3PBDB', 'char const * const ca'),
+    ('?va2@@3RCHC', '?va2@@3PCHC', 'int volatile * volatile va2'),
+    ('?cpa@@3QBQBDB', None, 'char const * const * const cpa'),
+    ('?pa@@3PAPBDA', None, 'char const * * pa'),
     ('?cfree@@YAHH@Z', None, 'int cfree(int)'),
     ('?ci@@YA?BHXZ', None, 'int const ci(void)'),
     ('?cm@Conv@@QAAHH@Z', None, 'int Conv::cm(int)'),
