@@ -2264,11 +2264,12 @@ FunctionType *typeFromSignature(const char *signature)
     return type;
 }
 
-// C++ declares nothing implicitly, yet the "__builtin_" spellings are
-// always there. `__builtin_X` takes the type of a single global function X
-// (or alias of one) when one is declared, else the library type its
-// intrinsic row gives, else C's `extern int __builtin_X()`; it has C
-// linkage, since a call that is not expanded goes to X.
+// The "__builtin_" spellings are always there, with their function's type:
+// `__builtin_X` takes the type of a single global function X (or alias of
+// one) when one is declared, else the library type its intrinsic row
+// gives, else C's `extern int __builtin_X()` (in C the implicit
+// declaration, which C++ makes for nothing else); it has C linkage, since
+// a call that is not expanded goes to X.
 ENode *builtinFunction(NameNode *name)
 {
     FunctionType *type = nullptr;
@@ -2284,6 +2285,8 @@ ENode *builtinFunction(NameNode *name)
     if (!type)
         if (const char *signature = Intrinsics_BuiltinSignature(name->text))
             type = typeFromSignature(signature);
+    if (!type && !copts.cplusplus)
+        return implicitFunction(name);
     return declareCalledFunction(name, type ? type : oldStyleIntFunction(), true);
 }
 
@@ -2467,8 +2470,7 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
     NameNode *name = lookup->name;
     int16_t following = CPrep_LookAheadToken();
     CurTokenName = name;
-    if (following == '(' && copts.cplusplus && !object && !std::strncmp(name->text, "__builtin_", 10) &&
-        name->text[10])
+    if (following == '(' && !object && !std::strncmp(name->text, "__builtin_", 10) && name->text[10])
         return builtinFunction(name);
     if (following == '(' && copts.cplusplus && !object) {
         ENode *e = CExpr_NewENode(EOBJACCESS);
