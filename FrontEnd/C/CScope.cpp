@@ -1902,8 +1902,6 @@ bool findUnqualified(LookupResult *result, ScopeRecord *scope, NameNode *name, i
     return ok;
 }
 
-// An operator function's name (current token `operator`): its code name,
-// or null after a report. The token after the name stays current.
 // `operator T` that no member of the class names, where a conversion
 // template of the class (or of a base) gives T: the instance it deduces.
 ScopeObjectList *conversionInstance(LookupResult *result, ClassType *tclass)
@@ -1932,6 +1930,8 @@ void refuseDependentConversion(const LookupResult *result)
         CTemplFunc_RefuseBody();
 }
 
+// An operator function's name (current token `operator`): its code name,
+// or null after a report. The token after the name stays current.
 NameNode *operatorName(LookupResult *result, bool allowConversion)
 {
     int16_t token = 0;
@@ -2686,7 +2686,7 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
         insidePattern(scope->ownerClass)) {
         // Each instance reads the declaration again with its arguments, in
         // its own copy of a nested class too. A type the pattern uses
-        // meanwhile is the dependent type the name stands for.
+        // meanwhile is the dependent type the name denotes.
         NameNode *name = result.name;
         if (!name && result.type && result.type->kind == TK_TEMPLDEP &&
             static_cast<TemplDepType *>(result.type)->dtype == 1)

@@ -931,8 +931,6 @@ bool rebindTemplateObjects(ENode *e, TemplSubstContext *ctx)
     return ok;
 }
 
-// A parameter's argument as a value of its own: the builders fold into
-// their operands, and the argument list is shared by every use.
 // An array named for a pointer parameter (the argument is its address):
 // the address of its first element, as the parameter's value; null for
 // any other argument.
@@ -945,6 +943,8 @@ ENode *firstElementAddress(ENode *value)
     return CExpr_PointerGeneration(array);
 }
 
+// A parameter's argument as a value of its own: the builders fold into
+// their operands, and the argument list is shared by every use.
 ENode *paramValue(ENode *e, TemplSubstContext *ctx)
 {
     TemplArg *a = argFor(ctx->bindings.args, e->payloadWord);
