@@ -2323,6 +2323,23 @@ Object *declareOutOfClassMember(DeclaratorInfo *info, ClassType *c)
     if (c->sominfo)
         CSOM_DeclareTheClass(info);
     auto *nt = static_cast<FunctionType *>(info->type);
+    // `A::make<B>` (a friend naming a member template's instance): the
+    // instance the arguments and the declared type make.
+    if (info->templateArgs && nt->kind == TK_FUNC) {
+        for (ScopeObjectList *l = list; l; l = l->next) {
+            if (!isFunctionObject(l->object))
+                continue;
+            auto *o = static_cast<Object *>(l->object);
+            auto *ot = static_cast<FunctionType *>(o->type);
+            if (!(ot->flags & FUNC_FLAGS_TEMPLATE))
+                continue;
+            Type *want = (ot->flags & FUNC_FLAGS_METHOD) ? memberFormWithThis(nt, c) : nt;
+            if (Object *inst = CTemplFunc_InstantiateForType(o, want, static_cast<TemplArg *>(info->templateArgs)))
+                return inst;
+        }
+        CError_Error(150, info->name->text, static_cast<Object *>(first)->type, 0, info->type, info->qual);
+        return nullptr;
+    }
     Object *obj;
     bool single = !list->next || CScope_EntryKind(list->next->object) != ENTRY_OBJECT;
     if (single && isFunctionObject(first)) {

@@ -189,6 +189,10 @@ CASES = [
              "template <class T, class U> struct P {};\ntemplate <class T> struct P<T, int> {};\n"
              "template <class T> struct P<int, T> {};\nP<int, int> p;\n", 4, ";",
              "ambiguous use of partial specialization"),
+    reported("a friend naming no instance of a member template",
+             "struct A { template <class T, class U> static int create(U u) { return 0; } };\n"
+             "class B { friend int A::create<B, int>(const char *); };\n", 2, None,
+             "identifier 'create' redeclared\nwas declared as: 'int (__T1)'\nnow declared as: 'int (const char *)'"),
     accepted("a partial specialisation for arrays of const over one for arrays",
              "template <class T> struct A;\ntemplate <class T, int N> struct A<T[N]> { char v[1]; };\n"
              "template <class T, int N> struct A<const T[N]> { char v[2]; };\n"
