@@ -251,7 +251,13 @@ ENode *classMember(ENode *object, ClassType *c)
             CError_Error(8);
     }
     LookupResult lookup{};
-    if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() != CTOK_COLONCOLON) {
+    // `d.B<int>::i`: a class template's id qualifies the member.
+    bool qualifiedById = false;
+    if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == '<') {
+        LookupResult probe{};
+        qualifiedById = CScope_LookupClassMember(&probe, c, CurTokenName, false) && probe.isType;
+    }
+    if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() != CTOK_COLONCOLON && !qualifiedById) {
         NameNode *name = CurTokenName;
         next();
         if (!CScope_LookupClassMember(&lookup, c, name, true))

@@ -1902,6 +1902,28 @@ bool findUnqualified(LookupResult *result, ScopeRecord *scope, NameNode *name, i
     return ok;
 }
 
+// The class template a member name names in the class of `scope`: a
+// member template, or the template of an instance named by its injected
+// name (a base's among them); null for any other name.
+ClassType *memberTemplateNamed(ScopeRecord *scope, NameNode *name)
+{
+    ClassType *c = scope ? scope->ownerClass : nullptr;
+    LookupResult probe{};
+    if (!c || !c->members || !runMemberSearch(&probe, c, name, 3))
+        return nullptr;
+    ClassType *found = probe.type && probe.type->kind == TK_CLASS ? static_cast<ClassType *>(probe.type)
+                       : probe.scope                             ? probe.scope->ownerClass
+                                                                 : nullptr;
+    if (!found)
+        return nullptr;
+    if (found->flags & CLASS_FLAGS_TEMPL_INST)
+        found = static_cast<TemplClassInst *>(found)->templ;
+    if (!(found->flags & CLASS_FLAGS_TEMPLATE) || (found->flags & CLASS_FLAGS_TEMPL_INST))
+        return nullptr;
+    ClassTemplateRecord *r = CTemplTool_AsClassTemplate(found);
+    return r && r->primary ? r->primary : found;
+}
+
 // `operator T` that no member of the class names, where a conversion
 // template of the class (or of a base) gives T: the instance it deduces.
 ScopeObjectList *conversionInstance(LookupResult *result, ClassType *tclass)
@@ -2339,6 +2361,25 @@ bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowD
             return false;
         }
         name = CurTokenName;
+        if (CParser_PeekToken() == '<') {
+            // `d.B<int>::i`: a class template the class sees (a base's
+            // injected name among them), its instance the qualifier.
+            if (ClassType *templ = memberTemplateNamed(scope, name)) {
+                nextToken();
+                Type *t = CTempl_ClassTemplateId(templ);
+                if (t->kind == TK_CLASS && CurTokenCode == '>' && CParser_PeekToken() == CTOK_COLONCOLON) {
+                    CDecl_CompleteType(t);
+                    scope = static_cast<ClassType *>(t)->members;
+                    result->scope = scope;
+                    result->qualified = 1;
+                    nextToken();
+                    nextToken();
+                    continue;
+                }
+                CError_Error(8);
+                return false;
+            }
+        }
         if (CParser_PeekToken() != CTOK_COLONCOLON) {
             nextToken();
             break;
