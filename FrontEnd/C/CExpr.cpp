@@ -119,6 +119,14 @@ ENode *CExpr_PointerGeneration(ENode *e)
     // An array literal decays to its object's first element.
     if (e->type == ECOMPOUNDLITERAL && e->rtype->kind == TK_ARRAY)
         e = CInit_CompoundLiteral(e);
+    // `foo<int>` as a value: the one instance its arguments name, as the
+    // address of that function.
+    if (e->type == EOBJACCESS && copts.cplusplus)
+        if (Object *instance = CMemPtr_NamedInstance(e);
+            instance && !(instance->nspace && instance->nspace->ownerClass)) {
+            CTemplFunc_UseInstance(instance);
+            return CExpr_NewObjRefNode(instance, true);
+        }
     if (e->type != EINDIRECT)
         return e;
     if (e->rtype->kind == TK_FUNC) {
