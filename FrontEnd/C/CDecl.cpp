@@ -858,6 +858,9 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
         if (CParser_ParseOperatorName(&token, true, true, &target, &targetQual)) {
             info->name = CurTokenName;
             info->operatorCode = token;
+            // `operator<< <T>`: an operator template's instance.
+            if (token && CurTokenCode == '<' && copts.cplusplus)
+                info->templateArgs = CTemplFunc_DeclaratorArgs(info->name, qualifier);
             if (!token) {
                 info->type = target;
                 info->qual |= targetQual;

@@ -1022,7 +1022,9 @@ struct BodyReader {
                 bool isNew = false;
                 if (d.storageclass == SCLASS_NONE)
                     d.storageclass = SCLASS_EXTERN;
-                Object *f = CDecl_DeclareFunction(&d, nullptr, &isNew, false);
+                Object *f = d.templateArgs && !d.qualifyingScope ? friendInstance(d, c) : nullptr;
+                if (!f)
+                    f = CDecl_DeclareFunction(&d, nullptr, &isNew, false);
                 if (f) {
                     CClass_AddFriend(c, f, nullptr);
                     if (CurTokenCode == '{' && !d.qualifyingScope) {
@@ -1036,6 +1038,24 @@ struct BodyReader {
             next();
         }
         CScope_RestoreScope(&saved);
+    }
+
+    // `friend int show<T>(const X<T> &);`: the instance of the function
+    // template of that name the arguments and the type make, or null.
+    static Object *friendInstance(DeclaratorInfo &d, ClassType *c)
+    {
+        ScopeRecord *ns = CScope_FindNonClassNamespace(c->members);
+        for (ScopeObjectList *l = ns ? CScope_FindName(ns, d.name) : nullptr; l; l = l->next) {
+            if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+                continue;
+            auto *o = static_cast<Object *>(l->object);
+            if (o->datatype != DATA_KIND_FUNCTION || !o->type || o->type->kind != TK_FUNC ||
+                !(static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+                continue;
+            if (Object *inst = CTemplFunc_InstantiateForType(o, d.type, static_cast<TemplArg *>(d.templateArgs)))
+                return inst;
+        }
+        return nullptr;
     }
 
     // Returns false when the member loop ends.

@@ -1,7 +1,10 @@
 // A class befriending one instance of another class's member template
 // (`friend B A::make<B>();`, `friend int A::create<B, const char *>(...)`):
 // that instance reads the class's private members, called explicitly and
-// with its last argument deduced.
+// with its last argument deduced; a class template befriending its
+// argument's instances of a function template and an operator template
+// (`friend T peek<T>(...)`, `operator<< <T>`), which calls then choose
+// over declaring functions of their own.
 extern "C" int printf(const char *, ...);
 
 struct A {
@@ -20,10 +23,25 @@ public:
     int value() const { return secret; }
 };
 
+template <class T> class Box;
+template <class T> int operator<<(int o, const Box<T> &b);
+template <class T> T peek(const Box<T> &b);
+template <class T> class Box {
+    friend int operator<< <T>(int o, const Box<T> &b);
+    friend T peek<T>(const Box<T> &b);
+    T held;
+public:
+    explicit Box(T t) : held(t) {}
+};
+template <class T> int operator<<(int o, const Box<T> &b) { return o * 1000 + int(b.held); }
+template <class T> T peek(const Box<T> &b) { return T(b.held + 1); }
+
 int main()
 {
     A a;
     B b = a.make<B>();
     printf("%d %d %d\n", b.value(), A::create<B>("test"), a.peek(b));
+    Box<char> box('A');
+    printf("%d %c\n", 2 << box, peek(box));
     return 0;
 }
