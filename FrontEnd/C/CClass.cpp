@@ -16,6 +16,7 @@
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplFunc.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -670,8 +671,22 @@ bool befriends(const FriendRecord &r, Object *function)
                (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE) && f->name == templ->name &&
                f->nspace == templ->nspace;
     };
+    // A member of a class template befriends that member of each instance
+    // (`template <class T> friend void A<T>::f();`), the instances of a
+    // member template among them.
+    auto memberOfInstance = [function, templ](Object *f) {
+        ClassType *pattern = f->nspace ? f->nspace->ownerClass : nullptr;
+        if (!pattern || (pattern->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) != CLASS_FLAGS_TEMPLATE)
+            return false;
+        for (Object *g : {function, templ}) {
+            ClassType *owner = g && g->name == f->name && g->nspace ? g->nspace->ownerClass : nullptr;
+            if (owner && (owner->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(owner)->templ == pattern)
+                return true;
+        }
+        return false;
+    };
     for (Object *f : r.functions)
-        if (f == function || (templ && f == templ) || sameTemplate(f))
+        if (f == function || (templ && f == templ) || sameTemplate(f) || memberOfInstance(f))
             return true;
     return false;
 }

@@ -727,6 +727,23 @@ void conversionTemplate(DeclaratorInfo *info, TemplateParam *params, ClassType *
 
 // Everything of a template declaration after its parameter lists that is
 // no class template.
+// Befriends by `tclass` the functions and function templates named `name`
+// in `qualifier`'s class; false when it has none.
+bool befriendMembers(ClassType *tclass, ScopeRecord *qualifier, NameNode *name)
+{
+    bool found = false;
+    for (ScopeObjectList *l = CScope_FindName(qualifier, name); l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        if (o->type && o->type->kind == TK_FUNC) {
+            CClass_AddFriend(tclass, o, nullptr);
+            found = true;
+        }
+    }
+    return found;
+}
+
 void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t access, bool friendDecl)
 {
     bool reported = false;
@@ -815,9 +832,13 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         // A member template of an instance (after `template<>`) is defined
         // for that instance alone, as one of a plain class is.
         const bool ofInstance = (owner->flags & CLASS_FLAGS_TEMPL_INST) && declarationPrefixed;
+        // An explicit specialisation is a class of its own, whose member
+        // templates are defined as a plain class's are.
+        const bool plainClass = !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) ||
+                                ((owner->flags & CLASS_FLAGS_TEMPL_INST) &&
+                                 CTemplTool_AsTemplClassInst(owner)->explicitlySpecialised);
         if (!tclass && info.type->kind == TK_FUNC &&
-            (ofInstance || (!(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) &&
-                            !CTemplClass_OutermostTemplate(owner)))) {
+            (ofInstance || (plainClass && !CTemplClass_OutermostTemplate(owner)))) {
             for (bool isStatic : {false, true}) {
                 auto *ft = static_cast<FunctionType *>(info.type);
                 if (FuncTemplateRecord *r = findFuncTemplate(owner->members, info.name, params,
@@ -858,6 +879,16 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
     if (friendDecl) {
         if (!tclass)
             internal(__LINE__);
+        // `template <class T> friend void A<T>::f();`: the member of the
+        // class the qualifier names, which the check finds again in each
+        // instance of a class template.
+        if (qualifier && qualifier->ownerClass && qualifier->ownerClass != tclass) {
+            if (!befriendMembers(tclass, qualifier, info.name))
+                CError_Error(102);
+            if (bodyFollows())
+                skipDeclaration();
+            return;
+        }
         // A class template's friend defined in it (or in a class nested in
         // it) is declared by each instance, whose arguments its declaration
         // and body may name.
@@ -1091,18 +1122,22 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
     TemplateParam *params = parseTemplParamList(scope, level);
     if (!params)
         CError_Error(130);
-    bool memberTemplate = false;
+    bool memberTemplate = false, friendHeads = false;
     TemplateParam *classParams = params;
     int32_t secondHead = -1;
     while (CurTokenCode == CTOK_TEMPLATE) {
-        // A member template of a class template, defined outside it.
-        memberTemplate = true;
-        if (secondHead < 0) {
-            CPrep_GetTokenPosition(&secondHead);
-            --secondHead;
+        // A member template of a class template, defined outside it, or
+        // in a class befriended (`template <class T> template <class U>
+        // friend void A<T>::f();`), which only a friend may be.
+        if (tclass) {
+            friendHeads = true;
+        } else {
+            memberTemplate = true;
+            if (secondHead < 0) {
+                CPrep_GetTokenPosition(&secondHead);
+                --secondHead;
+            }
         }
-        if (tclass)
-            CError_Error(22);
         if (next() != '<') {
             CError_TemplateArgListError(CurTokenCode, 1);
             break;
@@ -1122,6 +1157,8 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         funcDeclStart = memberTemplate ? -1 : position - 1;
     }
     bool friendDecl = false;
+    if (friendHeads && CurTokenCode != CTOK_FRIEND)
+        CError_Error(22);
     if (CurTokenCode == CTOK_FRIEND) {
         if (tclass)
             friendDecl = true;

@@ -193,6 +193,18 @@ CASES = [
              "struct A { template <class T, class U> static int create(U u) { return 0; } };\n"
              "class B { friend int A::create<B, int>(const char *); };\n", 2, None,
              "identifier 'create' redeclared\nwas declared as: 'int (__T1)'\nnow declared as: 'int (const char *)'"),
+    # A class template's member named as a friend for every instance
+    # befriends that member alone; two template heads only a friend takes.
+    reported("a class template's member that a class does not befriend beside one it does",
+             "template <class T> struct A { int f(); int g(); };\n"
+             "class C { int i; template <class T> friend int A<T>::f(); };\n"
+             "template <class T> int A<T>::g() { C c; return c.i; }\n"
+             "int h() { A<int> a; return a.g(); }\n", 3, None,
+             "illegal access from 'C' to protected/private member 'C::i'\n (instantiating: 'A<int>')"),
+    reported("two template heads on a declaration in a class that no friend starts",
+             "template <class T> struct A { template <class U> void f(); };\n"
+             "class C { template <class T> template <class U> void A<T>::f(); };\n", 2, None,
+             "declaration syntax error"),
     accepted("a partial specialisation for arrays of const over one for arrays",
              "template <class T> struct A;\ntemplate <class T, int N> struct A<T[N]> { char v[1]; };\n"
              "template <class T, int N> struct A<const T[N]> { char v[2]; };\n"
