@@ -1650,9 +1650,10 @@ Step templateIdStep(LookupResult *result, ClassType *c, ScopeRecord **scope, boo
     nextToken();   // the "::"
     if (t->kind == TK_TEMPLDEP) {
         auto *d = static_cast<TemplDepType *>(t);
-        if (CTemplTool_DependentNamesTemplate(d, c)) {
-            CTempl_EnterOwnMembers(c);
-            *scope = c->members;
+        ClassType *own = CTemplTool_DependentNamesTemplate(d, c) ? c : CTemplTool_DependentNamesPartialSpec(d, c);
+        if (own) {
+            CTempl_EnterOwnMembers(own);
+            *scope = own->members;
             result->scope = *scope;
             result->qualified = 1;
             nextToken();

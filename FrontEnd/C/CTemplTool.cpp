@@ -400,6 +400,23 @@ bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *class
     return !a;
 }
 
+ClassType *CTemplTool_DependentNamesPartialSpec(TemplDepType *dependent, ClassType *classTemplate)
+{
+    if (dependent->dtype != 2 || dependent->first != classTemplate || CScope_CurrentFunction)
+        return nullptr;
+    // Only a declaration outside every class template names the
+    // specialisation by its own arguments: elsewhere the parameters are
+    // another template's.
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))
+            return nullptr;
+    ClassTemplateRecord *r = CTemplTool_AsClassTemplate(classTemplate);
+    for (PartialSpecEntry *e = r->partialSpecs; e; e = e->next)
+        if (CTemplTool_EqualTemplArgs(e->args, static_cast<TemplArg *>(dependent->second)))
+            return e->templ;
+    return nullptr;
+}
+
 bool CTemplTool_IsClassTemplateName(Type *type)
 {
     if (!type || type->kind != TK_CLASS)

@@ -179,6 +179,10 @@ bool CTemplTool_EqualTemplArgs(TemplArg *a, TemplArg *b);
 bool CTemplTool_EqualParamLists(TemplateParam *a, TemplateParam *b);
 // The dependent type names the class template (its current instantiation).
 bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *classTemplate);
+// The partial specialisation of the class template whose arguments the
+// dependent type repeats, in a declaration outside every class template
+// (`template <class T> int A<T *>::get()`), or null.
+ClassType *CTemplTool_DependentNamesPartialSpec(TemplDepType *dependent, ClassType *classTemplate);
 // The class whose base clause is being read, which its scope does not
 // show yet, and the instantiation it is read in (an instance made for a
 // base reads its own text, where the clause's class means nothing).
