@@ -725,8 +725,6 @@ void conversionTemplate(DeclaratorInfo *info, TemplateParam *params, ClassType *
     templateBody(newFuncTemplate(info, params, tclass->members, tclass, access, false));
 }
 
-// Everything of a template declaration after its parameter lists that is
-// no class template.
 // Befriends by `tclass` the functions and function templates named `name`
 // in `qualifier`'s class; false when it has none.
 bool befriendMembers(ClassType *tclass, ScopeRecord *qualifier, NameNode *name)
@@ -744,6 +742,8 @@ bool befriendMembers(ClassType *tclass, ScopeRecord *qualifier, NameNode *name)
     return found;
 }
 
+// Everything of a template declaration after its parameter lists that is
+// no class template.
 void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t access, bool friendDecl)
 {
     bool reported = false;
