@@ -243,6 +243,25 @@ void CABI_LayoutDataMembers(ClassType *c)
                 m->type = CABI_ReverseBitfield(static_cast<BitfieldType *>(m->type));
 }
 
+namespace {
+
+uint32_t roundUpTo(uint32_t x, uint32_t a) { return a > 1 ? (x + a - 1) / a * a : x; }
+
+// The alignment of the class without its virtual bases: its table pointer,
+// non-virtual bases and data members, as the pack setting limits them.
+int16_t ownPartAlignment(ClassType *c)
+{
+    int16_t a = CMach_GetTypeAlign(&stvoidptr, 0);
+    for (BaseClassRecord *b = c->bases; b; b = b->next)
+        if (!b->isVirtual)
+            a = std::max(a, CMach_GetTypeAlign(b->base, 0));
+    for (ClassMember *m = c->ivars; m; m = m->next)
+        a = std::max(a, CMach_GetTypeAlign(m->type, m->qual));
+    return a;
+}
+
+} // namespace
+
 void CABI_LayoutClass(VTableBuildInfo *info, ClassType *c)
 {
     c->size = 0;
@@ -266,8 +285,13 @@ void CABI_LayoutClass(VTableBuildInfo *info, ClassType *c)
             order.push_back({nullptr, v, false, false});
 
         bool hasPrimary = !order.empty() && order.front().primary;
+        // A table pointer the class brings itself, and the virtual-base
+        // pointers, are each followed by padding to the alignment of the
+        // class's own part, as the platform's compilers lay them out: with
+        // a double member the data starts 8 bytes in, not 4.
+        const uint32_t ownAlign = uint32_t(ownPartAlignment(c));
         if (info->needsTablePointer && !hasPrimary)
-            c->size += kPointerSize;
+            c->size += roundUpTo(kPointerSize, ownAlign);
 
         std::vector<Placed> placed;
         for (OrderedBase &n : order) {
@@ -294,6 +318,7 @@ void CABI_LayoutClass(VTableBuildInfo *info, ClassType *c)
             n.placed = true;
         }
         if (c->flags & CLASS_FLAGS_HAS_VBASES) {
+            const uint32_t site = c->size;
             for (BaseClassRecord *b = c->bases; b; b = b->next) {
                 if (!b->isVirtual)
                     continue;
@@ -301,6 +326,8 @@ void CABI_LayoutClass(VTableBuildInfo *info, ClassType *c)
                 b->offset = uint32_t(offset);
                 c->size = uint32_t(offset) + kPointerSize;
             }
+            if (c->size != site)
+                c->size = site + roundUpTo(c->size - site, ownAlign);
         }
         if (info->needsTablePointer) {
             if (!c->vtable) {
@@ -326,7 +353,9 @@ void CABI_LayoutClass(VTableBuildInfo *info, ClassType *c)
             c->sizeWithoutVBases = (c->sizeWithoutVBases + uint32_t(a) - 1) / uint32_t(a) * uint32_t(a);
 
         if (c->flags & CLASS_FLAGS_HAS_VBASES) {
-            uint32_t size = c->size;
+            // The virtual bases follow the class's own part rounded to its
+            // alignment, and the whole is not rounded again after them.
+            uint32_t size = roundUpTo(c->size, ownAlign);
             for (OrderedBase &n : order) {
                 if (!n.vbase || n.primary)
                     continue;
@@ -394,7 +423,7 @@ void CABI_LayoutClass(VTableBuildInfo *info, ClassType *c)
     if (c->size == 0) {
         c->size = 1;
         c->flags |= CLASS_FLAGS_EMPTY;
-    } else {
+    } else if (!(c->flags & CLASS_FLAGS_HAS_VBASES) || c->sominfo) {
         int16_t a = CMach_GetTypeAlign(c, 0);
         if (a > 1)
             c->size = (c->size + uint32_t(a) - 1) / uint32_t(a) * uint32_t(a);

@@ -453,6 +453,7 @@ ENode *CClass_ApplyBasePath(ClassPath *path, ENode *p, bool reverse)
             step = step->next;
         if (!step)
             internal(__LINE__);
+        CTemplFunc_PatternBaseStep(path->tclass, step->isVirtual || step->offset != 0);
         if (step->isVirtual) {
             if (reverse) {
                 CError_Error(65);
@@ -569,6 +570,7 @@ int32_t CClass_GetPathOffset(ClassPath *path)
             CError_Error(122);
             return sum;
         }
+        CTemplFunc_PatternBaseStep(path->tclass, step->isVirtual || step->offset != 0);
         if (step->isVirtual)
             return -1;
         sum += int32_t(step->offset);

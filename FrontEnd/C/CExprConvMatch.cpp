@@ -1,6 +1,7 @@
 #include "FrontEnd/C/CExprConvMatch.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "FrontEnd/C/CABI.h"
@@ -543,6 +544,40 @@ ENode *resultPlaceholder(FunctionType *ft)
     return p;
 }
 
+// Between conversion functions whose results convert equally well, a
+// function that is no template's instance wins over an instance, and of two
+// instances the one of the more specialised template: 1 when `f` wins over
+// `g`, -1 when `g` wins, 0 when neither.
+int conversionTieBreak(Object *f, Object *g)
+{
+    Object *tf = CTemplFunc_TemplateOf(f), *tg = CTemplFunc_TemplateOf(g);
+    if (!tf || !tg)
+        return (tf != nullptr) == (tg != nullptr) ? 0 : tf ? -1 : 1;
+    if (CTemplFunc_IsMoreSpecializedConversion(tf, tg))
+        return 1;
+    return CTemplFunc_IsMoreSpecializedConversion(tg, tf) ? -1 : 0;
+}
+
+// The conversion function better than every other one accepted, by its
+// result's conversion and then by the tie-break; null when there is none.
+const std::pair<Object *, ConvMatch> *conversionWinner(const std::vector<std::pair<Object *, ConvMatch>> &accepted)
+{
+    for (const auto &c : accepted) {
+        bool beatsAll = true;
+        for (const auto &d : accepted) {
+            if (&c == &d || CConv_IsBetterConversion(&c.second, &d.second))
+                continue;
+            if (CConv_IsBetterConversion(&d.second, &c.second) || conversionTieBreak(c.first, d.first) <= 0) {
+                beatsAll = false;
+                break;
+            }
+        }
+        if (beatsAll)
+            return &c;
+    }
+    return nullptr;
+}
+
 // The call of the conversion function `f` on the class object `e`.
 ENode *callConversion(ENode *e, Object *f)
 {
@@ -570,6 +605,7 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
     ConvMatch bestMatch{};
     bool bestExactCv = false;
     std::vector<Object *> ambiguous;
+    std::vector<std::pair<Object *, ConvMatch>> accepted;
     if (isClass(e->rtype)) {
         Type *wanted = isReference(t) ? targetOf(t) : t;
         uint32_t objectCv = quals(e) & Q_CV;
@@ -604,8 +640,10 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
             if (exactCv && !bestExactCv) {
                 best = nullptr;
                 ambiguous.clear();
+                accepted.clear();
                 bestExactCv = true;
             }
+            accepted.emplace_back(f, m);
             if (!best || CConv_IsBetterConversion(&m, &bestMatch)) {
                 best = f;
                 bestMatch = m;
@@ -616,6 +654,12 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
                 bestMatch = m;
             }
         }
+        if (!ambiguous.empty())
+            if (const std::pair<Object *, ConvMatch> *w = conversionWinner(accepted)) {
+                best = w->first;
+                bestMatch = w->second;
+                ambiguous.clear();
+            }
     }
     // Converting constructors of the target class.
     Object *ctor = nullptr;

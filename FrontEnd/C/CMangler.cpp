@@ -695,6 +695,22 @@ void encodeVirtualCallThunk(Object *function, int32_t slot)
         t += 'E';
 }
 
+// A class with virtual bases, whose data member pointers carry the index of
+// a virtual base's table entry beside the offset.
+bool hasVirtualBases(ClassType *c)
+{
+    return c && c->kind == TK_CLASS && c->vbases;
+}
+
+// Such a data member pointer as an argument, `$F<offset><index>`: a member
+// of the class's own part has index 0; null is {0, -1}.
+void encodeVirtualDataMemberPointer(bool null, int32_t offset)
+{
+    gName.text += "$F";
+    CMangler_EncodeNumber(null ? 0 : offset);
+    CMangler_EncodeNumber(null ? -1 : 0);
+}
+
 }  // namespace
 
 void CMangler_EncodeTemplateArgs(TemplArg *args)
@@ -709,15 +725,22 @@ void CMangler_EncodeTemplateArgs(TemplArg *args)
                 continue;
             switch (e->type) {
             case EINTCONST:
-                t += "$0";
                 // A data member pointer constant holds the offset plus 1, so
                 // that null is 0; its argument is written as the offset, and
                 // null as -1.
                 if (e->rtype && e->rtype->kind == TK_MEMBERPOINTER &&
-                    static_cast<MemberPointerType *>(e->rtype)->ty1->kind != TK_FUNC)
-                    CMangler_EncodeNumber(CInt64_GetLongLong(e->intval) - 1);
-                else
+                    static_cast<MemberPointerType *>(e->rtype)->ty1->kind != TK_FUNC) {
+                    int64_t value = CInt64_GetLongLong(e->intval);
+                    if (hasVirtualBases(static_cast<MemberPointerType *>(e->rtype)->ty2))
+                        encodeVirtualDataMemberPointer(value == 0, int32_t(value - 1));
+                    else {
+                        t += "$0";
+                        CMangler_EncodeNumber(value - 1);
+                    }
+                } else {
+                    t += "$0";
                     CMangler_EncodeNumber(CInt64_GetLongLong(e->intval));
+                }
                 break;
             case EOBJREF:
                 t += "$1";
@@ -731,8 +754,13 @@ void CMangler_EncodeTemplateArgs(TemplArg *args)
                     auto *member = static_cast<MemberVarEntry *>(entry);
                     if (!member->member)
                         internal(__LINE__);
-                    t += "$0";
-                    CMangler_EncodeNumber(member->member->offset);
+                    Type *mp = CTemplTool_MemberArgType(e);
+                    if (mp && mp->kind == TK_MEMBERPOINTER && hasVirtualBases(static_cast<MemberPointerType *>(mp)->ty2)) {
+                        encodeVirtualDataMemberPointer(false, member->member->offset);
+                    } else {
+                        t += "$0";
+                        CMangler_EncodeNumber(member->member->offset);
+                    }
                 } else if (entry && CScope_EntryKind(entry) == ENTRY_OBJECT) {
                     t += "$1";
                     auto *function = static_cast<Object *>(entry);

@@ -101,10 +101,17 @@ void CMangler_LocalObjectName(Object *local, Object *function, int32_t scopeInde
                 continue;
             if (!a->expr)
                 internal(__LINE__);
-            if (a->expr->type == EOBJREF)
+            if (a->expr->type == EOBJREF) {
                 CMangler_GetLinkName(a->expr->object);
-            else if (a->expr->type != EINTCONST)
+            } else if (a->expr->type == EOBJACCESS) {
+                // A member: a member function's name, a data member its
+                // offset.
+                void *entry = CTemplTool_MemberArgEntry(a->expr);
+                if (entry && CScope_EntryKind(entry) == ENTRY_OBJECT)
+                    CMangler_GetLinkName(static_cast<Object *>(entry));
+            } else if (a->expr->type != EINTCONST) {
                 internal(__LINE__);
+            }
         }
     // The function's name shares the back-references of the whole name.
     CMangler_BeginName();

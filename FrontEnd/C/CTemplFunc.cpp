@@ -803,17 +803,25 @@ Object *CTemplFunc_DeduceFromFuncType(Object *templ, Type *target, uint32_t qual
 
 Object *CTemplFunc_ConversionInstance(ClassType *tclass, Type *type, uint32_t qual)
 {
+    // Of the conversion templates that deduce for the type, the most
+    // specialised names it; where none is, the first.
+    std::vector<std::pair<Object *, Object *>> fits;
     ConvFuncIterator it;
     CExpr_ConvFuncIterInit(&it, tclass);
     while (Object *f = CExpr_ConvFuncIterNext(&it)) {
         if (!(static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE))
             continue;
-        if (Object *inst = CTemplFunc_DeduceFromFuncType(f, type, qual)) {
-            CTemplFunc_UseInstance(inst);
-            return inst;
-        }
+        if (Object *inst = CTemplFunc_DeduceFromFuncType(f, type, qual))
+            fits.emplace_back(f, inst);
     }
-    return nullptr;
+    if (fits.empty())
+        return nullptr;
+    size_t best = 0;
+    for (size_t i = 1; i < fits.size(); ++i)
+        if (CTemplFunc_IsMoreSpecializedConversion(fits[i].first, fits[best].first))
+            best = i;
+    CTemplFunc_UseInstance(fits[best].second);
+    return fits[best].second;
 }
 
 void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition)
@@ -1014,6 +1022,13 @@ bool CTemplFunc_AtLeastAsSpecialized(Object *a, Object *b) { return atLeastAsSpe
 bool CTemplFunc_IsMoreSpecialized(Object *a, Object *b)
 {
     return CTemplFunc_AtLeastAsSpecialized(a, b) && !CTemplFunc_AtLeastAsSpecialized(b, a);
+}
+
+bool CTemplFunc_IsMoreSpecializedConversion(Object *a, Object *b)
+{
+    // Conversion templates have no parameters of their own: their result
+    // types order them (`operator Box<T>()` before `operator T()`).
+    return atLeastAsSpecialized(a, b, true) && !atLeastAsSpecialized(b, a, true);
 }
 
 namespace {

@@ -109,6 +109,8 @@ void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition);
 // deduce from A's parameter types.
 bool CTemplFunc_AtLeastAsSpecialized(Object *a, Object *b);
 bool CTemplFunc_IsMoreSpecialized(Object *a, Object *b);
+// Two conversion templates by their result types.
+bool CTemplFunc_IsMoreSpecializedConversion(Object *a, Object *b);
 
 // `template void f<int>(int);` (`elsewhere` with `__dont_instantiate`) and
 // `template<> void f<int>(int) ...`, the declarator read (the token after it
@@ -195,6 +197,11 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
 // instance looks up in its own class (the template's layout is not an
 // instance's); null for any other access.
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset);
+// A step from the class template whose member body is being read packed to
+// one of its bases at a place that is not 0, or to a virtual base: a body
+// that takes it is left to its tokens when the place can differ between
+// instances.
+void CTemplFunc_PatternBaseStep(ClassType *from, bool moved);
 // While a member body of a class template is read to be kept, an
 // enumerator of the class's enumeration with a value that depends on the
 // parameters: the class's own member of that name, looked up in each

@@ -1619,7 +1619,9 @@ bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
 // A class template whose members an instance reaches as the template
 // does. Data members are found by name in the instance, virtual functions
 // through the instance's own table, and a virtual base through the pointer
-// the object holds, which lies before the data members in every instance.
+// the object holds before the data members (where that pointer, or a base,
+// can lie elsewhere in an instance, CTemplFunc_PatternBaseStep leaves the
+// body to its tokens).
 // A dependent base is no base of the template: its members named through
 // its name (`B<T>::x`, `B::f()` of a parameter) and a conversion of `this`
 // to it are made in the instance, a body naming them otherwise (`this->x`)
@@ -1756,6 +1758,19 @@ void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, Temp
         throw;
     }
     packedClass = outer;
+}
+
+void CTemplFunc_PatternBaseStep(ClassType *from, bool moved)
+{
+    if (!CFunc_TemplateBody || !packedClass || from != packedClass || !moved)
+        return;
+    // A table pointer or virtual-base pointers the class brings itself take
+    // slots as wide as the class's alignment, which a member of a
+    // parameter's type sets in each instance: the bases after them lie
+    // where the template cannot know.
+    for (ClassMember *m = packedClass->ivars; m; m = m->next)
+        if (m->type && CTemplTool_IsDependentType(m->type))
+            CTemplFunc_RefuseBody();
 }
 
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)

@@ -102,7 +102,7 @@ bool TemplateArgumentFollows(const char *p) {
             if (*q == '?') ++q;
             return IsDimension(q);
         }
-        if (p[1] == '1') return true;
+        if (p[1] == '1' || p[1] == 'F') return true;
         if (p[1] == '2') return IsName(p + 2);
         return false;
     }
@@ -567,6 +567,23 @@ void KUnmangler::ParseTemplateArguments(std::string &output, const char *&inMang
             output = negative ? "-" + number : number;
             return;
         }
+    }
+    // A data member pointer of a class with virtual bases: its offset and
+    // its virtual-base table index, "{8, 0}".
+    if (p[0] == '$' && p[1] == 'F') {
+        const char *q = p + 2;
+        std::string fields;
+        for (int k = 0; k < 2; ++k) {
+            bool negative = *q == '?';
+            if (negative) ++q;
+            if (!IsDimension(q)) UNMANGLE_FAIL("unknown template constant format");
+            std::string number;
+            ParseNumber(number, q);
+            fields += (k ? ", " : "") + (negative ? "-" + number : number);
+        }
+        p = q;
+        output = "{" + fields + "}";
+        return;
     }
     if (p[0] == '$' && p[1] == '1') {
         p += 2;

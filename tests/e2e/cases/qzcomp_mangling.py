@@ -103,6 +103,11 @@ template <int MP::*M> struct MD { static int n() { return 1; } };
 template <int (MP::*F)()> struct MF { static int n() { return 1; } };
 template <int MP::*M> int md() { return 0; }
 int mpuse() { return MD<&MP::a>::n() + MD<&MP::b>::n() + MD<(int MP::*)0>::n() + MF<&MP::f>::n() + md<&MP::b>(); }
+struct MB { int c; }; struct MM : MP, MB { int m; }; struct MV : virtual MP { int v; int w; };
+template <int MM::*M> struct MDM { static int n() { return 1; } };
+template <int MV::*M> struct MDV { static int n() { return 1; } };
+template <int MV::*M> int mdv() { return 0; }
+int mvuse() { return MDM<&MM::m>::n() + MDV<&MV::v>::n() + MDV<&MV::w>::n() + MDV<(int MV::*)0>::n() + mdv<&MV::w>(); }
 extern const char ca[2] = {1, 2}; extern volatile int va2[2] = {1, 2};
 extern const char *const cpa[2] = {0, 0}; const char *pa[2];
 int main() { return 0; }
@@ -255,6 +260,14 @@ ROWS = [
     ('?n@?$MD@$0?0@@SAHXZ', None, 'int MD<-1>::n(void)'),
     ('?n@?$MF@$1?f@MP@@QAEHXZ@@SAHXZ', None, 'int MF<&int MP::f(void)>::n(void)'),
     ('??$md@$03@@YAHXZ', None, 'int md<4>(void)'),
+    # Of a class with several bases the offset alone; of a class with a
+    # virtual base the offset and the virtual-base table index, 0 for the
+    # class's own members, null {0, -1}.
+    ('?n@?$MDM@$0M@@@SAHXZ', None, 'int MDM<12>::n(void)'),
+    ('?n@?$MDV@$F3A@@@SAHXZ', None, 'int MDV<{4, 0}>::n(void)'),
+    ('?n@?$MDV@$F7A@@@SAHXZ', None, 'int MDV<{8, 0}>::n(void)'),
+    ('?n@?$MDV@$FA@?0@@SAHXZ', None, 'int MDV<{0, -1}>::n(void)'),
+    ('??$mdv@$F7A@@@YAHXZ', None, 'int mdv<{8, 0}>(void)'),
 ]
 
 # Names of the compiler's own layouts, which clang spells otherwise:

@@ -32,3 +32,17 @@ int __stdcall weigh(int a, char b);   // clang half
 int __fastcall halve(int a);          // qz half
 int from_clang(void (*report)(int, const char *));   // clang half
 void report(int n, const char *what);               // qz half
+
+// Instances of templates whose arguments point to members of a class with
+// several bases and of one with a virtual base, defined by one half and
+// named by the other.
+struct Base1 { int p; };
+struct Base2 { int q; };
+struct Multi : Base1, Base2 { int m, n; };
+struct Virt : virtual Base1 { int v, w; };
+template <int Multi::*F> int readMulti(const Multi &o);   // clang half, for &Multi::n
+template <int Virt::*F> int tagVirt();                    // clang half, for &Virt::v and &Virt::w
+template <int Virt::*F> struct VirtField {
+    int tag() const;                                       // qz half, for &Virt::v and &Virt::w
+};
+int fields_from_clang(const Multi &m);                     // clang half

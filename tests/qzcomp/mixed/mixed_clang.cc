@@ -34,3 +34,12 @@ int from_clang(void (*report)(int, const char *))
     report(o.x * 100 + o.y, "of");
     return (v + v).x;
 }
+
+template <int Multi::*F> int readMulti(const Multi &o) { return o.*F; }
+template int readMulti<&Multi::n>(const Multi &);
+template <> int tagVirt<&Virt::v>() { return 1; }
+template <> int tagVirt<&Virt::w>() { return 2; }
+int fields_from_clang(const Multi &m)
+{
+    return VirtField<&Virt::v>().tag() * 1000 + VirtField<&Virt::w>().tag() * 10 + m.m;
+}

@@ -20,6 +20,10 @@ unsigned char mix(unsigned char a, double b) { return (unsigned char)(a + (int)b
 int __fastcall halve(int a) { return a / 2; }
 void report(int n, const char *what) { printf("report %d %s\n", n, what); }
 
+template <int Virt::*F> int VirtField<F>::tag() const { return 31; }
+template struct VirtField<&Virt::v>;
+template <> int VirtField<&Virt::w>::tag() const { return 32; }
+
 using geo::Vec;
 
 int main()
@@ -35,5 +39,10 @@ int main()
     printf("total %ld\n", geo::inner::total(list, 3, 100));
     printf("weigh %d made %d seen %d\n", weigh(10, 'a'), geo::Vec::made, geo::Vec::seen);
     printf("from clang %d shared %d %d\n", from_clang(report), geo::shared_qz, geo::shared_clang);
+    Multi m;
+    m.m = 2;
+    m.n = 13;
+    printf("fields %d %d %d %d\n", readMulti<&Multi::n>(m), tagVirt<&Virt::v>(), tagVirt<&Virt::w>(),
+           fields_from_clang(m));
     return 0;
 }
