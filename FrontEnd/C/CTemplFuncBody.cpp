@@ -1285,11 +1285,12 @@ bool takesOrGivesPattern(const Object *o)
 }
 
 // The member functions of a dependent type that a member body may call as
-// its instance's take their arguments as the template's calls were built:
-// not a class the instance copies for by-value passing. A result through
-// the caller's storage gets it where the instance's body calls the
-// function by name; a call the body makes another way (through a table of
-// virtual functions) keeps the template's.
+// its instance's. Their arguments are no matter: a call with an argument
+// of a parameter's type is rebuilt for the instance's argument types, which
+// copies a class the instance passes through the caller's copy as any call
+// does. A result through the caller's storage gets it where the instance's
+// body calls the function by name; a call the body makes another way
+// (through a table of virtual functions) keeps the template's.
 bool calledMembersFit(const Object *templ, const Object *instance)
 {
     return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
@@ -1303,9 +1304,6 @@ bool calledMembersFit(const Object *templ, const Object *instance)
             if (c->datatype != DATA_KIND_FUNCTION && c->datatype != DATA_KIND_INLINEFUNC && ft->result &&
                 ft->result->kind != TK_VOID && CMach_PassResultInHiddenArg(ft))
                 return false;
-            for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-                if (p->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
-                    return false;
         }
         return true;
     });

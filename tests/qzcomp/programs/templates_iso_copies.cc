@@ -1,0 +1,96 @@
+// Member bodies of class templates whose instances pass a class through
+// the caller's copy: calls of members whose parameters are of a
+// parameter's type (the instance's calls copy each argument for its own
+// parameter types). Under the ISO template rules such bodies are read
+// once where the class is defined. The classes print their copies and
+// destructions so that their order shows; every call that copies an
+// argument is a statement of its own, where the copy's end is the same
+// whichever side destroys it.
+extern "C" int printf(const char *, ...);
+
+struct Big {
+    int v;
+    Big(int x = 0) : v(x) { printf("Big(%d)\n", v); }
+    Big(const Big &o) : v(o.v + 10) { printf("copy Big(%d)\n", v); }
+    Big &operator=(const Big &o) { v = o.v + 1; printf("assign Big(%d)\n", v); return *this; }
+    ~Big() { printf("~Big(%d)\n", v); }
+};
+
+// Only a destructor of its own: still passed through the caller's copy.
+struct Ending {
+    int v;
+    Ending(int x = 0) : v(x) {}
+    ~Ending() { printf("~Ending(%d)\n", v); }
+};
+
+// No copying rules of its own; its member's make it copied through the
+// caller's storage.
+struct Wrapped {
+    Big inner;
+    int tag;
+    Wrapped(int x = 0) : inner(x), tag(x * 2) {}
+};
+
+// Copied in registers or on the stack: no copy constructor, no destructor.
+struct Plain {
+    int v;
+    Plain(int x = 0) : v(x) {}
+};
+
+int valueOf(const Big &b) { return b.v; }
+int valueOf(const Ending &e) { return e.v; }
+int valueOf(const Wrapped &w) { return w.inner.v + w.tag; }
+int valueOf(const Plain &p) { return p.v; }
+int valueOf(int i) { return i; }
+
+template <class T> struct Slot {
+    T t;
+    Slot() : t(1) {}
+    Slot(T v) : t(v) {}
+    void set(T v) { t = v; }
+    void setConst(const T v) { t = v; }
+    int get(T v) const { return valueOf(v) + valueOf(t); }
+    void setAgain(T a, int n) { t = a; t = T(n); }
+    static int peek(T v) { return valueOf(v); }
+    Slot *self() { return this; }
+    int fromLocal(int n) { T a(n); set(a); int r = get(a); return r; }
+    int fromParam(T v) { set(v); int r = get(v); r += peek(v); return r; }
+    int fromMember() { set(t); int r = get(t); return r; }
+    int fromCast(int n) { set(T(n)); int r = get(T(n + 1)); return r; }
+    int throughThis(T v) { this->set(v); self()->setConst(v); int r = (*this).get(v); return r; }
+    int throughOther(Slot &o, T v) { o.set(v); Slot *p = &o; p->setAgain(v, 4); int r = o.get(t); return r; }
+    int qualified(T v) { int r = Slot::peek(v); r += Slot<T>::peek(t); return r; }
+};
+
+template <class T> void slots(const char *name)
+{
+    printf("-- %s\n", name);
+    Slot<T> s, o;
+    T b(5);
+    int r = s.fromLocal(3);
+    printf("fromLocal %d\n", r);
+    r = s.fromParam(b);
+    printf("fromParam %d\n", r);
+    r = s.fromMember();
+    printf("fromMember %d\n", r);
+    r = s.fromCast(7);
+    printf("fromCast %d\n", r);
+    r = s.throughThis(b);
+    printf("throughThis %d\n", r);
+    r = s.throughOther(o, b);
+    printf("throughOther %d\n", r);
+    r = s.qualified(b);
+    printf("qualified %d\n", r);
+    Slot<T> made(b);
+    printf("made %d\n", valueOf(made.t));
+}
+
+int main()
+{
+    slots<Big>("Big");
+    slots<Ending>("Ending");
+    slots<Wrapped>("Wrapped");
+    slots<Plain>("Plain");
+    slots<int>("int");
+    return 0;
+}
