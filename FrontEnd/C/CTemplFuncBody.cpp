@@ -408,7 +408,9 @@ template <typename F> void forEachOperand(ENode *e, F f)
 // A call of a member function the instance has as its own, of a result
 // whose class the template did not know: the instance's member gives it
 // through the caller's storage, for which the template's call has no
-// argument.
+// argument. A virtual member's call keeps the function, which the
+// instance calls through its table with the same arguments, the storage
+// first.
 bool resultThroughStorage(const ENode *e)
 {
     if (e->type != EFUNCCALL || !e->left || e->left->type != EOBJREF || !isPatternMember(e->left->object) ||
@@ -1269,46 +1271,6 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst)
 
 namespace {
 
-// A member function taking or giving a class template's own class (by
-// value, pointer or reference): no body read packed calls it (such calls
-// are left to the tokens), so how its instance passes the class is no
-// matter to them.
-bool takesOrGivesPattern(const Object *o)
-{
-    const auto *ft = static_cast<const FunctionType *>(o->type);
-    if (namesPattern(ft->result))
-        return true;
-    for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-        if (p->name != this_name_node && namesPattern(p->type))
-            return true;
-    return false;
-}
-
-// The member functions of a dependent type that a member body may call as
-// its instance's. Their arguments are no matter: a call with an argument
-// of a parameter's type is rebuilt for the instance's argument types, which
-// copies a class the instance passes through the caller's copy as any call
-// does. A result through the caller's storage gets it where the instance's
-// body calls the function by name; a call the body makes another way
-// (through a table of virtual functions) keeps the template's.
-bool calledMembersFit(const Object *templ, const Object *instance)
-{
-    return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
-        if (!o->type || o->type->kind != TK_FUNC || !CTemplTool_IsDependentType(o->type) || takesOrGivesPattern(o))
-            return true;
-        for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
-            const auto *c = static_cast<const Object *>(m->object);
-            if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC)
-                continue;
-            auto *ft = static_cast<FunctionType *>(c->type);
-            if (c->datatype != DATA_KIND_FUNCTION && c->datatype != DATA_KIND_INLINEFUNC && ft->result &&
-                ft->result->kind != TK_VOID && CMach_PassResultInHiddenArg(ft))
-                return false;
-        }
-        return true;
-    });
-}
-
 // The member functions the template's class declares without `virtual`
 // stay plain in the instance: one that overrides a base's virtual function
 // only for some arguments (its parameter of a parameter's type, or any
@@ -1337,8 +1299,12 @@ bool virtualsAgree(const Object *templ, const Object *instance)
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
 {
     // A result of a dependent type through the caller's storage is written
-    // there by each return, as the instance converts its value.
-    return calledMembersFit(templ, instance) && virtualsAgree(templ, instance) && packedRoadFits(templ, instance, args);
+    // there by each return, as the instance converts its value. The calls of
+    // members of dependent types are the instance's own: an argument of a
+    // parameter's type is copied as the instance's parameter takes it, and a
+    // result the instance's member gives through the caller's storage gets
+    // that storage, whether the call is direct or through the table.
+    return virtualsAgree(templ, instance) && packedRoadFits(templ, instance, args);
 }
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)

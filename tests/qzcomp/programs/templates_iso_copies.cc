@@ -1,7 +1,9 @@
 // Member bodies of class templates whose instances pass a class through
-// the caller's copy: calls of members whose parameters are of a
-// parameter's type (the instance's calls copy each argument for its own
-// parameter types). Under the ISO template rules such bodies are read
+// the caller's copy or return one through the caller's storage: calls of
+// members whose parameters are of a parameter's type (the instance's calls
+// copy each argument for its own parameter types) and calls of virtual
+// members whose results are (the call through the table passes the storage
+// as a direct call does). Under the ISO template rules such bodies are read
 // once where the class is defined. The classes print their copies and
 // destructions so that their order shows; every call that copies an
 // argument is a statement of its own, where the copy's end is the same
@@ -62,6 +64,44 @@ template <class T> struct Slot {
     int qualified(T v) { int r = Slot::peek(v); r += Slot<T>::peek(t); return r; }
 };
 
+template <class T> struct Maker {
+    int base;
+    Maker(int b) : base(b) {}
+    virtual T make(int n) { return T(base + n); }
+    // Declared after `virtual` with the class's own name as its type.
+    virtual Maker clone() const
+    {
+        Maker m(base + 1);
+        return m;
+    }
+    virtual T pick(T a, int which)
+    {
+        if (which)
+            return a;
+        return T(base);
+    }
+    Maker *self() { return this; }
+    int local(int n) { T x = make(n); return valueOf(x); }
+    int direct(int n) { return valueOf(make(n)); }
+    int chained(int n) { T x = self()->make(n); return valueOf(x); }
+    int other(Maker &o, int n) { T x = o.make(n); return valueOf(x); }
+    int written(int n) { T x = Maker::make(n); return valueOf(x); }
+    int passed(T a) { T x = pick(a, 1); int r = valueOf(x); T y = pick(a, 0); return r + valueOf(y); }
+};
+
+// Overrides the virtual members for one instance: calls through the table
+// reach these.
+struct Doubling : Maker<Big> {
+    Doubling() : Maker<Big>(100) {}
+    Big make(int n) { return Big(n * 2); }
+    Big pick(Big a, int which)
+    {
+        if (which)
+            return Big(a.v * 3);
+        return Big(-1);
+    }
+};
+
 template <class T> void slots(const char *name)
 {
     printf("-- %s\n", name);
@@ -85,6 +125,24 @@ template <class T> void slots(const char *name)
     printf("made %d\n", valueOf(made.t));
 }
 
+template <class T> void makers(const char *name, Maker<T> &m, Maker<T> &o)
+{
+    printf("-- %s\n", name);
+    int r = m.local(1);
+    printf("local %d\n", r);
+    r = m.direct(2);
+    printf("direct %d\n", r);
+    r = m.chained(3);
+    printf("chained %d\n", r);
+    r = m.other(o, 4);
+    printf("other %d\n", r);
+    r = m.written(5);
+    printf("written %d\n", r);
+    T a(6);
+    r = m.passed(a);
+    printf("passed %d\n", r);
+}
+
 int main()
 {
     slots<Big>("Big");
@@ -92,5 +150,18 @@ int main()
     slots<Wrapped>("Wrapped");
     slots<Plain>("Plain");
     slots<int>("int");
+    {
+        Maker<Big> m(10);
+        Doubling d;
+        makers<Big>("Big", m, d);
+        makers<Big>("Doubling", d, m);
+        printf("clones %d %d\n", m.clone().base, d.clone().base);
+    }
+    {
+        Maker<Wrapped> w(20);
+        makers<Wrapped>("Wrapped", w, w);
+        Maker<int> i(30);
+        makers<int>("int", i, i);
+    }
     return 0;
 }
