@@ -886,6 +886,21 @@ bool isOwnObjectForm(const ENode *e)
     return result && result->kind == TK_POINTER && rootIsPackedClass(result);
 }
 
+// A call of a function the instance has as its own that gives a class the
+// class declares behind a pointer or reference (`Node *first()`,
+// `Node &at(int)`): in the instance the call gives the instance's class of
+// that name, as the instance's function is found giving it, and the
+// members reached through it are named (`CTemplFunc_PatternMemberAccess`).
+bool givesDeclaredClass(const ENode *e)
+{
+    if (!packedClass || e->type != EFUNCCALL || !e->left || e->left->type != EOBJREF || !e->left->object ||
+        !mappableFunction(e->left->object) || !e->rtype || e->rtype->kind != TK_POINTER)
+        return false;
+    Type *result = static_cast<const FunctionType *>(e->left->object->type)->result;
+    return result && result->kind == TK_POINTER && !rootIsPackedClass(result) && rootIsOwnClass(result) &&
+           rootIsOwnClass(e->rtype);
+}
+
 // A function of the class whose member body is read packed, called as its
 // instance's own: its type apart from `this` must be the same in every
 // instance.
@@ -1062,7 +1077,8 @@ bool substitutable(const ENode *e)
     // the instance's member makes of it.
     bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
     if ((namesPattern(e->rtype) && !(isOwnObjectForm(e) && rootIsPackedClass(e->rtype)) &&
-         !rootIsMappableEnum(e->rtype)) ||
+         !rootIsMappableEnum(e->rtype) && !givesDeclaredClass(e) &&
+         !(e->type == EINDIRECT && e->left && givesDeclaredClass(e->left))) ||
         namesUnreadMember(e->rtype) ||
         (e->type == ETEMPLDEP && !qualifiedCall &&
          (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
@@ -1724,12 +1740,19 @@ void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, Temp
 
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
 {
-    if (!CFunc_TemplateBody || !packedClass || lv->rtype != packedClass)
+    if (!CFunc_TemplateBody || !packedClass || !lv->rtype || lv->rtype->kind != TK_CLASS)
         return nullptr;
-    if (type->kind == TK_BITFIELD || lv->type != EINDIRECT || !isOwnObjectForm(lv))
+    auto *owner = static_cast<ClassType *>(lv->rtype);
+    // What a call of the instance's own function gives behind a pointer or
+    // reference to a class the class declares (`first()->next`): its
+    // members lie where the instance's class of that name puts them.
+    const bool declared = lv->type == EINDIRECT && lv->left && givesDeclaredClass(lv->left);
+    if (owner != packedClass && !declared)
+        return nullptr;
+    if (type->kind == TK_BITFIELD || lv->type != EINDIRECT || (!declared && !isOwnObjectForm(lv)))
         CTemplFunc_RefuseBody();
     ClassMember *found = nullptr;
-    for (ClassMember *m = packedClass->ivars; m; m = m->next)
+    for (ClassMember *m = owner->ivars; m; m = m->next)
         if (m->offset == offset && m->type == type) {
             // Members the template could not tell apart (of a size it
             // does not know) are left to the tokens.

@@ -3,7 +3,8 @@
 // members whose parameters are of a parameter's type (the instance's calls
 // copy each argument for its own parameter types) and calls of virtual
 // members whose results are (the call through the table passes the storage
-// as a direct call does). Under the ISO template rules such bodies are read
+// as a direct call does); and calls of members that give a class the
+// template declares behind a pointer or reference. Under the ISO template rules such bodies are read
 // once where the class is defined. The classes print their copies and
 // destructions so that their order shows; every call that copies an
 // argument is a statement of its own, where the copy's end is the same
@@ -102,6 +103,88 @@ struct Doubling : Maker<Big> {
     }
 };
 
+// Calls of member functions that give a class the class template declares
+// behind a pointer or reference (`Node *first()`, `Node &at(int)`): each
+// instance's call gives its own class of that name, whose members lie where
+// the instance's types put them.
+template <class T> struct Chain {
+    struct Node {
+        T value;
+        Node *next;
+        int mark;
+    };
+    Node nodes[3];
+    int used;
+    Chain() : used(0) {}
+    void add(const T &v, int mark)
+    {
+        nodes[used].value = v;
+        nodes[used].next = 0;
+        nodes[used].mark = mark;
+        if (used)
+            nodes[used - 1].next = &nodes[used];
+        ++used;
+    }
+    Node *first() { return used ? &nodes[0] : 0; }
+    Node &at(int i) { return nodes[i]; }
+    const Node *last() const { return used ? &nodes[used - 1] : 0; }
+    int length(const Node *n) const
+    {
+        int c = 0;
+        for (; n; n = n->next)
+            ++c;
+        return c;
+    }
+    int count() { return length(first()); }
+    int marks()
+    {
+        int s = 0;
+        for (Node *n = first(); n; n = n->next)
+            s += n->mark;
+        return s;
+    }
+    int firstMark() { return first()->mark; }
+    int nextMark() { return first()->next->mark; }
+    int atMark(int i) { return at(i).mark; }
+    int linked() { return at(0).next == &at(1); }
+    int lastMark() const { return last()->mark; }
+    int empty() { return first() == 0; }
+    void bump()
+    {
+        at(1).mark += 10;
+        first()->mark++;
+    }
+    T firstValue() { return first()->value; }
+    T nextValue()
+    {
+        T v = at(0).next->value;
+        return v;
+    }
+};
+
+template <class T> void chains(const char *name, int base)
+{
+    printf("-- %s\n", name);
+    Chain<T> c;
+    printf("empty %d %d\n", c.empty(), c.count());
+    for (int i = 0; i < 3; ++i) {
+        T v(base + i);
+        c.add(v, i + 1);
+    }
+    printf("count %d marks %d\n", c.count(), c.marks());
+    printf("marks %d %d %d %d\n", c.firstMark(), c.nextMark(), c.atMark(2), c.lastMark());
+    c.bump();
+    printf("bumped %d %d linked %d empty %d\n", c.firstMark(), c.atMark(1), c.linked(), c.empty());
+    {
+        T first = c.firstValue();
+        printf("first %d\n", valueOf(first));
+    }
+    {
+        T next = c.nextValue();
+        printf("next %d\n", valueOf(next));
+    }
+}
+
 template <class T> void slots(const char *name)
 {
     printf("-- %s\n", name);
@@ -163,5 +246,8 @@ int main()
         Maker<int> i(30);
         makers<int>("int", i, i);
     }
+    chains<Big>("Big", 40);
+    chains<int>("int", 50);
+    chains<double>("double", 60);
     return 0;
 }
