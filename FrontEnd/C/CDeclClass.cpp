@@ -1347,7 +1347,9 @@ struct BodyReader {
             default:
                 break;
             }
-            if (CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(c) && CPrep_LookAheadToken() == '(') {
+            // The look past the class's name keeps it current: after a
+            // specifier (`virtual C clone()`) it is the result's type.
+            if (CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(c) && CParser_PeekToken() == '(') {
                 DeclaratorInfo spec{};
                 spec.qual = declspec.qual;
                 constructor(bits, spec);

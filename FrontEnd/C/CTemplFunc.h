@@ -193,9 +193,10 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst);
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body,
                                 ClassType *pattern = nullptr, bool dependentResult = false);
 // While a member body of a class template is read packed: the data member
-// at `offset` of the object `lv` of that template, as the name each
-// instance looks up in its own class (the template's layout is not an
-// instance's); null for any other access.
+// at `offset` of the object `lv` of that template, or of a class it
+// declares that a call of its function gives behind a pointer or
+// reference, as the name each instance looks up in its own class (the
+// template's layout is not an instance's); null for any other access.
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset);
 // A step from the class template whose member body is being read packed to
 // one of its bases at a place that is not 0, or to a virtual base: a body

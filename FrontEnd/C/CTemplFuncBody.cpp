@@ -408,7 +408,9 @@ template <typename F> void forEachOperand(ENode *e, F f)
 // A call of a member function the instance has as its own, of a result
 // whose class the template did not know: the instance's member gives it
 // through the caller's storage, for which the template's call has no
-// argument.
+// argument. A virtual member's call keeps the function, which the
+// instance calls through its table with the same arguments, the storage
+// first.
 bool resultThroughStorage(const ENode *e)
 {
     if (e->type != EFUNCCALL || !e->left || e->left->type != EOBJREF || !isPatternMember(e->left->object) ||
@@ -884,6 +886,21 @@ bool isOwnObjectForm(const ENode *e)
     return result && result->kind == TK_POINTER && rootIsPackedClass(result);
 }
 
+// A call of a function the instance has as its own that gives a class the
+// class declares behind a pointer or reference (`Node *first()`,
+// `Node &at(int)`): in the instance the call gives the instance's class of
+// that name, as the instance's function is found giving it, and the
+// members reached through it are named (`CTemplFunc_PatternMemberAccess`).
+bool givesDeclaredClass(const ENode *e)
+{
+    if (!packedClass || e->type != EFUNCCALL || !e->left || e->left->type != EOBJREF || !e->left->object ||
+        !mappableFunction(e->left->object) || !e->rtype || e->rtype->kind != TK_POINTER)
+        return false;
+    Type *result = static_cast<const FunctionType *>(e->left->object->type)->result;
+    return result && result->kind == TK_POINTER && !rootIsPackedClass(result) && rootIsOwnClass(result) &&
+           rootIsOwnClass(e->rtype);
+}
+
 // A function of the class whose member body is read packed, called as its
 // instance's own: its type apart from `this` must be the same in every
 // instance.
@@ -1060,7 +1077,8 @@ bool substitutable(const ENode *e)
     // the instance's member makes of it.
     bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
     if ((namesPattern(e->rtype) && !(isOwnObjectForm(e) && rootIsPackedClass(e->rtype)) &&
-         !rootIsMappableEnum(e->rtype)) ||
+         !rootIsMappableEnum(e->rtype) && !givesDeclaredClass(e) &&
+         !(e->type == EINDIRECT && e->left && givesDeclaredClass(e->left))) ||
         namesUnreadMember(e->rtype) ||
         (e->type == ETEMPLDEP && !qualifiedCall &&
          (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
@@ -1269,48 +1287,6 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst)
 
 namespace {
 
-// A member function taking or giving a class template's own class (by
-// value, pointer or reference): no body read packed calls it (such calls
-// are left to the tokens), so how its instance passes the class is no
-// matter to them.
-bool takesOrGivesPattern(const Object *o)
-{
-    const auto *ft = static_cast<const FunctionType *>(o->type);
-    if (namesPattern(ft->result))
-        return true;
-    for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-        if (p->name != this_name_node && namesPattern(p->type))
-            return true;
-    return false;
-}
-
-// The member functions of a dependent type that a member body may call as
-// its instance's take their arguments as the template's calls were built:
-// not a class the instance copies for by-value passing. A result through
-// the caller's storage gets it where the instance's body calls the
-// function by name; a call the body makes another way (through a table of
-// virtual functions) keeps the template's.
-bool calledMembersFit(const Object *templ, const Object *instance)
-{
-    return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
-        if (!o->type || o->type->kind != TK_FUNC || !CTemplTool_IsDependentType(o->type) || takesOrGivesPattern(o))
-            return true;
-        for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
-            const auto *c = static_cast<const Object *>(m->object);
-            if (c->otype != ENTRY_KIND_OBJECT || !c->type || c->type->kind != TK_FUNC)
-                continue;
-            auto *ft = static_cast<FunctionType *>(c->type);
-            if (c->datatype != DATA_KIND_FUNCTION && c->datatype != DATA_KIND_INLINEFUNC && ft->result &&
-                ft->result->kind != TK_VOID && CMach_PassResultInHiddenArg(ft))
-                return false;
-            for (const FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-                if (p->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
-                    return false;
-        }
-        return true;
-    });
-}
-
 // The member functions the template's class declares without `virtual`
 // stay plain in the instance: one that overrides a base's virtual function
 // only for some arguments (its parameter of a parameter's type, or any
@@ -1339,8 +1315,12 @@ bool virtualsAgree(const Object *templ, const Object *instance)
 bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
 {
     // A result of a dependent type through the caller's storage is written
-    // there by each return, as the instance converts its value.
-    return calledMembersFit(templ, instance) && virtualsAgree(templ, instance) && packedRoadFits(templ, instance, args);
+    // there by each return, as the instance converts its value. The calls of
+    // members of dependent types are the instance's own: an argument of a
+    // parameter's type is copied as the instance's parameter takes it, and a
+    // result the instance's member gives through the caller's storage gets
+    // that storage, whether the call is direct or through the table.
+    return virtualsAgree(templ, instance) && packedRoadFits(templ, instance, args);
 }
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
@@ -1775,12 +1755,19 @@ void CTemplFunc_PatternBaseStep(ClassType *from, bool moved)
 
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
 {
-    if (!CFunc_TemplateBody || !packedClass || lv->rtype != packedClass)
+    if (!CFunc_TemplateBody || !packedClass || !lv->rtype || lv->rtype->kind != TK_CLASS)
         return nullptr;
-    if (type->kind == TK_BITFIELD || lv->type != EINDIRECT || !isOwnObjectForm(lv))
+    auto *owner = static_cast<ClassType *>(lv->rtype);
+    // What a call of the instance's own function gives behind a pointer or
+    // reference to a class the class declares (`first()->next`): its
+    // members lie where the instance's class of that name puts them.
+    const bool declared = lv->type == EINDIRECT && lv->left && givesDeclaredClass(lv->left);
+    if (owner != packedClass && !declared)
+        return nullptr;
+    if (type->kind == TK_BITFIELD || lv->type != EINDIRECT || (!declared && !isOwnObjectForm(lv)))
         CTemplFunc_RefuseBody();
     ClassMember *found = nullptr;
-    for (ClassMember *m = packedClass->ivars; m; m = m->next)
+    for (ClassMember *m = owner->ivars; m; m = m->next)
         if (m->offset == offset && m->type == type) {
             // Members the template could not tell apart (of a size it
             // does not know) are left to the tokens.
