@@ -195,6 +195,11 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
 // instance looks up in its own class (the template's layout is not an
 // instance's); null for any other access.
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset);
+// While a member body of a class template with a dependent base is read
+// packed: `this->name` (`object` the class's own object) of a name the
+// template itself does not have, as the access each instance makes in its
+// own class, whose bases have it; null for any other access.
+ENode *CTemplFunc_DependentBaseMember(ENode *object, ClassType *c, NameNode *name);
 // While a member body of a class template is read to be kept, an
 // enumerator of the class's enumeration with a value that depends on the
 // parameters: the class's own member of that name, looked up in each

@@ -1616,26 +1616,33 @@ bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
     return false;
 }
 
+// A class template with a dependent base (a base that names the
+// parameters), which is no base of the template.
+bool hasDependentBase(ClassTemplateRecord *templ)
+{
+    for (ClassTemplateAction *a = templ->actions; a; a = a->next)
+        if (a->kind == 3)
+            return true;
+    return false;
+}
+
 // A class template whose members an instance reaches as the template
 // does. Data members are found by name in the instance, virtual functions
 // through the instance's own table, and a virtual base through the pointer
 // the object holds, which lies before the data members in every instance.
 // A dependent base is no base of the template: its members named through
-// its name (`B<T>::x`, `B::f()` of a parameter) and a conversion of `this`
-// to it are made in the instance, a body naming them otherwise (`this->x`)
-// fails where it is read and is left to its tokens, and an unqualified name
-// is not looked up in it. It moves the other bases, though, to places the
-// template cannot know, so a class with a dependent base and another one is
-// not reached. Its member bodies may use `this`, its data members and
-// member functions.
+// `this->`, its name (`B<T>::x`) or a parameter's name (`B::f()`) and a
+// conversion of `this` to it are made in the instance, a body naming them
+// otherwise (`B<T>::f()`) fails where it is read and is left to its
+// tokens, and an unqualified name is not looked up in it. It moves the
+// other bases, though, to places the template cannot know, so a class with
+// a dependent base and another one is not reached. Its member bodies may
+// use `this`, its data members and member functions.
 bool membersReachable(ClassTemplateRecord *templ)
 {
     if (templ->sominfo || templ->objectModel)
         return false;
-    bool dependentBase = false;
-    for (ClassTemplateAction *a = templ->actions; a; a = a->next)
-        dependentBase |= a->kind == 3;
-    return !dependentBase || (!templ->bases && !templ->vbases);
+    return !hasDependentBase(templ) || (!templ->bases && !templ->vbases);
 }
 
 // A static data member the instance's body reaches by name: any but one of
@@ -1778,6 +1785,22 @@ ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
     ENode *d = CExpr_NewTemplDepNode(20);
     d->left = lv;
     d->payload = found->name;
+    d->payloadWord = 0;
+    return d;
+}
+
+ENode *CTemplFunc_DependentBaseMember(ENode *object, ClassType *c, NameNode *name)
+{
+    if (!CFunc_TemplateBody || !packedClass || c != packedClass || !name ||
+        !hasDependentBase(static_cast<ClassTemplateRecord *>(packedClass)) || !isOwnObjectForm(object))
+        return nullptr;
+    // A member of the template itself hides the bases' of that name.
+    LookupResult found{};
+    if (CScope_LookupClassMember(&found, c, name, false))
+        return nullptr;
+    ENode *d = CExpr_NewTemplDepNode(20);
+    d->left = object;
+    d->payload = name;
     d->payloadWord = 0;
     return d;
 }
