@@ -1030,6 +1030,17 @@ bool ctorInitsSubstitutable(const ENode *inits)
     return true;
 }
 
+// The arguments of the class template's id that qualifies `B<T>::f`: the
+// instance substitutes them as they are, so none may be the template's own.
+bool templateIdArgsFit(Type *member)
+{
+    auto *id = static_cast<TemplDepType *>(static_cast<TemplDepType *>(member)->first);
+    for (const TemplArg *a = static_cast<const TemplArg *>(id->second); a; a = a->next)
+        if (!substitutable(a->expr) || namesPattern(a->type) || namesUnreadMember(a->type))
+            return false;
+    return true;
+}
+
 bool substitutable(const ENode *e)
 {
     if (!e)
@@ -1057,8 +1068,13 @@ bool substitutable(const ENode *e)
         break;
     }
     // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
-    // the instance's member makes of it.
-    bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
+    // the instance's member makes of it, and so, in a member body, is
+    // `B<T>::f(args)` (a dependent base's function) when the arguments of
+    // `B<T>` name nothing of the class.
+    bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 &&
+                         (CTemplTool_IsQualifiedNameType(e->payloadType) ||
+                          (packedClass && CTemplTool_IsTemplateIdMemberType(e->payloadType) &&
+                           templateIdArgsFit(e->payloadType)));
     if ((namesPattern(e->rtype) && !(isOwnObjectForm(e) && rootIsPackedClass(e->rtype)) &&
          !rootIsMappableEnum(e->rtype)) ||
         namesUnreadMember(e->rtype) ||
@@ -1631,13 +1647,13 @@ bool hasDependentBase(ClassTemplateRecord *templ)
 // through the instance's own table, and a virtual base through the pointer
 // the object holds, which lies before the data members in every instance.
 // A dependent base is no base of the template: its members named through
-// `this->`, its name (`B<T>::x`) or a parameter's name (`B::f()`) and a
-// conversion of `this` to it are made in the instance, a body naming them
-// otherwise (`B<T>::f()`) fails where it is read and is left to its
-// tokens, and an unqualified name is not looked up in it. It moves the
-// other bases, though, to places the template cannot know, so a class with
-// a dependent base and another one is not reached. Its member bodies may
-// use `this`, its data members and member functions.
+// `this->`, its id (`B<T>::x`, `B<T>::f()`) or a parameter's name
+// (`B::f()`) and a conversion of `this` to it are made in the instance, a
+// body naming them otherwise (`this->B<T>::x`) fails where it is read and
+// is left to its tokens, and an unqualified name is not looked up in it.
+// It moves the other bases, though, to places the template cannot know, so
+// a class with a dependent base and another one is not reached. Its member
+// bodies may use `this`, its data members and member functions.
 bool membersReachable(ClassTemplateRecord *templ)
 {
     if (templ->sominfo || templ->objectModel)

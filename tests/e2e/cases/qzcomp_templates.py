@@ -534,11 +534,11 @@ CASES = [
              "  int f(T t) { return g(t) + In(2).k; }\n};\nint g(int x) { return x; }\n"
              "int k() { C<int *> c; return c.f(1); }\n", 4, None,
              "undefined identifier 'g'\n (instantiating: 'C<int *>')", args=("-iso_templates", "on")),
-    # A dependent base's members named through `this->`: the body is read
-    # there and each instance finds them in its own base; a function named
-    # through the base's id, a member named through `this->` and the id,
-    # and any body of a class with another base beside the dependent one
-    # (which the dependent one moves) leave the body to its tokens.
+    # A dependent base's members named through `this->` and its functions
+    # named through its id: the body is read there and each instance finds
+    # them in its own base; a member named through `this->` and the id, and
+    # any body of a class with another base beside the dependent one (which
+    # the dependent one moves) leave the body to its tokens.
     *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
                "struct P { int p; };\ntemplate <class T> struct B { int b; int h() { return b; } };\n"
                f"template <class T> struct C : {bases} {{\n"
@@ -546,7 +546,8 @@ CASES = [
                "int k() { C<int> c; return c.f(1); }\n", 5, None,
                "undefined identifier 'g'\n (instantiating: 'C<int>')", args=("-iso_templates", "on"))
       for what, bases, uses in (
-          ("a dependent base, naming the base's member through this", "B<T>", " + this->b + this->h()"),)],
+          ("a dependent base, naming the base's member through this", "B<T>", " + this->b + this->h()"),
+          ("a dependent base, calling the base's function through its name", "B<T>", " + B<T>::h()"))],
     *[accepted(f"a member body of a class template with {what} is read from its tokens",
                f"struct P {{ int p; }};\ntemplate <class T> struct B {{ int b; int h() {{ return b; }} }};\n"
                f"template <class T> struct C : {bases} {{\n"
@@ -554,7 +555,6 @@ CASES = [
                "int g(int x) { return x; }\nint k() { C<int> c; return c.f(1); }\n", args=("-iso_templates", "on"))
       for what, bases, uses in (
           ("a dependent base, naming the base's member through this and its id", "B<T>", " + this->B<T>::b"),
-          ("a dependent base, calling the base's function through its name", "B<T>", " + B<T>::h()"),
           ("a dependent base beside another base", "P, B<T>", " + p"),
           ("a dependent base after another base", "B<T>, P", ""))],
     reported("a specialisation that matches no template",

@@ -1,11 +1,12 @@
 // Member bodies of class templates that name the members of a dependent
 // base: through `this->` (data members, member functions, a virtual one
 // that a class deriving from the instance overrides, a static one, the
-// address of a member, a member the class itself hides), and in a class
-// whose base is its parameter (a class with and without a table pointer,
-// and one with a virtual base). Under the ISO template rules the bodies are
-// read where the class is defined and each instance finds the members in
-// its own base.
+// address of a member, a member the class itself hides), through the base's
+// class-template id (`Store<T>::f()`, the virtual one called directly), in
+// a class whose base is its parameter (a class with and without a table
+// pointer, and one with a virtual base). Under the ISO template rules the
+// bodies are read where the class is defined and each instance finds the
+// members in its own base.
 extern "C" int printf(const char *, ...);
 extern "C" void *malloc(unsigned int);
 extern "C" void free(void *);
@@ -47,17 +48,37 @@ template <class T> struct Reads : Store<T> {
     int viaSelf() { return self()->n * 10 + self()->f(); }
 };
 
+// `Store<T>::` names them; the virtual function so named is called directly.
+template <class T> struct Named : Store<T> {
+    int own;
+    Named() : own(6) {}
+    int calls() const { return Store<T>::f() + Store<T>::g(own) + Store<T>::x; }
+    int direct() const { return Store<T>::v() * 1000 + own; }
+    int statics() const { return Store<T>::s() * 2; }
+    int mixed()
+    {
+        int first = Store<T>::bump();
+        int second = this->bump();
+        return first * 100 + second * 10 + Store<T>::n;
+    }
+};
+
 // The class's own member of the name hides the base's.
 template <class T> struct Hides : Store<T> {
     int n;
     Hides() : n(50) {}
     int f() const { return 9; }
     int own() const { return this->n + this->f(); }
+    int base() const { return Store<T>::n + Store<T>::f(); }
 };
 
 struct ReadsOver : Reads<int> {
     int v() const { return 4; }
 };
+struct NamedOver : Named<short> {
+    int v() const { return 8; }
+};
+
 // A base that is the parameter itself: a plain class, one with virtual
 // functions, and one with a virtual base.
 struct Plain {
@@ -108,8 +129,16 @@ int main()
     ReadsOver ro;
     printf("over %d %d\n", ro.virt(), ro.calls());
 
+    Named<int> ni;
+    Named<char> nc;
+    NamedOver no;
+    printf("named %d %d %d\n", ni.calls(), ni.direct(), ni.statics());
+    printf("mixed %d\n", ni.mixed());
+    printf("mixed %d\n", nc.mixed());
+    printf("named %d %d %d\n", nc.calls(), no.direct(), no.calls());
+
     Hides<int> h;
-    printf("hides %d\n", h.own());
+    printf("hides %d %d\n", h.own(), h.base());
 
     Over<Plain> op;
     Over<Virt> ov;
