@@ -419,6 +419,25 @@ bool resultThroughStorage(const ENode *e)
            CMach_PassResultInHiddenArg(instanceMember(e->left->object)->type);
 }
 
+bool isBaseOfThis(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_BASE_OF_THIS; }
+
+// `this` converted to a base as the instance's class places it (`this`
+// itself already the instance's). The node keeps the type the template's
+// tree gave it (a member at the base's start reads through it retyped).
+void instanceBaseOfThis(ENode *e)
+{
+    if (!isBaseOfThis(e))
+        return;
+    ENode *self = e->left;
+    Type *to = e->payloadType;
+    if (!self || !self->rtype || self->rtype->kind != TK_POINTER || !to || to->kind != TK_CLASS ||
+        static_cast<PointerType *>(self->rtype)->target != instanceClass)
+        internal(__LINE__);
+    Type *typed = e->rtype;
+    *e = *CClass_ClassPointerCast(self, instanceClass, static_cast<ClassType *>(to), false, true, false);
+    e->rtype = typed;
+}
+
 // The plain reads of objects typed by a pointer to or an array of a
 // parameter type take the instance's type, and the arithmetic on such
 // pointers its element size.
@@ -442,8 +461,10 @@ void retype(ENode *e, TemplSubstContext *ctx)
         call->rtype = e->functype->result;
         *e = *CExpr_FinishCall(call);
     }
-    if (patternClass)
+    if (patternClass) {
         foldInstanceConstant(e);
+        instanceBaseOfThis(e);
+    }
     if (e->type == EOBJACCESS && e->payload) {
         // `f<T>(x)`: the instance's explicit arguments.
         auto *info = static_cast<CallInfo *>(e->payload);
@@ -965,7 +986,8 @@ bool namesPatternEntity(const ENode *e)
 bool thisFormsPlaced(const ENode *e)
 {
     auto patternThis = [](const ENode *o) { return o && isOwnObjectForm(o) && rootIsPackedClass(o->rtype); };
-    bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20);
+    bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20) ||
+                  isBaseOfThis(e);
     // The address of a base: bases come first and are no instance's own,
     // so each sits where the template puts it.
     if (e->type == EADD && e->right && e->right->type == EINTCONST && e->rtype && e->rtype->kind == TK_POINTER &&
@@ -1121,7 +1143,7 @@ bool substitutable(const ENode *e)
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
         case 19: case 7: case 12: case 13: case 20: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
-        case TEMPLDEP_LOCAL_STATIC: case TEMPLDEP_DESIGNATOR:
+        case TEMPLDEP_LOCAL_STATIC: case TEMPLDEP_DESIGNATOR: case TEMPLDEP_BASE_OF_THIS:
             break;
         default:
             return false;
@@ -1646,19 +1668,22 @@ bool hasDependentBase(ClassTemplateRecord *templ)
 // does. Data members are found by name in the instance, virtual functions
 // through the instance's own table, and a virtual base through the pointer
 // the object holds, which lies before the data members in every instance.
-// A dependent base is no base of the template: its members named through
-// `this->`, its id (`B<T>::x`, `B<T>::f()`) or a parameter's name
-// (`B::f()`) and a conversion of `this` to it are made in the instance, a
-// body naming them otherwise (`this->B<T>::x`) fails where it is read and
-// is left to its tokens, and an unqualified name is not looked up in it.
-// It moves the other bases, though, to places the template cannot know, so
-// a class with a dependent base and another one is not reached. Its member
-// bodies may use `this`, its data members and member functions.
+// A dependent base's members named through `this->`, its id (`B<T>::x`,
+// `B<T>::f()`) or a parameter's name (`B::f()`) and a conversion of `this`
+// to it are made in the instance; an unqualified name is not looked up in
+// it. Beside it the other bases move (`basesMove`): the steps from `this`
+// to them are made in the instance too. Its member bodies may use `this`,
+// its data members and member functions.
 bool membersReachable(ClassTemplateRecord *templ)
 {
-    if (templ->sominfo || templ->objectModel)
-        return false;
-    return !hasDependentBase(templ) || (!templ->bases && !templ->vbases);
+    return !templ->sominfo && !templ->objectModel;
+}
+
+// A class whose bases the instance places otherwise than the template: a
+// dependent base beside others.
+bool basesMove(ClassTemplateRecord *templ)
+{
+    return hasDependentBase(templ) && (templ->bases || templ->vbases);
 }
 
 // A static data member the instance's body reaches by name: any but one of
@@ -1818,6 +1843,26 @@ ENode *CTemplFunc_DependentBaseMember(ENode *object, ClassType *c, NameNode *nam
     d->left = object;
     d->payload = name;
     d->payloadWord = 0;
+    return d;
+}
+
+ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
+{
+    if (!CFunc_TemplateBody || !packedClass || !path || !path->next || path->tclass != packedClass ||
+        !basesMove(static_cast<ClassTemplateRecord *>(packedClass)))
+        return nullptr;
+    // Only `this` is known to point to a whole object of the instance's
+    // class (a pointer that may be null would need the instance's check).
+    if (reverse || !isThisForm(p) || !p->rtype || p->rtype->kind != TK_POINTER ||
+        static_cast<PointerType *>(p->rtype)->target != packedClass)
+        CTemplFunc_RefuseBody();
+    ClassPath *last = path;
+    while (last->next)
+        last = last->next;
+    ENode *d = CExpr_NewTemplDepNode(TEMPLDEP_BASE_OF_THIS);
+    d->left = p;
+    d->payloadType = last->tclass;
+    d->rtype = CDecl_NewPointerType(last->tclass);
     return d;
 }
 

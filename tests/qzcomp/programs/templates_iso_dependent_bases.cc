@@ -4,9 +4,11 @@
 // address of a member, a member the class itself hides), through the base's
 // class-template id (`Store<T>::f()`, the virtual one called directly), in
 // a class whose base is its parameter (a class with and without a table
-// pointer, and one with a virtual base). Under the ISO template rules the
-// bodies are read where the class is defined and each instance finds the
-// members in its own base.
+// pointer, and one with a virtual base), and beside a non-dependent base or
+// a virtual base, before and after it (a base without a table pointer
+// moving behind a dependent one that has one). Under the ISO template
+// rules the bodies are read where the class is defined and each instance
+// finds the members in its own base.
 extern "C" int printf(const char *, ...);
 extern "C" void *malloc(unsigned int);
 extern "C" void free(void *);
@@ -115,6 +117,137 @@ struct VirtOver : Over<Virt> {
     int f() const { return 1; }
 };
 
+// A dependent base beside another base, after and before it, and beside a
+// virtual base.
+int destroyed = 0;
+
+struct Tag {
+    int t;
+    Tag() : t(100) {}
+    int tag() const { return t + 1; }
+    virtual int tv() const { return 3; }
+};
+
+int readTag(const Tag &g) { return g.t * 2 + g.tv(); }
+
+template <class T> struct After : Tag, Store<T> {
+    int own;
+    After() : own(20) {}
+    int tv() const { return own + 2; }
+    int both() const { return tv() + Tag::tv() + readTag(*this); }
+    const Tag &asRef() const { return *this; }
+    int sum() const { return t + tag() + tv() + own + this->n + this->f() + int(this->x); }
+    int named() const { return Tag::tag() + Store<T>::f(); }
+    Tag *asTag() { return this; }
+    int tagAt()
+    {
+        Tag *p = this;
+        return p->t + own;
+    }
+    void set(int k)
+    {
+        t = k;
+        this->n = k + 1;
+    }
+};
+
+template <class T> struct Before : Store<T>, Tag {
+    int own, fromTag;
+    int both() const { return tv() + Tag::tv() + readTag(*this); }
+    const Tag &asRef() const { return *this; }
+    int refAt() const
+    {
+        const Tag &r = *this;
+        return r.t + r.tv();
+    }
+    int viaPointers()
+    {
+        int Tag::*pm = &Tag::t;
+        int (Tag::*pf)() const = &Tag::tv;
+        return this->*pm + (this->*pf)() * 1000;
+    }
+    Before() : own(30), fromTag(tag() + this->f()) {}
+    ~Before() { destroyed += own + tag(); }
+    virtual int mine() const { return own + 1; }
+    int callMine() const { return mine() * 10 + tv(); }
+    int sum() const { return t + tag() + tv() + own + this->n + this->f() + int(this->x); }
+    Tag *asTag() { return this; }
+    int tagAt()
+    {
+        Tag *p = this;
+        return p->t + own;
+    }
+    void set(int k)
+    {
+        t = k;
+        this->n = k + 2;
+    }
+};
+
+template <class T> struct Shared : virtual Tag, Store<T> {
+    int own;
+    Shared() : own(40) {}
+    int sum() const { return t + tag() + tv() + own + this->n + this->f(); }
+    Tag *asTag() { return this; }
+    void set(int k)
+    {
+        t = k;
+        this->n = k + 3;
+    }
+};
+
+// A base without a table pointer, which the instance places after the
+// dependent base that has one: its member at its start.
+struct Flat {
+    int p;
+    Flat() : p(90) {}
+};
+
+template <class T> struct Moves : Flat, Store<T> {
+    int own;
+    Moves() : own(80) {}
+    int sum() const { return p + own + this->n + int(this->x); }
+    Flat *asFlat() { return this; }
+    void set(int k)
+    {
+        p = k;
+        this->x = T(k + 1);
+    }
+};
+
+// Another object of the class, the object a member function gives, and a
+// base pointer converted back to the class: the instance converts them as
+// the template cannot.
+template <class T> struct Others : Store<T>, Tag {
+    int own;
+    Others() : own(60) {}
+    Others *self() { return this; }
+    int viaSelf() { return self()->t + self()->tag() + self()->own; }
+    int other(const Others &o) const { return o.t + o.tag() + o.own + o.n; }
+    int back(Tag *p) { return static_cast<Others *>(p)->own + this->n; }
+    Tag *asTagOf() { return this; }
+};
+
+// A base that is the parameter beside another base, built by the
+// constructor's initializers.
+template <class B> struct Mix : Tag, B {
+    int own;
+    Mix(int k) : Tag(), B(), own(k) {}
+    int sum() const { return t + tag() + tv() + own + this->n + this->g(own) + B::f(); }
+    Tag *asTag() { return this; }
+    B *asBase() { return this; }
+    int at() { return int(reinterpret_cast<char *>(asBase()) - reinterpret_cast<char *>(asTag())); }
+};
+
+struct BeforeOver : Before<int> {
+    int mine() const { return 77; }
+    int tv() const { return 6; }
+};
+
+struct SharedOver : Shared<int> {
+    int tv() const { return 5; }
+};
+
 int main()
 {
     Reads<int> ri;
@@ -149,5 +282,40 @@ int main()
     printf("param %d %d %d %d %d\n", op.fields(), ov.fields(), ov.calls(), ov.named(), ov.r);
     printf("param %d %d %d\n", vo.calls(), vo.named(), vo.fields());
 
+    After<int> a;
+    Before<int> b;
+    Shared<int> s;
+    SharedOver so;
+    printf("after %d %d %d %d\n", a.sum(), a.named(), a.asTag()->t, a.tagAt());
+    printf("both %d %d %d %d %d %d\n", a.both(), a.asRef().tv(), b.both(), b.asRef().t, b.refAt(), b.viaPointers());
+    a.set(7);
+    printf("after %d %d %d\n", a.sum(), a.asTag()->tag(), a.tagAt());
+    printf("before %d %d %d\n", b.sum(), b.asTag()->t, b.tagAt());
+    b.set(8);
+    printf("before %d %d %d %d %d\n", b.sum(), b.asTag()->tag(), b.n, b.fromTag, b.callMine());
+    {
+        BeforeOver bo;
+        Before<char> bc;
+        printf("before %d %d %d %d %d %d\n", bo.callMine(), bo.sum(), bc.callMine(), bo.both(), bo.refAt(),
+               bo.viaPointers());
+    }
+    printf("destroyed %d\n", destroyed);
+    Others<int> oi, oj;
+    oj.own = 61;
+    printf("others %d %d %d\n", oi.other(oj), oi.back(oj.asTagOf()), oj.viaSelf());
+    Moves<int> mi;
+    Moves<double> md;
+    printf("moves %d %d %d\n", mi.sum(), md.sum(), mi.asFlat()->p);
+    mi.set(3);
+    md.set(4);
+    printf("moves %d %d %d %d\n", mi.sum(), md.sum(), md.asFlat()->p,
+           int(reinterpret_cast<char *>(mi.asFlat()) - reinterpret_cast<char *>(&mi)));
+    Mix<Plain> mp(5);
+    Mix<Virt> mv(6);
+    printf("mix %d %d %d %d\n", mp.sum(), mv.sum(), mp.at(), mv.at());
+    printf("shared %d %d %d\n", s.sum(), s.asTag()->t, so.sum());
+    s.set(9);
+    so.set(10);
+    printf("shared %d %d %d %d\n", s.sum(), s.asTag()->tag(), so.sum(), so.asTag()->tv());
     return 0;
 }
