@@ -447,6 +447,8 @@ bool CClass_CheckBasePath(ClassType *derived, ClassType *base, int16_t *depth, b
 
 ENode *CClass_ApplyBasePath(ClassPath *path, ENode *p, bool reverse)
 {
+    if (ENode *kept = CTemplFunc_PatternBasePath(path, p, reverse))
+        return kept;
     for (; path && path->next; path = path->next) {
         BaseClassRecord *step = path->tclass->bases;
         while (step && step->base != path->next->tclass)

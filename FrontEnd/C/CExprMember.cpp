@@ -260,6 +260,8 @@ ENode *classMember(ENode *object, ClassType *c)
     if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() != CTOK_COLONCOLON && !qualifiedById) {
         NameNode *name = CurTokenName;
         next();
+        if (ENode *kept = CTemplFunc_DependentBaseMember(object, c, name))
+            return kept;
         if (!CScope_LookupClassMember(&lookup, c, name, true))
             return CExpr_NewIntZero();
         return deref(CExpr_MakeLookupResultExpr(&lookup, object, false));

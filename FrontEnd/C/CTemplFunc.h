@@ -58,6 +58,11 @@ constexpr uint8_t TEMPLDEP_BRACED_LIST = 26;
 // index or the first of a range in `left`, the last in `right`, a member's
 // name in `payload`.
 constexpr uint8_t TEMPLDEP_DESIGNATOR = 27;
+// The conversion of `this` to a base in a packed member body of a class
+// with a dependent base beside others, whose places only the instance
+// knows: `this` in `left`, the base in `payloadType`. Each instance makes
+// the conversion for its own class.
+constexpr uint8_t TEMPLDEP_BASE_OF_THIS = 28;
 
 // The member form of a member template's type (or of an instance's).
 FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool isStatic);
@@ -203,6 +208,17 @@ ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset);
 // that takes it is left to its tokens when the place can differ between
 // instances.
 void CTemplFunc_PatternBaseStep(ClassType *from, bool moved);
+// While a member body of a class template with a dependent base is read
+// packed: `this->name` (`object` the class's own object) of a name the
+// template itself does not have, as the access each instance makes in its
+// own class, whose bases have it; null for any other access.
+ENode *CTemplFunc_DependentBaseMember(ENode *object, ClassType *c, NameNode *name);
+// While a member body of a class template with a dependent base beside
+// another base is read packed: the step of `p` along `path` from the
+// template's class to a base, kept for the instance to make (the
+// template's offsets are no instance's); null for any other path. A body
+// converting anything but `this` that way is refused.
+ENode *CTemplFunc_PatternBasePath(struct ClassPath *path, ENode *p, bool reverse);
 // While a member body of a class template is read to be kept, an
 // enumerator of the class's enumeration with a value that depends on the
 // parameters: the class's own member of that name, looked up in each

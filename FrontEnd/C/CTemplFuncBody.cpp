@@ -421,6 +421,25 @@ bool resultThroughStorage(const ENode *e)
            CMach_PassResultInHiddenArg(instanceMember(e->left->object)->type);
 }
 
+bool isBaseOfThis(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_BASE_OF_THIS; }
+
+// `this` converted to a base as the instance's class places it (`this`
+// itself already the instance's). The node keeps the type the template's
+// tree gave it (a member at the base's start reads through it retyped).
+void instanceBaseOfThis(ENode *e)
+{
+    if (!isBaseOfThis(e))
+        return;
+    ENode *self = e->left;
+    Type *to = e->payloadType;
+    if (!self || !self->rtype || self->rtype->kind != TK_POINTER || !to || to->kind != TK_CLASS ||
+        static_cast<PointerType *>(self->rtype)->target != instanceClass)
+        internal(__LINE__);
+    Type *typed = e->rtype;
+    *e = *CClass_ClassPointerCast(self, instanceClass, static_cast<ClassType *>(to), false, true, false);
+    e->rtype = typed;
+}
+
 // The plain reads of objects typed by a pointer to or an array of a
 // parameter type take the instance's type, and the arithmetic on such
 // pointers its element size.
@@ -444,8 +463,10 @@ void retype(ENode *e, TemplSubstContext *ctx)
         call->rtype = e->functype->result;
         *e = *CExpr_FinishCall(call);
     }
-    if (patternClass)
+    if (patternClass) {
         foldInstanceConstant(e);
+        instanceBaseOfThis(e);
+    }
     if (e->type == EOBJACCESS && e->payload) {
         // `f<T>(x)`: the instance's explicit arguments.
         auto *info = static_cast<CallInfo *>(e->payload);
@@ -982,7 +1003,8 @@ bool namesPatternEntity(const ENode *e)
 bool thisFormsPlaced(const ENode *e)
 {
     auto patternThis = [](const ENode *o) { return o && isOwnObjectForm(o) && rootIsPackedClass(o->rtype); };
-    bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20);
+    bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20) ||
+                  isBaseOfThis(e);
     // The address of a base: bases come first and are no instance's own,
     // so each sits where the template puts it.
     if (e->type == EADD && e->right && e->right->type == EINTCONST && e->rtype && e->rtype->kind == TK_POINTER &&
@@ -1047,6 +1069,17 @@ bool ctorInitsSubstitutable(const ENode *inits)
     return true;
 }
 
+// The arguments of the class template's id that qualifies `B<T>::f`: the
+// instance substitutes them as they are, so none may be the template's own.
+bool templateIdArgsFit(Type *member)
+{
+    auto *id = static_cast<TemplDepType *>(static_cast<TemplDepType *>(member)->first);
+    for (const TemplArg *a = static_cast<const TemplArg *>(id->second); a; a = a->next)
+        if (!substitutable(a->expr) || namesPattern(a->type) || namesUnreadMember(a->type))
+            return false;
+    return true;
+}
+
 bool substitutable(const ENode *e)
 {
     if (!e)
@@ -1074,8 +1107,13 @@ bool substitutable(const ENode *e)
         break;
     }
     // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
-    // the instance's member makes of it.
-    bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
+    // the instance's member makes of it, and so, in a member body, is
+    // `B<T>::f(args)` (a dependent base's function) when the arguments of
+    // `B<T>` name nothing of the class.
+    bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 &&
+                         (CTemplTool_IsQualifiedNameType(e->payloadType) ||
+                          (packedClass && CTemplTool_IsTemplateIdMemberType(e->payloadType) &&
+                           templateIdArgsFit(e->payloadType)));
     if ((namesPattern(e->rtype) && !(isOwnObjectForm(e) && rootIsPackedClass(e->rtype)) &&
          !rootIsMappableEnum(e->rtype) && !givesDeclaredClass(e) &&
          !(e->type == EINDIRECT && e->left && givesDeclaredClass(e->left))) ||
@@ -1123,7 +1161,7 @@ bool substitutable(const ENode *e)
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
         case 19: case 7: case 12: case 13: case 20: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
-        case TEMPLDEP_LOCAL_STATIC: case TEMPLDEP_DESIGNATOR:
+        case TEMPLDEP_LOCAL_STATIC: case TEMPLDEP_DESIGNATOR: case TEMPLDEP_BASE_OF_THIS:
             break;
         default:
             return false;
@@ -1596,28 +1634,38 @@ bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
     return false;
 }
 
+// A class template with a dependent base (a base that names the
+// parameters), which is no base of the template.
+bool hasDependentBase(ClassTemplateRecord *templ)
+{
+    for (ClassTemplateAction *a = templ->actions; a; a = a->next)
+        if (a->kind == 3)
+            return true;
+    return false;
+}
+
 // A class template whose members an instance reaches as the template
 // does. Data members are found by name in the instance, virtual functions
 // through the instance's own table, and a virtual base through the pointer
 // the object holds before the data members (where that pointer, or a base,
 // can lie elsewhere in an instance, CTemplFunc_PatternBaseStep leaves the
 // body to its tokens).
-// A dependent base is no base of the template: its members named through
-// its name (`B<T>::x`, `B::f()` of a parameter) and a conversion of `this`
-// to it are made in the instance, a body naming them otherwise (`this->x`)
-// fails where it is read and is left to its tokens, and an unqualified name
-// is not looked up in it. It moves the other bases, though, to places the
-// template cannot know, so a class with a dependent base and another one is
-// not reached. Its member bodies may use `this`, its data members and
-// member functions.
+// A dependent base's members named through `this->`, its id (`B<T>::x`,
+// `B<T>::f()`) or a parameter's name (`B::f()`) and a conversion of `this`
+// to it are made in the instance; an unqualified name is not looked up in
+// it. Beside it the other bases move (`basesMove`): the steps from `this`
+// to them are made in the instance too. Its member bodies may use `this`,
+// its data members and member functions.
 bool membersReachable(ClassTemplateRecord *templ)
 {
-    if (templ->sominfo || templ->objectModel)
-        return false;
-    bool dependentBase = false;
-    for (ClassTemplateAction *a = templ->actions; a; a = a->next)
-        dependentBase |= a->kind == 3;
-    return !dependentBase || (!templ->bases && !templ->vbases);
+    return !templ->sominfo && !templ->objectModel;
+}
+
+// A class whose bases the instance places otherwise than the template: a
+// dependent base beside others.
+bool basesMove(ClassTemplateRecord *templ)
+{
+    return hasDependentBase(templ) && (templ->bases || templ->vbases);
 }
 
 // A static data member the instance's body reaches by name: any but one of
@@ -1781,6 +1829,42 @@ ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
     d->left = lv;
     d->payload = found->name;
     d->payloadWord = 0;
+    return d;
+}
+
+ENode *CTemplFunc_DependentBaseMember(ENode *object, ClassType *c, NameNode *name)
+{
+    if (!CFunc_TemplateBody || !packedClass || c != packedClass || !name ||
+        !hasDependentBase(static_cast<ClassTemplateRecord *>(packedClass)) || !isOwnObjectForm(object))
+        return nullptr;
+    // A member of the template itself hides the bases' of that name.
+    LookupResult found{};
+    if (CScope_LookupClassMember(&found, c, name, false))
+        return nullptr;
+    ENode *d = CExpr_NewTemplDepNode(20);
+    d->left = object;
+    d->payload = name;
+    d->payloadWord = 0;
+    return d;
+}
+
+ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
+{
+    if (!CFunc_TemplateBody || !packedClass || !path || !path->next || path->tclass != packedClass ||
+        !basesMove(static_cast<ClassTemplateRecord *>(packedClass)))
+        return nullptr;
+    // Only `this` is known to point to a whole object of the instance's
+    // class (a pointer that may be null would need the instance's check).
+    if (reverse || !isThisForm(p) || !p->rtype || p->rtype->kind != TK_POINTER ||
+        static_cast<PointerType *>(p->rtype)->target != packedClass)
+        CTemplFunc_RefuseBody();
+    ClassPath *last = path;
+    while (last->next)
+        last = last->next;
+    ENode *d = CExpr_NewTemplDepNode(TEMPLDEP_BASE_OF_THIS);
+    d->left = p;
+    d->payloadType = last->tclass;
+    d->rtype = CDecl_NewPointerType(last->tclass);
     return d;
 }
 

@@ -245,6 +245,14 @@ bool CTemplTool_IsQualifiedNameType(Type *type)
     return qualifier && qualifier->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(qualifier)->dtype == 0;
 }
 
+bool CTemplTool_IsTemplateIdMemberType(Type *type)
+{
+    if (!type || type->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(type)->dtype != 1)
+        return false;
+    auto *qualifier = static_cast<Type *>(static_cast<TemplDepType *>(type)->first);
+    return qualifier && qualifier->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(qualifier)->dtype == 2;
+}
+
 TemplDepType *CTemplTool_DependentClassTemplId(ClassType *classTemplate, TemplArg *args)
 {
     TemplDepType *t = CDecl_NewTemplDepType(2);
@@ -1036,12 +1044,12 @@ ENode *qualifiedMemberExpr(LookupResult *found)
     return CExpr_MakeLookupResultExpr(found, nullptr, false);
 }
 
-// `T::f(args)` was read as a conversion to the type T::f: where the
-// instance's T::f is no type but a function or an object, it is called.
-// Null when the form is not that or the member is a type.
+// `T::f(args)` (or `B<T>::f(args)`) was read as a conversion to the type
+// T::f: where the instance's T::f is no type but a function or an object,
+// it is called. Null when the form is not that or the member is a type.
 ENode *substQualifiedCall(ENode *e, TemplSubstContext *ctx)
 {
-    if (!CTemplTool_IsQualifiedNameType(e->payloadType))
+    if (!CTemplTool_IsQualifiedNameType(e->payloadType) && !CTemplTool_IsTemplateIdMemberType(e->payloadType))
         return nullptr;
     auto *d = static_cast<TemplDepType *>(e->payloadType);
     Type *qualifier = CTemplTool_SubstType(static_cast<Type *>(d->first), nullptr, ctx);

@@ -167,6 +167,9 @@ ENode *CTemplTool_MakeDependentOp(ENode *left, uint8_t kind, ENode *right);
 TemplDepType *CTemplTool_DependentMember(Type *qualifier, NameNode *name);
 // `P::name` of a parameter P: a member whose kind only an instance tells.
 bool CTemplTool_IsQualifiedNameType(Type *type);
+// `B<T>::name` of a class template's id with dependent arguments: a member
+// of the instance they make, whose kind only an instance tells.
+bool CTemplTool_IsTemplateIdMemberType(Type *type);
 // A dependent type of kind 2: the class template named with dependent
 // arguments.
 TemplDepType *CTemplTool_DependentClassTemplId(ClassType *classTemplate, TemplArg *args);

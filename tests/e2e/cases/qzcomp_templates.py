@@ -538,9 +538,9 @@ CASES = [
           ("virtual destructor", "virtual ~C() { g(t); f(); }", "()"),
           ("constructor", "C(T x) : t(x) { g(x); f(); }", "(2)"))],
     # A dependent base: a body using the class's own members is read there,
-    # one naming the base's members is not, nor any body of a class with
-    # another base beside it (which the dependent one moves); a partial
-    # specialisation's body naming its own nested class is read there too.
+    # and so are one converting `this` to the base and one naming its data
+    # member through its name; a partial specialisation's body naming its
+    # own nested class is read there too.
     *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
                "template <class T> struct B {\n  int b;\n  virtual int id() const { return b; }\n};\n"
                f"template <class T> struct C : B<T> {{\n  int n;\n  {member}\n  virtual int id() const {{ return n; }}\n}};\n"
@@ -562,16 +562,35 @@ CASES = [
              "  int f(T t) { return g(t) + In(2).k; }\n};\nint g(int x) { return x; }\n"
              "int k() { C<int *> c; return c.f(1); }\n", 4, None,
              "undefined identifier 'g'\n (instantiating: 'C<int *>')", args=("-iso_templates", "on")),
+    # A dependent base beside other bases: the body is read there, and each
+    # instance names the dependent base's members (through `this->` and
+    # through the base's id) and converts `this` to the other bases for its
+    # own layout; what a member function gives converted to such a base,
+    # and a member named through `this->` and the base's id, leave the body
+    # to its tokens.
+    *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
+               "struct P { int p; };\ntemplate <class T> struct B { int b; int h() { return b; } };\n"
+               f"template <class T> struct C : {bases} {{\n"
+               f"  int n;\n  virtual int f(T t) {{ return g(t) + n{uses}; }}\n}};\nint g(int x) {{ return x; }}\n"
+               "int k() { C<int> c; return c.f(1); }\n", 5, None,
+               "undefined identifier 'g'\n (instantiating: 'C<int>')", args=("-iso_templates", "on"))
+      for what, bases, uses in (
+          ("a dependent base, naming the base's member through this", "B<T>", " + this->b + this->h()"),
+          ("a dependent base, calling the base's function through its name", "B<T>", " + B<T>::h()"),
+          ("a dependent base beside another base", "P, B<T>", " + p + this->b"),
+          ("a dependent base after another base", "B<T>, P", " + p + B<T>::h()"),
+          ("a dependent base beside a virtual base", "virtual P, B<T>", " + p + this->h()"))],
     *[accepted(f"a member body of a class template with {what} is read from its tokens",
                f"struct P {{ int p; }};\ntemplate <class T> struct B {{ int b; int h() {{ return b; }} }};\n"
                f"template <class T> struct C : {bases} {{\n"
-               f"  int n;\n  virtual int f(T t) {{ return g(t) + n{uses}; }}\n}};\nint g(int x) {{ return x; }}\n"
-               "int k() { C<int> c; return c.f(1); }\n", args=("-iso_templates", "on"))
+               f"  int n;\n  virtual int f(T t) {{ return g(t) + n{uses}; }}\n  C *self() {{ return this; }}\n}};\n"
+               "int g(int x) { return x; }\nint k() { C<int> c; return c.f(1); }\n", args=("-iso_templates", "on"))
       for what, bases, uses in (
-          ("a dependent base, naming the base's member", "B<T>", " + this->b"),
-          ("a dependent base, calling the base's function through its name", "B<T>", " + B<T>::h()"),
-          ("a dependent base beside another base", "P, B<T>", " + p"),
-          ("a dependent base after another base", "B<T>, P", ""))],
+          ("a dependent base, naming the base's member through this and its id", "B<T>", " + this->B<T>::b"),
+          ("a dependent base beside another base, reaching that base through a member's result", "P, B<T>",
+           " + self()->p"),
+          ("a dependent base after another base, reaching that base through a member's result", "B<T>, P",
+           " + self()->p"))],
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
