@@ -683,6 +683,8 @@ ENode *CExpr_MakeLogNotExpr(ENode *e)
     e = CExpr_DecayAndFoldConstObject(e);
     if (ENode *call = nullptr, *none = nullptr; CExpr_TryOverloadedOperator('!', e, none, call))
         return call;
+    if (e->type == EOBJACCESS)
+        e = CMemPtr_ResolveObjAccess(e, nullptr, 0, true, false);
     switch (e->rtype->kind) {
     case TK_INT: case TK_FLOAT: case TK_POINTER: case TK_ARRAY: break;
     case TK_ENUM: e = CExpr_EnumToUnderlying(e); break;
@@ -1163,6 +1165,8 @@ ENode *notNot(ENode *e)
 
 bool logicalOperand(ENode *&e, ENode *l, ENode *r, const char *spelling)
 {
+    if (e->type == EOBJACCESS)
+        e = CMemPtr_ResolveObjAccess(e, nullptr, 0, true, false);
     switch (e->rtype->kind) {
     case TK_INT: case TK_FLOAT: case TK_POINTER: case TK_ARRAY: return true;
     case TK_ENUM:

@@ -886,6 +886,9 @@ void CExpr_ArithmeticConversion(ENode **left, int16_t op, ENode **right)
 
 ENode *CExpr_ConditionOperand(ENode *e)
 {
+    // `&C::m` as a condition is the member pointer it names, never null.
+    if (e->type == EOBJACCESS)
+        e = CMemPtr_ResolveObjAccess(e, nullptr, 0, true, false);
     switch (e->rtype->kind) {
     case TK_INT:
     case TK_FLOAT:

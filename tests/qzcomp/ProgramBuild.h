@@ -62,7 +62,7 @@ inline std::string BuildStem(const std::string &base, const std::string &flags) 
 inline std::string Runtime(const std::string &dir,
                            std::initializer_list<const char *> files = {"start.c", "stack_alloc.s", "longlong.c",
                                                                         "clear.c", "newarray.c", "newarray_entry.s", "x87.s", "ptmf.s",
-                                                                        "vla.c", "rtti.c", "eh.c", "eh_entry.s",
+                                                                        "ptmf_compare.c", "vla.c", "rtti.c", "eh.c", "eh_entry.s",
                                                                         "seh_entry.s"}) {
     std::string objects;
     for (const char *file : files) {
