@@ -697,18 +697,22 @@ void encodeVirtualCallThunk(Object *function, int32_t slot)
 
 // A class with virtual bases, whose data member pointers carry the index of
 // a virtual base's table entry beside the offset.
-bool hasVirtualBases(ClassType *c)
+// A data member pointer of the type `memberPointer` as an argument: its
+// offset, null -1; of a class with virtual bases `$F<offset><index>`, a
+// member of the class's own part with index 0 and null {0, -1}.
+void encodeDataMemberPointer(Type *memberPointer, bool null, int32_t offset)
 {
-    return c && c->kind == TK_CLASS && c->vbases;
-}
-
-// Such a data member pointer as an argument, `$F<offset><index>`: a member
-// of the class's own part has index 0; null is {0, -1}.
-void encodeVirtualDataMemberPointer(bool null, int32_t offset)
-{
-    gName.text += "$F";
-    CMangler_EncodeNumber(null ? 0 : offset);
-    CMangler_EncodeNumber(null ? -1 : 0);
+    ClassType *c = memberPointer && memberPointer->kind == TK_MEMBERPOINTER
+                       ? static_cast<MemberPointerType *>(memberPointer)->ty2
+                       : nullptr;
+    if (c && c->kind == TK_CLASS && c->vbases) {
+        gName.text += "$F";
+        CMangler_EncodeNumber(null ? 0 : offset);
+        CMangler_EncodeNumber(null ? -1 : 0);
+        return;
+    }
+    gName.text += "$0";
+    CMangler_EncodeNumber(null ? -1 : offset);
 }
 
 }  // namespace
@@ -731,12 +735,7 @@ void CMangler_EncodeTemplateArgs(TemplArg *args)
                 if (e->rtype && e->rtype->kind == TK_MEMBERPOINTER &&
                     static_cast<MemberPointerType *>(e->rtype)->ty1->kind != TK_FUNC) {
                     int64_t value = CInt64_GetLongLong(e->intval);
-                    if (hasVirtualBases(static_cast<MemberPointerType *>(e->rtype)->ty2))
-                        encodeVirtualDataMemberPointer(value == 0, int32_t(value - 1));
-                    else {
-                        t += "$0";
-                        CMangler_EncodeNumber(value - 1);
-                    }
+                    encodeDataMemberPointer(e->rtype, value == 0, int32_t(value - 1));
                 } else {
                     t += "$0";
                     CMangler_EncodeNumber(CInt64_GetLongLong(e->intval));
@@ -754,13 +753,7 @@ void CMangler_EncodeTemplateArgs(TemplArg *args)
                     auto *member = static_cast<MemberVarEntry *>(entry);
                     if (!member->member)
                         internal(__LINE__);
-                    Type *mp = CTemplTool_MemberArgType(e);
-                    if (mp && mp->kind == TK_MEMBERPOINTER && hasVirtualBases(static_cast<MemberPointerType *>(mp)->ty2)) {
-                        encodeVirtualDataMemberPointer(false, member->member->offset);
-                    } else {
-                        t += "$0";
-                        CMangler_EncodeNumber(member->member->offset);
-                    }
+                    encodeDataMemberPointer(CTemplTool_MemberArgType(e), false, int32_t(member->member->offset));
                 } else if (entry && CScope_EntryKind(entry) == ENTRY_OBJECT) {
                     t += "$1";
                     auto *function = static_cast<Object *>(entry);

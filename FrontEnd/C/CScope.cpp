@@ -257,15 +257,6 @@ bool isPatternClass(ClassType *c)
     return c && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST);
 }
 
-// An instance of a class template, or a class inside one.
-bool insideInstance(ClassType *c)
-{
-    for (ScopeRecord *s = c ? c->members : nullptr; s; s = s->parent)
-        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
-            return true;
-    return false;
-}
-
 // A class template's own pattern, or a class inside one: its dependent
 // bases are not known, so access is checked in the instances.
 bool insidePattern(ClassType *c)
@@ -2709,7 +2700,7 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
         if (CurTokenCode == CTOK_TYPENAME) {
             // An instance reads its template's declarations again, `typename`
             // and all.
-            if (!isTemplate && !insideInstance(tclass))
+            if (!isTemplate && !CTemplTool_InsideInstance(tclass))
                 CError_Error(101);
             typenameSeen = true;
             nextToken();

@@ -709,14 +709,6 @@ void readPending(PendingWork &w)
     CTemplTool_PopChain(w.chain);
 }
 
-bool insideInstance(ClassType *c)
-{
-    for (ScopeRecord *s = c ? c->members : nullptr; s; s = s->parent)
-        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
-            return true;
-    return false;
-}
-
 // A default argument of a member of an instance that the instance's
 // arguments do not let be read: read where a call uses it, its errors then
 // reported, and never when no call does.
@@ -1048,7 +1040,7 @@ bool CTemplClass_IsPatternMemberPointer(Type *type)
 
 bool CTemplClass_InstanceDefaultArgument(FunctionParam *param)
 {
-    if (!insideInstance(CScope_CurrentClass) || !CTemplTool_InstantiationTop)
+    if (!CTemplTool_InsideInstance(CScope_CurrentClass) || !CTemplTool_InstantiationTop)
         return functionInstanceDefault(param);
     int32_t start = 0;
     CPrep_GetTokenPosition(&start);
@@ -1135,7 +1127,7 @@ std::unordered_map<PositionKey, DefaultExtent, PositionHash> constantExtents;
 
 ENode *CTemplClass_InstanceConstant()
 {
-    if (!insideInstance(CScope_CurrentClass) || !CTemplTool_InstantiationTop)
+    if (!CTemplTool_InsideInstance(CScope_CurrentClass) || !CTemplTool_InstantiationTop)
         return nullptr;
     auto known = constantExtents.find(currentTokenKey());
     if (known == constantExtents.end() || !substitutable(known->second.templ))
@@ -1179,7 +1171,7 @@ ENode *CTemplClass_DependentValue(Object *member)
 
 void CTemplClass_NoteConstant(int32_t start, ENode *value)
 {
-    if (!CTemplTool_InTemplateContext() || insideInstance(CScope_CurrentClass))
+    if (!CTemplTool_InTemplateContext() || CTemplTool_InsideInstance(CScope_CurrentClass))
         return;
     int32_t end = 0;
     PositionKey key = keyOfReadingAt(start, &end);
@@ -1295,9 +1287,9 @@ void CTemplClass_KeepDeclaration(TemplMemberDef *def)
 bool CTemplClass_QueueMemberBody(Object *function, ClassType *context, const TokenList *tokens)
 {
     ClassType *owner = function->nspace ? function->nspace->ownerClass : nullptr;
-    if (!insideInstance(owner))
+    if (!CTemplTool_InsideInstance(owner))
         owner = context;
-    if (!insideInstance(owner))
+    if (!CTemplTool_InsideInstance(owner))
         return false;
     for (ScopeRecord *s = owner->members; s; s = s->parent)
         if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST) &&

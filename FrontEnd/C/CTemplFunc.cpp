@@ -295,13 +295,16 @@ Type *withoutOwnCv(Type *t)
     return copy;
 }
 
-// A copy of the pointer `t` that has the qualifiers `cv` on itself too.
-Type *withOwnCv(Type *t, uint32_t cv)
+// `const T &` (or `T const`) against a pointer: the const is the pointer's
+// own, whose record holds its own qualifiers, as a call binds it.
+bool matchesWithOwnCv(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::vector<TemplArg *> &bound)
 {
+    if (p->kind != TK_TEMPLDEP || !isPtr(a) || isReference(a) || !(pq & ~ptrQual(a) & kCv))
+        return false;
     auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
-    *copy = *static_cast<PointerType *>(t);
-    copy->qual |= cv & kCv;
-    return copy;
+    *copy = *static_cast<PointerType *>(a);
+    copy->qual |= pq & kCv;
+    return CTemplClass_MatchType(p, pq, copy, aq, level, bound);
 }
 
 // One parameter against one argument type for a call (or, with
@@ -340,10 +343,7 @@ bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::v
     // takes a `char*`, `const T&` a plain lvalue.
     if (!ordering && (pq & ~aq) && CTemplClass_MatchType(p, pq, a, aq | pq, level, bound))
         return true;
-    // `const T &` of a pointer: the const goes on the pointer itself, whose
-    // record holds its own qualifiers.
-    if (!ordering && p->kind == TK_TEMPLDEP && isPtr(a) && !isReference(a) && (pq & ~ptrQual(a) & kCv) &&
-        CTemplClass_MatchType(p, pq, withOwnCv(a, pq), aq, level, bound))
+    if (!ordering && matchesWithOwnCv(p, pq, a, aq, level, bound))
         return true;
     if (ordering && (aq & ~pq) && CTemplClass_MatchType(p, pq | aq, a, aq, level, bound))
         return true;
@@ -991,11 +991,8 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
         if (vt && vt->kind == TK_FUNC)
             uq = 0;
         if (CTemplTool_IsDependentType(vt)) {
-            // `R const &` against `U *`: the const is the pointer's own, as
-            // a call binds it.
             if (!CTemplClass_MatchType(vt, vq, ut, uq, paramLevel(rb), bound) &&
-                !(vt->kind == TK_TEMPLDEP && isPtr(ut) && !isReference(ut) && (vq & ~ptrQual(ut) & kCv) &&
-                  CTemplClass_MatchType(vt, vq, withOwnCv(ut, vq), uq, paramLevel(rb), bound)))
+                !matchesWithOwnCv(vt, vq, ut, uq, paramLevel(rb), bound))
                 return false;
         } else if (!CParser_TypesMatch(ut, vt) || uq != vq) {
             return false;

@@ -841,6 +841,17 @@ bool namesDependentMember(Type *t)
     return t && t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype != 0;
 }
 
+// The arguments of its primary template a partial specialisation matches,
+// written with its own parameters; null for any other class template.
+TemplArg *partialSpecArgs(ClassTemplateRecord *spec)
+{
+    if (spec->primary)
+        for (PartialSpecEntry *p = spec->primary->partialSpecs; p; p = p->next)
+            if (p->templ == spec)
+                return p->args;
+    return nullptr;
+}
+
 // `C<T...>::Name` of the class whose member body is read packed, named
 // with its own parameters: the instance's own member.
 bool namesOwnMember(Type *t)
@@ -856,12 +867,8 @@ bool namesOwnMember(Type *t)
     // A partial specialisation's name: its primary with the arguments it
     // matches.
     ClassTemplateRecord *primary = static_cast<ClassTemplateRecord *>(packedClass)->primary;
-    if (!primary || id->first != primary)
-        return false;
-    for (PartialSpecEntry *p = primary->partialSpecs; p; p = p->next)
-        if (p->templ == packedClass)
-            return id->second == p->args;
-    return false;
+    return primary && id->first == primary &&
+           id->second == partialSpecArgs(static_cast<ClassTemplateRecord *>(packedClass));
 }
 
 // Inside the body a member type named through a parameter (`typename
@@ -1880,10 +1887,10 @@ Type *ownTemplateId()
     // arguments it matches, written with its own parameters: each instance
     // takes its own arguments for them.
     if (ClassTemplateRecord *primary = templ->primary) {
-        for (PartialSpecEntry *p = primary->partialSpecs; p; p = p->next)
-            if (p->templ == templ)
-                return CTemplTool_DependentClassTemplId(primary, p->args);
-        internal(__LINE__);
+        TemplArg *args = partialSpecArgs(templ);
+        if (!args)
+            internal(__LINE__);
+        return CTemplTool_DependentClassTemplId(primary, args);
     }
     TemplArg *args = nullptr, **tail = &args;
     for (TemplateParam *p = templ->templ.params; p; p = p->next) {

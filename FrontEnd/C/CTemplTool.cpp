@@ -425,6 +425,14 @@ ClassType *CTemplTool_DependentNamesPartialSpec(TemplDepType *dependent, ClassTy
     return nullptr;
 }
 
+bool CTemplTool_InsideInstance(ClassType *c)
+{
+    for (ScopeRecord *s = c ? c->members : nullptr; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
+            return true;
+    return false;
+}
+
 bool CTemplTool_IsClassTemplateName(Type *type)
 {
     if (!type || type->kind != TK_CLASS)

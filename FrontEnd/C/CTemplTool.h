@@ -90,6 +90,8 @@ NameNode *CTemplTool_WrittenClassName(ClassType *tclass);
 // The type names a class template before `<`: a class template, or an
 // instance named from its own body (by the name its template injects).
 bool CTemplTool_IsClassTemplateName(Type *type);
+// An instance of a class template, or a class inside one.
+bool CTemplTool_InsideInstance(ClassType *c);
 // The class a class template's bare name stands for where it is read:
 // the template itself inside its own definition, an instance inside the
 // instance (friends declared there included); null elsewhere.
