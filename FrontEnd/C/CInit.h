@@ -78,6 +78,7 @@ struct InitImage {
     int32_t capacity;
     int32_t extraSize;  // bytes past the declared type (flexible array member)
     DynamicInit *dynamics;  // in initializer order
+    DynamicInit *lastDynamic;  // the list's tail, so a part is added in constant time
     InitReloc *relocs;      // newest first
     uint8_t dynamicAllowed;
     uint8_t abandoned;  // the image could not be made; the initializer is passed over

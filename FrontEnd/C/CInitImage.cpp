@@ -496,6 +496,7 @@ void completeClassParts(InitImage *image, Type *type)
         tail = &d->next;
     }
     *tail = nullptr;
+    image->lastDynamic = parts.back();
 }
 
 }  // namespace
@@ -543,10 +544,11 @@ void CInit_AddDynamic(InitImage *image, Type *type, ENode *value)
     }
     auto *part = static_cast<DynamicInit *>(Mem_FunctionAlloc(sizeof(DynamicInit)));
     *part = DynamicInit{nullptr, type, value, uint32_t(image->position)};
-    DynamicInit **tail = &image->dynamics;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = part;
+    if (image->lastDynamic)
+        image->lastDynamic->next = part;
+    else
+        image->dynamics = part;
+    image->lastDynamic = part;
 }
 
 void CInit_InitElement(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual)

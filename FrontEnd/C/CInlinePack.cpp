@@ -232,6 +232,7 @@ ENode *copy(CopyState &st, ENode *e)
             auto *image = static_cast<InitImage *>(alloc(st.mode, sizeof(InitImage)));
             *image = *from;
             image->dynamics = nullptr;
+            image->lastDynamic = nullptr;
             if (from->data && from->position > 0) {
                 image->data = static_cast<uint8_t *>(alloc(st.mode, uint32_t(from->position)));
                 std::memcpy(image->data, from->data, size_t(from->position));
