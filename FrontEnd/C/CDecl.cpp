@@ -253,10 +253,31 @@ void refuseInTemplateBody(ClassType *tclass)
 
 }  // namespace
 
+namespace {
+
+// An array declared while its class was incomplete (`static P unit[2];`,
+// `extern Q table[3];`) has its count but no size; once the class is
+// complete the array is too.
+void sizeArrayOfLaterClass(Type *type)
+{
+    if (type->kind != TK_ARRAY || type->size)
+        return;
+    auto *a = static_cast<ArrayType *>(type);
+    if (a->variable || !a->count)
+        return;
+    sizeArrayOfLaterClass(a->element);
+    uint64_t size = uint64_t(a->element->size) * a->count;
+    if (size <= 0x7fffffff)
+        a->size = uint32_t(size);
+}
+
+}  // namespace
+
 void CDecl_CompleteType(Type *type)
 {
     if (isReference(type))
         type = static_cast<PointerType *>(type)->target;
+    Type *whole = type;
     while (type->kind == TK_ARRAY)
         type = static_cast<ArrayType *>(type)->element;
     if (type->kind == TK_CLASS) {
@@ -266,6 +287,7 @@ void CDecl_CompleteType(Type *type)
             CTemplClass_Instantiate(tclass);
         }
     }
+    sizeArrayOfLaterClass(whole);
 }
 
 bool CDecl_CheckCompleteType(Type *type)
@@ -294,6 +316,7 @@ bool CDecl_CheckCompleteType(Type *type)
     case TK_ARRAY:
         if (static_cast<ArrayType *>(type)->variable)
             return true;
+        CDecl_CompleteType(type);
         [[fallthrough]];
     default:
         if (type->size)

@@ -1128,6 +1128,9 @@ struct BodyReader {
             CError_Error(78);
             member.spec.storageclass = SCLASS_NONE;
         }
+        // A static member is only declared here: `static P unit[2];` may
+        // name the class being defined.
+        member.spec.incompleteElement = member.spec.storageclass == SCLASS_STATIC;
         if (CurTokenCode == ';') {
             Type *t = member.spec.type;
             // In C++ a class named after its key is a nested class declared

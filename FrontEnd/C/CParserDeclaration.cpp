@@ -265,6 +265,8 @@ void CParser_ParseDeclaration(DeclaratorInfo *info)
         }
         [[fallthrough]];
     default:
+        // `extern Q table[2];` may name a class that is defined later.
+        info->incompleteElement = info->atNamespaceScope;
         CParser_GetDeclSpecs(info, true);
         if (info->storageclass == SCLASS_AUTO) {
             CError_Error(78);

@@ -45,6 +45,26 @@ CASES = [
           ("local after an extern declaration", "extern int x;", "int x;", False, "object 'x' redefined"),
           ("extern declaration after a local", "int x;", "extern int x;", False, "object 'x' redefined"),
           ("extern declaration after a static", "static int x;", "extern int x;", False, "object 'x' redefined")))],
+    # An array of a class not complete yet may be declared where it is only
+    # declared (a static member, `extern`), and takes its size once the
+    # class is complete; defined while the class is incomplete it is an
+    # error, as a non-static member is.
+    *[diagnosed("an array of an incomplete class: " + what, source, report and "t.cpp:" + report + "\n",
+                file="t.cpp", status=1 if report else 0)
+      for what, source, report in (
+          ("a static member of its own class", "struct P { int x; static P u[2]; };\n"
+           "int n = sizeof P::u + sizeof P::u[0];\n", ""),
+          ("an extern array of a class defined later", "struct Q; extern Q t[3];\nstruct Q { int x; };\n"
+           "int n = sizeof t; Q *p = t + 1;\n", ""),
+          ("an extern array in a namespace", "namespace N { struct E; extern E e[2][2]; struct E { short a; }; }\n"
+           "int n = sizeof N::e;\n", ""),
+          ("a class template's static member of its own class",
+           "template <class T> struct R { T v; static R s[3]; };\nint n = sizeof R<char>::s;\n", ""),
+          ("a non-static member of its own class", "struct P { int x;\nP a[2]; };\n",
+           "2: illegal use of incomplete struct/union/class 'P'"),
+          ("a definition before the class", "struct Q;\nQ t[2];\n", "2: data type is incomplete"),
+          ("its size before the class", "struct Q; extern Q t[2];\nint n = sizeof t;\n",
+           "2: data type is incomplete"))],
     diagnosed("an object redeclared with another type", "int x;\ndouble x;\n",
               "t.c:2: identifier 'x' redeclared\nt.c:2: was declared as: 'int'\n"
               "t.c:2: now declared as: 'double'\n"),
