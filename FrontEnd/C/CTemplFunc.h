@@ -43,6 +43,11 @@ struct FuncTemplateRecord {
     InlineBody *packed;             // the body read at the definition, or null
     uint8_t isStatic;               // a static member
     ScopeRecord *readingScope;      // a friend defined in a class: that class's scope, which instances read in
+    // A member template of a class-template instance defined outside its
+    // class under other names for the class's parameters: the scope that
+    // binds those names, in which its instances read the declaration and
+    // the body. Null when the instance's member scope binds them.
+    ScopeRecord *definitionScope;
 };
 
 // The dependent node of a local defined in a packed template body: the
