@@ -912,10 +912,13 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
                     // The instance's class is read again after the
                     // declaration that used it: the instances its member
                     // template has by now get their bodies.
-                    if (declarationReplayed)
+                    if (declarationReplayed) {
                         for (FuncTemplInstance *i = r->instances; i; i = i->next)
                             if (i->object)
                                 CTemplFunc_UseInstance(i->object);
+                    } else {
+                        CTemplFunc_UseReferencedInstances(r);
+                    }
                     return;
                 }
             }
@@ -980,6 +983,8 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         if (bodyFollows() && (static_cast<FunctionType *>(r->function->type)->flags & FUNC_FLAGS_DEFINED))
             CError_Error(135);
         r->templ.params = params;
+        if (bodyFollows())
+            CTemplFunc_TakeParamNames(r, static_cast<FunctionType *>(info.type));
     } else {
         if (qualifier && !tclass) {
             CError_Error(130);
@@ -989,6 +994,7 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         r = newFuncTemplate(&info, params, scope, tclass, access, isStatic);
     }
     templateBody(r);
+    CTemplFunc_UseReferencedInstances(r);
 }
 
 // `template<>`: an explicit specialisation (the token after `>` current).

@@ -861,6 +861,13 @@ void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition)
     }
 }
 
+void CTemplFunc_UseReferencedInstances(FuncTemplateRecord *r)
+{
+    for (FuncTemplInstance *i = r->instances; i; i = i->next)
+        if (i->object && (i->object->flags & OBJECT_FLAGS_REFERENCED))
+            CTemplFunc_UseInstance(i->object);
+}
+
 void CTemplFunc_UseInstance(Object *instance)
 {
     auto it = instances.find(instance);

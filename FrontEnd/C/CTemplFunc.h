@@ -114,6 +114,9 @@ void CTemplFunc_UseInstance(Object *instance);
 // Gives the instances not yet instantiated the parameter names of the
 // template's definition.
 void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition);
+// A definition read after instances of the template were referenced: those
+// instances get their bodies.
+void CTemplFunc_UseReferencedInstances(FuncTemplateRecord *r);
 
 // Partial ordering: A is at least as specialised as B when B's parameters
 // deduce from A's parameter types.

@@ -4,7 +4,8 @@
 // the parameter list and in the result type; defined before and after the
 // first use of an instance, and at three levels of templates. Member
 // templates of an explicit specialisation defined outside it name their
-// own parameters in the signature as a plain class's do.
+// own parameters in the signature as a plain class's do. Instances used
+// before the definition came get their bodies from it.
 extern "C" int printf(const char *, ...);
 
 template <class T> struct A {
@@ -89,10 +90,38 @@ template <> struct S<char> {
     template <class U, int N> int count(U (&)[N]);
     template <int N> int twice();
 };
+
+// Used before their definitions: a member template of an explicit
+// specialisation, of a plain class, of a class template nested in a class
+// template, and a function template.
+struct P {
+    template <class U> int f(U);
+};
+template <class T> struct Far {
+    template <class U> struct Near {
+        template <class V> V f(V, U);
+    };
+};
+template <class T> int plain(T);
+int beforeDefinitions()
+{
+    S<char> s;
+    P p;
+    Far<char>::Near<short> n;
+    return s.f(1) * 100 + p.f('a') * 10 + plain(2.0) + n.f(3, 4) * 1000;
+}
+
 template <class U> int S<char>::f(U u) { return int(sizeof(u)); }
 template <class U> U S<char>::make() { return U(3); }
 template <class U, int N> int S<char>::count(U (&a)[N]) { return N * 10 + int(sizeof(a[0])); }
 template <int N> int S<char>::twice() { return N * 2; }
+template <class W> int P::f(W w) { return int(sizeof(w)) + 1; }
+template <class W> int plain(W w) { return int(sizeof(w)) * 2; }
+template <class X> template <class Y> template <class Z> Z Far<X>::Near<Y>::f(Z z, Y y)
+{
+    X x = X();
+    return z * 10 + y + int(sizeof(x));
+}
 
 int main()
 {
@@ -105,5 +134,6 @@ int main()
     S<char> s;
     short shorts[7];
     printf("%d %d %d %d\n", s.f(1.0), s.make<int>() + int(s.make<double>() * 2), s.count(shorts), s.twice<21>());
+    printf("%d\n", beforeDefinitions());
     return 0;
 }
