@@ -551,8 +551,9 @@ struct PendingWork {
     bool isFunc;
     std::vector<TemplChainLink> chain;   // the instantiations that led to it, oldest first
     uint8_t memberTemplateLevel; // a member template's definition: the level of its parameters
-    // and, under other names for the class's parameters, the scope that
-    // binds them above the instance's members, where its instances read
+    // Such a definition under other names for the class's parameters (or
+    // an enclosing class's): the scope binding them above the instance's
+    // members, where the member template's instances are read.
     ScopeRecord *memberTemplateNames;
     // An out-of-class definition read where it was written: the instance's
     // body made from it with these arguments.
@@ -652,11 +653,10 @@ void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     bool renamed = false;
     for (TemplateParam *a = d->params, *b = at.source->templ.params; a && b; a = a->next, b = b->next)
         renamed |= a->name != b->name;
-    // A member template's definition names the instance after its own
-    // template head, whose parameters the qualifier keeps in sight above the
-    // instance's members, and the names with them.
-    // An enclosing instance's parameters under the definition's names stay
-    // in sight the same way.
+    // A member template's definition is read outside the instance: the
+    // qualifier puts its own template head's parameters, and these names
+    // with them, above the instance's members. The names an enclosing
+    // instance's replay gave the definition lie between.
     const bool headed = headedDefinition(d->member, at.source);
     TemplateParam *params = d->params ? d->params : at.source->templ.params;
     ScopeRecord *outer = at.outer;
