@@ -22,7 +22,7 @@ struct CompilerState;
 inline constexpr std::uint32_t kPrecMagic = 0xBEEFFACE;
 inline constexpr std::uint16_t kPrecVersion = 1065;
 // Changes whenever the image's record layout changes.
-inline constexpr std::uint16_t kPrecSubVersion = 38292;
+inline constexpr std::uint16_t kPrecSubVersion = 38293;
 inline constexpr std::uint8_t kPrecTargetCode = 3;
 inline constexpr std::uint32_t kPrecHeaderSize = 69848;
 inline constexpr std::uint32_t kPrecNameBuckets = 8192;

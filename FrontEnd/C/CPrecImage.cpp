@@ -1066,6 +1066,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(r->tclass, RK_TYPE);
         u8(r->templ.origin != nullptr);
         ptr(r->readingScope, RK_SCOPE);
+        ptr(r->definitionScope, RK_SCOPE);
         ptr(r->templ.params, RK_TEMPLPARAM);
         name(r->name);
         ptr(r->body.count ? &r->body : nullptr, RK_TOKENS);
@@ -1148,6 +1149,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(d->member, RK_OBJECT);
         ptr(d->tokens.count ? &d->tokens : nullptr, RK_TOKENS);
         ptr(d->declaration.count ? &d->declaration : nullptr, RK_TOKENS);
+        ptr(d->outerNames, RK_SCOPE);
         break;
     }
     case RK_PARTSPEC: {
@@ -2659,6 +2661,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             tokenLists_.push_back({&d->tokens, tokens});
         if (auto* declaration = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
             tokenLists_.push_back({&d->declaration, declaration});
+        d->outerNames = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
         if (!d->member)
             CPrecImage_Bad();
         break;
@@ -2724,6 +2727,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         r->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
         std::uint8_t hasOrigin = u8(c);
         r->readingScope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        r->definitionScope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
         if (hasOrigin > 1 || (hasOrigin && !r->tclass))
             CPrecImage_Bad();
         if (r->tclass)

@@ -71,6 +71,10 @@ bool declarationPrefixed = false;
 // instance of its class; the one being read is such.
 bool replayNext = false;
 bool declarationReplayed = false;
+// For such a definition, the scope binding its names for the class's
+// parameters above the instance's members, when they are other names.
+ScopeRecord *replayNames = nullptr;
+ScopeRecord *declarationNames = nullptr;
 // The member templates of instances given a definition of their own.
 std::set<FuncTemplateRecord *> specialisedForInstance;
 
@@ -658,6 +662,7 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         TemplMemberDef *d = CTemplClass_AddMemberDefinition(templ, member, &tokens);
         d->declaration = whole.declaration;
         d->params = whole.params;
+        d->outerNames = declarationNames;
         CTemplClass_ReadMemberDefinition(templ, d, static_cast<FunctionType *>(info->type));
         CTemplClass_DefineInInstances(templ, d);
         return;
@@ -740,6 +745,50 @@ bool befriendMembers(ClassType *tclass, ScopeRecord *qualifier, NameNode *name)
         }
     }
     return found;
+}
+
+// The level the parameters of a member template that `owner` declares in
+// its body have: one per enclosing class template or instance, `owner`
+// among them.
+uint8_t memberLevelOf(ClassType *owner)
+{
+    uint8_t level = 0;
+    for (ClassType *c = owner; c; c = c->members && c->members->parent ? c->members->parent->ownerClass : nullptr)
+        if (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))
+            ++level;
+    return level;
+}
+
+// A member template of an explicit specialisation, defined outside it at
+// namespace scope, has read its list at level 0, where its class declared
+// the same list one level deeper for each class around it and itself. The
+// definition's parameters and the type it declares take the class's level,
+// so that it names the template its class declared.
+void takeMemberLevel(DeclaratorInfo *info, TemplateParam *params, uint8_t level)
+{
+    TemplArg *args = nullptr, **tail = &args;
+    for (TemplateParam *p = params; p; p = p->next)
+        if (p->level == level || p->kind == TEMPL_PARAM_TEMPLATE)
+            return;
+    for (TemplateParam *p = params; p; p = p->next) {
+        TemplArg *a = globalRecord<TemplArg>();
+        a->kind = p->kind;
+        a->position = p->position;
+        a->level = p->level;
+        p->level = level;
+        if (p->kind == TEMPL_PARAM_TYPE)
+            a->type = CTemplTool_ParamType(p);
+        else
+            a->expr = CTemplTool_ParamExpr(p);
+        *tail = a;
+        tail = &a->next;
+    }
+    TemplSubstContext ctx;
+    ctx.bindings.args = args;
+    ctx.tentative = true;
+    Type *t = CTemplTool_SubstType(info->type, nullptr, &ctx);
+    if (!ctx.failed && t)
+        info->type = t;
 }
 
 // Everything of a template declaration after its parameter lists that is
@@ -837,6 +886,9 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         const bool plainClass = !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) ||
                                 ((owner->flags & CLASS_FLAGS_TEMPL_INST) &&
                                  CTemplTool_AsTemplClassInst(owner)->explicitlySpecialised);
+        if (!tclass && info.type->kind == TK_FUNC && plainClass && !ofInstance && !declarationPrefixed &&
+            (owner->flags & CLASS_FLAGS_TEMPL_INST))
+            takeMemberLevel(&info, params, memberLevelOf(owner));
         if (!tclass && info.type->kind == TK_FUNC &&
             (ofInstance || (plainClass && !CTemplClass_OutermostTemplate(owner)))) {
             for (bool isStatic : {false, true}) {
@@ -850,18 +902,23 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
                         return;
                     }
                     r->templ.params = params;
-                    if (bodyFollows())
+                    if (bodyFollows()) {
+                        r->definitionScope = declarationNames;
                         CTemplFunc_TakeParamNames(r, ft);
+                    }
                     if (ofInstance && !declarationReplayed && bodyFollows() && specialisedForInstance.insert(r).second)
                         static_cast<FunctionType *>(r->function->type)->flags &= ~FUNC_FLAGS_DEFINED;
                     templateBody(r);
                     // The instance's class is read again after the
                     // declaration that used it: the instances its member
                     // template has by now get their bodies.
-                    if (declarationReplayed)
+                    if (declarationReplayed) {
                         for (FuncTemplInstance *i = r->instances; i; i = i->next)
                             if (i->object)
                                 CTemplFunc_UseInstance(i->object);
+                    } else {
+                        CTemplFunc_UseReferencedInstances(r);
+                    }
                     return;
                 }
             }
@@ -926,6 +983,8 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         if (bodyFollows() && (static_cast<FunctionType *>(r->function->type)->flags & FUNC_FLAGS_DEFINED))
             CError_Error(135);
         r->templ.params = params;
+        if (bodyFollows())
+            CTemplFunc_TakeParamNames(r, static_cast<FunctionType *>(info.type));
     } else {
         if (qualifier && !tclass) {
             CError_Error(130);
@@ -935,6 +994,7 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         r = newFuncTemplate(&info, params, scope, tclass, access, isStatic);
     }
     templateBody(r);
+    CTemplFunc_UseReferencedInstances(r);
 }
 
 // `template<>`: an explicit specialisation (the token after `>` current).
@@ -1038,6 +1098,7 @@ void CTempl_Init()
     specialisedPrefixes = 0;
     declarationPrefixed = false;
     replayNext = declarationReplayed = false;
+    replayNames = declarationNames = nullptr;
     specialisedForInstance.clear();
     browseFile = nullptr;
     browseStart = 0;
@@ -1105,20 +1166,23 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         size_t mark;
         bool prefixed;
         bool replayed;
+        ScopeRecord *names;
         ~Params()
         {
             declarationParams = saved;
             declarationPrefixed = prefixed;
             declarationReplayed = replayed;
+            declarationNames = names;
             while (reparented.size() > mark) {
                 reparented.back().scope->parent = reparented.back().parent;
                 reparented.pop_back();
             }
         }
-    } params_{declarationParams, reparented.size(), declarationPrefixed, declarationReplayed};
+    } params_{declarationParams, reparented.size(), declarationPrefixed, declarationReplayed, declarationNames};
     declarationParams = scope;
     declarationPrefixed = level > nestingLevel();
     declarationReplayed = std::exchange(replayNext, false);
+    declarationNames = std::exchange(replayNames, nullptr);
     TemplateParam *params = parseTemplParamList(scope, level);
     if (!params)
         CError_Error(130);
@@ -1359,15 +1423,19 @@ void CTempl_DeclarationStart(SourceFile **file, uint32_t *start)
     *start = browseStart;
 }
 
-void CTempl_ReplayMemberTemplate(uint8_t classLevels)
+void CTempl_ReplayMemberTemplate(uint8_t classLevels, ScopeRecord *names)
 {
     specialisedPrefixes = classLevels;
     replayNext = true;
+    replayNames = names;
 }
 
 void CTempl_EnterInstanceMembers(ClassType *instance)
 {
-    if (declarationPrefixed)
+    // An explicit specialisation's member template defined outside it
+    // names its own parameters after the class's name, as a plain class's
+    // does.
+    if (declarationPrefixed || CTemplTool_AsTemplClassInst(instance)->explicitlySpecialised)
         CTempl_EnterOwnMembers(instance);
 }
 

@@ -21,8 +21,10 @@ void CTempl_EnterInstanceMembers(ClassType *instance);
 // The next template declaration read is a member template's definition an
 // instance of its class reads again: its parameters sit `classLevels`
 // deeper, and it defines the instance's member template unless the
-// instance has a definition of its own.
-void CTempl_ReplayMemberTemplate(uint8_t classLevels);
+// instance has a definition of its own. `names`, when the definition names
+// the class's parameters otherwise than the class does, binds those names
+// above the instance's members: the member template's instances read there.
+void CTempl_ReplayMemberTemplate(uint8_t classLevels, ScopeRecord *names);
 
 // Resets the module state at the start of each compile.
 void CTempl_Init();

@@ -517,6 +517,17 @@ std::vector<TemplArg *> argsByPosition(TemplArg *args)
     return v;
 }
 
+// An argument scope's names and bindings again, above `parent`.
+ScopeRecord *argScopeAbove(ScopeRecord *scope, ScopeRecord *parent)
+{
+    ScopeRecord *copy = CScope_NewNamespace(nullptr, true);
+    copy->parent = parent;
+    CScope_AppendNames(copy, scope);
+    if (auto it = argScopeBindings.find(scope); it != argScopeBindings.end())
+        argScopeBindings[copy] = it->second;
+    return copy;
+}
+
 // The namespace scope around a scope.
 ScopeRecord *namespaceOf(ScopeRecord *scope)
 {
@@ -540,6 +551,10 @@ struct PendingWork {
     bool isFunc;
     std::vector<TemplChainLink> chain;   // the instantiations that led to it, oldest first
     uint8_t memberTemplateLevel; // a member template's definition: the level of its parameters
+    // Such a definition under other names for the class's parameters (or
+    // an enclosing class's): the scope binding them above the instance's
+    // members, where the member template's instances are read.
+    ScopeRecord *memberTemplateNames;
     // An out-of-class definition read where it was written: the instance's
     // body made from it with these arguments.
     TemplMemberDef *packedDef;
@@ -638,12 +653,27 @@ void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     bool renamed = false;
     for (TemplateParam *a = d->params, *b = at.source->templ.params; a && b; a = a->next, b = b->next)
         renamed |= a->name != b->name;
-    w.argScope = CTemplTool_NewArgScope(renamed && d->member->type && d->member->type->kind == TK_FUNC ? inst->members : at.outer,
-                             d->params ? d->params : at.source->templ.params, at.args);
+    // A member template's definition is read outside the instance: the
+    // qualifier puts its own template head's parameters, and these names
+    // with them, above the instance's members. The names an enclosing
+    // instance's replay gave the definition lie between.
+    const bool headed = headedDefinition(d->member, at.source);
+    TemplateParam *params = d->params ? d->params : at.source->templ.params;
+    ScopeRecord *outer = at.outer;
+    if (d->outerNames && d->outerNames->parent == at.outer)
+        outer = d->outerNames;
+    w.argScope = CTemplTool_NewArgScope(renamed && !headed && d->member->type && d->member->type->kind == TK_FUNC
+                                            ? inst->members : outer,
+                                        params, at.args);
     w.nspace = namespaceOf(at.outer);
     w.instance = inst;
     w.chain = chainBefore(inst);
-    if (headedDefinition(d->member, at.source)) {
+    if (headed) {
+        ScopeRecord *names = outer != at.outer ? argScopeAbove(outer, inst->members) : inst->members;
+        if (renamed)
+            names = CTemplTool_NewArgScope(names, params, at.args);
+        if (names != inst->members)
+            w.memberTemplateNames = names;
         // The next list is one level below the source's; the classes the
         // definition is read inside count their own levels.
         int level = (at.source->templ.params ? at.source->templ.params->level : 0) + 1;
@@ -700,7 +730,7 @@ void readPending(PendingWork &w)
         DeclaratorInfo info{};
         info.atNamespaceScope = 1;
         if (w.memberTemplateLevel)
-            CTempl_ReplayMemberTemplate(w.memberTemplateLevel);
+            CTempl_ReplayMemberTemplate(w.memberTemplateLevel, w.memberTemplateNames);
         CParser_ParseDeclaration(&info);
         CScope_RestoreScope(&saved);
     }

@@ -63,6 +63,11 @@ struct TemplMemberDef {
     // A body read where the class template is defined, instantiated without
     // its tokens, or null.
     InlineBody *packed;
+    // Read for an instance of an enclosing template whose parameters the
+    // definition names otherwise than that template does: the scope binding
+    // those names (above that instance's members), which the instances of
+    // this class read the definition under too; else null.
+    ScopeRecord *outerNames;
 };
 
 // A partial specialisation with its argument pattern.

@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
@@ -494,6 +495,15 @@ Object *CTemplFunc_TemplateOf(Object *instance)
 
 namespace {
 
+// Where an instance's argument scope lies: the scope its declaration and
+// body are read in.
+ScopeRecord *readingScope(FuncTemplateRecord *r)
+{
+    if (r->readingScope)
+        return r->readingScope;
+    return r->definitionScope ? r->definitionScope : r->function->nspace;
+}
+
 // The declaration's specifiers and declarator, its tokens inserted.
 void readDeclaration(FuncTemplateRecord *r, DeclaratorInfo *info)
 {
@@ -529,7 +539,7 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
     if (!r->declaration.count)
         return nullptr;
     ScopeRecord *home = r->function->nspace;
-    ScopeRecord *argScope = CTemplTool_NewArgScope(r->readingScope ? r->readingScope : home, r->templ.params, args);
+    ScopeRecord *argScope = CTemplTool_NewArgScope(readingScope(r), r->templ.params, args);
     DeclaratorInfo info{};
     auto *templType = static_cast<FunctionType *>(r->function->type);
     if (templType->flags & FUNC_FLAGS_CONVERSION) {
@@ -804,7 +814,8 @@ Object *CTemplFunc_DeduceFromFuncType(Object *templ, Type *target, uint32_t qual
 Object *CTemplFunc_ConversionInstance(ClassType *tclass, Type *type, uint32_t qual)
 {
     // Of the conversion templates that deduce for the type, the most
-    // specialised names it; where none is, the first.
+    // specialised names it; where none is more specialised than every
+    // other, the call is ambiguous, as the implicit conversion is.
     std::vector<std::pair<Object *, Object *>> fits;
     ConvFuncIterator it;
     CExpr_ConvFuncIterInit(&it, tclass);
@@ -821,21 +832,40 @@ Object *CTemplFunc_ConversionInstance(ClassType *tclass, Type *type, uint32_t qu
         if (CTemplFunc_IsMoreSpecializedConversion(fits[i].first, fits[best].first))
             best = i;
     CTemplFunc_UseInstance(fits[best].second);
+    CErrorObjectList *rivals = nullptr;
+    for (size_t i = 0; i < fits.size(); ++i)
+        if (i != best && !CTemplFunc_IsMoreSpecializedConversion(fits[best].first, fits[i].first)) {
+            auto *cell = static_cast<CErrorObjectList *>(Mem_FunctionAlloc(sizeof(CErrorObjectList)));
+            cell->object = fits[i].second;
+            cell->next = rivals;
+            rivals = cell;
+        }
+    if (rivals)
+        CError_OverloadedFunctionError(fits[best].second, rivals);
     return fits[best].second;
 }
 
 void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition)
 {
     // Instances made before the definition was read have the parameter names
-    // of the declaration; the body uses the definition's.
+    // of the declaration, and the names of the template's parameters bound
+    // as the declaration wrote them; the body uses the definition's.
     for (FuncTemplInstance *i = r->instances; i; i = i->next) {
         if (!i->object || i->instantiated || !i->object->type || i->object->type->kind != TK_FUNC)
             continue;
+        i->argScope = CTemplTool_NewArgScope(readingScope(r), r->templ.params, i->args);
         FunctionParam *u = ownParams(static_cast<FunctionType *>(i->object->type));
         for (FunctionParam *v = ownParams(definition);
              u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
             u->name = v->name;
     }
+}
+
+void CTemplFunc_UseReferencedInstances(FuncTemplateRecord *r)
+{
+    for (FuncTemplInstance *i = r->instances; i; i = i->next)
+        if (i->object && (i->object->flags & OBJECT_FLAGS_REFERENCED))
+            CTemplFunc_UseInstance(i->object);
 }
 
 void CTemplFunc_UseInstance(Object *instance)

@@ -43,6 +43,11 @@ struct FuncTemplateRecord {
     InlineBody *packed;             // the body read at the definition, or null
     uint8_t isStatic;               // a static member
     ScopeRecord *readingScope;      // a friend defined in a class: that class's scope, which instances read in
+    // A member template of a class-template instance defined outside its
+    // class under other names for the class's parameters: the scope that
+    // binds those names, in which its instances read the declaration and
+    // the body. Null when the instance's member scope binds them.
+    ScopeRecord *definitionScope;
 };
 
 // The dependent node of a local defined in a packed template body: the
@@ -109,6 +114,9 @@ void CTemplFunc_UseInstance(Object *instance);
 // Gives the instances not yet instantiated the parameter names of the
 // template's definition.
 void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition);
+// A definition read after instances of the template were referenced: those
+// instances get their bodies.
+void CTemplFunc_UseReferencedInstances(FuncTemplateRecord *r);
 
 // Partial ordering: A is at least as specialised as B when B's parameters
 // deduce from A's parameter types.

@@ -476,19 +476,25 @@ CASES = [
              "int main() { typeid(&g); return 0; }\n", 4, None, "ambiguous access to overloaded function "),
     # Conversion templates that both deduce for the target and neither of
     # which is more specialised: the conversion is ambiguous, by either
-    # road, in plain code and in a function template's body; a target only
-    # one of them gives is no fault.
+    # road, in plain code and in a function template's body, and so is a
+    # call naming the conversion (`x.operator Pair<int, int>()`); a target
+    # only one of them gives is no fault.
     *[reported(f"two conversion templates equally specialised for the target{where}{road}",
                "template <class T, class U> struct Pair { T a; U b; };\n"
                "struct X {\n  template <class T> operator Pair<T, int>() const { return Pair<T, int>(); }\n"
                "  template <class T> operator Pair<int, T>() const { return Pair<int, T>(); }\n};\n"
-               "int fine(const X &x) { Pair<char, int> p = x; Pair<int, char> q = x; return p.a + q.a; }\n" + line,
-               7, ";", "ambiguous access to overloaded function 'X::operator Pair<int, int>() const'\n"
-               "'X::operator Pair<int, int>() const'" + context, args=args)
-      for where, line, context in (
-          ("", "int use(const X &x) { Pair<int, int> p = x; return p.a; }\n", ""),
+               "int fine(const X &x) { Pair<char, int> p = x; Pair<int, char> q = x.operator Pair<int, char>();\n"
+               "  return p.a + q.a; }\n" + line,
+               8, token, "ambiguous access to overloaded function 'X::operator Pair<int, int>() const'\n"
+               "'X::operator Pair<int, int>() const'" + context, nth=nth, args=args)
+      for where, line, token, nth, context in (
+          ("", "int use(const X &x) { Pair<int, int> p = x; return p.a; }\n", ";", 1, ""),
           (" in an instance", "template <class T> T use(const X &x) { Pair<T, T> p = x; return p.a; }\n"
-           "int u = use<int>(X());\n", "\n (instantiating: 'use(const X &)')"))
+           "int u = use<int>(X());\n", ";", 1, "\n (instantiating: 'use(const X &)')"),
+          (", called by name", "int use(const X &x) { return x.operator Pair<int, int>().a; }\n", "(", 2, ""),
+          (", called by name in an instance",
+           "template <class T> T use(const X &x) { return x.operator Pair<T, T>().a; }\n"
+           "int u = use<int>(X());\n", None, 1, "\n (instantiating: 'use(const X &)')"))
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     # A set of plain overloads where no target type chooses one: as an
     # operand of sizeof, of ?: and as a variable argument.
