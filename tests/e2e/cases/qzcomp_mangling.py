@@ -124,6 +124,9 @@ int pmuse() { return PM<&FM::fm>::n() + PM<&FM::vb>::n() + PM<&FM::vm>::n() + PM
   PV<&FV::fv>::n() + PV<&FV::va>::n() + PV<&FV::vv>::n() + PV<(int (FV::*)())0>::n() + PW<&FW::fw>::n() +
   PS<&FS::v2>::n() + PS<(int (FS::*)())0>::n() + pm<&FM::fm>() + pm<&FM::vb>() + pm<(int (FM::*)())0>() +
   pv<&FV::va>() + dv<(int FV::*)0>(); }
+struct FO { virtual int o(int); virtual int p(); virtual int o(double); };
+template <int (FO::*F)()> struct PO { static int n() { return 1; } };
+int pouse() { return PO<&FO::p>::n(); }
 struct DS : FA { int s; }; struct DX : virtual FA, virtual MP { char c; int x; }; struct DW : FB, DX { int w; };
 template <int DS::*M> struct QS { static int n() { return 1; } };
 template <int DX::*M> struct QX { static int n() { return 1; } };
@@ -316,6 +319,10 @@ ROWS = [
     ('?n@?$PS@$1??_9FS@@$B3AE@@SAHXZ', '?n@?$PS@$1?v2@FS@@UAEHXZ@@SAHXZ',
      "int PS<&[thunk]: FS::`vcall'{4, {flat}}>::n(void)", 'int PS<&int FS::v2(void)>::n(void)'),
     ('?n@?$PS@$0A@@@SAHXZ', None, 'int PS<0>::n(void)'),
+    # Overloads of one name take their table words together, the later
+    # declared first: FO::p comes after both FO::o.
+    ('?n@?$PO@$1??_9FO@@$B7AE@@SAHXZ', '?n@?$PO@$1?p@FO@@UAEHXZ@@SAHXZ',
+     "int PO<&[thunk]: FO::`vcall'{8, {flat}}>::n(void)", 'int PO<&int FO::p(void)>::n(void)'),
     ('??$pm@$H?fm@FM@@QAEHXZA@@@YAHXZ', None, 'int pm<{int FM::fm(void), 0}>(void)'),
     ('??$pm@$H??_9FM@@$BA@AE7@@YAHXZ', '??$pm@$H?vb@FM@@UAEHXZ7@@YAHXZ',
      "int pm<{[thunk]: FM::`vcall'{0, {flat}}, 8}>(void)", 'int pm<{int FM::vb(void), 8}>(void)'),

@@ -1,7 +1,8 @@
 // Template arguments that point to member functions of classes with several
 // bases and with virtual bases: calls through the argument reach the named
 // function with `this` on the object, virtual ones through the table (the
-// overrider of a function of a second base or of a virtual base), one
+// overrider of a function of a second base or of a virtual base, in a
+// class that shares its virtual-base table pointer with a base), one
 // instance per member, and a null argument is an instance of its own.
 extern "C" int printf(const char *, ...);
 
@@ -28,10 +29,17 @@ struct Both : B, virtual A {
     int va() { return 900 + x; }
 };
 struct Later : Several { int vs() { return 1000 + s; } int vb() { return 1100 + s; } };
+struct Sharing : B, Virtual {
+    int z;
+    int fz() { return z; }
+    int vv() { return 1200 + z; }
+    int vb() { return 1300 + z; }
+};
 
 template <int (Several::*p)()> int callSeveral(Several &o) { return (o.*p)(); }
 template <int (Virtual::*p)()> int callVirtual(Virtual &o) { return (o.*p)(); }
 template <int (Both::*p)()> int callBoth(Both *o) { return (o->*p)(); }
+template <int (Sharing::*p)()> int callSharing(Sharing &o) { return (o.*p)(); }
 template <int (Several::*p)()> int callOrNot(Several &o) { return p ? (o.*p)() : -1; }
 template <int (Several::*p)()> struct SCall {
     static int calls;
@@ -60,6 +68,10 @@ int main()
     printf("%d %d %d\n", callSeveral<&Several::vs>(l), callSeveral<&Several::vb>(l), callSeveral<&Several::fb>(l));
     printf("%d %d %d\n", callVirtual<&Virtual::fv>(v), callVirtual<&Virtual::vv>(v), callVirtual<&Virtual::va>(v));
     printf("%d %d %d\n", callBoth<&Both::fx>(&b), callBoth<&Both::vb>(&b), callBoth<&Both::va>(&b));
+    Sharing h;
+    h.a = 12; h.b = 13; h.v = 14; h.z = 15;
+    printf("%d %d %d %d\n", callSharing<&Sharing::fz>(h), callSharing<&Sharing::vv>(h), callSharing<&Sharing::vb>(h),
+           callVirtual<&Virtual::vv>(h));
     printf("%d %d %d\n", callOrNot<&Several::vb>(s), callOrNot<&Several::fb>(l), callOrNot<(int (Several::*)())0>(s));
 
     SCall<&Several::fs> c1, c2;
