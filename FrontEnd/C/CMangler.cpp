@@ -7,9 +7,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -695,29 +697,382 @@ void encodeVirtualCallThunk(Object *function, int32_t slot)
         t += 'E';
 }
 
-// A class with virtual bases, whose data member pointers carry the index of
-// a virtual base's table entry beside the offset.
-// A data member pointer of the type `memberPointer` as an argument: its
-// offset, null -1; of a class with virtual bases `$F<offset><index>`, a
-// member of the class's own part with index 0 and null {0, -1}.
+// What a member-function pointer's decoration tells of its class is the
+// class as Microsoft lays it out, which is not this compiler's layout: a
+// table pointer per base that brings one, a virtual-base table pointer with
+// numbered entries, new functions appended to the table at the class's
+// start. The model, the table pointers and their slots are worked out here
+// from the class's declaration alone.
+enum class InheritanceModel { Single, Multiple, Virtual };
+
+bool isVirtualFunction(const Object *o)
+{
+    return o && o->datatype == DATA_KIND_VFUNCTION && o->type && o->type->kind == TK_FUNC &&
+           o->name != CMangler_ArrayDestructorName;
+}
+
+bool hasOwnVirtualFunction(ClassType *c)
+{
+    if (!c->members)
+        return false;
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, c->members);
+    while (Object *o = CScope_NextObject(&it))
+        if (isVirtualFunction(o) && o->nspace == c->members)
+            return true;
+    return false;
+}
+
+bool isPolymorphic(ClassType *c)
+{
+    if (hasOwnVirtualFunction(c))
+        return true;
+    for (BaseClassRecord *b = c->bases; b; b = b->next)
+        if (isPolymorphic(b->base))
+            return true;
+    return false;
+}
+
+InheritanceModel inheritanceModel(ClassType *c)
+{
+    if (c->vbases || (c->flags & CLASS_FLAGS_HAS_VBASES))
+        return InheritanceModel::Virtual;
+    // One base down every level, and no table pointer that comes before a
+    // base which has none.
+    for (ClassType *k = c; k->bases;) {
+        if (k->bases->next)
+            return InheritanceModel::Multiple;
+        if (isPolymorphic(k) && !isPolymorphic(k->bases->base))
+            return InheritanceModel::Multiple;
+        k = k->bases->base;
+    }
+    return InheritanceModel::Single;
+}
+
+// A table pointer of the class: in its own part at `offset`, or at
+// `offset` in the virtual base `vbase`; the functions of its slots.
+struct MsTable {
+    ClassType *vbase;
+    int32_t offset;
+    std::vector<Object *> slots;
+};
+
+struct MsLayout {
+    bool ownTable = false;      // a table pointer of the class's own at 0
+    bool extendable = false;    // a table pointer at 0 that new functions extend
+    bool hasVbptr = false;
+    ClassType *sharedVbptr = nullptr;  // the base whose virtual-base table pointer it uses
+    int32_t sharedVbptrOffset = 0;
+    std::vector<std::pair<const ClassMember *, int32_t>> fields;  // the class's own data members
+    int32_t nvSize = 0;
+    int32_t align = 1;
+    std::vector<MsTable> tables;  // in the order of their place in the object
+};
+
+int32_t alignUp(int32_t n, int32_t a) { return a > 1 ? (n + a - 1) / a * a : n; }
+
+bool overrides(Object *f, Object *g)
+{
+    auto *tf = static_cast<FunctionType *>(f->type), *tg = static_cast<FunctionType *>(g->type);
+    if ((tf->flags & FUNC_FLAGS_DESTRUCTOR) || (tg->flags & FUNC_FLAGS_DESTRUCTOR))
+        return (tf->flags & FUNC_FLAGS_DESTRUCTOR) && (tg->flags & FUNC_FLAGS_DESTRUCTOR);
+    return f->name == g->name && CClass_SameVirtualSignature(g, f, false) == 1;
+}
+
+// The class's own virtual functions in declaration order: the ones that
+// override nothing take table words in that order.
+std::vector<Object *> ownVirtualFunctions(ClassType *c)
+{
+    std::vector<Object *> own;
+    if (!c->members)
+        return own;
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, c->members);
+    while (Object *o = CScope_NextObject(&it))
+        if (isVirtualFunction(o) && o->nspace == c->members)
+            own.push_back(o);
+    std::stable_sort(own.begin(), own.end(), [](Object *a, Object *b) {
+        return static_cast<MemberFunctionType *>(a->type)->vtblIndex <
+               static_cast<MemberFunctionType *>(b->type)->vtblIndex;
+    });
+    return own;
+}
+
+// The layouts worked out for one argument: a class is reached again
+// through every class built on it.
+std::unordered_map<const ClassType *, MsLayout> gMsLayouts;
+
+MsLayout computeMsLayout(ClassType *c);
+
+const MsLayout &msLayout(ClassType *c)
+{
+    auto found = gMsLayouts.find(c);
+    if (found != gMsLayouts.end())
+        return found->second;
+    MsLayout l = computeMsLayout(c);
+    return gMsLayouts.insert_or_assign(c, std::move(l)).first->second;
+}
+
+MsLayout computeMsLayout(ClassType *c)
+{
+    MsLayout l;
+    l.hasVbptr = c->vbases || (c->flags & CLASS_FLAGS_HAS_VBASES);
+    std::vector<std::pair<ClassType *, MsLayout>> placed;  // non-virtual bases by offset
+    std::vector<int32_t> offsets;
+    int32_t size = 0;
+    bool polymorphicBase = false;
+    ClassType *primary = nullptr;
+    auto place = [&](ClassType *b, MsLayout &&bl) {
+        int32_t at = alignUp(size, bl.align);
+        size = at + bl.nvSize;
+        l.align = std::max(l.align, bl.align);
+        offsets.push_back(at);
+        placed.emplace_back(b, std::move(bl));
+    };
+    // Bases whose table the class can extend first, then the others.
+    for (BaseClassRecord *b = c->bases; b; b = b->next) {
+        polymorphicBase = polymorphicBase || isPolymorphic(b->base);
+        if (b->isVirtual)
+            continue;
+        MsLayout bl = msLayout(b->base);
+        if (!l.sharedVbptr && bl.hasVbptr)
+            l.sharedVbptr = b->base;
+        if (!bl.extendable)
+            continue;
+        if (!primary)
+            primary = b->base;
+        place(b->base, std::move(bl));
+    }
+    std::vector<Object *> own = ownVirtualFunctions(c);
+    if (!own.empty() || polymorphicBase) {
+        if (!polymorphicBase) {
+            l.ownTable = true;
+        } else if (!primary) {
+            // A new function needs a table of the class's own when no
+            // base's table can take it.
+            for (Object *f : own) {
+                bool overriding = false;
+                std::vector<ClassType *> pending;
+                for (BaseClassRecord *b = c->bases; b; b = b->next)
+                    pending.push_back(b->base);
+                while (!pending.empty() && !overriding) {
+                    ClassType *k = pending.back();
+                    pending.pop_back();
+                    for (Object *g : ownVirtualFunctions(k))
+                        overriding = overriding || overrides(f, g);
+                    for (BaseClassRecord *b = k->bases; b; b = b->next)
+                        pending.push_back(b->base);
+                }
+                if (!overriding)
+                    l.ownTable = true;
+            }
+        }
+    }
+    for (BaseClassRecord *b = c->bases; b; b = b->next) {
+        if (b->isVirtual)
+            continue;
+        MsLayout bl = msLayout(b->base);
+        if (!bl.extendable)
+            place(b->base, std::move(bl));
+    }
+    if (l.hasVbptr && !l.sharedVbptr) {
+        size = alignUp(size, 4) + 4;
+        l.align = std::max(l.align, int32_t(4));
+    }
+    for (ClassMember *m = c->ivars; m; m = m->next) {
+        int32_t a = CMach_GetTypeAlign(m->type, m->qual);
+        int32_t at = alignUp(size, a);
+        l.fields.emplace_back(m, at);
+        size = at + int32_t(m->type->size);
+        l.align = std::max(l.align, a);
+    }
+    int32_t shift = 0;
+    if (l.ownTable) {
+        l.align = std::max(l.align, int32_t(4));
+        shift = alignUp(4, l.align);
+        size += shift;
+    }
+    for (auto &field : l.fields)
+        field.second += shift;
+    l.extendable = l.ownTable || primary;
+    l.nvSize = size ? alignUp(size, l.align) : 1;
+    for (size_t k = 0; k < placed.size(); ++k)
+        if (placed[k].first == l.sharedVbptr)
+            l.sharedVbptrOffset = offsets[k] + shift;
+
+    if (l.ownTable)
+        l.tables.push_back({nullptr, 0, {}});
+    for (size_t k = 0; k < placed.size(); ++k)
+        for (MsTable &t : placed[k].second.tables)
+            if (!t.vbase)
+                l.tables.push_back({nullptr, offsets[k] + shift, t.slots});
+    std::stable_sort(l.tables.begin(), l.tables.end(),
+                     [](const MsTable &a, const MsTable &b) { return a.offset < b.offset; });
+    for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
+        for (const MsTable &t : msLayout(v->base).tables)
+            if (!t.vbase)
+                l.tables.push_back({v->base, t.offset, t.slots});
+
+    std::vector<Object *> added;
+    for (Object *f : own) {
+        bool overriding = false;
+        for (MsTable &t : l.tables)
+            for (Object *&g : t.slots)
+                if (g != f && overrides(f, g)) {
+                    g = f;
+                    overriding = true;
+                }
+        if (!overriding)
+            added.push_back(f);
+    }
+    // Overloads of one name sit together where the first is, the later
+    // declared first.
+    if (!added.empty() && !l.tables.empty() && !l.tables.front().vbase && l.tables.front().offset == 0) {
+        std::vector<bool> done(added.size());
+        for (size_t k = 0; k < added.size(); ++k) {
+            if (done[k])
+                continue;
+            std::vector<Object *> group;
+            for (size_t j = k; j < added.size(); ++j)
+                if (!done[j] && added[j]->name == added[k]->name) {
+                    group.push_back(added[j]);
+                    done[j] = true;
+                }
+            l.tables.front().slots.insert(l.tables.front().slots.end(), group.rbegin(), group.rend());
+        }
+    }
+    return l;
+}
+
+// The virtual base's entry in the class's virtual-base table: 0 is the
+// table's own, the bases of a base whose table pointer the class uses keep
+// theirs, the others follow in order.
+std::vector<ClassType *> vbTableOrder(ClassType *c)
+{
+    const MsLayout &l = msLayout(c);
+    std::vector<ClassType *> order = l.sharedVbptr ? vbTableOrder(l.sharedVbptr) : std::vector<ClassType *>();
+    for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
+        if (std::find(order.begin(), order.end(), v->base) == order.end())
+            order.push_back(v->base);
+    return order;
+}
+
+int32_t vbTableIndex(ClassType *c, ClassType *vbase)
+{
+    std::vector<ClassType *> order = vbTableOrder(c);
+    auto it = std::find(order.begin(), order.end(), vbase);
+    return it == order.end() ? 0 : int32_t(it - order.begin()) + 1;
+}
+
+// How far the class's virtual-base table pointer is from the class's start:
+// the offset of the base it shares the pointer with, down to the one that
+// has its own.
+int32_t vbptrBaseOffset(ClassType *c)
+{
+    int32_t offset = 0;
+    for (ClassType *k = c; k;) {
+        const MsLayout &l = msLayout(k);
+        if (!l.sharedVbptr)
+            break;
+        offset += l.sharedVbptrOffset;
+        k = l.sharedVbptr;
+    }
+    return offset;
+}
+
+// A data member pointer of the type `memberPointer` as an argument, the
+// member at `offset` in this compiler's layout: its offset in Microsoft's
+// (the same where the class has neither table pointers nor virtual bases);
+// of a class with virtual bases `$F`, the offset counted from the part
+// that holds the virtual-base table pointer, and table entry 0. Null is -1,
+// or 0 where no member can be at 0 (a class with a table pointer), and
+// {0, -1} of a class with virtual bases.
 void encodeDataMemberPointer(Type *memberPointer, bool null, int32_t offset)
 {
     ClassType *c = memberPointer && memberPointer->kind == TK_MEMBERPOINTER
                        ? static_cast<MemberPointerType *>(memberPointer)->ty2
                        : nullptr;
-    if (c && c->kind == TK_CLASS && c->vbases) {
+    if (!c || c->kind != TK_CLASS) {
+        gName.text += "$0";
+        CMangler_EncodeNumber(null ? -1 : offset);
+        return;
+    }
+    gMsLayouts.clear();
+    bool polymorphic = isPolymorphic(c);
+    bool virtualBases = inheritanceModel(c) == InheritanceModel::Virtual;
+    if (!null && (polymorphic || virtualBases))
+        for (const auto &[member, at] : msLayout(c).fields)
+            if (member->offset == offset) {
+                offset = at;
+                break;
+            }
+    if (virtualBases) {
         gName.text += "$F";
-        CMangler_EncodeNumber(null ? 0 : offset);
+        CMangler_EncodeNumber(null ? 0 : offset - vbptrBaseOffset(c));
         CMangler_EncodeNumber(null ? -1 : 0);
         return;
     }
     gName.text += "$0";
-    CMangler_EncodeNumber(null ? -1 : offset);
+    CMangler_EncodeNumber(null ? (polymorphic ? 0 : -1) : offset);
+}
+
+// A member-function pointer argument of the class `c`: `$1` and the
+// function (or the thunk that calls a virtual function through its table)
+// for a class of single inheritance; for several bases `$H`, the function
+// and the adjustment of `this`; for virtual bases `$I`, the function, the
+// adjustment and the virtual-base table entry, times 4. A null one is `$0A@`,
+// `$HA@` and `$IA@A@`.
+void encodeMemberFunctionPointer(ClassType *c, Object *function)
+{
+    std::string &t = gName.text;
+    InheritanceModel model = c && c->kind == TK_CLASS ? inheritanceModel(c) : InheritanceModel::Single;
+    if (!function) {
+        t += model == InheritanceModel::Single ? "$0A@" : model == InheritanceModel::Multiple ? "$HA@" : "$IA@A@";
+        return;
+    }
+    t += model == InheritanceModel::Single ? "$1" : model == InheritanceModel::Multiple ? "$H" : "$I";
+    int32_t adjustment = 0, vbEntry = 0;
+    bool located = false;
+    gMsLayouts.clear();
+    if (function->datatype == DATA_KIND_VFUNCTION && c && c->kind == TK_CLASS) {
+        MsLayout l = msLayout(c);
+        for (const MsTable &table : l.tables) {
+            auto slot = std::find(table.slots.begin(), table.slots.end(), function);
+            if (slot == table.slots.end())
+                continue;
+            if (copts.mangling_mscompatible)
+                encodeVirtualCallThunk(function, int32_t(slot - table.slots.begin()) * 4);
+            else
+                CMangler_EncodeObjectName(function);
+            adjustment = table.offset;
+            vbEntry = table.vbase ? vbTableIndex(c, table.vbase) * 4 : 0;
+            located = true;
+            break;
+        }
+    }
+    if (!located) {
+        ClassType *slotClass = nullptr;
+        int32_t slot = 0;
+        if (copts.mangling_mscompatible && function->datatype == DATA_KIND_VFUNCTION &&
+            CParser_GetVirtualFunctionSlot(function, &slotClass, &slot))
+            encodeVirtualCallThunk(function, slot);
+        else
+            CMangler_EncodeObjectName(function);
+    }
+    if (model == InheritanceModel::Single)
+        return;
+    // Outside the virtual bases `this` is counted from the virtual-base
+    // table pointer's part.
+    if (model == InheritanceModel::Virtual && vbEntry == 0)
+        adjustment -= vbptrBaseOffset(c);
+    CMangler_EncodeNumber(int64_t(uint32_t(adjustment)));
+    if (model == InheritanceModel::Virtual)
+        CMangler_EncodeNumber(vbEntry);
 }
 
 }  // namespace
 
-void CMangler_EncodeTemplateArgs(TemplArg *args)
+void CMangler_EncodeTemplateArgs(TemplArg *args, bool ofFunction)
 {
     std::string &t = gName.text;
     for (TemplArg *a = args; a; a = a->next) {
@@ -735,13 +1090,38 @@ void CMangler_EncodeTemplateArgs(TemplArg *args)
                 if (e->rtype && e->rtype->kind == TK_MEMBERPOINTER &&
                     static_cast<MemberPointerType *>(e->rtype)->ty1->kind != TK_FUNC) {
                     int64_t value = CInt64_GetLongLong(e->intval);
-                    encodeDataMemberPointer(e->rtype, value == 0, int32_t(value - 1));
+                    ClassType *c = static_cast<MemberPointerType *>(e->rtype)->ty2;
+                    // A function template's null argument is the constant
+                    // alone: -1, or 0 where the member pointer has fields
+                    // enough to tell null from offset 0.
+                    if (ofFunction && value == 0)
+                        t += c && c->kind == TK_CLASS &&
+                                     (inheritanceModel(c) == InheritanceModel::Virtual || isPolymorphic(c))
+                                 ? "$0A@"
+                                 : "$0?0";
+                    else
+                        encodeDataMemberPointer(e->rtype, value == 0, int32_t(value - 1));
+                } else if (e->rtype && e->rtype->kind == TK_MEMBERPOINTER) {
+                    // A null member-function pointer.
+                    if (ofFunction)
+                        t += "$0A@";
+                    else
+                        encodeMemberFunctionPointer(static_cast<MemberPointerType *>(e->rtype)->ty2, nullptr);
                 } else {
                     t += "$0";
                     CMangler_EncodeNumber(CInt64_GetLongLong(e->intval));
                 }
                 break;
             case EOBJREF:
+                // A non-static member function is a member pointer's value.
+                if (e->object && e->object->type && CDecl_IsMemberFunctionType(e->object->type) &&
+                    (static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_METHOD)) {
+                    ClassType *c = e->rtype && e->rtype->kind == TK_MEMBERPOINTER
+                                       ? static_cast<MemberPointerType *>(e->rtype)->ty2
+                                       : e->object->nspace ? e->object->nspace->ownerClass : nullptr;
+                    encodeMemberFunctionPointer(c, e->object);
+                    break;
+                }
                 t += "$1";
                 CMangler_EncodeObjectName(e->object);
                 break;
@@ -755,15 +1135,11 @@ void CMangler_EncodeTemplateArgs(TemplArg *args)
                         internal(__LINE__);
                     encodeDataMemberPointer(CTemplTool_MemberArgType(e), false, int32_t(member->member->offset));
                 } else if (entry && CScope_EntryKind(entry) == ENTRY_OBJECT) {
-                    t += "$1";
-                    auto *function = static_cast<Object *>(entry);
-                    ClassType *slotClass = nullptr;
-                    int32_t slot = 0;
-                    if (copts.mangling_mscompatible && function->datatype == DATA_KIND_VFUNCTION &&
-                        CParser_GetVirtualFunctionSlot(function, &slotClass, &slot))
-                        encodeVirtualCallThunk(function, slot);
-                    else
-                        CMangler_EncodeObjectName(function);
+                    Type *type = CTemplTool_MemberArgType(e);
+                    encodeMemberFunctionPointer(type && type->kind == TK_MEMBERPOINTER
+                                                    ? static_cast<MemberPointerType *>(type)->ty2
+                                                    : nullptr,
+                                                static_cast<Object *>(entry));
                 } else {
                     internal(__LINE__);
                 }
@@ -827,7 +1203,7 @@ void CMangler_EncodeObjectName(Object *object)
         CMangler_BeginName();
         t += "?$";
         CMangler_EncodeName(name);
-        CMangler_EncodeTemplateArgs(args);
+        CMangler_EncodeTemplateArgs(args, true);
         std::string id = t;
         gName = outer;
         t += id;

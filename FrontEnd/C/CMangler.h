@@ -85,8 +85,9 @@ void CMangler_NoteLocalClass(ClassType *tclass, Object *function);
 // class loaded from a precompiled header getting them back.
 Object *CMangler_LocalHome(const ClassType *tclass, int32_t *index);
 void CMangler_RestoreLocalClass(const ClassType *tclass, Object *function, int32_t index);
-// The arguments of a template instance.
-void CMangler_EncodeTemplateArgs(TemplArg *args);
+// The arguments of a template instance; `ofFunction` for a function
+// template's, whose null member pointers are written as plain constants.
+void CMangler_EncodeTemplateArgs(TemplArg *args, bool ofFunction = false);
 // While set, top-level const/volatile are written ("$$C") and arrays in
 // full ("$$BY").
 extern uint8_t CMangler_EncodeTopQualifiers;

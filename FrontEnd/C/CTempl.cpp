@@ -197,6 +197,9 @@ ENode *instanceArgForm(ENode *e, Type *type)
         if (e->type == EINTCONST && e->rtype && e->rtype->kind == TK_MEMBERPOINTER &&
             CParser_IsSameType(e->rtype, type))
             return e;
+        if (ENode *null = CTemplTool_NullMemberFunctionArg(e, type))
+            if (CParser_IsSameType(e->rtype, type))
+                return null;
         CError_Error(272);
         return CExpr_NewIntZero();
     }

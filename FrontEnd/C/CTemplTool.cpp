@@ -988,7 +988,7 @@ ENode *paramValue(ENode *e, TemplSubstContext *ctx)
             return failedZero(ctx);
         internal(__LINE__);
     }
-    ENode *value = CInline_CopyExpression(a->expr, 0);
+    ENode *value = CTemplTool_MemberFunctionArgValue(CInline_CopyExpression(a->expr, 0));
     // A reference parameter's argument is the object's address; used by
     // name it is the object.
     if (a->qual == 1 && !CTemplTool_IsDependentExpr(value)) {
@@ -1539,11 +1539,32 @@ ENode *CTemplTool_ResolveMemberArg(ENode *e, Type *memberPointer, bool report)
     return narrowedMemberArg(e, chosen);
 }
 
+namespace {
+
+// The runtime's null member-function record, as a null cast to a
+// member-function pointer type gives it.
+bool isNullRecord(const ENode *e)
+{
+    while (e && (e->type == ETYPCON || e->type == EINDIRECT))
+        e = e->left;
+    return e && e->type == EOBJREF && e->object && e->object == CParser_Runtime.ptmfNull;
+}
+
+bool isMemberFunctionPointer(const Type *t)
+{
+    return t && t->kind == TK_MEMBERPOINTER && static_cast<const MemberPointerType *>(t)->ty1 &&
+           static_cast<const MemberPointerType *>(t)->ty1->kind == TK_FUNC;
+}
+
+}  // namespace
+
 bool CTemplTool_NarrowMemberArgs(TemplateParam *params, TemplArg **args)
 {
+    // A null member-function pointer is the runtime's null record until it
+    // becomes the constant the instance is known by.
     bool any = false;
     for (TemplArg *a = *args; a && !any; a = a->next)
-        any = a->kind == TEMPL_PARAM_NONTYPE && a->expr && a->expr->type == EOBJACCESS;
+        any = a->kind == TEMPL_PARAM_NONTYPE && a->expr && (a->expr->type == EOBJACCESS || isNullRecord(a->expr));
     if (!any)
         return true;
     TemplArg *head = nullptr, **tail = &head;
@@ -1556,13 +1577,20 @@ bool CTemplTool_NarrowMemberArgs(TemplateParam *params, TemplArg **args)
         *tail = copy;
         tail = &copy->next;
         if (!p || p->kind != TEMPL_PARAM_NONTYPE || a->kind != TEMPL_PARAM_NONTYPE || !a->expr ||
-            a->expr->type != EOBJACCESS)
+            (a->expr->type != EOBJACCESS && !isNullRecord(a->expr)))
             continue;
         auto *type = static_cast<Type *>(p->first);
         if (CTemplTool_IsDependentType(type))
             type = CTemplTool_SubstDefaultType(type, *args, nullptr);
         if (!type || type->kind != TK_MEMBERPOINTER || CTemplTool_IsDependentType(type))
             continue;
+        if (a->expr->type != EOBJACCESS) {
+            if (ENode *null = CTemplTool_NullMemberFunctionArg(a->expr, type)) {
+                copy->expr = CInline_CopyExpression(null, 1);
+                changed = true;
+            }
+            continue;
+        }
         copy->expr = CTemplTool_ResolveMemberArg(a->expr, type, false);
         if (!copy->expr)
             return false;
@@ -1590,6 +1618,22 @@ Type *CTemplTool_MemberArgType(ENode *e)
         return CMemPtr_ValueType(static_cast<Object *>(entry));
     ENode *value = CMemPtr_ResolveObjAccess(e, nullptr, 0, false, false);
     return value ? value->rtype : nullptr;
+}
+
+ENode *CTemplTool_NullMemberFunctionArg(ENode *e, Type *memberPointer)
+{
+    if (!isMemberFunctionPointer(memberPointer) || !isNullRecord(e))
+        return nullptr;
+    return CExpr_NewIntConst(memberPointer, 0);
+}
+
+ENode *CTemplTool_MemberFunctionArgValue(ENode *value)
+{
+    if (value && value->type == EINTCONST && isMemberFunctionPointer(value->rtype))
+        // Kept in the global pool: an argument scope outlives the function
+        // being read.
+        return CInline_CopyExpression(CMemPtr_NullMemberPointer(static_cast<MemberPointerType *>(value->rtype)), 1);
+    return value;
 }
 
 bool CTemplTool_CheckTemplArgType(Type *type)
@@ -1673,7 +1717,7 @@ ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, 
             // The name's value: a reference parameter's is the object its
             // argument's address points to, an array's the address of its
             // first element.
-            ENode *value = a->expr;
+            ENode *value = CTemplTool_MemberFunctionArgValue(a->expr);
             Type *member = value && value->type == EOBJACCESS ? CTemplTool_MemberArgType(value) : nullptr;
             if (value && !member && !CTemplTool_IsDependentExpr(value)) {
                 ENode *copy = CInline_CopyExpression(value, 0);

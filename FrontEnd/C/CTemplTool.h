@@ -304,6 +304,15 @@ bool CTemplTool_NarrowMemberArgs(TemplateParam *params, TemplArg **args);
 void *CTemplTool_MemberArgEntry(const ENode *e);
 // The member-pointer type of a narrowed member argument.
 Type *CTemplTool_MemberArgType(ENode *e);
+// A null member-function pointer as an argument: the runtime's null record
+// (as a null cast to the type gives it) becomes the constant 0 of the
+// type, as a null data member pointer is, so that every null argument of
+// the type is the same one; null for another form.
+ENode *CTemplTool_NullMemberFunctionArg(ENode *e, Type *memberPointer);
+// An argument's value where the instance uses it: the constant 0 of a
+// member-function pointer type is the null record again; any other value
+// is itself.
+ENode *CTemplTool_MemberFunctionArgValue(ENode *value);
 
 // A local class or enumeration, or a type built from one, cannot be a
 // template argument: false after message 373.

@@ -102,7 +102,7 @@ bool TemplateArgumentFollows(const char *p) {
             if (*q == '?') ++q;
             return IsDimension(q);
         }
-        if (p[1] == '1' || p[1] == 'F') return true;
+        if (p[1] == '1' || p[1] == 'F' || p[1] == 'H' || p[1] == 'I') return true;
         if (p[1] == '2') return IsName(p + 2);
         return false;
     }
@@ -585,11 +585,29 @@ void KUnmangler::ParseTemplateArguments(std::string &output, const char *&inMang
         output = "{" + fields + "}";
         return;
     }
+    // A member function pointer of a class with several bases: the function
+    // and the adjustment of `this`, "{int M::f(void), 8}"; of a class with
+    // virtual bases also the virtual-base table entry. A null one has the
+    // numbers alone, "{0}".
+    if (p[0] == '$' && (p[1] == 'H' || p[1] == 'I')) {
+        const int count = p[1] == 'H' ? 1 : 2;
+        p += 2;
+        std::string fields;
+        if (*p == '?') ParseMemberFunctionName(fields, p);
+        for (int k = 0; k < count; ++k) {
+            if (!IsDimension(p)) UNMANGLE_FAIL("unknown template constant format");
+            std::string number;
+            ParseNumber(number, p);
+            fields += (fields.empty() ? "" : ", ") + number;
+        }
+        output = "{" + fields + "}";
+        return;
+    }
     if (p[0] == '$' && p[1] == '1') {
         p += 2;
         if (*p == '?') {
             std::string declaration;
-            ParseDecoratedName(declaration, p);
+            ParseMemberFunctionName(declaration, p);
             output = "&" + declaration;
             return;
         }
@@ -626,6 +644,29 @@ void KUnmangler::ParseTemplateArguments(std::string &output, const char *&inMang
         return;
     }
     UNMANGLE_FAIL("unknown template constant format");
+}
+
+// A function named by a member pointer argument, or the thunk that calls a
+// virtual function through table word `$B<offset>`,
+// "[thunk]: M::`vcall'{4, {flat}}".
+void KUnmangler::ParseMemberFunctionName(std::string &output, const char *&inMangledName) {
+    const char *&p = inMangledName;
+    if (!StartsWith(p, "??_9")) {
+        ParseDecoratedName(output, p);
+        return;
+    }
+    p += 4;
+    std::string scope;
+    ParseScope(scope, p);
+    if (*p != '@') UNMANGLE_FAIL("Invalid VCall Thunk");
+    ++p;
+    if (!StartsWith(p, "$B")) UNMANGLE_FAIL("Invalid VCall Thunk");
+    p += 2;
+    std::string offset;
+    ParseNumber(offset, p);
+    if (*p != 'A' || p[1] == '\0') UNMANGLE_FAIL("Invalid VCall Thunk");
+    p += 2;  // the flat model and the calling convention
+    output = "[thunk]: " + scope + "`vcall'{" + offset + ", {flat}}";
 }
 
 void KUnmangler::ParseArgumentReplicator(std::string &output, const char *&inMangledName) {

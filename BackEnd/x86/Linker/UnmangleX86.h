@@ -74,6 +74,7 @@ public:
     void ParseTemplateName(std::string &output, const char *&inMangledName, bool remember = true);
     void ParseTemplateArgumentList(std::string &output, const char *&inMangledName);
     void ParseTemplateArguments(std::string &output, const char *&inMangledName);
+    void ParseMemberFunctionName(std::string &output, const char *&inMangledName);
     void ParseArgumentReplicator(std::string &output, const char *&inMangledName);
     void ParseScope(std::string &output, const char *&inMangledName);
     static std::string GetConstructorName(const std::string &scope);

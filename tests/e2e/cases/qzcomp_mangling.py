@@ -108,6 +108,32 @@ template <int MM::*M> struct MDM { static int n() { return 1; } };
 template <int MV::*M> struct MDV { static int n() { return 1; } };
 template <int MV::*M> int mdv() { return 0; }
 int mvuse() { return MDM<&MM::m>::n() + MDV<&MV::v>::n() + MDV<&MV::w>::n() + MDV<(int MV::*)0>::n() + mdv<&MV::w>(); }
+struct FA { int a; virtual int va(); }; struct FB { int b; virtual int vb(); };
+struct FM : FA, FB { int fm(); int vb(); virtual int vm(); };
+struct FV : virtual FA { int fv(); virtual int vv(); int va(); };
+struct FW : FB, FV { int fw(); };
+struct FS { virtual int v1(); virtual int v2(); };
+template <int (FM::*F)()> struct PM { static int n() { return 1; } };
+template <int (FV::*F)()> struct PV { static int n() { return 1; } };
+template <int (FW::*F)()> struct PW { static int n() { return 1; } };
+template <int (FS::*F)()> struct PS { static int n() { return 1; } };
+template <int (FM::*F)()> int pm() { return 0; }
+template <int (FV::*F)()> int pv() { return 0; }
+template <int FV::*M> int dv() { return 0; }
+int pmuse() { return PM<&FM::fm>::n() + PM<&FM::vb>::n() + PM<&FM::vm>::n() + PM<(int (FM::*)())0>::n() +
+  PV<&FV::fv>::n() + PV<&FV::va>::n() + PV<&FV::vv>::n() + PV<(int (FV::*)())0>::n() + PW<&FW::fw>::n() +
+  PS<&FS::v2>::n() + PS<(int (FS::*)())0>::n() + pm<&FM::fm>() + pm<&FM::vb>() + pm<(int (FM::*)())0>() +
+  pv<&FV::va>() + dv<(int FV::*)0>(); }
+struct FO { virtual int o(int); virtual int p(); virtual int o(double); };
+template <int (FO::*F)()> struct PO { static int n() { return 1; } };
+int pouse() { return PO<&FO::p>::n(); }
+struct DS : FA { int s; }; struct DX : virtual FA, virtual MP { char c; int x; }; struct DW : FB, DX { int w; };
+template <int DS::*M> struct QS { static int n() { return 1; } };
+template <int DX::*M> struct QX { static int n() { return 1; } };
+template <int DW::*M> struct QW { static int n() { return 1; } };
+template <int DX::*M> int qx() { return 0; }
+int dsuse() { return QS<&DS::s>::n() + QS<(int DS::*)0>::n() + QX<&DX::x>::n() + QW<&DW::w>::n() +
+  qx<(int DX::*)0>() + qx<&DX::x>(); }
 extern const char ca[2] = {1, 2}; extern volatile int va2[2] = {1, 2};
 extern const char *const cpa[2] = {0, 0}; const char *pa[2];
 int main() { return 0; }
@@ -268,6 +294,53 @@ ROWS = [
     ('?n@?$MDV@$F7A@@@SAHXZ', None, 'int MDV<{8, 0}>::n(void)'),
     ('?n@?$MDV@$FA@?0@@SAHXZ', None, 'int MDV<{0, -1}>::n(void)'),
     ('??$mdv@$F7A@@@YAHXZ', None, 'int mdv<{8, 0}>(void)'),
+    # Member functions of a class with several bases: the function and the
+    # adjustment of `this`; with virtual bases also the virtual-base table
+    # entry, times 4, and `this` counted from the part that holds the
+    # virtual-base table pointer (FW's is its second base's, at 8). A
+    # virtual function is the thunk that calls through its table word, of
+    # the table of the base it overrides (FM::vb: FB's, at 8; FV::va: FA's,
+    # a virtual base), a new one appended to the first table; the default
+    # decoration names the function itself. Null is the numbers alone, and a
+    # function template's null argument is 0 whatever the class.
+    ('?n@?$PM@$H?fm@FM@@QAEHXZA@@@SAHXZ', None, 'int PM<{int FM::fm(void), 0}>::n(void)'),
+    ('?n@?$PM@$H??_9FM@@$BA@AE7@@SAHXZ', '?n@?$PM@$H?vb@FM@@UAEHXZ7@@SAHXZ',
+     "int PM<{[thunk]: FM::`vcall'{0, {flat}}, 8}>::n(void)", 'int PM<{int FM::vb(void), 8}>::n(void)'),
+    ('?n@?$PM@$H??_9FM@@$B3AEA@@@SAHXZ', '?n@?$PM@$H?vm@FM@@UAEHXZA@@@SAHXZ',
+     "int PM<{[thunk]: FM::`vcall'{4, {flat}}, 0}>::n(void)", 'int PM<{int FM::vm(void), 0}>::n(void)'),
+    ('?n@?$PM@$HA@@@SAHXZ', None, 'int PM<{0}>::n(void)'),
+    ('?n@?$PV@$I?fv@FV@@QAEHXZA@A@@@SAHXZ', None, 'int PV<{int FV::fv(void), 0, 0}>::n(void)'),
+    ('?n@?$PV@$I??_9FV@@$BA@AEA@3@@SAHXZ', '?n@?$PV@$I?va@FV@@UAEHXZA@3@@SAHXZ',
+     "int PV<{[thunk]: FV::`vcall'{0, {flat}}, 0, 4}>::n(void)", 'int PV<{int FV::va(void), 0, 4}>::n(void)'),
+    ('?n@?$PV@$I??_9FV@@$BA@AEA@A@@@SAHXZ', '?n@?$PV@$I?vv@FV@@UAEHXZA@A@@@SAHXZ',
+     "int PV<{[thunk]: FV::`vcall'{0, {flat}}, 0, 0}>::n(void)", 'int PV<{int FV::vv(void), 0, 0}>::n(void)'),
+    ('?n@?$PV@$IA@A@@@SAHXZ', None, 'int PV<{0, 0}>::n(void)'),
+    ('?n@?$PW@$I?fw@FW@@QAEHXZPPPPPPPI@A@@@SAHXZ', None, 'int PW<{int FW::fw(void), 4294967288, 0}>::n(void)'),
+    ('?n@?$PS@$1??_9FS@@$B3AE@@SAHXZ', '?n@?$PS@$1?v2@FS@@UAEHXZ@@SAHXZ',
+     "int PS<&[thunk]: FS::`vcall'{4, {flat}}>::n(void)", 'int PS<&int FS::v2(void)>::n(void)'),
+    ('?n@?$PS@$0A@@@SAHXZ', None, 'int PS<0>::n(void)'),
+    # Overloads of one name take their table words together, the later
+    # declared first: FO::p comes after both FO::o.
+    ('?n@?$PO@$1??_9FO@@$B7AE@@SAHXZ', '?n@?$PO@$1?p@FO@@UAEHXZ@@SAHXZ',
+     "int PO<&[thunk]: FO::`vcall'{8, {flat}}>::n(void)", 'int PO<&int FO::p(void)>::n(void)'),
+    ('??$pm@$H?fm@FM@@QAEHXZA@@@YAHXZ', None, 'int pm<{int FM::fm(void), 0}>(void)'),
+    ('??$pm@$H??_9FM@@$BA@AE7@@YAHXZ', '??$pm@$H?vb@FM@@UAEHXZ7@@YAHXZ',
+     "int pm<{[thunk]: FM::`vcall'{0, {flat}}, 8}>(void)", 'int pm<{int FM::vb(void), 8}>(void)'),
+    ('??$pm@$0A@@@YAHXZ', None, 'int pm<0>(void)'),
+    ('??$pv@$I??_9FV@@$BA@AEA@3@@YAHXZ', '??$pv@$I?va@FV@@UAEHXZA@3@@YAHXZ',
+     "int pv<{[thunk]: FV::`vcall'{0, {flat}}, 0, 4}>(void)", 'int pv<{int FV::va(void), 0, 4}>(void)'),
+    ('??$dv@$0A@@@YAHXZ', None, 'int dv<0>(void)'),
+    # Data members where the class has a table pointer or virtual bases:
+    # the offset is Microsoft's (after the table pointer, after a single
+    # virtual-base table pointer for two virtual bases), counted from the
+    # part that holds the virtual-base table pointer (DW's is DX's, at 8);
+    # null is 0 where no member can be at 0.
+    ('?n@?$QS@$07@@SAHXZ', None, 'int QS<8>::n(void)'),
+    ('?n@?$QS@$0A@@@SAHXZ', None, 'int QS<0>::n(void)'),
+    ('?n@?$QX@$F7A@@@SAHXZ', None, 'int QX<{8, 0}>::n(void)'),
+    ('?n@?$QW@$FM@A@@@SAHXZ', None, 'int QW<{12, 0}>::n(void)'),
+    ('??$qx@$0A@@@YAHXZ', None, 'int qx<0>(void)'),
+    ('??$qx@$F7A@@@YAHXZ', None, 'int qx<{8, 0}>(void)'),
 ]
 
 # Names of the compiler's own layouts, which clang spells otherwise:

@@ -46,3 +46,17 @@ template <int Virt::*F> struct VirtField {
     int tag() const;                                       // qz half, for &Virt::v and &Virt::w
 };
 int fields_from_clang(const Multi &m);                     // clang half
+
+// Instances of templates whose arguments point to member functions of a
+// class with several bases and of one with a virtual base, null among them.
+struct Twice : Base1, Base2 {
+    int t;
+    int sum();       // qz half
+    int doubled();   // qz half
+};
+struct Shared : virtual Base1 { int s; int get(); };     // qz half
+template <int (Twice::*F)()> int callTwice(Twice &o);   // clang half, for &Twice::sum and &Twice::doubled
+template <int (Shared::*F)()> struct SharedTag {
+    int tag() const;                                     // qz half, for &Shared::get and null
+};
+int members_from_clang(Twice &t);                        // clang half

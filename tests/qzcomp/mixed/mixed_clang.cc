@@ -43,3 +43,11 @@ int fields_from_clang(const Multi &m)
 {
     return VirtField<&Virt::v>().tag() * 1000 + VirtField<&Virt::w>().tag() * 10 + m.m;
 }
+
+template <int (Twice::*F)()> int callTwice(Twice &o) { return (o.*F)(); }
+template int callTwice<&Twice::sum>(Twice &);
+template int callTwice<&Twice::doubled>(Twice &);
+int members_from_clang(Twice &t)
+{
+    return SharedTag<&Shared::get>().tag() * 1000 + SharedTag<(int (Shared::*)())0>().tag() * 100 + t.t;
+}

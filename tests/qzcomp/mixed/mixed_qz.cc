@@ -24,6 +24,13 @@ template <int Virt::*F> int VirtField<F>::tag() const { return 31; }
 template struct VirtField<&Virt::v>;
 template <> int VirtField<&Virt::w>::tag() const { return 32; }
 
+int Twice::sum() { return p + q + t; }
+int Twice::doubled() { return 2 * t; }
+int Shared::get() { return s; }
+template <int (Shared::*F)()> int SharedTag<F>::tag() const { return F ? 4 : 5; }
+template struct SharedTag<&Shared::get>;
+template struct SharedTag<(int (Shared::*)())0>;
+
 using geo::Vec;
 
 int main()
@@ -44,5 +51,10 @@ int main()
     m.n = 13;
     printf("fields %d %d %d %d\n", readMulti<&Multi::n>(m), tagVirt<&Virt::v>(), tagVirt<&Virt::w>(),
            fields_from_clang(m));
+    Twice tw;
+    tw.p = 1;
+    tw.q = 20;
+    tw.t = 30;
+    printf("members %d %d %d\n", callTwice<&Twice::sum>(tw), callTwice<&Twice::doubled>(tw), members_from_clang(tw));
     return 0;
 }
