@@ -213,6 +213,18 @@ void CTemplFunc_PatternBaseStep(ClassType *from, bool moved);
 // template itself does not have, as the access each instance makes in its
 // own class, whose bases have it; null for any other access.
 ENode *CTemplFunc_DependentBaseMember(ENode *object, ClassType *c, NameNode *name);
+// `this->B<T>::` before the current token in a member body read at the
+// definition, B<T> a dependent base: the qualified member as the body
+// names it without `this->`; null for any other form.
+ENode *CTemplFunc_DependentBaseQualifiedMember(ENode *object, ClassType *c);
+// A return in a member body read at the definition whose value, `this` or
+// `*this`, the instance converts to a dependent base the result names.
+bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result);
+// A member body read at the definition naming member functions of its
+// class (`list`, not `qualified`) one of which gives the class by value,
+// on `this` (`object`, or null for the name alone): the call kept by name
+// for the instance.
+ENode *CTemplFunc_OwnValueMember(struct ScopeObjectList *list, bool qualified, ENode *object);
 // While a member body of a class template with a dependent base beside
 // another base is read packed: the step of `p` along `path` from the
 // template's class to a base, kept for the instance to make (the

@@ -24,6 +24,7 @@
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -1853,6 +1854,83 @@ ENode *CTemplFunc_DependentBaseMember(ENode *object, ClassType *c, NameNode *nam
     d->payload = name;
     d->payloadWord = 0;
     return d;
+}
+
+ENode *CTemplFunc_DependentBaseQualifiedMember(ENode *object, ClassType *c)
+{
+    if (!CFunc_TemplateBody || !packedClass || c != packedClass || CurTokenCode != CTOK_IDENT ||
+        !hasDependentBase(static_cast<ClassTemplateRecord *>(packedClass)) || !isThisForm(object))
+        return nullptr;
+    // `this->n < k`: a member of that name is no template's id.
+    NameNode *name = CurTokenName;
+    LookupResult member{};
+    if (CScope_LookupClassMember(&member, c, name, false))
+        return nullptr;
+    LookupResult named{};
+    if (!CScope_LookupTypeOrNamespace(CScope_Current, name, &named) || !named.isType || !named.type ||
+        named.type->kind != TK_CLASS || !(static_cast<ClassType *>(named.type)->flags & CLASS_FLAGS_TEMPLATE))
+        return nullptr;
+    // `this->B<T>::x` names what `B<T>::x` names in a member body: the
+    // member of the instance's base, reached through its own `this`.
+    LookupResult lookup{};
+    if (!CScope_ParseExpressionName(&lookup) || !lookup.isType || lookup.objectList ||
+        !CTemplTool_IsTemplateIdMemberType(lookup.type))
+        CTemplFunc_RefuseBody();
+    // The builders start on the name's last token.
+    int32_t at = 0;
+    CPrep_GetTokenPosition(&at);
+    CPrep_RestoreTokenPosition(at - 1);
+    CurTokenCode = CPrep_CurrentTokenRecord()->code;
+    return CExpr_MakeNameExpr(&lookup, nullptr, false);
+}
+
+ENode *CTemplFunc_OwnValueMember(ScopeObjectList *list, bool qualified, ENode *object)
+{
+    if (!CFunc_TemplateBody || !packedClass || !list || qualified || CurTokenCode == '<')
+        return nullptr;
+    NameNode *name = nullptr;
+    bool givesClass = false;
+    for (ScopeObjectList *l = list; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            return nullptr;
+        auto *o = static_cast<Object *>(l->object);
+        if (o->nspace != packedClass->members || !o->type || o->type->kind != TK_FUNC ||
+            !CDecl_IsMemberFunctionType(o->type))
+            return nullptr;
+        name = o->name;
+        givesClass |= static_cast<FunctionType *>(o->type)->result == packedClass;
+    }
+    if (!givesClass || (object && !isThisForm(object)))
+        return nullptr;
+    // The class by value is the instance's, returned as its copying rules
+    // decide (in registers or through the caller's storage), and what the
+    // body does with it (its members, calls on it, a local made from it)
+    // is the instance's too: the call is kept by name, which each instance
+    // makes of its own function on its own object.
+    if (!object) {
+        ENode *self = CClass_CreateThisExpr();
+        if (!self)
+            return nullptr;
+        object = CExpr_NewMonadicNode(self, EINDIRECT);
+        object->rtype = packedClass;
+    }
+    ENode *d = CExpr_NewTemplDepNode(20);
+    d->left = object;
+    d->payload = name;
+    d->payloadWord = 0;
+    return d;
+}
+
+bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result)
+{
+    if (!CFunc_TemplateBody || !packedClass || !result || result->kind != TK_POINTER || !isThisForm(value) ||
+        !rootIsPackedClass(value->rtype))
+        return false;
+    // `return this;` or `return *this;` giving a dependent base (`B<T> *`,
+    // `B<T> &`): no base of the template, so the instance converts its own
+    // `this` to its own base.
+    Type *target = static_cast<PointerType *>(result)->target;
+    return target && target->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(target)->dtype == 2;
 }
 
 ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
