@@ -17,6 +17,7 @@
 #include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CFuncCtorInit.h"
 #include "FrontEnd/C/CIRNames.h"
@@ -424,20 +425,34 @@ bool resultThroughStorage(const ENode *e)
 
 bool isBaseOfThis(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_BASE_OF_THIS; }
 
-// `this` converted to a base as the instance's class places it (`this`
-// itself already the instance's). The node keeps the type the template's
-// tree gave it (a member at the base's start reads through it retyped).
+// The marks of a kept step between the class and a base: the pointer may
+// be null (it is not `this`), the step goes from the base back to the class.
+constexpr uint32_t kBaseStepMayBeNull = 1, kBaseStepBack = 2;
+
+// A pointer converted to a base (or back from one) as the instance's class
+// places it (the pointer itself already the instance's). The node keeps the
+// type the template's tree gave it (a member at the base's start reads
+// through it retyped).
 void instanceBaseOfThis(ENode *e)
 {
     if (!isBaseOfThis(e))
         return;
     ENode *self = e->left;
-    Type *to = e->payloadType;
-    if (!self || !self->rtype || self->rtype->kind != TK_POINTER || !to || to->kind != TK_CLASS ||
-        static_cast<PointerType *>(self->rtype)->target != instanceClass)
+    const bool back = e->payloadWord & kBaseStepBack;
+    Type *to = back ? instanceClass : e->payloadType;
+    if (!self || !self->rtype || self->rtype->kind != TK_POINTER || !to || to->kind != TK_CLASS)
+        internal(__LINE__);
+    Type *from = static_cast<PointerType *>(self->rtype)->target;
+    if (from->kind != TK_CLASS || (!back && from != instanceClass))
         internal(__LINE__);
     Type *typed = e->rtype;
-    *e = *CClass_ClassPointerCast(self, instanceClass, static_cast<ClassType *>(to), false, true, false);
+    auto *source = static_cast<ClassType *>(from), *target = static_cast<ClassType *>(to);
+    // A pointer that may be null stays null, unless the template's
+    // conversion already checks it (its value read once, `EPRECOMP`).
+    if ((e->payloadWord & kBaseStepMayBeNull) && self->type != EPRECOMP)
+        *e = *CExpr_ClassPointerConvert(self, source, target, back, false);
+    else
+        *e = *CClass_ClassPointerCast(self, source, target, back, true, false);
     e->rtype = typed;
 }
 
@@ -1923,14 +1938,21 @@ ENode *CTemplFunc_OwnValueMember(ScopeObjectList *list, bool qualified, ENode *o
 
 bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result)
 {
-    if (!CFunc_TemplateBody || !packedClass || !result || result->kind != TK_POINTER || !isThisForm(value) ||
-        !rootIsPackedClass(value->rtype))
+    if (!CFunc_TemplateBody || !packedClass || !result || result->kind != TK_POINTER || !value->rtype)
         return false;
+    auto templateId = [](const Type *t) {
+        return t && t->kind == TK_TEMPLDEP && static_cast<const TemplDepType *>(t)->dtype == 2;
+    };
+    Type *target = static_cast<PointerType *>(result)->target;
     // `return this;` or `return *this;` giving a dependent base (`B<T> *`,
     // `B<T> &`): no base of the template, so the instance converts its own
     // `this` to its own base.
-    Type *target = static_cast<PointerType *>(result)->target;
-    return target && target->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(target)->dtype == 2;
+    if (isThisForm(value) && rootIsPackedClass(value->rtype))
+        return templateId(target);
+    // `return p;` of a `C *p` (read as `C<T> *`) giving another base: the
+    // instance converts it for its own layout.
+    return value->rtype->kind == TK_POINTER && templateId(static_cast<PointerType *>(value->rtype)->target) &&
+           target && target->kind == TK_CLASS;
 }
 
 ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
@@ -1938,18 +1960,20 @@ ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
     if (!CFunc_TemplateBody || !packedClass || !path || !path->next || path->tclass != packedClass ||
         !basesMove(static_cast<ClassTemplateRecord *>(packedClass)))
         return nullptr;
-    // Only `this` is known to point to a whole object of the instance's
-    // class (a pointer that may be null would need the instance's check).
-    if (reverse || !isThisForm(p) || !p->rtype || p->rtype->kind != TK_POINTER ||
-        static_cast<PointerType *>(p->rtype)->target != packedClass)
-        CTemplFunc_RefuseBody();
     ClassPath *last = path;
     while (last->next)
         last = last->next;
+    // A step from the class to the base, or back from the base to the
+    // class (`static_cast<C *>(b)`).
+    if (!p->rtype || p->rtype->kind != TK_POINTER ||
+        static_cast<PointerType *>(p->rtype)->target != (reverse ? last->tclass : packedClass))
+        CTemplFunc_RefuseBody();
     ENode *d = CExpr_NewTemplDepNode(TEMPLDEP_BASE_OF_THIS);
     d->left = p;
-    d->payloadType = last->tclass;
-    d->rtype = CDecl_NewPointerType(last->tclass);
+    d->payloadType = reverse ? packedClass : last->tclass;
+    // Anything but `this` may be null, which the instance's step keeps.
+    d->payloadWord = (isThisForm(p) ? 0 : kBaseStepMayBeNull) | (reverse ? kBaseStepBack : 0);
+    d->rtype = CDecl_NewPointerType(static_cast<ClassType *>(d->payloadType));
     return d;
 }
 

@@ -569,8 +569,7 @@ CASES = [
     # instance names the dependent base's members (through `this->` and
     # through the base's id) and converts `this` to the other bases for its
     # own layout (also naming its member through `this->` and the base's
-    # id); what a member function gives converted to such a base leaves the
-    # body to its tokens.
+    # id), and so does what a member function gives.
     *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
                "struct P { int p; };\ntemplate <class T> struct B { int b; int h() { return b; } };\n"
                f"template <class T> struct C : {bases} {{\n"
@@ -584,11 +583,12 @@ CASES = [
           ("a dependent base beside another base", "P, B<T>", " + p + this->b"),
           ("a dependent base after another base", "B<T>, P", " + p + B<T>::h()"),
           ("a dependent base beside a virtual base", "virtual P, B<T>", " + p + this->h()"))],
-    *[accepted(f"a member body of a class template with {what} is read from its tokens",
+    *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
                f"struct P {{ int p; }};\ntemplate <class T> struct B {{ int b; int h() {{ return b; }} }};\n"
                f"template <class T> struct C : {bases} {{\n"
                f"  int n;\n  virtual int f(T t) {{ return g(t) + n{uses}; }}\n  C *self() {{ return this; }}\n}};\n"
-               "int g(int x) { return x; }\nint k() { C<int> c; return c.f(1); }\n", args=("-iso_templates", "on"))
+               "int g(int x) { return x; }\nint k() { C<int> c; return c.f(1); }\n", 5, None,
+               "undefined identifier 'g'\n (instantiating: 'C<int>')", args=("-iso_templates", "on"))
       for what, bases, uses in (
           ("a dependent base beside another base, reaching that base through a member's result", "P, B<T>",
            " + self()->p"),
