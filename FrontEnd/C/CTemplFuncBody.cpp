@@ -1671,8 +1671,8 @@ bool hasDependentBase(ClassTemplateRecord *templ)
 // does. Data members are found by name in the instance, virtual functions
 // through the instance's own table, and a virtual base through the pointer
 // the object holds before the data members (where that pointer, or a base,
-// can lie elsewhere in an instance, CTemplFunc_PatternBaseStep leaves the
-// body to its tokens).
+// can lie elsewhere in an instance, the step is kept for the instance,
+// CTemplFunc_PatternBasePath).
 // A dependent base's members named through `this->`, its id (`B<T>::x`,
 // `B<T>::f()`) or a parameter's name (`B::f()`) and a conversion of `this`
 // to it are made in the instance; an unqualified name is not looked up in
@@ -1811,17 +1811,39 @@ void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, Temp
     packedClass = outer;
 }
 
+namespace {
+
+// A table pointer or virtual-base pointers the class brings itself take
+// slots as wide as the class's alignment, which a member of a parameter's
+// type sets in each instance: the bases after them, and the virtual bases,
+// lie where the template cannot know.
+bool basesPlacedByInstance(ClassType *c)
+{
+    for (ClassMember *m = c->ivars; m; m = m->next)
+        if (m->type && CTemplTool_IsDependentType(m->type))
+            return true;
+    return false;
+}
+
+// The first step of `path` from the class goes to a base that is virtual
+// or does not lie at 0.
+bool firstStepMoves(ClassPath *path)
+{
+    for (BaseClassRecord *b = path->tclass->bases; b; b = b->next)
+        if (b->base == path->next->tclass)
+            return b->isVirtual || b->offset != 0;
+    return false;
+}
+
+}  // namespace
+
 void CTemplFunc_PatternBaseStep(ClassType *from, bool moved)
 {
     if (!CFunc_TemplateBody || !packedClass || from != packedClass || !moved)
         return;
-    // A table pointer or virtual-base pointers the class brings itself take
-    // slots as wide as the class's alignment, which a member of a
-    // parameter's type sets in each instance: the bases after them lie
-    // where the template cannot know.
-    for (ClassMember *m = packedClass->ivars; m; m = m->next)
-        if (m->type && CTemplTool_IsDependentType(m->type))
-            CTemplFunc_RefuseBody();
+    // Where no step is kept for the instance (a member pointer's offset).
+    if (basesPlacedByInstance(packedClass))
+        CTemplFunc_RefuseBody();
 }
 
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
@@ -1958,7 +1980,8 @@ bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result)
 ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
 {
     if (!CFunc_TemplateBody || !packedClass || !path || !path->next || path->tclass != packedClass ||
-        !basesMove(static_cast<ClassTemplateRecord *>(packedClass)))
+        !(basesMove(static_cast<ClassTemplateRecord *>(packedClass)) ||
+          (basesPlacedByInstance(packedClass) && firstStepMoves(path))))
         return nullptr;
     ClassPath *last = path;
     while (last->next)

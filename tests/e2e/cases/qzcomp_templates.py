@@ -530,6 +530,15 @@ CASES = [
           ("a base with virtual functions", " : R", "int f(T t) { return g(t) + id() + r; }"),
           ("a virtual base whose member the body reaches", " : virtual R",
            "int f(T t) { return g(t) + r + R::id() + id(); }"))],
+    # Its own table pointer and a member of a parameter's type put a base
+    # and a virtual base where each instance's alignment does: the body is
+    # read there all the same, each instance finding them for its layout.
+    reported("a dependent call in a member body of a class template reaching bases its instances place finds no later "
+             "function",
+             "struct P {\n  int p;\n};\nstruct V {\n  int v;\n};\ntemplate <class T> struct C : P, virtual V {\n"
+             "  T t;\n  virtual int f(T x) { return g(x) + p + v; }\n};\nint g(int x) { return x; }\n"
+             "int k() { C<double> c; return c.f(1); }\n", 9, None,
+             "undefined identifier 'g'\n (instantiating: 'C<double>')", args=("-iso_templates", "on")),
     *[reported(f"a dependent call in a {what} of a class template with virtual functions finds no later function",
                f"template <class T> struct C {{\n  T t;\n  virtual int f() const {{ return 1; }}\n  {member}\n}};\n"
                f"int g(int x) {{ return x; }}\nint k() {{ C<int> *c = new C<int>{made}; delete c; return 0; }}\n", 4,
