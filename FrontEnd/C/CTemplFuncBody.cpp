@@ -1974,7 +1974,7 @@ bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result)
     // `return p;` of a `C *p` (read as `C<T> *`) giving another base: the
     // instance converts it for its own layout.
     return value->rtype->kind == TK_POINTER && templateId(static_cast<PointerType *>(value->rtype)->target) &&
-           target && target->kind == TK_CLASS;
+           target && target->kind == TK_CLASS && target != packedClass;
 }
 
 ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
