@@ -217,8 +217,9 @@ ENode *CTemplFunc_DependentBaseMember(ENode *object, ClassType *c, NameNode *nam
 // definition, B<T> a dependent base: the qualified member as the body
 // names it without `this->`; null for any other form.
 ENode *CTemplFunc_DependentBaseQualifiedMember(ENode *object, ClassType *c);
-// A return in a member body read at the definition whose value, `this` or
-// `*this`, the instance converts to a dependent base the result names.
+// A return in a member body read at the definition whose value the
+// instance converts: `this` or `*this` to a dependent base the result
+// names, a pointer to the class other than `this` to another base.
 bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result);
 // A member body read at the definition naming member functions of its
 // class (`list`, not `qualified`) one of which gives the class by value,
@@ -228,9 +229,9 @@ ENode *CTemplFunc_OwnValueMember(struct ScopeObjectList *list, bool qualified, E
 // While a member body of a class template with a dependent base beside
 // another base, or one whose instances place its bases (its own table or
 // virtual-base pointers beside a member of a parameter's type), is read
-// packed: the step of `p` along `path` from the template's class to a base
-// (or back, `reverse`), kept for the instance to make (the template's
-// offsets are no instance's); null for any other path.
+// packed: the step of `p` along `path` from the template's class to a base,
+// kept for the instance to make (the template's offsets are no instance's);
+// null for any other path. A body stepping back (`reverse`) is refused.
 ENode *CTemplFunc_PatternBasePath(struct ClassPath *path, ENode *p, bool reverse);
 // While a member body of a class template is read to be kept, an
 // enumerator of the class's enumeration with a value that depends on the

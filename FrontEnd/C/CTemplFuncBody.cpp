@@ -425,34 +425,31 @@ bool resultThroughStorage(const ENode *e)
 
 bool isBaseOfThis(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_BASE_OF_THIS; }
 
-// The marks of a kept step between the class and a base: the pointer may
-// be null (it is not `this`), the step goes from the base back to the class.
-constexpr uint32_t kBaseStepMayBeNull = 1, kBaseStepBack = 2;
+// The mark of a kept step from the class to a base whose pointer may be
+// null (it is not `this`).
+constexpr uint32_t kBaseStepMayBeNull = 1;
 
-// A pointer converted to a base (or back from one) as the instance's class
-// places it (the pointer itself already the instance's). The node keeps the
-// type the template's tree gave it (a member at the base's start reads
-// through it retyped).
+// A pointer converted to a base as the instance's class places it (the
+// pointer itself already the instance's). The node keeps the type the
+// template's tree gave it (a member at the base's start reads through it
+// retyped).
 void instanceBaseOfThis(ENode *e)
 {
     if (!isBaseOfThis(e))
         return;
     ENode *self = e->left;
-    const bool back = e->payloadWord & kBaseStepBack;
-    Type *to = back ? instanceClass : e->payloadType;
-    if (!self || !self->rtype || self->rtype->kind != TK_POINTER || !to || to->kind != TK_CLASS)
-        internal(__LINE__);
-    Type *from = static_cast<PointerType *>(self->rtype)->target;
-    if (from->kind != TK_CLASS || (!back && from != instanceClass))
+    Type *to = e->payloadType;
+    if (!self || !self->rtype || self->rtype->kind != TK_POINTER || !to || to->kind != TK_CLASS ||
+        static_cast<PointerType *>(self->rtype)->target != instanceClass)
         internal(__LINE__);
     Type *typed = e->rtype;
-    auto *source = static_cast<ClassType *>(from), *target = static_cast<ClassType *>(to);
+    auto *base = static_cast<ClassType *>(to);
     // A pointer that may be null stays null, unless the template's
     // conversion already checks it (its value read once, `EPRECOMP`).
     if ((e->payloadWord & kBaseStepMayBeNull) && self->type != EPRECOMP)
-        *e = *CExpr_ClassPointerConvert(self, source, target, back, false);
+        *e = *CExpr_ClassPointerConvert(self, instanceClass, base, false, false);
     else
-        *e = *CClass_ClassPointerCast(self, source, target, back, true, false);
+        *e = *CClass_ClassPointerCast(self, instanceClass, base, false, true, false);
     e->rtype = typed;
 }
 
@@ -1983,20 +1980,21 @@ ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
         !(basesMove(static_cast<ClassTemplateRecord *>(packedClass)) ||
           (basesPlacedByInstance(packedClass) && firstStepMoves(path))))
         return nullptr;
+    // A step back from a base to the class is the template's own (the
+    // class named as a type in a cast reads as the instance's, whose
+    // conversion the instance makes).
+    if (reverse || !p->rtype || p->rtype->kind != TK_POINTER ||
+        static_cast<PointerType *>(p->rtype)->target != packedClass)
+        CTemplFunc_RefuseBody();
     ClassPath *last = path;
     while (last->next)
         last = last->next;
-    // A step from the class to the base, or back from the base to the
-    // class (`static_cast<C *>(b)`).
-    if (!p->rtype || p->rtype->kind != TK_POINTER ||
-        static_cast<PointerType *>(p->rtype)->target != (reverse ? last->tclass : packedClass))
-        CTemplFunc_RefuseBody();
     ENode *d = CExpr_NewTemplDepNode(TEMPLDEP_BASE_OF_THIS);
     d->left = p;
-    d->payloadType = reverse ? packedClass : last->tclass;
+    d->payloadType = last->tclass;
     // Anything but `this` may be null, which the instance's step keeps.
-    d->payloadWord = (isThisForm(p) ? 0 : kBaseStepMayBeNull) | (reverse ? kBaseStepBack : 0);
-    d->rtype = CDecl_NewPointerType(static_cast<ClassType *>(d->payloadType));
+    d->payloadWord = isThisForm(p) ? 0 : kBaseStepMayBeNull;
+    d->rtype = CDecl_NewPointerType(last->tclass);
     return d;
 }
 
