@@ -1874,6 +1874,8 @@ ENode *CExpr_MemberFunctionAccess(LookupResult *lookup, ENode *object)
     }
     if (!functions)
         return nullptr;
+    if (ENode *kept = CTemplFunc_OwnValueMember(lookup->objectList, lookup->qualified, object))
+        return kept;
     ENode *e = CExpr_NewENode(EOBJACCESS);
     e->rtype = &stillegal;
     auto *info = static_cast<CallInfo *>(Mem_FunctionAlloc(sizeof(CallInfo)));

@@ -11,6 +11,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMemberPointer.h"
@@ -1184,10 +1185,11 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
             if (isClass(targetOf(s)) && isClass(targetOf(t)) && targetOf(s) != targetOf(t)) {
                 auto *from = static_cast<ClassType *>(targetOf(s));
                 auto *to = static_cast<ClassType *>(targetOf(t));
+                // A null pointer stays null, down from a base as up to one.
                 if (ClassPath *path = isProperBase(from, to) ? basePath(from, to, checkAccess) : nullptr)
                     e = CExpr_ApplyBasePath(path, e, true);
                 else
-                    e = CClass_ClassPointerCast(e, from, to, isExplicit, true, checkAccess);
+                    e = CExpr_ClassPointerConvert(e, from, to, isExplicit, checkAccess);
             }
             if (e->type == ETYPCON) {
                 e->rtype = t;

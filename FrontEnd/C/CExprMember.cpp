@@ -257,6 +257,9 @@ ENode *classMember(ENode *object, ClassType *c)
         LookupResult probe{};
         qualifiedById = CScope_LookupClassMember(&probe, c, CurTokenName, false) && probe.isType;
     }
+    if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == '<' && !qualifiedById)
+        if (ENode *kept = CTemplFunc_DependentBaseQualifiedMember(object, c))
+            return kept;
     if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() != CTOK_COLONCOLON && !qualifiedById) {
         NameNode *name = CurTokenName;
         next();

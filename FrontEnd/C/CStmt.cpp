@@ -490,7 +490,7 @@ void parseReturn(StatementContext *ctx)
         return;
     }
     ENode *value = CExpr_ParseCommaExpr();
-    if (!isDependent(value) && !isDependentType(result)) {
+    if (!isDependent(value) && !isDependentType(result) && !CTemplFunc_KeepsReturnValue(value, result)) {
         if (result->kind == TK_VOID) {
             if (value->rtype->kind != TK_VOID)
                 CError_Error(216);

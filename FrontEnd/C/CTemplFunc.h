@@ -212,20 +212,34 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
 // template's layout is not an instance's); null for any other access.
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset);
 // A step from the class template whose member body is being read packed to
-// one of its bases at a place that is not 0, or to a virtual base: a body
-// that takes it is left to its tokens when the place can differ between
-// instances.
+// one of its bases at a place that is not 0, or to a virtual base, that is
+// not kept for the instance (a member pointer's offset): a body that takes
+// it is left to its tokens when the place can differ between instances.
 void CTemplFunc_PatternBaseStep(ClassType *from, bool moved);
 // While a member body of a class template with a dependent base is read
 // packed: `this->name` (`object` the class's own object) of a name the
 // template itself does not have, as the access each instance makes in its
 // own class, whose bases have it; null for any other access.
 ENode *CTemplFunc_DependentBaseMember(ENode *object, ClassType *c, NameNode *name);
+// `this->B<T>::` before the current token in a member body read at the
+// definition, B<T> a dependent base: the qualified member as the body
+// names it without `this->`; null for any other form.
+ENode *CTemplFunc_DependentBaseQualifiedMember(ENode *object, ClassType *c);
+// A return in a member body read at the definition whose value the
+// instance converts: `this` or `*this` to a dependent base the result
+// names, a pointer to the class other than `this` to another base.
+bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result);
+// A member body read at the definition naming member functions of its
+// class (`list`, not `qualified`) one of which gives the class by value,
+// on `this` (`object`, or null for the name alone): the call kept by name
+// for the instance.
+ENode *CTemplFunc_OwnValueMember(struct ScopeObjectList *list, bool qualified, ENode *object);
 // While a member body of a class template with a dependent base beside
-// another base is read packed: the step of `p` along `path` from the
-// template's class to a base, kept for the instance to make (the
-// template's offsets are no instance's); null for any other path. A body
-// converting anything but `this` that way is refused.
+// another base, or one whose instances place its bases (its own table or
+// virtual-base pointers beside a member of a parameter's type), is read
+// packed: the step of `p` along `path` from the template's class to a base,
+// kept for the instance to make (the template's offsets are no instance's);
+// null for any other path. A body stepping back (`reverse`) is refused.
 ENode *CTemplFunc_PatternBasePath(struct ClassPath *path, ENode *p, bool reverse);
 // While a member body of a class template is read to be kept, an
 // enumerator of the class's enumeration with a value that depends on the

@@ -17,6 +17,7 @@
 #include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CFuncCtorInit.h"
 #include "FrontEnd/C/CIRNames.h"
@@ -24,6 +25,7 @@
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -423,9 +425,14 @@ bool resultThroughStorage(const ENode *e)
 
 bool isBaseOfThis(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_BASE_OF_THIS; }
 
-// `this` converted to a base as the instance's class places it (`this`
-// itself already the instance's). The node keeps the type the template's
-// tree gave it (a member at the base's start reads through it retyped).
+// The mark of a kept step from the class to a base whose pointer may be
+// null (it is not `this`).
+constexpr uint32_t kBaseStepMayBeNull = 1;
+
+// A pointer converted to a base as the instance's class places it (the
+// pointer itself already the instance's). The node keeps the type the
+// template's tree gave it (a member at the base's start reads through it
+// retyped).
 void instanceBaseOfThis(ENode *e)
 {
     if (!isBaseOfThis(e))
@@ -436,7 +443,13 @@ void instanceBaseOfThis(ENode *e)
         static_cast<PointerType *>(self->rtype)->target != instanceClass)
         internal(__LINE__);
     Type *typed = e->rtype;
-    *e = *CClass_ClassPointerCast(self, instanceClass, static_cast<ClassType *>(to), false, true, false);
+    auto *base = static_cast<ClassType *>(to);
+    // A pointer that may be null stays null, unless the template's
+    // conversion already checks it (its value read once, `EPRECOMP`).
+    if ((e->payloadWord & kBaseStepMayBeNull) && self->type != EPRECOMP)
+        *e = *CExpr_ClassPointerConvert(self, instanceClass, base, false, false);
+    else
+        *e = *CClass_ClassPointerCast(self, instanceClass, base, false, true, false);
     e->rtype = typed;
 }
 
@@ -1655,8 +1668,8 @@ bool hasDependentBase(ClassTemplateRecord *templ)
 // does. Data members are found by name in the instance, virtual functions
 // through the instance's own table, and a virtual base through the pointer
 // the object holds before the data members (where that pointer, or a base,
-// can lie elsewhere in an instance, CTemplFunc_PatternBaseStep leaves the
-// body to its tokens).
+// can lie elsewhere in an instance, the step is kept for the instance,
+// CTemplFunc_PatternBasePath).
 // A dependent base's members named through `this->`, its id (`B<T>::x`,
 // `B<T>::f()`) or a parameter's name (`B::f()`) and a conversion of `this`
 // to it are made in the instance; an unqualified name is not looked up in
@@ -1795,17 +1808,39 @@ void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, Temp
     packedClass = outer;
 }
 
+namespace {
+
+// A table pointer or virtual-base pointers the class brings itself take
+// slots as wide as the class's alignment, which a member of a parameter's
+// type sets in each instance: the bases after them, and the virtual bases,
+// lie where the template cannot know.
+bool basesPlacedByInstance(ClassType *c)
+{
+    for (ClassMember *m = c->ivars; m; m = m->next)
+        if (m->type && CTemplTool_IsDependentType(m->type))
+            return true;
+    return false;
+}
+
+// The first step of `path` from the class goes to a base that is virtual
+// or does not lie at 0.
+bool firstStepMoves(ClassPath *path)
+{
+    for (BaseClassRecord *b = path->tclass->bases; b; b = b->next)
+        if (b->base == path->next->tclass)
+            return b->isVirtual || b->offset != 0;
+    return false;
+}
+
+}  // namespace
+
 void CTemplFunc_PatternBaseStep(ClassType *from, bool moved)
 {
     if (!CFunc_TemplateBody || !packedClass || from != packedClass || !moved)
         return;
-    // A table pointer or virtual-base pointers the class brings itself take
-    // slots as wide as the class's alignment, which a member of a
-    // parameter's type sets in each instance: the bases after them lie
-    // where the template cannot know.
-    for (ClassMember *m = packedClass->ivars; m; m = m->next)
-        if (m->type && CTemplTool_IsDependentType(m->type))
-            CTemplFunc_RefuseBody();
+    // Where no step is kept for the instance (a member pointer's offset).
+    if (basesPlacedByInstance(packedClass))
+        CTemplFunc_RefuseBody();
 }
 
 ENode *CTemplFunc_PatternMemberAccess(ENode *lv, Type *type, int32_t offset)
@@ -1855,14 +1890,100 @@ ENode *CTemplFunc_DependentBaseMember(ENode *object, ClassType *c, NameNode *nam
     return d;
 }
 
+ENode *CTemplFunc_DependentBaseQualifiedMember(ENode *object, ClassType *c)
+{
+    if (!CFunc_TemplateBody || !packedClass || c != packedClass || CurTokenCode != CTOK_IDENT ||
+        !hasDependentBase(static_cast<ClassTemplateRecord *>(packedClass)) || !isThisForm(object))
+        return nullptr;
+    // `this->n < k`: a member of that name is no template's id.
+    NameNode *name = CurTokenName;
+    LookupResult member{};
+    if (CScope_LookupClassMember(&member, c, name, false))
+        return nullptr;
+    LookupResult named{};
+    if (!CScope_LookupTypeOrNamespace(CScope_Current, name, &named) || !named.isType || !named.type ||
+        named.type->kind != TK_CLASS || !(static_cast<ClassType *>(named.type)->flags & CLASS_FLAGS_TEMPLATE))
+        return nullptr;
+    // `this->B<T>::x` names what `B<T>::x` names in a member body: the
+    // member of the instance's base, reached through its own `this`.
+    LookupResult lookup{};
+    if (!CScope_ParseExpressionName(&lookup) || !lookup.isType || lookup.objectList ||
+        !CTemplTool_IsTemplateIdMemberType(lookup.type))
+        CTemplFunc_RefuseBody();
+    // The builders start on the name's last token.
+    int32_t at = 0;
+    CPrep_GetTokenPosition(&at);
+    CPrep_RestoreTokenPosition(at - 1);
+    CurTokenCode = CPrep_CurrentTokenRecord()->code;
+    return CExpr_MakeNameExpr(&lookup, nullptr, false);
+}
+
+ENode *CTemplFunc_OwnValueMember(ScopeObjectList *list, bool qualified, ENode *object)
+{
+    if (!CFunc_TemplateBody || !packedClass || !list || qualified || CurTokenCode == '<')
+        return nullptr;
+    NameNode *name = nullptr;
+    bool givesClass = false;
+    for (ScopeObjectList *l = list; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            return nullptr;
+        auto *o = static_cast<Object *>(l->object);
+        if (o->nspace != packedClass->members || !o->type || o->type->kind != TK_FUNC ||
+            !CDecl_IsMemberFunctionType(o->type))
+            return nullptr;
+        name = o->name;
+        givesClass |= static_cast<FunctionType *>(o->type)->result == packedClass;
+    }
+    if (!givesClass || (object && !isThisForm(object)))
+        return nullptr;
+    // The class by value is the instance's, returned as its copying rules
+    // decide (in registers or through the caller's storage), and what the
+    // body does with it (its members, calls on it, a local made from it)
+    // is the instance's too: the call is kept by name, which each instance
+    // makes of its own function on its own object.
+    if (!object) {
+        ENode *self = CClass_CreateThisExpr();
+        if (!self)
+            return nullptr;
+        object = CExpr_NewMonadicNode(self, EINDIRECT);
+        object->rtype = packedClass;
+    }
+    ENode *d = CExpr_NewTemplDepNode(20);
+    d->left = object;
+    d->payload = name;
+    d->payloadWord = 0;
+    return d;
+}
+
+bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result)
+{
+    if (!CFunc_TemplateBody || !packedClass || !result || result->kind != TK_POINTER || !value->rtype)
+        return false;
+    auto templateId = [](const Type *t) {
+        return t && t->kind == TK_TEMPLDEP && static_cast<const TemplDepType *>(t)->dtype == 2;
+    };
+    Type *target = static_cast<PointerType *>(result)->target;
+    // `return this;` or `return *this;` giving a dependent base (`B<T> *`,
+    // `B<T> &`): no base of the template, so the instance converts its own
+    // `this` to its own base.
+    if (isThisForm(value) && rootIsPackedClass(value->rtype))
+        return templateId(target);
+    // `return p;` of a `C *p` (read as `C<T> *`) giving another base: the
+    // instance converts it for its own layout.
+    return value->rtype->kind == TK_POINTER && templateId(static_cast<PointerType *>(value->rtype)->target) &&
+           target && target->kind == TK_CLASS && target != packedClass;
+}
+
 ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
 {
     if (!CFunc_TemplateBody || !packedClass || !path || !path->next || path->tclass != packedClass ||
-        !basesMove(static_cast<ClassTemplateRecord *>(packedClass)))
+        !(basesMove(static_cast<ClassTemplateRecord *>(packedClass)) ||
+          (basesPlacedByInstance(packedClass) && firstStepMoves(path))))
         return nullptr;
-    // Only `this` is known to point to a whole object of the instance's
-    // class (a pointer that may be null would need the instance's check).
-    if (reverse || !isThisForm(p) || !p->rtype || p->rtype->kind != TK_POINTER ||
+    // A step back from a base to the class is the template's own (the
+    // class named as a type in a cast reads as the instance's, whose
+    // conversion the instance makes).
+    if (reverse || !p->rtype || p->rtype->kind != TK_POINTER ||
         static_cast<PointerType *>(p->rtype)->target != packedClass)
         CTemplFunc_RefuseBody();
     ClassPath *last = path;
@@ -1871,6 +1992,8 @@ ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
     ENode *d = CExpr_NewTemplDepNode(TEMPLDEP_BASE_OF_THIS);
     d->left = p;
     d->payloadType = last->tclass;
+    // Anything but `this` may be null, which the instance's step keeps.
+    d->payloadWord = isThisForm(p) ? 0 : kBaseStepMayBeNull;
     d->rtype = CDecl_NewPointerType(last->tclass);
     return d;
 }

@@ -536,6 +536,15 @@ CASES = [
           ("a base with virtual functions", " : R", "int f(T t) { return g(t) + id() + r; }"),
           ("a virtual base whose member the body reaches", " : virtual R",
            "int f(T t) { return g(t) + r + R::id() + id(); }"))],
+    # Its own table pointer and a member of a parameter's type put a base
+    # and a virtual base where each instance's alignment does: the body is
+    # read there all the same, each instance finding them for its layout.
+    reported("a dependent call in a member body of a class template reaching bases its instances place finds no later "
+             "function",
+             "struct P {\n  int p;\n};\nstruct V {\n  int v;\n};\ntemplate <class T> struct C : P, virtual V {\n"
+             "  T t;\n  virtual int f(T x) { return g(x) + p + v; }\n};\nint g(int x) { return x; }\n"
+             "int k() { C<double> c; return c.f(1); }\n", 9, None,
+             "undefined identifier 'g'\n (instantiating: 'C<double>')", args=("-iso_templates", "on")),
     *[reported(f"a dependent call in a {what} of a class template with virtual functions finds no later function",
                f"template <class T> struct C {{\n  T t;\n  virtual int f() const {{ return 1; }}\n  {member}\n}};\n"
                f"int g(int x) {{ return x; }}\nint k() {{ C<int> *c = new C<int>{made}; delete c; return 0; }}\n", 4,
@@ -544,8 +553,9 @@ CASES = [
           ("virtual destructor", "virtual ~C() { g(t); f(); }", "()"),
           ("constructor", "C(T x) : t(x) { g(x); f(); }", "(2)"))],
     # A dependent base: a body using the class's own members is read there,
-    # and so are one converting `this` to the base and one naming its data
-    # member through its name; a partial specialisation's body naming its
+    # and so are one converting `this` to the base, one naming its data
+    # member through its name and one using the class a member gives by
+    # value; a partial specialisation's body naming its
     # own nested class is read there too.
     *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
                "template <class T> struct B {\n  int b;\n  virtual int id() const { return b; }\n};\n"
@@ -555,7 +565,9 @@ CASES = [
       for what, member in (
           ("a dependent base", "int f(T t) { return g(t) + n + id() + C::id(); }"),
           ("a dependent base, converting this to it", "int f(T t) { B<T> *p = this; return g(t) + p->id(); }"),
-          ("a dependent base, naming its data member through its name", "int f(T t) { return g(t) + B<T>::b; }"))],
+          ("a dependent base, naming its data member through its name", "int f(T t) { return g(t) + B<T>::b; }"),
+          ("a dependent base, using what a member giving the class gives",
+           "int f(T t) { C c = copy(); return g(t) + copy().n + c.id(); }\n  C copy() const { return *this; }"))],
     # The base's virtual destructor makes the class's destructor virtual in
     # the instance alone, which no body read at the definition calls.
     reported("a dependent call in a member body of a class template whose dependent base has a virtual destructor",
@@ -571,9 +583,8 @@ CASES = [
     # A dependent base beside other bases: the body is read there, and each
     # instance names the dependent base's members (through `this->` and
     # through the base's id) and converts `this` to the other bases for its
-    # own layout; what a member function gives converted to such a base,
-    # and a member named through `this->` and the base's id, leave the body
-    # to its tokens.
+    # own layout (also naming its member through `this->` and the base's
+    # id), and so does what a member function gives.
     *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
                "struct P { int p; };\ntemplate <class T> struct B { int b; int h() { return b; } };\n"
                f"template <class T> struct C : {bases} {{\n"
@@ -583,16 +594,17 @@ CASES = [
       for what, bases, uses in (
           ("a dependent base, naming the base's member through this", "B<T>", " + this->b + this->h()"),
           ("a dependent base, calling the base's function through its name", "B<T>", " + B<T>::h()"),
+          ("a dependent base, naming the base's member through this and its id", "B<T>", " + this->B<T>::b"),
           ("a dependent base beside another base", "P, B<T>", " + p + this->b"),
           ("a dependent base after another base", "B<T>, P", " + p + B<T>::h()"),
           ("a dependent base beside a virtual base", "virtual P, B<T>", " + p + this->h()"))],
-    *[accepted(f"a member body of a class template with {what} is read from its tokens",
+    *[reported(f"a dependent call in a member body of a class template with {what} finds no later function",
                f"struct P {{ int p; }};\ntemplate <class T> struct B {{ int b; int h() {{ return b; }} }};\n"
                f"template <class T> struct C : {bases} {{\n"
                f"  int n;\n  virtual int f(T t) {{ return g(t) + n{uses}; }}\n  C *self() {{ return this; }}\n}};\n"
-               "int g(int x) { return x; }\nint k() { C<int> c; return c.f(1); }\n", args=("-iso_templates", "on"))
+               "int g(int x) { return x; }\nint k() { C<int> c; return c.f(1); }\n", 5, None,
+               "undefined identifier 'g'\n (instantiating: 'C<int>')", args=("-iso_templates", "on"))
       for what, bases, uses in (
-          ("a dependent base, naming the base's member through this and its id", "B<T>", " + this->B<T>::b"),
           ("a dependent base beside another base, reaching that base through a member's result", "P, B<T>",
            " + self()->p"),
           ("a dependent base after another base, reaching that base through a member's result", "B<T>, P",

@@ -1,5 +1,6 @@
 // Derived-to-base conversions with more than one base: the pointer is
-// adjusted to the base's part, a null pointer stays null, members of a base
+// adjusted to the base's part, a null pointer stays null (also converted
+// back down from the base, by static_cast and by a cast), members of a base
 // are called through the derived class, and pointers to different classes
 // compare and meet in ?: once brought to the base.
 extern "C" int printf(const char *, ...);
@@ -32,6 +33,8 @@ static B *up(C *p) { return p; }
 static int offsetOf(C *p) { return (int)((char *)(B *)p - (char *)p); }
 static int pick(bool first, C *c, B *other) { return (first ? c : other)->getB(); }
 static int same(B *b, C *c) { return b == c; }
+static C *backToC(B *b) { return static_cast<C *>(b); }
+static D *backToD(B *b) { return (D *)b; }
 static const B &choose(bool first, C &c, B &other) { return first ? c : other; }
 
 extern "C" int main() {
@@ -59,5 +62,6 @@ extern "C" int main() {
     C *down = (C *)pb;
     printf("%d %d %d %d\n", ((B &)one).getB(), ((C &)*pb).sum(), down->getA(),
            (int)((char *)&(B &)one - (char *)&one));
+    printf("%d %d %d %d\n", backToC(nb) == 0, backToD(nb) == 0, backToC(pb) == pc, backToD(fromDeep) == &deep);
     return pb->getB() + fromDeep->getB();
 }
