@@ -967,6 +967,8 @@ ENode *entriesExpr(LookupResult *lookup, ENode *object, ScopeObjectList *list)
         if ((o->qual & Q_CONST) && !(o->qual & Q_VALUE_KNOWN))
             if (ENode *dependent = CTemplClass_DependentValue(o))
                 return dependent;
+        if (ENode *own = copts.cplusplus ? CTemplFunc_PatternStaticMember(o) : nullptr)
+            return own;
         return objectValue(o);
     }
     default: CError_Error(42); return CExpr_NewIntZero();

@@ -1675,11 +1675,12 @@ bool basesMove(ClassTemplateRecord *templ)
     return hasDependentBase(templ) && (templ->bases || templ->vbases);
 }
 
-// A static data member the instance's body reaches by name: any but one of
-// the class's own type.
+// A static data member the instance's body reaches by name (one of the
+// class's own making as the class's own member of that name,
+// CTemplFunc_PatternStaticMember).
 bool staticDataFits(const Object *o, ClassTemplateRecord *templ)
 {
-    return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type && !namesPattern(o->type);
+    return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type;
 }
 
 // The class's name at `at` only qualifies one of its functions or static
@@ -1702,14 +1703,17 @@ bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRe
 }
 
 // A member body of such a class that names what the instance does not take
-// over by name: an enumerator of an enumeration another class declares, or
-// a static data member of the class's own type.
+// over by name: an enumerator of an enumeration another class declares, a
+// typedef of the class's own types, or the class beside `typeid` or
+// `typeof`.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
-    // A query of a type folds where it is read: of the class (through its
-    // name, `*this` or a member type) it would give the template's size.
+    // A type's identity or type taken where it is read (`typeid`, `typeof`,
+    // `offsetof`) of the class (through its name, `*this` or a member type)
+    // would be the template's; sizes and alignments the instance folds for
+    // its own types (CTemplFunc_PatternQueryType).
     constexpr int16_t kTokThis = 335;
-    constexpr int16_t kQueries[] = {325, 396, 348, 283};  // sizeof, alignof, typeid, typeof
+    constexpr int16_t kQueries[] = {348, 283};  // typeid, typeof
     bool query = false, namesClass = false;
     for (uint32_t i = 0; i < tokens.count; ++i) {
         const Token &t = tokens.tokens[i];
@@ -1925,9 +1929,74 @@ ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry)
     return e;
 }
 
+ENode *CTemplFunc_PatternStaticMember(Object *o)
+{
+    if (!CFunc_TemplateBody || !packedClass || o->datatype != DATA_KIND_DATA || o->nspace != packedClass->members ||
+        !namesPattern(o->type))
+        return nullptr;
+    ENode *e = CExpr_NewTemplDepNode(3);
+    e->payloadType = ownTemplateId();
+    e->payload = o->name;
+    return e;
+}
+
 Type *CTemplFunc_PatternOwnType(Type *type)
 {
     return CFunc_TemplateBody ? ownClassAsId(type) : nullptr;
+}
+
+namespace {
+
+// A queried type of the class's own making as each instance reads it: the
+// class or a class it declares by value (arrays of them included), or one
+// of its enumerations whose values depend on the parameters, which each
+// instance sizes for its own values; null for a type whose size and
+// alignment are the same in every instance. An enumeration of that kind
+// without a name cannot be named so.
+Type *ownQueryType(Type *t)
+{
+    if (!t)
+        return nullptr;
+    if (Type *own = ownClassAsId(t))
+        return own;
+    if (t->kind == TK_ENUM) {
+        auto *e = static_cast<EnumType *>(t);
+        if (e->scope != packedClass->members || !CDecl_EnumDependsOnParameters(e))
+            return nullptr;
+        if (!e->name)
+            CTemplFunc_RefuseBody();
+        TemplDepType *member = CDecl_NewTemplDepType(1);
+        member->first = ownTemplateId();
+        member->second = e->name;
+        return member;
+    }
+    if (t->kind != TK_ARRAY)
+        return nullptr;
+    auto *a = static_cast<ArrayType *>(t);
+    Type *element = ownQueryType(a->element);
+    if (!element)
+        return nullptr;
+    ArrayType *copy = CDecl_NewArrayType(element, 0);
+    copy->count = a->count;
+    return copy;
+}
+
+}  // namespace
+
+Type *CTemplFunc_PatternQueryType(Type *type)
+{
+    if (!CFunc_TemplateBody || !packedClass)
+        return nullptr;
+    if (Type *own = ownQueryType(type))
+        return own;
+    // Anything else of the template's own layout (a member pointer into it,
+    // a class template it declares) would fold the template's size.
+    Type *root = type;
+    while (root && root->kind == TK_ARRAY)
+        root = static_cast<ArrayType *>(root)->element;
+    if (root && root->kind != TK_ENUM && namesPattern(root) && !CTemplTool_IsDependentType(root))
+        CTemplFunc_RefuseBody();
+    return nullptr;
 }
 
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern,
