@@ -1463,28 +1463,8 @@ namespace {
 // Reads a template's body (its tokens, from `{`) now, for a copy of its
 // function so that the template keeps its own state, and packs it; null
 // when the body holds what the packed road does not instantiate.
-// `x.~T()` or `p->~T()`: a dependent member access keeps no mark that it
-// names a destructor, so the instance would look for a member `T`.
-bool destroysThroughMember(const TokenList &tokens)
-{
-    constexpr int16_t kTokArrow = 370;
-    for (uint32_t i = 0; i + 1 < tokens.count; ++i) {
-        int16_t t = tokens.tokens[i].code;
-        if (t != '.' && t != kTokArrow)
-            continue;
-        uint32_t n = i + 1;
-        if (tokens.tokens[n].code == CTOK_TEMPLATE && n + 1 < tokens.count)
-            ++n;
-        if (tokens.tokens[n].code == '~')
-            return true;
-    }
-    return false;
-}
-
 InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, const FunctionType *names = nullptr)
 {
-    if (destroysThroughMember(*tokens))
-        return nullptr;
     auto *pattern = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     *pattern = *function;
     const size_t size = CDecl_IsMemberFunctionType(function->type) ? sizeof(MemberFunctionType) : sizeof(FunctionType);
