@@ -1905,7 +1905,8 @@ ENode *CExpr_ParseCastExpr()
         return CExpr_ParseUnaryExpr();
     }
     ENode *operand = CExpr_ParseCastExpr();
-    if (copts.cplusplus && (info.type->kind == TK_TEMPLDEP || CTemplTool_IsDependentExpr(operand))) {
+    if (copts.cplusplus && (info.type->kind == TK_TEMPLDEP || CTemplTool_IsDependentExpr(operand) ||
+                            CTemplFunc_KeepsPointerCast(operand, info.type))) {
         ENode *d = CExpr_NewTemplDepNode(2);
         d->args = CExpr_NewENodeList(operand);
         d->payloadType = info.type;

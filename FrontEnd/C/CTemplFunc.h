@@ -240,6 +240,11 @@ Type *CTemplFunc_PatternQueryType(Type *type);
 // own member of that name (`C<T>::zero`), which each instance finds in
 // itself, of its own layout (null for any other object).
 ENode *CTemplFunc_PatternStaticMember(Object *o);
+// While a body is read to be kept, a cast of a pointer to (or an array of)
+// a parameter's type to a pointer to a known type without const: kept as
+// the cast for each instance to make of its own pointer, whose target may
+// be const.
+bool CTemplFunc_KeepsPointerCast(const ENode *operand, Type *type);
 // An instance whose template has a packed body, made at the next
 // CTemplFunc_InstantiatePending; true from it when any was made.
 void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain);

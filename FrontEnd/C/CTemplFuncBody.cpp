@@ -1156,9 +1156,10 @@ bool substitutable(const ENode *e)
     }
     if (e->type == ESUB && e->left && e->right && (scaledTarget(e->left->rtype) || scaledTarget(e->right->rtype)))
         return false;
-    // A conversion of a pointer to a parameter type to a pointer to a known
-    // type was checked for a target without qualifiers: one to a const
-    // target drops none of the instance's.
+    // An implicit conversion of a pointer to a parameter type to a pointer
+    // to a known type was checked for a target without qualifiers: one to a
+    // const target drops none of the instance's (a cast is kept as the cast,
+    // CTemplFunc_KeepsPointerCast).
     if (e->type == ETYPCON && e->left && e->rtype && e->rtype->kind == TK_POINTER &&
         !CTemplTool_IsDependentType(e->rtype) && e->left->rtype && e->left->rtype != &sttemplexpr &&
         e->left->rtype->kind == TK_POINTER && CTemplTool_IsDependentType(e->left->rtype) &&
@@ -1918,6 +1919,16 @@ ENode *CTemplFunc_PatternStaticMember(Object *o)
     e->payloadType = ownTemplateId();
     e->payload = o->name;
     return e;
+}
+
+bool CTemplFunc_KeepsPointerCast(const ENode *operand, Type *type)
+{
+    if (!CFunc_TemplateBody || !type || type->kind != TK_POINTER || CTemplTool_IsDependentType(type) ||
+        (static_cast<const PointerType *>(type)->qual & Q_CONST))
+        return false;
+    Type *from = operand ? operand->rtype : nullptr;
+    return from && from != &sttemplexpr && (from->kind == TK_POINTER || from->kind == TK_ARRAY) &&
+           CTemplTool_IsDependentType(from);
 }
 
 Type *CTemplFunc_PatternOwnType(Type *type)
