@@ -967,6 +967,8 @@ ENode *entriesExpr(LookupResult *lookup, ENode *object, ScopeObjectList *list)
         if ((o->qual & Q_CONST) && !(o->qual & Q_VALUE_KNOWN))
             if (ENode *dependent = CTemplClass_DependentValue(o))
                 return dependent;
+        if (ENode *own = copts.cplusplus ? CTemplFunc_PatternStaticMember(o) : nullptr)
+            return own;
         return objectValue(o);
     }
     default: CError_Error(42); return CExpr_NewIntZero();
@@ -1903,7 +1905,8 @@ ENode *CExpr_ParseCastExpr()
         return CExpr_ParseUnaryExpr();
     }
     ENode *operand = CExpr_ParseCastExpr();
-    if (copts.cplusplus && (info.type->kind == TK_TEMPLDEP || CTemplTool_IsDependentExpr(operand))) {
+    if (copts.cplusplus && (info.type->kind == TK_TEMPLDEP || CTemplTool_IsDependentExpr(operand) ||
+                            CTemplFunc_KeepsPointerCast(operand, info.type))) {
         ENode *d = CExpr_NewTemplDepNode(2);
         d->args = CExpr_NewENodeList(operand);
         d->payloadType = info.type;

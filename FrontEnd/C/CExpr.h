@@ -74,6 +74,10 @@ struct MemberVarEntry;
 // The "." or "->" token is current; memberName is a recorded member name at
 // template instantiation, else null.
 ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow);
+// `x.~T()` or `p->~T()` of an object whose type is now known: the call of
+// its class's destructor, or for a scalar (or a class without a destructor
+// of its own) the object evaluated as void.
+ENode *CExpr_DestructorCall(ENode *object, bool isArrow);
 // A null object stands for `this`.
 ENode *CExpr_MakeMemberAccessExpr(ENode *object, ClassType *declaring, ClassType *naming, MemberVarEntry *member);
 ENode *CExpr_MemberObjectAddress(ENode *object, ClassType *naming, ClassType *declaring, Object *member,

@@ -1918,8 +1918,10 @@ ENode *CExpr_MakeCall(ENode *callee, ENodeList *args)
     bool dependent = CTemplTool_IsDependentExpr(callee) ||
                      (callee->type == EOBJACCESS && callee->payload &&
                       CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(static_cast<CallInfo *>(callee->payload)->templateArgs)));
+    // An argument of a type built on a parameter's (an array `T[2]`, which
+    // decays to `T *`) deduces nothing that is known yet.
     for (ENodeList *a = args; a && !dependent; a = a->next)
-        dependent = CTemplTool_IsDependentExpr(a->node);
+        dependent = CTemplTool_IsDependentExpr(a->node) || CTemplTool_IsDependentType(a->node->rtype);
     if (dependent) {
         ENode *d = CExpr_NewTemplDepNode(7);
         d->left = callee;

@@ -19,6 +19,7 @@
 #include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -239,6 +240,11 @@ ENode *CExpr_BuiltinTypeQuery(int kind, Type *t, uint32_t q, ENode *operand)
         return dependentQuery(kind, t, q, nullptr);
     if (t && isReference(t))
         t = targetOf(t);
+    // The sizes, alignments and trivial members of the class's own types
+    // differ between the instances of a class template.
+    if (copts.cplusplus && (kind == 0 || kind == 1 || kind == 3 || kind == 7))
+        if (Type *own = CTemplFunc_PatternQueryType(t))
+            return dependentQuery(kind, own, q, nullptr);
     if (t && t->size == 0)
         CDecl_CompleteType(t);
     int64_t value = 0;

@@ -397,8 +397,12 @@ ENode *dependentMemberAccess(ENode *object, bool isArrow)
     const bool templateWritten = CurTokenCode == CTOK_TEMPLATE;
     if (templateWritten)
         next();
-    if (CurTokenCode == '~')
+    // `~T`: the instance calls the destructor of what the object is, or
+    // does nothing for a scalar (CExpr_DestructorCall).
+    if (CurTokenCode == '~') {
+        d->payloadWord |= 2;
         next();
+    }
     if (CurTokenCode == CTOK_IDENT) {
         d->payload = CurTokenName;
         next();
@@ -455,38 +459,71 @@ ENode *recordedMember(ENode *object, NameNode *name)
 
 }  // namespace
 
+namespace {
+
+// The object `p->` reaches: through the class's operator-> chain to a
+// pointer, and what it points to; null (reported) when it reaches no
+// pointer.
+ENode *arrowTarget(ENode *object)
+{
+    std::vector<ClassType *> visited;
+    for (;;) {
+        Type *t = object->rtype;
+        if (t->kind == TK_CLASS && copts.cplusplus) {
+            auto *c = static_cast<ClassType *>(t);
+            bool again = false;
+            for (ClassType *v : visited)
+                again = again || v == c;
+            // Each step of a chain through class-template instances
+            // may name a new class (`a<n>` returning `a<n + 1>`), so
+            // the chain is also cut where a nest of instances would be.
+            if (again || delegatesBack(c, visited) || visited.size() >= templateDepthLimit) {
+                CError_Error(309);
+            } else if (ENode *r = overloadedArrow(object)) {
+                visited.push_back(c);
+                object = CExpr_DecayAndFoldConstObject(r);
+                continue;
+            }
+        }
+        if (isPointer(t)) {
+            ENode *e = CExpr_NewMonadicNode(object, EINDIRECT);
+            e->rtype = static_cast<PointerType *>(t)->target;
+            return e;
+        }
+        CError_Error(400, t, uint32_t(object->flags & ENODE_FLAG_QUALS));
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+ENode *CExpr_DestructorCall(ENode *object, bool isArrow)
+{
+    object = CExpr_DecayAndFoldConstObject(object);
+    if (isArrow && !(object = arrowTarget(object)))
+        return CExpr_NewIntZero();
+    if (object->rtype->kind == TK_CLASS && copts.cplusplus) {
+        auto *c = static_cast<ClassType *>(object->rtype);
+        CDecl_CompleteType(c);
+        LookupResult found{};
+        if (CScope_LookupClassMember(&found, c, CMangler_DestructorName, false))
+            return CExpr_MakeCall(CExpr_MakeLookupResultExpr(&found, object, false), nullptr);
+    }
+    // A scalar, or a class without a destructor of its own: the object is
+    // evaluated and nothing is destroyed.
+    ENode *e = CExpr_NewMonadicNode(object, ETYPCON);
+    e->rtype = &stvoid;
+    return e;
+}
+
 ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
 {
     object = CExpr_DecayAndFoldConstObject(object);
     if (!memberName && (CTemplTool_IsDependentExpr(object) || CTemplTool_IsDependentType(object->rtype)))
         return dependentMemberAccess(object, isArrow);
     if (isArrow) {
-        std::vector<ClassType *> visited;
-        for (;;) {
-            Type *t = object->rtype;
-            if (t->kind == TK_CLASS && copts.cplusplus) {
-                auto *c = static_cast<ClassType *>(t);
-                bool again = false;
-                for (ClassType *v : visited)
-                    again = again || v == c;
-                // Each step of a chain through class-template instances
-                // may name a new class (`a<n>` returning `a<n + 1>`), so
-                // the chain is also cut where a nest of instances would be.
-                if (again || delegatesBack(c, visited) || visited.size() >= templateDepthLimit) {
-                    CError_Error(309);
-                } else if (ENode *r = overloadedArrow(object)) {
-                    visited.push_back(c);
-                    object = CExpr_DecayAndFoldConstObject(r);
-                    continue;
-                }
-            }
-            if (isPointer(t)) {
-                ENode *e = CExpr_NewMonadicNode(object, EINDIRECT);
-                e->rtype = static_cast<PointerType *>(t)->target;
-                object = e;
-                break;
-            }
-            CError_Error(400, t, uint32_t(object->flags & ENODE_FLAG_QUALS));
+        ENode *target = arrowTarget(object);
+        if (!target) {
             if (memberName)
                 return CExpr_NewIntZero();
             next();
@@ -494,6 +531,7 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
                 next();
             return object;
         }
+        object = target;
     }
     if ((object->type == EFUNCCALL && (object->rtype->kind == TK_STRUCT || object->rtype->kind == TK_CLASS)) ||
         (object->rtype->kind == TK_STRUCT && object->type != EINDIRECT))

@@ -251,6 +251,22 @@ ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry);
 // own name as a type: the class named with its own parameters, which each
 // instance substitutes to itself (null otherwise).
 Type *CTemplFunc_PatternOwnType(Type *type);
+// While a member body of a class template is read to be kept, the type a
+// size or alignment query names when it is of the class's own making (the
+// class, a class or enumeration it declares), named so that each instance
+// folds its own (null for a type the same in every instance).
+Type *CTemplFunc_PatternQueryType(Type *type);
+// While a member body of a class template is read to be kept, a static
+// data member of the class whose type is of the class's own making (the
+// class, a class it declares, pointers and arrays of them): the class's
+// own member of that name (`C<T>::zero`), which each instance finds in
+// itself, of its own layout (null for any other object).
+ENode *CTemplFunc_PatternStaticMember(Object *o);
+// While a body is read to be kept, a cast of a pointer to (or an array of)
+// a parameter's type to a pointer to a known type without const: kept as
+// the cast for each instance to make of its own pointer, whose target may
+// be const.
+bool CTemplFunc_KeepsPointerCast(const ENode *operand, Type *type);
 // An instance whose template has a packed body, made at the next
 // CTemplFunc_InstantiatePending; true from it when any was made.
 void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain);

@@ -1169,9 +1169,10 @@ bool substitutable(const ENode *e)
     }
     if (e->type == ESUB && e->left && e->right && (scaledTarget(e->left->rtype) || scaledTarget(e->right->rtype)))
         return false;
-    // A conversion of a pointer to a parameter type to a pointer to a known
-    // type was checked for a target without qualifiers: one to a const
-    // target drops none of the instance's.
+    // An implicit conversion of a pointer to a parameter type to a pointer
+    // to a known type was checked for a target without qualifiers: one to a
+    // const target drops none of the instance's (a cast is kept as the cast,
+    // CTemplFunc_KeepsPointerCast).
     if (e->type == ETYPCON && e->left && e->rtype && e->rtype->kind == TK_POINTER &&
         !CTemplTool_IsDependentType(e->rtype) && e->left->rtype && e->left->rtype != &sttemplexpr &&
         e->left->rtype->kind == TK_POINTER && CTemplTool_IsDependentType(e->left->rtype) &&
@@ -1476,28 +1477,8 @@ namespace {
 // Reads a template's body (its tokens, from `{`) now, for a copy of its
 // function so that the template keeps its own state, and packs it; null
 // when the body holds what the packed road does not instantiate.
-// `x.~T()` or `p->~T()`: a dependent member access keeps no mark that it
-// names a destructor, so the instance would look for a member `T`.
-bool destroysThroughMember(const TokenList &tokens)
-{
-    constexpr int16_t kTokArrow = 370;
-    for (uint32_t i = 0; i + 1 < tokens.count; ++i) {
-        int16_t t = tokens.tokens[i].code;
-        if (t != '.' && t != kTokArrow)
-            continue;
-        uint32_t n = i + 1;
-        if (tokens.tokens[n].code == CTOK_TEMPLATE && n + 1 < tokens.count)
-            ++n;
-        if (tokens.tokens[n].code == '~')
-            return true;
-    }
-    return false;
-}
-
 InlineBody *packBody(Object *function, TokenList *tokens, ScopeRecord *scope, const FunctionType *names = nullptr)
 {
-    if (destroysThroughMember(*tokens))
-        return nullptr;
     auto *pattern = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     *pattern = *function;
     const size_t size = CDecl_IsMemberFunctionType(function->type) ? sizeof(MemberFunctionType) : sizeof(FunctionType);
@@ -1688,11 +1669,12 @@ bool basesMove(ClassTemplateRecord *templ)
     return hasDependentBase(templ) && (templ->bases || templ->vbases);
 }
 
-// A static data member the instance's body reaches by name: any but one of
-// the class's own type.
+// A static data member the instance's body reaches by name (one of the
+// class's own making as the class's own member of that name,
+// CTemplFunc_PatternStaticMember).
 bool staticDataFits(const Object *o, ClassTemplateRecord *templ)
 {
-    return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type && !namesPattern(o->type);
+    return o->datatype == DATA_KIND_DATA && o->nspace == templ->members && o->type;
 }
 
 // The class's name at `at` only qualifies one of its functions or static
@@ -1715,14 +1697,17 @@ bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRe
 }
 
 // A member body of such a class that names what the instance does not take
-// over by name: an enumerator of an enumeration another class declares, or
-// a static data member of the class's own type.
+// over by name: an enumerator of an enumeration another class declares, a
+// typedef of the class's own types, or the class beside `typeid` or
+// `typeof`.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
-    // A query of a type folds where it is read: of the class (through its
-    // name, `*this` or a member type) it would give the template's size.
+    // A type's identity or type taken where it is read (`typeid`, `typeof`,
+    // `offsetof`) of the class (through its name, `*this` or a member type)
+    // would be the template's; sizes and alignments the instance folds for
+    // its own types (CTemplFunc_PatternQueryType).
     constexpr int16_t kTokThis = 335;
-    constexpr int16_t kQueries[] = {325, 396, 348, 283};  // sizeof, alignof, typeid, typeof
+    constexpr int16_t kQueries[] = {348, 283};  // typeid, typeof
     bool query = false, namesClass = false;
     for (uint32_t i = 0; i < tokens.count; ++i) {
         const Token &t = tokens.tokens[i];
@@ -2048,9 +2033,84 @@ ENode *CTemplFunc_PatternEnumerator(const EnumConstEntry *entry)
     return e;
 }
 
+ENode *CTemplFunc_PatternStaticMember(Object *o)
+{
+    if (!CFunc_TemplateBody || !packedClass || o->datatype != DATA_KIND_DATA || o->nspace != packedClass->members ||
+        !namesPattern(o->type))
+        return nullptr;
+    ENode *e = CExpr_NewTemplDepNode(3);
+    e->payloadType = ownTemplateId();
+    e->payload = o->name;
+    return e;
+}
+
+bool CTemplFunc_KeepsPointerCast(const ENode *operand, Type *type)
+{
+    if (!CFunc_TemplateBody || !type || type->kind != TK_POINTER || CTemplTool_IsDependentType(type) ||
+        (static_cast<const PointerType *>(type)->qual & Q_CONST))
+        return false;
+    Type *from = operand ? operand->rtype : nullptr;
+    return from && from != &sttemplexpr && (from->kind == TK_POINTER || from->kind == TK_ARRAY) &&
+           CTemplTool_IsDependentType(from);
+}
+
 Type *CTemplFunc_PatternOwnType(Type *type)
 {
     return CFunc_TemplateBody ? ownClassAsId(type) : nullptr;
+}
+
+namespace {
+
+// A queried type of the class's own making as each instance reads it: the
+// class or a class it declares by value (arrays of them included), or one
+// of its enumerations whose values depend on the parameters, which each
+// instance sizes for its own values; null for a type whose size and
+// alignment are the same in every instance. An enumeration of that kind
+// without a name cannot be named so.
+Type *ownQueryType(Type *t)
+{
+    if (!t)
+        return nullptr;
+    if (Type *own = ownClassAsId(t))
+        return own;
+    if (t->kind == TK_ENUM) {
+        auto *e = static_cast<EnumType *>(t);
+        if (e->scope != packedClass->members || !CDecl_EnumDependsOnParameters(e))
+            return nullptr;
+        if (!e->name)
+            CTemplFunc_RefuseBody();
+        TemplDepType *member = CDecl_NewTemplDepType(1);
+        member->first = ownTemplateId();
+        member->second = e->name;
+        return member;
+    }
+    if (t->kind != TK_ARRAY)
+        return nullptr;
+    auto *a = static_cast<ArrayType *>(t);
+    Type *element = ownQueryType(a->element);
+    if (!element)
+        return nullptr;
+    ArrayType *copy = CDecl_NewArrayType(element, 0);
+    copy->count = a->count;
+    return copy;
+}
+
+}  // namespace
+
+Type *CTemplFunc_PatternQueryType(Type *type)
+{
+    if (!CFunc_TemplateBody || !packedClass)
+        return nullptr;
+    if (Type *own = ownQueryType(type))
+        return own;
+    // Anything else of the template's own layout (a member pointer into it,
+    // a class template it declares) would fold the template's size.
+    Type *root = type;
+    while (root && root->kind == TK_ARRAY)
+        root = static_cast<ArrayType *>(root)->element;
+    if (root && root->kind != TK_ENUM && namesPattern(root) && !CTemplTool_IsDependentType(root))
+        CTemplFunc_RefuseBody();
+    return nullptr;
 }
 
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern,

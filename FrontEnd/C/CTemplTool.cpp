@@ -1027,7 +1027,7 @@ ENode *substMemberAccess(ENode *e, TemplSubstContext *ctx)
         // Nothing reported: a class that has the member, reached through a
         // pointer when `->` was written.
         Type *t = object->rtype;
-        if (e->payloadWord && t && t->kind == TK_POINTER)
+        if ((e->payloadWord & 1) && t && t->kind == TK_POINTER)
             t = static_cast<PointerType *>(t)->target;
         LookupResult found{};
         if (!t || t->kind != TK_CLASS || !CScope_LookupClassMember(&found, static_cast<ClassType *>(t), name, false))
@@ -1035,7 +1035,28 @@ ENode *substMemberAccess(ENode *e, TemplSubstContext *ctx)
     }
     // As the access reads with the instance's types: `->` through the
     // class's operator-> chain.
-    return CExpr_ParseMemberAccess(object, name, e->payloadWord != 0);
+    return CExpr_ParseMemberAccess(object, name, (e->payloadWord & 1) != 0);
+}
+
+// `x.~T` or `p->~T` (bit 1 of the access's word; bit 0 is the arrow).
+bool isDestructorAccess(const ENode *e)
+{
+    return e && e->type == ETEMPLDEP && e->subkind == 20 && (e->payloadWord & 2);
+}
+
+// `x.~T()` or `p->~T()`: the destructor of the class the object has in the
+// instance, or nothing for a scalar.
+ENode *substDestructorCall(ENode *e, TemplSubstContext *ctx)
+{
+    ENode *object = CTemplTool_SubstExpr(e->left->left, ctx);
+    if (CTemplTool_IsDependentExpr(object) || CTemplTool_IsDependentType(object->rtype)) {
+        ENode *access = CExpr_CopyNode(e->left);
+        access->left = object;
+        ENode *copy = CExpr_CopyNode(e);
+        copy->left = access;
+        return copy;
+    }
+    return CExpr_DestructorCall(object, (e->left->payloadWord & 1) != 0);
 }
 
 // A member the instance's class gives for a qualified name: a virtual
@@ -1126,6 +1147,8 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
     case 3:
         return CTemplTool_SubstQualifiedName(e, ctx);
     case 7: {
+        if (isDestructorAccess(e->left))
+            return substDestructorCall(e, ctx);
         // A call whose callee or arguments depend on the arguments.
         ENode *callee = e->left->type == EOBJACCESS ? CTemplTool_SubstNameRef(e->left, e->args, ctx)
                                                     : CTemplTool_SubstExpr(e->left, ctx);
@@ -1159,6 +1182,12 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
     case 19: {
         Type *type = e->payloadType ? substOperandType(e, &qual, ctx) : nullptr;
         ENode *operand = e->left ? CTemplTool_SubstExpr(e->left, ctx) : nullptr;
+        // As a cast read in the instance takes its operand: a target other
+        // than a reference takes the value (an array decays, a constant
+        // folds).
+        if (e->subkind != 19 && operand && type && !isReferenceType(type) && !CTemplTool_IsDependentType(type) &&
+            !CTemplTool_IsDependentExpr(operand))
+            operand = CExpr_DecayAndFoldConstObject(operand);
         static ENode *(*const kBuild[])(ENode *, Type *, uint32_t) = {
             CRTTI_DynamicCastExpr, CRTTI_StaticCastExpr, CRTTI_ReinterpretCastExpr, CRTTI_ConstCastExpr,
             CRTTI_TypeidExpr};
