@@ -1000,7 +1000,10 @@ void encodeDataMemberPointer(Type *memberPointer, bool null, int32_t offset)
     gMsLayouts.clear();
     bool polymorphic = isPolymorphic(c);
     bool virtualBases = inheritanceModel(c) == InheritanceModel::Virtual;
-    if (!null && (polymorphic || virtualBases))
+    // Only a class with virtual bases is laid out otherwise than
+    // Microsoft's; elsewhere the member's own offset is the one, packing
+    // included.
+    if (!null && virtualBases)
         for (const auto &[member, at] : msLayout(c).fields)
             if (member->offset == offset) {
                 offset = at;

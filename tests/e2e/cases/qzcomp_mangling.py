@@ -134,6 +134,11 @@ template <int DW::*M> struct QW { static int n() { return 1; } };
 template <int DX::*M> int qx() { return 0; }
 int dsuse() { return QS<&DS::s>::n() + QS<(int DS::*)0>::n() + QX<&DX::x>::n() + QW<&DW::w>::n() +
   qx<(int DX::*)0>() + qx<&DX::x>(); }
+#pragma pack(push, 1)
+struct DP { virtual int v(); char c; int p; };
+#pragma pack(pop)
+template <int DP::*M> struct QP { static int n() { return 1; } };
+int dpuse() { return QP<&DP::p>::n(); }
 extern const char ca[2] = {1, 2}; extern volatile int va2[2] = {1, 2};
 extern const char *const cpa[2] = {0, 0}; const char *pa[2];
 int main() { return 0; }
@@ -341,6 +346,8 @@ ROWS = [
     ('?n@?$QW@$FM@A@@@SAHXZ', None, 'int QW<{12, 0}>::n(void)'),
     ('??$qx@$0A@@@YAHXZ', None, 'int qx<0>(void)'),
     ('??$qx@$F7A@@@YAHXZ', None, 'int qx<{8, 0}>(void)'),
+    # A packed class with a table pointer: its members' own offsets.
+    ('?n@?$QP@$04@@SAHXZ', None, 'int QP<5>::n(void)'),
 ]
 
 # Names of the compiler's own layouts, which clang spells otherwise:
