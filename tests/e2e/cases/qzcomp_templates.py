@@ -392,6 +392,16 @@ CASES = [
                "int u() { return g<int>(3); }\n", 1, "]", "illegal constant expression\n (instantiating: 'g(int)')",
                args=args)
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # A variable-length array takes no initialiser: one whose element type
+    # or bound the instance gives, made from the body read at the
+    # definition, reports it at the end of the declaration and is made
+    # without it.
+    *[reported("an initialiser on a variable-length array of a dependent %s, under the ISO rules" % what,
+               "#pragma c99 on\ntemplate <%s> int f(int n) {\n  %s = {1, 2};\n  return int(sizeof(a));\n}\n"
+               "int g() { return f<%s>(3); }\n" % (params, declaration, args), 3, ";",
+               "illegal initialization\n (instantiating: 'f(int)')", args=("-iso_templates", "on"))
+      for what, params, declaration, args in (("element type", "class T", "T a[n]", "int"),
+                                              ("bound", "int N", "int a[n * N]", "2"))],
     # A designator's index the instance gives must be an integer constant:
     # from the tokens reported at the index's `]`, from the body read at the
     # definition at the end of the declaration.
