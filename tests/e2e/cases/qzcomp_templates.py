@@ -520,6 +520,16 @@ CASES = [
     reported("a dependent call with no associated namespace finds no later function",
              "template <class T> int h(T t) { return g(t); }\nint g(int x) { return x; }\nint k() { return h(1); }\n",
              1, None, "undefined identifier 'g'\n (instantiating: 'h(int)')", args=("-iso_templates", "on")),
+    # So do bodies with variable-length arrays whose element type or bound
+    # the instance gives: they are read where they are defined.
+    *[reported("a body with a variable-length array of a dependent %s finds no later function" % what,
+               "#pragma c99 on\ntemplate <%s> int h(int n) { %s }\nint g(int x) { return x; }\n"
+               "int k() { return h<%s>(2); }\n" % (params, body, args), 2, None,
+               "undefined identifier 'g'\n (instantiating: 'h(int)')", args=("-iso_templates", "on"))
+      for what, params, body, args in (
+          ("element type", "class T", "T a[n]; a[0] = T(1); return g(a[0]);", "int"),
+          ("bound", "int N", "int a[n * N]; a[0] = N; return g(a[0] + N);", "3"),
+          ("bound and element type", "class T, int N", "T m[n][N]; m[0][0] = T(N); return g(m[0][0]);", "int, 2"))],
     accepted("old_depfunc_lookup finds the function visible where the instance is made",
              "#pragma old_depfunc_lookup on\ntemplate <class T> int h(T t) { return g(t); }\n"
              "int g(int x) { return x; }\nint k() { return h(1); }\n", args=("-iso_templates", "on")),
