@@ -579,9 +579,11 @@ void rebindLocals(ENode *e)
 {
     if (!e)
         return;
-    if (e->object && e->object->datatype == DATA_KIND_LOCAL)
-        if (Object *own = instanceLocal(e->object))
-            e->object = own;
+    if (e->object && e->object->datatype == DATA_KIND_LOCAL) {
+        e->object = instanceLocal(e->object);
+        if (!e->object)
+            internal(__LINE__);
+    }
     forEachOperand(e, [](ENode *o) { rebindLocals(o); });
 }
 
