@@ -16,6 +16,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
@@ -196,6 +197,63 @@ bool dependentInitializer(const Initializer *init)
     return false;
 }
 
+// A variable-length array type of a template's body as the instances
+// read it: each of its variable-length arrays becomes an array of the
+// bound its declarator wrote, which the instance's arguments make a
+// constant or leave to run time.
+Type *keptBounds(Type *t, VLASizeRecord *bounds)
+{
+    if (t->kind == TK_ARRAY && !isVLA(t)) {
+        auto *a = static_cast<ArrayType *>(t);
+        Type *element = keptBounds(a->element, bounds);
+        if (element == a->element)
+            return t;
+        auto *copy = static_cast<ArrayType *>(Mem_GlobalAlloc(sizeof(ArrayType)));
+        *copy = *a;
+        copy->element = element;
+        return copy;
+    }
+    if (t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype == 3) {
+        auto *d = static_cast<TemplDepType *>(t);
+        Type *element = keptBounds(static_cast<Type *>(d->first), bounds);
+        if (element == d->first)
+            return t;
+        TemplDepType *copy = CDecl_NewTemplDepType(3);
+        copy->first = element;
+        copy->second = d->second;
+        return copy;
+    }
+    if (!isVLA(t))
+        return t;
+    VLASizeRecord *r = bounds;
+    while (r && r->type != t)
+        r = r->next;
+    if (!r || !r->dimension)
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    TemplDepType *d = CDecl_NewTemplDepType(3);
+    d->first = keptBounds(static_cast<ArrayType *>(t)->element, bounds);
+    d->second = CInline_CopyExpression(r->dimension, 1);
+    return d;
+}
+
+// A variable-length array anywhere in the type (behind a pointer too).
+bool holdsVLA(Type *t)
+{
+    while (t) {
+        if (isVLA(t))
+            return true;
+        if (t->kind == TK_ARRAY)
+            t = static_cast<ArrayType *>(t)->element;
+        else if (t->kind == TK_POINTER)
+            t = static_cast<PointerType *>(t)->target;
+        else if (t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype == 3)
+            t = static_cast<Type *>(static_cast<TemplDepType *>(t)->first);
+        else
+            return false;
+    }
+    return false;
+}
+
 Object *declareAuto(DeclaratorInfo *info, Token *token)
 {
     if (info->storageclass == SCLASS_MUTABLE) {
@@ -224,10 +282,20 @@ Object *declareAuto(DeclaratorInfo *info, Token *token)
     warnHiddenLocals(info->name);
     emitScopeBegin(o);
     // A variable-length array whose bound or element type the instance
-    // gives is left to the tokens; any other is made as the body says.
-    for (VLASizeRecord *r = info->vlaList; r && CFunc_TemplateBody; r = r->next)
-        if ((r->dimension && CTemplTool_IsDependentExpr(r->dimension)) || CTemplTool_IsDependentType(r->type))
+    // gives is made by each instance; any other is made as the body says.
+    if (CFunc_TemplateBody && info->vlaList && CTemplTool_IsDependentType(o->type)) {
+        // Its lifetime marker, which the instance moves to the array's
+        // address.
+        const bool marked = !isVLA(o->type);
+        o->type = keptBounds(o->type, info->vlaList);
+        if (holdsVLA(o->type))
             CTemplFunc_RefuseBody();
+        if (!marked)
+            emitScopeBegin(o);
+        CTemplFunc_VariableLengthLocal(o, CInit_ParseInitializer(o->type, true));
+        CFunc_SetupLocalObject(o);
+        return o;
+    }
     if (info->vlaList)
         CFunc_EvaluateVLASizes(info->vlaList, nullptr);
     if (isVLA(o->type)) {
@@ -243,9 +311,11 @@ Object *declareAuto(DeclaratorInfo *info, Token *token)
         CFunc_SetupLocalObject(o);
         return o;
     }
+    if (CFunc_TemplateBody && CTemplFunc_PointsToRunTimeArray(o->type))
+        CTemplFunc_RefuseBody();
     Initializer *init = CInit_ParseInitializer(o->type, true);
     if (CFunc_TemplateBody && (CTemplTool_IsDependentType(o->type) || dependentInitializer(init))) {
-        CTemplFunc_DependentLocal(o, init);
+        CTemplFunc_VariableLengthLocal(o, init);
         CFunc_SetupLocalObject(o);
         return o;
     }

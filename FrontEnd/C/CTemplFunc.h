@@ -183,6 +183,13 @@ bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args);
 // the packed road does not instantiate (nothing happens outside such a
 // body).
 void CTemplFunc_DependentLocal(Object *local, Initializer *init);
+// A pointer to an array of a template's body one of whose bounds names a
+// local (known only at run time): the packed road makes no such pointer.
+bool CTemplFunc_PointsToRunTimeArray(Type *t);
+// A dependent local as `CTemplFunc_DependentLocal` keeps it; one whose
+// array bound names a local is a variable-length array each instance
+// makes, and the body may read it.
+void CTemplFunc_VariableLengthLocal(Object *local, Initializer *init);
 // A static local of such a body: each instance makes, names and
 // initialises an object of its own, which the instance's body refers to.
 void CTemplFunc_LocalStatic(Object *local, Initializer *init);

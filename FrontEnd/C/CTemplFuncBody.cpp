@@ -565,17 +565,99 @@ InitElement *substInitList(ENodeList *elements, TemplSubstContext *ctx)
     return first;
 }
 
-// The object a kept definition defines, of `datatype`, its type substituted.
-Object *definedObject(const ENode *e, uint8_t datatype, TemplSubstContext *ctx)
+// The instance's local for one of the template's own (the body's copy of
+// it keeps its number and name), or null.
+Object *instanceLocal(const Object *pattern)
+{
+    for (ObjectList *list : {CFunc_Arguments, CFunc_Locals})
+        for (ObjectList *l = list; l; l = l->next)
+            if (l->object->localNumber == pattern->localNumber && l->object->name == pattern->name &&
+                l->object != pattern)
+                return l->object;
+    return nullptr;
+}
+
+bool namesLocal(const ENode *e)
+{
+    if (!e)
+        return false;
+    if (e->object && e->object->datatype == DATA_KIND_LOCAL)
+        return true;
+    bool found = false;
+    forEachOperand(const_cast<ENode *>(e), [&found](ENode *o) { found = found || namesLocal(o); });
+    return found;
+}
+
+void rebindLocals(ENode *e)
+{
+    if (!e)
+        return;
+    if (e->object && e->object->datatype == DATA_KIND_LOCAL) {
+        e->object = instanceLocal(e->object);
+        if (!e->object)
+            internal(__LINE__);
+    }
+    forEachOperand(e, [](ENode *o) { rebindLocals(o); });
+}
+
+// A local's type whose array bounds name the template's locals (those of
+// a variable-length array, which the types keep as written) with the
+// bounds naming the instance's: the type itself when none does.
+Type *instanceBounds(Type *t)
+{
+    if (t->kind == TK_ARRAY) {
+        auto *a = static_cast<ArrayType *>(t);
+        Type *element = instanceBounds(a->element);
+        if (element == a->element)
+            return t;
+        auto *copy = static_cast<ArrayType *>(Mem_FunctionAlloc(sizeof(ArrayType)));
+        *copy = *a;
+        copy->element = element;
+        return copy;
+    }
+    if (t->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(t)->dtype != 3)
+        return t;
+    auto *d = static_cast<TemplDepType *>(t);
+    auto *bound = static_cast<ENode *>(d->second);
+    Type *element = instanceBounds(static_cast<Type *>(d->first));
+    if (element == d->first && !namesLocal(bound))
+        return t;
+    TemplDepType *copy = CDecl_NewTemplDepType(3);
+    copy->first = element;
+    copy->second = bound;
+    if (namesLocal(bound)) {
+        copy->second = CInline_CopyExpression(bound, 0);
+        rebindLocals(static_cast<ENode *>(copy->second));
+    }
+    return copy;
+}
+
+// The object a kept definition defines, of `datatype`, its type
+// substituted. A local's type may become a variable-length array; its
+// bounds to evaluate are then left in `bounds`, the type left incomplete.
+Object *definedObject(const ENode *e, uint8_t datatype, TemplSubstContext *ctx, VLASizeRecord **bounds = nullptr)
 {
     if (!e->left || e->left->type != EOBJREF || !e->left->object || e->left->object->datatype != datatype)
         internal(__LINE__);
     Object *local = e->left->object;
     if (CTemplTool_IsDependentType(local->type)) {
         uint32_t qual = local->qual;
-        local->type = CTemplTool_SubstType(local->type, &qual, ctx);
+        if (bounds) {
+            const bool outerVariable = ctx->variableLength;
+            VLASizeRecord *outerBounds = ctx->vlaBounds;
+            ctx->variableLength = true;
+            ctx->vlaBounds = nullptr;
+            local->type = CTemplTool_SubstType(instanceBounds(local->type), &qual, ctx);
+            *bounds = ctx->vlaBounds;
+            ctx->variableLength = outerVariable;
+            ctx->vlaBounds = outerBounds;
+        } else {
+            local->type = CTemplTool_SubstType(local->type, &qual, ctx);
+        }
         local->qual = qual;
     }
+    if (bounds && *bounds)
+        return local;
     CDecl_CompleteType(local->type);
     return local;
 }
@@ -620,12 +702,98 @@ template <typename F> Statement *defineAt(Statement *at, Object *object, F initi
     return last;
 }
 
+// Whether the statement at `at` runs at most once per call: outside every
+// loop, and no jump after it comes back to it or before it.
+bool runsOncePerCall(Statement *first, Statement *at)
+{
+    if (at->loopWeight != 1)
+        return false;
+    std::unordered_set<CodeLabel *> before;
+    for (Statement *s = first; s && s != at; s = s->next)
+        if (s->type == ST_LABEL && s->label)
+            before.insert(s->label);
+    for (Statement *s = at; s; s = s->next) {
+        if (s->type == ST_GOTOEXPR)
+            return false;
+        if ((s->type == ST_GOTO || s->type == ST_IFGOTO || s->type == ST_IFNGOTO) && before.count(s->label))
+            return false;
+    }
+    return true;
+}
+
+// The reads of `local` in `e` (its address, the array) take its type,
+// which no substitution of the template's type gives again: the bound is
+// known only at run time.
+void typeVariableArrayReads(ENode *e, Object *local)
+{
+    if (!e)
+        return;
+    if (e->type == EOBJREF && e->object == local)
+        e->rtype = CDecl_NewPointerType(local->type);
+    else if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF && e->left->object == local)
+        e->rtype = local->type;
+    forEachOperand(e, [local](ENode *o) { typeVariableArrayReads(o, local); });
+    if (e->type == EOBJACCESS && e->payload)
+        typeVariableArrayReads(static_cast<CallInfo *>(e->payload)->object, local);
+}
+
+// A local whose type the instance makes a variable-length array: after
+// `at` the sizes of its arrays, then its allocation (on the stack when it
+// runs once per call). Where the template's body destroyed the local, the
+// block is released; the local, which has no storage of its own, gives
+// its lifetime markers to the array's address. An initialiser is message
+// 75 and left out. The last statement built is the answer.
+Statement *defineVariableArray(Statement *first, Statement *at, Object *local, VLASizeRecord *bounds)
+{
+    if (at->expr->payloadWord)
+        CError_Error(75);
+    at->type = ST_NOP;
+    at->expr = nullptr;
+    CExcept_CurrentActions = at->actions;
+    Statement *allocation = CFunc_EvaluateVLASizes(bounds, at);
+    CFunc_DeclareLocalVLA(local, allocation);
+    Object *address = CDecl_FindArgumentRecord(local->type)->pointer;
+    if (!address)
+        internal(__LINE__);
+    if (runsOncePerCall(first, allocation))
+        allocation->flags |= STMT_FLAG_ONCEPERCALL;
+    for (Statement *s = first; s; s = s->next) {
+        for (EHActionRecord *a = s->actions; a; a = a->next)
+            if (a->kind == EAT_DEPENDENTLOCAL && reinterpret_cast<Object *>(a->op1) == local) {
+                a->kind = EAT_DELETELOCALPOINTER;
+                a->op1 = reinterpret_cast<uintptr_t>(address);
+                a->op2 = reinterpret_cast<uintptr_t>(CParser_Runtime.vlaFree);
+                CExcept_HasActions = true;
+            }
+        if (s->type == ST_EXPRESSION && s->expr && (s->expr->type == ESCOPEBEGIN || s->expr->type == ESCOPEEND) &&
+            s->expr->object == local) {
+            s->expr->object = address;
+            continue;
+        }
+        typeVariableArrayReads(s->expr, local);
+        if (s->type == ST_SWITCH && s->switchInfo)
+            for (auto *d = static_cast<DependentCase *>(s->switchInfo->dependentcases); d; d = d->next) {
+                typeVariableArrayReads(d->lowexpr, local);
+                typeVariableArrayReads(d->highexpr, local);
+            }
+    }
+    for (ObjectList **cell = &CFunc_Locals; *cell; cell = &(*cell)->next)
+        if ((*cell)->object == local) {
+            *cell = (*cell)->next;
+            break;
+        }
+    return allocation;
+}
+
 // A local the template declared with a dependent type or initialiser: its
 // type and initialiser substituted, its initialisation built after `at`;
 // the last statement built is the answer.
-Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
+Statement *defineLocal(Statement *at, TemplSubstContext *ctx, Statement *first)
 {
-    Object *local = definedObject(at->expr, DATA_KIND_LOCAL, ctx);
+    VLASizeRecord *bounds = nullptr;
+    Object *local = definedObject(at->expr, DATA_KIND_LOCAL, ctx, &bounds);
+    if (bounds)
+        return defineVariableArray(first, at, local, bounds);
     Initializer *init = keptInitializer(at->expr, ctx);
     return defineAt(at, local, [&] { CInit_InitializeAutoObject(local, init, at, false); });
 }
@@ -884,12 +1052,56 @@ bool namesOwnMember(Type *t)
            id->second == partialSpecArgs(static_cast<ClassTemplateRecord *>(packedClass));
 }
 
+// Whether some bound of the array type (behind pointers) names a local:
+// one only the run time knows.
+bool runTimeBound(Type *t)
+{
+    while (t && t->kind == TK_POINTER)
+        t = static_cast<PointerType *>(t)->target;
+    for (;;) {
+        if (t && t->kind == TK_ARRAY) {
+            t = static_cast<ArrayType *>(t)->element;
+        } else if (t && t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype == 3) {
+            auto *d = static_cast<TemplDepType *>(t);
+            if (namesLocal(static_cast<ENode *>(d->second)))
+                return true;
+            t = static_cast<Type *>(d->first);
+        } else {
+            return false;
+        }
+    }
+}
+
+// The types of the locals of the bodies read at the definition that are
+// variable-length arrays of a dependent bound or element type.
+std::unordered_set<const Type *> variableLengthLocals;
+
+// The element of such a local's type, also for the local's address; the
+// type itself for any other (so `new T[n]` stays a type of unknown bound).
+Type *runTimeArrayElement(Type *t)
+{
+    Type *element = t;
+    while (element && element->kind == TK_POINTER)
+        element = static_cast<PointerType *>(element)->target;
+    if (!element || !variableLengthLocals.count(element))
+        return t;
+    for (;;) {
+        if (element->kind == TK_ARRAY)
+            element = static_cast<ArrayType *>(element)->element;
+        else if (element->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(element)->dtype == 3)
+            element = static_cast<Type *>(static_cast<TemplDepType *>(element)->first);
+        else
+            return element;
+    }
+}
+
 // Inside the body a member type named through a parameter (`typename
 // T::type`) is the instance's member, found where the instance is made, and
 // a class template named with dependent arguments (`Box<T>`) the instance
 // those arguments make.
 bool namesUnreadMember(Type *t)
 {
+    t = runTimeArrayElement(t);
     if (!namesDependentMember(t))
         return false;
     while (t->kind == TK_POINTER || t->kind == TK_ARRAY)
@@ -1459,6 +1671,15 @@ void keepDefinition(Object *local, Initializer *init, uint8_t subkind)
 }
 
 }  // namespace
+
+bool CTemplFunc_PointsToRunTimeArray(Type *t) { return t && t->kind == TK_POINTER && runTimeBound(t); }
+
+void CTemplFunc_VariableLengthLocal(Object *local, Initializer *init)
+{
+    if (runTimeBound(local->type))
+        variableLengthLocals.insert(local->type);
+    CTemplFunc_DependentLocal(local, init);
+}
 
 void CTemplFunc_DependentLocal(Object *local, Initializer *init)
 {
@@ -2186,7 +2407,7 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
             break;
         case ST_EXPRESSION:
             if (isLocalDefinition(s->expr) || isLocalStatic(s->expr)) {
-                Statement *last = isLocalStatic(s->expr) ? defineStatic(s, ctx) : defineLocal(s, ctx);
+                Statement *last = isLocalStatic(s->expr) ? defineStatic(s, ctx) : defineLocal(s, ctx, first);
                 substActionTypes(&s->actions);
                 CError_RestorePosOverride(&before);
                 s = last;
@@ -2304,6 +2525,7 @@ bool CTemplFunc_InstantiatePending()
 
 void CTemplFunc_ResetBodies()
 {
+    variableLengthLocals.clear();
     pendingBodies.clear();
     pendingBodies.shrink_to_fit();
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CErrorFormat.h"
@@ -680,6 +681,32 @@ Type *substMember(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
     return found.type;
 }
 
+bool isVariableArray(const Type *t) { return t->kind == TK_ARRAY && static_cast<const ArrayType *>(t)->variable; }
+
+// A variable-length array of `element`, its bound joining the context's
+// list; a constant bound (over a variable-length element) must not be
+// negative.
+Type *variableArray(Type *element, ENode *bound, TemplSubstContext *ctx)
+{
+    const bool constant = bound->type == EINTCONST;
+    int64_t count = constant ? CInt64_GetLongLong(bound->intval) : 0;
+    if (constant && count < 0 && !CParser_IsUnsignedType(bound->rtype)) {
+        if (!ctx->tentative)
+            CError_Error(25);
+        ctx->failed = true;
+        count = 1;
+        bound = CExpr_NewIntConst(CABI_GetSizeTType(), 1);
+    }
+    if (element->size == 0 && !isVariableArray(element))
+        CDecl_CompleteType(element);
+    ArrayType *array = CDecl_NewArrayType(element, 0);
+    array->count = uint32_t(count);
+    array->variable = 1;
+    array->variableByElement = constant;
+    ctx->vlaBounds = CDecl_AddVLASizeRecord(ctx->vlaBounds, array, bound);
+    return array;
+}
+
 // An array whose bound names parameters: once the bound is known, the
 // array of that many elements; a negative bound is message 25 and one
 // element.
@@ -702,6 +729,9 @@ Type *substDependentArray(TemplDepType *d, uint32_t *qual, TemplSubstContext *ct
         return copy;
     }
     bound = CExpr_DecayAndFoldConstObject(bound);
+    if (ctx->variableLength && (bound->type != EINTCONST || isVariableArray(element)) && bound->rtype &&
+        (bound->rtype->kind == TK_INT || bound->rtype->kind == TK_ENUM))
+        return variableArray(element, bound, ctx);
     if (bound->type != EINTCONST) {
         if (!ctx->tentative)
             CError_Error(25);
@@ -827,6 +857,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
             return type;
         if (ctx->signature && noElement(element))
             return illegalSignature(ctx);
+        if (ctx->variableLength && isVariableArray(element))
+            return variableArray(element, CExpr_NewIntConst(CABI_GetSizeTType(), int32_t(a->count)), ctx);
         if (element->size == 0)
             CDecl_CompleteType(element);
         ArrayType *copy = CDecl_NewArrayType(element, element->size * a->count);

@@ -234,6 +234,12 @@ struct TemplSubstContext {
     // so the arguments make no candidate. A body's types are never read
     // this way: there a reference collapses and the reader reports.
     bool signature = false;
+    // A local's type in an instance's body: an array bound the arguments
+    // leave to run time makes a variable-length array (as does a constant
+    // bound over such an element), each recorded with its bound in
+    // `vlaBounds`, inner arrays first, for the body to evaluate.
+    bool variableLength = false;
+    VLASizeRecord *vlaBounds = nullptr;
 };
 // The type with the bound arguments put in for the parameters it names:
 // parameters, pointers, references, arrays, functions, member pointers and

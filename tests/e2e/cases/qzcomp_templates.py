@@ -392,6 +392,16 @@ CASES = [
                "int u() { return g<int>(3); }\n", 1, "]", "illegal constant expression\n (instantiating: 'g(int)')",
                args=args)
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # A variable-length array takes no initialiser: one whose element type
+    # or bound the instance gives, made from the body read at the
+    # definition, reports it at the end of the declaration and is made
+    # without it.
+    *[reported("an initialiser on a variable-length array of a dependent %s, under the ISO rules" % what,
+               "#pragma c99 on\ntemplate <%s> int f(int n) {\n  %s = {1, 2};\n  return int(sizeof(a));\n}\n"
+               "int g() { return f<%s>(3); }\n" % (params, declaration, args), 3, ";",
+               "illegal initialization\n (instantiating: 'f(int)')", args=("-iso_templates", "on"))
+      for what, params, declaration, args in (("element type", "class T", "T a[n]", "int"),
+                                              ("bound", "int N", "int a[n * N]", "2"))],
     # A designator's index the instance gives must be an integer constant:
     # from the tokens reported at the index's `]`, from the body read at the
     # definition at the end of the declaration.
@@ -516,6 +526,16 @@ CASES = [
     reported("a dependent call with no associated namespace finds no later function",
              "template <class T> int h(T t) { return g(t); }\nint g(int x) { return x; }\nint k() { return h(1); }\n",
              1, None, "undefined identifier 'g'\n (instantiating: 'h(int)')", args=("-iso_templates", "on")),
+    # So do bodies with variable-length arrays whose element type or bound
+    # the instance gives: they are read where they are defined.
+    *[reported("a body with a variable-length array of a dependent %s finds no later function" % what,
+               "#pragma c99 on\ntemplate <%s> int h(int n) { %s }\nint g(int x) { return x; }\n"
+               "int k() { return h<%s>(2); }\n" % (params, body, args), 2, None,
+               "undefined identifier 'g'\n (instantiating: 'h(int)')", args=("-iso_templates", "on"))
+      for what, params, body, args in (
+          ("element type", "class T", "T a[n]; a[0] = T(1); return g(a[0]);", "int"),
+          ("bound", "int N", "int a[n * N]; a[0] = N; return g(a[0] + N);", "3"),
+          ("bound and element type", "class T, int N", "T m[n][N]; m[0][0] = T(N); return g(m[0][0]);", "int, 2"))],
     accepted("old_depfunc_lookup finds the function visible where the instance is made",
              "#pragma old_depfunc_lookup on\ntemplate <class T> int h(T t) { return g(t); }\n"
              "int g(int x) { return x; }\nint k() { return h(1); }\n", args=("-iso_templates", "on")),
