@@ -1910,6 +1910,10 @@ bool CScope_ParseTypeNameQualifier(LookupResult *result, ScopeRecord *scope)
     return ok;
 }
 
+namespace {
+NameNode *operatorName(LookupResult *result, bool allowConversion);
+}
+
 bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type, bool inExpression, bool noTemplateArgs)
 {
     (void)inExpression;
@@ -1931,6 +1935,22 @@ bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type
             // the `*` is left current for the declarator.
             result->type = t;
             result->qualified = 1;
+            return true;
+        }
+        if (CurTokenCode == kTokOperator && !templateKeyword) {
+            // `T::operator()`: an operator function of the dependent type,
+            // the name's last token left current outside an expression.
+            NameNode *op = operatorName(result, true);
+            if (!op)
+                return false;
+            if (!inExpression) {
+                int32_t at = 0;
+                CPrep_GetTokenPosition(&at);
+                CPrep_RestoreTokenPosition(at - 1);
+                CurTokenCode = CPrep_RereadCurrentToken(true);
+            }
+            result->type = CTemplTool_DependentMember(t, op);
+            result->isType = 1;
             return true;
         }
         if (CurTokenCode != CTOK_IDENT) {
@@ -2445,6 +2465,19 @@ bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowD
                 return false;
             conversion = result->conversionType != nullptr;
             refuseDependentConversion(result);
+            break;
+        }
+        if (CurTokenCode == kTokTilde && result->qualified && scope && scope->ownerClass) {
+            // `x.A::~A()`: the destructor of the class the qualifier names,
+            // called as written (a class without one of its own has none).
+            bool noDestructor = false;
+            if (!CScope_ParseDestructorName(scope->ownerClass, &noDestructor))
+                return false;
+            if (noDestructor) {
+                result->pseudoDestructor = 1;
+                return true;
+            }
+            name = CMangler_DestructorName;
             break;
         }
         if (CurTokenCode == CTOK_TEMPLATE)

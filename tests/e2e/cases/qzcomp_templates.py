@@ -1067,6 +1067,12 @@ CASES += [
              "struct H { struct N { static int get(); }; };\n"
              "template <class T> class F { friend struct T::N; static int m; };\n"
              "int H::N::get() { return F<H>::m; }\n"),
+    accepted("operator functions named through a parameter, in a using-declaration and in a template argument",
+             "template <class T> struct D : T { using T::operator(); };\n"
+             "struct F { int operator()() { return 1; } int operator*() const { return 2; } };\n"
+             "int g() { D<F> d; return d(); }\n"
+             "template <class T> struct H {\n    template <class U, U> struct tag;\n"
+             "    template <class X> static char f(tag<int (X::*)() const, &X::operator*> *);\n};\n"),
     reported("a member type a class template without a dependent base lacks, through its own name",
              "template <class T> struct D { typedef typename D::N N; };\n", 1, "N",
              "declaration syntax error", nth=2, earlier=(("Warning", 1, 47, 1, "implicit 'int' is no longer supported in C++"),)),
