@@ -356,6 +356,12 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
         if (!qualified && CPrep_LookAheadToken() == '<' && CTemplTool_IsClassTemplateName(t)) {
             next();
             t = CTempl_ClassTemplateId(static_cast<ClassType *>(t));
+        } else if (!qualified && CPrep_LookAheadToken() == '<' && t && t->kind == TK_TEMPLDEP &&
+                   static_cast<TemplDepType *>(t)->dtype == 11) {
+            // `T<0>` of a template template parameter T: the instance the
+            // argument for T makes.
+            next();
+            t = CTempl_TemplTemplParamId(static_cast<TemplDepType *>(t));
         }
         if (t && CTemplTool_IsDependentType(t) && (c->flags & CLASS_FLAGS_TEMPLATE) &&
             !(c->flags & CLASS_FLAGS_TEMPL_INST)) {
