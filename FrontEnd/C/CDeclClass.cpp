@@ -356,6 +356,12 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
         if (!qualified && CPrep_LookAheadToken() == '<' && CTemplTool_IsClassTemplateName(t)) {
             next();
             t = CTempl_ClassTemplateId(static_cast<ClassType *>(t));
+        } else if (!qualified && CPrep_LookAheadToken() == '<' && t && t->kind == TK_TEMPLDEP &&
+                   static_cast<TemplDepType *>(t)->dtype == 11) {
+            // `T<0>` of a template template parameter T: the instance the
+            // argument for T makes.
+            next();
+            t = CTempl_TemplTemplParamId(static_cast<TemplDepType *>(t));
         }
         if (t && CTemplTool_IsDependentType(t) && (c->flags & CLASS_FLAGS_TEMPLATE) &&
             !(c->flags & CLASS_FLAGS_TEMPL_INST)) {
@@ -1416,8 +1422,14 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             bool friendDecl = info->storageclass == SCLASS_FRIEND;
             Type *found = nullptr;
             Type *named = after == '<' ? CScope_FindTypeName(CScope_Current, name) : nullptr;
-            if (named && named->kind == TK_CLASS && (static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPLATE) &&
-                !(static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPL_INST)) {
+            const bool templateNamed = named && named->kind == TK_CLASS &&
+                                       (static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPLATE) &&
+                                       !(static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPL_INST);
+            // `struct X<args>::In`: the id qualifies the name, which is read
+            // as any qualified one.
+            if (templateNamed && templateIdQualifies())
+                after = CTOK_COLONCOLON;
+            if (templateNamed && after == '<') {
                 // `struct X<args>`: an instance, or a dependent id.
                 next();
                 Type *id = CTempl_ClassTemplateId(static_cast<ClassType *>(named));
@@ -1434,6 +1446,15 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
                 // A class named through its scope: `struct N::X { ... }`.
                 LookupResult r{};
                 bool named = CScope_ParseTagName(&r);
+                if (named && !r.name && r.type && r.type->kind == TK_TEMPLDEP && CurTokenCode == CTOK_IDENT) {
+                    // `struct A<T>::B`: a member of the instance the
+                    // arguments make, its name left current.
+                    next();
+                    if (CurTokenCode == '{' || CurTokenCode == ':')
+                        CError_Error(22);
+                    info->type = r.type;
+                    return;
+                }
                 if (named && !r.name && r.type && CurTokenCode == '>') {
                     // `struct N::X<args>`: the qualifier read the template-id
                     // and left its `>` current.

@@ -1649,6 +1649,11 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
         for (FunctionParam *p = thisParam->next; p && !CDecl_IsListMarker(p) && p->dexpr; p = p->next)
             list = appendArg(list, CExpr_GetDefaultArgument(operand, p));
     }
+    // A destructor called through the table (`p->~B()` of a virtual one)
+    // reaches the deleting variant the slot holds, which takes the deletion
+    // flags: none, the storage stays.
+    if ((f->flags & FUNC_FLAGS_DESTRUCTOR) && function->datatype == DATA_KIND_VFUNCTION && !direct && !som)
+        list = appendArg(list, CExpr_NewIntConst(&stunsignedint, 0));
     ENodeList *withThis = CExpr_NewENodeList(address);
     withThis->next = list;
     ENode *call = CExpr_FinishCall(newCall(operand, withThis, f));

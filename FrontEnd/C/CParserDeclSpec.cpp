@@ -281,7 +281,7 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
         // the name again.
         int32_t start = 0;
         CPrep_GetTokenPosition(&start);
-        if (!CScope_ParseNestedNameSpecifier(&result, info->qualifyingScope, false, false) && !result.type) {
+        if (!CScope_ParseTypeNameQualifier(&result, info->qualifyingScope) && !result.type) {
             // Reported: the rest of the name is passed over and the type
             // taken as int.
             while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {

@@ -18,6 +18,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -654,7 +655,9 @@ void CScope_SetFunctionScope(Object *function, ScopeState *state)
         CScope_Current = type->theclass->members;
         CScope_ThisAvailable = !type->isStatic;
     } else {
-        CScope_CurrentClass = nullptr;
+        // A static member function's context class is its class too, for
+        // what its class's friends may reach.
+        CScope_CurrentClass = function->nspace ? function->nspace->ownerClass : nullptr;
         CScope_Current = function->nspace;
     }
     // New objects of the body belong to the innermost namespace around it.
@@ -1624,6 +1627,85 @@ bool enterQualifyingClass(LookupResult *result, ClassType *tclass, ScopeRecord *
 
 enum class Step { Continue, End, Fail, Undecided };
 
+// Whether `name` is declared in `tclass` or in one of its bases that is a
+// class.
+bool declaresMember(ClassType *tclass, NameNode *name)
+{
+    if (!tclass->members)
+        return false;
+    if (CScope_FindName(tclass->members, name))
+        return true;
+    for (BaseClassRecord *b = tclass->bases; b; b = b->next)
+        if (declaresMember(b->base, name))
+            return true;
+    return false;
+}
+
+// Set while the qualifier of a type name in declaration specifiers is
+// read, as opposed to a declarator's or an expression's.
+bool readingTypeName = false;
+
+// With "::" current: the identifier after it (after a `template` there
+// too), or null; the tokens are put back.
+NameNode *nameAfterColons()
+{
+    int32_t start = 0;
+    CPrep_GetTokenPosition(&start);
+    NameNode *name = nullptr;
+    if (nextToken() == CTOK_TEMPLATE)
+        nextToken();
+    if (CurTokenCode == CTOK_IDENT)
+        name = CurTokenName;
+    CPrep_RestoreTokenPosition(start);
+    CurTokenCode = CPrep_RereadCurrentToken(true);
+    return name;
+}
+
+bool insideClass(ClassType *tclass)
+{
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+        if (s == tclass->members)
+            return true;
+    return false;
+}
+
+// With "::" current after an id that names the template `own` by its own
+// parameters: whether the qualified name goes on into own's members. Inside
+// own's definition (its member bodies among it) and in a declarator it
+// always does; elsewhere never in an expression, and in a type name only
+// for a name that own declares (the result type of a member that a
+// definition outside the class defines).
+bool ownMemberFollows(ClassType *own, bool inExpression)
+{
+    if (insideClass(own))
+        return true;
+    if (inExpression)
+        return false;
+    if (!readingTypeName)
+        return true;   // a declarator's, which names a member of own
+    NameNode *name = nameAfterColons();
+    return !name || name == own->name || declaresMember(own, name);
+}
+
+// With "::" current after the name of class template `c` in a type name
+// in its own declarations: the template's id when the name after "::" is none that c
+// declares but c has a dependent base, whose member it can be only in an
+// instance (`typedef typename D::N N;`); else null.
+TemplDepType *dependentBaseQualifier(ClassType *c)
+{
+    if ((c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) != CLASS_FLAGS_TEMPLATE || !insideClass(c))
+        return nullptr;
+    ClassTemplateAction *a = CTemplTool_AsClassTemplate(c)->actions;
+    while (a && a->kind != 3)
+        a = a->next;
+    if (!a)
+        return nullptr;
+    NameNode *name = nameAfterColons();
+    if (!name || name == c->name || declaresMember(c, name))
+        return nullptr;
+    return CTemplTool_OwnTemplateId(c);
+}
+
 // A class-template id in a qualifier, `<` current: inside the template
 // itself `X<T>::` names the template's own members; other dependent ids
 // are dependent qualifiers; an instance is a class like any other.
@@ -1642,6 +1724,13 @@ Step templateIdStep(LookupResult *result, ClassType *c, ScopeRecord **scope, boo
     if (t->kind == TK_TEMPLDEP) {
         auto *d = static_cast<TemplDepType *>(t);
         ClassType *own = CTemplTool_DependentNamesTemplate(d, c) ? c : CTemplTool_DependentNamesPartialSpec(d, c);
+        if (own && !ownMemberFollows(own, inExpression)) {
+            // Outside the template's definition the arguments only happen
+            // to repeat its parameters (`template<class U> typename
+            // S<U>::R f(U)`): a name the template does not declare is some
+            // specialisation's, known with the arguments.
+            own = nullptr;
+        }
         if (own) {
             CTempl_EnterOwnMembers(own);
             *scope = own->members;
@@ -1704,6 +1793,9 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
                     }
                     return templateIdStep(result, c, scope, inExpression, noTemplateArgs);
                 }
+                if (TemplDepType *id = readingTypeName ? dependentBaseQualifier(c) : nullptr)
+                    return CScope_ParseDependentQualifiedName(result, id, inExpression, noTemplateArgs) ? Step::End
+                                                                                                      : Step::Fail;
                 return enterQualifyingClass(result, c, scope) ? Step::Continue : Step::Fail;
             }
             if (type->kind == TK_TEMPLDEP) {
@@ -1809,6 +1901,19 @@ bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, b
     return result->qualified || result->type;
 }
 
+bool CScope_ParseTypeNameQualifier(LookupResult *result, ScopeRecord *scope)
+{
+    const bool saved = readingTypeName;
+    readingTypeName = true;
+    const bool ok = CScope_ParseNestedNameSpecifier(result, scope, false, false);
+    readingTypeName = saved;
+    return ok;
+}
+
+namespace {
+NameNode *operatorName(LookupResult *result, bool allowConversion);
+}
+
 bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type, bool inExpression, bool noTemplateArgs)
 {
     (void)inExpression;
@@ -1830,6 +1935,22 @@ bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type
             // the `*` is left current for the declarator.
             result->type = t;
             result->qualified = 1;
+            return true;
+        }
+        if (CurTokenCode == kTokOperator && !templateKeyword) {
+            // `T::operator()`: an operator function of the dependent type,
+            // the name's last token left current outside an expression.
+            NameNode *op = operatorName(result, true);
+            if (!op)
+                return false;
+            if (!inExpression) {
+                int32_t at = 0;
+                CPrep_GetTokenPosition(&at);
+                CPrep_RestoreTokenPosition(at - 1);
+                CurTokenCode = CPrep_RereadCurrentToken(true);
+            }
+            result->type = CTemplTool_DependentMember(t, op);
+            result->isType = 1;
             return true;
         }
         if (CurTokenCode != CTOK_IDENT) {
@@ -2344,6 +2465,19 @@ bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowD
                 return false;
             conversion = result->conversionType != nullptr;
             refuseDependentConversion(result);
+            break;
+        }
+        if (CurTokenCode == kTokTilde && result->qualified && scope && scope->ownerClass) {
+            // `x.A::~A()`: the destructor of the class the qualifier names,
+            // called as written (a class without one of its own has none).
+            bool noDestructor = false;
+            if (!CScope_ParseDestructorName(scope->ownerClass, &noDestructor))
+                return false;
+            if (noDestructor) {
+                result->pseudoDestructor = 1;
+                return true;
+            }
+            name = CMangler_DestructorName;
             break;
         }
         if (CurTokenCode == CTOK_TEMPLATE)

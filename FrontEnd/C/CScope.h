@@ -231,6 +231,8 @@ void CScope_Cleanup();
 // `noTemplateArgs` are set by the expression-name parser.
 bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, bool inExpression,
                                      bool noTemplateArgs);
+// The same for the qualifier of a type name in declaration specifiers.
+bool CScope_ParseTypeNameQualifier(LookupResult *result, ScopeRecord *scope);
 // The rest of a name after a template-dependent qualifier ("::" current).
 bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type, bool inExpression,
                                         bool noTemplateArgs);

@@ -262,6 +262,29 @@ TemplDepType *CTemplTool_DependentClassTemplId(ClassType *classTemplate, TemplAr
     return t;
 }
 
+TemplDepType *CTemplTool_OwnTemplateId(ClassType *classTemplate)
+{
+    if ((classTemplate->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) != CLASS_FLAGS_TEMPLATE)
+        return nullptr;
+    ClassTemplateRecord *r = CTemplTool_AsClassTemplate(classTemplate);
+    if (!r || r->primary || r->enclosing || r->templ.origin || !r->templ.params)
+        return nullptr;
+    TemplArg *head = nullptr, **tail = &head;
+    for (TemplateParam *p = r->templ.params; p; p = p->next) {
+        TemplArg *a = globalRecord<TemplArg>();
+        a->kind = p->kind;
+        a->position = p->position;
+        a->level = p->level;
+        if (p->kind == TEMPL_PARAM_NONTYPE)
+            a->expr = CTemplTool_ParamExpr(p);
+        else
+            a->type = CTemplTool_ParamType(p);
+        *tail = a;
+        tail = &a->next;
+    }
+    return CTemplTool_DependentClassTemplId(classTemplate, head);
+}
+
 bool CTemplTool_EqualDependentExprs(ENode *a, ENode *b)
 {
     if (a == b)

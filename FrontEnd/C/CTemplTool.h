@@ -175,6 +175,10 @@ bool CTemplTool_IsTemplateIdMemberType(Type *type);
 // A dependent type of kind 2: the class template named with dependent
 // arguments.
 TemplDepType *CTemplTool_DependentClassTemplId(ClassType *classTemplate, TemplArg *args);
+// A class template named by its own parameters in order (`X<T, N>` in
+// `template <class T, int N> struct X`), as a dependent id; null for a
+// partial specialisation, a member class or a member template.
+TemplDepType *CTemplTool_OwnTemplateId(ClassType *classTemplate);
 
 bool CTemplTool_EqualDependentTypes(TemplDepType *a, TemplDepType *b);
 bool CTemplTool_EqualDependentExprs(ENode *a, ENode *b);

@@ -164,6 +164,17 @@ CASES = [
                          b"int H::s = 1;\nint H::p = 2;\nint H::f() { return s; }\nint fr() { return H::s; }\n"
                          b"struct D : H { int g() { return p + H::p; } };\n"},
          stderr=Exact("")),
+    # A static member function has its class as context: the class's
+    # friendship reaches it as it reaches the non-static ones.
+    Case(name="static member functions of a friend class reach private members",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"struct B { struct N { static int bar(); }; static int foo(); };\n"
+                         b"class C { friend struct B; friend struct B::N; static int m; int k;\n"
+                         b"    static int own() { return m; } };\n"
+                         b"int B::foo() { C c; return C::m + c.k; }\nint B::N::bar() { return C::m; }\n"
+                         b"struct Y { template <class T> static int f(T t) { return t.m + T::s; } };\n"
+                         b"class X { int m; static int s; friend struct Y; };\nint use() { return Y::f(X()); }\n"},
+         stderr=Exact("")),
     Case(name="classes and bases named through their scope", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": b"namespace N { struct X; struct Y { int y; }; }\nstruct N::X { int x; };\n"
                          b"struct O { struct In; };\nstruct O::In { int i; };\n"

@@ -1063,6 +1063,59 @@ CASES += [
              "illegal access/using declaration"),
 ]
 
+# An id whose arguments repeat a class template's own parameters names the
+# template's own members only inside its definition and in the declarator
+# of a member defined outside it. Elsewhere, in another template's
+# signature, parameter or default, it is whichever specialisation the
+# arguments choose, and a member the primary template lacks or has with
+# another meaning is that one's. Inside a class template with a dependent
+# base, its own name qualifies a member the base may have.
+CASES += [
+    *[accepted("another template's member named by a template through its own parameters: " + what,
+               "template <class U> struct S { typedef char P; static const int i = 1; };\n"
+               "template <> struct S<int> { typedef int R; typedef short P; static const int i = 2; };\n"
+               "template <class U> struct Only;\ntemplate <> struct Only<int> { typedef long R; };\n"
+               "template <bool> struct Pick;\ntemplate <> struct Pick<true> { typedef int R; };\n"
+               "template <class T> struct IsInt { static const bool value = false; };\n"
+               "template <> struct IsInt<int> { static const bool value = true; };\n" + source)
+      for what, source in (
+          ("a result the primary template lacks", "template <class T> typename S<T>::R f(T);\nint a = f(1);\n"),
+          ("a result of an incomplete primary template",
+           "template <class T> typename Only<T>::R f(T);\nlong a = f(1);\n"),
+          ("a parameter's type", "template <class T> int f(T, typename Only<T>::R = 0);\nint a = f(1);\n"),
+          ("a non-type parameter's type", "template <class T, typename Only<T>::R V> struct H {};\nH<int, 3> h;\n"),
+          ("a non-type parameter's default",
+           "template <class T, int N = S<T>::i> struct C { static const int n = N; };\n"
+           "char a[C<int>::n == 2 ? 1 : -1];\n"),
+          ("a value the primary template gives otherwise",
+           "template <class T> typename Pick<IsInt<T>::value>::R f(T);\nint a = f(1);\n"))],
+    accepted("a member type a class template's dependent base gives, through the template's own name",
+             "template <class T> struct B { struct N { }; typedef B base_type; template <class U> struct Y { typedef U type; }; };\n"
+             "template <class T> struct D : B<T> {\n    typedef typename D::N N;\n"
+             "    typedef typename D::base_type::base_type base_type;\n"
+             "    typename D::template Y<T>::type *y;\n    N n;\n};\nD<int> d;\n"),
+    # An elaborated specifier whose qualifier is a template-id names the
+    # member of that instance, or with dependent arguments the member of
+    # the instance they will make.
+    accepted("classes named by an elaborated specifier through a template-id",
+             "template <int> struct A { struct B { struct C { int c; }; }; template <class U> struct W { U w; }; };\n"
+             "class A<0>::B::C x;\nstruct A<0>::W<int> w;\n"
+             "template <int N> int f() { class A<N>::B::C y; y.c = N; return y.c; }\n"
+             "int g() { return f<2>() + x.c + w.w; }\n"
+             "struct H { struct N { static int get(); }; };\n"
+             "template <class T> class F { friend struct T::N; static int m; };\n"
+             "int H::N::get() { return F<H>::m; }\n"),
+    accepted("operator functions named through a parameter, in a using-declaration and in a template argument",
+             "template <class T> struct D : T { using T::operator(); };\n"
+             "struct F { int operator()() { return 1; } int operator*() const { return 2; } };\n"
+             "int g() { D<F> d; return d(); }\n"
+             "template <class T> struct H {\n    template <class U, U> struct tag;\n"
+             "    template <class X> static char f(tag<int (X::*)() const, &X::operator*> *);\n};\n"),
+    reported("a member type a class template without a dependent base lacks, through its own name",
+             "template <class T> struct D { typedef typename D::N N; };\n", 1, "N",
+             "declaration syntax error", nth=2, earlier=(("Warning", 1, 47, 1, "implicit 'int' is no longer supported in C++"),)),
+]
+
 # Explicit arguments that make the only template's own type one no
 # declaration names (a pointer to a reference, an array of references, a
 # function returning an array) leave no candidate: the call matches nothing
