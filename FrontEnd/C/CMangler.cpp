@@ -711,21 +711,11 @@ bool isVirtualFunction(const Object *o)
            o->name != CMangler_ArrayDestructorName;
 }
 
-bool hasOwnVirtualFunction(ClassType *c)
-{
-    if (!c->members)
-        return false;
-    ScopeIterator it;
-    CScope_InitObjectIterator(&it, c->members);
-    while (Object *o = CScope_NextObject(&it))
-        if (isVirtualFunction(o) && o->nspace == c->members)
-            return true;
-    return false;
-}
+std::vector<Object *> ownVirtualFunctions(ClassType *c);
 
 bool isPolymorphic(ClassType *c)
 {
-    if (hasOwnVirtualFunction(c))
+    if (!ownVirtualFunctions(c).empty())
         return true;
     for (BaseClassRecord *b = c->bases; b; b = b->next)
         if (isPolymorphic(b->base))
