@@ -239,18 +239,9 @@ Type *keptBounds(Type *t, VLASizeRecord *bounds)
 // A variable-length array anywhere in the type (behind a pointer too).
 bool holdsVLA(Type *t)
 {
-    while (t) {
+    for (; t; t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : CTemplTool_ArrayElement(t))
         if (isVLA(t))
             return true;
-        if (t->kind == TK_ARRAY)
-            t = static_cast<ArrayType *>(t)->element;
-        else if (t->kind == TK_POINTER)
-            t = static_cast<PointerType *>(t)->target;
-        else if (t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype == 3)
-            t = static_cast<Type *>(static_cast<TemplDepType *>(t)->first);
-        else
-            return false;
-    }
     return false;
 }
 

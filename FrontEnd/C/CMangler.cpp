@@ -711,17 +711,8 @@ bool isVirtualFunction(const Object *o)
            o->name != CMangler_ArrayDestructorName;
 }
 
-std::vector<Object *> ownVirtualFunctions(ClassType *c);
-
-bool isPolymorphic(ClassType *c)
-{
-    if (!ownVirtualFunctions(c).empty())
-        return true;
-    for (BaseClassRecord *b = c->bases; b; b = b->next)
-        if (isPolymorphic(b->base))
-            return true;
-    return false;
-}
+// A class with a table of virtual functions, its own or a base's.
+bool isPolymorphic(const ClassType *c) { return c->vtable != nullptr; }
 
 InheritanceModel inheritanceModel(ClassType *c)
 {

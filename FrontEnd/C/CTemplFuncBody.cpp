@@ -1058,18 +1058,11 @@ bool runTimeBound(Type *t)
 {
     while (t && t->kind == TK_POINTER)
         t = static_cast<PointerType *>(t)->target;
-    for (;;) {
-        if (t && t->kind == TK_ARRAY) {
-            t = static_cast<ArrayType *>(t)->element;
-        } else if (t && t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype == 3) {
-            auto *d = static_cast<TemplDepType *>(t);
-            if (namesLocal(static_cast<ENode *>(d->second)))
-                return true;
-            t = static_cast<Type *>(d->first);
-        } else {
-            return false;
-        }
-    }
+    for (; t; t = CTemplTool_ArrayElement(t))
+        if (t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype == 3 &&
+            namesLocal(static_cast<ENode *>(static_cast<TemplDepType *>(t)->second)))
+            return true;
+    return false;
 }
 
 // The types of the locals of the bodies read at the definition that are
@@ -1085,14 +1078,9 @@ Type *runTimeArrayElement(Type *t)
         element = static_cast<PointerType *>(element)->target;
     if (!element || !variableLengthLocals.count(element))
         return t;
-    for (;;) {
-        if (element->kind == TK_ARRAY)
-            element = static_cast<ArrayType *>(element)->element;
-        else if (element->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(element)->dtype == 3)
-            element = static_cast<Type *>(static_cast<TemplDepType *>(element)->first);
-        else
-            return element;
-    }
+    while (Type *inner = CTemplTool_ArrayElement(element))
+        element = inner;
+    return element;
 }
 
 // Inside the body a member type named through a parameter (`typename

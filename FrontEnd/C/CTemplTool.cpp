@@ -449,6 +449,15 @@ ClassType *CTemplTool_DependentNamesPartialSpec(TemplDepType *dependent, ClassTy
     return nullptr;
 }
 
+Type *CTemplTool_ArrayElement(Type *t)
+{
+    if (t && t->kind == TK_ARRAY)
+        return static_cast<ArrayType *>(t)->element;
+    if (t && t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype == 3)
+        return static_cast<Type *>(static_cast<TemplDepType *>(t)->first);
+    return nullptr;
+}
+
 bool CTemplTool_InsideInstance(ClassType *c)
 {
     for (ScopeRecord *s = c ? c->members : nullptr; s; s = s->parent)

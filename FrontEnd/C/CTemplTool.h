@@ -160,6 +160,9 @@ TemplateParam *CTemplTool_TypeParam(const TemplDepType *type);
 // ---- dependence --------------------------------------------------------
 
 bool CTemplTool_IsDependentType(Type *type);
+// The element of an array, also of one whose bound depends on the
+// parameters (`T a[N]`); null for any other type.
+Type *CTemplTool_ArrayElement(Type *t);
 bool CTemplTool_IsDependentExpr(ENode *e);
 bool CTemplTool_ArgsAreDependent(TemplArg *args);
 // The dependent operation `kind` of one or two operands, one of them
