@@ -702,8 +702,9 @@ void encodeVirtualCallThunk(Object *function, int32_t slot)
 // table pointer per base that brings one, a virtual-base table pointer with
 // numbered entries, new functions appended to the table at the class's
 // start. The model, the table pointers and their slots are worked out here
-// from the class's declaration alone.
-enum class InheritanceModel { Single, Multiple, Virtual };
+// from the class's declaration alone. A class only declared has none of
+// these known: its member pointers carry every field.
+enum class InheritanceModel { Single, Multiple, Virtual, Unspecified };
 
 bool isVirtualFunction(const Object *o)
 {
@@ -716,6 +717,8 @@ bool isPolymorphic(const ClassType *c) { return c->vtable != nullptr; }
 
 InheritanceModel inheritanceModel(ClassType *c)
 {
+    if (!(c->flags & CLASS_FLAGS_DEFINED))
+        return InheritanceModel::Unspecified;
     if (c->vbases || (c->flags & CLASS_FLAGS_HAS_VBASES))
         return InheritanceModel::Virtual;
     // One base down every level, and no table pointer that comes before a
@@ -731,11 +734,19 @@ InheritanceModel inheritanceModel(ClassType *c)
 }
 
 // A table pointer of the class: in its own part at `offset`, or at
-// `offset` in the virtual base `vbase`; the functions of its slots.
+// `offset` in the virtual base `vbase`; the functions of its slots. A slot
+// that an overrider added beside the one it overrides (a covariant result
+// that needs another adjustment) is marked: what overrides it again adds
+// one more.
+struct MsSlot {
+    Object *function;
+    bool added;
+};
+
 struct MsTable {
     ClassType *vbase;
     int32_t offset;
-    std::vector<Object *> slots;
+    std::vector<MsSlot> slots;
 };
 
 struct MsLayout {
@@ -743,21 +754,39 @@ struct MsLayout {
     bool extendable = false;    // a table pointer at 0 that new functions extend
     bool hasVbptr = false;
     ClassType *sharedVbptr = nullptr;  // the base whose virtual-base table pointer it uses
-    int32_t sharedVbptrOffset = 0;
+    int32_t vbptrOffset = 0;
+    std::vector<std::pair<ClassType *, int32_t>> bases;  // the non-virtual bases placed
     std::vector<std::pair<const ClassMember *, int32_t>> fields;  // the class's own data members
-    int32_t nvSize = 0;
+    int32_t nvSize = 0;  // 0 for a class of no data at all, whose objects still take a byte
     int32_t align = 1;
+    // An empty part at the start or at the end: two such parts meeting
+    // between two bases are kept a byte apart.
+    bool leadsEmpty = false;
+    bool endsEmpty = false;
     std::vector<MsTable> tables;  // in the order of their place in the object
 };
 
 int32_t alignUp(int32_t n, int32_t a) { return a > 1 ? (n + a - 1) / a * a : n; }
+
+// The class's result class when `f` returns a pointer or reference to one.
+ClassType *resultClass(const Object *f)
+{
+    Type *r = static_cast<FunctionType *>(f->type)->result;
+    if (!r || r->kind != TK_POINTER)
+        return nullptr;
+    Type *target = static_cast<PointerType *>(r)->target;
+    return target && target->kind == TK_CLASS ? static_cast<ClassType *>(target) : nullptr;
+}
 
 bool overrides(Object *f, Object *g)
 {
     auto *tf = static_cast<FunctionType *>(f->type), *tg = static_cast<FunctionType *>(g->type);
     if ((tf->flags & FUNC_FLAGS_DESTRUCTOR) || (tg->flags & FUNC_FLAGS_DESTRUCTOR))
         return (tf->flags & FUNC_FLAGS_DESTRUCTOR) && (tg->flags & FUNC_FLAGS_DESTRUCTOR);
-    return f->name == g->name && CClass_SameVirtualSignature(g, f, false) == 1;
+    if (f->name != g->name)
+        return false;
+    int same = CClass_SameVirtualSignature(g, f, false);
+    return same == 1 || same == 2;
 }
 
 // The class's own virtual functions in declaration order: the ones that
@@ -794,35 +823,87 @@ const MsLayout &msLayout(ClassType *c)
     return gMsLayouts.insert_or_assign(c, std::move(l)).first->second;
 }
 
+// Whether the class `base` lies at the start of `derived`, reached through
+// bases that are not virtual: then a pointer to `derived` is one to `base`
+// unchanged, and an overrider giving it takes the overridden one's slot.
+// The class `current` being laid out (an overrider giving its own class)
+// has its bases placed in `placed`.
+bool atStartOf(ClassType *derived, ClassType *base, const ClassType *current, const MsLayout &placed)
+{
+    if (derived == base)
+        return true;
+    for (const auto &[b, at] : (derived == current ? placed : msLayout(derived)).bases)
+        if (at == 0 && atStartOf(b, base, current, placed))
+            return true;
+    return false;
+}
+
+// The class alignment mode it was defined under, which sizes its members
+// again while its layout is worked out.
+class DefinedAlignment {
+public:
+    explicit DefinedAlignment(const ClassType *c) : saved_(copts.structalignment)
+    {
+        if (c->eflags >> 4)
+            copts.structalignment = uint8_t((c->eflags >> 4) - 1);
+    }
+    ~DefinedAlignment() { copts.structalignment = saved_; }
+    DefinedAlignment(const DefinedAlignment &) = delete;
+    DefinedAlignment &operator=(const DefinedAlignment &) = delete;
+    // The largest alignment #pragma pack lets a member take; 0 for none.
+    static int32_t packLimit()
+    {
+        switch (copts.structalignment) {
+        case AlignMode3_1Byte:
+        case AlignMode8_Packed: return 1;
+        case AlignMode4_2Byte: return 2;
+        case AlignMode5_4Byte: return 4;
+        default: return 0;
+        }
+    }
+
+private:
+    uint8_t saved_;
+};
+
 MsLayout computeMsLayout(ClassType *c)
 {
+    DefinedAlignment defined(c);
+    const int32_t pack = DefinedAlignment::packLimit();
+    auto packed = [pack](int32_t a) { return pack && a > pack ? pack : a; };
+    const int32_t pointerAlign = packed(4);
     MsLayout l;
     l.hasVbptr = c->vbases || (c->flags & CLASS_FLAGS_HAS_VBASES);
-    std::vector<std::pair<ClassType *, MsLayout>> placed;  // non-virtual bases by offset
-    std::vector<int32_t> offsets;
     int32_t size = 0;
-    bool polymorphicBase = false;
+    bool polymorphicBase = false, previousEndsEmpty = false;
     ClassType *primary = nullptr;
-    auto place = [&](ClassType *b, MsLayout &&bl) {
-        int32_t at = alignUp(size, bl.align);
+    int32_t vbptrAt = 0;
+    auto place = [&](ClassType *b, const MsLayout &bl) {
+        if (previousEndsEmpty && bl.leadsEmpty)
+            ++size;
+        int32_t a = packed(bl.align);
+        int32_t at = alignUp(size, a);
         size = at + bl.nvSize;
-        l.align = std::max(l.align, bl.align);
-        offsets.push_back(at);
-        placed.emplace_back(b, std::move(bl));
+        l.align = std::max(l.align, a);
+        l.bases.emplace_back(b, at);
+        previousEndsEmpty = bl.endsEmpty;
+        return at;
     };
     // Bases whose table the class can extend first, then the others.
     for (BaseClassRecord *b = c->bases; b; b = b->next) {
         polymorphicBase = polymorphicBase || isPolymorphic(b->base);
         if (b->isVirtual)
             continue;
-        MsLayout bl = msLayout(b->base);
+        const MsLayout &bl = msLayout(b->base);
         if (!l.sharedVbptr && bl.hasVbptr)
             l.sharedVbptr = b->base;
         if (!bl.extendable)
             continue;
-        if (!primary)
+        if (!primary) {
             primary = b->base;
-        place(b->base, std::move(bl));
+            l.leadsEmpty = bl.leadsEmpty;
+        }
+        place(b->base, bl);
     }
     std::vector<Object *> own = ownVirtualFunctions(c);
     if (!own.empty() || polymorphicBase) {
@@ -849,44 +930,121 @@ MsLayout computeMsLayout(ClassType *c)
             }
         }
     }
+    bool firstOther = !primary;
     for (BaseClassRecord *b = c->bases; b; b = b->next) {
         if (b->isVirtual)
             continue;
-        MsLayout bl = msLayout(b->base);
-        if (!bl.extendable)
-            place(b->base, std::move(bl));
+        const MsLayout &bl = msLayout(b->base);
+        if (bl.extendable) {
+            for (const auto &[placed, at] : l.bases)
+                if (placed == b->base)
+                    vbptrAt = at + bl.nvSize;
+            continue;
+        }
+        if (firstOther) {
+            firstOther = false;
+            l.leadsEmpty = bl.leadsEmpty;
+        }
+        vbptrAt = place(b->base, bl) + bl.nvSize;
     }
-    if (l.hasVbptr && !l.sharedVbptr) {
-        size = alignUp(size, 4) + 4;
-        l.align = std::max(l.align, int32_t(4));
-    }
+
+    // The data members: bit-fields of one declared size share a unit while
+    // their widths fit; a zero width closes the unit.
+    // The members of an anonymous union or struct follow its holder, marked.
+    const ClassMember *holder = nullptr;
+    int32_t holderAt = 0;
+    bool openUnit = false;
+    int32_t unitSize = 0, unitBitsLeft = 0;
     for (ClassMember *m = c->ivars; m; m = m->next) {
-        int32_t a = CMach_GetTypeAlign(m->type, m->qual);
+        if (m->anonymous && holder && m->offset >= holder->offset &&
+            m->offset < holder->offset + int32_t(holder->type->size)) {
+            l.fields.emplace_back(m, holderAt + (m->offset - holder->offset));
+            continue;
+        }
+        if (m->type->kind == TK_BITFIELD) {
+            auto *bf = static_cast<BitfieldType *>(m->type);
+            int32_t unit = int32_t(bf->bitfieldType->size);
+            int32_t width = std::min<int32_t>(bf->bitlength, unit * 8);
+            int32_t a = packed(CMach_GetTypeAlign(bf->bitfieldType, 0));
+            if (width == 0) {
+                if (openUnit) {
+                    size = alignUp(size, a);
+                    l.align = std::max(l.align, a);
+                }
+                openUnit = false;
+                continue;
+            }
+            if (openUnit && unitSize == unit && width <= unitBitsLeft) {
+                unitBitsLeft -= width;
+                continue;
+            }
+            openUnit = true;
+            unitSize = unit;
+            size = alignUp(size, a) + unit;
+            l.align = std::max(l.align, a);
+            unitBitsLeft = unit * 8 - width;
+            continue;
+        }
+        openUnit = false;
+        int32_t a = packed(CMach_GetTypeAlign(m->type, m->qual));
         int32_t at = alignUp(size, a);
         l.fields.emplace_back(m, at);
-        size = at + int32_t(m->type->size);
+        size = std::max(size, at + int32_t(m->type->size));
         l.align = std::max(l.align, a);
+        holder = m;
+        holderAt = at;
     }
-    int32_t shift = 0;
+
+    // The virtual-base table pointer goes in after the bases, the table
+    // pointer before everything; what follows moves by a multiple of the
+    // alignment.
+    auto shift = [&l, &size](int32_t from, int32_t by) {
+        size += by;
+        for (auto &field : l.fields)
+            field.second += by;
+        for (auto &base : l.bases)
+            if (base.second >= from)
+                base.second += by;
+    };
+    if (l.hasVbptr && !l.sharedVbptr) {
+        int32_t site = vbptrAt;
+        vbptrAt = alignUp(vbptrAt, pointerAlign);
+        shift(site, alignUp(vbptrAt + 4 - site, l.align));
+    } else if (l.sharedVbptr) {
+        for (const auto &[placed, at] : l.bases)
+            if (placed == l.sharedVbptr)
+                vbptrAt = at + msLayout(placed).vbptrOffset;
+    }
     if (l.ownTable) {
-        l.align = std::max(l.align, int32_t(4));
-        shift = alignUp(4, l.align);
-        size += shift;
+        int32_t by = alignUp(4, l.align);
+        if (l.hasVbptr)
+            vbptrAt += by;
+        shift(0, by);
     }
-    for (auto &field : l.fields)
-        field.second += shift;
+    if (l.ownTable || (l.hasVbptr && !l.sharedVbptr))
+        l.align = std::max(l.align, pointerAlign);
+    l.vbptrOffset = vbptrAt;
     l.extendable = l.ownTable || primary;
-    l.nvSize = size ? alignUp(size, l.align) : 1;
-    for (size_t k = 0; k < placed.size(); ++k)
-        if (placed[k].first == l.sharedVbptr)
-            l.sharedVbptrOffset = offsets[k] + shift;
+    l.nvSize = alignUp(size, packed(l.align));
+    if (c->vbases) {
+        VirtualBaseRecord *last = c->vbases;
+        while (last->next)
+            last = last->next;
+        l.endsEmpty = msLayout(last->base).endsEmpty;
+    } else if (!c->bases || c->ivars) {
+        l.endsEmpty = false;
+    } else {
+        l.endsEmpty = previousEndsEmpty;
+    }
+    if (l.nvSize == 0)
+        l.leadsEmpty = l.endsEmpty = true;
 
     if (l.ownTable)
         l.tables.push_back({nullptr, 0, {}});
-    for (size_t k = 0; k < placed.size(); ++k)
-        for (MsTable &t : placed[k].second.tables)
+    for (const auto &[b, at] : l.bases)
+        for (const MsTable &t : msLayout(b).tables)
             if (!t.vbase)
-                l.tables.push_back({nullptr, offsets[k] + shift, t.slots});
+                l.tables.push_back({nullptr, at + t.offset, t.slots});
     std::stable_sort(l.tables.begin(), l.tables.end(),
                      [](const MsTable &a, const MsTable &b) { return a.offset < b.offset; });
     for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
@@ -894,18 +1052,37 @@ MsLayout computeMsLayout(ClassType *c)
             if (!t.vbase)
                 l.tables.push_back({v->base, t.offset, t.slots});
 
+    // An overrider takes the slot of the function it overrides, the latest
+    // of the table's; one whose result needs another adjustment than the
+    // overridden's (its class not at the start of the result's class), or
+    // that overrides such an added slot, gets a slot of its own after the
+    // table's, the overridden one keeping its own.
     std::vector<Object *> added;
+    std::vector<std::vector<Object *>> addedTo(l.tables.size());
     for (Object *f : own) {
         bool overriding = false;
-        for (MsTable &t : l.tables)
-            for (Object *&g : t.slots)
-                if (g != f && overrides(f, g)) {
-                    g = f;
-                    overriding = true;
-                }
+        for (size_t k = 0; k < l.tables.size(); ++k) {
+            std::vector<MsSlot> &slots = l.tables[k].slots;
+            auto nearest = std::find_if(slots.rbegin(), slots.rend(),
+                                        [f](const MsSlot &s) { return s.function != f && overrides(f, s.function); });
+            if (nearest == slots.rend())
+                continue;
+            overriding = true;
+            ClassType *mine = resultClass(f), *theirs = resultClass(nearest->function);
+            bool adjusts = mine && theirs && mine != theirs && !atStartOf(mine, theirs, c, l);
+            if (!adjusts && !nearest->added)
+                *nearest = {f, false};
+            else if (k == 0 && !l.tables[0].vbase && l.tables[0].offset == 0)
+                added.push_back(f);
+            else
+                addedTo[k].push_back(f);
+        }
         if (!overriding)
             added.push_back(f);
     }
+    for (size_t k = 0; k < l.tables.size(); ++k)
+        for (Object *f : addedTo[k])
+            l.tables[k].slots.push_back({f, true});
     // Overloads of one name sit together where the first is, the later
     // declared first.
     if (!added.empty() && !l.tables.empty() && !l.tables.front().vbase && l.tables.front().offset == 0) {
@@ -913,10 +1090,14 @@ MsLayout computeMsLayout(ClassType *c)
         for (size_t k = 0; k < added.size(); ++k) {
             if (done[k])
                 continue;
-            std::vector<Object *> group;
+            std::vector<MsSlot> group;
             for (size_t j = k; j < added.size(); ++j)
                 if (!done[j] && added[j]->name == added[k]->name) {
-                    group.push_back(added[j]);
+                    bool overrider = false;
+                    for (const MsTable &t : l.tables)
+                        for (const MsSlot &s : t.slots)
+                            overrider = overrider || (s.function != added[j] && overrides(added[j], s.function));
+                    group.push_back({added[j], overrider});
                     done[j] = true;
                 }
             l.tables.front().slots.insert(l.tables.front().slots.end(), group.rbegin(), group.rend());
@@ -955,7 +1136,9 @@ int32_t vbptrBaseOffset(ClassType *c)
         const MsLayout &l = msLayout(k);
         if (!l.sharedVbptr)
             break;
-        offset += l.sharedVbptrOffset;
+        for (const auto &[b, at] : l.bases)
+            if (b == l.sharedVbptr)
+                offset += at;
         k = l.sharedVbptr;
     }
     return offset;
@@ -965,9 +1148,11 @@ int32_t vbptrBaseOffset(ClassType *c)
 // member at `offset` in this compiler's layout: its offset in Microsoft's
 // (the same where the class has neither table pointers nor virtual bases);
 // of a class with virtual bases `$F`, the offset counted from the part
-// that holds the virtual-base table pointer, and table entry 0. Null is -1,
-// or 0 where no member can be at 0 (a class with a table pointer), and
-// {0, -1} of a class with virtual bases.
+// that holds the virtual-base table pointer, and table entry 0; of a class
+// only declared `$G`, the offset, the table pointer's offset and the entry.
+// Null is -1, or 0 where no member can be at 0 (a class with a table
+// pointer), {0, -1} of a class with virtual bases and {0, 0, -1} of one only
+// declared.
 void encodeDataMemberPointer(Type *memberPointer, bool null, int32_t offset)
 {
     ClassType *c = memberPointer && memberPointer->kind == TK_MEMBERPOINTER
@@ -980,19 +1165,22 @@ void encodeDataMemberPointer(Type *memberPointer, bool null, int32_t offset)
     }
     gMsLayouts.clear();
     bool polymorphic = isPolymorphic(c);
-    bool virtualBases = inheritanceModel(c) == InheritanceModel::Virtual;
-    // Only a class with virtual bases is laid out otherwise than
-    // Microsoft's; elsewhere the member's own offset is the one, packing
-    // included.
-    if (!null && virtualBases)
+    InheritanceModel model = inheritanceModel(c);
+    // A class of bases or table pointers is laid out otherwise than
+    // Microsoft's (empty bases take no room there, the table pointers go in
+    // their own places); without them the member's own offset is the one.
+    if (!null && (c->bases || polymorphic))
         for (const auto &[member, at] : msLayout(c).fields)
-            if (member->offset == offset) {
+            if (member->offset == offset && member->type->kind != TK_BITFIELD) {
                 offset = at;
                 break;
             }
-    if (virtualBases) {
-        gName.text += "$F";
-        CMangler_EncodeNumber(null ? 0 : offset - vbptrBaseOffset(c));
+    if (model == InheritanceModel::Virtual || model == InheritanceModel::Unspecified) {
+        bool virtualBases = model == InheritanceModel::Virtual;
+        gName.text += virtualBases ? "$F" : "$G";
+        CMangler_EncodeNumber(null ? 0 : virtualBases ? offset - vbptrBaseOffset(c) : offset);
+        if (!virtualBases)
+            CMangler_EncodeNumber(0);
         CMangler_EncodeNumber(null ? -1 : 0);
         return;
     }
@@ -1004,32 +1192,34 @@ void encodeDataMemberPointer(Type *memberPointer, bool null, int32_t offset)
 // function (or the thunk that calls a virtual function through its table)
 // for a class of single inheritance; for several bases `$H`, the function
 // and the adjustment of `this`; for virtual bases `$I`, the function, the
-// adjustment and the virtual-base table entry, times 4. A null one is `$0A@`,
-// `$HA@` and `$IA@A@`.
+// adjustment and the virtual-base table entry, times 4; for a class only
+// declared `$J`, the function, the adjustment, the virtual-base table
+// pointer's offset and the entry. A null one is `$0A@`, `$HA@`, `$IA@A@`
+// and `$JA@A@?0`.
 void encodeMemberFunctionPointer(ClassType *c, Object *function)
 {
     std::string &t = gName.text;
     InheritanceModel model = c && c->kind == TK_CLASS ? inheritanceModel(c) : InheritanceModel::Single;
-    if (!function) {
-        t += model == InheritanceModel::Single ? "$0A@" : model == InheritanceModel::Multiple ? "$HA@" : "$IA@A@";
+    if (!function && model == InheritanceModel::Single) {
+        t += "$0A@";
         return;
     }
-    t += model == InheritanceModel::Single ? "$1" : model == InheritanceModel::Multiple ? "$H" : "$I";
-    int32_t adjustment = 0, vbEntry = 0;
-    bool located = false;
+    t += '$';
+    t += "1HIJ"[int(model)];
+    int32_t adjustment = 0, vbEntry = !function && model == InheritanceModel::Unspecified ? -1 : 0, vbptr = 0;
+    bool located = !function;
     gMsLayouts.clear();
-    if (function->datatype == DATA_KIND_VFUNCTION && c && c->kind == TK_CLASS) {
+    if (function && function->datatype == DATA_KIND_VFUNCTION && c && c->kind == TK_CLASS) {
         MsLayout l = msLayout(c);
         for (const MsTable &table : l.tables) {
-            auto slot = std::find(table.slots.begin(), table.slots.end(), function);
+            auto slot = std::find_if(table.slots.begin(), table.slots.end(),
+                                     [function](const MsSlot &s) { return s.function == function; });
             if (slot == table.slots.end())
                 continue;
-            if (copts.mangling_mscompatible)
-                encodeVirtualCallThunk(function, int32_t(slot - table.slots.begin()) * 4);
-            else
-                CMangler_EncodeObjectName(function);
+            encodeVirtualCallThunk(function, int32_t(slot - table.slots.begin()) * 4);
             adjustment = table.offset;
             vbEntry = table.vbase ? vbTableIndex(c, table.vbase) * 4 : 0;
+            vbptr = table.vbase ? l.vbptrOffset : 0;
             located = true;
             break;
         }
@@ -1037,8 +1227,7 @@ void encodeMemberFunctionPointer(ClassType *c, Object *function)
     if (!located) {
         ClassType *slotClass = nullptr;
         int32_t slot = 0;
-        if (copts.mangling_mscompatible && function->datatype == DATA_KIND_VFUNCTION &&
-            CParser_GetVirtualFunctionSlot(function, &slotClass, &slot))
+        if (function->datatype == DATA_KIND_VFUNCTION && CParser_GetVirtualFunctionSlot(function, &slotClass, &slot))
             encodeVirtualCallThunk(function, slot);
         else
             CMangler_EncodeObjectName(function);
@@ -1047,10 +1236,12 @@ void encodeMemberFunctionPointer(ClassType *c, Object *function)
         return;
     // Outside the virtual bases `this` is counted from the virtual-base
     // table pointer's part.
-    if (model == InheritanceModel::Virtual && vbEntry == 0)
+    if (function && model == InheritanceModel::Virtual && vbEntry == 0)
         adjustment -= vbptrBaseOffset(c);
     CMangler_EncodeNumber(int64_t(uint32_t(adjustment)));
-    if (model == InheritanceModel::Virtual)
+    if (model == InheritanceModel::Unspecified)
+        CMangler_EncodeNumber(vbptr);
+    if (model != InheritanceModel::Multiple)
         CMangler_EncodeNumber(vbEntry);
 }
 
@@ -1080,7 +1271,7 @@ void CMangler_EncodeTemplateArgs(TemplArg *args, bool ofFunction)
                     // enough to tell null from offset 0.
                     if (ofFunction && value == 0)
                         t += c && c->kind == TK_CLASS &&
-                                     (inheritanceModel(c) == InheritanceModel::Virtual || isPolymorphic(c))
+                                     (inheritanceModel(c) >= InheritanceModel::Virtual || isPolymorphic(c))
                                  ? "$0A@"
                                  : "$0?0";
                     else

@@ -102,7 +102,7 @@ bool TemplateArgumentFollows(const char *p) {
             if (*q == '?') ++q;
             return IsDimension(q);
         }
-        if (p[1] == '1' || p[1] == 'F' || p[1] == 'H' || p[1] == 'I') return true;
+        if (std::strchr("1FGHIJ", p[1]) && p[1]) return true;
         if (p[1] == '2') return IsName(p + 2);
         return false;
     }
@@ -568,37 +568,31 @@ void KUnmangler::ParseTemplateArguments(std::string &output, const char *&inMang
             return;
         }
     }
-    // A data member pointer of a class with virtual bases: its offset and
-    // its virtual-base table index, "{8, 0}".
-    if (p[0] == '$' && p[1] == 'F') {
-        const char *q = p + 2;
-        std::string fields;
-        for (int k = 0; k < 2; ++k) {
-            bool negative = *q == '?';
-            if (negative) ++q;
-            if (!IsDimension(q)) UNMANGLE_FAIL("unknown template constant format");
-            std::string number;
-            ParseNumber(number, q);
-            fields += (k ? ", " : "") + (negative ? "-" + number : number);
-        }
-        p = q;
-        output = "{" + fields + "}";
-        return;
-    }
-    // A member function pointer of a class with several bases: the function
-    // and the adjustment of `this`, "{int M::f(void), 8}"; of a class with
-    // virtual bases also the virtual-base table entry. A null one has the
-    // numbers alone, "{0}".
-    if (p[0] == '$' && (p[1] == 'H' || p[1] == 'I')) {
-        const int count = p[1] == 'H' ? 1 : 2;
+    // Member pointers whose class is not of single inheritance, as their
+    // fields in braces: a data member's offset and, with virtual bases, the
+    // virtual-base table entry ($F), for a class only declared also the
+    // table pointer's offset before it ($G), "{8, 0}"; a member function and
+    // the adjustment of `this` for several bases ($H), then the entry for
+    // virtual bases ($I), and the table pointer's offset before the entry
+    // for a class only declared ($J), "{int M::f(void), 8}". A null one has
+    // the numbers alone, "{0}".
+    static constexpr struct {
+        char code;
+        bool function;
+        int numbers;
+    } kMemberPointers[] = {{'F', false, 2}, {'G', false, 3}, {'H', true, 1}, {'I', true, 2}, {'J', true, 3}};
+    for (const auto &form : kMemberPointers) {
+        if (p[0] != '$' || p[1] != form.code) continue;
         p += 2;
         std::string fields;
-        if (*p == '?') ParseMemberFunctionName(fields, p);
-        for (int k = 0; k < count; ++k) {
+        if (form.function && *p == '?') ParseMemberFunctionName(fields, p);
+        for (int k = 0; k < form.numbers; ++k) {
+            bool negative = *p == '?';
+            if (negative) ++p;
             if (!IsDimension(p)) UNMANGLE_FAIL("unknown template constant format");
             std::string number;
             ParseNumber(number, p);
-            fields += (fields.empty() ? "" : ", ") + number;
+            fields += (fields.empty() ? "" : ", ") + (negative ? "-" + number : number);
         }
         output = "{" + fields + "}";
         return;

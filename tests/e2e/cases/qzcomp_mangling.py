@@ -139,6 +139,56 @@ struct DP { virtual int v(); char c; int p; };
 #pragma pack(pop)
 template <int DP::*M> struct QP { static int n() { return 1; } };
 int dpuse() { return QP<&DP::p>::n(); }
+struct GE {}; struct GE2 {};
+struct GV : GE, virtual FA { int x; virtual int g(); int va(); };
+struct GS : GE, GE2, virtual FA { int x; };
+struct GT : FA, GE, GE2, FB { int x; int vb(); };
+struct GB : virtual FA { char c1; int b1 : 3; int : 0; char c2; short s1 : 4; int b2 : 4; char c3; int y; };
+struct GU : FA { char c; union { int u1; char u2; }; int y; };
+template <int GV::*M> struct RV { static int n() { return 1; } };
+template <int (GV::*F)()> struct SV { static int n() { return 1; } };
+template <int GS::*M> struct RS { static int n() { return 1; } };
+template <int GT::*M> struct RT { static int n() { return 1; } };
+template <int (GT::*F)()> struct ST { static int n() { return 1; } };
+template <int GB::*M> struct RB { static int n() { return 1; } };
+template <char GB::*M> struct CB { static int n() { return 1; } };
+template <int GU::*M> struct RU { static int n() { return 1; } };
+int geuse() { return RV<&GV::x>::n() + SV<&GV::g>::n() + SV<&GV::va>::n() + RS<&GS::x>::n() + RT<&GT::x>::n() +
+  ST<&GT::vb>::n() + RB<&GB::y>::n() + CB<&GB::c3>::n() + RU<&GU::y>::n() + RU<&GU::u1>::n(); }
+struct HR1 { int r1; }; struct HR2 { int r2; }; struct HRD : HR1, HR2 { int rd; }; struct HRV : virtual HR1 { int rv; };
+struct HX { virtual HR2 *f(); virtual HR1 *g(); virtual HR1 *h(); virtual int k(); };
+struct HY : HX { HRD *f(); HRD *g(); HRV *h(); virtual int m(); };
+struct HZ : HY { HRD *f(); virtual int z(); };
+struct HQ : FA, HX { HRD *f(); virtual int q(); };
+template <HRD *(HY::*F)()> struct CY { static int n() { return 1; } };
+template <HRV *(HY::*F)()> struct CH { static int n() { return 1; } };
+template <int (HY::*F)()> struct CM { static int n() { return 1; } };
+template <HRD *(HZ::*F)()> struct CZ { static int n() { return 1; } };
+template <int (HZ::*F)()> struct CW { static int n() { return 1; } };
+template <HRD *(HQ::*F)()> struct CQ { static int n() { return 1; } };
+struct HB { virtual HB *clone(); }; struct HD : HB { HD *clone(); }; struct HM : FA, HB { HM *clone(); };
+template <HD *(HD::*F)()> struct CD { static int n() { return 1; } };
+template <HM *(HM::*F)()> struct CC { static int n() { return 1; } };
+int hruse() { return CY<&HY::f>::n() + CY<&HY::g>::n() + CH<&HY::h>::n() + CM<&HY::m>::n() + CZ<&HZ::f>::n() +
+  CW<&HZ::z>::n() + CQ<&HQ::f>::n() + CD<&HD::clone>::n() + CC<&HM::clone>::n(); }
+#pragma pack(push, 1)
+struct KA { char a; virtual int va(); }; struct KB { char b; virtual int vb(); };
+struct KM : KA, KB { char c; int x; int vb(); };
+struct KV : KA, virtual KB { char c; int x; int vb(); };
+#pragma pack(pop)
+struct KU : KA, KB { char c; int x; int vb(); };
+template <int (KM::*F)()> struct PKM { static int n() { return 1; } };
+template <int KM::*M> struct DKM { static int n() { return 1; } };
+template <int KV::*M> struct DKV { static int n() { return 1; } };
+template <int (KU::*F)()> struct PKU { static int n() { return 1; } };
+template <int KU::*M> struct DKU { static int n() { return 1; } };
+int kuse() { return PKM<&KM::vb>::n() + DKM<&KM::x>::n() + DKV<&KV::x>::n() + PKU<&KU::vb>::n() + DKU<&KU::x>::n(); }
+struct JL;
+template <int (JL::*F)()> struct JF { static int n() { return 1; } };
+template <int JL::*M> struct JD { static int n() { return 1; } };
+template <int (JL::*F)()> int jf() { return 0; }
+template <int JL::*M> int jd() { return 0; }
+int juse() { return JF<(int (JL::*)())0>::n() + JD<(int JL::*)0>::n() + jf<(int (JL::*)())0>() + jd<(int JL::*)0>(); }
 extern const char ca[2] = {1, 2}; extern volatile int va2[2] = {1, 2};
 extern const char *const cpa[2] = {0, 0}; const char *pa[2];
 int main() { return 0; }
@@ -305,35 +355,35 @@ ROWS = [
     # virtual-base table pointer (FW's is its second base's, at 8). A
     # virtual function is the thunk that calls through its table word, of
     # the table of the base it overrides (FM::vb: FB's, at 8; FV::va: FA's,
-    # a virtual base), a new one appended to the first table; the default
-    # decoration names the function itself. Null is the numbers alone, and a
+    # a virtual base), a new one appended to the first table, under either
+    # decoration alike. Null is the numbers alone, and a
     # function template's null argument is 0 whatever the class.
     ('?n@?$PM@$H?fm@FM@@QAEHXZA@@@SAHXZ', None, 'int PM<{int FM::fm(void), 0}>::n(void)'),
-    ('?n@?$PM@$H??_9FM@@$BA@AE7@@SAHXZ', '?n@?$PM@$H?vb@FM@@UAEHXZ7@@SAHXZ',
-     "int PM<{[thunk]: FM::`vcall'{0, {flat}}, 8}>::n(void)", 'int PM<{int FM::vb(void), 8}>::n(void)'),
-    ('?n@?$PM@$H??_9FM@@$B3AEA@@@SAHXZ', '?n@?$PM@$H?vm@FM@@UAEHXZA@@@SAHXZ',
-     "int PM<{[thunk]: FM::`vcall'{4, {flat}}, 0}>::n(void)", 'int PM<{int FM::vm(void), 0}>::n(void)'),
+    ('?n@?$PM@$H??_9FM@@$BA@AE7@@SAHXZ', None,
+     "int PM<{[thunk]: FM::`vcall'{0, {flat}}, 8}>::n(void)"),
+    ('?n@?$PM@$H??_9FM@@$B3AEA@@@SAHXZ', None,
+     "int PM<{[thunk]: FM::`vcall'{4, {flat}}, 0}>::n(void)"),
     ('?n@?$PM@$HA@@@SAHXZ', None, 'int PM<{0}>::n(void)'),
     ('?n@?$PV@$I?fv@FV@@QAEHXZA@A@@@SAHXZ', None, 'int PV<{int FV::fv(void), 0, 0}>::n(void)'),
-    ('?n@?$PV@$I??_9FV@@$BA@AEA@3@@SAHXZ', '?n@?$PV@$I?va@FV@@UAEHXZA@3@@SAHXZ',
-     "int PV<{[thunk]: FV::`vcall'{0, {flat}}, 0, 4}>::n(void)", 'int PV<{int FV::va(void), 0, 4}>::n(void)'),
-    ('?n@?$PV@$I??_9FV@@$BA@AEA@A@@@SAHXZ', '?n@?$PV@$I?vv@FV@@UAEHXZA@A@@@SAHXZ',
-     "int PV<{[thunk]: FV::`vcall'{0, {flat}}, 0, 0}>::n(void)", 'int PV<{int FV::vv(void), 0, 0}>::n(void)'),
+    ('?n@?$PV@$I??_9FV@@$BA@AEA@3@@SAHXZ', None,
+     "int PV<{[thunk]: FV::`vcall'{0, {flat}}, 0, 4}>::n(void)"),
+    ('?n@?$PV@$I??_9FV@@$BA@AEA@A@@@SAHXZ', None,
+     "int PV<{[thunk]: FV::`vcall'{0, {flat}}, 0, 0}>::n(void)"),
     ('?n@?$PV@$IA@A@@@SAHXZ', None, 'int PV<{0, 0}>::n(void)'),
     ('?n@?$PW@$I?fw@FW@@QAEHXZPPPPPPPI@A@@@SAHXZ', None, 'int PW<{int FW::fw(void), 4294967288, 0}>::n(void)'),
-    ('?n@?$PS@$1??_9FS@@$B3AE@@SAHXZ', '?n@?$PS@$1?v2@FS@@UAEHXZ@@SAHXZ',
-     "int PS<&[thunk]: FS::`vcall'{4, {flat}}>::n(void)", 'int PS<&int FS::v2(void)>::n(void)'),
+    ('?n@?$PS@$1??_9FS@@$B3AE@@SAHXZ', None,
+     "int PS<&[thunk]: FS::`vcall'{4, {flat}}>::n(void)"),
     ('?n@?$PS@$0A@@@SAHXZ', None, 'int PS<0>::n(void)'),
     # Overloads of one name take their table words together, the later
     # declared first: FO::p comes after both FO::o.
-    ('?n@?$PO@$1??_9FO@@$B7AE@@SAHXZ', '?n@?$PO@$1?p@FO@@UAEHXZ@@SAHXZ',
-     "int PO<&[thunk]: FO::`vcall'{8, {flat}}>::n(void)", 'int PO<&int FO::p(void)>::n(void)'),
+    ('?n@?$PO@$1??_9FO@@$B7AE@@SAHXZ', None,
+     "int PO<&[thunk]: FO::`vcall'{8, {flat}}>::n(void)"),
     ('??$pm@$H?fm@FM@@QAEHXZA@@@YAHXZ', None, 'int pm<{int FM::fm(void), 0}>(void)'),
-    ('??$pm@$H??_9FM@@$BA@AE7@@YAHXZ', '??$pm@$H?vb@FM@@UAEHXZ7@@YAHXZ',
-     "int pm<{[thunk]: FM::`vcall'{0, {flat}}, 8}>(void)", 'int pm<{int FM::vb(void), 8}>(void)'),
+    ('??$pm@$H??_9FM@@$BA@AE7@@YAHXZ', None,
+     "int pm<{[thunk]: FM::`vcall'{0, {flat}}, 8}>(void)"),
     ('??$pm@$0A@@@YAHXZ', None, 'int pm<0>(void)'),
-    ('??$pv@$I??_9FV@@$BA@AEA@3@@YAHXZ', '??$pv@$I?va@FV@@UAEHXZA@3@@YAHXZ',
-     "int pv<{[thunk]: FV::`vcall'{0, {flat}}, 0, 4}>(void)", 'int pv<{int FV::va(void), 0, 4}>(void)'),
+    ('??$pv@$I??_9FV@@$BA@AEA@3@@YAHXZ', None,
+     "int pv<{[thunk]: FV::`vcall'{0, {flat}}, 0, 4}>(void)"),
     ('??$dv@$0A@@@YAHXZ', None, 'int dv<0>(void)'),
     # Data members where the class has a table pointer or virtual bases:
     # the offset is Microsoft's (after the table pointer, after a single
@@ -348,6 +398,56 @@ ROWS = [
     ('??$qx@$F7A@@@YAHXZ', None, 'int qx<{8, 0}>(void)'),
     # A packed class with a table pointer: its members' own offsets.
     ('?n@?$QP@$04@@SAHXZ', None, 'int QP<5>::n(void)'),
+    # Microsoft's layout takes no room for an empty base (GE, GE2 a byte
+    # apart only where two meet), puts the bases with a table pointer first
+    # (GT: FB at 8, the empty ones after it), the virtual-base table pointer
+    # after the bases and before the members, packs bit-fields of one
+    # declared size into one unit (a zero width closes it), and places an
+    # anonymous union's members inside it.
+    ('?n@?$RV@$F7A@@@SAHXZ', None, 'int RV<{8, 0}>::n(void)'),
+    ('?n@?$SV@$I??_9GV@@$BA@AEA@A@@@SAHXZ', None,
+     "int SV<{[thunk]: GV::`vcall'{0, {flat}}, 0, 0}>::n(void)"),
+    ('?n@?$SV@$I??_9GV@@$BA@AEA@3@@SAHXZ', None,
+     "int SV<{[thunk]: GV::`vcall'{0, {flat}}, 0, 4}>::n(void)"),
+    ('?n@?$RS@$FM@A@@@SAHXZ', None, 'int RS<{12, 0}>::n(void)'),
+    ('?n@?$RT@$0BE@@@SAHXZ', None, 'int RT<20>::n(void)'),
+    ('?n@?$ST@$H??_9GT@@$BA@AE7@@SAHXZ', None, "int ST<{[thunk]: GT::`vcall'{0, {flat}}, 8}>::n(void)"),
+    ('?n@?$RB@$FBI@A@@@SAHXZ', None, 'int RB<{24, 0}>::n(void)'),
+    ('?n@?$CB@$FBE@A@@@SAHXZ', None, 'int CB<{20, 0}>::n(void)'),
+    ('?n@?$RU@$0M@@@SAHXZ', None, 'int RU<12>::n(void)'),
+    ('?n@?$RU@$0BA@@@SAHXZ', None, 'int RU<16>::n(void)'),
+    # A covariant overrider whose result's class is not at the start of the
+    # overridden one's result (HRD's HR2, HRV's virtual HR1) gets a slot of
+    # its own after the table's, beside the new functions in declaration
+    # order, and so does every overrider after it (HZ::f); one at the start
+    # (HY::g) takes the overridden slot. In a table other than the first
+    # (HQ's HX at 8) the slot is added to that table.
+    ('?n@?$CY@$1??_9HY@@$BBA@AE@@SAHXZ', None, "int CY<&[thunk]: HY::`vcall'{16, {flat}}>::n(void)"),
+    ('?n@?$CY@$1??_9HY@@$B3AE@@SAHXZ', None, "int CY<&[thunk]: HY::`vcall'{4, {flat}}>::n(void)"),
+    ('?n@?$CH@$1??_9HY@@$BBE@AE@@SAHXZ', None, "int CH<&[thunk]: HY::`vcall'{20, {flat}}>::n(void)"),
+    ('?n@?$CM@$1??_9HY@@$BBI@AE@@SAHXZ', None, "int CM<&[thunk]: HY::`vcall'{24, {flat}}>::n(void)"),
+    ('?n@?$CZ@$1??_9HZ@@$BBM@AE@@SAHXZ', None, "int CZ<&[thunk]: HZ::`vcall'{28, {flat}}>::n(void)"),
+    ('?n@?$CW@$1??_9HZ@@$BCA@AE@@SAHXZ', None, "int CW<&[thunk]: HZ::`vcall'{32, {flat}}>::n(void)"),
+    ('?n@?$CQ@$H??_9HQ@@$BBA@AE7@@SAHXZ', None, "int CQ<{[thunk]: HQ::`vcall'{16, {flat}}, 8}>::n(void)"),
+    # An overrider giving its own class: at the start of the overridden
+    # one's class (HD's HB) it takes the slot, beside another base (HM's HB
+    # at 8) it adds one.
+    ('?n@?$CD@$1??_9HD@@$BA@AE@@SAHXZ', None, "int CD<&[thunk]: HD::`vcall'{0, {flat}}>::n(void)"),
+    ('?n@?$CC@$H??_9HM@@$B3AE7@@SAHXZ', None, "int CC<{[thunk]: HM::`vcall'{4, {flat}}, 8}>::n(void)"),
+    # Bases packed by #pragma pack keep their packed size in a class that is
+    # not (KU: KB at 5), and a packed class places its bases and the
+    # virtual-base table pointer at byte boundaries.
+    ('?n@?$PKM@$H??_9KM@@$BA@AE4@@SAHXZ', None, "int PKM<{[thunk]: KM::`vcall'{0, {flat}}, 5}>::n(void)"),
+    ('?n@?$DKM@$0L@@@SAHXZ', None, 'int DKM<11>::n(void)'),
+    ('?n@?$DKV@$F9A@@@SAHXZ', None, 'int DKV<{10, 0}>::n(void)'),
+    ('?n@?$PKU@$H??_9KU@@$BA@AE4@@SAHXZ', None, "int PKU<{[thunk]: KU::`vcall'{0, {flat}}, 5}>::n(void)"),
+    ('?n@?$DKU@$0M@@@SAHXZ', None, 'int DKU<12>::n(void)'),
+    # A class only declared: every field of the member pointer, null; a
+    # function template's null argument is 0.
+    ('?n@?$JF@$JA@A@?0@@SAHXZ', None, 'int JF<{0, 0, -1}>::n(void)'),
+    ('?n@?$JD@$GA@A@?0@@SAHXZ', None, 'int JD<{0, 0, -1}>::n(void)'),
+    ('??$jf@$0A@@@YAHXZ', None, 'int jf<0>(void)'),
+    ('??$jd@$0A@@@YAHXZ', None, 'int jd<0>(void)'),
 ]
 
 # Names of the compiler's own layouts, which clang spells otherwise:

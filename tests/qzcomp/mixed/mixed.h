@@ -60,3 +60,31 @@ template <int (Shared::*F)()> struct SharedTag {
     int tag() const;                                     // qz half, for &Shared::get and null
 };
 int members_from_clang(Twice &t);                        // clang half
+
+// Instances of templates whose arguments point to virtual functions (the
+// thunk that calls through the table word names them), to members of
+// classes with an empty base, packed bases or a covariant overrider, and
+// null ones of a class only declared, defined by one half and named by the
+// other; none calls through its argument.
+struct Empty {};
+struct Poly { int k; virtual int pv(); };
+struct Spread : Empty, Poly, Base2 { int e; int pv(); virtual int sv(); int own(); };
+#pragma pack(push, 1)
+struct Tight { char t; virtual int tv(); };
+struct TightPair : Tight, Poly { char u; int x; int pv(); };
+#pragma pack(pop)
+struct Res1 { int r1; };
+struct Res2 { int r2; };
+struct ResBoth : Res1, Res2 { int rb; };
+struct Maker { virtual Res2 *make(); };
+struct MakerBoth : Maker { ResBoth *make(); virtual int id(); };
+struct Unseen;
+template <int (Spread::*F)()> int spreadTag();                       // clang half, for &Spread::pv, ::sv, ::own
+template <int Spread::*M> struct SpreadField { int tag() const; };   // qz half, for &Spread::e
+template <int (TightPair::*F)()> int tightTag();                     // qz half, for &TightPair::pv
+template <int TightPair::*M> int tightField();                       // clang half, for &TightPair::x
+template <ResBoth *(MakerBoth::*F)()> int makerTag();                // clang half, for &MakerBoth::make
+template <int (MakerBoth::*F)()> int makerId();                      // qz half, for &MakerBoth::id
+template <int (Unseen::*F)()> struct UnseenTag { int tag() const; }; // clang half, for null
+template <int Unseen::*M> int unseenField();                         // qz half, for null
+int virtuals_from_clang();                                           // clang half

@@ -51,3 +51,17 @@ int members_from_clang(Twice &t)
 {
     return SharedTag<&Shared::get>().tag() * 1000 + SharedTag<(int (Shared::*)())0>().tag() * 100 + t.t;
 }
+
+template <> int spreadTag<&Spread::pv>() { return 1; }
+template <> int spreadTag<&Spread::sv>() { return 2; }
+template <> int spreadTag<&Spread::own>() { return 3; }
+template <int TightPair::*M> int tightField() { return 4; }
+template int tightField<&TightPair::x>();
+template <> int makerTag<&MakerBoth::make>() { return 5; }
+template <int (Unseen::*F)()> int UnseenTag<F>::tag() const { return F ? 0 : 6; }
+template struct UnseenTag<(int (Unseen::*)())0>;
+int virtuals_from_clang()
+{
+    return SpreadField<&Spread::e>().tag() * 1000 + tightTag<&TightPair::pv>() * 100 + makerId<&MakerBoth::id>() * 10 +
+           unseenField<(int Unseen::*)0>();
+}

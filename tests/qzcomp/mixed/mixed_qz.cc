@@ -31,6 +31,12 @@ template <int (Shared::*F)()> int SharedTag<F>::tag() const { return F ? 4 : 5; 
 template struct SharedTag<&Shared::get>;
 template struct SharedTag<(int (Shared::*)())0>;
 
+template <int Spread::*M> int SpreadField<M>::tag() const { return 7; }
+template struct SpreadField<&Spread::e>;
+template <> int tightTag<&TightPair::pv>() { return 8; }
+template <> int makerId<&MakerBoth::id>() { return 9; }
+template <> int unseenField<(int Unseen::*)0>() { return 1; }
+
 using geo::Vec;
 
 int main()
@@ -56,5 +62,8 @@ int main()
     tw.q = 20;
     tw.t = 30;
     printf("members %d %d %d\n", callTwice<&Twice::sum>(tw), callTwice<&Twice::doubled>(tw), members_from_clang(tw));
+    printf("virtuals %d %d %d %d %d %d %d\n", spreadTag<&Spread::pv>(), spreadTag<&Spread::sv>(),
+           spreadTag<&Spread::own>(), tightField<&TightPair::x>(), makerTag<&MakerBoth::make>(),
+           UnseenTag<(int (Unseen::*)())0>().tag(), virtuals_from_clang());
     return 0;
 }
