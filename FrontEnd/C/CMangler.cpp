@@ -850,27 +850,49 @@ public:
     ~DefinedAlignment() { copts.structalignment = saved_; }
     DefinedAlignment(const DefinedAlignment &) = delete;
     DefinedAlignment &operator=(const DefinedAlignment &) = delete;
-    // The largest alignment #pragma pack lets a member take; 0 for none.
-    static int32_t packLimit()
+    // An alignment as far as #pragma pack lets a part take it.
+    int32_t packed(int32_t a) const
     {
+        int32_t limit = 0;
         switch (copts.structalignment) {
         case AlignMode3_1Byte:
-        case AlignMode8_Packed: return 1;
-        case AlignMode4_2Byte: return 2;
-        case AlignMode5_4Byte: return 4;
-        default: return 0;
+        case AlignMode8_Packed: limit = 1; break;
+        case AlignMode4_2Byte: limit = 2; break;
+        case AlignMode5_4Byte: limit = 4; break;
+        default: break;
         }
+        return limit && a > limit ? limit : a;
     }
 
 private:
     uint8_t saved_;
 };
 
+// The size of a whole object of the class in Microsoft's layout: its own
+// part, then its virtual bases, two empty ones meeting kept a word apart.
+// (The word a virtual base whose functions the class overrides may take
+// before it in a class with a constructor is not counted.)
+int32_t msObjectSize(ClassType *c)
+{
+    const MsLayout &l = msLayout(c);
+    DefinedAlignment defined(c);
+    int32_t size = l.nvSize;
+    bool previousEndsEmpty = false;
+    for (VirtualBaseRecord *v = c->vbases; v; v = v->next) {
+        const MsLayout &vl = msLayout(v->base);
+        if (previousEndsEmpty && vl.leadsEmpty)
+            size = alignUp(size, defined.packed(4)) + 4;
+        size = alignUp(size, defined.packed(vl.align)) + vl.nvSize;
+        previousEndsEmpty = vl.endsEmpty;
+    }
+    size = alignUp(size, defined.packed(l.align));
+    return size ? size : 1;
+}
+
 MsLayout computeMsLayout(ClassType *c)
 {
     DefinedAlignment defined(c);
-    const int32_t pack = DefinedAlignment::packLimit();
-    auto packed = [pack](int32_t a) { return pack && a > pack ? pack : a; };
+    auto packed = [&defined](int32_t a) { return defined.packed(a); };
     const int32_t pointerAlign = packed(4);
     MsLayout l;
     l.hasVbptr = c->vbases || (c->flags & CLASS_FLAGS_HAS_VBASES);
@@ -989,7 +1011,10 @@ MsLayout computeMsLayout(ClassType *c)
         int32_t a = packed(CMach_GetTypeAlign(m->type, m->qual));
         int32_t at = alignUp(size, a);
         l.fields.emplace_back(m, at);
-        size = std::max(size, at + int32_t(m->type->size));
+        // A member of a class with virtual bases is of that class's size
+        // there, which is not this compiler's.
+        ClassType *k = m->type->kind == TK_CLASS ? static_cast<ClassType *>(m->type) : nullptr;
+        size = std::max(size, at + (k && k->vbases ? msObjectSize(k) : int32_t(m->type->size)));
         l.align = std::max(l.align, a);
         holder = m;
         holderAt = at;
@@ -1026,6 +1051,8 @@ MsLayout computeMsLayout(ClassType *c)
     l.vbptrOffset = vbptrAt;
     l.extendable = l.ownTable || primary;
     l.nvSize = alignUp(size, packed(l.align));
+    for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
+        l.align = std::max(l.align, packed(msLayout(v->base).align));
     if (c->vbases) {
         VirtualBaseRecord *last = c->vbases;
         while (last->next)

@@ -153,6 +153,9 @@ template <int (GT::*F)()> struct ST { static int n() { return 1; } };
 template <int GB::*M> struct RB { static int n() { return 1; } };
 template <char GB::*M> struct CB { static int n() { return 1; } };
 template <int GU::*M> struct RU { static int n() { return 1; } };
+struct GC : virtual FA { char c; }; struct GF : virtual FA { GC in; int y; };
+template <int GF::*M> struct RF { static int n() { return 1; } };
+int gfuse() { return RF<&GF::y>::n(); }
 int geuse() { return RV<&GV::x>::n() + SV<&GV::g>::n() + SV<&GV::va>::n() + RS<&GS::x>::n() + RT<&GT::x>::n() +
   ST<&GT::vb>::n() + RB<&GB::y>::n() + CB<&GB::c3>::n() + RU<&GU::y>::n() + RU<&GU::u1>::n(); }
 struct HR1 { int r1; }; struct HR2 { int r2; }; struct HRD : HR1, HR2 { int rd; }; struct HRV : virtual HR1 { int rv; };
@@ -416,6 +419,9 @@ ROWS = [
     ('?n@?$CB@$FBE@A@@@SAHXZ', None, 'int CB<{20, 0}>::n(void)'),
     ('?n@?$RU@$0M@@@SAHXZ', None, 'int RU<12>::n(void)'),
     ('?n@?$RU@$0BA@@@SAHXZ', None, 'int RU<16>::n(void)'),
+    # A member of a class with virtual bases takes that class's size in
+    # Microsoft's layout (GC: 16, its part and FA's).
+    ('?n@?$RF@$FBE@A@@@SAHXZ', None, 'int RF<{20, 0}>::n(void)'),
     # A covariant overrider whose result's class is not at the start of the
     # overridden one's result (HRD's HR2, HRV's virtual HR1) gets a slot of
     # its own after the table's, beside the new functions in declaration
