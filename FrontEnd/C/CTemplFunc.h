@@ -176,8 +176,8 @@ void CTemplFunc_ParseClassTemplMemberBody(ClassTemplateRecord *templ, TemplMembe
 void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, TemplMemberDef *def, bool first,
                                                 const FunctionType *written);
 // The instance `instance` of a member or template function `templ`, with
-// the arguments `args`, may be made from the packed body.
-bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args);
+// the arguments `args`, may be made from its packed body `body`.
+bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args, const InlineBody *body);
 // While such a body is read: a local whose type or initialiser is
 // dependent (its definition is made per instance), and the refusal of what
 // the packed road does not instantiate (nothing happens outside such a

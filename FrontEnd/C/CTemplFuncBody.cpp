@@ -1546,19 +1546,41 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst)
 
 namespace {
 
+// The member functions of the template's class that the packed body names
+// itself (a direct call, an address): the instance takes each one's
+// counterpart as the template's tree holds it.
+void namedMembers(const ENode *e, const ClassType *c, std::unordered_set<const Object *> &named)
+{
+    if (!e)
+        return;
+    if (e->type == EOBJREF && e->object && e->object->datatype != DATA_KIND_LOCAL && e->object->nspace == c->members)
+        named.insert(e->object);
+    if (e->type == EOBJACCESS && e->payload)
+        namedMembers(static_cast<const CallInfo *>(e->payload)->object, c, named);
+    forEachOperand(const_cast<ENode *>(e), [&](ENode *o) { namedMembers(o, c, named); });
+}
+
 // The member functions the template's class declares without `virtual`
 // stay plain in the instance: one that overrides a base's virtual function
 // only for some arguments (its parameter of a parameter's type, or any
 // member of a class whose dependent base has it) is called through the
-// table there, which the body read at the definition did not build. A
-// destructor is no matter: no body read there calls it, and the instance's
-// destructions are made for the instance.
-bool virtualsAgree(const Object *templ, const Object *instance)
+// table there, which a call the body read at the definition made of it
+// does not do. A body that does not name such a member itself (a call by
+// name, `this->f()` of a dependent base's, is made by the instance) is the
+// instance's as it is, the overrider's own among them. A destructor is no
+// matter: no body read there calls it, and the instance's destructions are
+// made for the instance.
+bool virtualsAgree(const Object *templ, const Object *instance, const InlineBody *body)
 {
-    return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
+    const ClassType *from = templ->nspace ? templ->nspace->ownerClass : nullptr;
+    std::unordered_set<const Object *> named;
+    if (from)
+        for (int i = 0; i < body->statementCount; ++i)
+            namedMembers(body->statements[i].expr, from, named);
+    return membersAgree(templ, instance, [&](const Object *o, const ClassType *to) {
         if (o->otype != ENTRY_KIND_OBJECT || !o->type || o->type->kind != TK_FUNC ||
             o->datatype == DATA_KIND_VFUNCTION ||
-            (static_cast<const FunctionType *>(o->type)->flags & FUNC_FLAGS_DESTRUCTOR))
+            (static_cast<const FunctionType *>(o->type)->flags & FUNC_FLAGS_DESTRUCTOR) || !named.count(o))
             return true;
         for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
             const auto *c = static_cast<const Object *>(m->object);
@@ -1571,7 +1593,7 @@ bool virtualsAgree(const Object *templ, const Object *instance)
 
 }  // namespace
 
-bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
+bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args, const InlineBody *body)
 {
     // A result of a dependent type through the caller's storage is written
     // there by each return, as the instance converts its value. The calls of
@@ -1579,7 +1601,7 @@ bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
     // parameter's type is copied as the instance's parameter takes it, and a
     // result the instance's member gives through the caller's storage gets
     // that storage, whether the call is direct or through the table.
-    return virtualsAgree(templ, instance) && packedRoadFits(templ, instance, args);
+    return virtualsAgree(templ, instance, body) && packedRoadFits(templ, instance, args);
 }
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
