@@ -1352,6 +1352,12 @@ bool substitutable(const ENode *e)
         case EOBJREF: case EINDIRECT: case EASS: case ECOMMA: case ECOND:
         case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC:
             break;
+        case EFUNCCALL:
+            // What a call gives behind a pointer or reference (`T *get()`)
+            // is the instance's callee's result, of the instance's type.
+            if (e->rtype->kind != TK_POINTER)
+                return false;
+            break;
         case ETYPCON:
             // A null pointer is a zero whatever the size.
             if (!e->left || (e->left->type == EINTCONST && !CExpr_IsConstZero(e->left)))
