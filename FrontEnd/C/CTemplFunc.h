@@ -241,6 +241,12 @@ bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result);
 // on `this` (`object`, or null for the name alone): the call kept by name
 // for the instance.
 ENode *CTemplFunc_OwnValueMember(struct ScopeObjectList *list, bool qualified, ENode *object);
+// A member body read at the definition calling static member functions of
+// its class (`list`, the current token the call's `(`) one of which gives
+// or takes the class by value (`static C make(int)`): the call as
+// `C<T...>::name(args)`, which each instance makes of its own function;
+// null for any other name.
+ENode *CTemplFunc_OwnStaticCall(struct ScopeObjectList *list);
 // While a member body of a class template with a dependent base beside
 // another base, or one whose instances place its bases (its own table or
 // virtual-base pointers beside a member of a parameter's type), is read

@@ -1240,6 +1240,11 @@ bool thisFormsPlaced(const ENode *e)
     if (placed || initializes)
         return !patternThis(e->right) && !patternThis(e->third) && !patternThis(e->fourth) &&
                (e->type == EFUNCCALL || initializes || !e->args) && !e->args2;
+    // A call or conversion the template left to the instance (`C<T>::make(
+    // *this)`, `self_type(*this)`, `(T)*this`) is resolved there, its
+    // arguments the instance's own objects.
+    if (e->type == ETEMPLDEP && e->subkind == 2 && !e->left && !e->right && !e->third && !e->fourth && !e->args2)
+        return true;
     // An operator the template left to the instance (an operand is
     // dependent) is resolved there, for the instance's object.
     if (e->rtype == &sttemplexpr && e->type != ETEMPLDEP && !e->args && !e->args2)
@@ -2175,6 +2180,32 @@ ENode *CTemplFunc_OwnValueMember(ScopeObjectList *list, bool qualified, ENode *o
     d->payload = name;
     d->payloadWord = 0;
     return d;
+}
+
+ENode *CTemplFunc_OwnStaticCall(ScopeObjectList *list)
+{
+    if (!CFunc_TemplateBody || !packedClass || !list || CurTokenCode != '(')
+        return nullptr;
+    bool unmapped = false;
+    for (ScopeObjectList *l = list; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            return nullptr;
+        auto *o = static_cast<Object *>(l->object);
+        if (o->nspace != packedClass->members || !o->type || o->type->kind != TK_FUNC ||
+            CDecl_IsMemberFunctionType(o->type) || (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+            return nullptr;
+        unmapped |= !mappableFunction(o);
+    }
+    if (!unmapped)
+        return nullptr;
+    // The class by value in the function's type is the instance's, passed
+    // and returned as its copying rules decide: the call is read as the
+    // instance's own class names it, and the instance resolves it among its
+    // own functions of that name.
+    TemplDepType *member = CDecl_NewTemplDepType(1);
+    member->first = ownTemplateId();
+    member->second = static_cast<Object *>(list->object)->name;
+    return CExpr_ParseFunctionalCast(member, 0);
 }
 
 bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result)
