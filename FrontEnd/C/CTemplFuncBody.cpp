@@ -1938,6 +1938,15 @@ bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRe
     return found != nullptr;
 }
 
+// A typedef of the class itself or of a class it declares (`typedef Box
+// self_type;`): a type read through it is the instance's, as the class's own
+// name is (CTemplFunc_PatternOwnType).
+bool namesOwnClassItself(const Type *t, const ClassTemplateRecord *templ)
+{
+    return t && t->kind == TK_CLASS &&
+           (t == templ || declaredClassOf(static_cast<const ClassType *>(t), templ));
+}
+
 // A member body of such a class that names what the instance does not take
 // over by name: an enumerator of an enumeration another class declares, a
 // typedef of the class's own types, or the class beside `typeid` or
@@ -1978,7 +1987,8 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
                     return true;
                 continue;
             }
-            if (kind == 1 && namesPattern(static_cast<const TypedefEntry *>(l->object)->type))
+            if (kind == 1 && namesPattern(static_cast<const TypedefEntry *>(l->object)->type) &&
+                !namesOwnClassItself(static_cast<const TypedefEntry *>(l->object)->type, templ))
                 return true;
             if (kind == ENTRY_KIND_OBJECT) {
                 const auto *o = static_cast<const Object *>(l->object);
