@@ -8,19 +8,7 @@
 // them to pointers to members of the class itself (`int D::*m = &P::q`),
 // whose offset each instance has. The argument types differ in size and
 // alignment, and one has a destructor that prints.
-extern "C" int printf(const char *, ...);
-extern "C" void *malloc(unsigned int);
-extern "C" void free(void *);
-void *operator new(unsigned int size) { return malloc(size); }
-void operator delete(void *p) { free(p); }
-
-struct Loud {
-    int v;
-    Loud(int x = 0) : v(x) {}
-    Loud(const Loud &o) : v(o.v) {}
-    ~Loud() { printf("  ~Loud %d\n", v); }
-    operator int() const { return v; }
-};
+#include "units/templates_packed_more.h"
 
 struct P {
     int p, q;

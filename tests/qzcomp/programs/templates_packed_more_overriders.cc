@@ -6,11 +6,7 @@
 // bases without virtual functions, keep them plain. The overriders' bodies
 // use the class's own members and the base's through `this->`. Under the
 // ISO template rules the bodies are read where the class is defined.
-extern "C" int printf(const char *, ...);
-extern "C" void *malloc(unsigned int);
-extern "C" void free(void *);
-void *operator new(unsigned int size) { return malloc(size); }
-void operator delete(void *p) { free(p); }
+#include "units/templates_packed_more.h"
 
 struct Shape {
     int id;

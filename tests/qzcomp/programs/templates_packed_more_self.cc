@@ -5,16 +5,7 @@
 // has a destructor that prints. Under the ISO template rules the bodies are
 // read where the class is defined, the typedef naming each instance's own
 // class.
-extern "C" int printf(const char *, ...);
-
-struct Loud {
-    int v;
-    Loud(int x = 0) : v(x) {}
-    Loud(const Loud &o) : v(o.v) {}
-    ~Loud() { printf("  ~Loud %d\n", v); }
-    Loud operator+(const Loud &o) const { return Loud(v + o.v); }
-    operator int() const { return v; }
-};
+#include "units/templates_packed_more.h"
 
 template <class T> struct Box {
     typedef Box self_type;

@@ -6,15 +6,7 @@
 // return the class in registers and others through the caller's copy and
 // storage. Under the ISO template rules the bodies are read where the class
 // is defined and each instance calls its own functions.
-extern "C" int printf(const char *, ...);
-
-struct Loud {
-    int v;
-    Loud(int x = 0) : v(x) {}
-    Loud(const Loud &o) : v(o.v) {}
-    ~Loud() { printf("  ~Loud %d\n", v); }
-    operator int() const { return v; }
-};
+#include "units/templates_packed_more.h"
 
 template <class T> struct Pool {
     T v;

@@ -8,16 +8,7 @@
 // temporaries' destructions show where each ends (a copy passed by value
 // is its own statement's, which the Microsoft rules end in the callee). Under the ISO template
 // rules the bodies are read where the class is defined.
-extern "C" int printf(const char *, ...);
-
-struct Loud {
-    int v;
-    Loud(int x = 0) : v(x) {}
-    Loud(const Loud &o) : v(o.v) {}
-    ~Loud() { printf("  ~Loud %d\n", v); }
-    Loud operator+(const Loud &o) const { return Loud(v + o.v); }
-    operator int() const { return v; }
-};
+#include "units/templates_packed_more.h"
 
 template <class T> struct Cell {
     T v;
