@@ -2439,9 +2439,12 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
                 }
             }
         }
-        if (!templateId && !object)
+        if (!templateId && !object) {
             if (ENode *kept = CTemplFunc_OwnValueMember(list, lookup->qualified, nullptr))
                 return kept;
+            if (ENode *kept = CTemplFunc_OwnStaticCall(list))
+                return kept;
+        }
         checkStaticMemberAccess(lookup, list);
         // Named by its qualified name, a non-static member function is no
         // value of its own: a member-pointer target resolves it, and a call

@@ -629,7 +629,7 @@ bool queuePackedDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     if (ctx.failed || !type || type->kind != TK_FUNC ||
         !CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(type), static_cast<FunctionType *>(mine->type)))
         return false;
-    if (!CTemplFunc_PackedBodyFits(d->member, mine, args))
+    if (!CTemplFunc_PackedBodyFits(d->member, mine, args, d->packed))
         return false;
     PendingWork w{};
     w.function = mine;
@@ -843,7 +843,7 @@ bool readPackedBody(const PendingWork &w)
         return false;
     // The arguments bind the parameters of the template the body was read in.
     TemplArg *args = CTemplTool_BoundArgList(replay.source->templ.params, replay.args);
-    if (!CTemplFunc_PackedBodyFits(def->member, w.function, args))
+    if (!CTemplFunc_PackedBodyFits(def->member, w.function, args, def->packed))
         return false;
     TemplSubstContext ctx;
     ctx.bindings.args = args;

@@ -176,8 +176,8 @@ void CTemplFunc_ParseClassTemplMemberBody(ClassTemplateRecord *templ, TemplMembe
 void CTemplFunc_ParseClassTemplMemberDefinition(ClassTemplateRecord *templ, TemplMemberDef *def, bool first,
                                                 const FunctionType *written);
 // The instance `instance` of a member or template function `templ`, with
-// the arguments `args`, may be made from the packed body.
-bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args);
+// the arguments `args`, may be made from its packed body `body`.
+bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args, const InlineBody *body);
 // While such a body is read: a local whose type or initialiser is
 // dependent (its definition is made per instance), and the refusal of what
 // the packed road does not instantiate (nothing happens outside such a
@@ -241,6 +241,12 @@ bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result);
 // on `this` (`object`, or null for the name alone): the call kept by name
 // for the instance.
 ENode *CTemplFunc_OwnValueMember(struct ScopeObjectList *list, bool qualified, ENode *object);
+// A member body read at the definition calling static member functions of
+// its class (`list`, the current token the call's `(`) one of which gives
+// or takes the class by value (`static C make(int)`): the call as
+// `C<T...>::name(args)`, which each instance makes of its own function;
+// null for any other name.
+ENode *CTemplFunc_OwnStaticCall(struct ScopeObjectList *list);
 // While a member body of a class template with a dependent base beside
 // another base, or one whose instances place its bases (its own table or
 // virtual-base pointers beside a member of a parameter's type), is read

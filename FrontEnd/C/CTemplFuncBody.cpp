@@ -1240,6 +1240,11 @@ bool thisFormsPlaced(const ENode *e)
     if (placed || initializes)
         return !patternThis(e->right) && !patternThis(e->third) && !patternThis(e->fourth) &&
                (e->type == EFUNCCALL || initializes || !e->args) && !e->args2;
+    // A call or conversion the template left to the instance (`C<T>::make(
+    // *this)`, `self_type(*this)`, `(T)*this`) is resolved there, its
+    // arguments the instance's own objects.
+    if (e->type == ETEMPLDEP && e->subkind == 2 && !e->left && !e->right && !e->third && !e->fourth && !e->args2)
+        return true;
     // An operator the template left to the instance (an operand is
     // dependent) is resolved there, for the instance's object.
     if (e->rtype == &sttemplexpr && e->type != ETEMPLDEP && !e->args && !e->args2)
@@ -1351,6 +1356,12 @@ bool substitutable(const ENode *e)
         switch (e->type) {
         case EOBJREF: case EINDIRECT: case EASS: case ECOMMA: case ECOND:
         case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC:
+            break;
+        case EFUNCCALL:
+            // What a call gives behind a pointer or reference (`T *get()`)
+            // is the instance's callee's result, of the instance's type.
+            if (e->rtype->kind != TK_POINTER)
+                return false;
             break;
         case ETYPCON:
             // A null pointer is a zero whatever the size.
@@ -1546,19 +1557,41 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst)
 
 namespace {
 
+// The member functions of the template's class that the packed body names
+// itself (a direct call, an address): the instance takes each one's
+// counterpart as the template's tree holds it.
+void namedMembers(const ENode *e, const ClassType *c, std::unordered_set<const Object *> &named)
+{
+    if (!e)
+        return;
+    if (e->type == EOBJREF && e->object && e->object->datatype != DATA_KIND_LOCAL && e->object->nspace == c->members)
+        named.insert(e->object);
+    if (e->type == EOBJACCESS && e->payload)
+        namedMembers(static_cast<const CallInfo *>(e->payload)->object, c, named);
+    forEachOperand(const_cast<ENode *>(e), [&](ENode *o) { namedMembers(o, c, named); });
+}
+
 // The member functions the template's class declares without `virtual`
 // stay plain in the instance: one that overrides a base's virtual function
 // only for some arguments (its parameter of a parameter's type, or any
 // member of a class whose dependent base has it) is called through the
-// table there, which the body read at the definition did not build. A
-// destructor is no matter: no body read there calls it, and the instance's
-// destructions are made for the instance.
-bool virtualsAgree(const Object *templ, const Object *instance)
+// table there, which a call the body read at the definition made of it
+// does not do. A body that does not name such a member itself (a call by
+// name, `this->f()` of a dependent base's, is made by the instance) is the
+// instance's as it is, the overrider's own among them. A destructor is no
+// matter: no body read there calls it, and the instance's destructions are
+// made for the instance.
+bool virtualsAgree(const Object *templ, const Object *instance, const InlineBody *body)
 {
-    return membersAgree(templ, instance, [](const Object *o, const ClassType *to) {
+    const ClassType *from = templ->nspace ? templ->nspace->ownerClass : nullptr;
+    std::unordered_set<const Object *> named;
+    if (from)
+        for (int i = 0; i < body->statementCount; ++i)
+            namedMembers(body->statements[i].expr, from, named);
+    return membersAgree(templ, instance, [&](const Object *o, const ClassType *to) {
         if (o->otype != ENTRY_KIND_OBJECT || !o->type || o->type->kind != TK_FUNC ||
             o->datatype == DATA_KIND_VFUNCTION ||
-            (static_cast<const FunctionType *>(o->type)->flags & FUNC_FLAGS_DESTRUCTOR))
+            (static_cast<const FunctionType *>(o->type)->flags & FUNC_FLAGS_DESTRUCTOR) || !named.count(o))
             return true;
         for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
             const auto *c = static_cast<const Object *>(m->object);
@@ -1571,7 +1604,7 @@ bool virtualsAgree(const Object *templ, const Object *instance)
 
 }  // namespace
 
-bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
+bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args, const InlineBody *body)
 {
     // A result of a dependent type through the caller's storage is written
     // there by each return, as the instance converts its value. The calls of
@@ -1579,7 +1612,7 @@ bool CTemplFunc_PackedBodyFits(Object *templ, Object *instance, TemplArg *args)
     // parameter's type is copied as the instance's parameter takes it, and a
     // result the instance's member gives through the caller's storage gets
     // that storage, whether the call is direct or through the table.
-    return virtualsAgree(templ, instance) && packedRoadFits(templ, instance, args);
+    return virtualsAgree(templ, instance, body) && packedRoadFits(templ, instance, args);
 }
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
@@ -1905,6 +1938,15 @@ bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRe
     return found != nullptr;
 }
 
+// A typedef of the class itself or of a class it declares (`typedef Box
+// self_type;`): a type read through it is the instance's, as the class's own
+// name is (CTemplFunc_PatternOwnType).
+bool namesOwnClassItself(const Type *t, const ClassTemplateRecord *templ)
+{
+    return t && t->kind == TK_CLASS &&
+           (t == templ || declaredClassOf(static_cast<const ClassType *>(t), templ));
+}
+
 // A member body of such a class that names what the instance does not take
 // over by name: an enumerator of an enumeration another class declares, a
 // typedef of the class's own types, or the class beside `typeid` or
@@ -1945,7 +1987,8 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
                     return true;
                 continue;
             }
-            if (kind == 1 && namesPattern(static_cast<const TypedefEntry *>(l->object)->type))
+            if (kind == 1 && namesPattern(static_cast<const TypedefEntry *>(l->object)->type) &&
+                !namesOwnClassItself(static_cast<const TypedefEntry *>(l->object)->type, templ))
                 return true;
             if (kind == ENTRY_KIND_OBJECT) {
                 const auto *o = static_cast<const Object *>(l->object);
@@ -2147,6 +2190,32 @@ ENode *CTemplFunc_OwnValueMember(ScopeObjectList *list, bool qualified, ENode *o
     d->payload = name;
     d->payloadWord = 0;
     return d;
+}
+
+ENode *CTemplFunc_OwnStaticCall(ScopeObjectList *list)
+{
+    if (!CFunc_TemplateBody || !packedClass || !list || CurTokenCode != '(')
+        return nullptr;
+    bool unmapped = false;
+    for (ScopeObjectList *l = list; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            return nullptr;
+        auto *o = static_cast<Object *>(l->object);
+        if (o->nspace != packedClass->members || !o->type || o->type->kind != TK_FUNC ||
+            CDecl_IsMemberFunctionType(o->type) || (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+            return nullptr;
+        unmapped |= !mappableFunction(o);
+    }
+    if (!unmapped)
+        return nullptr;
+    // The class by value in the function's type is the instance's, passed
+    // and returned as its copying rules decide: the call is read as the
+    // instance's own class names it, and the instance resolves it among its
+    // own functions of that name.
+    TemplDepType *member = CDecl_NewTemplDepType(1);
+    member->first = ownTemplateId();
+    member->second = static_cast<Object *>(list->object)->name;
+    return CExpr_ParseFunctionalCast(member, 0);
 }
 
 bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result)

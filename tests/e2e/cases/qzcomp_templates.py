@@ -600,6 +600,35 @@ CASES = [
              "  int f(T t) { return g(t) + In(2).k; }\n};\nint g(int x) { return x; }\n"
              "int k() { C<int *> c; return c.f(1); }\n", 4, None,
              "undefined identifier 'g'\n (instantiating: 'C<int *>')", args=("-iso_templates", "on")),
+    # Member bodies using what the class gives and takes by value on other
+    # objects than `this`, its static functions giving or taking it, a
+    # typedef of it, a member the parameter's base makes an overrider, and a
+    # call giving a pointer to a parameter's type: read where the class is
+    # defined, so the call of `g` (of a dependent argument of type int)
+    # finds nothing declared after the class, in the instances of a class
+    # argument with a destructor too.
+    *[reported(f"a dependent call in a member body of a class template {what} finds no later function",
+               "struct L {\n  int v;\n  L(int x = 0) : v(x) {}\n  ~L() {}\n  virtual int f() { return v; }\n};\n"
+               "template <class T> struct K { static const int k = 1; };\n"
+               f"template <class T> struct C{bases} {{\n  T v;\n  {members}\n"
+               f"  int use(C *p) {{ return g(K<T>::k){uses}; }}\n}};\n"
+               "int g(int x) { return x; }\nint k() { C<L> c; return c.use(&c); }\n", 11, None,
+               "undefined identifier 'g'\n (instantiating: 'C<L>')", args=("-iso_templates", "on"))
+      for what, bases, members, uses in (
+          ("calling on another object a member giving the class", "", "C clone() const { return *this; }",
+           " + p->clone().clone().v.v"),
+          ("passing the class by value to a member of another object", "",
+           "int take(C o) const { return o.v.v; }", " + p->take(*p)"),
+          ("calling a static member giving the class", "", "static C make(int n) { C c; c.v = T(n); return c; }",
+           " + make(2).v.v + C::make(3).v.v"),
+          ("passing itself to a static member taking the class", "", "static int weigh(C c) { return c.v.v; }",
+           " + weigh(*this) + C::weigh(*p)"),
+          ("naming the class through a typedef", "", "typedef C self_type;",
+           " + self_type(*p).v.v + sizeof(self_type)"),
+          ("calling a member giving a pointer to a parameter's type", "", "T *at() { return &v; }",
+           " + at()->v + (*p->at()).v"),
+          ("whose base, the parameter, makes a member an overrider", " : T", "int f() { return 2; }",
+           " + p->v.v"))],
     # A dependent base beside other bases: the body is read there, and each
     # instance names the dependent base's members (through `this->` and
     # through the base's id) and converts `this` to the other bases for its

@@ -1,0 +1,100 @@
+// Pointers to members of a base whose place in a class template depends on
+// the parameters: a base after a dependent one (`D : T, P`), and a base
+// beside a virtual one in a class with its own table pointer and a member
+// of a parameter's type (`E : P, virtual V`), where each instance's
+// alignment places it. The bodies take the members' addresses through the
+// base (`&P::q`, `&D<T>::P::q`, `&D::q`), data members and member
+// functions, use them through `this` and through other objects, and convert
+// them to pointers to members of the class itself (`int D::*m = &P::q`),
+// whose offset each instance has. The argument types differ in size and
+// alignment, and one has a destructor that prints.
+#include "units/templates_packed_more.h"
+
+struct P {
+    int p, q;
+    P() : p(1), q(2) {}
+    int get() const { return q * 10 + p; }
+    int add(int k) const { return p + k; }
+};
+
+struct V {
+    int v;
+    V() : v(7) {}
+};
+
+template <class T> struct Front {
+    T front;
+    Front() : front(3) {}
+};
+
+template <class B> struct D : B, P {
+    int n;
+    D() : n(5) {}
+    int direct() const
+    {
+        int P::*m = &P::q;
+        int (P::*g)() const = &P::get;
+        return this->*m + (this->*g)() + this->*(&P::p);
+    }
+    int qualified() const { return this->*(&D<B>::P::q) + (this->*(&D<B>::P::add))(4) + this->*(&D::p); }
+    int other(const D &o, const D *ptr) const
+    {
+        int P::*m = &D::q;
+        int (P::*h)(int) const = &P::add;
+        return o.*m + (ptr->*h)(o.n) + ptr->*(&P::p);
+    }
+    int converted()
+    {
+        int D::*m = &P::q;
+        int (D::*g)() const = &P::get;
+        this->*m += 1;
+        return this->*m + (this->*g)() + this->*(&D::n);
+    }
+};
+
+template <class T> struct E : P, virtual V {
+    T t;
+    E(T x) : t(x) {}
+    virtual ~E() {}
+    virtual int direct() const
+    {
+        int P::*m = &P::q;
+        int (P::*g)() const = &P::get;
+        return this->*m + (this->*g)() + this->*(&E<T>::P::p) + v;
+    }
+    int other(const E &o) const
+    {
+        int P::*m = &E::p;
+        return o.*m + (o.*(&P::add))(int(o.t)) + o.v;
+    }
+    int converted()
+    {
+        int E::*m = &P::q;
+        int (E::*g)() const = &P::get;
+        this->*m = 4;
+        return this->*m + (this->*g)();
+    }
+};
+
+template <class T> void show(const char *name, const T &value)
+{
+    printf("%s:\n", name);
+    D<Front<T> > d;
+    D<Front<T> > o;
+    o.p = 6;
+    printf(" D %d %d %d %d\n", d.direct(), d.qualified(), d.other(o, &o), d.converted());
+    E<T> e(value);
+    E<T> f(value);
+    f.q = 9;
+    printf(" E %d %d %d\n", e.direct(), e.other(f), e.converted());
+}
+
+int main()
+{
+    show<char>("char", 'A');
+    show<int>("int", 70);
+    show<double>("double", 2.75);
+    Loud loud(9);
+    show<Loud>("Loud", loud);
+    return 0;
+}

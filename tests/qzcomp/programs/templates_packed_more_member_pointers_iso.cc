@@ -1,0 +1,5 @@
+// The packed base-member-pointers program compiled with the ISO template
+// rules on.
+// qz-flags: -iso_templates on
+// clang-flags: -fno-delayed-template-parsing
+#include "templates_packed_more_member_pointers.cc"

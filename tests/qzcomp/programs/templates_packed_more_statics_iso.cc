@@ -1,0 +1,4 @@
+// The packed static-members program compiled with the ISO template rules on.
+// qz-flags: -iso_templates on
+// clang-flags: -fno-delayed-template-parsing
+#include "templates_packed_more_statics.cc"
