@@ -600,6 +600,9 @@ void CFunc_GenerateDeferredBody2(Object *wrapper, void *wrapped)
     call->functype = ft;
     call->args = args;
     CFunc_AppendStatement(ST_RETURN)->expr = call;
+    // Default arguments may build temporaries (`L x = L()`), which only the
+    // exception processing turns into locals with their destruction.
+    CExcept_ProcessFunctionBody(head);
     CInline_GenFunction(head, wrapper, false);
     copts.sym = sym;
     CScope_RestoreScope(&saved);
