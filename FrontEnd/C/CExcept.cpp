@@ -1119,6 +1119,41 @@ bool lowerInFrontOfNew(Statement *s, Statement *before)
     return true;
 }
 
+ENodeList *reversedArguments(ENodeList *args)
+{
+    ENodeList *reversed = nullptr;
+    for (; args; args = args->next) {
+        ENodeList *cell = CExpr_NewENodeList(args->node);
+        cell->next = reversed;
+        reversed = cell;
+    }
+    return reversed;
+}
+
+void reverseCallArguments(ENode *e, void *)
+{
+    if (e->type == EFUNCCALL || e->type == EFUNCCALLP)
+        e->args = reversedArguments(e->args);
+}
+
+template <CExprRewriter rewrite>
+ENode *backInOrder(ENode *e, void *context)
+{
+    reverseCallArguments(e, nullptr);
+    return rewrite(e, context);
+}
+
+// A call's arguments are evaluated last to first (the last is pushed
+// first): the walk meets the temporaries they build in the order they are
+// built, so that they are destroyed in the reverse of it. Every call has its
+// arguments back in order before it is itself rewritten.
+template <CExprRewriter rewrite>
+ENode *transformInEvaluationOrder(ENode *e, void *context)
+{
+    CExpr_WalkExpr(e, reverseCallArguments, nullptr);
+    return CExpr_TransformExpr(e, backInOrder<rewrite>, context);
+}
+
 // Temporaries of one statement become locals; those that need destruction
 // are destroyed, newest first, once the statement's value is computed.
 void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
@@ -1129,8 +1164,8 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
     st.chain = s->actions;
     CExpr_WalkExpr(s->expr, findConditional, &st);
     markFirst(s->expr, &st);
-    s->expr = CExpr_TransformExpr(s->expr, lowerNewCleanup, &st);
-    s->expr = CExpr_TransformExpr(s->expr, splitRemaining, &st);
+    s->expr = transformInEvaluationOrder<lowerNewCleanup>(s->expr, &st);
+    s->expr = transformInEvaluationOrder<splitRemaining>(s->expr, &st);
     EHActionRecord *outer = s->actions;
     s->actions = st.chain;
     for (EHActionRecord *a : st.frees) {
