@@ -1362,7 +1362,8 @@ void ImageWriter::type(const Type* t)
         // A template's parameter, named by its identity (position, level,
         // kind; a template parameter with its own list); a member of a
         // dependent type; a template-id with dependent arguments; an array or
-        // a bit-field of a dependent bound or width.
+        // a bit-field of a dependent bound or width; the type of a dependent
+        // expression (`__typeof__`).
         auto* d = static_cast<const TemplDepType*>(t);
         u8(d->dtype);
         switch (d->dtype) {
@@ -1387,6 +1388,9 @@ void ImageWriter::type(const Type* t)
         case 6:
             ptr(d->first, RK_TYPE);
             ptr(d->second, RK_ENODE);
+            break;
+        case 9:
+            ptr(d->first, RK_ENODE);
             break;
         default: refuse("a template in a precompiled header"); break;
         }
@@ -3013,6 +3017,11 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
             d->first = ptr(c, RK_TYPE, self);
             d->second = ptr(c, RK_ENODE);
             if (!d->first || !d->second)
+                CPrecImage_Bad();
+            break;
+        case 9:
+            d->first = ptr(c, RK_ENODE);
+            if (!d->first)
                 CPrecImage_Bad();
             break;
         default: CPrecImage_Bad();

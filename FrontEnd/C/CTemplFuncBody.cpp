@@ -1094,7 +1094,9 @@ bool namesUnreadMember(Type *t)
         return false;
     while (t->kind == TK_POINTER || t->kind == TK_ARRAY)
         t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
-    return !CTemplTool_IsQualifiedNameType(t) && static_cast<TemplDepType *>(t)->dtype != 2 && !namesOwnMember(t);
+    // The type of a kept `__typeof__` operand is found as the operand is.
+    const uint8_t dtype = static_cast<TemplDepType *>(t)->dtype;
+    return !CTemplTool_IsQualifiedNameType(t) && dtype != 2 && dtype != 9 && !namesOwnMember(t);
 }
 
 // `this` of the member body read packed, or the object it points to: the
@@ -1225,6 +1227,8 @@ bool thisFormsPlaced(const ENode *e)
     auto patternThis = [](const ENode *o) { return o && isOwnObjectForm(o) && rootIsPackedClass(o->rtype); };
     bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20) ||
                   isBaseOfThis(e);
+    // `typeid` of the object: the instance's, of its own type.
+    placed |= e->type == ETEMPLDEP && e->subkind == 19;
     // The address of a base: bases come first and are no instance's own,
     // so each sits where the template puts it.
     if (e->type == EADD && e->right && e->right->type == EINTCONST && e->rtype && e->rtype->kind == TK_POINTER &&
@@ -1907,21 +1911,20 @@ bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRe
 
 // A member body of such a class that names what the instance does not take
 // over by name: an enumerator of an enumeration another class declares, a
-// typedef of the class's own types, or the class beside `typeid` or
-// `typeof`.
+// typedef of the class's own types, or the class beside a name with
+// `offsetof` in it.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
-    // A type's identity or type taken where it is read (`typeid`, `typeof`,
-    // `offsetof`) of the class (through its name, `*this` or a member type)
-    // would be the template's; sizes and alignments the instance folds for
-    // its own types (CTemplFunc_PatternQueryType).
+    // An offset taken by a name of its own of the class (through its name,
+    // `*this` or a member type) would be the template's; sizes and
+    // alignments the instance folds for its own types
+    // (CTemplFunc_PatternQueryType), identities and types (`typeid`,
+    // `__typeof__`) it names as its own (CTemplFunc_PatternIdentityType,
+    // CTemplFunc_PatternTypeofType).
     constexpr int16_t kTokThis = 335;
-    constexpr int16_t kQueries[] = {348, 283};  // typeid, typeof
     bool query = false, namesClass = false;
     for (uint32_t i = 0; i < tokens.count; ++i) {
         const Token &t = tokens.tokens[i];
-        for (int16_t q : kQueries)
-            query |= t.code == q;
         namesClass |= t.code == kTokThis;
         if (t.code != CTOK_IDENT || !t.name)
             continue;
@@ -2276,6 +2279,18 @@ namespace {
 // instance sizes for its own values; null for a type whose size and
 // alignment are the same in every instance. An enumeration of that kind
 // without a name cannot be named so.
+// An enumeration the class declares as each instance names it
+// (`C<T...>::Kind`); one without a name cannot be named so.
+Type *ownEnumAsId(EnumType *e)
+{
+    if (!e->name)
+        CTemplFunc_RefuseBody();
+    TemplDepType *member = CDecl_NewTemplDepType(1);
+    member->first = ownTemplateId();
+    member->second = e->name;
+    return member;
+}
+
 Type *ownQueryType(Type *t)
 {
     if (!t)
@@ -2286,12 +2301,7 @@ Type *ownQueryType(Type *t)
         auto *e = static_cast<EnumType *>(t);
         if (e->scope != packedClass->members || !CDecl_EnumDependsOnParameters(e))
             return nullptr;
-        if (!e->name)
-            CTemplFunc_RefuseBody();
-        TemplDepType *member = CDecl_NewTemplDepType(1);
-        member->first = ownTemplateId();
-        member->second = e->name;
-        return member;
+        return ownEnumAsId(e);
     }
     if (t->kind != TK_ARRAY)
         return nullptr;
@@ -2320,6 +2330,93 @@ Type *CTemplFunc_PatternQueryType(Type *type)
     if (root && root->kind != TK_ENUM && namesPattern(root) && !CTemplTool_IsDependentType(root))
         CTemplFunc_RefuseBody();
     return nullptr;
+}
+
+namespace {
+
+// A type of the class's own making as each instance names it, where the
+// type itself counts and not only its size: the class or a class it
+// declares, any enumeration it declares (each instance has its own, also
+// of values that depend on nothing), and pointers and arrays of them; null
+// for a type the same in every instance.
+Type *ownNamedType(Type *t)
+{
+    if (!t)
+        return nullptr;
+    if (Type *own = ownClassAsId(t))
+        return own;
+    switch (t->kind) {
+    case TK_ENUM:
+        return static_cast<EnumType *>(t)->scope == packedClass->members ? ownEnumAsId(static_cast<EnumType *>(t))
+                                                                         : nullptr;
+    case TK_POINTER: {
+        auto *p = static_cast<PointerType *>(t);
+        Type *target = ownNamedType(p->target);
+        if (!target)
+            return nullptr;
+        auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+        *copy = *p;
+        copy->target = target;
+        return copy;
+    }
+    case TK_ARRAY: {
+        auto *a = static_cast<ArrayType *>(t);
+        Type *element = ownNamedType(a->element);
+        if (!element)
+            return nullptr;
+        ArrayType *copy = CDecl_NewArrayType(element, 0);
+        copy->count = a->count;
+        return copy;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// `ownNamedType` of a type a member body read packed names; anything else
+// of the template's own making (a member pointer into it) would stay the
+// template's.
+Type *ownNamedTypeOrRefuse(Type *t)
+{
+    if (!CFunc_TemplateBody || !packedClass || !t)
+        return nullptr;
+    if (Type *own = ownNamedType(t))
+        return own;
+    if (namesPattern(t) && !CTemplTool_IsDependentType(t))
+        CTemplFunc_RefuseBody();
+    return nullptr;
+}
+
+}  // namespace
+
+Type *CTemplFunc_PatternIdentityType(Type *type)
+{
+    return ownNamedTypeOrRefuse(type);
+}
+
+Type *CTemplFunc_PatternTypeofType(ENode *e)
+{
+    if (!CFunc_TemplateBody)
+        return nullptr;
+    // The type of a dependent expression is the one each instance finds
+    // for it: the operand is kept in the type (its value is never read).
+    if (e->rtype == &sttemplexpr) {
+        if (!substitutable(e))
+            CTemplFunc_RefuseBody();
+        TemplDepType *typeOf = CDecl_NewTemplDepType(9);
+        typeOf->first = CInline_CopyExpression(e, 1);
+        return typeOf;
+    }
+    return ownNamedTypeOrRefuse(e->rtype);
+}
+
+ENode *CTemplFunc_SubstTypeofOperand(ENode *operand, TemplSubstContext *ctx)
+{
+    // The operand still names the template's `this` and members: read as
+    // the instance's, as the body's own statements are.
+    ENode *copy = CInline_CopyExpression(operand, 0);
+    retype(copy, ctx);
+    return subst(copy, ctx);
 }
 
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern,

@@ -1140,7 +1140,8 @@ CASES += [
 # instance to the `bound(int)` declared after it. Each row's member `m` of
 # `S<Big>` (a class of 12 bytes, given through the caller's storage) is
 # called; the object must call only the one `bound`.
-BINDING = ("int bound(long);\nstruct Big { int x, y, z; };\n"
+BINDING = ("namespace std { class type_info { public: virtual ~type_info(); bool operator==(const type_info &) const; }; }\n"
+           "int bound(long);\nstruct Big { int x, y, z; };\n"
            "template <class T> struct S {\n    T a;\n    int b;\n    struct Node { int k; Node *next; };\n"
            "    Node n;\n    S &bump() { ++b; return *this; }\n    S *self() { return this; }\n"
            "    S &get() { return *this; }\n    T value() { return a; }\n"
@@ -1187,9 +1188,14 @@ CASES += [
           ("pseudo-destructor calls on a member of the parameter's type",
            "int m() { bound(0); a.~T(); (&a)->~T(); return b; }"),
           ("a cast of a pointer to the parameter's type to a pointer to a known type without const",
-           "int m() { bound(0); T *p = &a; return *(char *)p + *(unsigned char *)&a; }"))],
+           "int m() { bound(0); T *p = &a; return *(char *)p + *(unsigned char *)&a; }"),
+          ("the identities of the class, of the object and of a class it declares",
+           "int m() { bound(0); return (typeid(*this) == typeid(S)) + (typeid(Node) == typeid(n)); }"),
+          ("the types of the object, of a member and of a dependent expression",
+           "int m() { bound(0); __typeof__(*this) *p = self(); __typeof__(a) v = a; __typeof__(b + a.x) s = b;\n"
+           "    return sizeof(__typeof__(*this)) + p->b + v.y + s; }"))],
     binds("a member body read again for each instance binds there",
-          "int m() { bound(0); return sizeof(__typeof__(*this)); }", False),
+          "typedef S self_type;\n    int m() { bound(0); self_type *p = this; return p->b; }", False),
     binds("without the ISO rules every member body binds at the instance",
           "int m() { bound(0); return bump().bump().b; }", False, args=()),
 ]
