@@ -1465,6 +1465,12 @@ void ImageWriter::object(const Object* o)
         // A non-type template argument named in its instance's scope.
         ptr(o->alias, RK_ENODE);
         break;
+    case DATA_KIND_LOCAL:
+        // A local of a kept template body named in a type (a variable-length
+        // array's bound, a `__typeof__` operand): each instance finds its own
+        // by number and name. Its back-end record belongs to the writing
+        // compile.
+        break;
     case DATA_KIND_INLINEFUNC: refuse("an inline function body in a precompiled header"); break;
     default: refuse("this object in a precompiled header"); break;
     }
@@ -3159,6 +3165,9 @@ void ImageReader::fillObject(Cursor& c, Object* o)
         break;
     case DATA_KIND_EXPR:
         o->alias = ptr(c, RK_ENODE);
+        break;
+    case DATA_KIND_LOCAL:
+        o->alias = nullptr;
         break;
     default: CPrecImage_Bad();
     }
