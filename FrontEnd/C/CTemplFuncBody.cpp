@@ -98,26 +98,21 @@ void substActionTypes(EHActionRecord **field)
     }
 }
 
-// A pointer whose target is a parameter type: the template's arithmetic
-// on it was built with an element size of one.
-bool unitSizedTarget(const Type *t)
+// How many arrays of known length lie between a pointer and a parameter
+// type at its root (`T (*)[4]`: 1, `T *`: 0), or -1 for any other type.
+// The template's arithmetic on such a pointer counts in that type's units
+// (its size one): an offset folded across the arrays (`m[1][2]` read as
+// `m` plus 6) is still a count of them, which the instance scales by its
+// own size of that type.
+int unitDepth(const Type *t)
 {
     if (!t || t->kind != TK_POINTER)
-        return false;
+        return -1;
+    int depth = 0;
     const Type *target = static_cast<const PointerType *>(t)->target;
-    return target && target->kind == TK_TEMPLDEP;
-}
-
-// A pointer to an array of a parameter type: its element size is a
-// multiple the body cannot scale by.
-bool scaledTarget(const Type *t)
-{
-    if (!t || t->kind != TK_POINTER)
-        return false;
-    const Type *target = static_cast<const PointerType *>(t)->target;
-    while (target && target->kind == TK_ARRAY)
+    for (; target && target->kind == TK_ARRAY; ++depth)
         target = static_cast<const ArrayType *>(target)->element;
-    return target && target->kind == TK_TEMPLDEP && static_cast<const PointerType *>(t)->target->kind == TK_ARRAY;
+    return target && target->kind == TK_TEMPLDEP ? depth : -1;
 }
 
 // A pointer to a pointer: its steps have their size already.
@@ -137,10 +132,10 @@ Scaling scalingOf(const ENode *e)
         return Scaling::none;
     switch (e->type) {
     case EADD: case ESUB: case EADDASS: case ESUBASS:
-        if (unitSizedTarget(e->rtype))
+        if (unitDepth(e->rtype) >= 0)
             return Scaling::count;
-        if (e->type == ESUB && e->left && e->right && unitSizedTarget(e->left->rtype) &&
-            unitSizedTarget(e->right->rtype))
+        if (e->type == ESUB && e->left && e->right && unitDepth(e->left->rtype) >= 0 &&
+            unitDepth(e->right->rtype) >= 0)
             return Scaling::difference;
         return Scaling::none;
     default:
@@ -464,6 +459,7 @@ void retype(ENode *e, TemplSubstContext *ctx)
     if (patternClass)
         mapPatternNode(e);
     Scaling scaling = scalingOf(e);
+    const int depth = scaling == Scaling::none ? 0 : unitDepth(scaling == Scaling::count ? e->rtype : e->left->rtype);
     if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(e) && CTemplTool_IsDependentType(e->rtype)) {
         uint32_t qual = e->flags & ENODE_FLAG_QUALS;
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
@@ -493,6 +489,8 @@ void retype(ENode *e, TemplSubstContext *ctx)
         return;
     const Type *pointer = scaling == Scaling::count ? e->rtype : e->left->rtype;
     Type *element = static_cast<const PointerType *>(pointer)->target;
+    for (int d = 0; d < depth; ++d)
+        element = static_cast<ArrayType *>(element)->element;
     CDecl_CompleteType(element);
     CDecl_CheckCompleteType(element);
     if (element->size <= 1)
@@ -1083,13 +1081,28 @@ Type *runTimeArrayElement(Type *t)
     return element;
 }
 
+// The element of an array whose bound the parameters give (`T m[2][N]`,
+// behind pointers and arrays too), which each instance makes of its own
+// constant; the type itself for any other.
+Type *constantBoundElement(Type *t)
+{
+    Type *root = t;
+    while (root && (root->kind == TK_POINTER || root->kind == TK_ARRAY))
+        root = root->kind == TK_POINTER ? static_cast<PointerType *>(root)->target
+                                        : static_cast<ArrayType *>(root)->element;
+    if (!root || root->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(root)->dtype != 3 ||
+        namesLocal(static_cast<ENode *>(static_cast<TemplDepType *>(root)->second)))
+        return t;
+    return constantBoundElement(static_cast<Type *>(static_cast<TemplDepType *>(root)->first));
+}
+
 // Inside the body a member type named through a parameter (`typename
 // T::type`) is the instance's member, found where the instance is made, and
 // a class template named with dependent arguments (`Box<T>`) the instance
 // those arguments make.
 bool namesUnreadMember(Type *t)
 {
-    t = runTimeArrayElement(t);
+    t = constantBoundElement(runTimeArrayElement(t));
     if (!namesDependentMember(t))
         return false;
     while (t->kind == TK_POINTER || t->kind == TK_ARRAY)
@@ -1348,8 +1361,9 @@ bool substitutable(const ENode *e)
     // A node typed by a pointer to or an array of a parameter type was
     // built with the size unknown (`p[i]`, `p + 1` of a `T *p`): reads,
     // stores and steps take the instance's type as they are, offsets and
-    // distances are scaled by it; a constant address (whose offset folded
-    // into it) and a pointer to an array of such elements are not.
+    // distances are scaled by it (behind arrays of known length too, whose
+    // offsets count that type's units, `unitDepth`); a constant address
+    // (whose offset folded into it) is not.
     if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(const_cast<ENode *>(e)) &&
         CTemplTool_IsDependentType(e->rtype)) {
         switch (e->type) {
@@ -1368,11 +1382,7 @@ bool substitutable(const ENode *e)
         default:
             return false;
         }
-        if (scaledTarget(e->rtype))
-            return false;
     }
-    if (e->type == ESUB && e->left && e->right && (scaledTarget(e->left->rtype) || scaledTarget(e->right->rtype)))
-        return false;
     // An implicit conversion of a pointer to a parameter type to a pointer
     // to a known type was checked for a target without qualifiers: one to a
     // const target drops none of the instance's (a cast is kept as the cast,
