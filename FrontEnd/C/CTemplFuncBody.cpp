@@ -448,6 +448,23 @@ void instanceBaseOfThis(ENode *e)
     e->rtype = typed;
 }
 
+// The arguments of a parameter's type (`T t`) that the instance passes as
+// pointers: also those its argument makes an array or a function, which the
+// parameter list adjusts to a pointer.
+std::unordered_set<const Object *> pointerArguments;
+
+// A read of such an argument, or its address, as the template's tree has
+// it: of the argument's own type (substituting the parameter's type would
+// give the array or function the parameter list adjusted).
+bool readsPointerArgument(ENode *e)
+{
+    ENode *ref = e->type == EINDIRECT ? e->left : e;
+    if (!ref || ref->type != EOBJREF || !pointerArguments.count(ref->object))
+        return false;
+    e->rtype = e == ref ? CDecl_NewPointerType(ref->object->type) : ref->object->type;
+    return true;
+}
+
 // The plain reads of objects typed by a pointer to or an array of a
 // parameter type take the instance's type, and the arithmetic on such
 // pointers its element size.
@@ -460,7 +477,8 @@ void retype(ENode *e, TemplSubstContext *ctx)
         mapPatternNode(e);
     Scaling scaling = scalingOf(e);
     const int depth = scaling == Scaling::none ? 0 : unitDepth(scaling == Scaling::count ? e->rtype : e->left->rtype);
-    if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(e) && CTemplTool_IsDependentType(e->rtype)) {
+    if (!readsPointerArgument(e) && e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(e) &&
+        CTemplTool_IsDependentType(e->rtype)) {
         uint32_t qual = e->flags & ENODE_FLAG_QUALS;
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
     }
@@ -922,6 +940,8 @@ bool setupArguments(Object *function, Statement *first)
         if (CTemplTool_IsDependentType(o->type)) {
             if (o->datatype != DATA_KIND_LOCAL)
                 internal(__LINE__);
+            if (o->type->kind == TK_TEMPLDEP && p->type->kind == TK_POINTER)
+                pointerArguments.insert(o);
             o->type = p->type;
             o->qual = p->qual;
             CDecl_CheckCompleteType(o->type);
@@ -1456,10 +1476,10 @@ bool foldedConstantsAgree(const Object *templ, const Object *instance)
 }
 
 // A parameter of a dependent type that the instance makes an array or
-// function adjusted to a pointer changes how the body's expressions reach
-// it: such an instance is read from the tokens. (A class the instance
-// passes by address is read through it, and a result through the caller's
-// storage is converted into it.)
+// function is adjusted to a pointer, which the body's reads of it take
+// (readsPointerArgument); a class the instance passes by address is read
+// through it, and a result through the caller's storage is converted into
+// it.
 
 bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
 {
@@ -1476,7 +1496,7 @@ bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
         ctx.bindings.args = args;
         ctx.tentative = true;
         Type *substituted = CTemplTool_SubstType(t->type, nullptr, &ctx);
-        if (!substituted || substituted->kind == TK_ARRAY || substituted->kind == TK_FUNC)
+        if (!substituted)
             return false;
         // A reference to a function: the qualifiers written on the
         // parameter's type do not apply to it, which its tokens settle.

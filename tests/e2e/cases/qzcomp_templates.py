@@ -536,6 +536,20 @@ CASES = [
           ("element type", "class T", "T a[n]; a[0] = T(1); return g(a[0]);", "int"),
           ("bound", "int N", "int a[n * N]; a[0] = N; return g(a[0] + N);", "3"),
           ("bound and element type", "class T, int N", "T m[n][N]; m[0][0] = T(N); return g(m[0][0]);", "int, 2"))],
+    # So do bodies stepping through pointers to rows of a parameter's type,
+    # and instances whose argument makes the parameter an array or a
+    # function, which the parameter list adjusts to a pointer.
+    *[reported("a body with %s finds no later function" % what,
+               "template <%s> int h(%s) { %s }\nint g(int x) { return x; }\nint twice(int);\n"
+               "int k() { int a[3] = {0}; return %s; }\n" % (params, args, body, call), 1, None,
+               "undefined identifier 'g'\n (instantiating: '%s')" % instance, args=("-iso_templates", "on"))
+      for what, params, args, body, call, instance in (
+          ("a pointer to rows of a dependent type", "class T", "int n",
+           "T m[2][3]; T (*p)[3] = m; p[1][2] = T(n); return g(p[1][2] + int(p + 1 - m));", "h<int>(2)", "h(int)"),
+          ("rows of a dependent length", "class T, int N", "int n",
+           "T m[2][N]; T (*p)[N] = m; ++p; (*p)[0] = T(n); return g(m[1][0]);", "h<int, 3>(2)", "h(int)"),
+          ("an array argument", "class T", "T t", "return g(t[1] + sizeof(t));", "h<int[3]>(a)", "h(int *)"),
+          ("a function argument", "class T", "T f", "return g(f(1));", "h<int(int)>(twice)", "h(int (*)(int))"))],
     accepted("old_depfunc_lookup finds the function visible where the instance is made",
              "#pragma old_depfunc_lookup on\ntemplate <class T> int h(T t) { return g(t); }\n"
              "int g(int x) { return x; }\nint k() { return h(1); }\n", args=("-iso_templates", "on")),
