@@ -195,6 +195,17 @@ Type *ownClassAsId(Type *t)
     return member;
 }
 
+// A copy of the pointer `p` to `target` instead, or null for no target.
+Type *pointerWithTarget(const PointerType *p, Type *target)
+{
+    if (!target)
+        return nullptr;
+    auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+    *copy = *p;
+    copy->target = target;
+    return copy;
+}
+
 // `t`, the class whose member body is read packed or a pointer or
 // reference whose root (through pointers) is that class, with the class
 // named as its own template-id; null for any other type. The class by value
@@ -207,13 +218,7 @@ Type *ownRootAsId(Type *t)
     if (!packedClass || !t || t->kind != TK_POINTER)
         return nullptr;
     auto *p = static_cast<PointerType *>(t);
-    Type *target = ownRootAsId(p->target);
-    if (!target)
-        return nullptr;
-    auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
-    *copy = *p;
-    copy->target = target;
-    return copy;
+    return pointerWithTarget(p, ownRootAsId(p->target));
 }
 
 // The instance's enumeration for one the pattern declares: the one its
@@ -2303,12 +2308,17 @@ Type *CTemplFunc_PatternOwnType(Type *type)
 
 namespace {
 
-// A queried type of the class's own making as each instance reads it: the
-// class or a class it declares by value (arrays of them included), or one
-// of its enumerations whose values depend on the parameters, which each
-// instance sizes for its own values; null for a type whose size and
-// alignment are the same in every instance. An enumeration of that kind
-// without a name cannot be named so.
+// An array of `a`'s length of the class's own `element` as each instance
+// names it (its size the instance's), or null for no element.
+Type *arrayOfOwnElement(const ArrayType *a, Type *element)
+{
+    if (!element)
+        return nullptr;
+    ArrayType *copy = CDecl_NewArrayType(element, 0);
+    copy->count = a->count;
+    return copy;
+}
+
 // An enumeration the class declares as each instance names it
 // (`C<T...>::Kind`); one without a name cannot be named so.
 Type *ownEnumAsId(EnumType *e)
@@ -2321,6 +2331,12 @@ Type *ownEnumAsId(EnumType *e)
     return member;
 }
 
+// A queried type of the class's own making as each instance reads it: the
+// class or a class it declares by value (arrays of them included), or one
+// of its enumerations whose values depend on the parameters, which each
+// instance sizes for its own values; null for a type whose size and
+// alignment are the same in every instance. An enumeration of that kind
+// without a name cannot be named so.
 Type *ownQueryType(Type *t)
 {
     if (!t)
@@ -2336,12 +2352,7 @@ Type *ownQueryType(Type *t)
     if (t->kind != TK_ARRAY)
         return nullptr;
     auto *a = static_cast<ArrayType *>(t);
-    Type *element = ownQueryType(a->element);
-    if (!element)
-        return nullptr;
-    ArrayType *copy = CDecl_NewArrayType(element, 0);
-    copy->count = a->count;
-    return copy;
+    return arrayOfOwnElement(a, ownQueryType(a->element));
 }
 
 }  // namespace
@@ -2379,24 +2390,11 @@ Type *ownNamedType(Type *t)
     case TK_ENUM:
         return static_cast<EnumType *>(t)->scope == packedClass->members ? ownEnumAsId(static_cast<EnumType *>(t))
                                                                          : nullptr;
-    case TK_POINTER: {
-        auto *p = static_cast<PointerType *>(t);
-        Type *target = ownNamedType(p->target);
-        if (!target)
-            return nullptr;
-        auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
-        *copy = *p;
-        copy->target = target;
-        return copy;
-    }
+    case TK_POINTER:
+        return pointerWithTarget(static_cast<PointerType *>(t), ownNamedType(static_cast<PointerType *>(t)->target));
     case TK_ARRAY: {
         auto *a = static_cast<ArrayType *>(t);
-        Type *element = ownNamedType(a->element);
-        if (!element)
-            return nullptr;
-        ArrayType *copy = CDecl_NewArrayType(element, 0);
-        copy->count = a->count;
-        return copy;
+        return arrayOfOwnElement(a, ownNamedType(a->element));
     }
     default:
         return nullptr;
@@ -2641,6 +2639,7 @@ bool CTemplFunc_InstantiatePending()
 void CTemplFunc_ResetBodies()
 {
     variableLengthLocals.clear();
+    pointerArguments.clear();
     pendingBodies.clear();
     pendingBodies.shrink_to_fit();
 }
