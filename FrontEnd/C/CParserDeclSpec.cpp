@@ -181,6 +181,9 @@ Type *typeofOperand(DeclaratorInfo *info)
         return &stvoid;
     }
     info->qual |= e->flags & ENODE_FLAG_QUALS;
+    if (copts.cplusplus)
+        if (Type *own = CTemplFunc_PatternTypeofType(e))
+            return own;
     return e->rtype;
 }
 

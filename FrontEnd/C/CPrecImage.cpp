@@ -1362,7 +1362,8 @@ void ImageWriter::type(const Type* t)
         // A template's parameter, named by its identity (position, level,
         // kind; a template parameter with its own list); a member of a
         // dependent type; a template-id with dependent arguments; an array or
-        // a bit-field of a dependent bound or width.
+        // a bit-field of a dependent bound or width; the type of a dependent
+        // expression (`__typeof__`).
         auto* d = static_cast<const TemplDepType*>(t);
         u8(d->dtype);
         switch (d->dtype) {
@@ -1387,6 +1388,9 @@ void ImageWriter::type(const Type* t)
         case 6:
             ptr(d->first, RK_TYPE);
             ptr(d->second, RK_ENODE);
+            break;
+        case 9:
+            ptr(d->first, RK_ENODE);
             break;
         default: refuse("a template in a precompiled header"); break;
         }
@@ -1460,6 +1464,12 @@ void ImageWriter::object(const Object* o)
     case DATA_KIND_EXPR:
         // A non-type template argument named in its instance's scope.
         ptr(o->alias, RK_ENODE);
+        break;
+    case DATA_KIND_LOCAL:
+        // A local of a kept template body named in a type (a variable-length
+        // array's bound, a `__typeof__` operand): each instance finds its own
+        // by number and name. Its back-end record belongs to the writing
+        // compile.
         break;
     case DATA_KIND_INLINEFUNC: refuse("an inline function body in a precompiled header"); break;
     default: refuse("this object in a precompiled header"); break;
@@ -3015,6 +3025,11 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
             if (!d->first || !d->second)
                 CPrecImage_Bad();
             break;
+        case 9:
+            d->first = ptr(c, RK_ENODE);
+            if (!d->first)
+                CPrecImage_Bad();
+            break;
         default: CPrecImage_Bad();
         }
         break;
@@ -3150,6 +3165,9 @@ void ImageReader::fillObject(Cursor& c, Object* o)
         break;
     case DATA_KIND_EXPR:
         o->alias = ptr(c, RK_ENODE);
+        break;
+    case DATA_KIND_LOCAL:
+        o->alias = nullptr;
         break;
     default: CPrecImage_Bad();
     }

@@ -25,6 +25,7 @@
 #include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -423,6 +424,13 @@ ENode *CRTTI_TypeidExpr(ENode *operand, Type *type, uint32_t qual)
     }
     if (dependent(type, operand))
         return dependentForm(19, operand, type, qual);
+    // In a body read to be kept, a type of the class's own making is each
+    // instance's own.
+    if (operand && operand->type != EOBJACCESS && CTemplFunc_PatternIdentityType(operand->rtype))
+        return dependentForm(19, operand, nullptr, qual);
+    if (!operand)
+        if (Type *own = CTemplFunc_PatternIdentityType(type))
+            return dependentForm(19, nullptr, own, qual);
     if (operand) {
         if (operand->type == EOBJACCESS)
             operand = CMemPtr_ResolveObjAccess(operand, nullptr, 0, true, false);

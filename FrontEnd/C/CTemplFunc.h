@@ -269,6 +269,19 @@ Type *CTemplFunc_PatternOwnType(Type *type);
 // class, a class or enumeration it declares), named so that each instance
 // folds its own (null for a type the same in every instance).
 Type *CTemplFunc_PatternQueryType(Type *type);
+// While a body is read to be kept, the type `typeid` names when it is of
+// the class's own making (the class, a class or enumeration it declares,
+// pointers and arrays of them), named so that each instance takes its own
+// identity (null for a type the same in every instance).
+Type *CTemplFunc_PatternIdentityType(Type *type);
+// While a body is read to be kept, the type `__typeof__` gives for the
+// operand `e`: of a dependent expression the type each instance finds for
+// it, of the class's own making the class as each instance names it (null
+// for any other type, which is the operand's as it is).
+Type *CTemplFunc_PatternTypeofType(ENode *e);
+// The type of the operand a `__typeof__` of a kept body named, for the
+// instance `ctx` makes (in a member body the instance's `this` and members).
+ENode *CTemplFunc_SubstTypeofOperand(ENode *operand, TemplSubstContext *ctx);
 // While a member body of a class template is read to be kept, a static
 // data member of the class whose type is of the class's own making (the
 // class, a class it declares, pointers and arrays of them): the class's

@@ -98,26 +98,21 @@ void substActionTypes(EHActionRecord **field)
     }
 }
 
-// A pointer whose target is a parameter type: the template's arithmetic
-// on it was built with an element size of one.
-bool unitSizedTarget(const Type *t)
+// How many arrays of known length lie between a pointer and a parameter
+// type at its root (`T (*)[4]`: 1, `T *`: 0), or -1 for any other type.
+// The template's arithmetic on such a pointer counts in that type's units
+// (its size one): an offset folded across the arrays (`m[1][2]` read as
+// `m` plus 6) is still a count of them, which the instance scales by its
+// own size of that type.
+int unitDepth(const Type *t)
 {
     if (!t || t->kind != TK_POINTER)
-        return false;
+        return -1;
+    int depth = 0;
     const Type *target = static_cast<const PointerType *>(t)->target;
-    return target && target->kind == TK_TEMPLDEP;
-}
-
-// A pointer to an array of a parameter type: its element size is a
-// multiple the body cannot scale by.
-bool scaledTarget(const Type *t)
-{
-    if (!t || t->kind != TK_POINTER)
-        return false;
-    const Type *target = static_cast<const PointerType *>(t)->target;
-    while (target && target->kind == TK_ARRAY)
+    for (; target && target->kind == TK_ARRAY; ++depth)
         target = static_cast<const ArrayType *>(target)->element;
-    return target && target->kind == TK_TEMPLDEP && static_cast<const PointerType *>(t)->target->kind == TK_ARRAY;
+    return target && target->kind == TK_TEMPLDEP ? depth : -1;
 }
 
 // A pointer to a pointer: its steps have their size already.
@@ -137,10 +132,10 @@ Scaling scalingOf(const ENode *e)
         return Scaling::none;
     switch (e->type) {
     case EADD: case ESUB: case EADDASS: case ESUBASS:
-        if (unitSizedTarget(e->rtype))
+        if (unitDepth(e->rtype) >= 0)
             return Scaling::count;
-        if (e->type == ESUB && e->left && e->right && unitSizedTarget(e->left->rtype) &&
-            unitSizedTarget(e->right->rtype))
+        if (e->type == ESUB && e->left && e->right && unitDepth(e->left->rtype) >= 0 &&
+            unitDepth(e->right->rtype) >= 0)
             return Scaling::difference;
         return Scaling::none;
     default:
@@ -200,6 +195,17 @@ Type *ownClassAsId(Type *t)
     return member;
 }
 
+// A copy of the pointer `p` to `target` instead, or null for no target.
+Type *pointerWithTarget(const PointerType *p, Type *target)
+{
+    if (!target)
+        return nullptr;
+    auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+    *copy = *p;
+    copy->target = target;
+    return copy;
+}
+
 // `t`, the class whose member body is read packed or a pointer or
 // reference whose root (through pointers) is that class, with the class
 // named as its own template-id; null for any other type. The class by value
@@ -212,13 +218,7 @@ Type *ownRootAsId(Type *t)
     if (!packedClass || !t || t->kind != TK_POINTER)
         return nullptr;
     auto *p = static_cast<PointerType *>(t);
-    Type *target = ownRootAsId(p->target);
-    if (!target)
-        return nullptr;
-    auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
-    *copy = *p;
-    copy->target = target;
-    return copy;
+    return pointerWithTarget(p, ownRootAsId(p->target));
 }
 
 // The instance's enumeration for one the pattern declares: the one its
@@ -453,6 +453,23 @@ void instanceBaseOfThis(ENode *e)
     e->rtype = typed;
 }
 
+// The arguments of a parameter's type (`T t`) that the instance passes as
+// pointers: also those its argument makes an array or a function, which the
+// parameter list adjusts to a pointer.
+std::unordered_set<const Object *> pointerArguments;
+
+// A read of such an argument, or its address, as the template's tree has
+// it: of the argument's own type (substituting the parameter's type would
+// give the array or function the parameter list adjusted).
+bool readsPointerArgument(ENode *e)
+{
+    ENode *ref = e->type == EINDIRECT ? e->left : e;
+    if (!ref || ref->type != EOBJREF || !pointerArguments.count(ref->object))
+        return false;
+    e->rtype = e == ref ? CDecl_NewPointerType(ref->object->type) : ref->object->type;
+    return true;
+}
+
 // The plain reads of objects typed by a pointer to or an array of a
 // parameter type take the instance's type, and the arithmetic on such
 // pointers its element size.
@@ -464,7 +481,9 @@ void retype(ENode *e, TemplSubstContext *ctx)
     if (patternClass)
         mapPatternNode(e);
     Scaling scaling = scalingOf(e);
-    if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(e) && CTemplTool_IsDependentType(e->rtype)) {
+    const int depth = scaling == Scaling::none ? 0 : unitDepth(scaling == Scaling::count ? e->rtype : e->left->rtype);
+    if (!readsPointerArgument(e) && e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(e) &&
+        CTemplTool_IsDependentType(e->rtype)) {
         uint32_t qual = e->flags & ENODE_FLAG_QUALS;
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
     }
@@ -493,6 +512,8 @@ void retype(ENode *e, TemplSubstContext *ctx)
         return;
     const Type *pointer = scaling == Scaling::count ? e->rtype : e->left->rtype;
     Type *element = static_cast<const PointerType *>(pointer)->target;
+    for (int d = 0; d < depth; ++d)
+        element = static_cast<ArrayType *>(element)->element;
     CDecl_CompleteType(element);
     CDecl_CheckCompleteType(element);
     if (element->size <= 1)
@@ -924,6 +945,8 @@ bool setupArguments(Object *function, Statement *first)
         if (CTemplTool_IsDependentType(o->type)) {
             if (o->datatype != DATA_KIND_LOCAL)
                 internal(__LINE__);
+            if (o->type->kind == TK_TEMPLDEP && p->type->kind == TK_POINTER)
+                pointerArguments.insert(o);
             o->type = p->type;
             o->qual = p->qual;
             CDecl_CheckCompleteType(o->type);
@@ -1083,18 +1106,35 @@ Type *runTimeArrayElement(Type *t)
     return element;
 }
 
+// The element of an array whose bound the parameters give (`T m[2][N]`,
+// behind pointers and arrays too), which each instance makes of its own
+// constant; the type itself for any other.
+Type *constantBoundElement(Type *t)
+{
+    Type *root = t;
+    while (root && (root->kind == TK_POINTER || root->kind == TK_ARRAY))
+        root = root->kind == TK_POINTER ? static_cast<PointerType *>(root)->target
+                                        : static_cast<ArrayType *>(root)->element;
+    if (!root || root->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(root)->dtype != 3 ||
+        namesLocal(static_cast<ENode *>(static_cast<TemplDepType *>(root)->second)))
+        return t;
+    return constantBoundElement(static_cast<Type *>(static_cast<TemplDepType *>(root)->first));
+}
+
 // Inside the body a member type named through a parameter (`typename
 // T::type`) is the instance's member, found where the instance is made, and
 // a class template named with dependent arguments (`Box<T>`) the instance
 // those arguments make.
 bool namesUnreadMember(Type *t)
 {
-    t = runTimeArrayElement(t);
+    t = constantBoundElement(runTimeArrayElement(t));
     if (!namesDependentMember(t))
         return false;
     while (t->kind == TK_POINTER || t->kind == TK_ARRAY)
         t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
-    return !CTemplTool_IsQualifiedNameType(t) && static_cast<TemplDepType *>(t)->dtype != 2 && !namesOwnMember(t);
+    // The type of a kept `__typeof__` operand is found as the operand is.
+    const uint8_t dtype = static_cast<TemplDepType *>(t)->dtype;
+    return !CTemplTool_IsQualifiedNameType(t) && dtype != 2 && dtype != 9 && !namesOwnMember(t);
 }
 
 // `this` of the member body read packed, or the object it points to: the
@@ -1225,6 +1265,8 @@ bool thisFormsPlaced(const ENode *e)
     auto patternThis = [](const ENode *o) { return o && isOwnObjectForm(o) && rootIsPackedClass(o->rtype); };
     bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20) ||
                   isBaseOfThis(e);
+    // `typeid` of the object: the instance's, of its own type.
+    placed |= e->type == ETEMPLDEP && e->subkind == 19;
     // The address of a base: bases come first and are no instance's own,
     // so each sits where the template puts it.
     if (e->type == EADD && e->right && e->right->type == EINTCONST && e->rtype && e->rtype->kind == TK_POINTER &&
@@ -1349,8 +1391,9 @@ bool substitutable(const ENode *e)
     // A node typed by a pointer to or an array of a parameter type was
     // built with the size unknown (`p[i]`, `p + 1` of a `T *p`): reads,
     // stores and steps take the instance's type as they are, offsets and
-    // distances are scaled by it; a constant address (whose offset folded
-    // into it) and a pointer to an array of such elements are not.
+    // distances are scaled by it (behind arrays of known length too, whose
+    // offsets count that type's units, `unitDepth`); a constant address
+    // (whose offset folded into it) is not.
     if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(const_cast<ENode *>(e)) &&
         CTemplTool_IsDependentType(e->rtype)) {
         switch (e->type) {
@@ -1375,11 +1418,7 @@ bool substitutable(const ENode *e)
         default:
             return false;
         }
-        if (scaledTarget(e->rtype))
-            return false;
     }
-    if (e->type == ESUB && e->left && e->right && (scaledTarget(e->left->rtype) || scaledTarget(e->right->rtype)))
-        return false;
     // An implicit conversion of a pointer to a parameter type to a pointer
     // to a known type was checked for a target without qualifiers: one to a
     // const target drops none of the instance's (a cast is kept as the cast,
@@ -1453,10 +1492,10 @@ bool foldedConstantsAgree(const Object *templ, const Object *instance)
 }
 
 // A parameter of a dependent type that the instance makes an array or
-// function adjusted to a pointer changes how the body's expressions reach
-// it: such an instance is read from the tokens. (A class the instance
-// passes by address is read through it, and a result through the caller's
-// storage is converted into it.)
+// function is adjusted to a pointer, which the body's reads of it take
+// (readsPointerArgument); a class the instance passes by address is read
+// through it, and a result through the caller's storage is converted into
+// it.
 
 bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
 {
@@ -1473,7 +1512,7 @@ bool packedRoadFits(Object *templ, Object *instance, TemplArg *args)
         ctx.bindings.args = args;
         ctx.tentative = true;
         Type *substituted = CTemplTool_SubstType(t->type, nullptr, &ctx);
-        if (!substituted || substituted->kind == TK_ARRAY || substituted->kind == TK_FUNC)
+        if (!substituted)
             return false;
         // A reference to a function: the qualifiers written on the
         // parameter's type do not apply to it, which its tokens settle.
@@ -1949,21 +1988,20 @@ bool namesOwnClassItself(const Type *t, const ClassTemplateRecord *templ)
 
 // A member body of such a class that names what the instance does not take
 // over by name: an enumerator of an enumeration another class declares, a
-// typedef of the class's own types, or the class beside `typeid` or
-// `typeof`.
+// typedef of the class's own types, or the class beside a name with
+// `offsetof` in it.
 bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
 {
-    // A type's identity or type taken where it is read (`typeid`, `typeof`,
-    // `offsetof`) of the class (through its name, `*this` or a member type)
-    // would be the template's; sizes and alignments the instance folds for
-    // its own types (CTemplFunc_PatternQueryType).
+    // An offset taken by a name of its own of the class (through its name,
+    // `*this` or a member type) would be the template's; sizes and
+    // alignments the instance folds for its own types
+    // (CTemplFunc_PatternQueryType), identities and types (`typeid`,
+    // `__typeof__`) it names as its own (CTemplFunc_PatternIdentityType,
+    // CTemplFunc_PatternTypeofType).
     constexpr int16_t kTokThis = 335;
-    constexpr int16_t kQueries[] = {348, 283};  // typeid, typeof
     bool query = false, namesClass = false;
     for (uint32_t i = 0; i < tokens.count; ++i) {
         const Token &t = tokens.tokens[i];
-        for (int16_t q : kQueries)
-            query |= t.code == q;
         namesClass |= t.code == kTokThis;
         if (t.code != CTOK_IDENT || !t.name)
             continue;
@@ -2339,6 +2377,29 @@ Type *CTemplFunc_PatternOwnType(Type *type)
 
 namespace {
 
+// An array of `a`'s length of the class's own `element` as each instance
+// names it (its size the instance's), or null for no element.
+Type *arrayOfOwnElement(const ArrayType *a, Type *element)
+{
+    if (!element)
+        return nullptr;
+    ArrayType *copy = CDecl_NewArrayType(element, 0);
+    copy->count = a->count;
+    return copy;
+}
+
+// An enumeration the class declares as each instance names it
+// (`C<T...>::Kind`); one without a name cannot be named so.
+Type *ownEnumAsId(EnumType *e)
+{
+    if (!e->name)
+        CTemplFunc_RefuseBody();
+    TemplDepType *member = CDecl_NewTemplDepType(1);
+    member->first = ownTemplateId();
+    member->second = e->name;
+    return member;
+}
+
 // A queried type of the class's own making as each instance reads it: the
 // class or a class it declares by value (arrays of them included), or one
 // of its enumerations whose values depend on the parameters, which each
@@ -2355,22 +2416,12 @@ Type *ownQueryType(Type *t)
         auto *e = static_cast<EnumType *>(t);
         if (e->scope != packedClass->members || !CDecl_EnumDependsOnParameters(e))
             return nullptr;
-        if (!e->name)
-            CTemplFunc_RefuseBody();
-        TemplDepType *member = CDecl_NewTemplDepType(1);
-        member->first = ownTemplateId();
-        member->second = e->name;
-        return member;
+        return ownEnumAsId(e);
     }
     if (t->kind != TK_ARRAY)
         return nullptr;
     auto *a = static_cast<ArrayType *>(t);
-    Type *element = ownQueryType(a->element);
-    if (!element)
-        return nullptr;
-    ArrayType *copy = CDecl_NewArrayType(element, 0);
-    copy->count = a->count;
-    return copy;
+    return arrayOfOwnElement(a, ownQueryType(a->element));
 }
 
 }  // namespace
@@ -2389,6 +2440,80 @@ Type *CTemplFunc_PatternQueryType(Type *type)
     if (root && root->kind != TK_ENUM && namesPattern(root) && !CTemplTool_IsDependentType(root))
         CTemplFunc_RefuseBody();
     return nullptr;
+}
+
+namespace {
+
+// A type of the class's own making as each instance names it, where the
+// type itself counts and not only its size: the class or a class it
+// declares, any enumeration it declares (each instance has its own, also
+// of values that depend on nothing), and pointers and arrays of them; null
+// for a type the same in every instance.
+Type *ownNamedType(Type *t)
+{
+    if (!t)
+        return nullptr;
+    if (Type *own = ownClassAsId(t))
+        return own;
+    switch (t->kind) {
+    case TK_ENUM:
+        return static_cast<EnumType *>(t)->scope == packedClass->members ? ownEnumAsId(static_cast<EnumType *>(t))
+                                                                         : nullptr;
+    case TK_POINTER:
+        return pointerWithTarget(static_cast<PointerType *>(t), ownNamedType(static_cast<PointerType *>(t)->target));
+    case TK_ARRAY: {
+        auto *a = static_cast<ArrayType *>(t);
+        return arrayOfOwnElement(a, ownNamedType(a->element));
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// `ownNamedType` of a type a member body read packed names; anything else
+// of the template's own making (a member pointer into it) would stay the
+// template's.
+Type *ownNamedTypeOrRefuse(Type *t)
+{
+    if (!CFunc_TemplateBody || !packedClass || !t)
+        return nullptr;
+    if (Type *own = ownNamedType(t))
+        return own;
+    if (namesPattern(t) && !CTemplTool_IsDependentType(t))
+        CTemplFunc_RefuseBody();
+    return nullptr;
+}
+
+}  // namespace
+
+Type *CTemplFunc_PatternIdentityType(Type *type)
+{
+    return ownNamedTypeOrRefuse(type);
+}
+
+Type *CTemplFunc_PatternTypeofType(ENode *e)
+{
+    if (!CFunc_TemplateBody)
+        return nullptr;
+    // The type of a dependent expression is the one each instance finds
+    // for it: the operand is kept in the type (its value is never read).
+    if (e->rtype == &sttemplexpr) {
+        if (!substitutable(e))
+            CTemplFunc_RefuseBody();
+        TemplDepType *typeOf = CDecl_NewTemplDepType(9);
+        typeOf->first = CInline_CopyExpression(e, 1);
+        return typeOf;
+    }
+    return ownNamedTypeOrRefuse(e->rtype);
+}
+
+ENode *CTemplFunc_SubstTypeofOperand(ENode *operand, TemplSubstContext *ctx)
+{
+    // The operand still names the template's `this` and members: read as
+    // the instance's, as the body's own statements are.
+    ENode *copy = CInline_CopyExpression(operand, 0);
+    retype(copy, ctx);
+    return subst(copy, ctx);
 }
 
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body, ClassType *pattern,
@@ -2583,6 +2708,7 @@ bool CTemplFunc_InstantiatePending()
 void CTemplFunc_ResetBodies()
 {
     variableLengthLocals.clear();
+    pointerArguments.clear();
     pendingBodies.clear();
     pendingBodies.shrink_to_fit();
 }

@@ -855,6 +855,14 @@ Type *CTemplTool_SubstDependentType(TemplDepType *d, uint32_t *qual, TemplSubstC
         }
         return CTemplTool_SubstTemplateId(static_cast<ClassType *>(templ), args);
     }
+    if (d->dtype == 9) {
+        ENode *operand = CTemplFunc_SubstTypeofOperand(static_cast<ENode *>(d->first), ctx);
+        if (CTemplTool_IsDependentExpr(operand))
+            return d;
+        if (qual)
+            *qual |= operand->flags & ENODE_FLAG_QUALS;
+        return operand->rtype;
+    }
     return d;
 }
 

@@ -127,10 +127,11 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     // clang's large frames would call a stack probe the runtime does not have,
     // and its exception tables and type descriptors need a C++ runtime;
     // without SSE its floating point is the x87's, as ours is. The programs
-    // about run-time types (rtti_*) get clang's descriptors, whose type_info
-    // is Wine's.
+    // about run-time types (rtti_*, and those whose clang flags ask for
+    // them) get clang's descriptors, whose type_info is Wine's.
     bool built;
-    const bool rtti = name.rfind("rtti_", 0) == 0;
+    const bool rtti =
+        name.rfind("rtti_", 0) == 0 || ClangFlags(kSource + "/" + file).find(" -frtti") != std::string::npos;
     const bool throws = file.compare(0, 3, "eh_") == 0;
     const std::string clangCompile = std::string("clang --target=i686-pc-windows-msvc -mno-sse -O0 -w ") +
                                      (throws ? "-fexceptions -fcxx-exceptions" : "-fno-exceptions") +

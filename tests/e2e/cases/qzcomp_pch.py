@@ -670,6 +670,26 @@ PACKED_HEADER = PACKED_PROGRAM[:PACKED_PROGRAM.index("\nint main")].replace(
 PACKED_BODY = PACKED_PROGRAM[PACKED_PROGRAM.index("\nint main"):]
 PACKED = "-lang c++ -iso_templates on"
 
+# Packed function templates whose types name the body's locals: arrays
+# whose bounds the call gives (of a parameter's type, rows of a non-type
+# parameter's length) and the type of a dependent expression.
+PACKED_LOCALS_HEADER = """\
+#pragma c99 on
+extern "C" int printf(const char *, ...);
+template <class T> int sum(int n) {
+    T a[n]; for (int i = 0; i < n; ++i) a[i] = T(i);
+    T s = 0; for (int i = 0; i < n; ++i) s += a[i]; return (int)s + (int)sizeof(a);
+}
+template <class T, int N> int rows(int n) { T m[n][N]; m[n - 1][N - 1] = T(n); return (int)m[n - 1][N - 1] + (int)sizeof(m); }
+template <class T> unsigned typed(T t) { __typeof__(t + 1) x = t; __typeof__(t) *p = &t; return sizeof(x) + 10 * sizeof(*p); }
+"""
+PACKED_LOCALS_BODY = """\
+int main() {
+    printf("%d %d %d %d %u %u\\n", sum<int>(4), sum<double>(3), rows<char, 3>(2), rows<double, 2>(3), typed('a'), typed(2.5));
+    return 0;
+}
+"""
+
 # Local classes: members, a nested class, a virtual function and its table,
 # a constructor and destructor, and one name in two functions.
 LOCAL_HEADER = """\
@@ -974,6 +994,10 @@ SAME = [
     ("C++ packed function templates optimized", PACKED_HEADER, PACKED_BODY, PACKED + " -O2", ""),
     ("C++ packed function templates optimized with debug information", PACKED_HEADER, PACKED_BODY,
      PACKED + " -O2 -g", ""),
+    ("C++ packed function templates with variable-length arrays and __typeof__", PACKED_LOCALS_HEADER,
+     PACKED_LOCALS_BODY, PACKED, ""),
+    ("C++ packed function templates with variable-length arrays and __typeof__, optimized with debug information",
+     PACKED_LOCALS_HEADER, PACKED_LOCALS_BODY, PACKED + " -O2 -g", ""),
     ("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", ""),
     ("C++ local classes with debug information", LOCAL_HEADER, LOCAL_BODY, "-lang c++ -g", ""),
     ("C++ local classes optimized", LOCAL_HEADER, LOCAL_BODY, "-lang c++ -O2", ""),

@@ -536,6 +536,20 @@ CASES = [
           ("element type", "class T", "T a[n]; a[0] = T(1); return g(a[0]);", "int"),
           ("bound", "int N", "int a[n * N]; a[0] = N; return g(a[0] + N);", "3"),
           ("bound and element type", "class T, int N", "T m[n][N]; m[0][0] = T(N); return g(m[0][0]);", "int, 2"))],
+    # So do bodies stepping through pointers to rows of a parameter's type,
+    # and instances whose argument makes the parameter an array or a
+    # function, which the parameter list adjusts to a pointer.
+    *[reported("a body with %s finds no later function" % what,
+               "template <%s> int h(%s) { %s }\nint g(int x) { return x; }\nint twice(int);\n"
+               "int k() { int a[3] = {0}; return %s; }\n" % (params, args, body, call), 1, None,
+               "undefined identifier 'g'\n (instantiating: '%s')" % instance, args=("-iso_templates", "on"))
+      for what, params, args, body, call, instance in (
+          ("a pointer to rows of a dependent type", "class T", "int n",
+           "T m[2][3]; T (*p)[3] = m; p[1][2] = T(n); return g(p[1][2] + int(p + 1 - m));", "h<int>(2)", "h(int)"),
+          ("rows of a dependent length", "class T, int N", "int n",
+           "T m[2][N]; T (*p)[N] = m; ++p; (*p)[0] = T(n); return g(m[1][0]);", "h<int, 3>(2)", "h(int)"),
+          ("an array argument", "class T", "T t", "return g(t[1] + sizeof(t));", "h<int[3]>(a)", "h(int *)"),
+          ("a function argument", "class T", "T f", "return g(f(1));", "h<int(int)>(twice)", "h(int (*)(int))"))],
     accepted("old_depfunc_lookup finds the function visible where the instance is made",
              "#pragma old_depfunc_lookup on\ntemplate <class T> int h(T t) { return g(t); }\n"
              "int g(int x) { return x; }\nint k() { return h(1); }\n", args=("-iso_templates", "on")),
@@ -1169,7 +1183,8 @@ CASES += [
 # instance to the `bound(int)` declared after it. Each row's member `m` of
 # `S<Big>` (a class of 12 bytes, given through the caller's storage) is
 # called; the object must call only the one `bound`.
-BINDING = ("int bound(long);\nstruct Big { int x, y, z; };\n"
+BINDING = ("namespace std { class type_info { public: virtual ~type_info(); bool operator==(const type_info &) const; }; }\n"
+           "int bound(long);\nstruct Big { int x, y, z; };\n"
            "template <class T> struct S {\n    T a;\n    int b;\n    struct Node { int k; Node *next; };\n"
            "    Node n;\n    S &bump() { ++b; return *this; }\n    S *self() { return this; }\n"
            "    S &get() { return *this; }\n    T value() { return a; }\n"
@@ -1216,9 +1231,14 @@ CASES += [
           ("pseudo-destructor calls on a member of the parameter's type",
            "int m() { bound(0); a.~T(); (&a)->~T(); return b; }"),
           ("a cast of a pointer to the parameter's type to a pointer to a known type without const",
-           "int m() { bound(0); T *p = &a; return *(char *)p + *(unsigned char *)&a; }"))],
+           "int m() { bound(0); T *p = &a; return *(char *)p + *(unsigned char *)&a; }"),
+          ("the identities of the class, of the object and of a class it declares",
+           "int m() { bound(0); return (typeid(*this) == typeid(S)) + (typeid(Node) == typeid(n)); }"),
+          ("the types of the object, of a member and of a dependent expression",
+           "int m() { bound(0); __typeof__(*this) *p = self(); __typeof__(a) v = a; __typeof__(b + a.x) s = b;\n"
+           "    return sizeof(__typeof__(*this)) + p->b + v.y + s; }"))],
     binds("a member body read again for each instance binds there",
-          "int m() { bound(0); return sizeof(__typeof__(*this)); }", False),
+          "typedef S self_type;\n    int m() { bound(0); self_type *p = this; return p->b; }", False),
     binds("without the ISO rules every member body binds at the instance",
           "int m() { bound(0); return bump().bump().b; }", False, args=()),
 ]

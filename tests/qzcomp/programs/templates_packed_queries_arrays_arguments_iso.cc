@@ -1,0 +1,4 @@
+// The packed array-and-function-arguments program compiled with the ISO template rules on.
+// qz-flags: -iso_templates on
+// clang-flags: -fno-delayed-template-parsing
+#include "templates_packed_queries_arrays_arguments.cc"
