@@ -824,6 +824,22 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         conversionTemplate(&info, params, tclass, access, friendDecl);
         return;
     }
+    if (tclass && (CurTokenCode == CTOK_INLINE || CurTokenCode == CTOK_EXPLICIT)) {
+        // `template <class U> inline A(const A<U> &);`: specifiers before
+        // a constructor template's name.
+        int32_t start;
+        CPrep_GetTokenPosition(&start);
+        uint32_t qual = 0;
+        for (; CurTokenCode == CTOK_INLINE || CurTokenCode == CTOK_EXPLICIT; next())
+            qual |= CurTokenCode == CTOK_INLINE ? Q_INLINE : Q_EXPLICIT;
+        if (CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(tclass) &&
+            CPrep_LookAheadToken() == '(') {
+            info.qual |= qual;
+        } else {
+            CPrep_RestoreTokenPosition(start);
+            CurTokenCode = CPrep_RereadCurrentToken(true);
+        }
+    }
     if (tclass && CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(tclass) && CPrep_LookAheadToken() == '(') {
         constructorTemplate(&info, params, tclass, access, friendDecl);
         return;
