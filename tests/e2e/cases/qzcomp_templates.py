@@ -1234,10 +1234,34 @@ CASES += [
            "class B {\n    int k;\n    friend A::operator X() const;\npublic:\n    B() : k(4) {}\n};\n"
            "template <class T> A::operator T() const { T t; t.v = 5; return t; }\n"
            "int g() { A a; X x = a; return x.v; }\n"),
+          ("a member class of each instance, a partial and an explicit specialisation's among them",
+           "template <class T> struct A { struct B { int f(); }; };\n"
+           "template <class T> struct A<T *> { struct B { int f(); }; };\n"
+           "template <> struct A<char> { struct B { int f(); }; };\n"
+           "template <class U> class C {\n    int i;\n    template <class T> friend struct A<T>::B;\n"
+           "public:\n    C() : i(1) {}\n};\n"
+           "template <class T> int A<T>::B::f() { C<int> c; return c.i; }\n"
+           "template <class T> int A<T *>::B::f() { C<int> c; return c.i + 1; }\n"
+           "int A<char>::B::f() { C<int> c; return c.i + 2; }\n"
+           "int g() { A<int>::B a; A<int *>::B b; A<char>::B c; return a.f() + b.f() + c.f(); }\n"),
+          ("members of a member template of each instance",
+           "template <class T> struct A {\n    template <class U> struct B { int g(); template <class V> int f(V); };\n};\n"
+           "class X {\n    int i;\n    template <class T> template <class U> friend int A<T>::B<U>::g();\n"
+           "    template <class T> template <class U> template <class V> friend int A<T>::B<U>::f(V);\n"
+           "public:\n    X() : i(2) {}\n};\n"
+           "template <class T> template <class U> int A<T>::B<U>::g() { X x; return x.i; }\n"
+           "template <class T> template <class U> template <class V> int A<T>::B<U>::f(V) { X x; return x.i; }\n"
+           "int h() { A<char>::B<int> b; return b.g() + b.f(0.5); }\n"),
           ("specifiers before a constructor template's name",
            "template <class T> struct P {\n    T d;\n    template <class U> inline P(U *u) : d(*u) {}\n"
            "    template <class U> explicit P(const P<U> &o) : d(o.d) {}\n};\n"
            "int g() { int i = 1; P<int> a(&i); P<long> b(a); return b.d; }\n"))],
+    reported("friends: a member class of each instance beside one that is not befriended",
+             "template <class T> struct A { struct B1 { }; struct B2 { int f(); }; };\n"
+             "class C { int i; template <class T> friend struct A<T>::B1; };\n"
+             "template <class T> int A<T>::B2::f() { C c; return c.i; }\n"
+             "int g() { A<int>::B2 b; return b.f(); }\n", 3, None,
+             "illegal access from 'C' to protected/private member 'C::i'\n (instantiating: 'A<int>')"),
     reported("friends: a protected constructor called for an object of its own class",
              "class A { protected: A(int) { } };\n"
              "class C : public A { public: C() : A(1) { } void f() { A a(2); } };\n", 2, None,

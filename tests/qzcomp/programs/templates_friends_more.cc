@@ -5,7 +5,9 @@
 // itself, read by a constructor template; a base befriended by its
 // derived class through the base's injected name; a class that a template
 // template parameter's id names; protected constructors of a base called
-// by the derived class's initializers.
+// by the derived class's initializers; the member class of each instance
+// of a class template; a member of each instance named through the
+// template's own name after its id.
 extern "C" int printf(const char *, ...);
 
 struct Reader {
@@ -92,6 +94,36 @@ struct FromPointer : Base<long> {
     long got() const { return v; }
 };
 
+template <class T> struct Outer {
+    struct Probe {
+        int read() const;
+    };
+};
+
+class Sealed {
+    int code;
+    template <class T> friend struct Outer<T>::Probe;
+
+public:
+    explicit Sealed(int c) : code(c) {}
+};
+
+template <class T> int Outer<T>::Probe::read() const { return Sealed(int(sizeof(T)) * 11).code; }
+
+template <int N> struct Gauge {
+    int level() const;
+};
+
+class Tank {
+    int fill;
+    template <int N> friend int Gauge<N>::Gauge::level() const;
+
+public:
+    Tank() : fill(9) {}
+};
+
+template <int N> int Gauge<N>::level() const { return Tank().fill * N; }
+
 int main()
 {
     Reader r;
@@ -110,5 +142,11 @@ int main()
     printf("look %d\n", p.look(h));
     short s = 4;
     printf("bases %d %ld\n", FromValue().got(), FromPointer(&s).got());
+    Outer<short>::Probe ps;
+    Outer<double>::Probe pd;
+    printf("probe %d %d\n", ps.read(), pd.read());
+    Gauge<3> g3;
+    Gauge<5> g5;
+    printf("gauge %d %d\n", g3.level(), g5.level());
     return 0;
 }
