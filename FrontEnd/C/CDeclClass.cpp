@@ -1409,6 +1409,28 @@ struct NestingLevel {
     NestingLevel() { CDecl_EnterNesting(); }
     ~NestingLevel() { CDecl_LeaveNesting(); }
 };
+// `friend struct F;`: the class the name finds. Read again in an instance,
+// a base that depended on the template's parameters is not searched: the
+// template declared the friend without it (`friend struct F;` in B<T> :
+// A<T> is ::F, also where A<int> declares an F).
+Type *friendClassNamed(NameNode *name)
+{
+    Type *found = CScope_FindTypeName(CScope_Current, name);
+    ClassType *inst = CScope_Current->ownerClass;
+    if (!found || found->kind != TK_CLASS || !inst || !(inst->flags & CLASS_FLAGS_TEMPL_INST))
+        return found;
+    ClassType *templ = CTemplTool_AsTemplClassInst(inst)->templ;
+    ScopeRecord *home = static_cast<ClassType *>(found)->members ? static_cast<ClassType *>(found)->members->parent
+                                                                 : nullptr;
+    ClassType *declaring = home ? home->ownerClass : nullptr;
+    if (!templ || !declaring || declaring == inst || !CClass_IsBaseOf(declaring, inst) ||
+        CClass_IsBaseOf(declaring, templ))
+        return found;
+    if (Type *own = CScope_FindLocalTypeName(inst->members, name))
+        return own;
+    return inst->members->parent ? CScope_FindTypeName(inst->members->parent, name) : nullptr;
+}
+
 }  // namespace
 
 void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace, uint16_t classFlags)
@@ -1522,7 +1544,8 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
                 }
             } else {
                 next();
-                found = CScope_FindTypeName(CScope_Current, name);
+                found = friendDecl && CurTokenCode == ';' ? friendClassNamed(name)
+                                                          : CScope_FindTypeName(CScope_Current, name);
                 if (!found) {
                     c = CDecl_DeclareClass(CScope_FindDeclarationScope(CScope_Current), name, nullptr, keyByte, true);
                     applyHead(c, head);

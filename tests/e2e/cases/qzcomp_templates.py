@@ -1194,6 +1194,15 @@ CASES += [
           "int m() { bound(0); return bump().bump().b; }", False, args=()),
 ]
 
+# `friend struct F;` in a class template whose dependent base declares an
+# F: the friend is the namespace's F, in each instance too.
+FRIEND_PAST_BASES = ("template <class T> struct A { struct F; };\nstruct Base { struct G; };\n"
+                     "template <class T> struct B : A<T>, Base {\n    friend struct F;\n    friend struct G;\n"
+                     "private:\n    int priv;\n};\n"
+                     "struct F { int func() { B<int> b; b.priv = 1; return b.priv; } };\n"
+                     "struct Base::G { int func() { B<int> b; b.priv = 2; return b.priv; } };\n"
+                     "int g() { return F().func() + Base::G().func(); }\n")
+
 # Friend declarations of and in templates: the qualified friend's
 # declarator, a template's own name in its instances, a base's injected
 # name, a template template parameter's id; a base part's protected
@@ -1252,6 +1261,8 @@ CASES += [
            "template <class T> template <class U> int A<T>::B<U>::g() { X x; return x.i; }\n"
            "template <class T> template <class U> template <class V> int A<T>::B<U>::f(V) { X x; return x.i; }\n"
            "int h() { A<char>::B<int> b; return b.g() + b.f(0.5); }\n"),
+          ("a friend class found past a dependent base and in a base that is not dependent",
+           FRIEND_PAST_BASES),
           ("specifiers before a constructor template's name",
            "template <class T> struct P {\n    T d;\n    template <class U> inline P(U *u) : d(*u) {}\n"
            "    template <class U> explicit P(const P<U> &o) : d(o.d) {}\n};\n"
@@ -1262,6 +1273,10 @@ CASES += [
              "template <class T> int A<T>::B2::f() { C c; return c.i; }\n"
              "int g() { A<int>::B2 b; return b.f(); }\n", 3, None,
              "illegal access from 'C' to protected/private member 'C::i'\n (instantiating: 'A<int>')"),
+    reported("friends: the dependent base's class of the friend's name is no friend",
+             FRIEND_PAST_BASES + "template <class T> struct A<T>::F { int func() { B<int> b; return b.priv; } };\n"
+             "int h() { return A<int>::F().func(); }\n", 12, None,
+             "illegal access from 'B<int>' to protected/private member 'B<int>::priv'\n (instantiating: 'A<int>')"),
     reported("friends: a protected constructor called for an object of its own class",
              "class A { protected: A(int) { } };\n"
              "class C : public A { public: C() : A(1) { } void f() { A a(2); } };\n", 2, None,

@@ -7,7 +7,8 @@
 // template parameter's id names; protected constructors of a base called
 // by the derived class's initializers; the member class of each instance
 // of a class template; a member of each instance named through the
-// template's own name after its id.
+// template's own name after its id; a friend class that a dependent base
+// declares a class of the same name beside.
 extern "C" int printf(const char *, ...);
 
 struct Reader {
@@ -124,6 +125,24 @@ public:
 
 template <int N> int Gauge<N>::level() const { return Tank().fill * N; }
 
+template <class T> struct Layer {
+    struct Key {
+        int open() const { return -1; }
+    };
+};
+
+template <class T> class Lock : public Layer<T> {
+    friend struct Key;
+    int pin;
+
+public:
+    Lock() : pin(1234) {}
+};
+
+struct Key {
+    int open(const Lock<int> &l) const { return l.pin; }
+};
+
 int main()
 {
     Reader r;
@@ -148,5 +167,7 @@ int main()
     Gauge<3> g3;
     Gauge<5> g5;
     printf("gauge %d %d\n", g3.level(), g5.level());
+    Lock<int> lock;
+    printf("key %d %d\n", Key().open(lock), Layer<int>::Key().open());
     return 0;
 }
