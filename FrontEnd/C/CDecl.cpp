@@ -2341,6 +2341,26 @@ MemberFunctionType *memberFormWithThis(FunctionType *ft, ClassType *c)
     return m;
 }
 
+}  // namespace
+
+Object *CDecl_FunctionTemplateInstance(ScopeObjectList *list, FunctionType *type, ClassType *c, void *args)
+{
+    for (ScopeObjectList *l = list; l; l = l->next) {
+        if (!isFunctionObject(l->object))
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        auto *ot = static_cast<FunctionType *>(o->type);
+        if (!ot || ot->kind != TK_FUNC || !(ot->flags & FUNC_FLAGS_TEMPLATE))
+            continue;
+        Type *want = c && (ot->flags & FUNC_FLAGS_METHOD) ? memberFormWithThis(type, c) : type;
+        if (Object *inst = CTemplFunc_InstantiateForType(o, want, static_cast<TemplArg *>(args)))
+            return inst;
+    }
+    return nullptr;
+}
+
+namespace {
+
 // An out-of-class declaration or definition of a member function (`X::f`):
 // it names a member the class declared, and the declared type takes the
 // member's `this`.
@@ -2379,17 +2399,8 @@ Object *declareOutOfClassMember(DeclaratorInfo *info, ClassType *c)
     // `A::make<B>` (a friend naming a member template's instance): the
     // instance the arguments and the declared type make.
     if (info->templateArgs && nt->kind == TK_FUNC) {
-        for (ScopeObjectList *l = list; l; l = l->next) {
-            if (!isFunctionObject(l->object))
-                continue;
-            auto *o = static_cast<Object *>(l->object);
-            auto *ot = static_cast<FunctionType *>(o->type);
-            if (!(ot->flags & FUNC_FLAGS_TEMPLATE))
-                continue;
-            Type *want = (ot->flags & FUNC_FLAGS_METHOD) ? memberFormWithThis(nt, c) : nt;
-            if (Object *inst = CTemplFunc_InstantiateForType(o, want, static_cast<TemplArg *>(info->templateArgs)))
-                return inst;
-        }
+        if (Object *inst = CDecl_FunctionTemplateInstance(list, nt, c, info->templateArgs))
+            return inst;
         CError_Error(150, info->name->text, static_cast<Object *>(first)->type, 0, info->type, info->qual);
         return nullptr;
     }

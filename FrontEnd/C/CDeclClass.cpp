@@ -1065,17 +1065,9 @@ struct BodyReader {
         if (!d.templateArgs)
             return nullptr;
         ScopeRecord *ns = d.qualifyingScope ? d.qualifyingScope : CScope_FindNonClassNamespace(c->members);
-        for (ScopeObjectList *l = ns ? CScope_FindName(ns, d.name) : nullptr; l; l = l->next) {
-            if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
-                continue;
-            auto *o = static_cast<Object *>(l->object);
-            if (o->datatype != DATA_KIND_FUNCTION || !o->type || o->type->kind != TK_FUNC ||
-                !(static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
-                continue;
-            if (Object *inst = CTemplFunc_InstantiateForType(o, d.type, static_cast<TemplArg *>(d.templateArgs)))
-                return inst;
-        }
-        return nullptr;
+        return ns ? CDecl_FunctionTemplateInstance(CScope_FindName(ns, d.name), static_cast<FunctionType *>(d.type),
+                                                   nullptr, d.templateArgs)
+                  : nullptr;
     }
 
     // Returns false when the member loop ends.
