@@ -662,6 +662,46 @@ bool nestedIn(ScopeRecord *s, ClassType *t)
     return false;
 }
 
+// The class whose scope `c` is declared in (past the parameter scope of a
+// member template), or null.
+ClassType *enclosingClass(ClassType *c)
+{
+    for (ScopeRecord *s = c && c->members ? c->members->parent : nullptr; s; s = s->parent)
+        if (s->ownerClass)
+            return s->ownerClass;
+    return nullptr;
+}
+
+// Is `c` made from the class template `pattern`: one of its instances (a
+// partial or explicit specialisation's among them), or an instance of the
+// copy of the member template `pattern` that an instance of its enclosing
+// template holds (A<char>::B<char> of A<T>::B)?
+bool madeFrom(ClassType *c, ClassType *pattern)
+{
+    if (!c || !(c->flags & CLASS_FLAGS_TEMPL_INST))
+        return false;
+    ClassType *t = CTemplTool_AsTemplClassInst(c)->templ;
+    ClassTemplateRecord *r = t ? CTemplTool_AsClassTemplate(t) : nullptr;
+    if (t == pattern || (r && r->primary == pattern))
+        return true;
+    ClassTemplateRecord *p = CTemplTool_AsClassTemplate(pattern);
+    return r && p && p->enclosing && t->name == pattern->name && madeFrom(enclosingClass(t), p->enclosing);
+}
+
+// `template <class T> friend struct A<T>::B;`: `befriended` is the member
+// class of a class template, and the context class `k` (or a class it is
+// nested in) is that member of one of the template's instances.
+bool memberClassOfInstance(ClassType *befriended, ClassType *k)
+{
+    ClassType *pattern = enclosingClass(befriended);
+    if (!pattern || (pattern->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) != CLASS_FLAGS_TEMPLATE)
+        return false;
+    for (ClassType *x = k; x; x = enclosingClass(x))
+        if (x->name == befriended->name && madeFrom(enclosingClass(x), pattern))
+            return true;
+    return false;
+}
+
 // Is `function` one of the befriended? An instance of a befriended
 // function template is, as its template is.
 bool befriends(const FriendRecord &r, Object *function)
@@ -684,7 +724,7 @@ bool befriends(const FriendRecord &r, Object *function)
             return false;
         for (Object *g : {function, templ}) {
             ClassType *owner = g && g->name == f->name && g->nspace ? g->nspace->ownerClass : nullptr;
-            if (owner && (owner->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(owner)->templ == pattern)
+            if (madeFrom(owner, pattern))
                 return true;
         }
         return false;
@@ -724,7 +764,7 @@ bool CClass_ContextIsFriendOrMember(ClassType *t)
             // A friend class template befriends each of its instances.
             ClassType *templ = (k->flags & CLASS_FLAGS_TEMPL_INST) ? static_cast<TemplClassInst *>(k)->templ : nullptr;
             for (ClassType *c : r->classes)
-                if (c == k || (templ && c == templ))
+                if (c == k || (templ && c == templ) || memberClassOfInstance(c, k))
                     return true;
         }
     }

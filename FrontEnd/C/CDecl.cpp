@@ -794,6 +794,32 @@ ScopeRecord *templateParamsOver(ScopeRecord *outer, ScopeRecord *qualifier)
     return top;
 }
 
+// A friend's declarator after its qualifier (`friend void B::f<T>(T);` in
+// a class template) names the qualifier's members first, then what the
+// befriending class sees: copies of the qualifier's scopes up to the first
+// one that the class's chain also holds, over the class's chain. Null when
+// the qualifier is on that chain itself.
+ScopeRecord *friendScopeOver(ScopeRecord *outer, ScopeRecord *qualifier)
+{
+    auto onChain = [outer](ScopeRecord *scope) {
+        for (ScopeRecord *s = outer; s; s = s->parent)
+            if (s == scope)
+                return true;
+        return false;
+    };
+    if (!outer || onChain(qualifier))
+        return nullptr;
+    ScopeRecord *top = nullptr, **link = &top;
+    for (ScopeRecord *s = qualifier; s && !onChain(s); s = s->parent) {
+        ScopeRecord *copy = CScope_NewNamespace(nullptr, true);
+        *copy = *s;
+        *link = copy;
+        link = &copy->parent;
+    }
+    *link = outer;
+    return top;
+}
+
 }  // namespace
 
 void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
@@ -807,7 +833,8 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
         } else {
             ScopeRecord *outer = CScope_Current;
             CScope_SetNamespaceScope(qualifier, &saved);
-            if (ScopeRecord *params = templateParamsOver(outer, qualifier))
+            if (ScopeRecord *params = CClass_FriendDeclaratorClass ? friendScopeOver(outer, qualifier)
+                                                                   : templateParamsOver(outer, qualifier))
                 CScope_Current = params;
         }
         restore = true;
@@ -2314,6 +2341,26 @@ MemberFunctionType *memberFormWithThis(FunctionType *ft, ClassType *c)
     return m;
 }
 
+}  // namespace
+
+Object *CDecl_FunctionTemplateInstance(ScopeObjectList *list, FunctionType *type, ClassType *c, void *args)
+{
+    for (ScopeObjectList *l = list; l; l = l->next) {
+        if (!isFunctionObject(l->object))
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        auto *ot = static_cast<FunctionType *>(o->type);
+        if (!ot || ot->kind != TK_FUNC || !(ot->flags & FUNC_FLAGS_TEMPLATE))
+            continue;
+        Type *want = c && (ot->flags & FUNC_FLAGS_METHOD) ? memberFormWithThis(type, c) : type;
+        if (Object *inst = CTemplFunc_InstantiateForType(o, want, static_cast<TemplArg *>(args)))
+            return inst;
+    }
+    return nullptr;
+}
+
+namespace {
+
 // An out-of-class declaration or definition of a member function (`X::f`):
 // it names a member the class declared, and the declared type takes the
 // member's `this`.
@@ -2352,17 +2399,8 @@ Object *declareOutOfClassMember(DeclaratorInfo *info, ClassType *c)
     // `A::make<B>` (a friend naming a member template's instance): the
     // instance the arguments and the declared type make.
     if (info->templateArgs && nt->kind == TK_FUNC) {
-        for (ScopeObjectList *l = list; l; l = l->next) {
-            if (!isFunctionObject(l->object))
-                continue;
-            auto *o = static_cast<Object *>(l->object);
-            auto *ot = static_cast<FunctionType *>(o->type);
-            if (!(ot->flags & FUNC_FLAGS_TEMPLATE))
-                continue;
-            Type *want = (ot->flags & FUNC_FLAGS_METHOD) ? memberFormWithThis(nt, c) : nt;
-            if (Object *inst = CTemplFunc_InstantiateForType(o, want, static_cast<TemplArg *>(info->templateArgs)))
-                return inst;
-        }
+        if (Object *inst = CDecl_FunctionTemplateInstance(list, nt, c, info->templateArgs))
+            return inst;
         CError_Error(150, info->name->text, static_cast<Object *>(first)->type, 0, info->type, info->qual);
         return nullptr;
     }

@@ -438,6 +438,11 @@ void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info);
 // ---- function, typedef and variable declarations --------------------------
 
 Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *isNew, bool isTemplate);
+// The instance that the explicit arguments `args` and the declared type
+// `type` make of a function template among `list` (`A::make<B>`,
+// `N::f<int>`), or null; a member template of class `c` compares the
+// type in its member form.
+Object *CDecl_FunctionTemplateInstance(ScopeObjectList *list, FunctionType *type, ClassType *c, void *args);
 // Match modes: 0 namespace scope, 1 static member in its class, 2 member
 // whose type carries `this`, 3 member declared out of class.
 Object *CDecl_DeclareOverloadedFunction(ScopeObjectList *list, DeclaratorInfo *info, bool *isNew, int mode,

@@ -1028,7 +1028,7 @@ struct BodyReader {
                 bool isNew = false;
                 if (d.storageclass == SCLASS_NONE)
                     d.storageclass = SCLASS_EXTERN;
-                Object *f = d.templateArgs && !d.qualifyingScope ? friendInstance(d, c) : nullptr;
+                Object *f = friendInstance(d, c);
                 if (!f)
                     f = CDecl_DeclareFunction(&d, nullptr, &isNew, false);
                 if (f) {
@@ -1046,22 +1046,28 @@ struct BodyReader {
         CScope_RestoreScope(&saved);
     }
 
-    // `friend int show<T>(const X<T> &);`: the instance of the function
-    // template of that name the arguments and the type make, or null.
+    // `friend int show<T>(const X<T> &);`, `friend void N::f<int>();`: the
+    // instance of the function template of that name (in the qualifying
+    // namespace, else around the class) the arguments and the type make;
+    // `friend A::operator X();`: the instance of A's conversion template
+    // that gives X, where A declares no conversion to X. Else null.
     static Object *friendInstance(DeclaratorInfo &d, ClassType *c)
     {
-        ScopeRecord *ns = CScope_FindNonClassNamespace(c->members);
-        for (ScopeObjectList *l = ns ? CScope_FindName(ns, d.name) : nullptr; l; l = l->next) {
-            if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
-                continue;
-            auto *o = static_cast<Object *>(l->object);
-            if (o->datatype != DATA_KIND_FUNCTION || !o->type || o->type->kind != TK_FUNC ||
-                !(static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
-                continue;
-            if (Object *inst = CTemplFunc_InstantiateForType(o, d.type, static_cast<TemplArg *>(d.templateArgs)))
-                return inst;
+        if (ClassType *owner = d.qualifyingScope ? d.qualifyingScope->ownerClass : nullptr) {
+            if (!d.conversion || d.templateArgs)
+                return nullptr;
+            CDecl_CompleteType(owner);
+            if (CScope_FindObjectList(owner->members, d.name))
+                return nullptr;
+            auto *ft = static_cast<FunctionType *>(d.type);
+            return CTemplFunc_ConversionInstance(owner, ft->result, ft->resultQual);
         }
-        return nullptr;
+        if (!d.templateArgs)
+            return nullptr;
+        ScopeRecord *ns = d.qualifyingScope ? d.qualifyingScope : CScope_FindNonClassNamespace(c->members);
+        return ns ? CDecl_FunctionTemplateInstance(CScope_FindName(ns, d.name), static_cast<FunctionType *>(d.type),
+                                                   nullptr, d.templateArgs)
+                  : nullptr;
     }
 
     // Returns false when the member loop ends.
@@ -1395,6 +1401,28 @@ struct NestingLevel {
     NestingLevel() { CDecl_EnterNesting(); }
     ~NestingLevel() { CDecl_LeaveNesting(); }
 };
+// `friend struct F;`: the class the name finds. Read again in an instance,
+// a base that depended on the template's parameters is not searched: the
+// template declared the friend without it (`friend struct F;` in B<T> :
+// A<T> is ::F, also where A<int> declares an F).
+Type *friendClassNamed(NameNode *name)
+{
+    Type *found = CScope_FindTypeName(CScope_Current, name);
+    ClassType *inst = CScope_Current->ownerClass;
+    if (!found || found->kind != TK_CLASS || !inst || !(inst->flags & CLASS_FLAGS_TEMPL_INST))
+        return found;
+    ClassType *templ = CTemplTool_AsTemplClassInst(inst)->templ;
+    ScopeRecord *home = static_cast<ClassType *>(found)->members ? static_cast<ClassType *>(found)->members->parent
+                                                                 : nullptr;
+    ClassType *declaring = home ? home->ownerClass : nullptr;
+    if (!templ || !declaring || declaring == inst || !CClass_IsBaseOf(declaring, inst) ||
+        CClass_IsBaseOf(declaring, templ))
+        return found;
+    if (Type *own = CScope_FindLocalTypeName(inst->members, name))
+        return own;
+    return inst->members->parent ? CScope_FindTypeName(inst->members->parent, name) : nullptr;
+}
+
 }  // namespace
 
 void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace, uint16_t classFlags)
@@ -1422,6 +1450,14 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             bool friendDecl = info->storageclass == SCLASS_FRIEND;
             Type *found = nullptr;
             Type *named = after == '<' ? CScope_FindTypeName(CScope_Current, name) : nullptr;
+            // An instance's own name before `<` names its template
+            // (`friend class A<int>;` read again in A<char>).
+            if (named && named->kind == TK_CLASS && (static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPL_INST)) {
+                ClassType *templ = static_cast<TemplClassInst *>(named)->templ;
+                ClassTemplateRecord *r = templ ? CTemplTool_AsClassTemplate(templ) : nullptr;
+                if (templ && templ->name == name)
+                    named = r && r->primary ? r->primary : templ;
+            }
             const bool templateNamed = named && named->kind == TK_CLASS &&
                                        (static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPLATE) &&
                                        !(static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPL_INST);
@@ -1429,6 +1465,17 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             // as any qualified one.
             if (templateNamed && templateIdQualifies())
                 after = CTOK_COLONCOLON;
+            if (after == '<' && named && named->kind == TK_TEMPLDEP &&
+                static_cast<TemplDepType *>(named)->dtype == 11 && !templateIdQualifies()) {
+                // `friend class TT<int>;`: a template template parameter's
+                // id, a dependent type.
+                next();
+                info->type = CTempl_TemplTemplParamId(static_cast<TemplDepType *>(named));
+                next();
+                if (CurTokenCode == '{' || CurTokenCode == ':')
+                    CError_Error(22);
+                return;
+            }
             if (templateNamed && after == '<') {
                 // `struct X<args>`: an instance, or a dependent id.
                 next();
@@ -1489,7 +1536,8 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
                 }
             } else {
                 next();
-                found = CScope_FindTypeName(CScope_Current, name);
+                found = friendDecl && CurTokenCode == ';' ? friendClassNamed(name)
+                                                          : CScope_FindTypeName(CScope_Current, name);
                 if (!found) {
                     c = CDecl_DeclareClass(CScope_FindDeclarationScope(CScope_Current), name, nullptr, keyByte, true);
                     applyHead(c, head);

@@ -1617,8 +1617,11 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
     // in the class that holds it.
     ClassType *holding = followedAlias && named->nspace && named->nspace->ownerClass ? named->nspace->ownerClass
                                                                                       : declaring;
+    // A base part's constructor is not reached through an object of the
+    // base: a derived class's initializer calls a protected one.
+    const bool basePart = info && (info->flags[2] & 8);
     if (checkAccess)
-        CClass_CheckPathAccess(object ? static_cast<ClassType *>(object->rtype) : nullptr, naming, holding,
+        CClass_CheckPathAccess(object && !basePart ? static_cast<ClassType *>(object->rtype) : nullptr, naming, holding,
                                holding == declaring ? function->access : named->access, function, function->name);
     ENode *self = CExpr_MemberObjectAddress(object, naming, declaring, nullptr, nullptr);
     if (!self)

@@ -332,7 +332,8 @@ struct CallInfo {
     NameNode *lookupName;         // for argument-dependent lookup, or null
     ENode *object;                // the class object of a member call, or null
     uint8_t flags[4];  // 0: qualified name (no virtual dispatch); 1: non-static members;
-                       // 2: bit 0 ambiguous access, bit 1 operand of &, bit 2 external linkage only
+                       // 2: bit 0 ambiguous access, bit 1 operand of &, bit 2 external linkage only,
+                       //    bit 3 a constructor of a base part of the class being made
 };
 
 ENode *CExpr_MakeCall(ENode *callee, ENodeList *args);

@@ -234,6 +234,8 @@ ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *a
         info.namingClass = tclass;
         info.memberClass = tclass;
         info.object = object;
+        if (vbaseMode)
+            info.flags[2] |= 8;
         ENode *call = CExpr_CallMemberFunction(&info, nullptr, args, resolveFlag, checkAccess);
         if (call->type == EFUNCCALL || call->type == EFUNCCALLP) {
             call->rtype = pointerTo(tclass);

@@ -1604,7 +1604,9 @@ ClassType *classOf(Type *type)
 bool enterQualifyingClass(LookupResult *result, ClassType *tclass, ScopeRecord **scope)
 {
     if ((tclass->flags & CLASS_FLAGS_TEMPLATE) && !(tclass->flags & CLASS_FLAGS_TEMPL_INST)) {
-        bool inside = false;
+        // Its own name after its id (`A<N>::A::f`) is the class the id
+        // already entered.
+        bool inside = *scope && *scope == tclass->members;
         for (ScopeRecord *s = CScope_Current; s && !inside; s = s->parent)
             inside = s->ownerClass == tclass;
         if (!inside) {

@@ -733,6 +733,25 @@ void conversionTemplate(DeclaratorInfo *info, TemplateParam *params, ClassType *
     templateBody(newFuncTemplate(info, params, tclass->members, tclass, access, false));
 }
 
+// `A<T>::B` whose arguments are parameters, each a type: the class B that
+// the class template A declares, or null.
+ClassType *memberClassNamed(TemplDepType *t)
+{
+    if (t->dtype != 1 || !t->first || static_cast<Type *>(t->first)->kind != TK_TEMPLDEP)
+        return nullptr;
+    auto *id = static_cast<TemplDepType *>(t->first);
+    if (id->dtype != 2)
+        return nullptr;
+    for (TemplArg *a = static_cast<TemplArg *>(id->second); a; a = a->next)
+        if (a->kind != TEMPL_PARAM_TYPE || !a->type || a->type->kind != TK_TEMPLDEP ||
+            static_cast<TemplDepType *>(a->type)->dtype != 0)
+            return nullptr;
+    auto *templ = static_cast<ClassType *>(id->first);
+    Type *member = templ && templ->members ? CScope_FindLocalTypeName(templ->members, static_cast<NameNode *>(t->second))
+                                           : nullptr;
+    return member && member->kind == TK_CLASS ? static_cast<ClassType *>(member) : nullptr;
+}
+
 // Befriends by `tclass` the functions and function templates named `name`
 // in `qualifier`'s class; false when it has none.
 bool befriendMembers(ClassType *tclass, ScopeRecord *qualifier, NameNode *name)
@@ -824,6 +843,22 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         conversionTemplate(&info, params, tclass, access, friendDecl);
         return;
     }
+    if (tclass && (CurTokenCode == CTOK_INLINE || CurTokenCode == CTOK_EXPLICIT)) {
+        // `template <class U> inline A(const A<U> &);`: specifiers before
+        // a constructor template's name.
+        int32_t start;
+        CPrep_GetTokenPosition(&start);
+        uint32_t qual = 0;
+        for (; CurTokenCode == CTOK_INLINE || CurTokenCode == CTOK_EXPLICIT; next())
+            qual |= CurTokenCode == CTOK_INLINE ? Q_INLINE : Q_EXPLICIT;
+        if (CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(tclass) &&
+            CPrep_LookAheadToken() == '(') {
+            info.qual |= qual;
+        } else {
+            CPrep_RestoreTokenPosition(start);
+            CurTokenCode = CPrep_RereadCurrentToken(true);
+        }
+    }
     if (tclass && CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(tclass) && CPrep_LookAheadToken() == '(') {
         constructorTemplate(&info, params, tclass, access, friendDecl);
         return;
@@ -833,9 +868,15 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         // A friend class or an elaborated class template name.
         if (friendDecl && tclass) {
             Type *t = info.type;
-            // A dependent class is befriended by each instance.
-            if (t && t->kind == TK_TEMPLDEP)
+            // A dependent class is befriended by each instance; the member
+            // class of a class template named with the friend's parameters
+            // (`template <class T> friend struct A<T>::B;`) is that member
+            // of each of its instances.
+            if (t && t->kind == TK_TEMPLDEP) {
+                if (ClassType *member = memberClassNamed(static_cast<TemplDepType *>(t)))
+                    CClass_AddFriend(tclass, nullptr, member);
                 return;
+            }
             if (!t || t->kind != TK_CLASS)
                 CError_Error(102);
             else

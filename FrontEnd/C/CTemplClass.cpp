@@ -201,10 +201,12 @@ void CTemplClass_DeclareClassTemplate(TemplateParam *params, ClassType *enclosin
             internal(__LINE__);
         Type *found = CScope_FindTypeName(enclosing->members, name);
         ClassTemplateRecord *r = asTemplate(found);
-        // In an instance the class's own name is the instance: the friend
-        // is its template (`template <class U> friend struct B;` in B<T>).
+        // An instance's own name, in the instance or in a class derived
+        // from it, is the instance: the friend is its template (`template
+        // <class U> friend struct B;` in B<T>, or in D : B<D>).
         if (!r && found && found->kind == TK_CLASS &&
-            (static_cast<ClassType *>(found)->flags & CLASS_FLAGS_TEMPL_INST) && found == enclosing) {
+            (static_cast<ClassType *>(found)->flags & CLASS_FLAGS_TEMPL_INST) &&
+            (found == enclosing || CClass_IsBaseOf(static_cast<ClassType *>(found), enclosing))) {
             r = asTemplate(static_cast<TemplClassInst *>(found)->templ);
             if (r && r->primary)
                 r = asTemplate(r->primary);

@@ -1242,3 +1242,98 @@ CASES += [
     binds("without the ISO rules every member body binds at the instance",
           "int m() { bound(0); return bump().bump().b; }", False, args=()),
 ]
+
+# `friend struct F;` in a class template whose dependent base declares an
+# F: the friend is the namespace's F, in each instance too.
+FRIEND_PAST_BASES = ("template <class T> struct A { struct F; };\nstruct Base { struct G; };\n"
+                     "template <class T> struct B : A<T>, Base {\n    friend struct F;\n    friend struct G;\n"
+                     "private:\n    int priv;\n};\n"
+                     "struct F { int func() { B<int> b; b.priv = 1; return b.priv; } };\n"
+                     "struct Base::G { int func() { B<int> b; b.priv = 2; return b.priv; } };\n"
+                     "int g() { return F().func() + Base::G().func(); }\n")
+
+# Friend declarations of and in templates: the qualified friend's
+# declarator, a template's own name in its instances, a base's injected
+# name, a template template parameter's id; a base part's protected
+# constructor; each reported form beside the one it is mended for.
+CASES += [
+    *[accepted("friends: " + what, source)
+      for what, source in (
+          ("a member template's instance whose arguments name the befriending template's parameter",
+           "struct B { template <class T> void b(); };\n"
+           "template <class T> class A { friend void B::b<T>(); };\nstatic A<int> a;\n"),
+          ("a namespace's function template instance named through the namespace",
+           "namespace N { template <class T> int f(T); }\n"
+           "class C { int i; friend int N::f<C>(C); };\n"
+           "template <class T> int N::f(T t) { return t.i; }\nint g() { return N::f(C()); }\n"),
+          ("instances of the class's own template befriended in its body",
+           "template <class T> class A {\n    friend class A<int>;\n    friend class A<T *>;\n"
+           "    T d;\npublic:\n    A() : d(0) {}\n    template <class U> int get(const A<U> &o) { return o.d; }\n};\n"
+           "int g() { A<char> c; A<int> i; A<char *> p; return i.get(c) + p.get(c); }\n"),
+          ("the template of a base's injected name",
+           "template <class> class base { };\nclass derived : public base<derived> {\n"
+           "    template <class> friend class base;\n};\n"),
+          ("a template template parameter's id",
+           "template <template <class> class F> struct functor { friend class F<int>; int i; };\n"
+           "template <class> struct data { template <class F> int get(F &f) { return f.i; } };\n"
+           "int g() { functor<data> f; data<int> d; return d.get(f); }\n"),
+          ("a base part's protected constructor templates and constructors",
+           "template <class T> class A {\nprotected:\n    T d;\n    A(int) : d(0) {}\n"
+           "    template <class U> inline A(const A<U> &r) : d(r.d) {}\n    friend class A<float>;\n};\n"
+           "struct B : A<int> { B() : A<int>(1) {} };\n"
+           "struct C : A<float> { C(const B &b) : A<float>(b) {} };\n"
+           "int g() { B b; C c(b); return 0; }\n"),
+          ("a member of each instance named through the template's own name after its id",
+           "template <int> struct A { int foo(); };\n"
+           "class B {\n    int k;\n    template <int N> friend int A<N>::A::foo();\npublic:\n    B() : k(3) {}\n};\n"
+           "template <int N> int A<N>::foo() { B b; return b.k + N; }\nint g() { A<2> a; return a.foo(); }\n"),
+          ("a conversion template's instance declared a friend by the type it gives",
+           "struct X { int v; };\nstruct A { template <class T> operator T() const; };\n"
+           "class B {\n    int k;\n    friend A::operator X() const;\npublic:\n    B() : k(4) {}\n};\n"
+           "template <class T> A::operator T() const { T t; t.v = 5; return t; }\n"
+           "int g() { A a; X x = a; return x.v; }\n"),
+          ("a member class of each instance, a partial and an explicit specialisation's among them",
+           "template <class T> struct A { struct B { int f(); }; };\n"
+           "template <class T> struct A<T *> { struct B { int f(); }; };\n"
+           "template <> struct A<char> { struct B { int f(); }; };\n"
+           "template <class U> class C {\n    int i;\n    template <class T> friend struct A<T>::B;\n"
+           "public:\n    C() : i(1) {}\n};\n"
+           "template <class T> int A<T>::B::f() { C<int> c; return c.i; }\n"
+           "template <class T> int A<T *>::B::f() { C<int> c; return c.i + 1; }\n"
+           "int A<char>::B::f() { C<int> c; return c.i + 2; }\n"
+           "int g() { A<int>::B a; A<int *>::B b; A<char>::B c; return a.f() + b.f() + c.f(); }\n"),
+          ("members of a member template of each instance",
+           "template <class T> struct A {\n    template <class U> struct B { int g(); template <class V> int f(V); };\n};\n"
+           "class X {\n    int i;\n    template <class T> template <class U> friend int A<T>::B<U>::g();\n"
+           "    template <class T> template <class U> template <class V> friend int A<T>::B<U>::f(V);\n"
+           "public:\n    X() : i(2) {}\n};\n"
+           "template <class T> template <class U> int A<T>::B<U>::g() { X x; return x.i; }\n"
+           "template <class T> template <class U> template <class V> int A<T>::B<U>::f(V) { X x; return x.i; }\n"
+           "int h() { A<char>::B<int> b; return b.g() + b.f(0.5); }\n"),
+          ("a friend class found past a dependent base and in a base that is not dependent",
+           FRIEND_PAST_BASES),
+          ("specifiers before a constructor template's name",
+           "template <class T> struct P {\n    T d;\n    template <class U> inline P(U *u) : d(*u) {}\n"
+           "    template <class U> explicit P(const P<U> &o) : d(o.d) {}\n};\n"
+           "int g() { int i = 1; P<int> a(&i); P<long> b(a); return b.d; }\n"))],
+    reported("friends: a member class of each instance beside one that is not befriended",
+             "template <class T> struct A { struct B1 { }; struct B2 { int f(); }; };\n"
+             "class C { int i; template <class T> friend struct A<T>::B1; };\n"
+             "template <class T> int A<T>::B2::f() { C c; return c.i; }\n"
+             "int g() { A<int>::B2 b; return b.f(); }\n", 3, None,
+             "illegal access from 'C' to protected/private member 'C::i'\n (instantiating: 'A<int>')"),
+    reported("friends: the dependent base's class of the friend's name is no friend",
+             FRIEND_PAST_BASES + "template <class T> struct A<T>::F { int func() { B<int> b; return b.priv; } };\n"
+             "int h() { return A<int>::F().func(); }\n", 12, None,
+             "illegal access from 'B<int>' to protected/private member 'B<int>::priv'\n (instantiating: 'A<int>')"),
+    reported("friends: a protected constructor called for an object of its own class",
+             "class A { protected: A(int) { } };\n"
+             "class C : public A { public: C() : A(1) { } void f() { A a(2); } };\n", 2, None,
+             "illegal access from 'A' to protected/private member 'A::A(int)'"),
+    reported("friends: an instance of its own template that the class does not befriend",
+             "template <class T> class A {\n    friend class A<int>;\n    T d;\npublic:\n    A() : d(0) {}\n"
+             "    template <class U> int get(const A<U> &o) { return o.d; }\n};\n"
+             "int g() { A<char> c; A<int> i; return c.get(i); }\n", 6, None,
+             "illegal access from 'A<int>' to protected/private member 'A<int>::d'\n"
+             " (instantiating: 'A<char>::get(const A<int> &)')"),
+]

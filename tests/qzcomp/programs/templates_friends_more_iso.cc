@@ -1,0 +1,5 @@
+// The friends of and in templates program compiled with the ISO template
+// rules on.
+// qz-flags: -iso_templates on
+// clang-flags: -fno-delayed-template-parsing
+#include "templates_friends_more.cc"
