@@ -1238,7 +1238,7 @@ CASES += [
            "int m() { bound(0); __typeof__(*this) *p = self(); __typeof__(a) v = a; __typeof__(b + a.x) s = b;\n"
            "    return sizeof(__typeof__(*this)) + p->b + v.y + s; }"))],
     binds("a member body read again for each instance binds there",
-          "typedef S self_type;\n    int m() { bound(0); self_type *p = this; return p->b; }", False),
+          "int m() { bound(0); int S::*q = &S::b; return this->*q; }", False),
     binds("without the ISO rules every member body binds at the instance",
           "int m() { bound(0); return bump().bump().b; }", False, args=()),
 ]
