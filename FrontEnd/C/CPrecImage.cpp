@@ -1227,6 +1227,7 @@ void ImageWriter::classTemplate(const ClassTemplateRecord* r)
             u8(d.key);
             ptr(d.params, RK_TEMPLPARAM);
             ptr(&d.body, RK_TOKENS);
+            ptr(d.memberParams, RK_TEMPLPARAM);
         }
 }
 
@@ -3060,10 +3061,11 @@ void ImageReader::fillClassTemplate(Cursor& c, ClassTemplateRecord* r, std::uint
     if (std::uint64_t(members) * 13 > c.end - c.at)
         CPrecImage_Bad();
     for (std::uint32_t k = 0; k < members; ++k) {
-        memberClasses_.push_back({r, {name(c), u8(c), nullptr, {}}});
+        memberClasses_.push_back({r, {name(c), u8(c), nullptr, {}, nullptr}});
         TemplMemberClassDef& d = memberClasses_.back().second;
         d.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
         auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS));
+        d.memberParams = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
         if (!d.name || d.key > CLASS_MODE_CLASS || !body)
             CPrecImage_Bad();
         tokenLists_.push_back({&d.body, body});
