@@ -1385,6 +1385,9 @@ std::unordered_map<ClassTemplateRecord *, std::vector<MemberClassDef>> memberCla
 // The member templates of instances that an explicit specialisation
 // defined (`template<> template<class U> struct A<int>::In`).
 std::unordered_set<ClassTemplateRecord *> specialisedMembers;
+// A partial specialisation of a member template is read again for an
+// instance, in a scope that binds the class's parameters.
+bool readingInstanceSpec = false;
 
 // A definition may name the parameters otherwise than the declaration did:
 // the body is read by the definition's names.
@@ -1392,6 +1395,23 @@ void takeDefinitionNames(TemplateParam *declared, TemplateParam *defined)
 {
     for (; declared && defined; declared = declared->next, defined = defined->next)
         declared->name = defined->name;
+}
+
+// A definition of `r` outside its class under `params`: with other
+// parameters, or `again` for one defined already, message 33 and false, the
+// class key at `start` current again; otherwise the declared list takes the
+// definition's names and defaults.
+bool takeDefinition(ClassTemplateRecord *r, TemplateParam *params, bool again, int32_t start)
+{
+    if (again || !CTemplTool_EqualParamLists(r->templ.params, params)) {
+        CError_Error(33, r->name->text);
+        CPrep_RestoreTokenPosition(start);
+        CurTokenCode = CPrep_RereadCurrentToken(true);
+        return false;
+    }
+    takeDefinitionNames(r->templ.params, params);
+    mergeDefaults(r->templ.params, params);
+    return true;
 }
 
 // The definition's parameter names (`outer` and `own`, the lists of its
@@ -1430,6 +1450,32 @@ void undefine(ClassTemplateRecord *r, uint8_t key)
 // definition's parameter names bound to the instance's arguments.
 void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args, const MemberClassDef &d)
 {
+    if (d.partialSpec) {
+        // The declaration read again with the class's parameters bound to
+        // the instance's arguments: the instance's member template gets the
+        // partial specialisation.
+        CTemplTool_PushInstantiation(inst, false);
+        {
+            TemplReplayNoTrap noTrap;
+            TemplReplayTokenState tokenState;
+            ScopeState saved;
+            CScope_SetNamespaceScope(namespaceOf(inst->members), &saved);
+            CScope_Current = CTemplTool_NewArgScope(inst->members, d.params, args);
+            ScopeRecord *names = CTemplTool_OpenParamScope();
+            for (TemplateParam *p = d.memberParams; p; p = p->next)
+                CTemplTool_DeclareTemplParam(names, p);
+            int32_t index;
+            CPrep_InsertTokens(&d.body, &index);
+            next();
+            const bool was = std::exchange(readingInstanceSpec, true);
+            CTemplClass_DefineMemberClass(d.memberParams, false);
+            readingInstanceSpec = was;
+            CPrep_RemoveTokens(&d.body, index);
+            CScope_RestoreScope(&saved);
+        }
+        CTemplTool_PopInstantiation();
+        return;
+    }
     Type *t = CScope_FindLocalTypeName(inst->members, d.name);
     auto *mine = t && t->kind == TK_CLASS ? static_cast<ClassType *>(t) : nullptr;
     if (!mine || (mine->flags & CLASS_FLAGS_DEFINED) || !mine->members)
@@ -1516,14 +1562,8 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
         // declared in a class or namespace: its definition, whose body sees
         // the names of where the template was declared.
         auto *r = CTemplTool_AsClassTemplate(c);
-        if (!CTemplTool_EqualParamLists(r->templ.params, params) || (r->flags & CLASS_FLAGS_DEFINED)) {
-            CError_Error(33, c->name->text);
-            CPrep_RestoreTokenPosition(start);
-            CurTokenCode = CPrep_RereadCurrentToken(true);
+        if (!takeDefinition(r, params, r->flags & CLASS_FLAGS_DEFINED, start))
             return false;
-        }
-        takeDefinitionNames(r->templ.params, params);
-        mergeDefaults(r->templ.params, params);
         if (owner && (owner->flags & CLASS_FLAGS_TEMPL_INST)) {
             r->members->parent = definitionNames(owner->members, nullptr, params);
         } else {
@@ -1540,11 +1580,34 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
         // it; its body sees the class's members.
         auto *spec = static_cast<ClassType *>(id->first);
         ClassType *in = enclosingClass(spec);
-        if (asTemplate(spec) && in && !(in->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) {
+        TemplateParam *classParams = nullptr;
+        int32_t kept;
+        CTemplClass_GetDeclarationStart(&kept, &classParams);
+        ClassTemplateRecord *outer = in && !(in->flags & CLASS_FLAGS_TEMPL_INST) ? asTemplate(in) : nullptr;
+        if (asTemplate(spec) && in && (!(in->flags & CLASS_FLAGS_TEMPLATE) || outer || (in->flags & CLASS_FLAGS_TEMPL_INST))) {
+            // `template<class T> template<class U> struct A<T>::In<U*>`:
+            // the template's member template and each instance's own.
+            MemberClassDef d{spec->name, key, classParams, {}, params, 1};
+            const bool perInstance = outer && classParams && classParams != params;
             reportDefaults(params);
             next();
-            CScope_Current->parent = in->members;
+            // The body sees the class's members and the definition's names;
+            // read again for an instance it sees the arguments already.
+            if (!(in->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))
+                CScope_Current->parent = in->members;
+            else if (!readingInstanceSpec)
+                definitionNames(in->members, perInstance ? classParams : nullptr, params);
             declarePartialSpec(asTemplate(spec), in->members, params, static_cast<TemplArg *>(id->second), key, 0);
+            if (perInstance && CurTokenCode == ';') {
+                int32_t end;
+                CPrep_GetTokenPosition(&end);
+                CPrep_CopyTokenRange(&d.body, start - 1, end);
+                dropNewlines(&d.body);
+                if (auto made = replays.find(outer); made != replays.end())
+                    for (auto &[inst, at] : made->second)
+                        defineMemberClass(inst, at.args, d);
+                memberClassDefs[outer].push_back(std::move(d));
+            }
             return true;
         }
     }
@@ -1554,17 +1617,11 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
         // `template<> template<class U> struct A<int>::In { ... }`: the
         // member template of the instance takes this definition in place of
         // the one the class template gave it.
-        if (!CTemplTool_EqualParamLists(member->templ.params, params) || specialisedMembers.count(member)) {
-            CError_Error(33, c->name->text);
-            CPrep_RestoreTokenPosition(start);
-            CurTokenCode = CPrep_RereadCurrentToken(true);
+        if (!takeDefinition(member, params, specialisedMembers.count(member), start))
             return false;
-        }
         specialisedMembers.insert(member);
         if (member->flags & CLASS_FLAGS_DEFINED)
             undefine(member, key);
-        takeDefinitionNames(member->templ.params, params);
-        mergeDefaults(member->templ.params, params);
         member->members->parent = definitionNames(owner->members, nullptr, params);
         declarationEnd(member, key);
         return true;
@@ -1577,17 +1634,11 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
         // `template<class T> template<class U> struct A<T>::In { ... }`: a
         // member template of a class template, defined for the template and
         // read again into each instance's own member template.
-        if (!CTemplTool_EqualParamLists(member->templ.params, params) || (member->flags & CLASS_FLAGS_DEFINED)) {
-            CError_Error(33, c->name->text);
-            CPrep_RestoreTokenPosition(start);
-            CurTokenCode = CPrep_RereadCurrentToken(true);
+        if (!takeDefinition(member, params, member->flags & CLASS_FLAGS_DEFINED, start))
             return false;
-        }
-        takeDefinitionNames(member->templ.params, params);
-        mergeDefaults(member->templ.params, params);
         member->members->parent = definitionNames(owner->members, classParams, params);
         declarationEnd(member, key);
-        MemberClassDef d{c->name, key, classParams, member->body, params};
+        MemberClassDef d{c->name, key, classParams, member->body, params, 0};
         if (auto made = replays.find(outer); made != replays.end())
             for (auto &[inst, at] : made->second)
                 defineMemberClass(inst, at.args, d);
@@ -1610,7 +1661,7 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
     // A second definition is reported by the class reader, which reads it
     // into a class of its own; the instances keep the first.
     const bool defined = c->flags & CLASS_FLAGS_DEFINED;
-    MemberClassDef d{c->name, key, params, {}, nullptr};
+    MemberClassDef d{c->name, key, params, {}, nullptr, 0};
     keepBody(&d.body);
     DeclaratorInfo info{};
     info.type = c;

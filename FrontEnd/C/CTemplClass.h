@@ -238,6 +238,8 @@ struct TemplMemberClassDef {
     TemplateParam *params;        // the definition's own names for the parameters
     TokenList body;               // from the base clause or `{` to `}`
     TemplateParam *memberParams;  // a member template's own list; null for a class
+    uint8_t partialSpec;          // `body` is a partial specialisation of the member
+                                  // template, from its class key to its `;`
 };
 // The template's such definitions in the order read; null for none.
 const std::vector<TemplMemberClassDef> *CTemplClass_MemberClasses(ClassTemplateRecord *templ);

@@ -9,8 +9,12 @@
 // explicit specialisation defined outside it; the member template of one
 // instance given a definition of its own, which the instance's typedef names
 // too; a member class of one instance defined apart, with its constructor
-// defined outside; and a partial specialisation of a member template of a
-// plain class declared outside it, whose body names the class's members.
+// defined outside; partial specialisations of a member template of a plain
+// class and of a class template declared outside them, whose bodies name
+// the class's members and parameters; and
+// conversion templates of an explicit specialisation, one returning a
+// reference and defined outside, chosen by explicit conversions to
+// references and values and by a reference's initialisation.
 extern "C" int printf(const char *, ...);
 
 template <class T> struct Box {
@@ -135,6 +139,46 @@ template <class T> struct Registry::Entry<T *> {
     int weight() const { return 70 + int(sizeof(code)); }
 };
 
+template <class T> struct Grid {
+    template <class U> struct Cell {
+        int kind() const { return 1; }
+    };
+};
+template <class T> template <class U> struct Grid<T>::Cell<U *> {
+    T t;
+    int kind() const { return 100 + int(sizeof(T)) * 10 + int(sizeof(U)); }
+};
+template <class T> template <class U> struct Grid<T>::Cell<const U> {
+    int kind() const { return 200 + int(sizeof(T)); }
+};
+
+template <class T> struct Handle {
+    T v;
+};
+template <class T> struct Copy {
+    T v;
+};
+template <class T> struct Source {
+    int n;
+};
+template <> struct Source<int> {
+    Handle<int> hi;
+    Handle<char> hc;
+    template <class U> operator Handle<U> &();
+    template <class U> operator Copy<U>() const
+    {
+        Copy<U> c;
+        c.v = U(sizeof(U) * 3);
+        return c;
+    }
+};
+template <class U> Source<int>::operator Handle<U> &()
+{
+    hi.v = 11;
+    hc.v = 'x';
+    return sizeof(U) == 1 ? *reinterpret_cast<Handle<U> *>(&hc) : *reinterpret_cast<Handle<U> *>(&hi);
+}
+
 int main()
 {
     Holder<int> h;
@@ -174,5 +218,17 @@ int main()
     printf("shell %d %d\n", core.level, Shell<int>().depth());
     printf("registry %d %d %d\n", Registry::Entry<int>().weight(), Registry::Entry<char *>().weight(),
            int(sizeof(Registry::Entry<double *>)));
+    printf("grid %d %d %d %d\n", Grid<int>::Cell<int>().kind(), Grid<int>::Cell<short *>().kind(),
+           Grid<char>::Cell<double *>().kind(), Grid<short>::Cell<const int>().kind());
+
+    Source<int> src;
+    Handle<int> &hr = static_cast<Handle<int> &>(src);
+    const Handle<char> &hcr = static_cast<const Handle<char> &>(src);
+    Handle<int> hv = static_cast<Handle<int> >(src);
+    const Copy<short> &cr = static_cast<const Copy<short> &>(src);
+    Copy<int> cv = static_cast<Copy<int> >(src);
+    Handle<int> &bound = src;
+    hr.v += 1;
+    printf("source %d %c %d %d %d %d\n", hr.v, hcr.v, hv.v, cr.v, cv.v, bound.v);
     return 0;
 }
