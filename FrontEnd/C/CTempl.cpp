@@ -1261,7 +1261,8 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
             CScope_RestoreScope(&saved);
             return;
         }
-        if (decider == CTOK_COLONCOLON && !tclass && !friendDecl && CTemplClass_DefineMemberClass(params, declarationPrefixed)) {
+        if (decider == CTOK_COLONCOLON && !tclass && !friendDecl &&
+            CTemplClass_DefineMemberClass(params, declarationPrefixed)) {
             CScope_RestoreScope(&saved);
             return;
         }

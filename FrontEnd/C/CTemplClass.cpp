@@ -157,8 +157,6 @@ bool hasDefault(const TemplateParam *p)
                                             : p->second != nullptr;
 }
 
-// The arguments of a partial specialisation are its own parameters in
-// order: it specialises nothing.
 // A partial specialisation takes no default arguments: reported once.
 void reportDefaults(TemplateParam *params)
 {
@@ -169,6 +167,8 @@ void reportDefaults(TemplateParam *params)
         }
 }
 
+// The arguments of a partial specialisation are its own parameters in
+// order: it specialises nothing.
 bool isIdentityArgList(TemplArg *args, TemplateParam *params)
 {
     for (; args && params; args = args->next, params = params->next) {
@@ -1573,8 +1573,8 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
         declarationEnd(r, key);
         return true;
     }
-    if (auto *id = r.type && r.type->kind == TK_TEMPLDEP && r.qualified ? static_cast<TemplDepType *>(r.type) : nullptr;
-        id && id->dtype == 2 && CurTokenCode == '>' && CScope_Current->templateParams) {
+    auto *id = r.type && r.type->kind == TK_TEMPLDEP && r.qualified ? static_cast<TemplDepType *>(r.type) : nullptr;
+    if (id && id->dtype == 2 && CurTokenCode == '>' && CScope_Current->templateParams) {
         // `template<class T> struct S::In<T*> { ... }`: a partial
         // specialisation of a member template of a class, declared outside
         // it; its body sees the class's members.
@@ -1584,9 +1584,10 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
         int32_t kept;
         CTemplClass_GetDeclarationStart(&kept, &classParams);
         ClassTemplateRecord *outer = in && !(in->flags & CLASS_FLAGS_TEMPL_INST) ? asTemplate(in) : nullptr;
-        if (asTemplate(spec) && in && (!(in->flags & CLASS_FLAGS_TEMPLATE) || outer || (in->flags & CLASS_FLAGS_TEMPL_INST))) {
-            // `template<class T> template<class U> struct A<T>::In<U*>`:
-            // the template's member template and each instance's own.
+        if (asTemplate(spec) && in) {
+            // In a class template (`template<class T> template<class U>
+            // struct A<T>::In<U*>`), for the template's member template
+            // and for each instance's own.
             MemberClassDef d{spec->name, key, classParams, {}, params, 1};
             const bool perInstance = outer && classParams && classParams != params;
             reportDefaults(params);
