@@ -1227,6 +1227,8 @@ void ImageWriter::classTemplate(const ClassTemplateRecord* r)
             u8(d.key);
             ptr(d.params, RK_TEMPLPARAM);
             ptr(&d.body, RK_TOKENS);
+            ptr(d.memberParams, RK_TEMPLPARAM);
+            u8(d.partialSpec);
         }
 }
 
@@ -3075,10 +3077,14 @@ void ImageReader::fillClassTemplate(Cursor& c, ClassTemplateRecord* r, std::uint
     if (std::uint64_t(members) * 13 > c.end - c.at)
         CPrecImage_Bad();
     for (std::uint32_t k = 0; k < members; ++k) {
-        memberClasses_.push_back({r, {name(c), u8(c), nullptr, {}}});
+        memberClasses_.push_back({r, {name(c), u8(c), nullptr, {}, nullptr, 0}});
         TemplMemberClassDef& d = memberClasses_.back().second;
         d.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
         auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS));
+        d.memberParams = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
+        d.partialSpec = u8(c);
+        if (d.partialSpec > 1)
+            CPrecImage_Bad();
         if (!d.name || d.key > CLASS_MODE_CLASS || !body)
             CPrecImage_Bad();
         tokenLists_.push_back({&d.body, body});

@@ -790,7 +790,7 @@ void takeMemberLevel(DeclaratorInfo *info, TemplateParam *params, uint8_t level)
 {
     TemplArg *args = nullptr, **tail = &args;
     for (TemplateParam *p = params; p; p = p->next)
-        if (p->level == level || p->kind == TEMPL_PARAM_TEMPLATE)
+        if (p->level == level)
             return;
     for (TemplateParam *p = params; p; p = p->next) {
         TemplArg *a = globalRecord<TemplArg>();
@@ -798,10 +798,10 @@ void takeMemberLevel(DeclaratorInfo *info, TemplateParam *params, uint8_t level)
         a->position = p->position;
         a->level = p->level;
         p->level = level;
-        if (p->kind == TEMPL_PARAM_TYPE)
-            a->type = CTemplTool_ParamType(p);
-        else
+        if (p->kind == TEMPL_PARAM_NONTYPE)
             a->expr = CTemplTool_ParamExpr(p);
+        else
+            a->type = CTemplTool_ParamType(p);
         *tail = a;
         tail = &a->next;
     }
@@ -1049,10 +1049,12 @@ void explicitSpecialization(ClassType *tclass)
     DeclaratorInfo info{};
     CParser_GetDeclSpecs(&info, true);
     if (CurTokenCode == ';') {
-        if (info.type && info.type->kind == TK_CLASS &&
-            (static_cast<ClassType *>(info.type)->flags & CLASS_FLAGS_TEMPL_INST))
-            static_cast<TemplClassInst *>(info.type)->explicitlySpecialised = 1;
-        else
+        auto *c = info.type && info.type->kind == TK_CLASS ? static_cast<ClassType *>(info.type) : nullptr;
+        if (c && (c->flags & CLASS_FLAGS_TEMPL_INST))
+            static_cast<TemplClassInst *>(c)->explicitlySpecialised = 1;
+        // A member class of an instance (`template<> struct A<int>::In
+        // { ... };`) is that instance's class, which the declaration read.
+        else if (!c || !CTemplTool_InsideInstance(c))
             CError_Error(236);
         return;
     }
@@ -1300,7 +1302,8 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
             CScope_RestoreScope(&saved);
             return;
         }
-        if (decider == CTOK_COLONCOLON && !tclass && !friendDecl && CTemplClass_DefineMemberClass(params)) {
+        if (decider == CTOK_COLONCOLON && !tclass && !friendDecl &&
+            CTemplClass_DefineMemberClass(params, declarationPrefixed)) {
             CScope_RestoreScope(&saved);
             return;
         }

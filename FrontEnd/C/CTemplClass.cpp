@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "FrontEnd/C/CABI.h"
@@ -109,6 +110,15 @@ void keepBody(TokenList *body)
 
 void readInlineBodies(ClassTemplateRecord *r);
 
+// The class template's body (its first token current) read as a template.
+void readTemplateBody(ClassTemplateRecord *r, uint8_t key)
+{
+    DeclaratorInfo info{};
+    info.type = r;
+    CDecl_ParseClassSpecifier(&info, key, true, 0);
+    readInlineBodies(r);
+}
+
 // `;` ends the declaration, `:` or `{` starts the body.
 void declarationEnd(ClassTemplateRecord *r, uint8_t key)
 {
@@ -119,10 +129,7 @@ void declarationEnd(ClassTemplateRecord *r, uint8_t key)
         return;
     }
     keepBody(&r->body);
-    DeclaratorInfo info{};
-    info.type = r;
-    CDecl_ParseClassSpecifier(&info, key, true, 0);
-    readInlineBodies(r);
+    readTemplateBody(r, key);
     if (CurTokenCode == CTOK_ATTRIBUTE) {
         // Attributes that change no layout (`__may_alias__`) are read; an
         // alignment would have to reach every instance, which nothing
@@ -148,6 +155,16 @@ bool hasDefault(const TemplateParam *p)
     return p->kind == TEMPL_PARAM_TYPE ? p->first != nullptr
            : p->kind == TEMPL_PARAM_NONTYPE ? p->defaultExpr != nullptr
                                             : p->second != nullptr;
+}
+
+// A partial specialisation takes no default arguments: reported once.
+void reportDefaults(TemplateParam *params)
+{
+    for (TemplateParam *p = params; p; p = p->next)
+        if (hasDefault(p)) {
+            CError_Error(245);
+            return;
+        }
 }
 
 // The arguments of a partial specialisation are its own parameters in
@@ -270,6 +287,11 @@ void CTemplClass_DeclareClassTemplate(TemplateParam *params, ClassType *enclosin
     declarationEnd(r, key);
 }
 
+namespace {
+void declarePartialSpec(ClassTemplateRecord *primary, ScopeRecord *scope, TemplateParam *params, TemplArg *args,
+                        uint8_t key, uint8_t eflags);
+}
+
 void CTemplClass_DeclarePartialSpec(TemplateParam *params, ClassType *enclosing, uint8_t key)
 {
     next();
@@ -294,13 +316,20 @@ void CTemplClass_DeclarePartialSpec(TemplateParam *params, ClassType *enclosing,
     }
     if (next() != '<')
         internal(__LINE__);
-    for (TemplateParam *p = params; p; p = p->next)
-        if (hasDefault(p)) {
-            CError_Error(245);
-            break;
-        }
+    reportDefaults(params);
     TemplArg *args = CTempl_ParseTemplArgList(primary->templ.params, true);
     next();
+    declarePartialSpec(primary, scope, params, args, key, eflags);
+}
+
+namespace {
+
+// The partial specialisation of `primary` by `args`, declared in `scope`
+// (the token after its argument list current).
+void declarePartialSpec(ClassTemplateRecord *primary, ScopeRecord *scope, TemplateParam *params, TemplArg *args,
+                        uint8_t key, uint8_t eflags)
+{
+    NameNode *name = primary->name;
     TemplArg *a = args;
     TemplateParam *p = primary->templ.params;
     for (; a && p; a = a->next, p = p->next)
@@ -344,6 +373,8 @@ void CTemplClass_DeclarePartialSpec(TemplateParam *params, ClassType *enclosing,
     r->eflags |= eflags;
     declarationEnd(r, key);
 }
+
+}  // namespace
 
 ClassTemplateRecord *CTemplClass_OwningTemplate(ClassType *tclass)
 {
@@ -1353,16 +1384,134 @@ namespace {
 // template's class, read again for each instance's own copy.
 using MemberClassDef = TemplMemberClassDef;
 std::unordered_map<ClassTemplateRecord *, std::vector<MemberClassDef>> memberClassDefs;
+// The member templates of instances that an explicit specialisation
+// defined (`template<> template<class U> struct A<int>::In`).
+std::unordered_set<ClassTemplateRecord *> specialisedMembers;
+// A partial specialisation of a member template is read again for an
+// instance, in a scope that binds the class's parameters.
+bool readingInstanceSpec = false;
+
+// A definition may name the parameters otherwise than the declaration did:
+// the body is read by the definition's names.
+void takeDefinitionNames(TemplateParam *declared, TemplateParam *defined)
+{
+    for (; declared && defined; declared = declared->next, defined = defined->next)
+        declared->name = defined->name;
+}
+
+// A definition of `r` outside its class under `params`: with other
+// parameters, or `again` for one defined already, message 33 and false, the
+// class key at `start` current again; otherwise the declared list takes the
+// definition's names and defaults.
+bool takeDefinition(ClassTemplateRecord *r, TemplateParam *params, bool again, int32_t start)
+{
+    if (again || !CTemplTool_EqualParamLists(r->templ.params, params)) {
+        CError_Error(33, r->name->text);
+        CPrep_RestoreTokenPosition(start);
+        CurTokenCode = CPrep_RereadCurrentToken(true);
+        return false;
+    }
+    takeDefinitionNames(r->templ.params, params);
+    mergeDefaults(r->templ.params, params);
+    return true;
+}
+
+// The definition's parameter names (`outer` and `own`, the lists of its
+// two heads) in a scope of their own above `members`, where the member
+// template's body reads them: the scope the declaration opened lies under
+// the qualifying class's members while the declaration is read.
+ScopeRecord *definitionNames(ScopeRecord *members, TemplateParam *outer, TemplateParam *own)
+{
+    ScopeRecord *names = CTemplTool_OpenParamScope();
+    names->parent = members;
+    for (TemplateParam *list : {outer, own})
+        for (TemplateParam *p = list; p; p = p->next)
+            CTemplTool_DeclareTemplParam(names, p);
+    return names;
+}
+
+// The member template an instance's class body defined, made ready for a
+// definition of its own: an empty class again, its instances kept.
+void undefine(ClassTemplateRecord *r, uint8_t key)
+{
+    ClassTemplateRecord keep = *r;
+    ScopeRecord *parent = r->members->parent;
+    *r = ClassTemplateRecord{};
+    CDecl_DeclareClass(parent, keep.name, r, key, false);
+    r->flags |= CLASS_FLAGS_TEMPLATE | (keep.flags & CLASS_FLAGS_LOCAL);
+    r->chainNext = keep.chainNext;
+    r->templ = keep.templ;
+    r->instances = keep.instances;
+    r->enclosing = keep.enclosing;
+    r->eflags = keep.eflags;
+    replays.erase(r);
+    memberClassDefs.erase(r);
+}
 
 // Reads the definition into the instance's copy of the class, with the
 // definition's parameter names bound to the instance's arguments.
 void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args, const MemberClassDef &d)
 {
+    if (d.partialSpec) {
+        // The declaration read again with the class's parameters bound to
+        // the instance's arguments: the instance's member template gets the
+        // partial specialisation.
+        CTemplTool_PushInstantiation(inst, false);
+        {
+            TemplReplayNoTrap noTrap;
+            TemplReplayTokenState tokenState;
+            ScopeState saved;
+            CScope_SetNamespaceScope(namespaceOf(inst->members), &saved);
+            CScope_Current = CTemplTool_NewArgScope(inst->members, d.params, args);
+            ScopeRecord *names = CTemplTool_OpenParamScope();
+            for (TemplateParam *p = d.memberParams; p; p = p->next)
+                CTemplTool_DeclareTemplParam(names, p);
+            int32_t index;
+            CPrep_InsertTokens(&d.body, &index);
+            next();
+            const bool was = std::exchange(readingInstanceSpec, true);
+            CTemplClass_DefineMemberClass(d.memberParams, false);
+            readingInstanceSpec = was;
+            CPrep_RemoveTokens(&d.body, index);
+            CScope_RestoreScope(&saved);
+        }
+        CTemplTool_PopInstantiation();
+        return;
+    }
     Type *t = CScope_FindLocalTypeName(inst->members, d.name);
     auto *mine = t && t->kind == TK_CLASS ? static_cast<ClassType *>(t) : nullptr;
     if (!mine || (mine->flags & CLASS_FLAGS_DEFINED) || !mine->members)
         return;
     ScopeRecord *argScope = CTemplTool_NewArgScope(mine->members->parent, d.params, args);
+    if (d.memberParams) {
+        // The instance's member template: read as a template whose body
+        // sees the instance's arguments and its own parameters.
+        ClassTemplateRecord *r = asTemplate(mine);
+        if (!r || !CTemplTool_EqualParamLists(r->templ.params, d.memberParams))
+            return;
+        takeDefinitionNames(r->templ.params, d.memberParams);
+        CTemplTool_PushInstantiation(inst, false);
+        {
+            TemplReplayNoTrap noTrap;
+            TemplReplayTokenState tokenState;
+            ScopeState saved;
+            CScope_SetNamespaceScope(namespaceOf(inst->members), &saved);
+            CScope_Current = argScope;
+            ScopeRecord *names = CTemplTool_OpenParamScope();
+            for (TemplateParam *p = r->templ.params; p; p = p->next)
+                CTemplTool_DeclareTemplParam(names, p);
+            r->members->parent = names;
+            r->body = d.body;
+            int32_t index;
+            CPrep_InsertTokens(&d.body, &index);
+            next();
+            readTemplateBody(r, d.key);
+            CPrep_RemoveTokens(&d.body, index);
+            CScope_RestoreScope(&saved);
+        }
+        CTemplTool_PopInstantiation();
+        return;
+    }
     mine->members->parent = argScope;
     CTemplTool_PushInstantiation(inst, false);
     {
@@ -1386,7 +1535,7 @@ void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args
 
 }  // namespace
 
-bool CTemplClass_DefineMemberClass(TemplateParam *params)
+bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
 {
     const uint8_t key = CurTokenCode == CTOK_STRUCT ? CLASS_MODE_STRUCT
                         : CurTokenCode == CTOK_UNION ? CLASS_MODE_UNION
@@ -1404,22 +1553,99 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params)
                                      ? CTemplTool_AsClassTemplate(owner)
                                      : nullptr;
     const bool body = CurTokenCode == '{' || CurTokenCode == ':';
-    if (c && body && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST) &&
-        !(owner && (owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) && CScope_Current->templateParams) {
+    // An explicit specialisation is a class of its own, whose member
+    // templates are defined as a plain class's are.
+    const bool plainOwner = !owner || !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) ||
+                            ((owner->flags & CLASS_FLAGS_TEMPL_INST) && !specialised &&
+                             CTemplTool_AsTemplClassInst(owner)->explicitlySpecialised);
+    if (c && body && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST) && plainOwner &&
+        CScope_Current->templateParams) {
         // `template<class T> struct S::In { ... }` of a class template
         // declared in a class or namespace: its definition, whose body sees
         // the names of where the template was declared.
         auto *r = CTemplTool_AsClassTemplate(c);
-        if (!CTemplTool_EqualParamLists(r->templ.params, params) || (r->flags & CLASS_FLAGS_DEFINED)) {
-            CError_Error(33, c->name->text);
-            CPrep_RestoreTokenPosition(start);
-            CurTokenCode = CPrep_RereadCurrentToken(true);
+        if (!takeDefinition(r, params, r->flags & CLASS_FLAGS_DEFINED, start))
             return false;
+        if (owner && (owner->flags & CLASS_FLAGS_TEMPL_INST)) {
+            r->members->parent = definitionNames(owner->members, nullptr, params);
+        } else {
+            CScope_Current->parent = owner ? owner->members : namespaceOf(r->members->parent);
+            r->members->parent = CScope_Current;
         }
-        mergeDefaults(r->templ.params, params);
-        CScope_Current->parent = owner ? owner->members : namespaceOf(r->members->parent);
-        r->members->parent = CScope_Current;
         declarationEnd(r, key);
+        return true;
+    }
+    auto *id = r.type && r.type->kind == TK_TEMPLDEP && r.qualified ? static_cast<TemplDepType *>(r.type) : nullptr;
+    if (id && id->dtype == 2 && CurTokenCode == '>' && CScope_Current->templateParams) {
+        // `template<class T> struct S::In<T*> { ... }`: a partial
+        // specialisation of a member template of a class, declared outside
+        // it; its body sees the class's members.
+        auto *spec = static_cast<ClassType *>(id->first);
+        ClassType *in = enclosingClass(spec);
+        TemplateParam *classParams = nullptr;
+        int32_t kept;
+        CTemplClass_GetDeclarationStart(&kept, &classParams);
+        ClassTemplateRecord *outer = in && !(in->flags & CLASS_FLAGS_TEMPL_INST) ? asTemplate(in) : nullptr;
+        if (asTemplate(spec) && in) {
+            // In a class template (`template<class T> template<class U>
+            // struct A<T>::In<U*>`), for the template's member template
+            // and for each instance's own.
+            MemberClassDef d{spec->name, key, classParams, {}, params, 1};
+            const bool perInstance = outer && classParams && classParams != params;
+            reportDefaults(params);
+            next();
+            // The body sees the class's members and the definition's names;
+            // read again for an instance it sees the arguments already.
+            if (!(in->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))
+                CScope_Current->parent = in->members;
+            else if (!readingInstanceSpec)
+                definitionNames(in->members, perInstance ? classParams : nullptr, params);
+            declarePartialSpec(asTemplate(spec), in->members, params, static_cast<TemplArg *>(id->second), key, 0);
+            if (perInstance && CurTokenCode == ';') {
+                int32_t end;
+                CPrep_GetTokenPosition(&end);
+                CPrep_CopyTokenRange(&d.body, start - 1, end);
+                dropNewlines(&d.body);
+                if (auto made = replays.find(outer); made != replays.end())
+                    for (auto &[inst, at] : made->second)
+                        defineMemberClass(inst, at.args, d);
+                memberClassDefs[outer].push_back(std::move(d));
+            }
+            return true;
+        }
+    }
+    ClassTemplateRecord *member = c && !(c->flags & CLASS_FLAGS_TEMPL_INST) ? asTemplate(c) : nullptr;
+    if (member && body && CScope_Current->templateParams && owner && (owner->flags & CLASS_FLAGS_TEMPL_INST) &&
+        specialised) {
+        // `template<> template<class U> struct A<int>::In { ... }`: the
+        // member template of the instance takes this definition in place of
+        // the one the class template gave it.
+        if (!takeDefinition(member, params, specialisedMembers.count(member), start))
+            return false;
+        specialisedMembers.insert(member);
+        if (member->flags & CLASS_FLAGS_DEFINED)
+            undefine(member, key);
+        member->members->parent = definitionNames(owner->members, nullptr, params);
+        declarationEnd(member, key);
+        return true;
+    }
+    TemplateParam *classParams = nullptr;
+    int32_t kept;
+    CTemplClass_GetDeclarationStart(&kept, &classParams);
+    ClassTemplateRecord *outer = owner && !(owner->flags & CLASS_FLAGS_TEMPL_INST) ? asTemplate(owner) : nullptr;
+    if (member && body && outer && classParams && classParams != params && CScope_Current->templateParams) {
+        // `template<class T> template<class U> struct A<T>::In { ... }`: a
+        // member template of a class template, defined for the template and
+        // read again into each instance's own member template.
+        if (!takeDefinition(member, params, member->flags & CLASS_FLAGS_DEFINED, start))
+            return false;
+        member->members->parent = definitionNames(owner->members, classParams, params);
+        declarationEnd(member, key);
+        MemberClassDef d{c->name, key, classParams, member->body, params, 0};
+        if (auto made = replays.find(outer); made != replays.end())
+            for (auto &[inst, at] : made->second)
+                defineMemberClass(inst, at.args, d);
+        memberClassDefs[outer].push_back(std::move(d));
         return true;
     }
     bool templated = c && (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST));
@@ -1438,7 +1664,7 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params)
     // A second definition is reported by the class reader, which reads it
     // into a class of its own; the instances keep the first.
     const bool defined = c->flags & CLASS_FLAGS_DEFINED;
-    MemberClassDef d{c->name, key, params, {}};
+    MemberClassDef d{c->name, key, params, {}, nullptr, 0};
     keepBody(&d.body);
     DeclaratorInfo info{};
     info.type = c;
@@ -1684,6 +1910,7 @@ void CTemplClass_Reset()
     defaultExtents.clear();
     dependentValues.clear();
     memberClassDefs.clear();
+    specialisedMembers.clear();
     declarationStart = -1;
     declarationParams = nullptr;
 }

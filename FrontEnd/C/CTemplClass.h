@@ -123,8 +123,10 @@ void CTemplClass_DefineInInstances(ClassTemplateRecord *templ, TemplMemberDef *d
 
 // `template<...> struct A<T>::In { ... };` with the class key current: a
 // class member of a class template defined outside it, for the template
-// and each of its instances. False, nothing read, for any other class.
-bool CTemplClass_DefineMemberClass(TemplateParam *params);
+// and each of its instances; with a second list, a member class template so
+// defined; after `template<>`, a member class template of an instance
+// defined for that instance alone. False, nothing read, for any other class.
+bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised);
 // Instantiates a class-template instance; true when the class is complete.
 // The body is read again with the parameters naming the arguments; the
 // definitions of its members wait for CTemplClass_InstantiatePending.
@@ -228,13 +230,16 @@ std::vector<TemplKeptExtent> CTemplClass_KeptExtents();
 void CTemplClass_RestoreExtent(const TemplKeptExtent &e);
 std::vector<TemplKeptReplay> CTemplClass_Replays(ClassTemplateRecord *templ);
 void CTemplClass_RestoreReplay(ClassTemplateRecord *templ, const TemplKeptReplay &r);
-// A member class defined outside its class template, read into each
-// instance.
+// A member class or member class template defined outside its class
+// template, read into each instance.
 struct TemplMemberClassDef {
     NameNode *name;
     uint8_t key;
-    TemplateParam *params;  // the definition's own names for the parameters
-    TokenList body;         // from the base clause or `{` to `}`
+    TemplateParam *params;        // the definition's own names for the parameters
+    TokenList body;               // from the base clause or `{` to `}`
+    TemplateParam *memberParams;  // a member template's own list; null for a class
+    uint8_t partialSpec;          // `body` is a partial specialisation of the member
+                                  // template, from its class key to its `;`
 };
 // The template's such definitions in the order read; null for none.
 const std::vector<TemplMemberClassDef> *CTemplClass_MemberClasses(ClassTemplateRecord *templ);

@@ -802,7 +802,20 @@ Object *CTemplFunc_DeduceFromFuncType(Object *templ, Type *target, uint32_t qual
         return nullptr;
     std::vector<TemplArg *> bound(paramCount(r), nullptr);
     auto *ft = static_cast<FunctionType *>(templ->type);
-    if (!CTemplClass_MatchType(ft->result, ft->resultQual, target, qual, paramLevel(r), bound))
+    // Where the target is a value or the type a reference refers to, a
+    // result that is a reference deduces from the type it refers to
+    // (`operator Ref<U> &()` for `static_cast<Ref<int> &>`), and the
+    // top-level qualifiers of neither side take part: the conversion that
+    // follows the call checks them.
+    Type *result = ft->result;
+    uint32_t resultQual = ft->resultQual;
+    if (!isReference(target)) {
+        if (isReference(result))
+            result = targetOf(result);
+        resultQual = 0;
+        qual &= ~kCv;
+    }
+    if (!CTemplClass_MatchType(result, resultQual, target, qual, paramLevel(r), bound))
         return nullptr;
     TemplArg *list = argList(r, bound);
     if (!list)

@@ -813,6 +813,19 @@ int main() { A<int>::In i; i.v = 1; A<short>::U u; u.t = 3; A<long>::Der d; d.b 
     return i.g() + sizeof u + d.h() + made() + early(); }
 """
 
+# A member class template defined outside its class template: for an
+# instance the header completed before the definition, for one the header
+# makes after it and for ones only the loading unit makes.
+MEMBER_TEMPLATE_HEADER = """\
+template<class T> struct A { template<class U> struct In; };
+inline int early() { return sizeof(A<short>); }
+template<class T> template<class U> struct A<T>::In { T t; U u; int g() const { return sizeof(T) * 10 + sizeof(U); } };
+inline int made() { A<char>::In<int> i; return i.g(); }
+"""
+MEMBER_TEMPLATE_BODY = """\
+int main() { A<int>::In<char> i; A<short>::In<short> s; return i.g() + s.g() + made() + early(); }
+"""
+
 # Templates inside instances: a member class template of a class template's
 # instance, a member function template of a partial specialisation's
 # instance, local classes in a class template's member and in a function
@@ -1050,6 +1063,8 @@ SAME = [
      "-lang c++", ""),
     ("C++ member classes outside their template, optimized with debug information", MEMBER_CLASS_HEADER,
      MEMBER_CLASS_BODY, "-lang c++ -O2 -g", ""),
+    ("C++ member class templates defined outside their class template", MEMBER_TEMPLATE_HEADER,
+     MEMBER_TEMPLATE_BODY, "-lang c++", ""),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
     ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
@@ -1107,6 +1122,8 @@ CASES.append(wine_runs("C++ static functions calling later inline functions", CP
                        "-lang c++", "g\nbetween\nbetween\ng\nbetween\nstatus 18\n"))
 CASES.append(wine_runs("C++ member classes defined outside their class template", MEMBER_CLASS_HEADER,
                        MEMBER_CLASS_BODY, "-lang c++", "In::g\nIn::g\nstatus 21\n"))
+CASES.append(wine_runs("C++ member class templates defined outside their class template", MEMBER_TEMPLATE_HEADER,
+                       MEMBER_TEMPLATE_BODY, "-lang c++", "status 78\n"))
 CASES.append(wine_runs("C++ bodies the header's end reads", HELD_BODIES_HEADER, HELD_BODIES_BODY, "-lang c++",
                        "main\nget\nh\nfirst\nget\nh\nstatus 17\n"))
 CASES.append(wine_runs("C++ explicit instantiations", EXPLICIT_HEADER, EXPLICIT_BODY, "-lang c++",

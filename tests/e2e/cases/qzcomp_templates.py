@@ -332,6 +332,16 @@ CASES = [
     reported("a member class of a class template defined twice outside it",
              "template <class T> struct A { struct In; };\ntemplate <class T> struct A<T>::In { };\n"
              "template <class T> struct A<T>::In { };\n", 3, "{", "class 'A::In' redefined"),
+    reported("a member class template of a class template defined twice outside it",
+             "template <class T> struct A { template <class U> struct In; };\n"
+             "template <class T> template <class U> struct A<T>::In { };\n"
+             "template <class T> template <class U> struct A<T>::In { };\n", 3, "{",
+             "struct/union/enum/class tag 'In' redefined"),
+    reported("a member class template specialised twice for one instance",
+             "template <class T> struct A { template <class U> struct B { }; };\n"
+             "template <> template <class U> struct A<int>::B { };\n"
+             "template <> template <class U> struct A<int>::B { };\n", 3, "{",
+             "struct/union/enum/class tag 'B' redefined"),
     # A member type the argument's class lacks, in a body read at the
     # definition: reported at the template's line, never left unresolved
     # (a pointer local of it once built a program without a word).
