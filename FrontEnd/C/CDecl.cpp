@@ -1204,7 +1204,10 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
             inner = static_cast<ArrayType *>(inner)->element;
         if (inner->kind == TK_CLASS ||
             (inner->kind == TK_STRUCT && !static_cast<StructType *>(inner)->defined && copts.gcc_extensions)) {
-            if (info->storageclass == SCLASS_STATIC || info->storageclass == SCLASS_EXTERN || info->parameter) {
+            // A trial parse takes `P a[2];` for the declaration it is; the
+            // declaration itself then says what is wrong with it.
+            if (info->storageclass == SCLASS_STATIC || info->storageclass == SCLASS_EXTERN || info->parameter ||
+                info->trial) {
                 ArrayType *a = newType<ArrayType>(TK_ARRAY, 0);
                 a->element = element;
                 a->count = uint32_t(count);

@@ -64,7 +64,22 @@ CASES = [
            "2: illegal use of incomplete struct/union/class 'P'"),
           ("a definition before the class", "struct Q;\nQ t[2];\n", "2: data type is incomplete"),
           ("its size before the class", "struct Q; extern Q t[2];\nint n = sizeof t;\n",
-           "2: data type is incomplete"))],
+           "2: data type is incomplete"),
+          # In a block only `extern` merely declares; a local or a static
+          # local is a definition, and no expression.
+          ("a block's extern array of a class defined later", "struct Q;\nvoid f() { extern Q t[2]; }\n"
+           "struct Q { int x; };\nQ t[2];\nint n = sizeof t;\n", ""),
+          ("a block's extern array of a class template's instance",
+           "template <class T> struct R;\nvoid f() { extern R<int> t[2]; }\ntemplate <class T> struct R { T v; };\n", ""),
+          ("a block's extern array of a local class completed later",
+           "void f() { struct L; extern L t[2];\nstruct L { int x; }; L u[2]; u[0].x = 1; }\n", ""),
+          ("a block's array of a class defined later", "struct Q;\nvoid f() { Q t[2]; }\n",
+           "2: illegal use of incomplete struct/union/class 'Q'"),
+          ("a block's static array of a class defined later", "struct Q;\nvoid f() { static Q t[2]; }\n",
+           "2: illegal use of incomplete struct/union/class 'Q'"),
+          ("a block's array of an instance only declared",
+           "template <class T> struct R { T v; };\ntemplate <> struct R<int>;\nvoid f() { R<int> t[2][3]; }\n",
+           "3: illegal use of incomplete struct/union/class 'R<int>'"))],
     diagnosed("an object redeclared with another type", "int x;\ndouble x;\n",
               "t.c:2: identifier 'x' redeclared\nt.c:2: was declared as: 'int'\n"
               "t.c:2: now declared as: 'double'\n"),
