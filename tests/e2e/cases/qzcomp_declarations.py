@@ -80,6 +80,19 @@ CASES = [
           ("a block's array of an instance only declared",
            "template <class T> struct R { T v; };\ntemplate <> struct R<int>;\nvoid f() { R<int> t[2][3]; }\n",
            "3: illegal use of incomplete struct/union/class 'R<int>'"))],
+    # A declarator's name is looked up only as a class template's before
+    # `<`: declaring a name that two using-directives make ambiguous outside
+    # is no use of it.
+    *[diagnosed("a declarator named as a name ambiguous outside: " + what,
+                "namespace N1 { struct A {}; }\nnamespace N2 { struct A {}; }\nusing namespace N1;\n"
+                "using namespace N2;\n" + source, report and "t.cpp:" + report + "\n", file="t.cpp",
+                status=1 if report else 0)
+      for what, source, report in (
+          ("a data member", "struct B { int A; };\nint f(B b) { return b.A; }\n", ""),
+          ("a member function and a local", "struct B { int A(); };\nint g() { int A = 2; return A; }\n", ""),
+          ("a member read in a template", "template <class T> int f(const T &t) { return t.A; }\n"
+           "struct B { int A; };\nint g() { B b = {3}; return f(b); }\n", ""),
+          ("the name used as a type", "A a;\n", "5: ambiguous access to name found 'N2::A' and 'N1::A'"))],
     diagnosed("an object redeclared with another type", "int x;\ndouble x;\n",
               "t.c:2: identifier 'x' redeclared\nt.c:2: was declared as: 'int'\n"
               "t.c:2: now declared as: 'double'\n"),
