@@ -2389,8 +2389,8 @@ bool foundInClassOrBase(ClassType *tclass, LookupResult *result)
     // `join.Left::m`: the member is reached through the base the qualifier
     // names, however often its own class lies in the object's.
     ClassType *naming = result->startClass;
-    if (!found || (naming && naming != tclass && isBaseOrSame(found, naming) ? isBaseOrSame(naming, tclass)
-                                                                             : isBaseOrSame(found, tclass)))
+    const bool throughNaming = found && naming && naming != tclass && isBaseOrSame(found, naming);
+    if (!found || (throughNaming ? isBaseOrSame(naming, tclass) : isBaseOrSame(found, tclass)))
         return true;
     if (!result->name)
         CError_Error(229);
