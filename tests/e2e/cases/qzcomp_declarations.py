@@ -124,6 +124,13 @@ CASES = [
               "int * __attribute__((unused)) gp, * const __attribute__((aligned(8))) gq = 0;\n"
               "int * __attribute__((noreturn)) notAFunction;\n",
               "t.c:4: illegal or unsupported __attribute__\n"),
+    diagnosed("an __attribute__ list before a member's specifiers and before a constructor's name",
+              "struct C { __attribute__((always_inline)) C(C const &c) : v(c.v) {}\nC() : v(1) {}\n"
+              "__attribute__((noinline)) int f() const { return v; }\n__attribute__((unused)) int v;\n"
+              "__attribute__((noreturn)) int w; };\n"
+              "template <class T> struct D { struct E { __attribute__((always_inline)) E(E const &) {} E() {} }; };\n"
+              "D<int>::E e, e2 = e;\n",
+              "t.cpp:5: illegal or unsupported __attribute__\n", file="t.cpp"),
     diagnosed("indirection keeps what qualifies the pointer's target and nothing else",
               "struct S { int x; const char *p; char *const q; };\nconst char *h(void);\n"
               "void f(const char **p, const char *s, char *const *u, struct S *t, const struct S *c, char *m) {\n"
