@@ -425,9 +425,14 @@ int16_t lookAhead()
     return code;
 }
 
-// A class template's name: `X<...>::` qualifies a declarator name.
-bool namesClassTemplate(NameNode *name)
+// A class template's id ahead: `X<...>::` qualifies a declarator name.
+// The name is looked up only before a `<`, so that a declarator that merely
+// declares it (`int A;`) sees no ambiguity of the name outside.
+bool templateIdAhead()
 {
+    NameNode *name = CurTokenName;
+    if (lookAhead() != '<')
+        return false;
     // Inside an instance its template's name is the instance's own: a
     // declaration read again there (`C<1>::f`) still names the template.
     return CTemplTool_IsClassTemplateName(CScope_FindTypeName(CScope_Current, name));
@@ -710,7 +715,7 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
             continue;
         if (copts.cplusplus &&
             (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON) ||
-             (CurTokenCode == TOK_IDENT && namesClassTemplate(CurTokenName) && lookAhead() == '<'))) {
+             (CurTokenCode == TOK_IDENT && templateIdAhead()))) {
             // "C::*" makes the next operator a member pointer; another
             // qualified name is the declarator's own.
             CDecl_ParseDeclarator(info);
@@ -964,7 +969,7 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
         ScopeRecord *qualifier = nullptr;
         if (copts.cplusplus &&
             (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON) ||
-             (CurTokenCode == TOK_IDENT && namesClassTemplate(CurTokenName) && lookAhead() == '<'))) {
+             (CurTokenCode == TOK_IDENT && templateIdAhead()))) {
             LookupResult result{};
             if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified) {
                 if (CurTokenCode == '*' && result.scope && result.scope->ownerClass) {
@@ -1231,7 +1236,10 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
             inner = static_cast<ArrayType *>(inner)->element;
         if (inner->kind == TK_CLASS ||
             (inner->kind == TK_STRUCT && !static_cast<StructType *>(inner)->defined && copts.gcc_extensions)) {
-            if (info->storageclass == SCLASS_STATIC || info->storageclass == SCLASS_EXTERN || info->parameter) {
+            // A trial parse takes `P a[2];` for the declaration it is; the
+            // declaration itself then says what is wrong with it.
+            if (info->storageclass == SCLASS_STATIC || info->storageclass == SCLASS_EXTERN || info->parameter ||
+                info->trial) {
                 ArrayType *a = newType<ArrayType>(TK_ARRAY, 0);
                 a->element = element;
                 a->count = uint32_t(count);

@@ -1320,6 +1320,10 @@ struct BodyReader {
                     if (CurTokenCode != ')')
                         CError_Error(16);
                     next();
+                } else if (CurTokenCode == CTOK_ATTRIBUTE) {
+                    // Before a constructor's name as before a member's
+                    // specifiers; the reader leaves the next token current.
+                    CParser_ParseAttribute(nullptr, &declspec);
                 } else {
                     break;
                 }

@@ -1877,6 +1877,33 @@ ENode *CExpr_ParseBinaryExpr(ENode *left, int minLevel, bool dead)
     }
 }
 
+namespace {
+
+// A token that no operand of a cast begins with: a binary operator other
+// than those that are unary ones too, an assignment, a closing token.
+bool endsOperand(int16_t t)
+{
+    int level;
+    uint8_t kind;
+    if (binaryOperator(t, &level, &kind))
+        return t != '*' && t != '+' && t != '-' && t != '&';
+    switch (t) {
+    case ')': case ']': case '}': case ',': case ';': case ':': case '?': case '>': case '.': case kTokArrow:
+        return true;
+    default:
+        return assignmentKind(t) != 0;
+    }
+}
+
+// `(A<T>::value)`: a member of a dependent type written without
+// `typename`, which is a value where no type can stand.
+bool dependentNameAsValue(const DeclaratorInfo *info)
+{
+    return info->type && info->type->kind == TK_TEMPLDEP && !info->typenameSeen;
+}
+
+}  // namespace
+
 ENode *CExpr_ParseCastExpr()
 {
     int32_t position;
@@ -1901,6 +1928,11 @@ ENode *CExpr_ParseCastExpr()
     if (!info.type)
         info.type = &stsignedint;
     if (CurTokenCode == '{' && !(copts.ANSI_strict && !copts.c9x)) {
+        CPrep_RestoreTokenPosition(position);
+        return CExpr_ParseUnaryExpr();
+    }
+    // Before a token that begins no operand it is no cast.
+    if (endsOperand(CurTokenCode) && dependentNameAsValue(&info)) {
         CPrep_RestoreTokenPosition(position);
         return CExpr_ParseUnaryExpr();
     }
@@ -2128,6 +2160,8 @@ ENode *stringLiteral()
 
 ENode *parenthesized()
 {
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
     if ((copts.c9x || copts.gcc_extensions || !copts.ANSI_strict) && CParser_IsTypeIdAhead()) {
         next();
         DeclaratorInfo info;
@@ -2137,16 +2171,19 @@ ENode *parenthesized()
         expect(')', 16);
         if (info.name)
             CError_Error(65);
-        if (CurTokenCode != '{') {
+        if (CurTokenCode != '{' && dependentNameAsValue(&info)) {
+            CPrep_RestoreTokenPosition(position);
+        } else if (CurTokenCode != '{') {
             CError_Error(42);
             return CExpr_NewIntZero();
+        } else {
+            ENode *literal = CInit_ParseCompoundLiteral(info.type ? info.type : &stsignedint, info.qual);
+            if (!literal)
+                return CExpr_NewIntZero();
+            if (literal->type == EINDIRECT)
+                literal->flags |= ENODE_FLAG_COMPOUND_LVALUE;
+            return literal;
         }
-        ENode *literal = CInit_ParseCompoundLiteral(info.type ? info.type : &stsignedint, info.qual);
-        if (!literal)
-            return CExpr_NewIntZero();
-        if (literal->type == EINDIRECT)
-            literal->flags |= ENODE_FLAG_COMPOUND_LVALUE;
-        return literal;
     }
     next();
     if (CurTokenCode == '{') {

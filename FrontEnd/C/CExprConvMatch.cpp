@@ -781,6 +781,9 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
 
 namespace {
 
+// A bit-field has no address: a reference is bound to a copy of its value.
+bool isBitfieldLValue(const ENode *e) { return e->type == EINDIRECT && e->left->type == EBITFIELD; }
+
 // A class rvalue binds to a reference only where a copy of it could be
 // made: some copy constructor takes a const reference (the implicit one
 // does).
@@ -822,7 +825,7 @@ ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
             return nullptr;
         return result;
     }
-    if (CExpr_IsLValue(e)) {
+    if (CExpr_IsLValue(e) && !isBitfieldLValue(e)) {
         int compatible = CConv_IsReferenceCompatible(t, q, e->rtype, quals(e));
         if (compatible == 1)
             return CExpr_MakeAddressOf(e, false);
@@ -1039,6 +1042,8 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
             ENode *v = e;
             if (!CParser_TypesMatch(e->rtype, referred))
                 v = CConv_Convert(e, referred, q, false, true);
+            if (isBitfieldLValue(v))
+                return CExpr_CopyToTemporary(v, true);
             if (CExpr_IsLValue(v))
                 return CExpr_MakeAddressOf(v, false);
             ENode *lv = CExpr_MakeLValue(v, false, false);

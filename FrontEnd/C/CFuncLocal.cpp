@@ -357,6 +357,9 @@ void CFunc_ParseLocalDeclaration()
         CParser_DeclareWithoutDeclarator(&spec, true);
         return;
     }
+    // `extern P table[2];` declares a global, whose class may be completed
+    // later.
+    spec.incompleteElement = spec.storageclass == SCLASS_EXTERN;
     for (;;) {
         Token token = *CPrep_CurrentTokenRecord();
         DeclaratorInfo d = spec;

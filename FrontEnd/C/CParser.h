@@ -221,6 +221,7 @@ struct DeclaratorInfo {
     uint8_t arraySeen;              // an array bound was parsed in this declarator
     uint8_t member;                 // a struct or class member: a bound of 0 is allowed
     uint8_t incompleteElement;      // arrays of incomplete classes may be declared
+    uint8_t trial;                  // a trial parse, which only asks whether a declaration stands here
     uint8_t parameter;              // a parameter declaration
     uint8_t variableLength;         // variable-length bounds are allowed
     uint8_t parameterList;          // a parenthesis after the name is always a parameter list

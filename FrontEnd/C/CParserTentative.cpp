@@ -226,6 +226,8 @@ bool CParser_TryParseDeclaration(bool parseDeclarator, bool noNameAllowed, bool 
         // A bound the declaration's own parse would take (`T t[n]` under C99
         // rules) must not make the statement look like an expression.
         info.variableLength = copts.c9x;
+        info.incompleteElement = 1;
+        info.trial = 1;
         CParser_GetDeclSpecs(&info, false);
         if (!parseDeclarator)
             return true;

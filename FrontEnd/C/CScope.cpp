@@ -2388,7 +2388,11 @@ namespace {
 bool foundInClassOrBase(ClassType *tclass, LookupResult *result)
 {
     ClassType *found = result->foundClass;
-    if (!found || isBaseOrSame(found, tclass))
+    // `join.Left::m`: the member is reached through the base the qualifier
+    // names, however often its own class lies in the object's.
+    ClassType *naming = result->startClass;
+    const bool throughNaming = found && naming && naming != tclass && isBaseOrSame(found, naming);
+    if (!found || (throughNaming ? isBaseOrSame(naming, tclass) : isBaseOrSame(found, tclass)))
         return true;
     if (!result->name)
         CError_Error(229);

@@ -252,7 +252,10 @@ Type *parseTemplTemplArg(TemplateParam *param)
     }
     Type *type = nullptr;
     bool past = false;
-    if (CurTokenCode == CTOK_IDENT && CParser_PeekToken() != CTOK_COLONCOLON) {
+    // A name with arguments is no template itself: only the qualifier of
+    // one (`D<T>::template B`).
+    const int16_t after = CurTokenCode == CTOK_IDENT ? CParser_PeekToken() : 0;
+    if (CurTokenCode == CTOK_IDENT && after != CTOK_COLONCOLON && after != '<') {
         type = CScope_FindTypeName(CScope_Current, CurTokenName);
     } else {
         LookupResult result{};

@@ -64,7 +64,35 @@ CASES = [
            "2: illegal use of incomplete struct/union/class 'P'"),
           ("a definition before the class", "struct Q;\nQ t[2];\n", "2: data type is incomplete"),
           ("its size before the class", "struct Q; extern Q t[2];\nint n = sizeof t;\n",
-           "2: data type is incomplete"))],
+           "2: data type is incomplete"),
+          # In a block only `extern` merely declares; a local or a static
+          # local is a definition, and no expression.
+          ("a block's extern array of a class defined later", "struct Q;\nvoid f() { extern Q t[2]; }\n"
+           "struct Q { int x; };\nQ t[2];\nint n = sizeof t;\n", ""),
+          ("a block's extern array of a class template's instance",
+           "template <class T> struct R;\nvoid f() { extern R<int> t[2]; }\ntemplate <class T> struct R { T v; };\n", ""),
+          ("a block's extern array of a local class completed later",
+           "void f() { struct L; extern L t[2];\nstruct L { int x; }; L u[2]; u[0].x = 1; }\n", ""),
+          ("a block's array of a class defined later", "struct Q;\nvoid f() { Q t[2]; }\n",
+           "2: illegal use of incomplete struct/union/class 'Q'"),
+          ("a block's static array of a class defined later", "struct Q;\nvoid f() { static Q t[2]; }\n",
+           "2: illegal use of incomplete struct/union/class 'Q'"),
+          ("a block's array of an instance only declared",
+           "template <class T> struct R { T v; };\ntemplate <> struct R<int>;\nvoid f() { R<int> t[2][3]; }\n",
+           "3: illegal use of incomplete struct/union/class 'R<int>'"))],
+    # A declarator's name is looked up only as a class template's before
+    # `<`: declaring a name that two using-directives make ambiguous outside
+    # is no use of it.
+    *[diagnosed("a declarator named as a name ambiguous outside: " + what,
+                "namespace N1 { struct A {}; }\nnamespace N2 { struct A {}; }\nusing namespace N1;\n"
+                "using namespace N2;\n" + source, report and "t.cpp:" + report + "\n", file="t.cpp",
+                status=1 if report else 0)
+      for what, source, report in (
+          ("a data member", "struct B { int A; };\nint f(B b) { return b.A; }\n", ""),
+          ("a member function and a local", "struct B { int A(); };\nint g() { int A = 2; return A; }\n", ""),
+          ("a member read in a template", "template <class T> int f(const T &t) { return t.A; }\n"
+           "struct B { int A; };\nint g() { B b = {3}; return f(b); }\n", ""),
+          ("the name used as a type", "A a;\n", "5: ambiguous access to name found 'N2::A' and 'N1::A'"))],
     diagnosed("an object redeclared with another type", "int x;\ndouble x;\n",
               "t.c:2: identifier 'x' redeclared\nt.c:2: was declared as: 'int'\n"
               "t.c:2: now declared as: 'double'\n"),
@@ -96,6 +124,13 @@ CASES = [
               "int * __attribute__((unused)) gp, * const __attribute__((aligned(8))) gq = 0;\n"
               "int * __attribute__((noreturn)) notAFunction;\n",
               "t.c:4: illegal or unsupported __attribute__\n"),
+    diagnosed("an __attribute__ list before a member's specifiers and before a constructor's name",
+              "struct C { __attribute__((always_inline)) C(C const &c) : v(c.v) {}\nC() : v(1) {}\n"
+              "__attribute__((noinline)) int f() const { return v; }\n__attribute__((unused)) int v;\n"
+              "__attribute__((noreturn)) int w; };\n"
+              "template <class T> struct D { struct E { __attribute__((always_inline)) E(E const &) {} E() {} }; };\n"
+              "D<int>::E e, e2 = e;\n",
+              "t.cpp:5: illegal or unsupported __attribute__\n", file="t.cpp"),
     diagnosed("indirection keeps what qualifies the pointer's target and nothing else",
               "struct S { int x; const char *p; char *const q; };\nconst char *h(void);\n"
               "void f(const char **p, const char *s, char *const *u, struct S *t, const struct S *c, char *m) {\n"
