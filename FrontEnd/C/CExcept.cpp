@@ -561,6 +561,7 @@ struct SplitState {
     std::unordered_set<const ENode *> first;
     std::unordered_set<const ENode *> inPlace;  // temporaries built inside the statement
     EHActionRecord *chain;  // in force after the temporaries built so far
+    int ordered = 0;        // temporaries to destroy and new-expressions to lower
 };
 
 enum SplitMode : uint8_t { SPLIT_EXPRESSION, SPLIT_VALUE, SPLIT_PLAIN };
@@ -611,10 +612,14 @@ void markConditional(ENode *node, void *context)
     static_cast<SplitState *>(context)->conditional.insert(node);
 }
 
-// Nodes below the operands that run only sometimes.
+// Nodes below the operands that run only sometimes; and how many nodes
+// leave work whose order is the order of evaluation.
 void findConditional(ENode *node, void *context)
 {
     auto *st = static_cast<SplitState *>(context);
+    if (isDestroyedTemp(node) || node->type == ENEWEXCEPTION || node->type == ENEWEXCEPTIONARRAY ||
+        node->type == EINITTRYCATCH)
+        ++st->ordered;
     if (st->conditional.count(node))
         return;
     switch (node->type) {
@@ -1147,11 +1152,14 @@ ENode *backInOrder(ENode *e, void *context)
 // first): the walk meets the temporaries they build in the order they are
 // built, so that they are destroyed in the reverse of it. Every call has its
 // arguments back in order before it is itself rewritten.
+// Only where two such pieces of work meet does their order matter.
 template <CExprRewriter rewrite>
-ENode *transformInEvaluationOrder(ENode *e, void *context)
+ENode *transformInEvaluationOrder(ENode *e, SplitState *st)
 {
+    if (st->ordered < 2)
+        return CExpr_TransformExpr(e, rewrite, st);
     CExpr_WalkExpr(e, reverseCallArguments, nullptr);
-    return CExpr_TransformExpr(e, backInOrder<rewrite>, context);
+    return CExpr_TransformExpr(e, backInOrder<rewrite>, st);
 }
 
 // Temporaries of one statement become locals; those that need destruction

@@ -1911,6 +1911,7 @@ void CTemplClass_Reset()
     dependentValues.clear();
     memberClassDefs.clear();
     specialisedMembers.clear();
+    readingInstanceSpec = false;
     declarationStart = -1;
     declarationParams = nullptr;
 }
