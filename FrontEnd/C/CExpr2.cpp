@@ -1927,9 +1927,12 @@ ENode *CExpr_MakeCall(ENode *callee, ENodeList *args)
                      (callee->type == EOBJACCESS && callee->payload &&
                       CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(static_cast<CallInfo *>(callee->payload)->templateArgs)));
     // An argument of a type built on a parameter's (an array `T[2]`, which
-    // decays to `T *`) deduces nothing that is known yet.
+    // decays to `T *`) deduces nothing that is known yet. A function
+    // template's name carries the template's own signature as its type; it is
+    // a set resolved against the parameter, not a value of a dependent type.
     for (ENodeList *a = args; a && !dependent; a = a->next)
-        dependent = CTemplTool_IsDependentExpr(a->node) || CTemplTool_IsDependentType(a->node->rtype);
+        dependent = CTemplTool_IsDependentExpr(a->node) ||
+                    (!CTemplTool_NamesFunctionTemplate(a->node) && CTemplTool_IsDependentType(a->node->rtype));
     if (dependent) {
         ENode *d = CExpr_NewTemplDepNode(7);
         d->left = callee;

@@ -483,7 +483,7 @@ void retype(ENode *e, TemplSubstContext *ctx)
     Scaling scaling = scalingOf(e);
     const int depth = scaling == Scaling::none ? 0 : unitDepth(scaling == Scaling::count ? e->rtype : e->left->rtype);
     if (!readsPointerArgument(e) && e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(e) &&
-        CTemplTool_IsDependentType(e->rtype)) {
+        !CTemplTool_NamesFunctionTemplate(e) && CTemplTool_IsDependentType(e->rtype)) {
         uint32_t qual = e->flags & ENODE_FLAG_QUALS;
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
     }

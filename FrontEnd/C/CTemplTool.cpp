@@ -171,6 +171,15 @@ bool CTemplTool_IsDependentExpr(ENode *e)
     return e && e->rtype && (e->rtype->kind == TK_TEMPLDEP || e->rtype->kind == TK_TEMPLDEP_EXPR);
 }
 
+bool CTemplTool_NamesFunctionTemplate(const ENode *e)
+{
+    if (e->type == EINDIRECT)
+        e = e->left;
+    if (!e || e->type != EOBJREF || !e->object->type || e->object->type->kind != TK_FUNC)
+        return false;
+    return static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_TEMPLATE;
+}
+
 ENode *CTemplTool_MakeDependentOp(ENode *left, uint8_t kind, ENode *right)
 {
     ENode *e = right ? CExpr_NewDiadicNode(left, right, kind) : CExpr_NewMonadicNode(left, kind);

@@ -164,6 +164,10 @@ bool CTemplTool_IsDependentType(Type *type);
 // parameters (`T a[N]`); null for any other type.
 Type *CTemplTool_ArrayElement(Type *t);
 bool CTemplTool_IsDependentExpr(ENode *e);
+// `f` or `&f` naming a function template alone. Its type is the template's
+// own signature, built on the template's parameters and not on those of the
+// template the expression stands in.
+bool CTemplTool_NamesFunctionTemplate(const ENode *e);
 bool CTemplTool_ArgsAreDependent(TemplArg *args);
 // The dependent operation `kind` of one or two operands, one of them
 // dependent.
