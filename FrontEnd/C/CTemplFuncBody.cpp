@@ -2560,6 +2560,11 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     if (body->declarationPos.source)
         CParser_DeclarationPosition = body->declarationPos;
     Statement *first = CInline_UnpackFunctionBody(function, body);
+    // The body's clean-ups (a handler's end among them) are placed when the
+    // instance's body is finished, as for a body just read: only if it has
+    // actions, which no parse of this body has recorded.
+    for (Statement *s = first; s && !CExcept_HasActions; s = s->next)
+        CExcept_HasActions = s->actions != nullptr;
     const bool resultStorageAdded = setupArguments(function, first);
     // Locals of the class's enumerations (or pointers to the class) are of
     // the instance's.
