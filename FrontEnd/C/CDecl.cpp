@@ -2116,8 +2116,10 @@ namespace {
 bool isFunctionObject(void *entry)
 {
     // A virtual member is a function object of its own data kind.
-    return CScope_EntryKind(entry) == ENTRY_OBJECT && (static_cast<Object *>(entry)->datatype == DATA_KIND_FUNCTION ||
-                                                       static_cast<Object *>(entry)->datatype == DATA_KIND_VFUNCTION);
+    if (CScope_EntryKind(entry) != ENTRY_OBJECT || CScope_IsDependentUsing(entry))
+        return false;
+    const Object *o = static_cast<Object *>(entry);
+    return o->datatype == DATA_KIND_FUNCTION || o->datatype == DATA_KIND_VFUNCTION;
 }
 
 bool sameType(Type *a, Type *b) { return copts.cplusplus ? CParser_TypesMatch(a, b) : CParser_IsSameType(a, b); }
@@ -2700,6 +2702,10 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         case ENTRY_NAMESPACE: CError_Error(222); return 1;
         case ENTRY_MEMBERVAR: CError_Error(122); return 1;
         case ENTRY_OBJECT:
+            // Whether it clashes with what such a using-declaration
+            // names, the instances find.
+            if (CScope_IsDependentUsing(n->object))
+                break;
             earlier = static_cast<Object *>(n->object);
             if (declarationOnly)
                 CError_Error(23, info->name->text);

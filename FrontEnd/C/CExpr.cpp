@@ -1526,6 +1526,10 @@ ENode *CExpr_SimplifyUnsignedZeroCompare(ENode *node, bool less, bool orEqual)
 
 ENode *CExpr_MakeCommaExpr(ENode *left, ENode *right)
 {
+    // A class operand may have an `operator,` of its own, whose result is
+    // the expression's, `void` among them.
+    if (ENode *call = nullptr; CExpr_TryOverloadedOperator(',', left, right, call))
+        return call;
     left = CExpr_DecayAndFoldConstObject(left);
     right = CExpr_DecayAndFoldConstObject(right);
     CExpr_CheckNoSideEffect(left);

@@ -258,6 +258,19 @@ bool isPatternClass(ClassType *c)
     return c && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST);
 }
 
+// A class template's own pattern with a base that names its parameters:
+// what that base holds, and which classes lie below it, only an instance
+// knows.
+bool hasDependentBase(ClassType *c)
+{
+    if (!isPatternClass(c))
+        return false;
+    for (ClassTemplateAction *a = CTemplTool_AsClassTemplate(c)->actions; a; a = a->next)
+        if (a->kind == 3)
+            return true;
+    return false;
+}
+
 // A class template's own pattern, or a class inside one: its dependent
 // bases are not known, so access is checked in the instances.
 bool insidePattern(ClassType *c)
@@ -752,6 +765,12 @@ ScopeObjectList *CScope_NewNameEntry(ScopeRecord *scope, NameNode *name)
     return &e->first;
 }
 
+bool CScope_IsDependentUsing(const void *entry)
+{
+    const Object *o = asObject(entry);
+    return o && o->sclass == SCLASS_USING && o->type && o->type->kind == TK_TEMPLDEP;
+}
+
 void CScope_AddObject(ScopeRecord *scope, NameNode *name, void *entry)
 {
     if (!scope)
@@ -818,6 +837,12 @@ void CScope_AddObject(ScopeRecord *scope, NameNode *name, void *entry)
             internal(__LINE__);
         list->object = entry;
         list->next = newNode(scope->permanent, first, nullptr);
+        return;
+    }
+    if (!list->next && CScope_IsDependentUsing(first) && !isFunctionLike(entry)) {
+        // The class's own member hides it in the pattern; the instances
+        // read the using-declaration again and judge the two.
+        list->object = entry;
         return;
     }
     if (!copts.cplusplus || !isFunctionLike(entry)) {
@@ -1695,12 +1720,7 @@ bool ownMemberFollows(ClassType *own, bool inExpression)
 // instance (`typedef typename D::N N;`); else null.
 TemplDepType *dependentBaseQualifier(ClassType *c)
 {
-    if ((c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) != CLASS_FLAGS_TEMPLATE || !insideClass(c))
-        return nullptr;
-    ClassTemplateAction *a = CTemplTool_AsClassTemplate(c)->actions;
-    while (a && a->kind != 3)
-        a = a->next;
-    if (!a)
+    if (!hasDependentBase(c) || !insideClass(c))
         return nullptr;
     NameNode *name = nameAfterColons();
     if (!name || name == c->name || declaresMember(c, name))
@@ -2403,6 +2423,14 @@ bool foundInClassOrBase(ClassType *tclass, LookupResult *result)
     return false;
 }
 
+// `using X::f;` in a class template whose base names the parameters: X is
+// no base of the pattern, but an instance's base may be X or derive from
+// it. The instances read the declaration again and check it.
+bool namedThroughDependentBase(ClassType *tclass, const LookupResult *result)
+{
+    return result->foundClass && !isBaseOrSame(result->foundClass, tclass) && hasDependentBase(tclass);
+}
+
 bool memberNameAsExpression(ClassType *tclass, LookupResult *result, bool allowDependent)
 {
     if (!CScope_ParseExpressionName(result))
@@ -2416,7 +2444,8 @@ bool memberNameAsExpression(ClassType *tclass, LookupResult *result, bool allowD
         return true;
     // A dependent qualifier, or one naming a template's own pattern
     // (`B<T>::f` with B's parameters): the instances resolve it.
-    if (allowDependent && ((result->type && result->type->kind == TK_TEMPLDEP) || isPatternClass(result->foundClass)))
+    if (allowDependent && ((result->type && result->type->kind == TK_TEMPLDEP) || isPatternClass(result->foundClass) ||
+                           namedThroughDependentBase(tclass, result)))
         return true;
     if (!result->foundClass) {
         // Found outside any class: no member of this one.
@@ -2855,7 +2884,8 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
             return;
         }
     }
-    if (((result.type && result.type->kind == TK_TEMPLDEP) || isPatternClass(result.foundClass)) &&
+    if (((result.type && result.type->kind == TK_TEMPLDEP) || isPatternClass(result.foundClass) ||
+         namedThroughDependentBase(scope->ownerClass, &result)) &&
         insidePattern(scope->ownerClass)) {
         // Each instance reads the declaration again with its arguments, in
         // its own copy of a nested class too. A type the pattern uses
@@ -2873,6 +2903,18 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
             e->qual = result.typedefQuals;
             e->name = name;
             CScope_AddObject(scope, name, e);
+        } else if (!typenameSeen && name && result.type && result.type->kind == TK_TEMPLDEP) {
+            // The pattern's own declarations use the member through the
+            // name (`char s[i];`) as the dependent name it stands for.
+            Object *o = newRecord<Object>(true);
+            o->otype = ENTRY_KIND_OBJECT;
+            o->access = access;
+            o->datatype = DATA_KIND_FUNCTION;
+            o->nspace = scope;
+            o->name = name;
+            o->type = result.type;
+            o->sclass = SCLASS_USING;
+            CScope_AddObject(scope, name, o);
         }
         missingSemicolon();
         return;

@@ -79,6 +79,10 @@ struct NamespaceEntry {
 };
 
 inline uint8_t CScope_EntryKind(const void *entry) { return *static_cast<const uint8_t *>(entry); }
+// The object a class template's using-declaration of a dependent base's
+// member makes (`using B<T>::m;`): what it names, a function or not, only
+// the instances know.
+bool CScope_IsDependentUsing(const void *entry);
 
 struct ScopeIterator {
     ScopeRecord *scope;

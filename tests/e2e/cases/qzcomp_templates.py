@@ -1116,6 +1116,25 @@ CASES += [
              "illegal access/using declaration"),
 ]
 
+# Without `typename` such a declaration names a value or a function the
+# instances find: the template's own declarations use it by that name (an
+# array bound, an overload beside the template's own function). In a class
+# template whose base is a parameter, any class may be the base of an
+# instance; the instance that has no such base is refused.
+CASES += [
+    accepted("a dependent base's constant and function brought in without typename",
+             "template <class T> struct A { static const int n = 2; static int f(); int m; };\n"
+             "template <class T> struct B : A<T> {\n    using A<T>::n;\n    using A<T>::f;\n    using A<T>::m;\n"
+             "    char s[n];\n    int f(int);\n    int g() { return f() + f(1) + m + n; }\n};\n"
+             "int h() { B<int> b; return b.g() + (int)sizeof b.s; }\n"),
+    accepted("a member of the class a template's base parameter is",
+             "struct X { int f(); };\nstruct Y : X {};\ntemplate <class T> struct S : T { using X::f; };\n"
+             "int g() { S<X> s; S<Y> t; return s.f() + t.f(); }\n"),
+    reported("a member of a class that the instance's base parameter is not",
+             "struct X { int f(); };\nstruct Y {};\ntemplate <class T> struct S : T { using X::f; };\nS<Y> s;\n",
+             3, None, "'f' is not a member of class 'S<Y>'\n (instantiating: 'S<Y>')"),
+]
+
 # An id whose arguments repeat a class template's own parameters names the
 # template's own members only inside its definition and in the declarator
 # of a member defined outside it. Elsewhere, in another template's
