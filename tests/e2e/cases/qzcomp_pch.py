@@ -690,6 +690,32 @@ int main() {
 }
 """
 
+# Member bodies of a class template read where they are defined
+# (-iso_templates on): inline members, a constructor's base and member
+# initializers, a destructor, a static member and a member defined outside
+# the class call g(1) where only g(long) is declared. The source declares a
+# better g(int) after the header; the instances it makes still call
+# g(long), as the header's text and clang's build do.
+BOUND_HEADER = """\
+extern "C" int printf(const char *, ...);
+inline int g(long) { return 1; }
+struct Base { int b; Base(int v) : b(v) {} };
+template<class T> struct X : Base {
+    T v;
+    X() : Base(g(1)), v(T(g(1) * 2)) {}
+    ~X() { printf("~X %d\\n", g(1)); }
+    int in() const { return g(1) + 10 * (int)v + 100 * b; }
+    int out() const;
+    static int st() { return g(1); }
+};
+template<class T> int X<T>::out() const { return g(1) * 1000; }
+inline int made() { X<short> s; return s.in() + s.out(); }
+"""
+BOUND_BODY = """\
+inline int g(int) { return 2; }
+int main() { X<char> x; printf("%d %d %d %d\\n", x.in(), x.out(), X<char>::st(), made()); return x.in() % 7; }
+"""
+
 # Local classes: members, a nested class, a virtual function and its table,
 # a constructor and destructor, and one name in two functions.
 LOCAL_HEADER = """\
@@ -1007,6 +1033,12 @@ SAME = [
     ("C++ packed function templates optimized", PACKED_HEADER, PACKED_BODY, PACKED + " -O2", ""),
     ("C++ packed function templates optimized with debug information", PACKED_HEADER, PACKED_BODY,
      PACKED + " -O2 -g", ""),
+    ("C++ class template members read where defined, a better overload after the header", BOUND_HEADER,
+     BOUND_BODY, PACKED, ""),
+    ("C++ class template members read where defined, a better overload after the header, optimized with debug "
+     "information", BOUND_HEADER, BOUND_BODY, PACKED + " -O2 -g", ""),
+    ("C++ class template members read where defined, a better overload after the header, out of line",
+     BOUND_HEADER, BOUND_BODY, PACKED + " -inline off", ""),
     ("C++ packed function templates with variable-length arrays and __typeof__", PACKED_LOCALS_HEADER,
      PACKED_LOCALS_BODY, PACKED, ""),
     ("C++ packed function templates with variable-length arrays and __typeof__, optimized with debug information",
@@ -1116,6 +1148,8 @@ CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY,
 CASES.append(wine_runs("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++",
                        "13 2 4 1 14 3 3 6 2\n13 2 10 2 5 6 3 3\nstatus 22\n"))
 CASES.append(wine_runs("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "D\n~D\nstatus 21\n"))
+CASES.append(wine_runs("C++ class template members read where defined, a better overload after the header",
+                       BOUND_HEADER, BOUND_BODY, PACKED, "~X 1\n121 1000 1 1121\n~X 1\nstatus 2\n"))
 CASES.append(wine_runs("static functions calling later inline functions", ORDER_HEADER, ORDER_BODY, "",
                        "later\nlater\nstatus 116\n"))
 CASES.append(wine_runs("C++ static functions calling later inline functions", CPP_ORDER_HEADER, CPP_ORDER_BODY,
@@ -1282,6 +1316,9 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                             INSTANCE_TEMPLATES_BODY, "-lang c++", "flipfix", 100),
                                            ("C++ packed function templates", PACKED_HEADER, PACKED_BODY, PACKED,
                                             "flipfix", 200),
+                                           # Member bodies with constructor initializers as written.
+                                           ("C++ class template members read where defined", BOUND_HEADER,
+                                            BOUND_BODY, PACKED, "flipfix", 200),
                                            # The destructors exception actions name.
                                            ("C++ inline virtual functions and handlers", VIRTUAL_HEADER,
                                             VIRTUAL_BODY, "-lang c++", "flipfix", 57)):
