@@ -2956,8 +2956,10 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         p->defaultExpr = static_cast<ENode*>(ptr(c, RK_ENODE));
         if ((p->kind == TEMPL_PARAM_NONTYPE && !p->first) || (p->kind != TEMPL_PARAM_NONTYPE && p->defaultExpr))
             CPrecImage_Bad();
+        // A template parameter's default is a class template or an earlier
+        // template parameter (`template <class> class B = A`).
         if (p->second)
-            classFields_.push_back(reinterpret_cast<Type**>(&p->second));
+            kindFields_.push_back({reinterpret_cast<Type**>(&p->second), 1u << TK_CLASS | 1u << TK_TEMPLDEP});
         break;
     }
     case RK_TOKENS: {

@@ -1000,6 +1000,13 @@ SAME = [
      "struct Der : X<long> { int v() { return 2; } };\n"
      "int main() { X<char> a; Der d; X<long>* p = &d; Q<Val> q; return g() + f5() + (char)a + p->v() + q.f() + F<3>::v; }\n",
      "-lang c++ -g", ""),
+    # A template template parameter whose default is the parameter before it.
+    ("C++ a template template parameter defaulting to an earlier one",
+     "template<class T> struct One { T v; int tag() const { return 1; } };\n"
+     "template<class T> struct Two { T v; int tag() const { return 2; } };\n"
+     "template<class T, template<class> class A, template<class> class B = A, class U = B<T> >\n"
+     "struct C { A<T> a; B<T> b; U u; int tags() const { return a.tag() * 100 + b.tag() * 10 + u.tag(); } };\n",
+     "int main() { C<int, One> x; C<char, Two, One> y; return x.tags() + y.tags(); }\n", "-lang c++", ""),
     ("C++ class templates whose defaults call overloaded functions",
      "inline int g(int) { return 1; }\ninline int g(double) { return 2; }\n"
      "struct M { static int pick(long) { return 4; } };\n"
