@@ -3824,7 +3824,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::unordered_set<const Object*> listed;
     for (const InlineHeaderFunction& f : functions)
         if (!r.generatedBodies_.count(f.function) || !listed.insert(f.function).second ||
-            bool(f.flag & INLINE_HEADER_DEFERRED) != bool(f.function->qual & Q_INLINE) ||
+            (!(f.flag & INLINE_HEADER_DEFERRED) && (f.function->qual & Q_INLINE)) ||
             bodyOf[f.function]->sequence > f.bodies)
             CPrecImage_Bad();
     if (listed.size() != r.generatedBodies_.size())

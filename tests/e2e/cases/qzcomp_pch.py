@@ -716,6 +716,20 @@ inline int g(int) { return 2; }
 int main() { X<char> x; printf("%d %d %d %d\\n", x.in(), x.out(), X<char>::st(), made()); return x.in() % 7; }
 """
 
+# A static function assigning a class with a base: the copy assignments
+# the compiler declares are defined before the function is generated, which
+# expands them, as the header's text does (not called out of line, the
+# base's left undefined).
+IMPLICIT_HEADER = """\
+extern "C" int printf(const char *, ...);
+struct Base { int id; short tag; };
+struct Shape : Base { int kind; };
+static int copied(Shape *p, const Shape *q) { *p = *q; return p->id * 10 + p->kind; }
+"""
+IMPLICIT_BODY = """\
+int main() { Shape a, b; b.id = 4; b.tag = 1; b.kind = 2; printf("%d\\n", copied(&a, &b)); return a.tag; }
+"""
+
 # Local classes: members, a nested class, a virtual function and its table,
 # a constructor and destructor, and one name in two functions.
 LOCAL_HEADER = """\
@@ -1050,6 +1064,9 @@ SAME = [
      PACKED_LOCALS_BODY, PACKED, ""),
     ("C++ packed function templates with variable-length arrays and __typeof__, optimized with debug information",
      PACKED_LOCALS_HEADER, PACKED_LOCALS_BODY, PACKED + " -O2 -g", ""),
+    ("C++ a static function assigning a class with a base", IMPLICIT_HEADER, IMPLICIT_BODY, "-lang c++", ""),
+    ("C++ a static function assigning a class with a base, with debug information", IMPLICIT_HEADER,
+     IMPLICIT_BODY, "-lang c++ -g", ""),
     ("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", ""),
     ("C++ local classes with debug information", LOCAL_HEADER, LOCAL_BODY, "-lang c++ -g", ""),
     ("C++ local classes optimized", LOCAL_HEADER, LOCAL_BODY, "-lang c++ -O2", ""),
@@ -1155,6 +1172,8 @@ CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY,
 CASES.append(wine_runs("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++",
                        "13 2 4 1 14 3 3 6 2\n13 2 10 2 5 6 3 3\nstatus 22\n"))
 CASES.append(wine_runs("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "D\n~D\nstatus 21\n"))
+CASES.append(wine_runs("C++ a static function assigning a class with a base", IMPLICIT_HEADER, IMPLICIT_BODY,
+                       "-lang c++", "42\nstatus 1\n"))
 CASES.append(wine_runs("C++ class template members read where defined, a better overload after the header",
                        BOUND_HEADER, BOUND_BODY, PACKED, "~X 1\n121 1000 1 1121\n~X 1\nstatus 2\n"))
 CASES.append(wine_runs("static functions calling later inline functions", ORDER_HEADER, ORDER_BODY, "",
