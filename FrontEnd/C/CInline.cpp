@@ -560,6 +560,14 @@ void CInline_GenFunction(Statement *statements, Object *function, bool flag)
                 isExported(function) || copts.defer_codegen || !CInline_CanPackBody(statements))
                 CError_FatalError(81);
             ft->flags |= FUNC_FLAGS_DEFINED;
+            // One using members the compiler declared for a class waits, as
+            // in the header's text, for their definitions, and is generated
+            // after them where the header is loaded, expanding them.
+            if (queueUsedFunctions(statements)) {
+                function->flags |= OBJECT_FLAGS_DEFINED;
+                pushDeferred(function, packBody(statements, function), uint8_t(flag));
+                return;
+            }
             // The header's text packs the body only for an automatic
             // candidate; the unique numbers used here are those it uses.
             bool candidate = copts.auto_inline && !copts.dont_inline && isAutoCandidate(statements, function);

@@ -944,12 +944,13 @@ bool CInline_CheckLoadedBody(const InlineBody *body, bool templateBody)
             if (!seen.emplace(e, true).second)
                 return false;
             switch (e->type) {
-            // A template's body keeps its dependent expressions and calls.
-            case EOBJACCESS: case ETEMPLDEP:
+            // A template's body keeps its dependent expressions and calls,
+            // and a constructor's initializers as written.
+            case EOBJACCESS: case ETEMPLDEP: case ECTORINIT:
                 if (!templateBody)
                     return false;
                 break;
-            case ESTMT: case ECTORINIT: case ECOMPOUNDLITERAL: case EINSTRUCTION:
+            case ESTMT: case ECOMPOUNDLITERAL: case EINSTRUCTION:
             case EMFPOINTER: case ELOCOBJ: case EARGOBJ: case ESETCONST:
                 return false;
             default:
@@ -983,6 +984,13 @@ bool CInline_CheckLoadedBody(const InlineBody *body, bool templateBody)
                     if (a->expr)
                         work.push_back(a->expr);
             }
+            if (e->type == ECTORINIT)
+                for (auto *i = static_cast<const CtorInitializer *>(e->payload); i; i = i->next) {
+                    if (i->built || i->expression)
+                        return false;
+                    for (const ENodeList *a = i->arguments; a; a = a->next)
+                        work.push_back(a->node);
+                }
         }
         return true;
     };

@@ -32,6 +32,7 @@
 #include "FrontEnd/C/CIRNames.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CFuncCtorInit.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMangler.h"
@@ -158,6 +159,7 @@ enum RecordKind : std::uint16_t {
     RK_CLASSSTATE,   // the class templates and the readings their instances reuse
     RK_DEFERRED,     // an instance member's default argument kept to be read at its first use
     RK_CALLINFO,     // who a named function set is and on what it is called
+    RK_CTORINIT,     // a template constructor's initializer entry, as written
     RK_LAST
 };
 
@@ -194,6 +196,20 @@ bool inClassTemplate(const Object* o)
 bool namesMember(const ENode* e)
 {
     return e->type == ETEMPLDEP && (e->subkind == 3 || e->subkind == 20);
+}
+
+// A node the image holds: one carrying code of its own (statements, a
+// label, a template or call payload other than a member's name, a call's
+// record or a template constructor's initializers not yet built) is not.
+bool storableNode(const ENode* e)
+{
+    const ENodeLeaf leaf = ENode_LeafOf(e->type);
+    if (e->type == ECTORINIT)
+        for (auto* i = static_cast<const CtorInitializer*>(e->payload); i; i = i->next)
+            if (i->built || i->expression)
+                return false;
+    return !((leaf == ENODE_LEAF_LABEL && e->label) || (leaf == ENODE_LEAF_STATEMENTS && e->statements) ||
+             (e->payload && !namesMember(e) && e->type != EOBJACCESS && e->type != ECTORINIT));
 }
 
 // The class templates of a header with the readings of template text that
@@ -315,6 +331,78 @@ bool actionWords(std::uint8_t kind, ActionWords* w)
     case EAT_DEPENDENTLOCAL: return true;
     default: return false;
     }
+}
+
+// Each node of a packed body's expressions (statements, switches and their
+// dependent cases, operands, lists, a call's record and a constructor's
+// initializers) passes `visit`. (Packing copies every node, so the walk
+// over a tree is linear.)
+template <class Visit> bool everyNode(const InlineBody* b, Visit visit)
+{
+    std::vector<const ENode*> work;
+    for (int i = 0; i < b->statementCount; ++i) {
+        const InlineStatement& s = b->statements[i];
+        work.push_back(s.expr);
+        if (const InlineSwitch* sw = s.switchInfo) {
+            work.push_back(sw->expr);
+            for (int n = sw->valueCases; n < sw->valueCases + sw->exprCases; ++n) {
+                work.push_back(sw->cases[n].lowExpr);
+                work.push_back(sw->cases[n].highExpr);
+            }
+        }
+    }
+    while (!work.empty()) {
+        const ENode* e = work.back();
+        work.pop_back();
+        if (!e)
+            continue;
+        if (!visit(e))
+            return false;
+        for (const ENode* k : {e->left, e->right, e->third, e->fourth})
+            work.push_back(k);
+        for (const ENodeList* list : {e->args, e->args2})
+            for (const ENodeList* a = list; a; a = a->next)
+                work.push_back(a->node);
+        if (e->type == EOBJACCESS && e->payload) {
+            auto* info = static_cast<const CallInfo*>(e->payload);
+            work.push_back(info->object);
+            for (auto* a = static_cast<const TemplArg*>(info->templateArgs); a; a = a->next)
+                work.push_back(a->expr);
+        }
+        if (e->type == ECTORINIT)
+            for (auto* i = static_cast<const CtorInitializer*>(e->payload); i; i = i->next)
+                for (const ENodeList* a = i->arguments; a; a = a->next)
+                    work.push_back(a->node);
+    }
+    return true;
+}
+
+// A packed body whose statements, actions and expressions the image holds
+// (null holds nothing), each node also passing `fits`.
+template <class Fits> bool storableBody(const InlineBody* b, Fits fits)
+{
+    if (!b)
+        return false;
+    for (int i = 0; i < b->statementCount; ++i) {
+        const InlineStatement& s = b->statements[i];
+        if (s.kind == ST_ASM)
+            return false;
+        for (const EHActionRecord* a = s.actions; a; a = a->next) {
+            ActionWords words;
+            if (!actionWords(a->kind, &words))
+                return false;
+            const std::uintptr_t op[] = {a->op1, a->op2, a->op3, a->op4, a->op5, a->op6, a->op7};
+            for (int n = 0; n < 7; ++n)
+                if (!((words.objects | words.optional | words.types) & (1u << n)) &&
+                    !(words.objectArray && n == 1) && std::uint64_t(op[n]) > 0xFFFFFFFFu)
+                    return false;
+        }
+        if (const InlineSwitch* sw = s.switchInfo)
+            for (int n = 0; n < sw->valueCases; ++n)
+                if (sw->cases[n].isExpression)
+                    return false;
+    }
+    return everyNode(b, [&](const ENode* e) { return storableNode(e) && fits(e); });
 }
 
 // The operand word (1 to 7) of an action that names a destructor, 0 for
@@ -592,6 +680,7 @@ private:
     void classInstance(const TemplClassInst* i);
     void object(const Object* o);
     void inlineBody(const InlineBody* b);
+    bool keepsMemberBody(const InlineBody* b);
 
     bool collecting_;
     const std::unordered_set<const NameNode*>* names_;
@@ -875,8 +964,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // The leaf values share their bytes: each is stored where the kind
         // owns it and as zero elsewhere, so the image keeps one layout.
         const ENodeLeaf leaf = ENode_LeafOf(e->type);
-        if ((leaf == ENODE_LEAF_LABEL && e->label) || (leaf == ENODE_LEAF_STATEMENTS && e->statements) ||
-            (e->payload && !namesMember(e) && e->type != EOBJACCESS))
+        if (!storableNode(e))
             refuse("this expression in a precompiled header");
         const bool isString = leaf == ENODE_LEAF_STRING, isTempl = leaf == ENODE_LEAF_TEMPLDEP;
         const CInt64 intval = leaf == ENODE_LEAF_INT ? e->intval : CInt64{0, 0};
@@ -908,6 +996,16 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         u8(e->subkind);
         name(namesMember(e) ? static_cast<const NameNode*>(e->payload) : nullptr);
         ptr(e->type == EOBJACCESS ? e->payload : nullptr, RK_CALLINFO);
+        ptr(e->type == ECTORINIT ? e->payload : nullptr, RK_CTORINIT);
+        break;
+    }
+    case RK_CTORINIT: {
+        auto* i = static_cast<const CtorInitializer*>(target);
+        ptr(i->next, RK_CTORINIT);
+        ptr(i->arguments, RK_ENODELIST);
+        ptr(i->base, RK_TYPE);
+        ptr(i->member, RK_IVAR);
+        u8(i->ismember);
         break;
     }
     case RK_CALLINFO: {
@@ -1150,6 +1248,11 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(d->tokens.count ? &d->tokens : nullptr, RK_TOKENS);
         ptr(d->declaration.count ? &d->declaration : nullptr, RK_TOKENS);
         ptr(d->outerNames, RK_SCOPE);
+        // A body read where the header defined it: the loading compile's
+        // instances make theirs from it, binding names where the header's
+        // text binds them. One the image cannot hold is read again from
+        // its tokens there.
+        ptr(keepsMemberBody(d->packed) ? d->packed : nullptr, RK_INLINEBODY);
         break;
     }
     case RK_PARTSPEC: {
@@ -1400,6 +1503,34 @@ void ImageWriter::type(const Type* t)
     }
     default: refuse("this type in a precompiled header"); break;
     }
+}
+
+// The static member functions a class template's member body names get the
+// longer form of their types before a node of the body stores one; a body
+// naming one whose type is already stored in the shorter form is not kept.
+bool ImageWriter::keepsMemberBody(const InlineBody* b)
+{
+    std::vector<const Type*> types;
+    auto staticMember = [&](const void* entry) {
+        auto* o = static_cast<const Object*>(entry);
+        if (o->otype != ENTRY_KIND_OBJECT || !o->nspace || !o->nspace->ownerClass || !o->type ||
+            o->type->kind != TK_FUNC || isMemberForm(static_cast<const FunctionType*>(o->type)))
+            return true;
+        types.push_back(o->type);
+        return !shortForm_.count(o->type);
+    };
+    bool kept = storableBody(b, [&](const ENode* e) {
+        if (e->object && !staticMember(e->object))
+            return false;
+        if (e->type == EOBJACCESS && e->payload)
+            for (const ScopeObjectList* l = static_cast<const CallInfo*>(e->payload)->candidates; l; l = l->next)
+                if (!staticMember(l->object))
+                    return false;
+        return true;
+    });
+    if (kept)
+        longForm_.insert(types.begin(), types.end());
+    return kept;
 }
 
 void ImageWriter::object(const Object* o)
@@ -1872,6 +2003,7 @@ private:
         case RK_CLASSACTION: size = sizeof(ClassTemplateAction); break;
         case RK_DEFERRED: size = sizeof(TemplDeferredDefault); break;
         case RK_CALLINFO: size = sizeof(CallInfo); break;
+        case RK_CTORINIT: size = sizeof(CtorInitializer); break;
         case RK_CLASSSTATE:
             classStates_.push_back(std::make_unique<ClassTemplateState>());
             return classStates_.back().get();
@@ -1987,6 +2119,7 @@ public:
     std::vector<ScopeNameEntry**> buckets_;
     std::vector<std::pair<Object*, InlineBody*>> bodies_;
     std::vector<const FuncTemplateRecord*> templateBodies_;  // templates with packed bodies
+    std::vector<TemplMemberDef*> memberBodies_;              // class templates' members with packed bodies
     std::vector<PrecLocalClass> localHomes_;  // the functions local classes are declared in
     std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
@@ -2430,7 +2563,12 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
                 CPrecImage_Bad();
             e->payload = info;
         }
-        if (!e->rtype || (e->payload && !namesMember(e) && e->type != EOBJACCESS))
+        if (auto* inits = ptr(c, RK_CTORINIT)) {
+            if (e->type != ECTORINIT || e->payload)
+                CPrecImage_Bad();
+            e->payload = inits;
+        }
+        if (!e->rtype || (e->payload && !namesMember(e) && e->type != EOBJACCESS && e->type != ECTORINIT))
             CPrecImage_Bad();
         if (leaf == ENODE_LEAF_FUNCTYPE && e->functype)
             functionFields_.push_back(reinterpret_cast<Type**>(&e->functype));
@@ -2449,6 +2587,18 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         for (Type** field : {reinterpret_cast<Type**>(&i->namingClass), reinterpret_cast<Type**>(&i->memberClass)})
             if (*field)
                 classFields_.push_back(field);
+        break;
+    }
+    case RK_CTORINIT: {
+        // An entry names its base's type or its member, as its flag says.
+        auto* i = static_cast<CtorInitializer*>(record);
+        i->next = static_cast<CtorInitializer*>(ptr(c, RK_CTORINIT, self));
+        i->arguments = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
+        i->base = static_cast<Type*>(ptr(c, RK_TYPE));
+        i->member = static_cast<ClassMember*>(ptr(c, RK_IVAR));
+        i->ismember = u8(c);
+        if (i->ismember > 1 || (i->ismember ? !i->member || i->base : !i->base || i->member))
+            CPrecImage_Bad();
         break;
     }
     case RK_ENODELIST: {
@@ -2674,6 +2824,9 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         if (auto* declaration = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
             tokenLists_.push_back({&d->declaration, declaration});
         d->outerNames = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        d->packed = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
+        if (d->packed)
+            memberBodies_.push_back(d);
         if (!d->member)
             CPrecImage_Bad();
         break;
@@ -2803,8 +2956,10 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         p->defaultExpr = static_cast<ENode*>(ptr(c, RK_ENODE));
         if ((p->kind == TEMPL_PARAM_NONTYPE && !p->first) || (p->kind != TEMPL_PARAM_NONTYPE && p->defaultExpr))
             CPrecImage_Bad();
+        // A template parameter's default is a class template or an earlier
+        // template parameter (`template <class> class B = A`).
         if (p->second)
-            classFields_.push_back(reinterpret_cast<Type**>(&p->second));
+            kindFields_.push_back({reinterpret_cast<Type**>(&p->second), 1u << TK_CLASS | 1u << TK_TEMPLDEP});
         break;
     }
     case RK_TOKENS: {
@@ -3476,16 +3631,20 @@ namespace {
 // the forms that take operands with them, and each parameter value naming
 // a value parameter of its template. (The body's nodes were checked to be
 // a tree, so the walk is linear.)
-bool dependentShape(const ENode* e, const FuncTemplateRecord* t)
+bool dependentShape(const ENode* e, const std::vector<const TemplateParam*>& lists)
 {
     if (e->type == ETEMPLDEP) {
+        // A kind no template body makes is damage.
+        if (e->subkind > TEMPLDEP_BASE_OF_THIS)
+            return false;
         switch (e->subkind) {
         case 0:
-            for (const TemplateParam* p = t->templ.params; p; p = p->next)
-                if (p->kind == TEMPL_PARAM_NONTYPE &&
-                    ((std::uint32_t(p->position) | std::uint32_t(p->level) << 16) & 0xFFFFFF) ==
-                        (e->payloadWord & 0xFFFFFF))
-                    return true;
+            for (const TemplateParam* list : lists)
+                for (const TemplateParam* p = list; p; p = p->next)
+                    if (p->kind == TEMPL_PARAM_NONTYPE &&
+                        ((std::uint32_t(p->position) | std::uint32_t(p->level) << 16) & 0xFFFFFF) ==
+                            (e->payloadWord & 0xFFFFFF))
+                        return true;
             return false;
         case 7: case 9: case 10: case 11: case 13: case 20: return e->left != nullptr;
         case 14: return e->left && e->right;
@@ -3507,41 +3666,10 @@ bool dependentShape(const ENode* e, const FuncTemplateRecord* t)
     }
 }
 
-bool dependentShapes(const FuncTemplateRecord* t)
+// `lists` are the parameter lists the body sees.
+bool dependentShapes(const InlineBody* b, const std::vector<const TemplateParam*>& lists)
 {
-    const InlineBody* b = t->packed;
-    std::vector<const ENode*> work;
-    for (int i = 0; i < b->statementCount; ++i) {
-        const InlineStatement& s = b->statements[i];
-        work.push_back(s.expr);
-        if (const InlineSwitch* sw = s.switchInfo) {
-            work.push_back(sw->expr);
-            for (int n = sw->valueCases; n < sw->valueCases + sw->exprCases; ++n) {
-                work.push_back(sw->cases[n].lowExpr);
-                work.push_back(sw->cases[n].highExpr);
-            }
-        }
-    }
-    while (!work.empty()) {
-        const ENode* e = work.back();
-        work.pop_back();
-        if (!e)
-            continue;
-        if (!dependentShape(e, t))
-            return false;
-        for (const ENode* k : {e->left, e->right, e->third, e->fourth})
-            work.push_back(k);
-        for (const ENodeList* list : {e->args, e->args2})
-            for (const ENodeList* a = list; a; a = a->next)
-                work.push_back(a->node);
-        if (e->type == EOBJACCESS && e->payload) {
-            auto* info = static_cast<const CallInfo*>(e->payload);
-            work.push_back(info->object);
-            for (auto* a = static_cast<const TemplArg*>(info->templateArgs); a; a = a->next)
-                work.push_back(a->expr);
-        }
-    }
-    return true;
+    return everyNode(b, [&](const ENode* e) { return dependentShape(e, lists); });
 }
 
 }  // namespace
@@ -3644,8 +3772,22 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
         if (!CInline_CheckLoadedBody(body) || !switchTypes(body, false))
             CPrecImage_Bad();
     for (const FuncTemplateRecord* t : r.templateBodies_)
-        if (!CInline_CheckLoadedBody(t->packed, true) || !switchTypes(t->packed, true) || !dependentShapes(t))
+        if (!CInline_CheckLoadedBody(t->packed, true) || !switchTypes(t->packed, true) ||
+            !dependentShapes(t->packed, {t->templ.params}))
             CPrecImage_Bad();
+    // A class template's member body sees the parameters of the template
+    // and of those it is declared in, and a definition's own list.
+    for (const TemplMemberDef* d : r.memberBodies_) {
+        std::vector<const TemplateParam*> lists{d->params};
+        ClassType* owner = d->member->nspace ? d->member->nspace->ownerClass : nullptr;
+        if (!isClassOfForm(owner, kClassTemplate))
+            CPrecImage_Bad();
+        for (auto* t = static_cast<const ClassTemplateRecord*>(owner); t; t = t->enclosing)
+            lists.push_back(t->templ.params);
+        if (!CInline_CheckLoadedBody(d->packed, true) || !switchTypes(d->packed, true) ||
+            !dependentShapes(d->packed, lists))
+            CPrecImage_Bad();
+    }
     // Each template is listed once, its object names it, and only a
     // template's object has the template's type.
     std::unordered_set<const FuncTemplateRecord*> listedTemplates;
@@ -3682,7 +3824,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::unordered_set<const Object*> listed;
     for (const InlineHeaderFunction& f : functions)
         if (!r.generatedBodies_.count(f.function) || !listed.insert(f.function).second ||
-            bool(f.flag & INLINE_HEADER_DEFERRED) != bool(f.function->qual & Q_INLINE) ||
+            (!(f.flag & INLINE_HEADER_DEFERRED) && (f.function->qual & Q_INLINE)) ||
             bodyOf[f.function]->sequence > f.bodies)
             CPrecImage_Bad();
     if (listed.size() != r.generatedBodies_.size())
@@ -3766,6 +3908,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
         CTemplClass_SetArgScopeBindings(scope, bindings);
     for (const auto& [placeholder, d] : r.deferredDefaults_)
         CTemplClass_RestoreDeferredDefault(placeholder, *d);
+    for (TemplMemberDef* d : r.memberBodies_)
+        CTemplClass_RestorePackedBody(d);
     for (auto it = templates.rbegin(); it != templates.rend(); ++it) {
         CTemplFunc_AddTemplate(*it);
         for (FuncTemplInstance* i = (*it)->instances; i; i = i->next)

@@ -1894,6 +1894,14 @@ void CTemplClass_NoteInlineBody(ClassTemplateRecord *templ, TemplMemberDef *d)
         unreadBodies.push_back({templ, d});
 }
 
+void CTemplClass_RestorePackedBody(TemplMemberDef *d)
+{
+    // An inline member's body is found again by the tokens of the instance's
+    // copy of the class body; a definition outside the class by its record.
+    if (d->packed && d->tokens.count && !d->declaration.count)
+        packedBodies[bodyKey(d->tokens)].push_back(d);
+}
+
 void CTemplClass_Reset()
 {
     CTemplClass_Chain = nullptr;

@@ -105,6 +105,9 @@ TemplMemberDef *CTemplClass_AddMemberDefinition(ClassTemplateRecord *templ, Obje
 // An inline member body written in the class template's body, read once
 // the class is complete and kept packed when the packed road instantiates it.
 void CTemplClass_NoteInlineBody(ClassTemplateRecord *templ, TemplMemberDef *d);
+// A member definition whose packed body a precompiled header kept: the
+// loading compile's instances make their bodies from it.
+void CTemplClass_RestorePackedBody(TemplMemberDef *d);
 // The class template owning a member class record (the record itself).
 ClassTemplateRecord *CTemplClass_OwningTemplate(ClassType *tclass);
 // The outermost class template that is, or encloses, the class with no

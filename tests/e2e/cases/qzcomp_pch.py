@@ -690,6 +690,46 @@ int main() {
 }
 """
 
+# Member bodies of a class template read where they are defined
+# (-iso_templates on): inline members, a constructor's base and member
+# initializers, a destructor, a static member and a member defined outside
+# the class call g(1) where only g(long) is declared. The source declares a
+# better g(int) after the header; the instances it makes still call
+# g(long), as the header's text and clang's build do.
+BOUND_HEADER = """\
+extern "C" int printf(const char *, ...);
+inline int g(long) { return 1; }
+struct Base { int b; Base(int v) : b(v) {} };
+template<class T> struct X : Base {
+    T v;
+    X() : Base(g(1)), v(T(g(1) * 2)) {}
+    ~X() { printf("~X %d\\n", g(1)); }
+    int in() const { return g(1) + 10 * (int)v + 100 * b; }
+    int out() const;
+    static int st() { return g(1); }
+};
+template<class T> int X<T>::out() const { return g(1) * 1000; }
+inline int made() { X<short> s; return s.in() + s.out(); }
+"""
+BOUND_BODY = """\
+inline int g(int) { return 2; }
+int main() { X<char> x; printf("%d %d %d %d\\n", x.in(), x.out(), X<char>::st(), made()); return x.in() % 7; }
+"""
+
+# A static function assigning a class with a base: the copy assignments
+# the compiler declares are defined before the function is generated, which
+# expands them, as the header's text does (not called out of line, the
+# base's left undefined).
+IMPLICIT_HEADER = """\
+extern "C" int printf(const char *, ...);
+struct Base { int id; short tag; };
+struct Shape : Base { int kind; };
+static int copied(Shape *p, const Shape *q) { *p = *q; return p->id * 10 + p->kind; }
+"""
+IMPLICIT_BODY = """\
+int main() { Shape a, b; b.id = 4; b.tag = 1; b.kind = 2; printf("%d\\n", copied(&a, &b)); return a.tag; }
+"""
+
 # Local classes: members, a nested class, a virtual function and its table,
 # a constructor and destructor, and one name in two functions.
 LOCAL_HEADER = """\
@@ -974,6 +1014,13 @@ SAME = [
      "struct Der : X<long> { int v() { return 2; } };\n"
      "int main() { X<char> a; Der d; X<long>* p = &d; Q<Val> q; return g() + f5() + (char)a + p->v() + q.f() + F<3>::v; }\n",
      "-lang c++ -g", ""),
+    # A template template parameter whose default is the parameter before it.
+    ("C++ a template template parameter defaulting to an earlier one",
+     "template<class T> struct One { T v; int tag() const { return 1; } };\n"
+     "template<class T> struct Two { T v; int tag() const { return 2; } };\n"
+     "template<class T, template<class> class A, template<class> class B = A, class U = B<T> >\n"
+     "struct C { A<T> a; B<T> b; U u; int tags() const { return a.tag() * 100 + b.tag() * 10 + u.tag(); } };\n",
+     "int main() { C<int, One> x; C<char, Two, One> y; return x.tags() + y.tags(); }\n", "-lang c++", ""),
     ("C++ class templates whose defaults call overloaded functions",
      "inline int g(int) { return 1; }\ninline int g(double) { return 2; }\n"
      "struct M { static int pick(long) { return 4; } };\n"
@@ -1007,10 +1054,19 @@ SAME = [
     ("C++ packed function templates optimized", PACKED_HEADER, PACKED_BODY, PACKED + " -O2", ""),
     ("C++ packed function templates optimized with debug information", PACKED_HEADER, PACKED_BODY,
      PACKED + " -O2 -g", ""),
+    ("C++ class template members read where defined, a better overload after the header", BOUND_HEADER,
+     BOUND_BODY, PACKED, ""),
+    ("C++ class template members read where defined, a better overload after the header, optimized with debug "
+     "information", BOUND_HEADER, BOUND_BODY, PACKED + " -O2 -g", ""),
+    ("C++ class template members read where defined, a better overload after the header, out of line",
+     BOUND_HEADER, BOUND_BODY, PACKED + " -inline off", ""),
     ("C++ packed function templates with variable-length arrays and __typeof__", PACKED_LOCALS_HEADER,
      PACKED_LOCALS_BODY, PACKED, ""),
     ("C++ packed function templates with variable-length arrays and __typeof__, optimized with debug information",
      PACKED_LOCALS_HEADER, PACKED_LOCALS_BODY, PACKED + " -O2 -g", ""),
+    ("C++ a static function assigning a class with a base", IMPLICIT_HEADER, IMPLICIT_BODY, "-lang c++", ""),
+    ("C++ a static function assigning a class with a base, with debug information", IMPLICIT_HEADER,
+     IMPLICIT_BODY, "-lang c++ -g", ""),
     ("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", ""),
     ("C++ local classes with debug information", LOCAL_HEADER, LOCAL_BODY, "-lang c++ -g", ""),
     ("C++ local classes optimized", LOCAL_HEADER, LOCAL_BODY, "-lang c++ -O2", ""),
@@ -1116,6 +1172,10 @@ CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY,
 CASES.append(wine_runs("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++",
                        "13 2 4 1 14 3 3 6 2\n13 2 10 2 5 6 3 3\nstatus 22\n"))
 CASES.append(wine_runs("C++ local classes", LOCAL_HEADER, LOCAL_BODY, "-lang c++", "D\n~D\nstatus 21\n"))
+CASES.append(wine_runs("C++ a static function assigning a class with a base", IMPLICIT_HEADER, IMPLICIT_BODY,
+                       "-lang c++", "42\nstatus 1\n"))
+CASES.append(wine_runs("C++ class template members read where defined, a better overload after the header",
+                       BOUND_HEADER, BOUND_BODY, PACKED, "~X 1\n121 1000 1 1121\n~X 1\nstatus 2\n"))
 CASES.append(wine_runs("static functions calling later inline functions", ORDER_HEADER, ORDER_BODY, "",
                        "later\nlater\nstatus 116\n"))
 CASES.append(wine_runs("C++ static functions calling later inline functions", CPP_ORDER_HEADER, CPP_ORDER_BODY,
@@ -1282,6 +1342,9 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                             INSTANCE_TEMPLATES_BODY, "-lang c++", "flipfix", 100),
                                            ("C++ packed function templates", PACKED_HEADER, PACKED_BODY, PACKED,
                                             "flipfix", 200),
+                                           # Member bodies with constructor initializers as written.
+                                           ("C++ class template members read where defined", BOUND_HEADER,
+                                            BOUND_BODY, PACKED, "flipfix", 200),
                                            # The destructors exception actions name.
                                            ("C++ inline virtual functions and handlers", VIRTUAL_HEADER,
                                             VIRTUAL_BODY, "-lang c++", "flipfix", 57)):
