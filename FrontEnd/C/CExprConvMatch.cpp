@@ -1084,8 +1084,16 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
                                                             checkAccess),
                                     referred, q);
             }
+            // The cast designates the object the conversion function's
+            // reference refers to, as the other forms above do.
             if (ENode *converted = CConv_UserDefinedConversion(e, referred, q, nullptr, true, false, true))
-                return CExpr_MakeAddressOf(converted, false);
+                return indirect(CExpr_MakeAddressOf(converted, false), referred, q);
+            // A reference to const is bound as an initialisation binds it:
+            // to a temporary holding what a conversion function gives by
+            // value.
+            if (CParser_IsConstType(referred, q) && !CParser_IsVolatileType(referred, q) &&
+                CConv_UserDefinedConversion(e, referred, q, nullptr, false, false, false))
+                return indirect(CConv_Convert(e, t, q, false, checkAccess), referred, q);
         }
         ENode *address = CExpr_MakeAddressOf(e, false);
         auto *pointer = static_cast<PointerType *>(Mem_FunctionAlloc(sizeof(PointerType)));
