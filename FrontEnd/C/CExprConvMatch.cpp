@@ -799,10 +799,13 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
 namespace {
 
 // A bit-field has no address: a reference is bound to a copy of its value.
+// So is a ?: of which a branch is one.
 bool isBitfieldLValue(const ENode *e)
 {
     Type *declared;
     uint32_t width;
+    if (e->type == ECOND && copts.cplusplus)
+        return isBitfieldLValue(e->right) || isBitfieldLValue(e->third);
     return (e->type == EINDIRECT && e->left->type == EBITFIELD) || CExpr_SourceBitfield(e, &declared, &width);
 }
 

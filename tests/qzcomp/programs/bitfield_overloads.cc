@@ -3,8 +3,9 @@
 // of int, unsigned, short, long long, bool and enumeration type, narrow and
 // filling a whole byte or half, read plainly and through the results of
 // ++, compound assignment, assignment, the comma and ?: of two fields; a
-// const int & bound to a field is bound to a copy; the promotions of a
-// field (int for a narrow unsigned one) stay as they were.
+// const reference bound to a field, or to those results, is bound to a
+// copy; the promotions of a field (int for a narrow unsigned one) stay as
+// they were.
 extern "C" int printf(const char *, ...);
 
 enum Colour { Red, Green, Blue };
@@ -50,6 +51,7 @@ template <> struct Name<bool> { static const char *get() { return "bool"; } };
 template <> struct Name<Colour> { static const char *get() { return "Colour"; } };
 
 template <class T> const char *byRef(const T &) { return Name<T>::get(); }
+int bySmall(const signed char &x) { return x; }
 template <class T> int sizeByValue(T) { return int(sizeof(T)); }
 template <class T> const char *byValue(T) { return Name<T>::get(); }
 
@@ -119,11 +121,17 @@ int main()
     // A const reference is bound to a copy: later stores leave it alone.
     const int &ra = s.a, &rc = s.c, &rj = s.j;
     const unsigned &rb = s.b;
+    const int &rCond = s.h ? s.j : s.j, &rCondNarrow = s.h ? s.a : s.c;
+    const unsigned &rAssigned = (s.d += 1);
+    const int &rIncremented = ++s.j;
+    int viaSmall = bySmall(s.h ? s.a : s.a);
     s.a = 2;
     s.b = 3;
     s.c = 4;
-    s.j = 5;
-    printf("refs %d %u %d %d\n", ra, rb, rc, rj);
+    s.d = 5;
+    s.j = 6;
+    printf("refs %d %u %d %d %d %d %u %d %d\n", ra, rb, rc, rj, rCond, rCondNarrow, rAssigned, rIncremented,
+           viaSmall);
 
     // The values the fields hold and their promotions stay as they were.
     printf("values %d %u %d %u %d %d %d %d\n", s.a, s.b, s.c, s.d, s.e, int(s.f), int(s.h), int(s.i));
