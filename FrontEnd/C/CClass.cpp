@@ -1016,6 +1016,7 @@ ENode *CClass_AccessMember(ENode *lv, Type *type, uint32_t qual, int32_t offset)
         lv = CExpr_NewMonadicNode(inner, EINDIRECT);
         inner->rtype = CDecl_NewPointerType(objectClass);
     }
+    BitfieldType *declared = nullptr;
     if (type->kind == TK_BITFIELD) {
         auto *bf = static_cast<BitfieldType *>(type);
         Type *b = bf->bitfieldType;
@@ -1054,6 +1055,8 @@ ENode *CClass_AccessMember(ENode *lv, Type *type, uint32_t qual, int32_t offset)
         }
         if (plain)
             type = plain;
+        if (type != bf)
+            declared = bf;
     }
     ENode *address = lv->left;
     if (offset) {
@@ -1079,6 +1082,10 @@ ENode *CClass_AccessMember(ENode *lv, Type *type, uint32_t qual, int32_t offset)
         lv->rtype = memberType;
     }
     lv->flags = uint16_t((lv->flags & ~ENODE_FLAG_QUALS) | (q & ENODE_FLAG_QUALS));
+    // The unit read is the code generator's business; the language goes on
+    // seeing the declared type.
+    if (declared)
+        CExpr_NoteBitfieldAccess(lv, declared->bitfieldType, declared->bitlength);
     return lv;
 }
 

@@ -398,7 +398,7 @@ ENode *CExcept_ParseThrow()
 ENode *CExcept_ThrowExpression(ENode *operand)
 {
     ENode *e = CExpr_PointerGeneration(operand);
-    Type *type = e->rtype;
+    Type *type = CExpr_LanguageType(e);
     uint32_t qual = 0;
     if (!type || type->size == 0 || type->kind == TK_VOID) {
         CError_Error(47);

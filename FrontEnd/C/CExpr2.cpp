@@ -207,6 +207,7 @@ ENode *CExpr_NewCommaExpr(ENode *left, ENode *right)
         ENode *e = CExpr_NewMonadicNode(comma, EINDIRECT);
         e->rtype = right->rtype;
         e->flags = right->flags;
+        e->number = right->number;  // a bit-field read as a plain unit stays one
         return e;
     }
     ENode *comma = CExpr_NewDiadicNode(left, right, ECOMMA);
@@ -1161,6 +1162,80 @@ bool CExpr_IsLValue(ENode *e)
         }
     }
     return false;
+}
+
+namespace {
+
+// The built-in records by integral code, for the declared types of
+// bit-fields.
+IntegralType *const kBitfieldTypes[] = {&stbool, &stchar, &stsignedchar, &stunsignedchar, &stwchar,
+                                        &stsignedshort, &stunsignedshort, &stsignedint, &stunsignedint,
+                                        &stsignedlong, &stunsignedlong, &stsignedlonglong, &stunsignedlonglong};
+constexpr uint32_t kBitfieldTypeCount = sizeof kBitfieldTypes / sizeof kBitfieldTypes[0];
+
+// The node whose value `e` passes on unchanged in type: the operand of an
+// increment or assignment and the right side of a comma; null otherwise.
+const ENode *passedOn(const ENode *e, bool postfix)
+{
+    switch (e->type) {
+    case EPOSTINC:
+    case EPOSTDEC:
+        return postfix && e->left->rtype == e->rtype ? e->left : nullptr;
+    case EPREINC:
+    case EPREDEC: return e->left->rtype == e->rtype ? e->left : nullptr;
+    case ECOMMA: return e->right->rtype == e->rtype ? e->right : nullptr;
+    default: return isAssignKind(e->type) && e->left->rtype == e->rtype ? e->left : nullptr;
+    }
+}
+
+} // namespace
+
+void CExpr_NoteBitfieldAccess(ENode *lv, Type *declared, uint32_t width)
+{
+    if (declared->kind != TK_INT)
+        return;
+    uint32_t code = static_cast<IntegralType *>(declared)->integral & 0xFF;
+    if (code < kBitfieldTypeCount && kBitfieldTypes[code] == declared)
+        lv->number = (width << 8) | (code + 1);
+}
+
+bool CExpr_SourceBitfield(const ENode *e, Type **declared, uint32_t *width)
+{
+    if (!copts.cplusplus)
+        return false;
+    while (const ENode *next = passedOn(e, false))
+        e = next;
+    if (e->type != EINDIRECT)
+        return false;
+    if (e->left->type == EBITFIELD) {
+        auto *bf = static_cast<BitfieldType *>(e->left->rtype);
+        if (!(e->number & 0xFF)) {
+            *declared = bf->bitfieldType;
+            *width = bf->bitlength;
+            return true;
+        }
+    } else if (!(e->number & 0xFF)) {
+        return false;
+    }
+    *declared = kBitfieldTypes[(e->number & 0xFF) - 1];
+    *width = e->number >> 8;
+    return true;
+}
+
+Type *CExpr_LanguageType(const ENode *e)
+{
+    if (!copts.cplusplus)
+        return e->rtype;
+    const ENode *v = e;
+    while (const ENode *next = passedOn(v, true))
+        v = next;
+    if (v->type == ECOND && v->rtype == v->right->rtype && v->rtype == v->third->rtype) {
+        Type *t = CExpr_LanguageType(v->right);
+        return t == CExpr_LanguageType(v->third) ? t : e->rtype;
+    }
+    Type *declared;
+    uint32_t width;
+    return v->type == EINDIRECT && CExpr_SourceBitfield(v, &declared, &width) ? declared : e->rtype;
 }
 
 ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)

@@ -313,6 +313,19 @@ void CExpr_NotImplemented(const char *what);
 
 // Whether the expression designates an lvalue.
 bool CExpr_IsLValue(ENode *expr);
+
+// A bit-field that member access reads as a plain integer, or through a
+// narrower unit than its declared type, is still a bit-field of that type
+// to the language: its EINDIRECT keeps the declared integral type's code
+// + 1 and, from bit 8, the width in `number`, which that kind leaves free.
+void CExpr_NoteBitfieldAccess(ENode *lvalue, Type *declared, uint32_t width);
+// The declared type and width of the bit-field `e` designates, also through
+// an assignment, a prefix increment or a comma; false for other values.
+bool CExpr_SourceBitfield(const ENode *e, Type **declared, uint32_t *width);
+// The type overload resolution, deduction and __typeof__ see: the value
+// type, except that a bit-field read through a narrower unit (and the
+// increments, assignments, commas and ?: of such) has its declared type.
+Type *CExpr_LanguageType(const ENode *e);
 // The lvalue form of `e` (an EINDIRECT over an address). `checkConst`: the
 // object must be modifiable. `report`: a refusal is "not an lvalue";
 // without it `e` comes back unchanged.

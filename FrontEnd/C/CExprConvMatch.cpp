@@ -117,6 +117,21 @@ bool leafWordsAllow(Type *t, uint32_t q, Type *s, uint32_t sq, bool *adjusted)
     return true;
 }
 
+// A bit-field whose values all fit in int promotes to int, one of 32
+// unsigned bits to unsigned int, whatever its declared type.
+bool bitfieldPromotes(const ENode *e, Type *t)
+{
+    Type *declared;
+    uint32_t width;
+    if (!isInt(t) || !CExpr_SourceBitfield(e, &declared, &width) || !isInt(declared))
+        return false;
+    uint32_t bits = stsignedint.size * 8;
+    bool isUnsigned = CParser_IsUnsignedType(declared);
+    if (width < bits || (!isUnsigned && width == bits))
+        return codeOf(t) == IT_INT;
+    return isUnsigned && width == bits && codeOf(t) == IT_UINT;
+}
+
 bool arithmeticGrade(Type *s, Type *t, uint8_t *grade)
 {
     *grade = CONV_GRADE_CONVERSION;
@@ -320,7 +335,7 @@ bool CConv_StandardConversion(ENode *e, Type *t, uint32_t q, bool allowRvalue, C
                (e->rtype->kind == TK_FUNC && t->kind != TK_FUNC)) {
         e = CExpr_DecayAndFoldConstObject(e);
     }
-    Type *s = e->rtype;
+    Type *s = CExpr_LanguageType(e);
     uint8_t grade = CONV_GRADE_EXACT;
     bool adjusted = false;
     if (!isPtr(t)) {
@@ -357,6 +372,8 @@ bool CConv_StandardConversion(ENode *e, Type *t, uint32_t q, bool allowRvalue, C
             grade = CONV_GRADE_CONVERSION;
         } else if (!arithmeticGrade(s, t, &grade)) {
             return false;
+        } else if (grade == CONV_GRADE_CONVERSION && bitfieldPromotes(e, t)) {
+            grade = CONV_GRADE_PROMOTION;
         }
     } else if (!pointerGrade(e, t, q, &grade, &adjusted)) {
         return false;
@@ -782,7 +799,15 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
 namespace {
 
 // A bit-field has no address: a reference is bound to a copy of its value.
-bool isBitfieldLValue(const ENode *e) { return e->type == EINDIRECT && e->left->type == EBITFIELD; }
+// So is a ?: of which a branch is one.
+bool isBitfieldLValue(const ENode *e)
+{
+    Type *declared;
+    uint32_t width;
+    if (e->type == ECOND && copts.cplusplus)
+        return isBitfieldLValue(e->right) || isBitfieldLValue(e->third);
+    return (e->type == EINDIRECT && e->left->type == EBITFIELD) || CExpr_SourceBitfield(e, &declared, &width);
+}
 
 // A class rvalue binds to a reference only where a copy of it could be
 // made: some copy constructor takes a const reference (the implicit one
@@ -1062,8 +1087,16 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
                                                             checkAccess),
                                     referred, q);
             }
+            // The cast designates the object the conversion function's
+            // reference refers to, as the other forms above do.
             if (ENode *converted = CConv_UserDefinedConversion(e, referred, q, nullptr, true, false, true))
-                return CExpr_MakeAddressOf(converted, false);
+                return indirect(CExpr_MakeAddressOf(converted, false), referred, q);
+            // A reference to const is bound as an initialisation binds it:
+            // to a temporary holding what a conversion function gives by
+            // value.
+            if (CParser_IsConstType(referred, q) && !CParser_IsVolatileType(referred, q) &&
+                CConv_UserDefinedConversion(e, referred, q, nullptr, false, false, false))
+                return indirect(CConv_Convert(e, t, q, false, checkAccess), referred, q);
         }
         ENode *address = CExpr_MakeAddressOf(e, false);
         auto *pointer = static_cast<PointerType *>(Mem_FunctionAlloc(sizeof(PointerType)));

@@ -175,7 +175,8 @@ Type *typeofOperand(DeclaratorInfo *info)
     }
     CParser_NextToken();
     ENode *e = CExpr_ParseCommaExpr();
-    bool bitfield = e->type == EINDIRECT && e->left && e->left->type == EBITFIELD;
+    // C has no type for a bit-field; C++ gives it its declared one.
+    bool bitfield = e->type == EINDIRECT && e->left && e->left->type == EBITFIELD && !copts.cplusplus;
     if (bitfield || !e->rtype) {
         CError_Error(45);
         return &stvoid;
@@ -184,7 +185,7 @@ Type *typeofOperand(DeclaratorInfo *info)
     if (copts.cplusplus)
         if (Type *own = CTemplFunc_PatternTypeofType(e))
             return own;
-    return e->rtype;
+    return CExpr_LanguageType(e);
 }
 
 enum class NameOutcome { End, Type, Return };

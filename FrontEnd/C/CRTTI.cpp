@@ -447,7 +447,7 @@ ENode *CRTTI_TypeidExpr(ENode *operand, Type *type, uint32_t qual)
             qual = 0;
             operand = nullptr;
         } else {
-            type = operand->rtype;
+            type = CExpr_LanguageType(operand);
             qual = quals(operand);
         }
     }

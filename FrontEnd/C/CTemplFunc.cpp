@@ -714,7 +714,7 @@ Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeLi
                 return nullptr;
             continue;
         }
-        if (!e->rtype || !deduceArg(q->type, q->qual, e->rtype, quals(e), level, bound, false))
+        if (!e->rtype || !deduceArg(q->type, q->qual, CExpr_LanguageType(e), quals(e), level, bound, false))
             return nullptr;
     }
     if (p && !CDecl_IsListMarker(p) && p->type->kind != TK_VOID && !hasDefault(p) &&
