@@ -1358,7 +1358,7 @@ void encodeMemberFunctionPointer(ClassType *c, Object *function)
     int32_t adjustment = 0, vbEntry = !function && model == InheritanceModel::Unspecified ? -1 : 0, vbptr = 0;
     bool located = !function;
     if (function && function->datatype == DATA_KIND_VFUNCTION && c && c->kind == TK_CLASS) {
-        MsLayout l = msLayout(c);
+        const MsLayout &l = msLayout(c);
         for (const MsTable &table : l.tables) {
             auto slot = std::find_if(table.slots.begin(), table.slots.end(),
                                      [function](const MsSlot &s) { return s.function == function; });
@@ -1662,10 +1662,15 @@ void CMangler_NoteMemberPointerSize(Type *type)
     if (!owner || owner->kind != TK_CLASS)
         return;
     // An instance of a class template is defined when its member pointer
-    // is first used; its definition gives the model.
+    // is first used, and a class whose body is being read has its bases:
+    // their definitions give the model.
     auto *c = static_cast<ClassType *>(owner);
-    if (!(c->flags & (CLASS_FLAGS_DEFINED | CLASS_FLAGS_TEMPL_INST)))
-        c->flags |= CLASS_FLAGS_MEMBER_POINTERS_FULL;
+    if (c->flags & (CLASS_FLAGS_DEFINED | CLASS_FLAGS_TEMPL_INST))
+        return;
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+        if (c->members && s == c->members)
+            return;
+    c->flags |= CLASS_FLAGS_MEMBER_POINTERS_FULL;
 }
 
 void CMangler_NoteMemberSlot(Object *function, int32_t slot) { gMemberSlots[function] = slot; }

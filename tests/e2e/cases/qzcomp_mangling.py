@@ -201,6 +201,9 @@ template <int LA::*M> int ld() { return 0; }
 template <int (LA::*F)()> int lf() { return 0; }
 int luse() { return LD<&LA::y>::n() + LD<(int LA::*)0>::n() + LF<&LA::f>::n() + LF<&LA::g>::n() +
   LF<(int (LA::*)())0>::n() + LE<&LB::b>::n() + ld<&LA::y>() + ld<(int LA::*)0>() + lf<&LA::f>(); }
+struct LS { int LS::*p; int x; };
+template <int LS::*M> struct LT { static int n() { return 1; } };
+int lsuse() { return LT<&LS::x>::n(); }
 struct OQ { int o(char); virtual int p(); virtual int o(int); };
 template <int (OQ::*F)()> struct PQ { static int n() { return 1; } };
 template <int (OQ::*F)(int)> struct QQ { static int n() { return 1; } };
@@ -492,6 +495,8 @@ ROWS = [
     ('??$ld@$G7A@A@@@YAHXZ', None, 'int ld<{8, 0, 0}>(void)'),
     ('??$ld@$0A@@@YAHXZ', None, 'int ld<0>(void)'),
     ('??$lf@$J?f@LA@@QAEHXZA@A@A@@@YAHXZ', None, 'int lf<{int LA::f(void), 0, 0, 0}>(void)'),
+    # Inside the class's own body the model is the one of its bases.
+    ('?n@?$LT@$03@@SAHXZ', None, 'int LT<4>::n(void)'),
     # The overloads' table words go where the name is first declared, by a
     # function that is not virtual too: OQ::o(int) before OQ::p.
     ('?n@?$PQ@$1??_9OQ@@$B3AE@@SAHXZ', None, "int PQ<&[thunk]: OQ::`vcall'{4, {flat}}>::n(void)"),
