@@ -920,12 +920,14 @@ bool collectOverriddenRoots(Object *f, ClassType *k, std::vector<ClassType *> &r
     return any;
 }
 
-bool holdsAtStart(ClassType *k, const std::vector<ClassType *> &roots)
+// Whether `k` is one of `roots` or holds one through bases that are not
+// virtual.
+bool holdsRoot(ClassType *k, const std::vector<ClassType *> &roots)
 {
     if (std::find(roots.begin(), roots.end(), k) != roots.end())
         return true;
     for (BaseClassRecord *b = k->bases; b; b = b->next)
-        if (!b->isVirtual && holdsAtStart(b->base, roots))
+        if (!b->isVirtual && holdsRoot(b->base, roots))
             return true;
     return false;
 }
@@ -961,7 +963,7 @@ bool hasVtordisp(ClassType *c, ClassType *vbase)
     for (Object *f : ownVirtualFunctions(c))
         if (!(static_cast<FunctionType *>(f->type)->flags & (FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_PURE)))
             collectOverriddenRoots(f, c, roots);
-    return holdsAtStart(vbase, roots);
+    return holdsRoot(vbase, roots);
 }
 
 // The size of a whole object of the class in Microsoft's layout: its own
@@ -1315,9 +1317,10 @@ void encodeDataMemberPointer(Type *memberPointer, bool null, int32_t offset)
     }
     bool polymorphic = isPolymorphic(c);
     InheritanceModel model = inheritanceModel(c);
-    // A class of bases or table pointers is laid out otherwise than
-    // Microsoft's (empty bases take no room there, the table pointers go in
-    // their own places); without them the member's own offset is the one.
+    // A class of bases or table pointers, or of members of such classes, is
+    // laid out otherwise than Microsoft's (empty bases take no room there,
+    // the table pointers go in their own places); without them the
+    // member's own offset is the one.
     if (!null && laidOutOtherwise(c))
         for (const auto &[member, at] : msLayout(c).fields)
             if (member->offset == offset && member->type->kind != TK_BITFIELD) {
