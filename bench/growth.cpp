@@ -1,8 +1,9 @@
 // Doubles each input of the option reader, the compiler and the linker and
 // prints how the time grew (linear work doubles it): the -D options of one
 // compile (100,000 and 200,000), the size of one source (2,000 and 4,000
-// functions) and the objects of one link (1,501 and 3,002). Median of
-// several runs each.
+// functions), the member-pointer template arguments of one class deep in
+// bases (300 and 600 of each kind) and the objects of one link (1,501 and
+// 3,002). Median of several runs each.
 // Usage: bench_growth [folder of qzcomp and qzlink].
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,25 @@ void WriteSource(const std::string &path, int functions)
             c << "    s += f" << i - 1 << "(a - 1, s, p);\n";
         c << "    return s;\n}\n";
     }
+}
+
+// A class on a chain of 100 classes of two bases each, with `members`
+// data members and virtual functions, each the argument of an instance.
+void WriteMemberPointerArgs(const std::string &path, int members)
+{
+    std::ofstream c(path);
+    c << "struct C0 { int m0; virtual int f0(); };\n";
+    for (int i = 1; i < 100; ++i)
+        c << "struct B" << i << " { int b; virtual int h" << i << "(); };\nstruct C" << i << " : C" << i - 1 << ", B"
+          << i << " { int m" << i << "; virtual int f" << i << "(); };\n";
+    c << "struct D : C99 {\n";
+    for (int j = 0; j < members; ++j)
+        c << "    int d" << j << "; virtual int v" << j << "();\n";
+    c << "};\ntemplate <int (D::*F)()> struct P { static int n() { return 1; } };\n"
+      << "template <int D::*M> struct Q { static int n() { return 1; } };\nint use()\n{\n    return 0";
+    for (int j = 0; j < members; ++j)
+        c << "\n        + P<&D::v" << j << ">::n() + Q<&D::d" << j << ">::n()";
+    c << ";\n}\n";
 }
 
 void Report(const char *what, int small, int large, double smallTime, double largeTime)
@@ -76,6 +96,13 @@ int main(int argc, char **argv)
         t[k] = MeasureCommand("cd " + dir + " && " + qzcomp + " -c -O0 big.c -o big.obj" + quiet, kRuns).seconds;
     }
     Report("source functions", 2000, 4000, t[0], t[1]);
+
+    for (int k = 0; k < 2; ++k) {
+        WriteMemberPointerArgs(dir + "/args.cpp", 300 << k);
+        t[k] = MeasureCommand("cd " + dir + " && " + qzcomp + " -c -mangling ms args.cpp -o args.obj" + quiet, kRuns)
+                   .seconds;
+    }
+    Report("member-pointer arguments", 300, 600, t[0], t[1]);
     std::system(("rm -rf " + dir).c_str());
 
     for (int k = 0; k < 2; ++k) {

@@ -319,6 +319,7 @@ bool CDecl_CheckCompleteType(Type *type)
         CDecl_CompleteType(type);
         [[fallthrough]];
     default:
+        CMangler_NoteMemberPointerSize(type);
         if (type->size)
             return true;
         CError_Error(46);

@@ -216,6 +216,10 @@ enum : uint16_t {
     CLASS_FLAGS_HANDLEOBJECT2 = 0x0010,
     CLASS_FLAGS_HAS_VBASES = 0x0020,
     CLASS_FLAGS_HAS_CONVERSIONS = 0x0040,
+    // A member pointer of the class had its size needed while the class was
+    // only declared: Microsoft's decoration gives its member pointers every
+    // field, whatever the definition that follows.
+    CLASS_FLAGS_MEMBER_POINTERS_FULL = 0x0080,
     CLASS_FLAGS_TEMPLATE = 0x0100,
     CLASS_FLAGS_TEMPLATE_MADE = 0x0200,
     CLASS_FLAGS_LOCAL = 0x0400,

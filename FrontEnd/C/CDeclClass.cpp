@@ -408,6 +408,7 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
 ClassMember *CDecl_AddDataMember(ClassBodyState *state, ClassType *c, Type *type, uint32_t qual, NameNode *name,
                                  uint8_t access, bool fromAnonUnion)
 {
+    CMangler_NoteMemberPointerSize(type);
     if (name && name != no_name_node) {
         for (ScopeObjectList *l = CScope_FindName(c->members, name); l; l = l->next) {
             switch (CScope_EntryKind(l->object)) {
@@ -788,6 +789,7 @@ void CDecl_CompleteClass(ClassBodyState *s, ClassType *c)
         if (mt->vtblIndex < 0 || uint32_t(mt->vtblIndex) > s->memberCount || table[mt->vtblIndex - 1])
             internal(__LINE__);
         table[mt->vtblIndex - 1] = f;
+        CMangler_NoteMemberSlot(f, mt->vtblIndex);
         ++filled;
         if (f->datatype == DATA_KIND_VFUNCTION) {
             CClass_OverridesBaseVirtual(c, f->name, f);

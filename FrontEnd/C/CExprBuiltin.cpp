@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
@@ -258,6 +259,7 @@ ENode *CExpr_BuiltinTypeQuery(int kind, Type *t, uint32_t q, ENode *operand)
             else
                 CDecl_CheckCompleteType(t);
         } else {
+            CMangler_NoteMemberPointerSize(t);
             value = t->size;
         }
         break;

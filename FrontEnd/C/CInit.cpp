@@ -18,6 +18,7 @@
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
@@ -214,6 +215,7 @@ void CInit_ParseDataDefinitionInit(Object *object)
 void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *insertAfter, bool localStatic)
 {
     Type *type = object->type;
+    CMangler_NoteMemberPointerSize(type);
     if (!init && object->sclass != SCLASS_EXTERN && isReference(type))
         CError_Error(125);
     if (object->sclass == SCLASS_REGISTER) {

@@ -717,7 +717,7 @@ bool isPolymorphic(const ClassType *c) { return c->vtable != nullptr; }
 
 InheritanceModel inheritanceModel(ClassType *c)
 {
-    if (!(c->flags & CLASS_FLAGS_DEFINED))
+    if (!(c->flags & CLASS_FLAGS_DEFINED) || (c->flags & CLASS_FLAGS_MEMBER_POINTERS_FULL))
         return InheritanceModel::Unspecified;
     if (c->vbases || (c->flags & CLASS_FLAGS_HAS_VBASES))
         return InheritanceModel::Virtual;
@@ -808,8 +808,39 @@ std::vector<Object *> ownVirtualFunctions(ClassType *c)
     return own;
 }
 
-// The layouts worked out for one argument: a class is reached again
-// through every class built on it.
+// The member slot each member function took while its class's body was
+// read, in declaration order; class completion clears the functions' own.
+std::unordered_map<const Object *, int32_t> gMemberSlots;
+
+// Puts the class's functions `fs` in the order of the first declaration
+// of their names, then of their own; left as they are where a class came
+// without the slots (from a precompiled header).
+void orderByDeclaration(ClassType *c, std::vector<Object *> &fs)
+{
+    std::unordered_map<const NameNode *, int32_t> firstOfName;
+    for (Object *f : fs)
+        if (!gMemberSlots.count(f))
+            return;
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, c->members);
+    while (Object *o = CScope_NextObject(&it)) {
+        auto slot = gMemberSlots.find(o);
+        if (slot == gMemberSlots.end())
+            continue;
+        auto [first, isNew] = firstOfName.try_emplace(o->name, slot->second);
+        if (!isNew)
+            first->second = std::min(first->second, slot->second);
+    }
+    std::stable_sort(fs.begin(), fs.end(), [&](Object *a, Object *b) {
+        int32_t na = firstOfName[a->name], nb = firstOfName[b->name];
+        return na != nb ? na < nb : gMemberSlots[a] < gMemberSlots[b];
+    });
+}
+
+// The layouts worked out in the unit: a class is reached again through
+// every class built on it and every argument that names it. A class's
+// layout is kept once it is defined; one that is not yet is worked out
+// again when asked.
 std::unordered_map<const ClassType *, MsLayout> gMsLayouts;
 
 MsLayout computeMsLayout(ClassType *c);
@@ -817,7 +848,7 @@ MsLayout computeMsLayout(ClassType *c);
 const MsLayout &msLayout(ClassType *c)
 {
     auto found = gMsLayouts.find(c);
-    if (found != gMsLayouts.end())
+    if (found != gMsLayouts.end() && (c->flags & CLASS_FLAGS_DEFINED))
         return found->second;
     MsLayout l = computeMsLayout(c);
     return gMsLayouts.insert_or_assign(c, std::move(l)).first->second;
@@ -868,10 +899,76 @@ private:
     uint8_t saved_;
 };
 
+// Whether `f`, a virtual function of `k` or of a class built on it,
+// overrides one of `k`'s bases; the classes that first brought in the
+// functions it overrides (through the ones between) go to `roots`.
+bool collectOverriddenRoots(Object *f, ClassType *k, std::vector<ClassType *> &roots)
+{
+    bool any = false;
+    for (BaseClassRecord *b = k->bases; b; b = b->next) {
+        bool here = false;
+        for (Object *g : ownVirtualFunctions(b->base))
+            if (overrides(f, g)) {
+                here = true;
+                if (!collectOverriddenRoots(g, b->base, roots))
+                    roots.push_back(b->base);
+            }
+        if (!here)
+            here = collectOverriddenRoots(f, b->base, roots);
+        any = any || here;
+    }
+    return any;
+}
+
+// Whether `k` is one of `roots` or holds one through bases that are not
+// virtual.
+bool holdsRoot(ClassType *k, const std::vector<ClassType *> &roots)
+{
+    if (std::find(roots.begin(), roots.end(), k) != roots.end())
+        return true;
+    for (BaseClassRecord *b = k->bases; b; b = b->next)
+        if (!b->isVirtual && holdsRoot(b->base, roots))
+            return true;
+    return false;
+}
+
+// Whether Microsoft's layout puts a displacement word before the virtual
+// base `vbase` of `c` (under the default of `#pragma vtordisp`): where a
+// base of `c` has one for it, or where `c` declares a constructor or a
+// destructor and overrides a function that `vbase` or one of its bases
+// that are not virtual brought in, so that a call during construction
+// can find the base.
+bool hasVtordisp(ClassType *c, ClassType *vbase)
+{
+    for (BaseClassRecord *b = c->bases; b; b = b->next)
+        for (VirtualBaseRecord *v = b->base->vbases; v; v = v->next)
+            if (v->base == vbase && hasVtordisp(b->base, vbase))
+                return true;
+    bool declaresLifetime = false;
+    std::vector<ClassType *> roots;
+    if (c->members) {
+        ScopeIterator it;
+        CScope_InitObjectIterator(&it, c->members);
+        while (Object *o = CScope_NextObject(&it)) {
+            if (o->nspace != c->members || !o->type || o->type->kind != TK_FUNC)
+                continue;
+            uint32_t flags = static_cast<FunctionType *>(o->type)->flags;
+            if ((o->name == CMangler_ConstructorName || o->name == CMangler_DestructorName) &&
+                !(flags & FUNC_FLAGS_COMPILER_GENERATED))
+                declaresLifetime = true;
+        }
+    }
+    if (!declaresLifetime)
+        return false;
+    for (Object *f : ownVirtualFunctions(c))
+        if (!(static_cast<FunctionType *>(f->type)->flags & (FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_PURE)))
+            collectOverriddenRoots(f, c, roots);
+    return holdsRoot(vbase, roots);
+}
+
 // The size of a whole object of the class in Microsoft's layout: its own
-// part, then its virtual bases, two empty ones meeting kept a word apart.
-// (The word a virtual base whose functions the class overrides may take
-// before it in a class with a constructor is not counted.)
+// part, then its virtual bases, two empty ones meeting, or a displacement
+// word before one, kept a word apart.
 int32_t msObjectSize(ClassType *c)
 {
     const MsLayout &l = msLayout(c);
@@ -880,13 +977,43 @@ int32_t msObjectSize(ClassType *c)
     bool previousEndsEmpty = false;
     for (VirtualBaseRecord *v = c->vbases; v; v = v->next) {
         const MsLayout &vl = msLayout(v->base);
-        if (previousEndsEmpty && vl.leadsEmpty)
+        if ((previousEndsEmpty && vl.leadsEmpty) || hasVtordisp(c, v->base))
             size = alignUp(size, defined.packed(4)) + 4;
         size = alignUp(size, defined.packed(vl.align)) + vl.nvSize;
         previousEndsEmpty = vl.endsEmpty;
     }
     size = alignUp(size, defined.packed(l.align));
     return size ? size : 1;
+}
+
+// Whether Microsoft's layout of the class may differ from this compiler's:
+// where it has bases or a table pointer, or holds a member of such a
+// class.
+bool laidOutOtherwise(ClassType *c)
+{
+    if (c->bases || isPolymorphic(c))
+        return true;
+    for (ClassMember *m = c->ivars; m; m = m->next) {
+        Type *t = m->type;
+        while (t->kind == TK_ARRAY)
+            t = static_cast<ArrayType *>(t)->element;
+        if (t->kind == TK_CLASS && t != c && laidOutOtherwise(static_cast<ClassType *>(t)))
+            return true;
+    }
+    return false;
+}
+
+// A data member's size in Microsoft's layout: a member of a class laid out
+// otherwise (an array of them) takes that class's size there.
+int32_t msMemberSize(Type *type)
+{
+    Type *t = type;
+    while (t->kind == TK_ARRAY)
+        t = static_cast<ArrayType *>(t)->element;
+    auto *k = t->kind == TK_CLASS ? static_cast<ClassType *>(t) : nullptr;
+    if (!k || !k->size || !laidOutOtherwise(k))
+        return int32_t(type->size);
+    return msObjectSize(k) * int32_t(type->size / k->size);
 }
 
 MsLayout computeMsLayout(ClassType *c)
@@ -1011,10 +1138,7 @@ MsLayout computeMsLayout(ClassType *c)
         int32_t a = packed(CMach_GetTypeAlign(m->type, m->qual));
         int32_t at = alignUp(size, a);
         l.fields.emplace_back(m, at);
-        // A member of a class with virtual bases is of that class's size
-        // there, which is not this compiler's.
-        ClassType *k = m->type->kind == TK_CLASS ? static_cast<ClassType *>(m->type) : nullptr;
-        size = std::max(size, at + (k && k->vbases ? msObjectSize(k) : int32_t(m->type->size)));
+        size = std::max(size, at + msMemberSize(m->type));
         l.align = std::max(l.align, a);
         holder = m;
         holderAt = at;
@@ -1110,8 +1234,9 @@ MsLayout computeMsLayout(ClassType *c)
     for (size_t k = 0; k < l.tables.size(); ++k)
         for (Object *f : addedTo[k])
             l.tables[k].slots.push_back({f, true});
-    // Overloads of one name sit together where the first is, the later
-    // declared first.
+    // Overloads of one name sit together where the name is first declared
+    // (a function that is not virtual counts), the later declared first.
+    orderByDeclaration(c, added);
     if (!added.empty() && !l.tables.empty() && !l.tables.front().vbase && l.tables.front().offset == 0) {
         std::vector<bool> done(added.size());
         for (size_t k = 0; k < added.size(); ++k) {
@@ -1190,13 +1315,13 @@ void encodeDataMemberPointer(Type *memberPointer, bool null, int32_t offset)
         CMangler_EncodeNumber(null ? -1 : offset);
         return;
     }
-    gMsLayouts.clear();
     bool polymorphic = isPolymorphic(c);
     InheritanceModel model = inheritanceModel(c);
-    // A class of bases or table pointers is laid out otherwise than
-    // Microsoft's (empty bases take no room there, the table pointers go in
-    // their own places); without them the member's own offset is the one.
-    if (!null && (c->bases || polymorphic))
+    // A class of bases or table pointers, or of members of such classes, is
+    // laid out otherwise than Microsoft's (empty bases take no room there,
+    // the table pointers go in their own places); without them the
+    // member's own offset is the one.
+    if (!null && laidOutOtherwise(c))
         for (const auto &[member, at] : msLayout(c).fields)
             if (member->offset == offset && member->type->kind != TK_BITFIELD) {
                 offset = at;
@@ -1235,9 +1360,8 @@ void encodeMemberFunctionPointer(ClassType *c, Object *function)
     t += "1HIJ"[int(model)];
     int32_t adjustment = 0, vbEntry = !function && model == InheritanceModel::Unspecified ? -1 : 0, vbptr = 0;
     bool located = !function;
-    gMsLayouts.clear();
     if (function && function->datatype == DATA_KIND_VFUNCTION && c && c->kind == TK_CLASS) {
-        MsLayout l = msLayout(c);
+        const MsLayout &l = msLayout(c);
         for (const MsTable &table : l.tables) {
             auto slot = std::find_if(table.slots.begin(), table.slots.end(),
                                      [function](const MsSlot &s) { return s.function == function; });
@@ -1531,9 +1655,34 @@ NameNode *CMangler_GetLinkName(Object *object)
     return result;
 }
 
+void CMangler_NoteMemberPointerSize(Type *type)
+{
+    while (type && type->kind == TK_ARRAY)
+        type = static_cast<ArrayType *>(type)->element;
+    if (!type || type->kind != TK_MEMBERPOINTER)
+        return;
+    Type *owner = static_cast<MemberPointerType *>(type)->ty2;
+    if (!owner || owner->kind != TK_CLASS)
+        return;
+    // An instance of a class template is defined when its member pointer
+    // is first used, and a class whose body is being read has its bases:
+    // their definitions give the model.
+    auto *c = static_cast<ClassType *>(owner);
+    if (c->flags & (CLASS_FLAGS_DEFINED | CLASS_FLAGS_TEMPL_INST))
+        return;
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+        if (c->members && s == c->members)
+            return;
+    c->flags |= CLASS_FLAGS_MEMBER_POINTERS_FULL;
+}
+
+void CMangler_NoteMemberSlot(Object *function, int32_t slot) { gMemberSlots[function] = slot; }
+
 void CMangler_Init()
 {
     gLocalClasses.clear();
+    gMsLayouts.clear();
+    gMemberSlots.clear();
     gLocalNames.clear();
     CMangler_ConstructorName = NameTable_GetName("?0");
     CMangler_DestructorName = NameTable_GetName("?1");

@@ -88,6 +88,13 @@ void CMangler_RestoreLocalClass(const ClassType *tclass, Object *function, int32
 // The arguments of a template instance; `ofFunction` for a function
 // template's, whose null member pointers are written as plain constants.
 void CMangler_EncodeTemplateArgs(TemplArg *args, bool ofFunction = false);
+// A use of a member-pointer type (or an array of them) that needs its
+// size: the class, when only declared, keeps the member pointers of every
+// field in Microsoft's decoration.
+void CMangler_NoteMemberPointerSize(Type *type);
+// The member slot a member function took in its class's body (its place
+// in declaration order), noted before class completion clears it.
+void CMangler_NoteMemberSlot(Object *function, int32_t slot);
 // While set, top-level const/volatile are written ("$$C") and arrays in
 // full ("$$BY").
 extern uint8_t CMangler_EncodeTopQualifiers;

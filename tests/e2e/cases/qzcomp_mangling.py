@@ -192,6 +192,34 @@ template <int JL::*M> struct JD { static int n() { return 1; } };
 template <int (JL::*F)()> int jf() { return 0; }
 template <int JL::*M> int jd() { return 0; }
 int juse() { return JF<(int (JL::*)())0>::n() + JD<(int JL::*)0>::n() + jf<(int (JL::*)())0>() + jd<(int JL::*)0>(); }
+struct LA; int LA::*lpa; struct LB; unsigned lsb = sizeof(int LB::*);
+struct LA { int x; int y; int f(); virtual int g(); }; struct LB { int b; };
+template <int LA::*M> struct LD { static int n() { return 1; } };
+template <int (LA::*F)()> struct LF { static int n() { return 1; } };
+template <int LB::*M> struct LE { static int n() { return 1; } };
+template <int LA::*M> int ld() { return 0; }
+template <int (LA::*F)()> int lf() { return 0; }
+int luse() { return LD<&LA::y>::n() + LD<(int LA::*)0>::n() + LF<&LA::f>::n() + LF<&LA::g>::n() +
+  LF<(int (LA::*)())0>::n() + LE<&LB::b>::n() + ld<&LA::y>() + ld<(int LA::*)0>() + lf<&LA::f>(); }
+struct LS { int LS::*p; int x; };
+template <int LS::*M> struct LT { static int n() { return 1; } };
+int lsuse() { return LT<&LS::x>::n(); }
+struct OQ { int o(char); virtual int p(); virtual int o(int); };
+template <int (OQ::*F)()> struct PQ { static int n() { return 1; } };
+template <int (OQ::*F)(int)> struct QQ { static int n() { return 1; } };
+int oquse() { return PQ<&OQ::p>::n() + QQ<&OQ::o>::n(); }
+struct VR { int a; virtual int va(); };
+struct VT : virtual VR { VT(); int va(); char c; }; struct VU : virtual VR { int va(); char c; };
+struct VN2 : VR { int n; }; struct VS : virtual VN2 { ~VS(); int va(); char c; }; struct VQ : VT { char f; };
+struct YW1 : GE { VT b; int y; }; struct YW2 : GE { VU b; int y; }; struct YW3 : GE { VS b; int y; };
+struct YW4 : GE { VQ b; int y; }; struct YW5 { VU b; int y; };
+template <int YW1::*M> struct YX1 { static int n() { return 1; } };
+template <int YW2::*M> struct YX2 { static int n() { return 1; } };
+template <int YW3::*M> struct YX3 { static int n() { return 1; } };
+template <int YW4::*M> struct YX4 { static int n() { return 1; } };
+template <int YW5::*M> struct YX5 { static int n() { return 1; } };
+int ywuse() { return YX1<&YW1::y>::n() + YX2<&YW2::y>::n() + YX3<&YW3::y>::n() + YX4<&YW4::y>::n() +
+  YX5<&YW5::y>::n(); }
 extern const char ca[2] = {1, 2}; extern volatile int va2[2] = {1, 2};
 extern const char *const cpa[2] = {0, 0}; const char *pa[2];
 int main() { return 0; }
@@ -454,6 +482,35 @@ ROWS = [
     ('?n@?$JD@$GA@A@?0@@SAHXZ', None, 'int JD<{0, 0, -1}>::n(void)'),
     ('??$jf@$0A@@@YAHXZ', None, 'int jf<0>(void)'),
     ('??$jd@$0A@@@YAHXZ', None, 'int jd<0>(void)'),
+    # A class whose member pointer had its size needed (a variable, a
+    # sizeof) before its definition keeps every field: the offset, the
+    # virtual-base table pointer's offset and entry, all 0 but the offset.
+    ('?n@?$LD@$G7A@A@@@SAHXZ', None, 'int LD<{8, 0, 0}>::n(void)'),
+    ('?n@?$LD@$GA@A@?0@@SAHXZ', None, 'int LD<{0, 0, -1}>::n(void)'),
+    ('?n@?$LF@$J?f@LA@@QAEHXZA@A@A@@@SAHXZ', None, 'int LF<{int LA::f(void), 0, 0, 0}>::n(void)'),
+    ('?n@?$LF@$J??_9LA@@$BA@AEA@A@A@@@SAHXZ', None,
+     "int LF<{[thunk]: LA::`vcall'{0, {flat}}, 0, 0, 0}>::n(void)"),
+    ('?n@?$LF@$JA@A@?0@@SAHXZ', None, 'int LF<{0, 0, -1}>::n(void)'),
+    ('?n@?$LE@$GA@A@A@@@SAHXZ', None, 'int LE<{0, 0, 0}>::n(void)'),
+    ('??$ld@$G7A@A@@@YAHXZ', None, 'int ld<{8, 0, 0}>(void)'),
+    ('??$ld@$0A@@@YAHXZ', None, 'int ld<0>(void)'),
+    ('??$lf@$J?f@LA@@QAEHXZA@A@A@@@YAHXZ', None, 'int lf<{int LA::f(void), 0, 0, 0}>(void)'),
+    # Inside the class's own body the model is the one of its bases.
+    ('?n@?$LT@$03@@SAHXZ', None, 'int LT<4>::n(void)'),
+    # The overloads' table words go where the name is first declared, by a
+    # function that is not virtual too: OQ::o(int) before OQ::p.
+    ('?n@?$PQ@$1??_9OQ@@$B3AE@@SAHXZ', None, "int PQ<&[thunk]: OQ::`vcall'{4, {flat}}>::n(void)"),
+    ('?n@?$QQ@$1??_9OQ@@$BA@AE@@SAHXZ', None, "int QQ<&[thunk]: OQ::`vcall'{0, {flat}}>::n(void)"),
+    # A member of a class with virtual bases takes its size in Microsoft's
+    # layout, with a displacement word before a virtual base whose function
+    # the class overrides while it declares a constructor or destructor
+    # (VT, VS through VN2's VR) or a base has one (VQ): VT 20, VU 16 (no
+    # constructor), VS 24, VQ 24; also in a class of no bases (YW5).
+    ('?n@?$YX1@$0BE@@@SAHXZ', None, 'int YX1<20>::n(void)'),
+    ('?n@?$YX2@$0BA@@@SAHXZ', None, 'int YX2<16>::n(void)'),
+    ('?n@?$YX3@$0BI@@@SAHXZ', None, 'int YX3<24>::n(void)'),
+    ('?n@?$YX4@$0BI@@@SAHXZ', None, 'int YX4<24>::n(void)'),
+    ('?n@?$YX5@$0BA@@@SAHXZ', None, 'int YX5<16>::n(void)'),
 ]
 
 # Names of the compiler's own layouts, which clang spells otherwise:
