@@ -477,8 +477,11 @@ ENode *CMemPtr_ResolveObjAccess(ENode *node, Type *target, int, bool commit, boo
     // constant is made for the template's own function.
     Object *chosen = nullptr;
     ENode *value = resolve(node, target, commit, allowLoose, &chosen);
-    if (ENode *kept = CTemplFunc_PatternMemberPointer(node, value ? value->rtype : CMemPtr_ValueType(chosen)))
+    if (ENode *kept = CTemplFunc_PatternMemberPointer(node, value ? value->rtype : CMemPtr_ValueType(chosen))) {
+        if (value)
+            kept->flags = value->flags;
         return kept;
+    }
     return value ? value : functionConstant(chosen, commit);
 }
 

@@ -2386,6 +2386,8 @@ ENode *CTemplFunc_PatternMemberPointer(ENode *value, Type *type)
     ENode *d = CExpr_NewTemplDepNode(TEMPLDEP_MEMBER_POINTER);
     d->left = value;
     d->rtype = type;
+    // The member's own qualifiers travel with the value, as with a constant.
+    d->flags = value->flags;
     return d;
 }
 

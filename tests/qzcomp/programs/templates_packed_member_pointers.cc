@@ -11,9 +11,7 @@
 // the templates, as clang's own parsing does; read again for each instance
 // (without them, and in clang's Microsoft-compatible build) it finds the
 // `road(int)` declared after them, which prints.
-#include "units/templates_packed_more.h"
-
-int road(long) { return 0; }
+#include "units/templates_packed_member_pointers.h"
 
 struct P {
     int p, q;
@@ -25,17 +23,6 @@ struct P {
 struct Pad {
     char pad[3];
     Pad() { pad[0] = 'x'; }
-};
-
-struct V {
-    int v;
-    V() : v(7) {}
-    void f() { v += 3; }
-};
-
-template <class T> struct Front {
-    T front;
-    Front() : front(3) {}
 };
 
 // The base's members in the class: beside a dependent base, behind a base
@@ -196,7 +183,7 @@ int road(int)
     return 0;
 }
 
-template <class T> void show(const char *name, T value)
+template <class T> void show(const char *name, const T &value)
 {
     printf("%s:\n", name);
     Dep<Front<T> > d;
@@ -212,14 +199,4 @@ template <class T> void show(const char *name, T value)
     OwnVirt<T> w(value);
     Over<T> over(value);
     printf(" OwnVirt %d %d %d\n", w.use(1), w.other(over, 5), over.use(2));
-}
-
-int main()
-{
-    show<char>("char", 'A');
-    show<int>("int", 70);
-    show<double>("double", 2.75);
-    Loud loud(9);
-    show<Loud>("Loud", loud);
-    return 0;
 }

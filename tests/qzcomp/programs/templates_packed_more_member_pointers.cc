@@ -12,25 +12,13 @@
 // twin) it calls the `road(long)` declared before the templates, as clang's
 // own parsing does; read again for each instance it finds the `road(int)`
 // declared after them, which prints.
-#include "units/templates_packed_more.h"
-
-int road(long) { return 0; }
+#include "units/templates_packed_member_pointers.h"
 
 struct P {
     int p, q;
     P() : p(1), q(2) {}
     int get() const { return q * 10 + p; }
     int add(int k) const { return p + k; }
-};
-
-struct V {
-    int v;
-    V() : v(7) {}
-};
-
-template <class T> struct Front {
-    T front;
-    Front() : front(3) {}
 };
 
 template <class B> struct D : B, P {
@@ -109,14 +97,4 @@ template <class T> void show(const char *name, const T &value)
     E<T> f(value);
     f.q = 9;
     printf(" E %d %d %d\n", e.direct(), e.other(f), e.converted());
-}
-
-int main()
-{
-    show<char>("char", 'A');
-    show<int>("int", 70);
-    show<double>("double", 2.75);
-    Loud loud(9);
-    show<Loud>("Loud", loud);
-    return 0;
 }
