@@ -1331,6 +1331,10 @@ ENode *CExpr_MemberPointerExpr(ENode *left, ENode *right, bool arrow)
             operandsError(left, "->*", right);
             return left;
         }
+        // A pointer to a class of a dependent type (`C<T> *p`): the
+        // instance finds the member for its class.
+        if (CTemplTool_IsDependentType(targetOf(left->rtype)))
+            return CTemplTool_MakeDependentOp(left, EPOINTERSTAR, right);
         ENode *d = CExpr_NewMonadicNode(left, EINDIRECT);
         d->rtype = targetOf(left->rtype);
         left = d;

@@ -470,7 +470,19 @@ Type *CMemPtr_ValueType(Object *function)
 
 ENode *CMemPtr_ResolveObjAccess(ENode *node, Type *target, int, bool commit, bool allowLoose)
 {
-    return resolve(node, target, commit, allowLoose, nullptr);
+    if (!CTemplFunc_ReadsPatternMembers())
+        return resolve(node, target, commit, allowLoose, nullptr);
+    // A member of a class template whose body is read packed: its offset
+    // and function are the instance's, so the name is kept for it; no
+    // constant is made for the template's own function.
+    Object *chosen = nullptr;
+    ENode *value = resolve(node, target, commit, allowLoose, &chosen);
+    if (ENode *kept = CTemplFunc_PatternMemberPointer(node, value ? value->rtype : CMemPtr_ValueType(chosen))) {
+        if (value)
+            kept->flags = value->flags;
+        return kept;
+    }
+    return value ? value : functionConstant(chosen, commit);
 }
 
 ENode *CMemPtr_ConstantRecord(ENode *value, MemberPointerType *type, int32_t words[3], Object **function)
@@ -538,6 +550,8 @@ ENode *CMemPtr_Convert(ENode *expr, MemberPointerType *from, MemberPointerType *
     }
     if (from->ty2 == to->ty2)
         return retype(expr, to);
+    if (ENode *kept = CTemplFunc_PatternMemberPointer(expr, to))
+        return kept;
     int16_t depth = 0;
     uint8_t ambiguous = 0;
     bool negate = false;

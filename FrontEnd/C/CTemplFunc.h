@@ -68,6 +68,13 @@ constexpr uint8_t TEMPLDEP_DESIGNATOR = 27;
 // knows: `this` in `left`, the base in `payloadType`. Each instance makes
 // the conversion for its own class.
 constexpr uint8_t TEMPLDEP_BASE_OF_THIS = 28;
+// A member-pointer value of the class whose member body is read packed (a
+// member's address, `&C::m`, or a conversion from or to a pointer to one
+// of its members, `int C::*m = &Base::q`), whose offsets and functions only
+// the instance knows: the member's name or the value converted in `left`,
+// the type wanted in the node's type. Each instance makes it for its own
+// class.
+constexpr uint8_t TEMPLDEP_MEMBER_POINTER = 29;
 
 // The member form of a member template's type (or of an instance's).
 FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool isStatic);
@@ -254,6 +261,13 @@ ENode *CTemplFunc_OwnStaticCall(struct ScopeObjectList *list);
 // kept for the instance to make (the template's offsets are no instance's);
 // null for any other path. A body stepping back (`reverse`) is refused.
 ENode *CTemplFunc_PatternBasePath(struct ClassPath *path, ENode *p, bool reverse);
+// In a member body of a class template read packed, a member-pointer
+// value of `type` (a member's name, an `EOBJACCESS`, or a value converted
+// to `type`) that points into the class or converts from such a pointer:
+// the value kept for the instance to make; null for any other value.
+ENode *CTemplFunc_PatternMemberPointer(ENode *value, Type *type);
+// Whether member-pointer values are being read for a packed member body.
+bool CTemplFunc_ReadsPatternMembers();
 // While a member body of a class template is read to be kept, an
 // enumerator of the class's enumeration with a value that depends on the
 // parameters: the class's own member of that name, looked up in each

@@ -24,6 +24,7 @@
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
@@ -280,6 +281,12 @@ Type *mapPattern(Type *t)
         return instanceEnum(static_cast<EnumType *>(t));
     if (t->kind == TK_CLASS && plainClassOf(static_cast<ClassType *>(t), patternClass))
         return instanceNested(static_cast<ClassType *>(t));
+    if (t->kind == TK_MEMBERPOINTER && static_cast<MemberPointerType *>(t)->ty2 == patternClass) {
+        auto *copy = static_cast<MemberPointerType *>(Mem_GlobalAlloc(sizeof(MemberPointerType)));
+        *copy = *static_cast<MemberPointerType *>(t);
+        copy->ty2 = instanceClass;
+        return copy;
+    }
     if (t->kind != TK_POINTER)
         return t;
     auto *p = static_cast<PointerType *>(t);
@@ -359,6 +366,12 @@ void mapCallInfo(ENode *e)
         auto *first = static_cast<Object *>(info->candidates->object);
         if (first->otype == ENTRY_KIND_OBJECT && isPatternMember(first))
             copy->candidates = CScope_FindName(instanceClass->members, first->name);
+        // A data member the pattern declares, named for its address: the
+        // instance's of that name.
+        if (CScope_EntryKind(first) == ENTRY_MEMBERVAR &&
+            (info->memberClass ? info->memberClass : info->namingClass) == patternClass)
+            copy->candidates =
+                CScope_FindName(instanceClass->members, static_cast<MemberVarEntry *>(info->candidates->object)->name);
     }
     e->payload = copy;
 }
@@ -453,6 +466,28 @@ void instanceBaseOfThis(ENode *e)
     e->rtype = typed;
 }
 
+bool isMemberPointerValue(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_MEMBER_POINTER; }
+
+// A member-pointer value into the class made for the instance's class (its
+// operand and type already the instance's): a member's address from the
+// member of that name the instance declares, a conversion along the
+// instance's own path to the base.
+void instanceMemberPointer(ENode *e)
+{
+    if (!isMemberPointerValue(e))
+        return;
+    ENode *value = e->left;
+    if (!value || !e->rtype || e->rtype->kind != TK_MEMBERPOINTER)
+        internal(__LINE__);
+    auto *to = static_cast<MemberPointerType *>(e->rtype);
+    if (value->type == EOBJACCESS)
+        *e = *CMemPtr_ResolveObjAccess(value, to, 0, true, false);
+    else if (value->rtype && value->rtype->kind == TK_MEMBERPOINTER)
+        *e = *CMemPtr_Convert(value, static_cast<MemberPointerType *>(value->rtype), to, true);
+    else
+        internal(__LINE__);
+}
+
 // The arguments of a parameter's type (`T t`) that the instance passes as
 // pointers: also those its argument makes an array or a function, which the
 // parameter list adjusts to a pointer.
@@ -498,6 +533,7 @@ void retype(ENode *e, TemplSubstContext *ctx)
     if (patternClass) {
         foldInstanceConstant(e);
         instanceBaseOfThis(e);
+        instanceMemberPointer(e);
     }
     if (e->type == EOBJACCESS && e->payload) {
         // `f<T>(x)`: the instance's explicit arguments.
@@ -1275,6 +1311,11 @@ bool thisFormsPlaced(const ENode *e)
     if (e->type == EFUNCCALL && e->left && e->left->type == EOBJREF && e->left->object &&
         mappableFunction(e->left->object))
         placed = true;
+    // A call through a member-function pointer (`(this->*pf)()`) passes
+    // the object's address to the run-time routine, as any instance's.
+    if (e->type == EFUNCCALL && e->left && e->left->type == EOBJREF &&
+        e->left->object == CParser_Runtime.ptmfStaticCall)
+        placed = true;
     // A local's initializer (after `=` or in parentheses): the local is
     // initialised from the instance's `this` or object as from any value.
     bool initializes = e->type == ETEMPLDEP && e->subkind == TEMPLDEP_LOCAL_DEFINITION &&
@@ -1297,6 +1338,20 @@ bool thisFormsPlaced(const ENode *e)
 }
 
 bool substitutable(const ENode *e);
+
+// A pointer to a member of the class whose member body is read packed (a
+// local's, a value's, through pointers): the instance's points into its
+// own class (`mapPattern`), and the values the body makes are the
+// instance's (`TEMPLDEP_MEMBER_POINTER`).
+bool ownMemberPointer(const Type *t)
+{
+    while (t && t->kind == TK_POINTER)
+        t = static_cast<const PointerType *>(t)->target;
+    if (!packedClass || !t || t->kind != TK_MEMBERPOINTER)
+        return false;
+    const auto *m = static_cast<const MemberPointerType *>(t);
+    return m->ty2 == packedClass && !namesPattern(m->ty1) && !namesUnreadMember(m->ty1);
+}
 
 // An enumeration of the class whose member body is read packed whose
 // values depend on nothing: its enumerators are the same constants in every
@@ -1347,6 +1402,15 @@ bool templateIdArgsFit(Type *member)
     return true;
 }
 
+// The callee of a call with dependent arguments through a member-function
+// pointer (`(this->*pf)(n)`): the instance calls through the pointer, its
+// object (also `*this`, the instance's) and pointer read as operands.
+bool isPointerCallee(const ENode *call, const ENode *callee)
+{
+    return call->type == ETEMPLDEP && call->subkind == 7 && callee == call->left && callee &&
+           callee->type == EMFPOINTER;
+}
+
 bool substitutable(const ENode *e)
 {
     if (!e)
@@ -1382,7 +1446,7 @@ bool substitutable(const ENode *e)
                           (packedClass && CTemplTool_IsTemplateIdMemberType(e->payloadType) &&
                            templateIdArgsFit(e->payloadType)));
     if ((namesPattern(e->rtype) && !(isOwnObjectForm(e) && rootIsPackedClass(e->rtype)) &&
-         !rootIsMappableEnum(e->rtype) && !givesDeclaredClass(e) &&
+         !rootIsMappableEnum(e->rtype) && !givesDeclaredClass(e) && !ownMemberPointer(e->rtype) &&
          !(e->type == EINDIRECT && e->left && givesDeclaredClass(e->left))) ||
         namesUnreadMember(e->rtype) ||
         (e->type == ETEMPLDEP && !qualifiedCall &&
@@ -1432,7 +1496,7 @@ bool substitutable(const ENode *e)
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
         case 19: case 7: case 12: case 13: case 20: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
-        case TEMPLDEP_LOCAL_STATIC: case TEMPLDEP_DESIGNATOR: case TEMPLDEP_BASE_OF_THIS:
+        case TEMPLDEP_LOCAL_STATIC: case TEMPLDEP_DESIGNATOR: case TEMPLDEP_BASE_OF_THIS: case TEMPLDEP_MEMBER_POINTER:
             break;
         default:
             return false;
@@ -1445,7 +1509,8 @@ bool substitutable(const ENode *e)
             return false;
     }
     for (const ENode *o : {e->left, e->right, e->third, e->fourth})
-        if (!substitutable(o))
+        if (!(isPointerCallee(e, o) ? substitutable(o->right) && (isThisForm(o->left) || substitutable(o->left))
+                                    : substitutable(o)))
             return false;
     for (const ENodeList *list : {e->args, e->args2})
         for (const ENodeList *l = list; l; l = l->next)
@@ -1610,6 +1675,20 @@ void namedMembers(const ENode *e, const ClassType *c, std::unordered_set<const O
     forEachOperand(const_cast<ENode *>(e), [&](ENode *o) { namedMembers(o, c, named); });
 }
 
+// The members each packed member body names, found the first time an
+// instance has a member that would make one matter: a body is walked once
+// however many instances ask.
+std::unordered_map<const InlineBody *, std::unordered_set<const Object *>> namedByBody;
+
+const std::unordered_set<const Object *> &membersNamedBy(const InlineBody *body, const ClassType *from)
+{
+    auto [at, added] = namedByBody.try_emplace(body);
+    if (added)
+        for (int i = 0; i < body->statementCount; ++i)
+            namedMembers(body->statements[i].expr, from, at->second);
+    return at->second;
+}
+
 // The member functions the template's class declares without `virtual`
 // stay plain in the instance: one that overrides a base's virtual function
 // only for some arguments (its parameter of a parameter's type, or any
@@ -1623,19 +1702,15 @@ void namedMembers(const ENode *e, const ClassType *c, std::unordered_set<const O
 bool virtualsAgree(const Object *templ, const Object *instance, const InlineBody *body)
 {
     const ClassType *from = templ->nspace ? templ->nspace->ownerClass : nullptr;
-    std::unordered_set<const Object *> named;
-    if (from)
-        for (int i = 0; i < body->statementCount; ++i)
-            namedMembers(body->statements[i].expr, from, named);
     return membersAgree(templ, instance, [&](const Object *o, const ClassType *to) {
         if (o->otype != ENTRY_KIND_OBJECT || !o->type || o->type->kind != TK_FUNC ||
             o->datatype == DATA_KIND_VFUNCTION ||
-            (static_cast<const FunctionType *>(o->type)->flags & FUNC_FLAGS_DESTRUCTOR) || !named.count(o))
+            (static_cast<const FunctionType *>(o->type)->flags & FUNC_FLAGS_DESTRUCTOR))
             return true;
         for (ScopeObjectList *m = CScope_FindName(to->members, o->name); m; m = m->next) {
             const auto *c = static_cast<const Object *>(m->object);
             if (c->otype == ENTRY_KIND_OBJECT && c->datatype == DATA_KIND_VFUNCTION)
-                return false;
+                return !membersNamedBy(body, from).count(o);
         }
         return true;
     });
@@ -2299,6 +2374,23 @@ ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
     return d;
 }
 
+bool CTemplFunc_ReadsPatternMembers() { return CFunc_TemplateBody && packedClass; }
+
+ENode *CTemplFunc_PatternMemberPointer(ENode *value, Type *type)
+{
+    auto intoClass = [](const Type *t) {
+        return t && t->kind == TK_MEMBERPOINTER && static_cast<const MemberPointerType *>(t)->ty2 == packedClass;
+    };
+    if (!CTemplFunc_ReadsPatternMembers() || !value || !(intoClass(type) || intoClass(value->rtype)))
+        return nullptr;
+    ENode *d = CExpr_NewTemplDepNode(TEMPLDEP_MEMBER_POINTER);
+    d->left = value;
+    d->rtype = type;
+    // The member's own qualifiers travel with the value, as with a constant.
+    d->flags = value->flags;
+    return d;
+}
+
 namespace {
 
 // `C<T...>`, the class template whose member body is read packed named with
@@ -2712,6 +2804,7 @@ bool CTemplFunc_InstantiatePending()
 
 void CTemplFunc_ResetBodies()
 {
+    namedByBody.clear();
     variableLengthLocals.clear();
     pointerArguments.clear();
     pendingBodies.clear();

@@ -1265,9 +1265,11 @@ CASES += [
            "int m() { bound(0); return (typeid(*this) == typeid(S)) + (typeid(Node) == typeid(n)); }"),
           ("the types of the object, of a member and of a dependent expression",
            "int m() { bound(0); __typeof__(*this) *p = self(); __typeof__(a) v = a; __typeof__(b + a.x) s = b;\n"
-           "    return sizeof(__typeof__(*this)) + p->b + v.y + s; }"))],
+           "    return sizeof(__typeof__(*this)) + p->b + v.y + s; }"),
+          ("a pointer to the class's own member applied to this",
+           "int m() { bound(0); int S::*q = &S::b; return this->*q; }"))],
     binds("a member body read again for each instance binds there",
-          "int m() { bound(0); int S::*q = &S::b; return this->*q; }", False),
+          "int at(int S::*q) { return this->*q; }\n    int m() { bound(0); return at(&S::b); }", False),
     binds("without the ISO rules every member body binds at the instance",
           "int m() { bound(0); return bump().bump().b; }", False, args=()),
 ]

@@ -8,7 +8,11 @@
 // them to pointers to members of the class itself (`int D::*m = &P::q`),
 // whose offset each instance has. The argument types differ in size and
 // alignment, and one has a destructor that prints.
-#include "units/templates_packed_more.h"
+// Each body first calls `road(0)`: read at the definition (the `_iso`
+// twin) it calls the `road(long)` declared before the templates, as clang's
+// own parsing does; read again for each instance it finds the `road(int)`
+// declared after them, which prints.
+#include "units/templates_packed_member_pointers.h"
 
 struct P {
     int p, q;
@@ -17,34 +21,31 @@ struct P {
     int add(int k) const { return p + k; }
 };
 
-struct V {
-    int v;
-    V() : v(7) {}
-};
-
-template <class T> struct Front {
-    T front;
-    Front() : front(3) {}
-};
-
 template <class B> struct D : B, P {
     int n;
     D() : n(5) {}
     int direct() const
     {
+        road(0);
         int P::*m = &P::q;
         int (P::*g)() const = &P::get;
         return this->*m + (this->*g)() + this->*(&P::p);
     }
-    int qualified() const { return this->*(&D<B>::P::q) + (this->*(&D<B>::P::add))(4) + this->*(&D::p); }
+    int qualified() const
+    {
+        road(0);
+        return this->*(&D<B>::P::q) + (this->*(&D<B>::P::add))(4) + this->*(&D::p);
+    }
     int other(const D &o, const D *ptr) const
     {
+        road(0);
         int P::*m = &D::q;
         int (P::*h)(int) const = &P::add;
         return o.*m + (ptr->*h)(o.n) + ptr->*(&P::p);
     }
     int converted()
     {
+        road(0);
         int D::*m = &P::q;
         int (D::*g)() const = &P::get;
         this->*m += 1;
@@ -58,23 +59,32 @@ template <class T> struct E : P, virtual V {
     virtual ~E() {}
     virtual int direct() const
     {
+        road(0);
         int P::*m = &P::q;
         int (P::*g)() const = &P::get;
         return this->*m + (this->*g)() + this->*(&E<T>::P::p) + v;
     }
     int other(const E &o) const
     {
+        road(0);
         int P::*m = &E::p;
         return o.*m + (o.*(&P::add))(int(o.t)) + o.v;
     }
     int converted()
     {
+        road(0);
         int E::*m = &P::q;
         int (E::*g)() const = &P::get;
         this->*m = 4;
         return this->*m + (this->*g)();
     }
 };
+
+int road(int)
+{
+    printf("  read again for this instance\n");
+    return 0;
+}
 
 template <class T> void show(const char *name, const T &value)
 {
@@ -87,14 +97,4 @@ template <class T> void show(const char *name, const T &value)
     E<T> f(value);
     f.q = 9;
     printf(" E %d %d %d\n", e.direct(), e.other(f), e.converted());
-}
-
-int main()
-{
-    show<char>("char", 'A');
-    show<int>("int", 70);
-    show<double>("double", 2.75);
-    Loud loud(9);
-    show<Loud>("Loud", loud);
-    return 0;
 }
