@@ -1113,7 +1113,7 @@ void explicitInstantiation(ClassType *tclass)
     CParser_GetDeclSpecs(&info, true);
     if (CurTokenCode == ';') {
         Type *t = info.type;
-        if (!t || t->kind != TK_CLASS || !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST)) {
+        if (!t || t->kind != TK_CLASS || !CTemplTool_InsideInstance(static_cast<ClassType *>(t))) {
             CError_Error(139);
             return;
         }
@@ -1124,7 +1124,7 @@ void explicitInstantiation(ClassType *tclass)
     CDecl_ParseDeclarator(&info);
     // The members named singly are instantiated with the instances.
     ScopeRecord *q = info.qualifyingScope;
-    const bool ofInstance = q && q->ownerClass && (q->ownerClass->flags & CLASS_FLAGS_TEMPL_INST);
+    const bool ofInstance = q && q->ownerClass && CTemplTool_InsideInstance(q->ownerClass);
     const bool function = info.type && info.type->kind == TK_FUNC;
     if (!info.name || !info.type || (!function && !ofInstance))
         CError_Error(139);

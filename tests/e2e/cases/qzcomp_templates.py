@@ -169,6 +169,21 @@ CASES = [
     defines("a plain use generates the members it calls", MEMBERS + USE,
             ["?g@@YAHXZ", "?inl@?$X@H@@QAEHXZ", "?outside@?$X@H@@QAEHXZ"],
             ["?other@?$X@H@@QAEHXZ", "?unused@?$X@H@@QAEHXZ"]),
+    # Member classes of instances named singly: the member class (with its
+    # members defined inside and outside it), one member function of it,
+    # and an instance of a member class template; other members and
+    # instances stay undefined.
+    defines("explicit instantiations of member classes of instances",
+            "template <class T> struct O {\n"
+            "    struct I { void f(); int g() { return 1; } };\n"
+            "    template <class U> struct J { U h() { return U(); } };\n"
+            "    int unused() { return 2; }\n};\n"
+            "template <class T> void O<T>::I::f() { }\n"
+            "template struct O<int>::I;\n"
+            "template void O<long>::I::f();\n"
+            "template struct O<int>::J<char>;\n",
+            ["?f@I@?$O@H@@QAEXXZ", "?g@I@?$O@H@@QAEHXZ", "?f@I@?$O@J@@QAEXXZ", "?h@?$J@D@?$O@H@@QAEDXZ"],
+            ["?g@I@?$O@J@@QAEHXZ", "?unused@?$O@H@@QAEHXZ", "?h@?$J@H@?$O@H@@QAEHXZ"]),
     defines("an instance whose template has a member template defined outside it",
             "template <class T> struct O { template <class U> void m(U); int k() { return 1; } };\n"
             "template <class T> template <class U> void O<T>::m(U) { }\n"
