@@ -865,6 +865,27 @@ CASES = [
     reported("a template argument with another parameter list",
              "template <class T, class U> struct Two {};\ntemplate <template <class> class C> struct H {};\nH<Two> *h;\n",
              3, "Two", "template parameter mismatch"),
+    reported("a template argument whose non-type parameter has another type",
+             "template <long> struct L {};\ntemplate <template <int> class C> struct H {};\nH<L> *h;\n",
+             3, "L", "template parameter mismatch"),
+    # A non-type parameter whose type depends on a parameter is known only
+    # where the argument is used; a const of the parameter is no part of
+    # its type.
+    *[accepted(name, source) for name, source in (
+        ("a template argument whose non-type parameter's type is its own other parameter",
+         "template <class T, const T a, template <class U, U u> class W> struct A {};\n"
+         "template <class T, const T t> struct B {};\nA<long, 0, B> a;\n"),
+        ("a template argument whose non-type parameter's type is an enclosing template's parameter",
+         "template <int> struct Y {};\n"
+         "template <class B, template <template <B> class Z> class C> struct X { C<Y> a; };\n"
+         "template <template <int> class> struct A {};\nX<int, A> a;\n"),
+        ("a template argument whose non-type parameter is const",
+         "template <const int N> struct K {};\ntemplate <template <int> class C> struct H { C<3> c; };\n"
+         "H<K> h;\n"))],
+    accepted("a member named through a member class its class template defines later",
+             "template <class T> struct A {\n    struct B;\n    typedef typename B::type type;\n};\n"
+             "template <class T> struct A<T>::B {\n    typedef typename A<T>::type type;\n    type f();\n};\n"
+             "template <class T> typename A<T>::B::type A<T>::B::f() { return 0; }\n"),
     reported("a class that is no template as template argument",
              "struct N {};\ntemplate <template <class> class C> struct H {};\nH<N> *h;\n", 3, "N",
              "template parameter/argument list mismatch"),
