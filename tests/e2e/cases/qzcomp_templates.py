@@ -886,6 +886,11 @@ CASES = [
              "template <class T> struct A {\n    struct B;\n    typedef typename B::type type;\n};\n"
              "template <class T> struct A<T>::B {\n    typedef typename A<T>::type type;\n    type f();\n};\n"
              "template <class T> typename A<T>::B::type A<T>::B::f() { return 0; }\n"),
+    # Only inside the template is its bare name its own id (the base of a
+    # member class defined outside it, templates_specialisation_members_more).
+    reported("a class template's bare name as the base of a class outside it",
+             "template <class T> struct Z {};\nstruct P : Z {};\n", 2, None,
+             "illegal struct/union/enum/class definition"),
     reported("a class that is no template as template argument",
              "struct N {};\ntemplate <template <class> class C> struct H {};\nH<N> *h;\n", 3, "N",
              "template parameter/argument list mismatch"),
