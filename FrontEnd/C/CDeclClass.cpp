@@ -288,6 +288,15 @@ bool templateIdQualifies()
     return qualifies;
 }
 
+// Is `c` declared inside the class `around`?
+bool nestedIn(ClassType *c, ClassType *around)
+{
+    for (ScopeRecord *s = c->members ? c->members->parent : nullptr; s; s = s->parent)
+        if (s == around->members)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
@@ -362,6 +371,11 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
             // argument for T makes.
             next();
             t = CTempl_TemplTemplParamId(static_cast<TemplDepType *>(t));
+        } else if (!qualified && t && t->kind == TK_CLASS && nestedIn(c, static_cast<ClassType *>(t))) {
+            // The injected name of a class template around the class
+            // (`struct A<T>::B : A`) stands for the template's own id.
+            if (TemplDepType *own = CTemplTool_OwnTemplateId(static_cast<ClassType *>(t)))
+                t = own;
         }
         if (t && CTemplTool_IsDependentType(t) && (c->flags & CLASS_FLAGS_TEMPLATE) &&
             !(c->flags & CLASS_FLAGS_TEMPL_INST)) {

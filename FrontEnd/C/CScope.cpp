@@ -1777,6 +1777,19 @@ bool isBaseOrSame(ClassType *base, ClassType *derived)
     return base == derived || CScope_FindBasePath(derived, base, 0) != nullptr;
 }
 
+// A member class of a class template declared but not yet defined there
+// (`struct B; typedef typename B::type type;`): its members are known only
+// in an instance, where the class is defined.
+bool undefinedTemplateMember(ClassType *c)
+{
+    if (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_DEFINED) || !c->members)
+        return false;
+    for (ScopeRecord *s = c->members->parent; s; s = s->parent)
+        if (ClassType *owner = s->ownerClass; owner && (owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))
+            return !(owner->flags & CLASS_FLAGS_TEMPL_INST) && insideClass(owner);
+    return false;
+}
+
 // Set when the last qualifier parse failed after a report, as opposed to
 // reading no qualifier; the callers then stop.
 bool qualifierFailed = false;
@@ -1815,7 +1828,10 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
                     }
                     return templateIdStep(result, c, scope, inExpression, noTemplateArgs);
                 }
-                if (TemplDepType *id = readingTypeName ? dependentBaseQualifier(c) : nullptr)
+                Type *id = readingTypeName ? dependentBaseQualifier(c) : nullptr;
+                if (!id && readingTypeName && undefinedTemplateMember(c))
+                    id = c;
+                if (id)
                     return CScope_ParseDependentQualifiedName(result, id, inExpression, noTemplateArgs) ? Step::End
                                                                                                       : Step::Fail;
                 return enterQualifyingClass(result, c, scope) ? Step::Continue : Step::Fail;
@@ -1936,7 +1952,7 @@ namespace {
 NameNode *operatorName(LookupResult *result, bool allowConversion);
 }
 
-bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type, bool inExpression, bool noTemplateArgs)
+bool CScope_ParseDependentQualifiedName(LookupResult *result, Type *type, bool inExpression, bool noTemplateArgs)
 {
     (void)inExpression;
     (void)noTemplateArgs;

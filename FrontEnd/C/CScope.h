@@ -238,7 +238,7 @@ bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, b
 // The same for the qualifier of a type name in declaration specifiers.
 bool CScope_ParseTypeNameQualifier(LookupResult *result, ScopeRecord *scope);
 // The rest of a name after a template-dependent qualifier ("::" current).
-bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type, bool inExpression,
+bool CScope_ParseDependentQualifiedName(LookupResult *result, Type *type, bool inExpression,
                                         bool noTemplateArgs);
 bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope);
 // An id-expression; an undeclared unqualified name is true with only the

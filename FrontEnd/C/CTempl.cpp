@@ -241,6 +241,31 @@ Type *adjustedParamType(Type *t)
     return t;
 }
 
+// The parameters of a template template parameter, `wanted`, take a class
+// template whose parameters are `given`: kinds alike one for one, and
+// non-type parameters of one type. A type that depends on a parameter
+// (`template <class U, U u> class W` for `template <class T, const T t>`,
+// or one of an enclosing template's) is known only where the argument is
+// used, so it takes any; the const or volatile of the parameter itself is
+// no part of its type.
+bool templTemplParamsFit(TemplateParam *wanted, TemplateParam *given)
+{
+    for (; wanted && given; wanted = wanted->next, given = given->next) {
+        if (wanted->kind != given->kind)
+            return false;
+        if (wanted->kind == TEMPL_PARAM_NONTYPE) {
+            auto *a = static_cast<Type *>(wanted->first), *b = static_cast<Type *>(given->first);
+            if (!CTemplTool_IsDependentType(a) && !CTemplTool_IsDependentType(b) && a != b &&
+                !(a && b && CParser_TypesMatch(a, b)))
+                return false;
+        }
+        if (wanted->kind == TEMPL_PARAM_TEMPLATE &&
+            !templTemplParamsFit(static_cast<TemplateParam *>(wanted->first), static_cast<TemplateParam *>(given->first)))
+            return false;
+    }
+    return !wanted && !given;
+}
+
 // A template template argument: the name of a class template, or of a
 // template template parameter.
 Type *parseTemplTemplArg(TemplateParam *param)
@@ -268,7 +293,7 @@ Type *parseTemplTemplArg(TemplateParam *param)
     if (type && type->kind == TK_CLASS && (static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPLATE) &&
         !(static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPL_INST)) {
         ClassTemplateRecord *r = CTemplTool_AsClassTemplate(static_cast<ClassType *>(type));
-        if (param && !CTemplTool_EqualParamLists(static_cast<TemplateParam *>(param->first), r->templ.params)) {
+        if (param && !templTemplParamsFit(static_cast<TemplateParam *>(param->first), r->templ.params)) {
             CError_Error(136);
             if (!past)
                 next();
@@ -1113,7 +1138,7 @@ void explicitInstantiation(ClassType *tclass)
     CParser_GetDeclSpecs(&info, true);
     if (CurTokenCode == ';') {
         Type *t = info.type;
-        if (!t || t->kind != TK_CLASS || !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST)) {
+        if (!t || t->kind != TK_CLASS || !CTemplTool_InsideInstance(static_cast<ClassType *>(t))) {
             CError_Error(139);
             return;
         }
@@ -1124,7 +1149,7 @@ void explicitInstantiation(ClassType *tclass)
     CDecl_ParseDeclarator(&info);
     // The members named singly are instantiated with the instances.
     ScopeRecord *q = info.qualifyingScope;
-    const bool ofInstance = q && q->ownerClass && (q->ownerClass->flags & CLASS_FLAGS_TEMPL_INST);
+    const bool ofInstance = q && q->ownerClass && CTemplTool_InsideInstance(q->ownerClass);
     const bool function = info.type && info.type->kind == TK_FUNC;
     if (!info.name || !info.type || (!function && !ofInstance))
         CError_Error(139);

@@ -447,8 +447,12 @@ ClassTemplateRecord *CTemplClass_OutermostTemplate(ClassType *tclass)
         }
         found = CTemplTool_AsClassTemplate(c);
         // A member class template's scope leads past its parameters to
-        // the namespace: its record names the template it is declared in.
-        c = found->enclosing ? found->enclosing : enclosingClass(c);
+        // the namespace: its record names the template it is declared in,
+        // and a partial specialisation's primary does.
+        ClassTemplateRecord *around = found->enclosing ? found->enclosing
+                                      : found->primary ? found->primary->enclosing
+                                                       : nullptr;
+        c = around ? around : enclosingClass(c);
     }
     return found;
 }
@@ -717,9 +721,10 @@ void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     }
     pending.push_back(w);
 }
-// The instances named by explicit instantiations: every member function is
-// generated once the pending work is read.
-std::vector<TemplClassInst *> explicitInstances;
+// The instances (and member classes of instances) named by explicit
+// instantiations: every member function is generated once the pending work
+// is read.
+std::vector<ClassType *> explicitInstances;
 
 int32_t declarationStart = -1;
 TemplateParam *declarationParams = nullptr;
@@ -1703,6 +1708,17 @@ bool CTemplClass_Instantiate(ClassType *c)
     inst->mode = source->mode;
 
     ScopeRecord *outer = inst->members->parent;
+    if (source != r) {
+        // A partial specialisation of an instance's member template written
+        // outside the class under other names for the class's parameters
+        // was read with those names bound above the instance's members: its
+        // body reads them there again.
+        ScopeRecord *written = source->members->parent;
+        while (written && written->templateParams)
+            written = written->parent;
+        if (written && argScopeBindings.count(written))
+            outer = written;
+    }
     ScopeRecord *argScope = CTemplTool_NewArgScope(outer, source->templ.params, bound.args);
     inst->members->parent = argScope;
 
@@ -1797,7 +1813,7 @@ void CTemplClass_InstantiatePending()
         readPending(w);
     }
     pending.clear();
-    for (TemplClassInst *inst : explicitInstances) {
+    for (ClassType *inst : explicitInstances) {
         ScopeIterator it;
         CScope_InitObjectIterator(&it, inst->members);
         while (Object *o = CScope_NextObject(&it))
@@ -1810,6 +1826,16 @@ void CTemplClass_InstantiatePending()
 
 bool CTemplClass_ExplicitInstantiation(ClassType *c, bool elsewhere)
 {
+    if (!(c->flags & CLASS_FLAGS_TEMPL_INST)) {
+        // A member class of an instance (`template struct A<int>::In;`) was
+        // made with its instance: only its members are generated here.
+        CDecl_CompleteType(c);
+        if (!(c->flags & CLASS_FLAGS_DEFINED))
+            return false;
+        if (!elsewhere)
+            explicitInstances.push_back(c);
+        return true;
+    }
     TemplClassInst *inst = CTemplTool_AsTemplClassInst(c);
     if (!(c->flags & CLASS_FLAGS_DEFINED) && !inst->instantiated)
         inst->explicitlyInstantiated = elsewhere ? 2 : 1;

@@ -136,7 +136,9 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised);
 bool CTemplClass_Instantiate(ClassType *instance);
 // `template class X<int>;` instantiates every member of the instance;
 // with `__dont_instantiate` the class is complete and its members are
-// defined elsewhere. False when the class cannot be made complete.
+// defined elsewhere. A member class of an instance (`template struct
+// X<int>::In;`) is taken the same way. False when the class cannot be made
+// complete.
 bool CTemplClass_ExplicitInstantiation(ClassType *instance, bool elsewhere);
 // Takes an inline member body (or a friend's) of a class inside an instance: it is read at
 // the end of the namespace-scope declaration, when every class it names may

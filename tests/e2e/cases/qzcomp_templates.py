@@ -169,6 +169,21 @@ CASES = [
     defines("a plain use generates the members it calls", MEMBERS + USE,
             ["?g@@YAHXZ", "?inl@?$X@H@@QAEHXZ", "?outside@?$X@H@@QAEHXZ"],
             ["?other@?$X@H@@QAEHXZ", "?unused@?$X@H@@QAEHXZ"]),
+    # Member classes of instances named singly: the member class (with its
+    # members defined inside and outside it), one member function of it,
+    # and an instance of a member class template; other members and
+    # instances stay undefined.
+    defines("explicit instantiations of member classes of instances",
+            "template <class T> struct O {\n"
+            "    struct I { void f(); int g() { return 1; } };\n"
+            "    template <class U> struct J { U h() { return U(); } };\n"
+            "    int unused() { return 2; }\n};\n"
+            "template <class T> void O<T>::I::f() { }\n"
+            "template struct O<int>::I;\n"
+            "template void O<long>::I::f();\n"
+            "template struct O<int>::J<char>;\n",
+            ["?f@I@?$O@H@@QAEXXZ", "?g@I@?$O@H@@QAEHXZ", "?f@I@?$O@J@@QAEXXZ", "?h@?$J@D@?$O@H@@QAEDXZ"],
+            ["?g@I@?$O@J@@QAEHXZ", "?unused@?$O@H@@QAEHXZ", "?h@?$J@H@?$O@H@@QAEHXZ"]),
     defines("an instance whose template has a member template defined outside it",
             "template <class T> struct O { template <class U> void m(U); int k() { return 1; } };\n"
             "template <class T> template <class U> void O<T>::m(U) { }\n"
@@ -850,6 +865,32 @@ CASES = [
     reported("a template argument with another parameter list",
              "template <class T, class U> struct Two {};\ntemplate <template <class> class C> struct H {};\nH<Two> *h;\n",
              3, "Two", "template parameter mismatch"),
+    reported("a template argument whose non-type parameter has another type",
+             "template <long> struct L {};\ntemplate <template <int> class C> struct H {};\nH<L> *h;\n",
+             3, "L", "template parameter mismatch"),
+    # A non-type parameter whose type depends on a parameter is known only
+    # where the argument is used; a const of the parameter is no part of
+    # its type.
+    *[accepted(name, source) for name, source in (
+        ("a template argument whose non-type parameter's type is its own other parameter",
+         "template <class T, const T a, template <class U, U u> class W> struct A {};\n"
+         "template <class T, const T t> struct B {};\nA<long, 0, B> a;\n"),
+        ("a template argument whose non-type parameter's type is an enclosing template's parameter",
+         "template <int> struct Y {};\n"
+         "template <class B, template <template <B> class Z> class C> struct X { C<Y> a; };\n"
+         "template <template <int> class> struct A {};\nX<int, A> a;\n"),
+        ("a template argument whose non-type parameter is const",
+         "template <const int N> struct K {};\ntemplate <template <int> class C> struct H { C<3> c; };\n"
+         "H<K> h;\n"))],
+    accepted("a member named through a member class its class template defines later",
+             "template <class T> struct A {\n    struct B;\n    typedef typename B::type type;\n};\n"
+             "template <class T> struct A<T>::B {\n    typedef typename A<T>::type type;\n    type f();\n};\n"
+             "template <class T> typename A<T>::B::type A<T>::B::f() { return 0; }\n"),
+    # Only inside the template is its bare name its own id (the base of a
+    # member class defined outside it, templates_specialisation_members_more).
+    reported("a class template's bare name as the base of a class outside it",
+             "template <class T> struct Z {};\nstruct P : Z {};\n", 2, None,
+             "illegal struct/union/enum/class definition"),
     reported("a class that is no template as template argument",
              "struct N {};\ntemplate <template <class> class C> struct H {};\nH<N> *h;\n", 3, "N",
              "template parameter/argument list mismatch"),
