@@ -1828,6 +1828,12 @@ ScopeRecord *CTemplTool_NewArgScope(ScopeRecord *parent, TemplateParam *params, 
             // argument's address points to, an array's the address of its
             // first element.
             ENode *value = CTemplTool_MemberFunctionArgValue(a->expr);
+            // A function named without `&` for a pointer parameter stands for
+            // its address, as the parameter's type says: the name is the
+            // pointer, not a function of its own to call.
+            if (value && a->qual != 1 && value->type == EINDIRECT && value->rtype && value->rtype->kind == TK_FUNC &&
+                value->left && value->left->type == EOBJREF)
+                value = value->left;
             Type *member = value && value->type == EOBJACCESS ? CTemplTool_MemberArgType(value) : nullptr;
             if (value && !member && !CTemplTool_IsDependentExpr(value)) {
                 ENode *copy = CInline_CopyExpression(value, 0);
