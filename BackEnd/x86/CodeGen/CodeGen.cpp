@@ -684,10 +684,12 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_AllocateIntegerRegs();
         if ((function->bodyFlags & 0x01) && !naked)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
-        // The Microsoft run time comes back to a handler's continuation with
-        // EBX, ESI and EDI as its own unwinding left them: the function keeps
-        // its caller's in the frame.
-        if (catches && MSExc_FunctionActive())
+        // The Microsoft run time comes back to a handler's continuation, and
+        // the frame handler of structured exceptions jumps into an
+        // `__except` handler, with EBX, ESI and EDI as its own unwinding left
+        // them: the function keeps its caller's in the frame, and the
+        // epilogue, which every way out passes, gives them back.
+        if ((catches && MSExc_FunctionActive()) || (structured && MSExc_SEH_HasExceptHandler()))
             RegAll_UsedNonVolatile |= (1u << 3) | (1u << 6) | (1u << 7);
         // The frame handler reads the frame behind the code's back: its
         // slots stay where they are.

@@ -394,6 +394,10 @@ bool MSExc_SEH_InitFunction(Statement *first) {
 
 bool MSExc_SEH_FunctionActive() { return st.active; }
 
+bool MSExc_SEH_HasExceptHandler() {
+    return std::any_of(st.levels.begin(), st.levels.end(), [](const SEHTryLevel &l) { return l.filter != nullptr; });
+}
+
 bool MSExc_SEH_GenStatement(Statement *s) {
     Place p = placeOf(s);
     if (p.inFilter)

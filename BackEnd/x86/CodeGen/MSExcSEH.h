@@ -25,6 +25,9 @@ void MSExc_SEH_SetupRuntime();
 bool MSExc_SEH_InitFunction(Statement *first);
 // The function being generated uses the scheme.
 bool MSExc_SEH_FunctionActive();
+// It has an `__except` handler, which the frame handler enters with the
+// registers its own dispatch left.
+bool MSExc_SEH_HasExceptHandler();
 // Before each statement: emits what the scheme needs at it; true when the
 // statement is generated completely.
 bool MSExc_SEH_GenStatement(Statement *s);
