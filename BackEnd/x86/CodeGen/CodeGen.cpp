@@ -691,6 +691,8 @@ void CodeGen_Generator(FunctionBody *body) {
         // epilogue, which every way out passes, gives them back.
         if ((catches && MSExc_FunctionActive()) || (structured && MSExc_SEH_HasExceptHandler()))
             RegAll_UsedNonVolatile |= (1u << 3) | (1u << 6) | (1u << 7);
+        if (structured)
+            MSExc_SEH_KeepRuntimeRegisters();
         // The frame handler reads the frame behind the code's back: its
         // slots stay where they are.
         if (!(function->bodyFlags & 0x01) && !structured && !MSExc_FunctionActive()) {

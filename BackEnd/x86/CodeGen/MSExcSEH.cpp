@@ -47,6 +47,10 @@ struct SEHTryLevel {
     CodeLabel *handler;  // the `__except` handler or the `__finally` block
     Statement *filterStatement, *handlerStatement;
     Inst *handlerStart;  // after the handler's stack-pointer restore
+    // What the run time calls as a subroutine, the filter or the
+    // `__finally` block: its label and its return (null when every way
+    // through it leaves it otherwise).
+    Inst *calledEntry, *calledReturn;
 };
 
 // Where a statement stands: the level whose guarded body is executing
@@ -249,15 +253,21 @@ void MSExc_SEH_GenFilterReturn(SEHTryLevel &level) {
     Oper eax = RegAll_NewForcedTemp(0);
     emit(OP_MOV, &eax, &value, SZ_DWORD, 0);
     emit(OP_NOOP, &eax, nullptr, SZ_NONE, 0);
-    emit(OP_PS_RET, nullptr, nullptr, SZ_NEAR);
+    level.calledReturn = emit(OP_PS_RET, nullptr, nullptr, SZ_NEAR);
+}
+
+Inst *emitLabel(CodeLabel *label) {
+    Oper l = Oper_Label(labelNumber(label));
+    return emit(OP_LABEL, &l, nullptr, SZ_NONE, 0);
 }
 
 // The handler's label: an `__except` handler is entered with the stack
 // pointer of the frame handler and takes the function's back; both kinds
 // run in the enclosing level.
 bool MSExc_SEH_CheckCatchLabel(Statement *s, SEHTryLevel &level) {
-    Oper l = Oper_Label(labelNumber(s->label));
-    emit(OP_LABEL, &l, nullptr, SZ_NONE, 0);
+    Inst *label = emitLabel(s->label);
+    if (!level.filter)
+        level.calledEntry = label;
     if (level.filter) {
         Oper esp = Oper_Register(4), saved = Oper_Memory(5, kSavedESP);
         level.handlerStart = emit(OP_MOV, &esp, &saved, SZ_DWORD);
@@ -276,7 +286,7 @@ void MSExc_SEH_EndCatch(SEHTryLevel &level, const Statement *s) {
     bool leaves = n && !(s->flags & STMT_FLAG_GUARDEDEXIT) && (n->type == ST_RETURN || ((n->type == ST_GOTO || n->type == ST_IFGOTO || n->type == ST_IFNGOTO) &&
                                                  !(n->flags & STMT_FLAG_GUARDEDEXIT)));
     if (!level.filter && !leaves)
-        emit(OP_PS_RET, nullptr, nullptr, SZ_NEAR);
+        level.calledReturn = emit(OP_PS_RET, nullptr, nullptr, SZ_NEAR);
 }
 
 // A jump that leaves the levels it sits in.
@@ -399,6 +409,11 @@ bool MSExc_SEH_HasExceptHandler() {
 }
 
 bool MSExc_SEH_GenStatement(Statement *s) {
+    for (SEHTryLevel &level : st.levels)
+        if (s == level.filterStatement) {
+            level.calledEntry = emitLabel(s->label);
+            return true;
+        }
     Place p = placeOf(s);
     if (p.inFilter)
         return false;
@@ -496,6 +511,37 @@ bool MSExc_SEH_InFinallyHandler(const Statement *s) {
 Inst *MSExc_SEH_HandlerStart(const Statement *s) {
     Place p = placeOf(s);
     return st.active && p.handlerOf >= 0 ? st.levels[size_t(p.handlerOf)].handlerStart : nullptr;
+}
+
+void MSExc_SEH_KeepRuntimeRegisters() {
+    static const uint16_t kKept[3] = {3, 6, 7};
+    for (const SEHTryLevel &level : st.levels) {
+        if (!level.calledEntry || !level.calledReturn)
+            continue;
+        uint32_t written = 0;
+        Inst *i = level.calledEntry;
+        for (; i && i != level.calledReturn; i = i->next) {
+            Inst_ComputeEffects(i, INST_STALE);
+            written |= i->regDefs[0];
+        }
+        if (!i)
+            internal("MSExc_SEH_KeepRuntimeRegisters", __LINE__);
+        Inst *at = level.calledEntry;
+        for (uint16_t r : kKept)
+            if (written & (1u << r)) {
+                Oper o = Oper_Register(r);
+                Inst *push = NewInst(OP_PUSH, kNoCC, &o, nullptr, nullptr, SZ_DWORD, SZ_NONE);
+                FlagInst(push, INST_VOLATILE | INST_SAVERESTORE);
+                at = InsInstAfter(at, push);
+            }
+        for (int k = 2; k >= 0; --k)
+            if (written & (1u << kKept[k])) {
+                Oper o = Oper_Register(kKept[k]);
+                Inst *pop = NewInst(OP_POP, kNoCC, &o, nullptr, nullptr, SZ_DWORD, SZ_NONE);
+                FlagInst(pop, INST_VOLATILE | INST_SAVERESTORE);
+                InsInstBefore(level.calledReturn, pop);
+            }
+    }
 }
 
 void MSExc_SEH_GenRegistration(Inst **at) {

@@ -45,6 +45,12 @@ bool MSExc_SEH_InFinallyHandler(const Statement *s);
 // the stack pointer), or null.
 Inst *MSExc_SEH_HandlerStart(const Statement *s);
 
+// After register allocation: the run time calls a filter and a
+// `__finally` block as subroutines and keeps state of its own in EBX, ESI
+// and EDI across the call, so those the block's code writes are saved at
+// its entry and given back before its return.
+void MSExc_SEH_KeepRuntimeRegisters();
+
 // The prologue's record after `push ebp; mov ebp, esp` (after *at, which
 // moves to the last instruction), the stack pointer's save once the
 // prologue is complete, and the epilogue's unlinking (appended).

@@ -6,6 +6,10 @@
    for values of its own, through a frame with a __finally only, from a
    raised exception, and from a filter that declines to a handler one frame
    further up. A frame with a __finally only is checked on its own too.
+   The run time calls filters and termination handlers as subroutines and
+   keeps its own state in those registers across the call: a filter and
+   __finally blocks whose expressions need more registers than EAX, ECX
+   and EDX must leave them as they found them.
    clang-flags: -fexceptions -fasync-exceptions */
 int printf(const char *, ...);
 
@@ -14,6 +18,7 @@ __declspec(dllimport) void __stdcall RaiseException(unsigned long code, unsigned
 
 volatile int *volatile nowhere = 0;
 volatile int zero = 0;
+volatile int g1 = 1, g2 = 2, g3 = 3, g4 = 4, g5 = 5, g6 = 6, g7 = 7, g8 = 8;
 
 /* Keeps its own values in the callee-saved registers, then faults. */
 int busyFault(int *p, int n)
@@ -111,6 +116,50 @@ int probeDeclined(int *p, int n)
     return r;
 }
 
+int heavyFilter(int *p, int k)
+{
+    int r = 0;
+    __try {
+        r = busyFault(p, 3);
+    } __except (((g1 * g2 + g3 * g4) * (g5 * g6 + g7 * g8) + (g1 * g3 + g2 * g4) * (g6 * g8 + g5 * g7) + k) > 0) {
+        r = -6;
+    }
+    return r;
+}
+
+/* Left normally, by a fault, whose unwinding runs both blocks, and by a
+   goto, for which the code calls the run time's unwinding. */
+int heavyFinallyTotal;
+int heavyFinally(int *p, int how)
+{
+    int r = 0;
+    __try {
+        __try {
+            r = busyFault(p, 3);
+            if (how == 2)
+                goto out;
+        } __finally {
+            heavyFinallyTotal += (g1 * g2 + g3 * g4) * (g5 * g6 + g7 * g8) + (g1 * g3 + g2 * g4) * (g6 * g8 + g5 * g7) + how;
+        }
+        r += 1;
+    } __finally {
+        heavyFinallyTotal += (g1 * g4 + g3 * g2) * (g5 * g8 + g7 * g6) - (g1 * g3 + g2 * g4) * (g6 * g8 + g5 * g7) + how;
+    }
+out:
+    return r;
+}
+
+int probeHeavyFinally(int *p, int how)
+{
+    int r = 0;
+    __try {
+        r = heavyFinally(p, how);
+    } __except (1) {
+        r = -7;
+    }
+    return r;
+}
+
 /* A __finally only, left normally, by return and by goto. */
 int finallyOnly(int how, int v)
 {
@@ -143,6 +192,8 @@ int keep(int which, int seed)
         case 2: r = probeRaise(i); break;
         case 3: r = probeThroughFinally(i & 1 ? (int *)nowhere : &x2, i + 2); break;
         case 4: r = probeDeclined(i & 1 ? (int *)nowhere : &x2, i + 2); break;
+        case 5: r = heavyFilter(i & 1 ? (int *)nowhere : &x2, i); break;
+        case 6: r = probeHeavyFinally(i == 1 ? (int *)nowhere : &x2, i); break;
         default: r = finallyOnly(i, seed); break;
         }
         total += r * (i + 1);
@@ -164,8 +215,8 @@ int main(void)
         printf("finally ");
     }
     printf("%d\n", r);
-    for (which = 0; which <= 5; ++which)
+    for (which = 0; which <= 7; ++which)
         check = check * 3 + keep(which, which + 10);
-    printf("check %d finally count %d\n", check, finallyCount);
+    printf("check %d finally count %d %d\n", check, finallyCount, heavyFinallyTotal);
     return 0;
 }
