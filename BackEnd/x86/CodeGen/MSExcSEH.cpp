@@ -47,10 +47,10 @@ struct SEHTryLevel {
     CodeLabel *handler;  // the `__except` handler or the `__finally` block
     Statement *filterStatement, *handlerStatement;
     Inst *handlerStart;  // after the handler's stack-pointer restore
-    // What the run time calls as a subroutine, the filter or the
-    // `__finally` block: its label and its return (null when every way
-    // through it leaves it otherwise).
-    Inst *calledEntry, *calledReturn;
+    // The return of what the run time calls as a subroutine, the filter or
+    // the `__finally` block (null when every way through it leaves it
+    // otherwise).
+    Inst *calledReturn;
 };
 
 // Where a statement stands: the level whose guarded body is executing
@@ -256,18 +256,12 @@ void MSExc_SEH_GenFilterReturn(SEHTryLevel &level) {
     level.calledReturn = emit(OP_PS_RET, nullptr, nullptr, SZ_NEAR);
 }
 
-Inst *emitLabel(CodeLabel *label) {
-    Oper l = Oper_Label(labelNumber(label));
-    return emit(OP_LABEL, &l, nullptr, SZ_NONE, 0);
-}
-
 // The handler's label: an `__except` handler is entered with the stack
 // pointer of the frame handler and takes the function's back; both kinds
 // run in the enclosing level.
 bool MSExc_SEH_CheckCatchLabel(Statement *s, SEHTryLevel &level) {
-    Inst *label = emitLabel(s->label);
-    if (!level.filter)
-        level.calledEntry = label;
+    Oper l = Oper_Label(labelNumber(s->label));
+    emit(OP_LABEL, &l, nullptr, SZ_NONE, 0);
     if (level.filter) {
         Oper esp = Oper_Register(4), saved = Oper_Memory(5, kSavedESP);
         level.handlerStart = emit(OP_MOV, &esp, &saved, SZ_DWORD);
@@ -409,11 +403,6 @@ bool MSExc_SEH_HasExceptHandler() {
 }
 
 bool MSExc_SEH_GenStatement(Statement *s) {
-    for (SEHTryLevel &level : st.levels)
-        if (s == level.filterStatement) {
-            level.calledEntry = emitLabel(s->label);
-            return true;
-        }
     Place p = placeOf(s);
     if (p.inFilter)
         return false;
@@ -516,17 +505,25 @@ Inst *MSExc_SEH_HandlerStart(const Statement *s) {
 void MSExc_SEH_KeepRuntimeRegisters() {
     static const uint16_t kKept[3] = {3, 6, 7};
     for (const SEHTryLevel &level : st.levels) {
-        if (!level.calledEntry || !level.calledReturn)
+        // The code runs from its label to its return; where either is gone
+        // as unreachable, the run time never gets control back from it.
+        if (!level.calledReturn)
             continue;
+        CodeLabel *label = level.filter ? level.filter : level.handler;
+        Inst *entry = InstList.first;
+        while (entry && !(entry->opcode == OP_LABEL && entry->op[0].value == labelNumber(label)))
+            entry = entry->next;
         uint32_t written = 0;
-        Inst *i = level.calledEntry;
+        Inst *i = entry;
         for (; i && i != level.calledReturn; i = i->next) {
+            // the allocator's registers replace the virtual ones
+            i->flags |= INST_STALE;
             Inst_ComputeEffects(i, INST_STALE);
             written |= i->regDefs[0];
         }
         if (!i)
-            internal("MSExc_SEH_KeepRuntimeRegisters", __LINE__);
-        Inst *at = level.calledEntry;
+            continue;
+        Inst *at = entry;
         for (uint16_t r : kKept)
             if (written & (1u << r)) {
                 Oper o = Oper_Register(r);
