@@ -157,6 +157,65 @@ CASES.append(Case(name="the scope table and the try level stores",
                   check=scope_table, timeout=30))
 
 
+# The run time calls a filter and a __finally block as subroutines and keeps
+# its own state in EBX, ESI and EDI across the call (Wine's frame handler
+# shows it for filters only): a block whose code writes any of them pushes
+# it at its entry, the scope table's address, and pops it before its return.
+KEPT = DECLS + """volatile int g1 = 1, g2 = 2, g3 = 3, g4 = 4, g5 = 5, g6 = 6, g7 = 7, g8 = 8;
+int f(int k) {
+  int r = 0;
+  __try {
+    __try { g(); } __finally {
+      r += (g1 * g2 + g3 * g4) * (g5 * g6 + g7 * g8) + (g1 * g3 + g2 * g4) * (g6 * g8 + g5 * g7);
+    }
+  } __except (((g1 * g4 + g3 * g2) * (g5 * g8 + g7 * g6) - (g1 * g3 + g2 * g4) * (g6 * g8 + g5 * g7)) > k) {
+    r = -1;
+  }
+  return r;
+}
+"""
+CALLEE_SAVED = {"ebx": "ebx", "bx": "ebx", "bl": "ebx", "bh": "ebx", "esi": "esi", "si": "esi",
+                "edi": "edi", "di": "edi"}
+
+
+def runtime_registers_kept(work, proc):
+    if proc.returncode != 0:
+        return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+    dump = subprocess.run(["llvm-objdump", "-s", os.path.join(work, "t.obj")], capture_output=True, text=True).stdout
+    table = words(dump, ".data$x")
+    if table is None or len(table) != 6:
+        return f"expected two 12-byte scope entries, found {table}\n{dump}"
+    code = function(e2e.disassembly(work), "_f")
+    listing = [(int(m.group(1), 16), m.group(2), (m.group(3) or "").split(",")[0].strip())
+               for m in re.finditer(r"^\s*([0-9a-f]+):[0-9a-f ]*\t(\S+)(?:\t(.*))?$", code, re.M)]
+    saved = 0
+    for name, entry in (("the filter", table[1]), ("the __finally block", table[5])):
+        start = next((n for n, row in enumerate(listing) if row[0] == entry), None)
+        end = next((n for n in range(start or 0, len(listing)) if listing[n][1] == "ret"), None)
+        if start is None or end is None:
+            return f"{name} at {entry:#x} has no code or no return\n{code}"
+        block = listing[start:end]
+        pushes = []
+        while len(pushes) < len(block) and block[len(pushes)][1] == "push" and block[len(pushes)][2] in CALLEE_SAVED:
+            pushes.append(block[len(pushes)][2])
+        pops = []  # from the return back: the last pop gives back the first push
+        while len(pops) < len(block) - len(pushes) and block[-1 - len(pops)][1] == "pop":
+            pops.append(block[-1 - len(pops)][2])
+        written = {CALLEE_SAVED[dest] for _, op, dest in block[len(pushes):len(block) - len(pops)]
+                   if dest in CALLEE_SAVED and op not in ("cmp", "test", "push")}
+        if set(pushes) != written or pops != pushes:
+            return f"{name} writes {sorted(written)}, pushes {pushes} and pops {pops[::-1]}\n{code}"
+        saved += len(pushes)
+    if not saved:
+        return f"neither block writes EBX, ESI or EDI, so the case shows nothing\n{code}"
+    return None
+
+
+CASES.append(Case(name="filters and __finally blocks give back the EBX, ESI and EDI they write",
+                  argv=["qzcomp", "-c", "-O2", "t.c", "-o", "t.obj"], files={"t.c": KEPT.encode()},
+                  check=runtime_registers_kept, timeout=30))
+
+
 # Run under Wine: a computed goto out of guarded bodies leaves them as a
 # goto would, the termination handlers running first, whether its label
 # table is built in the function or is a static one; so does an assembler
