@@ -53,13 +53,14 @@ void FloatUnits_AddToSet(FloatUnits_Split &s, int32_t from, int32_t to) {
     }
 }
 
-void FloatUnits_ForceX87(FloatUnits_Split &s, uint16_t reg) {
+bool FloatUnits_ForceX87(FloatUnits_Split &s, uint16_t reg) {
     FloatUnits_Reg &r = s.regs[reg];
     if (r.kind != FloatUnits_Undecided)
-        return;
+        return false;
     r.kind = FloatUnits_X87;
     if (r.first >= 0)
         FloatUnits_AddToSet(s, r.first + (r.trimFirst ? 1 : 0), r.last - (r.trimLast ? 1 : 0));
+    return true;
 }
 
 void FloatUnits_AssignRest(FloatUnits_Split &s, uint8_t kind, int regClass) {

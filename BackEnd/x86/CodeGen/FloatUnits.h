@@ -48,8 +48,9 @@ void FloatUnits_Start(FloatUnits_Split &s);
 void FloatUnits_MarkStretches(FloatUnits_Split &s);
 // Puts the positions from `from` to `to` with the x87 unit.
 void FloatUnits_AddToSet(FloatUnits_Split &s, int32_t from, int32_t to);
-// Gives an undecided register to the x87, with every position in its stretch.
-void FloatUnits_ForceX87(FloatUnits_Split &s, uint16_t reg);
+// Gives an undecided register to the x87, with every position in its
+// stretch; false when the register was decided already.
+bool FloatUnits_ForceX87(FloatUnits_Split &s, uint16_t reg);
 // Takes to the x87 every register that a position of the set names, until
 // nothing changes; `also` is told each position taken.
 template <class Also> void FloatUnits_Close(FloatUnits_Split &s, Also also) {

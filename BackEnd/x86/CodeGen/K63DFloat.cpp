@@ -162,7 +162,7 @@ void decide() {
             if (inst->opcode == OP_PS_FCONVERT) {
                 const Oper &x87Side = wide(inst->size2) ? inst->op[0] : inst->op[1];
                 if (FloatUnits_IsVirt(x87Side))
-                    FloatUnits_ForceX87(S, x87Side.reg);
+                    K63DFloat_ForceX87(x87Side.reg);
             }
         } else if (needsX87(inst)) {
             FloatUnits_AddToSet(S, int32_t(k), int32_t(k));
@@ -637,5 +637,7 @@ Oper *FixupK63D(const Oper *in, Oper *out) {
 }
 
 bool K63DFloat_IsMMOperand(const Oper *op) { return FloatUnits_IsUnitOperand(S, op, kMMX, OmMMReg); }
+
+bool K63DFloat_ForceX87(uint16_t reg) { return FloatUnits_ForceX87(S, reg); }
 
 void generate_mmx_code() { FloatUnits_Run(S, decide, lower, OmMMReg); }

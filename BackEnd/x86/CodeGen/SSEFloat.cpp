@@ -115,7 +115,7 @@ void decide() {
             // a conversion between the units: its wide side is the x87's
             const Oper &x87Side = wide(inst->size2) ? inst->op[0] : inst->op[1];
             if (inst->opcode == OP_PS_FCONVERT && FloatUnits_IsVirt(x87Side))
-                FloatUnits_ForceX87(S, x87Side.reg);
+                SSEFloat_ForceX87(x87Side.reg);
         } else if (needsX87(inst)) {
             FloatUnits_AddToSet(S, k, k);
         }
@@ -598,5 +598,7 @@ Oper *FixupSSE(const Oper *in, int8_t, Oper *out) {
 }
 
 bool SSEFloat_IsXMMOperand(const Oper *op) { return FloatUnits_IsUnitOperand(S, op, kXMM, OmXMMReg); }
+
+bool SSEFloat_ForceX87(uint16_t reg) { return FloatUnits_ForceX87(S, reg); }
 
 void generate_sse_code() { FloatUnits_Run(S, decide, lower, OmXMMReg); }
