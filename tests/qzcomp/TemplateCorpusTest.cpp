@@ -111,6 +111,59 @@ void Judge(const std::vector<std::string> &names, const std::vector<std::string>
     std::cout << passed << " of " << judged << " " << what << " pass, of " << names.size() << " selected\n";
 }
 
+// One test of a syntax-check corpus: its name in the table, and its file.
+struct CorpusFile {
+    std::string name, path;
+};
+
+std::string ReadText(const fs::path &path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each file clang's check (`clangCheck`, ahead of the file) accepts goes
+// through qzcomp's syntax check (`qzFlags` ahead of the file), and each must
+// pass unless `table` says what qzcomp said first; `tableVariable`=FILE
+// writes the table as found, and `onlyVariable`=REGEX narrows the run to
+// the names it matches whole.
+void CheckCorpusSyntax(std::vector<CorpusFile> files, size_t minimum, const std::string &table,
+                       const std::string &clangCheck, const std::string &qzFlags, const char *tableVariable,
+                       const char *onlyVariable) {
+    ASSERT_GT(files.size(), minimum) << "the corpus looks incomplete";
+    const char *only = std::getenv(onlyVariable);
+    const std::regex subset(only && *only ? only : ".*");
+    std::erase_if(files, [&](const CorpusFile &f) { return !std::regex_match(f.name, subset); });
+    std::sort(files.begin(), files.end(), [](const CorpusFile &a, const CorpusFile &b) { return a.name < b.name; });
+    ASSERT_FALSE(files.empty()) << onlyVariable << " matches no test";
+
+    std::map<std::string, std::string> expected;
+    std::string heading;
+    ASSERT_NO_FATAL_FAILURE(ReadTable(table, expected, heading));
+
+    // "" when the test passes; else clang's mark or what qzcomp said.
+    std::vector<std::string> found(files.size());
+    const std::string qzcomp = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp");
+    programbuild::OnWorkers(files.size(), 4, ~0u, [&](size_t i) {
+        const std::string source = Quote(files[i].path);
+        if (RunTool("timeout 120 " + clangCheck + " " + source).status != 0) {
+            found[i] = kClangMark;
+            return;
+        }
+        ToolResult ours = RunTool("timeout 120 " + qzcomp + " -nocodegen -lang c++ -msgstyle gcc" + qzFlags + " " + source);
+        if (ours.status == 124)
+            found[i] = "compile: timed out";
+        else if (ours.status != 0)
+            found[i] = "compile: " + FirstMessage(ours.output);
+    });
+
+    std::vector<std::string> names;
+    for (const CorpusFile &f : files)
+        names.push_back(f.name);
+    Judge(names, found, expected, heading, !only || !*only, tableVariable, "tests that clang accepts");
+}
+
 class TemplateCorpusTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,47 +171,49 @@ protected:
     }
 };
 
+// QZ_TEMPLATES_TABLE=FILE writes the table as found; QZ_TEMPLATES_ONLY=REGEX
+// checks only the tests it matches.
 TEST_F(TemplateCorpusTest, CompilesWhatClangAccepts) {
-    const char *only = std::getenv("QZ_TEMPLATES_ONLY");
-    const std::regex subset(only && *only ? only : ".*");
-    std::vector<std::string> names;
+    std::vector<CorpusFile> files;
     size_t corpusSize = 0;
     for (const auto &entry : fs::directory_iterator(kCorpus)) {
         if (entry.path().extension() != ".C")
             continue;
         ++corpusSize;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        if (Selected(text.str()) && std::regex_match(entry.path().stem().string(), subset))
-            names.push_back(entry.path().stem().string());
+        if (Selected(ReadText(entry.path())))
+            files.push_back({entry.path().stem().string(), entry.path().string()});
     }
-    std::sort(names.begin(), names.end());
     ASSERT_GT(corpusSize, 500u) << "the corpus looks incomplete";
-    ASSERT_FALSE(names.empty()) << "QZ_TEMPLATES_ONLY matches no test";
+    CheckCorpusSyntax(std::move(files), 0, kTable,
+                      "clang --target=i686-pc-windows-msvc -std=c++98 -fsyntax-only -w -x c++", "",
+                      "QZ_TEMPLATES_TABLE", "QZ_TEMPLATES_ONLY");
+}
 
-    std::map<std::string, std::string> expected;
-    std::string heading;
-    ASSERT_NO_FATAL_FAILURE(ReadTable(kTable, expected, heading));
-
-    // "" when the test passes; else clang's mark or what qzcomp said.
-    std::vector<std::string> found(names.size());
-    const std::string qzcomp = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp");
-    programbuild::OnWorkers(names.size(), 4, ~0u, [&](size_t i) {
-        const std::string source = Quote(kCorpus + "/" + names[i] + ".C");
-        if (RunTool("timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -fsyntax-only -w -x c++ " +
-                    source).status != 0) {
-            found[i] = kClangMark;
-            return;
-        }
-        ToolResult ours = RunTool("timeout 120 " + qzcomp + " -nocodegen -lang c++ -msgstyle gcc " + source);
-        if (ours.status == 124)
-            found[i] = "compile: timed out";
-        else if (ours.status != 0)
-            found[i] = "compile: " + FirstMessage(ours.output);
-    });
-
-    Judge(names, found, expected, heading, !only || !*only, "QZ_TEMPLATES_TABLE", "tests that clang accepts");
+// GCC's C++ language tests beyond templates, directory by directory: those
+// that only compile, include nothing and expect no diagnostic, and that clang
+// accepts as C++98 with -pedantic-errors, go through qzcomp's syntax check;
+// a row of cxx98_failures.txt names what qzcomp said or the rule that
+// refuses the test. GCC predefines the type macros some tests use
+// (`__SIZE_TYPE__` …), as clang does; qzcomp takes them from a prefix file.
+// QZ_CXX98_TABLE=FILE writes the table as found; QZ_CXX98_ONLY=REGEX
+// checks only the tests (named directory/test) it matches.
+TEST(LanguageCorpusTest, CompilesWhatClangAccepts) {
+    const std::string corpus = "/var/cache/qz/gcc-cxx98";
+    ASSERT_TRUE(fs::exists(corpus + "/.complete")) << corpus << " is missing: .ci/setup fetches it";
+    static const std::regex expectsDiagnostic(R"(\{\s*dg-(error|warning|message|excess-errors)\b)");
+    std::vector<CorpusFile> files;
+    for (const auto &entry : fs::recursive_directory_iterator(corpus)) {
+        if (entry.path().extension() != ".C")
+            continue;
+        const std::string text = ReadText(entry.path());
+        if (Selected(text) && !std::regex_search(text, expectsDiagnostic))
+            files.push_back({entry.path().parent_path().filename().string() + "/" + entry.path().stem().string(),
+                             entry.path().string()});
+    }
+    const std::string prefix = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/gcc_type_macros.h";
+    CheckCorpusSyntax(std::move(files), 300, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/cxx98_failures.txt",
+                      "clang --target=i686-pc-windows-msvc -std=c++98 -pedantic-errors -fsyntax-only -x c++",
+                      " -prefix " + Quote(prefix), "QZ_CXX98_TABLE", "QZ_CXX98_ONLY");
 }
 
 // The run tests of `corpus` that include no header: each is built by clang
@@ -174,10 +229,7 @@ void RunCorpusPrograms(const std::string &corpus, const std::string &table, cons
     for (const auto &entry : fs::directory_iterator(corpus)) {
         if (entry.path().extension() != ".C")
             continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        if (SelectedRun(text.str()))
+        if (SelectedRun(ReadText(entry.path())))
             names.push_back(entry.path().stem().string());
     }
     std::sort(names.begin(), names.end());

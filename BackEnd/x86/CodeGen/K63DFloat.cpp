@@ -5,6 +5,7 @@
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
+#include "BackEnd/x86/CodeGen/FloatUnits.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
@@ -36,31 +37,14 @@ constexpr const char *kModule = "BackEnd/x86/CodeGen/K63DFloat";
     throw RegAll_FunctionAbandoned{};
 }
 
-enum : uint8_t { kUndecided = 0, kMMX = 3, kX87 = 8 };
+constexpr uint8_t kMMX = 3, kX87 = FloatUnits_X87;
 
-struct RegInfo {
-    int32_t first = -1, last = -1;  // list positions of the first and last reference
-    bool trimFirst = false, trimLast = false;  // the range ends at a meeting of the units
-    uint8_t kind = kUndecided;
-    uint16_t mm = 0;  // the MMX virtual register of an MMX-class value
-};
-
-struct State {
-    std::vector<Inst *> list;
-    std::vector<uint8_t> x87;     // by list position: stays with the x87 unit
-    std::vector<uint8_t> bridge;  // by list position: the units meet here
-    std::vector<uint32_t> skip;   // union-find over positions: the next one not yet in the set
-    std::unordered_map<uint16_t, RegInfo> regs;
-    std::vector<uint32_t> work;
+struct State : FloatUnits_Split {
     // by list position: the other half of a compare and the select that
     // alone reads its flags (-1 none); the two go to one unit together
     std::vector<int32_t> partner;
     std::unordered_map<const Inst *, Oper> masks;  // a joined select's mask, made by its compare
-    Inst *cur = nullptr;
-    Oper slot{};  // frame slot through which values change units
 } S;
-
-bool isVirt(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
 bool isMem(const Oper &o) { return o.opclass == OcMemory; }
 bool isMM(const Oper &o) { return o.mode == OmMMReg; }
 
@@ -69,34 +53,6 @@ bool wide(int8_t s) { return s != SZ_DWORD; }
 
 bool returnsInMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == OmMMReg; }
 
-uint32_t nextFree(uint32_t k) {
-    while (S.skip[k] != k) {
-        S.skip[k] = S.skip[S.skip[k]];
-        k = S.skip[k];
-    }
-    return k;
-}
-
-void addToSet(int32_t from, int32_t to) {
-    if (from < 0 || to < from)
-        return;
-    for (uint32_t k = nextFree(uint32_t(from)); k <= uint32_t(to); k = nextFree(k)) {
-        S.skip[k] = k + 1;
-        S.x87[k] = 1;
-        S.work.push_back(k);
-    }
-}
-
-void forceX87(uint16_t reg) {
-    RegInfo &r = S.regs[reg];
-    if (r.kind != kUndecided)
-        return;
-    r.kind = kX87;
-    if (r.first >= 0)
-        addToSet(r.first + (r.trimFirst ? 1 : 0), r.last - (r.trimLast ? 1 : 0));
-}
-
-bool isFloatPseudo(uint16_t op) { return op >= OP_PS_FLOAD && op <= OP_PS_FFIX; }
 
 // Whether the instruction must be carried out by the x87 unit as it stands.
 bool needsX87(const Inst *inst) {
@@ -129,7 +85,7 @@ bool needsX87(const Inst *inst) {
     default:
         break;
     }
-    if (isFloatPseudo(inst->opcode))
+    if (FloatUnits_IsFloatPseudo(inst->opcode))
         return wide(inst->size);
     if (OpcodeTable[inst->opcode].isX87)
         return true;
@@ -139,7 +95,7 @@ bool needsX87(const Inst *inst) {
     return false;
 }
 
-bool isX87Class(const Oper &o) { return isVirt(o) && S.regs[o.reg].kind == kX87; }
+bool isX87Class(const Oper &o) { return FloatUnits_IsVirt(o) && S.regs[o.reg].kind == kX87; }
 
 // Without IEEE compares a float select on the flags of the compare just
 // before it (nothing between but loads of the selected values) can take
@@ -168,31 +124,15 @@ void findJoinedSelects() {
 }
 
 void decide() {
+    FloatUnits_MarkStretches(S);
     const uint32_t n = uint32_t(S.list.size());
-    S.x87.assign(n, 0);
-    S.bridge.assign(n, 0);
-    S.skip.resize(n + 1);
-    for (uint32_t k = 0; k <= n; ++k)
-        S.skip[k] = k;
-    for (uint32_t k = 0; k < n; ++k) {
-        Inst *inst = S.list[k];
-        if (inst->opcode == OP_NOOP)
-            continue;
-        for (const Oper &o : inst->op)
-            if (isVirt(o)) {
-                RegInfo &r = S.regs[o.reg];
-                if (r.first < 0)
-                    r.first = int32_t(k);
-                r.last = int32_t(k);
-            }
-    }
     // Where the units meet, the x87 side's range stops short of the meeting
     // when the meeting is its end: the value crosses through memory there.
     auto meet = [&](uint32_t k, const Oper &x87Side) {
         S.bridge[k] = 1;
-        if (!isVirt(x87Side))
+        if (!FloatUnits_IsVirt(x87Side))
             return;
-        RegInfo &r = S.regs[x87Side.reg];
+        FloatUnits_Reg &r = S.regs[x87Side.reg];
         if (r.first == int32_t(k))
             r.trimFirst = true;
         else if (r.last == int32_t(k))
@@ -215,53 +155,36 @@ void decide() {
             continue;
         if (S.partner[k] >= 0) {
             if (wide(inst->size))
-                addToSet(int32_t(k), int32_t(k));
+                FloatUnits_AddToSet(S, int32_t(k), int32_t(k));
             continue;
         }
         if (S.bridge[k]) {
             if (inst->opcode == OP_PS_FCONVERT) {
                 const Oper &x87Side = wide(inst->size2) ? inst->op[0] : inst->op[1];
-                if (isVirt(x87Side))
-                    forceX87(x87Side.reg);
+                if (FloatUnits_IsVirt(x87Side))
+                    K63DFloat_ForceX87(x87Side.reg);
             }
         } else if (needsX87(inst)) {
-            addToSet(int32_t(k), int32_t(k));
+            FloatUnits_AddToSet(S, int32_t(k), int32_t(k));
         }
     }
-    while (!S.work.empty()) {
-        uint32_t k = S.work.back();
-        S.work.pop_back();
-        for (const Oper &o : S.list[k]->op)
-            if (isVirt(o))
-                forceX87(o.reg);
+    FloatUnits_Close(S, [](uint32_t k) {
         if (S.partner[k] >= 0)
-            addToSet(S.partner[k], S.partner[k]);
-    }
-    for (auto &[reg, r] : S.regs)
-        if (r.kind == kUndecided) {
-            r.kind = kMMX;
-            r.mm = RegAll_NewVirtReg(2);
-        }
+            FloatUnits_AddToSet(S, S.partner[k], S.partner[k]);
+    });
+    FloatUnits_AssignRest(S, kMMX, 2);
 }
 
 // ---- emission ----
 
 Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
           int8_t size2 = SZ_NONE) {
-    Inst *i = NewInst(opcode, cc, a, b, nullptr, size, size2);
-    InsInstBefore(S.cur, i);
-    return i;
+    return FloatUnits_Put(S, opcode, size, a, b, cc, size2);
 }
 
-Oper mmReg(uint16_t r) {
-    Oper o;
-    return *RegClassOp(&o, OmMMReg, nullptr, r, kNoReg);
-}
+Oper mmReg(uint16_t r) { return FloatUnits_RegOper(OmMMReg, r); }
 Oper newMM() { return mmReg(RegAll_NewVirtReg(2)); }
-Oper fpReg(uint16_t r) {
-    Oper o;
-    return *RegClassOp(&o, OmFPReg, nullptr, r, kNoReg);
-}
+Oper fpReg(uint16_t r) { return FloatUnits_RegOper(OmFPReg, r); }
 
 Oper fix(const Oper &in) {
     Oper out;
@@ -269,11 +192,7 @@ Oper fix(const Oper &in) {
     return out;
 }
 
-Oper bridgeSlot() {
-    if (!S.slot.ref)
-        S.slot = StackFrame_NewSpillLocation(8);
-    return S.slot;
-}
+Oper bridgeSlot() { return FloatUnits_BridgeSlot(S); }
 
 Oper floatConst(long double v) {
     Oper c;
@@ -287,17 +206,8 @@ Oper maskConst(uint32_t lo, uint32_t hi) {
     return c;
 }
 
-Oper label(uint32_t l) { return Oper_Label(l); }
-
-void putLabel(uint32_t l) {
-    Oper o = label(l);
-    put(OP_LABEL, SZ_NONE, &o);
-}
-
-void jump(uint8_t cc, uint32_t l) {
-    Oper o = label(l);
-    put(cc == kNoCC ? OP_JMP : OP_JCC, SZ_NONE, &o, nullptr, cc);
-}
+void putLabel(uint32_t l) { FloatUnits_PutLabel(S, l); }
+void jump(uint8_t cc, uint32_t l) { FloatUnits_Jump(S, cc, l); }
 
 // An MMX register holding the float `x`: a 3DNow! instruction reads eight
 // bytes of a memory operand, past the end of a float's four.
@@ -339,7 +249,7 @@ void finish(const Work &w) {
         put(OP_MOVD, SZ_DWORD, &w.dest, &w.reg);
 }
 
-bool sameReg(const Oper &a, const Oper &b) { return isVirt(a) && isVirt(b) && a.reg == b.reg; }
+bool sameReg(const Oper &a, const Oper &b) { return FloatUnits_IsVirt(a) && FloatUnits_IsVirt(b) && a.reg == b.reg; }
 
 // ---- the rules ----
 
@@ -702,7 +612,7 @@ void lower() {
             break;
         default:
             replaced = false;
-            if (isFloatPseudo(inst->opcode))
+            if (FloatUnits_IsFloatPseudo(inst->opcode))
                 break;
             for (Oper &o : inst->op)
                 if (K63DFloat_IsMMOperand(&o)) {
@@ -721,39 +631,13 @@ void lower() {
 }  // namespace
 
 Oper *FixupK63D(const Oper *in, Oper *out) {
-    if (isVirt(*in)) {
-        auto it = S.regs.find(in->reg);
-        if (it == S.regs.end() || it->second.kind != kMMX)
-            internal("FixupK63D", 112);
-        Oper ref = *in;
-        *out = mmReg(it->second.mm);
-        out->ref = ref.ref;
-        return out;
-    }
-    *out = *in;
+    if (!FloatUnits_Fixup(S, in, out, kMMX, OmMMReg))
+        internal("FixupK63D", 112);
     return out;
 }
 
-bool K63DFloat_IsMMOperand(const Oper *op) {
-    if (op->mode == OmMMReg)
-        return true;
-    if (!isVirt(*op))
-        return false;
-    auto it = S.regs.find(op->reg);
-    return it != S.regs.end() && it->second.kind == kMMX;
-}
+bool K63DFloat_IsMMOperand(const Oper *op) { return FloatUnits_IsUnitOperand(S, op, kMMX, OmMMReg); }
 
-void generate_mmx_code() {
-    S = State{};
-    for (Inst *i = InstList.first; i; i = i->next)
-        S.list.push_back(i);
-    try {
-        decide();
-        lower();
-    } catch (...) {
-        S = State{};
-        throw;
-    }
-    S = State{};
-    RegAll_KeepRequestedFloats(OmMMReg);
-}
+bool K63DFloat_ForceX87(uint16_t reg) { return FloatUnits_ForceX87(S, reg); }
+
+void generate_mmx_code() { FloatUnits_Run(S, decide, lower, OmMMReg); }

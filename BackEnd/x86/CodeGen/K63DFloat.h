@@ -4,6 +4,8 @@
 // rest stay for the x87 register-stack pass.
 #pragma once
 
+#include <cstdint>
+
 struct Oper;
 
 // Runs once per function after statement code generation and before the MMX
@@ -22,3 +24,8 @@ Oper *FixupK63D(const Oper *in, Oper *out);
 // True for an MMX register operand, and for a floating virtual register that
 // generate_mmx_code gave the MMX class.
 bool K63DFloat_IsMMOperand(const Oper *op);
+
+// Gives a floating virtual register not yet decided to the x87 unit, with
+// every instruction of its stretch; false when it was decided already.
+// Valid during generate_mmx_code.
+bool K63DFloat_ForceX87(uint16_t reg);

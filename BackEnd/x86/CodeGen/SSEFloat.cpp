@@ -5,6 +5,7 @@
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
+#include "BackEnd/x86/CodeGen/FloatUnits.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
@@ -38,62 +39,22 @@ constexpr const char *kModule = "BackEnd/x86/CodeGen/SSEFloat";
     throw RegAll_FunctionAbandoned{};
 }
 
-enum : uint8_t { kUndecided = 0, kXMM = 4, kX87 = 8 };
+constexpr uint8_t kXMM = 4, kX87 = FloatUnits_X87;
 
-struct RegInfo {
-    int32_t first = -1, last = -1;  // list positions of the first and last reference
-    uint8_t kind = kUndecided;
-    uint16_t xmm = 0;  // the XMM virtual register of an XMM-class value
-};
-
-struct State {
-    std::vector<Inst *> list;
-    std::vector<uint8_t> x87;    // by list position: stays with the x87 unit
-    std::vector<uint8_t> bridge;  // by list position: a conversion between the units
-    std::vector<uint32_t> skip;  // union-find over positions: the next one not yet in the set
-    std::unordered_map<uint16_t, RegInfo> regs;
-    std::vector<uint32_t> work;
-    Inst *cur = nullptr;
-    Oper slot{};  // frame slot through which values change units
+// The x87 side of a meeting keeps its whole stretch; the closure passes over
+// the meeting itself, where the value crosses through memory.
+struct State : FloatUnits_Split {
+    State() { skipBridges = true; }
 } S;
 
 IntegralType kVector16 = {{TK_INT, 16}, 16};
 
-bool isVirt(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
 bool isMem(const Oper &o) { return o.opclass == OcMemory; }
 bool isXMM(const Oper &o) { return o.mode == OmXMMReg; }
 
 // A size SSE cannot hold.
 bool wide(int8_t s) { return s == SZ_TBYTE || (s == SZ_QWORD && !copts.sse2); }
 
-uint32_t nextFree(uint32_t k) {
-    while (S.skip[k] != k) {
-        S.skip[k] = S.skip[S.skip[k]];
-        k = S.skip[k];
-    }
-    return k;
-}
-
-void addToSet(uint32_t from, uint32_t to) {
-    for (uint32_t k = nextFree(from); k <= to; k = nextFree(k)) {
-        S.skip[k] = k + 1;
-        if (S.bridge[k])
-            continue;
-        S.x87[k] = 1;
-        S.work.push_back(k);
-    }
-}
-
-void forceX87(uint16_t reg) {
-    RegInfo &r = S.regs[reg];
-    if (r.kind != kUndecided)
-        return;
-    r.kind = kX87;
-    if (r.first >= 0)
-        addToSet(uint32_t(r.first), uint32_t(r.last));
-}
-
-bool isFloatPseudo(uint16_t op) { return op >= OP_PS_FLOAD && op <= OP_PS_FFIX; }
 
 // Whether the instruction must be carried out by the x87 unit as it stands.
 bool needsX87(const Inst *inst) {
@@ -114,7 +75,7 @@ bool needsX87(const Inst *inst) {
     default:
         break;
     }
-    if (isFloatPseudo(inst->opcode))
+    if (FloatUnits_IsFloatPseudo(inst->opcode))
         return wide(inst->size);
     // real instructions: the x87 and MMX units' own, and any that names a
     // floating register (an intrinsic's x87 sequence)
@@ -129,26 +90,15 @@ bool needsX87(const Inst *inst) {
 bool returnsInXMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == OmXMMReg; }
 bool returnsInMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == OmMMReg; }
 
-bool isX87Class(const Oper &o) { return isVirt(o) && S.regs[o.reg].kind == kX87; }
+bool isX87Class(const Oper &o) { return FloatUnits_IsVirt(o) && S.regs[o.reg].kind == kX87; }
 
 void decide() {
+    FloatUnits_MarkStretches(S);
     const uint32_t n = uint32_t(S.list.size());
-    S.x87.assign(n, 0);
-    S.bridge.assign(n, 0);
-    S.skip.resize(n + 1);
-    for (uint32_t k = 0; k <= n; ++k)
-        S.skip[k] = k;
     for (uint32_t k = 0; k < n; ++k) {
         Inst *inst = S.list[k];
         if (inst->opcode == OP_NOOP)
             continue;
-        for (const Oper &o : inst->op)
-            if (isVirt(o)) {
-                RegInfo &r = S.regs[o.reg];
-                if (r.first < 0)
-                    r.first = int32_t(k);
-                r.last = int32_t(k);
-            }
         if (inst->opcode == OP_PS_FCONVERT && wide(inst->size) != wide(inst->size2))
             S.bridge[k] = 1;
         // the SSE conventions' results, which either unit may hold
@@ -164,44 +114,26 @@ void decide() {
         if (S.bridge[k]) {
             // a conversion between the units: its wide side is the x87's
             const Oper &x87Side = wide(inst->size2) ? inst->op[0] : inst->op[1];
-            if (inst->opcode == OP_PS_FCONVERT && isVirt(x87Side))
-                forceX87(x87Side.reg);
+            if (inst->opcode == OP_PS_FCONVERT && FloatUnits_IsVirt(x87Side))
+                SSEFloat_ForceX87(x87Side.reg);
         } else if (needsX87(inst)) {
-            addToSet(k, k);
+            FloatUnits_AddToSet(S, k, k);
         }
     }
-    while (!S.work.empty()) {
-        uint32_t k = S.work.back();
-        S.work.pop_back();
-        for (const Oper &o : S.list[k]->op)
-            if (isVirt(o))
-                forceX87(o.reg);
-    }
-    for (auto &[reg, r] : S.regs)
-        if (r.kind == kUndecided) {
-            r.kind = kXMM;
-            r.xmm = RegAll_NewVirtReg(3);
-        }
+    FloatUnits_Close(S, [](uint32_t) {});
+    FloatUnits_AssignRest(S, kXMM, 3);
 }
 
 // ---- emission ----
 
 Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
           int8_t size2 = SZ_NONE) {
-    Inst *i = NewInst(opcode, cc, a, b, nullptr, size, size2);
-    InsInstBefore(S.cur, i);
-    return i;
+    return FloatUnits_Put(S, opcode, size, a, b, cc, size2);
 }
 
-Oper xmmReg(uint16_t r) {
-    Oper o;
-    return *RegClassOp(&o, OmXMMReg, nullptr, r, kNoReg);
-}
+Oper xmmReg(uint16_t r) { return FloatUnits_RegOper(OmXMMReg, r); }
 Oper newXMM() { return xmmReg(RegAll_NewVirtReg(3)); }
-Oper fpReg(uint16_t r) {
-    Oper o;
-    return *RegClassOp(&o, OmFPReg, nullptr, r, kNoReg);
-}
+Oper fpReg(uint16_t r) { return FloatUnits_RegOper(OmFPReg, r); }
 
 Oper fix(const Oper &in, int8_t size) {
     Oper out;
@@ -209,11 +141,7 @@ Oper fix(const Oper &in, int8_t size) {
     return out;
 }
 
-Oper bridgeSlot() {
-    if (!S.slot.ref)
-        S.slot = StackFrame_NewSpillLocation(8);
-    return S.slot;
-}
+Oper bridgeSlot() { return FloatUnits_BridgeSlot(S); }
 
 Oper floatConst(long double v, int8_t format) {
     Oper c;
@@ -227,17 +155,8 @@ Oper maskConst(uint32_t lowLo, uint32_t lowHi) {
     return c;
 }
 
-Oper label(uint32_t l) { return Oper_Label(l); }
-
-void putLabel(uint32_t l) {
-    Oper o = label(l);
-    put(OP_LABEL, SZ_NONE, &o);
-}
-
-void jump(uint8_t cc, uint32_t l) {
-    Oper o = label(l);
-    put(cc == kNoCC ? OP_JMP : OP_JCC, SZ_NONE, &o, nullptr, cc);
-}
+void putLabel(uint32_t l) { FloatUnits_PutLabel(S, l); }
+void jump(uint8_t cc, uint32_t l) { FloatUnits_Jump(S, cc, l); }
 
 // A register of the XMM class holding `x` (a copy when it is memory).
 Oper inRegister(const Oper &x, int8_t size) {
@@ -458,7 +377,7 @@ uint16_t ArithInst(uint16_t pseudo) {
     }
 }
 
-bool sameReg(const Oper &a, const Oper &b) { return isVirt(a) && isVirt(b) && a.reg == b.reg; }
+bool sameReg(const Oper &a, const Oper &b) { return FloatUnits_IsVirt(a) && FloatUnits_IsVirt(b) && a.reg == b.reg; }
 
 void lowerArith(Inst *inst) {
     int8_t size = inst->size;
@@ -601,7 +520,7 @@ void lower() {
         if (S.bridge[k] && inst->opcode == OP_PS_FCONVERT) {
             // both sides with the x87 when the narrow one was kept there too
             const Oper &narrow = wide(inst->size2) ? inst->op[1] : inst->op[0];
-            if (isVirt(narrow) && S.regs[narrow.reg].kind == kX87)
+            if (FloatUnits_IsVirt(narrow) && S.regs[narrow.reg].kind == kX87)
                 continue;
         }
         S.cur = inst;
@@ -673,39 +592,13 @@ void lower() {
 }  // namespace
 
 Oper *FixupSSE(const Oper *in, int8_t, Oper *out) {
-    if (isVirt(*in)) {
-        auto it = S.regs.find(in->reg);
-        if (it == S.regs.end() || it->second.kind != kXMM)
-            internal("FixupSSE", 78);
-        Oper ref = *in;
-        *out = xmmReg(it->second.xmm);
-        out->ref = ref.ref;
-        return out;
-    }
-    *out = *in;
+    if (!FloatUnits_Fixup(S, in, out, kXMM, OmXMMReg))
+        internal("FixupSSE", 78);
     return out;
 }
 
-bool SSEFloat_IsXMMOperand(const Oper *op) {
-    if (op->mode == OmXMMReg)
-        return true;
-    if (!isVirt(*op))
-        return false;
-    auto it = S.regs.find(op->reg);
-    return it != S.regs.end() && it->second.kind == kXMM;
-}
+bool SSEFloat_IsXMMOperand(const Oper *op) { return FloatUnits_IsUnitOperand(S, op, kXMM, OmXMMReg); }
 
-void generate_sse_code() {
-    S = State{};
-    for (Inst *i = InstList.first; i; i = i->next)
-        S.list.push_back(i);
-    try {
-        decide();
-        lower();
-    } catch (...) {
-        S = State{};
-        throw;
-    }
-    S = State{};
-    RegAll_KeepRequestedFloats(OmXMMReg);
-}
+bool SSEFloat_ForceX87(uint16_t reg) { return FloatUnits_ForceX87(S, reg); }
+
+void generate_sse_code() { FloatUnits_Run(S, decide, lower, OmXMMReg); }

@@ -23,3 +23,8 @@ Oper *FixupSSE(const Oper *in, int8_t sizeCode, Oper *out);
 // True for an XMM register operand, and for a floating virtual register
 // that generate_sse_code gave the XMM class.
 bool SSEFloat_IsXMMOperand(const Oper *op);
+
+// Gives a floating virtual register not yet decided to the x87 unit, with
+// every instruction of its stretch; false when it was decided already.
+// Valid during generate_sse_code.
+bool SSEFloat_ForceX87(uint16_t reg);

@@ -1,0 +1,104 @@
+// What the two passes that move floating code off the x87 share (`SSEFloat`
+// onto the XMM registers, `K63DFloat` onto the MMX registers): the
+// instruction list by position, each floating virtual register's stretch
+// from its first to its last reference, the closure that takes to the x87
+// every instruction inside the stretch of a register the x87 keeps, and the
+// emission helpers of the lowering that follows.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/Oper.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
+
+// A register's unit, decided once; each pass adds its own unit's kind.
+enum : uint8_t { FloatUnits_Undecided = 0, FloatUnits_X87 = 8 };
+
+struct FloatUnits_Reg {
+    int32_t first = -1, last = -1;  // list positions of the first and last reference
+    bool trimFirst = false, trimLast = false;  // the stretch ends at a meeting of the units
+    uint8_t kind = FloatUnits_Undecided;
+    uint16_t vreg = 0;  // the unit's virtual register of a value the x87 does not keep
+};
+
+struct FloatUnits_Split {
+    std::vector<Inst *> list;
+    std::vector<uint8_t> x87;     // by list position: stays with the x87 unit
+    std::vector<uint8_t> bridge;  // by list position: the units meet here
+    std::vector<uint32_t> skip;   // union-find over positions: the next one not yet in the set
+    std::unordered_map<uint16_t, FloatUnits_Reg> regs;
+    std::vector<uint32_t> work;
+    // Whether the closure passes over the meetings themselves (the value
+    // crosses there through memory) rather than stopping a stretch short of
+    // a meeting that ends it.
+    bool skipBridges = false;
+    Inst *cur = nullptr;  // the instruction being lowered: emission goes before it
+    Oper slot{};          // frame slot through which values change units
+};
+
+inline bool FloatUnits_IsVirt(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
+inline bool FloatUnits_IsFloatPseudo(uint16_t op) { return op >= OP_PS_FLOAD && op <= OP_PS_FFIX; }
+
+// Fills the list from the function's instructions.
+void FloatUnits_Start(FloatUnits_Split &s);
+// Sizes the per-position tables and records each register's stretch.
+void FloatUnits_MarkStretches(FloatUnits_Split &s);
+// Puts the positions from `from` to `to` with the x87 unit.
+void FloatUnits_AddToSet(FloatUnits_Split &s, int32_t from, int32_t to);
+// Gives an undecided register to the x87, with every position in its
+// stretch; false when the register was decided already.
+bool FloatUnits_ForceX87(FloatUnits_Split &s, uint16_t reg);
+// Takes to the x87 every register that a position of the set names, until
+// nothing changes; `also` is told each position taken.
+template <class Also> void FloatUnits_Close(FloatUnits_Split &s, Also also) {
+    while (!s.work.empty()) {
+        uint32_t k = s.work.back();
+        s.work.pop_back();
+        for (const Oper &o : s.list[k]->op)
+            if (FloatUnits_IsVirt(o))
+                FloatUnits_ForceX87(s, o.reg);
+        also(k);
+    }
+}
+// Gives each register still undecided the unit `kind` and a new virtual
+// register of class `regClass`.
+void FloatUnits_AssignRest(FloatUnits_Split &s, uint8_t kind, int regClass);
+
+// The operand of register mode `mode` that a register of unit `kind`
+// becomes (anything else copied unchanged), written into `out`; false for a
+// floating virtual register the split does not know as that unit's.
+bool FloatUnits_Fixup(const FloatUnits_Split &s, const Oper *in, Oper *out, uint8_t kind, uint8_t mode);
+// True for an operand of register mode `mode`, and for a floating virtual
+// register of unit `kind`.
+bool FloatUnits_IsUnitOperand(const FloatUnits_Split &s, const Oper *op, uint8_t kind, uint8_t mode);
+
+Oper FloatUnits_RegOper(uint8_t mode, uint16_t r);
+// Emits before the instruction being lowered.
+Inst *FloatUnits_Put(FloatUnits_Split &s, uint16_t opcode, int8_t size, const Oper *a = nullptr,
+                     const Oper *b = nullptr, uint8_t cc = kNoCC, int8_t size2 = SZ_NONE);
+Oper FloatUnits_BridgeSlot(FloatUnits_Split &s);
+void FloatUnits_PutLabel(FloatUnits_Split &s, uint32_t l);
+void FloatUnits_Jump(FloatUnits_Split &s, uint8_t cc, uint32_t l);
+
+// One function's pass: the split's state `s` (a record derived from
+// FloatUnits_Split) starts fresh, `decide` gives every floating register a
+// unit, `lower` rewrites the instructions of the registers the x87 does not
+// keep, and the state is dropped, on an abandoned function too; then the
+// floating locals that asked for a register of mode `mode` get it.
+template <class State, class Decide, class Lower>
+void FloatUnits_Run(State &s, Decide decide, Lower lower, uint8_t mode) {
+    s = State{};
+    FloatUnits_Start(s);
+    try {
+        decide();
+        lower();
+    } catch (...) {
+        s = State{};
+        throw;
+    }
+    s = State{};
+    RegAll_KeepRequestedFloats(mode);
+}
