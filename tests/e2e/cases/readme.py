@@ -42,12 +42,28 @@ def script(commands, first):
     return "\n".join(lines) + "\n"
 
 
+def environment_differs(work, proc):
+    """The variables examples/env.sh sets and those the README's lines set,
+    from the three `env` listings the case prints: before, after the file,
+    after the lines."""
+    listings = [dict(line.split("=", 1) for line in part.splitlines() if "=" in line)
+                for part in proc.stdout.decode().split("--\n")]
+    if len(listings) != 3:
+        return f"not three listings:\n{proc.stdout.decode()}"
+    before, by_file, by_lines = listings
+    changed = [{k: v for k, v in after.items() if before.get(k) != v} for after in (by_file, by_lines)]
+    if changed[0] != changed[1]:
+        return f"examples/env.sh sets {changed[0]}\nthe README's lines set {changed[1]}"
+    return None
+
+
 def failure(why):
     return lambda work, proc: why
 
 
 with open(README, encoding="utf-8") as f:
-    FOUND = examples(f.read())
+    README_TEXT = f.read()
+FOUND = examples(README_TEXT)
 
 CASES = []
 for name in EXPECTED:
@@ -61,6 +77,20 @@ for name in EXPECTED:
         continue
     CASES.append(Case(name=f"readme: example {name}", argv=["bash", "-c", script(commands, name == EXPECTED[0])],
                       env={"QZ_TEST_BUILD": "{bin}"}, stdout=Exact(printed.replace("\n", "\r\n")), timeout=300))
+
+# The variables the README writes out for a makefile are those
+# examples/env.sh sets, with the same values.
+SHOWN = re.search(r"<!-- environment -->\n(.*?)<!-- end of environment -->", README_TEXT, re.S)
+if SHOWN:
+    shown = "\n".join(line.strip() for line in SHOWN.group(1).splitlines())
+    CASES.append(Case(name="readme: the variables written out are those examples/env.sh sets",
+                      argv=["bash", "-c", "\n".join([
+                          "set -e", "ln -s \"$QZ_TEST_BUILD\" build", f"ln -s '{ROOT}/examples' examples",
+                          "env; echo --", "(. examples/env.sh; env); echo --", f"({shown}\nenv)"])],
+                      env={"QZ_TEST_BUILD": "{bin}"}, check=environment_differs))
+else:
+    CASES.append(Case(name="readme: the variables written out are those examples/env.sh sets", argv=["true"],
+                      check=failure("README.md writes out no variables between its environment markers")))
 
 # The first program is one command after the set-up, which it starts with.
 hello = FOUND.get("hello", ([], None))[0]
