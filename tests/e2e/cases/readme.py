@@ -33,8 +33,12 @@ def examples(text):
     return found
 
 
+# A folder laid out as the repository's root, for the commands to run in.
+ROOT_LIKE = ["set -e", "ln -s \"$QZ_TEST_BUILD\" build", f"ln -s '{ROOT}/examples' examples"]
+
+
 def script(commands, first):
-    lines = ["set -e", "ln -s \"$QZ_TEST_BUILD\" build", f"ln -s '{ROOT}/examples' examples"]
+    lines = list(ROOT_LIKE)
     if not first:
         lines.append(". examples/env.sh")
     for command in commands:
@@ -84,8 +88,7 @@ SHOWN = re.search(r"<!-- environment -->\n(.*?)<!-- end of environment -->", REA
 if SHOWN:
     shown = "\n".join(line.strip() for line in SHOWN.group(1).splitlines())
     CASES.append(Case(name="readme: the variables written out are those examples/env.sh sets",
-                      argv=["bash", "-c", "\n".join([
-                          "set -e", "ln -s \"$QZ_TEST_BUILD\" build", f"ln -s '{ROOT}/examples' examples",
+                      argv=["bash", "-c", "\n".join(ROOT_LIKE + [
                           "env; echo --", "(. examples/env.sh; env); echo --", f"({shown}\nenv)"])],
                       env={"QZ_TEST_BUILD": "{bin}"}, check=environment_differs))
 else:
