@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/ToolRun.h"
@@ -57,13 +59,25 @@ inline std::string BuildStem(const std::string &base, const std::string &flags) 
     return stem.substr(0, most - 9) + tail;
 }
 
-// Compiles the test runtime (or the named files of it) into `dir`; returns
-// its objects and the import libraries, quoted, each after a space.
-inline std::string Runtime(const std::string &dir,
-                           std::initializer_list<const char *> files = {"start.c", "stack_alloc.s", "longlong.c",
-                                                                        "clear.c", "newarray.c", "newarray_entry.s", "x87.s", "ptmf.s",
-                                                                        "ptmf_compare.c", "vla.c", "rtti.c", "eh.c", "eh_entry.s",
-                                                                        "seh_entry.s"}) {
+// The import libraries of msvcrt.dll and kernel32.dll both builds link
+// with; quoted, each after a space.
+inline std::string ImportLibraries() {
+    return " " + Quote(kMingw + "/libmsvcrt.a") + " " + Quote(kMingw + "/libkernel32.a");
+}
+
+// The runtime library the build makes and the import libraries; quoted,
+// each after a space. A program takes from the library only the members it
+// refers to, and the start-up object by the entry symbol both links name.
+inline std::string Runtime(const std::string &) {
+    const std::string library = std::string(QZ_BINARY_DIR) + "/runtime/qzrt.lib";
+    EXPECT_EQ(access(library.c_str(), R_OK), 0) << library << " is missing: the build makes it with clang";
+    return " " + Quote(library) + ImportLibraries();
+}
+
+// Compiles the named files of the test runtime into `dir`, for the tests
+// that link only some of its pieces or pieces outside the library; returns
+// their objects and the import libraries, quoted, each after a space.
+inline std::string Runtime(const std::string &dir, std::initializer_list<const char *> files) {
     std::string objects;
     for (const char *file : files) {
         std::string obj = dir + "/" + file + ".obj";
@@ -72,7 +86,7 @@ inline std::string Runtime(const std::string &dir,
         EXPECT_EQ(r.status, 0) << r.output;
         objects += " " + Quote(obj);
     }
-    return objects + " " + Quote(kMingw + "/libmsvcrt.a") + " " + Quote(kMingw + "/libkernel32.a");
+    return objects + ImportLibraries();
 }
 
 // The import library of the type_info members that clang's builds with

@@ -1,0 +1,21 @@
+# Sets up a shell to build Windows programs with the tools of this tree:
+#     . examples/env.sh
+# (bash or zsh; from another shell or a makefile, set the same variables by
+# hand). QZ_BUILD names the build folder if it is not build/ beside examples/.
+QZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]:-$0}")/.." && pwd)
+QZ_BUILD=${QZ_BUILD:-$QZ_ROOT/build}
+MINGW=/usr/i686-w64-mingw32/lib
+
+# The tools; qzcomp finds qzlink along PATH when it links.
+export PATH=$QZ_BUILD:$PATH
+
+# Wine's C library and Windows headers, searched for <...> includes.
+export QZCWinx86Includes=/usr/include/wine/wine/msvcrt:/usr/include/wine/wine/windows
+# Wine's headers ask which compiler reads them and which C library they
+# describe (msvcrt.dll, not the later UCRT); __forceinline is no keyword here.
+export QZCWinx86Options="-D_MSC_VER=1300 -D_MSVCR_VER=0 -D__forceinline=__inline"
+# The libraries every link takes: the runtime library the build makes, then
+# MinGW-w64's import libraries of the system DLLs.
+export QZWinx86LibraryFiles=$QZ_BUILD/runtime/qzrt.lib:$MINGW/libmsvcrt.a:$MINGW/libkernel32.a:$MINGW/libuser32.a
+# Wine says nothing of its own on the terminal.
+export WINEDEBUG=-all
