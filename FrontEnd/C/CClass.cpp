@@ -796,11 +796,12 @@ bool CClass_IsMemberAccessible(ClassType *o, ClassType *n, ClassType *m, uint8_t
                             return true;
                     }
         }
-        return false;
     }
-    // Reached through bases: the member may be accessible when named in some
-    // base that is itself accessible. Every class reachable from `n` is tried
-    // once, depth first; the stack grows with the hierarchy, however deep.
+    // The member may still be accessible when named in some base that is
+    // itself accessible: a member of the base reaches its protected member
+    // through a pointer to a class derived from it. Every class reachable
+    // from `n` is tried once, depth first; the stack grows with the
+    // hierarchy, however deep.
     std::vector<ClassType *> stack, seen;
     for (BaseClassRecord *b = n->bases; b; b = b->next)
         stack.push_back(b->base);

@@ -658,12 +658,13 @@ void memberCandidates(OverloadCandidate **list, NameNode *name, int16_t token, E
     }
 }
 
-// Non-member operator functions: ordinary lookup, with argument-dependent
-// lookup when it is on.
+// Non-member operator functions: ordinary lookup that passes over the
+// members of the classes around, with argument-dependent lookup when it is
+// on.
 void nonMemberCandidates(OverloadCandidate **list, NameNode *name, ENode *l, ENode *r, int n)
 {
     LookupResult found{};
-    ScopeObjectList *objects = CScope_LookupUnqualified(&found, name);
+    ScopeObjectList *objects = CScope_LookupUnqualifiedNonMember(&found, name);
     if (copts.arg_dep_lookup) {
         ENodeList second{nullptr, r};
         ENodeList first{r ? &second : nullptr, l};

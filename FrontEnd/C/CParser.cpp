@@ -681,6 +681,21 @@ bool CParser_SameParamTypes(FunctionParam *a, FunctionParam *b)
     }
 }
 
+namespace {
+
+// A parameter's own qualifiers are no part of its function's type: `int *p`
+// and `int *const p` declare the same function, `const int *p` another.
+bool sameUnqualifiedParamTypes(Type *a, Type *b)
+{
+    if (cRelaxed())
+        return CParser_IsSameType(a, b);
+    if (isPointer(a) && isPointer(b) && !((pointerQual(a) | pointerQual(b)) & Q_REFERENCE))
+        return CParser_TypesMatch(asPointer(a)->target, asPointer(b)->target);
+    return CParser_TypesMatch(a, b);
+}
+
+}  // namespace
+
 bool CParser_SameParamTypesC(FunctionParam *a, FunctionParam *b)
 {
     if (a == &CDecl_OldStyleParam || b == &CDecl_OldStyleParam)
@@ -692,8 +707,7 @@ bool CParser_SameParamTypesC(FunctionParam *a, FunctionParam *b)
             return !b;
         if (!b)
             return false;
-        bool same = cRelaxed() ? CParser_IsSameType(a->type, b->type) : CParser_TypesMatch(a->type, b->type);
-        if (!same || (isPointer(a->type) && a->qual != b->qual) || a->flags != b->flags)
+        if (!sameUnqualifiedParamTypes(a->type, b->type) || (isPointer(a->type) && a->qual != b->qual) || a->flags != b->flags)
             return false;
         a = a->next;
         b = b->next;

@@ -1474,15 +1474,29 @@ bool CScope_LookupNonMember(ScopeRecord *scope, LookupResult *result, NameNode *
     return CScope_SetLookupResult(result, list, name, 2);
 }
 
-ScopeObjectList *CScope_LookupUnqualified(LookupResult *result, NameNode *name)
+namespace {
+
+ScopeObjectList *lookupFromCurrent(LookupResult *result, NameNode *name, bool skipClasses)
 {
     ScopeRecord *where = nullptr;
-    ScopeObjectList *list = outward(CScope_Current, result, name, false, acceptable, &where);
+    ScopeObjectList *list = outward(CScope_Current, result, name, skipClasses, acceptable, &where);
     if (!list)
         notFound(result, CScope_Current, name);
     else if (!result->scope)
         result->scope = where;
     return list;
+}
+
+}  // namespace
+
+ScopeObjectList *CScope_LookupUnqualified(LookupResult *result, NameNode *name)
+{
+    return lookupFromCurrent(result, name, false);
+}
+
+ScopeObjectList *CScope_LookupUnqualifiedNonMember(LookupResult *result, NameNode *name)
+{
+    return lookupFromCurrent(result, name, true);
 }
 
 bool CScope_LookupTypeOrNamespace(ScopeRecord *scope, NameNode *name, LookupResult *result)

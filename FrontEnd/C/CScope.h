@@ -215,6 +215,10 @@ ScopeRecord *CScope_FindQualifierScope(ScopeRecord *scope, NameNode *name);
 bool CScope_LookupFrom(ScopeRecord *scope, LookupResult *result, NameNode *name);
 bool CScope_LookupNonMember(ScopeRecord *scope, LookupResult *result, NameNode *name);
 ScopeObjectList *CScope_LookupUnqualified(LookupResult *result, NameNode *name);
+// The same search past every class scope: the non-member functions an
+// operator expression may call, which a member of an enclosing class with
+// the operator's name does not hide.
+ScopeObjectList *CScope_LookupUnqualifiedNonMember(LookupResult *result, NameNode *name);
 bool CScope_LookupTypeOrNamespace(ScopeRecord *scope, NameNode *name, LookupResult *result);
 bool CScope_IsTypeOrNamespaceName(NameNode *name);
 ScopeObjectList *CScope_CollectVisibleObjects(ScopeRecord *scope, ScopeObjectList *list, NameNode *name);

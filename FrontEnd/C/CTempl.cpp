@@ -880,14 +880,17 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         for (; CurTokenCode == CTOK_INLINE || CurTokenCode == CTOK_EXPLICIT; next())
             qual |= CurTokenCode == CTOK_INLINE ? Q_INLINE : Q_EXPLICIT;
         if (CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(tclass) &&
-            CPrep_LookAheadToken() == '(') {
+            CParser_PeekToken() == '(') {
             info.qual |= qual;
         } else {
             CPrep_RestoreTokenPosition(start);
             CurTokenCode = CPrep_RereadCurrentToken(true);
         }
     }
-    if (tclass && CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(tclass) && CPrep_LookAheadToken() == '(') {
+    // The look past the class's name keeps it current: before a declarator
+    // (`N f(P)`) it is the result's type.
+    if (tclass && CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(tclass) &&
+        CParser_PeekToken() == '(') {
         constructorTemplate(&info, params, tclass, access, friendDecl);
         return;
     }

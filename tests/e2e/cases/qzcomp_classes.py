@@ -264,6 +264,25 @@ CASES = [
                                 "\nErrors caused tool to abort.\n")),
     # With access_errors off the same access is a warning; the bound is still
     # no constant.
+    # Through a class derived from it, a base's member reaches the base's
+    # protected and private members, and so does a friend of the base; a
+    # function outside, a sibling derived class and a private base do not.
+    Case(name="members and friends of a base through a derived class",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"class Elem;\nclass Node { protected: int v; private: int h; public: int take(Elem *e);"
+                         b" friend struct F; };\nclass Elem : public Node { };\n"
+                         b"class Priv : private Node { friend int viaPriv(Priv *p); };\n"
+                         b"struct Other : Node { int get(Elem *e); int self(Other *o); };\n"
+                         b"int outside(Elem *e) { return e->v; }\nint Other::get(Elem *e) { return e->v; }\n"
+                         b"int Other::self(Other *o) { return o->v + o->h; }\nint viaPriv(Priv *p) { return p->v; }\n"
+                         b"struct F { int r(Priv *p) { return p->v; } int q(Elem *e) { return e->h + e->v; } };\n"
+                         b"int Node::take(Elem *e) { return ((Priv *)e)->v + e->h + e->v; }\n"},
+         status=1, stderr=Exact("t.cpp:6: illegal access from 'Elem' to protected/private member 'Node::v'\n"
+                                "t.cpp:7: illegal access from 'Elem' to protected/private member 'Node::v'\n"
+                                "t.cpp:8: illegal access from 'Other' to protected/private member 'Node::h'\n"
+                                "t.cpp:10: illegal access from 'Priv' to protected/private member 'Node::v'\n"
+                                "t.cpp:11: illegal access from 'Priv' to protected/private member 'Node::v'\n"
+                                "\nErrors caused tool to abort.\n")),
     Case(name="a private member is a warning with access_errors off",
          argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": b"#pragma access_errors off\nclass H { int secret; };\nH h;\ntypedef char t[h.secret];\n"},

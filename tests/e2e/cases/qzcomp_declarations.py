@@ -17,6 +17,22 @@ CASES = [
     diagnosed("a C function redeclared with another prototype", "int f();\nint f(char);\n",
               "t.c:2: identifier 'f' redeclared\nt.c:2: was declared as: 'int (...)'\n"
               "t.c:2: now declared as: 'int (char)'\n"),
+    # A parameter's own qualifiers are no part of the function's type; what
+    # a pointer parameter points to is, at every level. The definition's own
+    # qualifiers hold in its body.
+    *[diagnosed("a C prototype redeclared with " + what, source, report, status=1 if report else 0)
+      for what, source, report in (
+          ("another pointed-to qualifier", "void f(const int *p);\nvoid f(int *p) { (void)p; }\n",
+           "t.c:2: identifier 'f' redeclared\nt.c:2: was declared as: 'void (const int *)'\n"
+           "t.c:2: now declared as: 'void (int *)'\n"),
+          ("a const pointer one level down", "void g(int **p);\nvoid g(int *const *p) { (void)p; }\n",
+           "t.c:2: identifier 'g' redeclared\nt.c:2: was declared as: 'void (int **)'\n"
+           "t.c:2: now declared as: 'void (int *const *)'\n"),
+          ("a const pointer parameter assigned in the body", "void h(int *p);\nvoid h(int *const p) { p = 0; }\n",
+           "t.c:2: illegal assignment to constant\n"),
+          ("a plain parameter after a const one", "void k(char *const p, const int n);\n"
+           "void k(char *p, int n) { p = 0; n = 1; }\n", ""),
+      )],
     diagnosed("a default argument before one without", "int f(int a = 1, int b);\n",
               "t.cpp:1: illegal default argument(s)\n", file="t.cpp"),
     diagnosed("block declarations of qualified type names beside qualified expressions",
