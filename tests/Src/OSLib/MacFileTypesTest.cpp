@@ -89,6 +89,21 @@ TEST(MacFileTypesTest, OwnChainLeavesTheDefaultAlone) {
     });
 }
 
+TEST(MacFileTypesTest, AListRegisteredAgainIsKeptOnce) {
+    InChild("", [&] {
+        static OSFileTypeMappings *chain = nullptr;  // the chain is never freed
+        for (int run = 0; run < 3; ++run) {
+            OS_AddFileTypeMappingList(&chain, &kObjList);
+            OS_AddFileTypeMappingList(&chain, &kExeList);
+        }
+        ASSERT_NE(chain, nullptr);
+        EXPECT_EQ(chain->mappingList, &kObjList);
+        ASSERT_NE(chain->next, nullptr);
+        EXPECT_EQ(chain->next->mappingList, &kExeList);
+        EXPECT_EQ(chain->next->next, nullptr);
+    });
+}
+
 TEST(MacFileTypesTest, TypeOfAFile) {
     InChild("", [&] {
         OS_AddFileTypeMappingList(nullptr, &kExeList);
