@@ -3,7 +3,7 @@
 // compile (100,000 and 200,000), the size of one source (2,000 and 4,000
 // functions), the member-pointer template arguments of one class deep in
 // bases (300 and 600 of each kind), the invocation lines after a macro
-// argument list left open to the end of the file (20,000 and 40,000) and the
+// argument list left open to the end of the file (200,000 and 400,000) and the
 // objects of one link (1,501 and 3,002). Median of several runs each.
 // Usage: bench_growth [folder of qzcomp and qzlink].
 #include <cstdio>
@@ -116,10 +116,10 @@ int main(int argc, char **argv)
     Report("member-pointer arguments", 300, 600, t[0], t[1]);
 
     for (int k = 0; k < 2; ++k) {
-        WriteCutOffInvocations(dir + "/open.c", 20000 << k);
+        WriteCutOffInvocations(dir + "/open.c", 200000 << k);
         t[k] = MeasureCommand("cd " + dir + " && " + qzcomp + " -E open.c" + quiet, kRuns).seconds;
     }
-    Report("invocations in an open argument list", 20000, 40000, t[0], t[1]);
+    Report("invocations in an open argument list", 200000, 400000, t[0], t[1]);
     std::system(("rm -rf " + dir).c_str());
 
     for (int k = 0; k < 2; ++k) {
