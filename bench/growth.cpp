@@ -2,8 +2,9 @@
 // prints how the time grew (linear work doubles it): the -D options of one
 // compile (100,000 and 200,000), the size of one source (2,000 and 4,000
 // functions), the member-pointer template arguments of one class deep in
-// bases (300 and 600 of each kind) and the objects of one link (1,501 and
-// 3,002). Median of several runs each.
+// bases (300 and 600 of each kind), the invocation lines after a macro
+// argument list left open to the end of the file (200,000 and 400,000) and the
+// objects of one link (1,501 and 3,002). Median of several runs each.
 // Usage: bench_growth [folder of qzcomp and qzlink].
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,16 @@ void WriteMemberPointerArgs(const std::string &path, int members)
     c << ";\n}\n";
 }
 
+// A macro whose argument list the file never closes, then `lines` lines
+// that invoke it again: all of them are collected into the open list.
+void WriteCutOffInvocations(const std::string &path, int lines)
+{
+    std::ofstream c(path);
+    c << "#define TN(n) memset (  n; dst, n); check (dst, src, n); }\n#define T(n) TN ((n1TN TN (28;\n";
+    for (int i = 0; i < lines; ++i)
+        c << "    T (" << i << ");\n";
+}
+
 void Report(const char *what, int small, int large, double smallTime, double largeTime)
 {
     std::printf("%s: %d -> %d, %.3fs -> %.3fs, time ratio %.2f\n", what, small, large, smallTime, largeTime,
@@ -103,6 +114,12 @@ int main(int argc, char **argv)
                    .seconds;
     }
     Report("member-pointer arguments", 300, 600, t[0], t[1]);
+
+    for (int k = 0; k < 2; ++k) {
+        WriteCutOffInvocations(dir + "/open.c", 200000 << k);
+        t[k] = MeasureCommand("cd " + dir + " && " + qzcomp + " -E open.c" + quiet, kRuns).seconds;
+    }
+    Report("invocations in an open argument list", 200000, 400000, t[0], t[1]);
     std::system(("rm -rf " + dir).c_str());
 
     for (int k = 0; k < 2; ++k) {

@@ -9,11 +9,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using fuzz::Check;
 using fuzz::Compile;
 using fuzz::Scratch;
 using fuzz::TheScratch;
+
+// A compile reaches some hundred thousand coverage features, and the
+// entropic schedule's bookkeeping of them costs several times the compile
+// itself: off unless the command line turns it on again (later flags win).
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static std::vector<char *> args;
+    static char entropicOff[] = "-entropic=0";
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + (*argc > 0 ? 1 : 0), entropicOff);
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -2455,10 +2455,11 @@ bool foundInClassOrBase(ClassType *tclass, LookupResult *result)
 
 // `using X::f;` in a class template whose base names the parameters: X is
 // no base of the pattern, but an instance's base may be X or derive from
-// it. The instances read the declaration again and check it.
+// it. The instances read the declaration again and check it. Outside a class
+// (a member named at namespace or block scope) there is no base to look at.
 bool namedThroughDependentBase(ClassType *tclass, const LookupResult *result)
 {
-    return result->foundClass && !isBaseOrSame(result->foundClass, tclass) && hasDependentBase(tclass);
+    return tclass && result->foundClass && !isBaseOrSame(result->foundClass, tclass) && hasDependentBase(tclass);
 }
 
 bool memberNameAsExpression(ClassType *tclass, LookupResult *result, bool allowDependent)

@@ -1140,6 +1140,14 @@ void lexer_get_current_sourceref(SourceRef* ref)
 
 SourceFile* lexer_get_current_file() { return gCurrent ? StreamPositionFile(gCurrent) : nullptr; }
 
+SourceFile* lexer_get_current_disk_file()
+{
+    for (const LexStream* st = gCurrent; st; st = st->previous)
+        if (st->file && st->file->kind == kSourceFileKindFile)
+            return st->file;
+    return nullptr;
+}
+
 NameNode* lexer_get_current_filename()
 {
     if (!gCurrent)

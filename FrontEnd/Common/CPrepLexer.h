@@ -52,6 +52,9 @@ void lexer_flattensourceref(SourceRef* ref, int reenter);
 void lexer_get_current_sourceref(SourceRef* ref);
 // The #line target when there is one, else the stream's file.
 SourceFile* lexer_get_current_file();
+// The innermost file being read from disk, passing over pushed texts; the
+// file itself, whatever #line says.
+SourceFile* lexer_get_current_disk_file();
 NameNode* lexer_get_current_filename();
 // The line as #line says it.
 std::int32_t lexer_get_current_linenum();

@@ -763,11 +763,15 @@ bool CollectArgs(MacroRecord* m, const MacroToken& use, long base, std::vector<s
         for (;;) {
             next(t);
             if (IsEnd(t)) {
+                // A list cut off by the end of the input expands to nothing:
+                // what it holds is the rest of the file, and rescanning that
+                // as an argument would collect each invocation in it again
+                // for every one before it.
                 ErrorAt(use, 3);
                 std::vector<MacroToken> back{t};
                 PushBack(back, base);
-                ended = true;
-                break;
+                GiveList(arg);
+                return false;
             }
             if (depth == 0 && t.code == ')') {
                 close = t;

@@ -6,7 +6,9 @@
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/SourceText.h"
+#include "Src/CLDependencies.h"
 #include "Src/Library/PluginOS.h"
+#include "Src/OSLib/Posix.h"
 
 #include <cstdio>
 #include <cstring>
@@ -42,18 +44,40 @@ void Enter(SourceFile* file)
     gFiles = file;
 }
 
+// The framework's include search works on its own specs.
+bool CurrentFileForIncludeSearch(OSSpec* spec)
+{
+    const void* current = CPrep_CurrentFileSpec();
+    return current && KXAPISpecToOSSpec(gContext, current, spec) == kKXNoErr;
+}
+
 }  // namespace
 
 void CPreprocessor_Init()
 {
     scanner_init();
     lexer_setup();
+    CurrentFileSpecHook = CurrentFileForIncludeSearch;
 }
 
 void CPreprocessor_Term()
 {
+    if (CurrentFileSpecHook == CurrentFileForIncludeSearch)
+        CurrentFileSpecHook = nullptr;
     lexer_shutdown();
     scanner_term();
+}
+
+const void* CPrep_CurrentFileSpec()
+{
+    static std::uint8_t slot[kKXSpecSlot];
+    SourceFile* file = lexer_get_current_disk_file();
+    if (!file || !file->path || !file->path[0])
+        return nullptr;
+    OSSpec spec{};
+    if (OS_MakeSpec(file->path, &spec, nullptr) != 0 || KXOSSpecToAPISpec(gContext, &spec, slot) != kKXNoErr)
+        return nullptr;
+    return slot;
 }
 
 void CPreprocessor_OptionsChanged(const std::uint8_t* optionByte) { scanner_options_changed(optionByte); }

@@ -110,6 +110,10 @@ struct PrepCallbacks {
 // Once per plug-in lifetime: the scanner's and the lexer's set-up.
 void CPreprocessor_Init();
 void CPreprocessor_Term();
+// The spec, in the plug-in's form, of the innermost source file being read
+// (pushed texts passed over); null when none is. The framework's include
+// search asks it for the directory of the file that holds an #include.
+const void* CPrep_CurrentFileSpec();
 void CPreprocessor_OptionsChanged(const std::uint8_t* optionByte);
 // Per file.
 void CPreprocessor_Setup(KXPluginPrivateContext* context, MsgContext* messages, const PrepCallbacks* callbacks);

@@ -47,8 +47,12 @@ const FileTypeMapping *FindMappingOfType(uint32_t type) {
 
 void OS_AddFileTypeMappingList(OSFileTypeMappings **chain, const FileTypeMappingList *list) {
     OSFileTypeMappings **scan = chain ? chain : &gDefaultMappings;
-    while (*scan)
-        scan = &(*scan)->next;
+    // A tool run in one process again and again registers its plug-ins'
+    // lists each time; a list already in the chain would only make every
+    // lookup longer.
+    for (; *scan; scan = &(*scan)->next)
+        if ((*scan)->mappingList == list)
+            return;
     *scan = new (std::nothrow) OSFileTypeMappings{list, nullptr};
     if (!(*scan != ((void *)0)))
         AssertFailed("*scan != ((void *)0)", __LINE__, "OS_AddFileTypeMappingList");

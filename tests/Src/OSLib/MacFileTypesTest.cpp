@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "tests/Src/MacEmul/ForkImage.h"
 
@@ -51,6 +52,14 @@ uint32_t TypeOfData(const std::string &bytes) {
     return type;
 }
 
+// The lists of a chain, in order.
+std::vector<const FileTypeMappingList *> ListsOf(const OSFileTypeMappings *chain) {
+    std::vector<const FileTypeMappingList *> lists;
+    for (; chain; chain = chain->next)
+        lists.push_back(chain->mappingList);
+    return lists;
+}
+
 uint32_t TypeOfFile(const std::string &path) {
     OSSpec spec;
     EXPECT_EQ(OS_MakeSpec(path.c_str(), &spec, nullptr), 0);
@@ -81,11 +90,19 @@ TEST(MacFileTypesTest, OwnChainLeavesTheDefaultAlone) {
         static OSFileTypeMappings *chain = nullptr;  // the chain is never freed
         OS_AddFileTypeMappingList(&chain, &kObjList);
         OS_AddFileTypeMappingList(&chain, &kExeList);
-        ASSERT_NE(chain, nullptr);
-        EXPECT_EQ(chain->mappingList, &kObjList);
-        ASSERT_NE(chain->next, nullptr);
-        EXPECT_EQ(chain->next->mappingList, &kExeList);
+        EXPECT_EQ(ListsOf(chain), (std::vector<const FileTypeMappingList *>{&kObjList, &kExeList}));
         EXPECT_EQ(TypeOfData("MZ"), 0u);
+    });
+}
+
+TEST(MacFileTypesTest, AListRegisteredAgainIsKeptOnce) {
+    InChild("", [&] {
+        static OSFileTypeMappings *chain = nullptr;  // the chain is never freed
+        for (int run = 0; run < 3; ++run) {
+            OS_AddFileTypeMappingList(&chain, &kObjList);
+            OS_AddFileTypeMappingList(&chain, &kExeList);
+        }
+        EXPECT_EQ(ListsOf(chain), (std::vector<const FileTypeMappingList *>{&kObjList, &kExeList}));
     });
 }
 

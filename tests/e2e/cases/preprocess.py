@@ -28,6 +28,35 @@ ENCODED = {
 }
 DECODED = 'int caf\\u00E9 = 1;\nchar *s = "x";\n'
 
+# Quoted includes that include others by a name relative to themselves. In
+# -cwd include and the gcc modes the file holding the #include is searched
+# first; in -cwd source and -cwd proj the source's directory or the current
+# one, whichever file asks. b.h and c.h stand both beside m.c and in sub/.
+NESTED = {
+    "m.c": '#include "sub/a.h"\n#include "c.h"\n',
+    "sub/a.h": '#include "b.h"\n',
+    "sub/b.h": "int sub_b;\n", "b.h": "int top_b;\n",
+    "sub/c.h": "int sub_c;\n", "c.h": "int top_c;\n",
+    "lib/dict/d.c": '#include "../common/c.h"\n',
+    "lib/common/c.h": '#include "e.h"\n',
+    "lib/common/e.h": "int e;\n",
+}
+# (search options, source, what the run prints, or the including file and
+# the name it cannot open)
+NESTED_SEARCHES = [
+    (("-cwd", "include"), "m.c", "int sub_b;\nint top_c;\n"),
+    (("-gccinc",), "m.c", "int sub_b;\nint top_c;\n"),
+    (("-gccincludes",), "m.c", "int sub_b;\nint top_c;\n"),
+    (("-cwd", "source"), "m.c", "int top_b;\nint top_c;\n"),
+    (("-cwd", "proj"), "m.c", "int top_b;\nint top_c;\n"),
+    (("-cwd", "include"), "lib/dict/d.c", "int e;\n"),
+    (("-gccinc",), "lib/dict/d.c", "int e;\n"),
+    # Without the b.h beside m.c.
+    (("-cwd", "source"), "m.c", ("sub/a.h", "b.h")),
+    (("-cwd", "proj"), "m.c", ("sub/a.h", "b.h")),
+    (("-cwd", "source"), "lib/dict/d.c", ("lib/common/c.h", "e.h")),
+]
+
 CASES = [
     # Output and line markers.
     Case(name="-E: a marker, then the tokens", argv=["qzcomp", "-E", "t.c"], files={"t.c": "int x ;\n"},
@@ -101,6 +130,19 @@ CASES = [
          files={"t.c": b"int x;\nint f(void) { return y; }\n"}, status=1,
          stderr=Contains("undefined identifier 'y'"), expect_files={"t.obj": Absent()}),
 
+    *[Case(name="nested quoted include: %s %s" % (" ".join(opts), src),
+           argv=["qzcomp", *opts, "-EP", "-msgstyle", "gcc", src], files=NESTED, stdout=Exact(want))
+      for opts, src, want in NESTED_SEARCHES if isinstance(want, str)],
+    *[Case(name="nested quoted include not found: %s %s" % (" ".join(opts), src),
+           argv=["qzcomp", *opts, "-EP", "-msgstyle", "gcc", src],
+           files={k: v for k, v in NESTED.items() if k != "b.h"}, status=1,
+           stderr=Exact("%s:1: the file '%s' cannot be opened\n%s" % (*want, ABORT)))
+      for opts, src, want in NESTED_SEARCHES if not isinstance(want, str)],
+    Case(name="nested quoted include: -cwd include does not search beside the includer for <>",
+         argv=["qzcomp", "-cwd", "include", "-EP", "-msgstyle", "gcc", "m.c"],
+         files={**NESTED, "sub/a.h": "#include <b.h>\n"}, status=1,
+         stderr=Exact("sub/a.h:1: the file 'b.h' cannot be opened\n" + ABORT)),
+
     # Encodings.
     *[Case(name="encoding: " + name, argv=["qzcomp", "-EP", name], files=ENCODED, stdout=Exact(DECODED),
            stderr=Exact("")) for name in ENCODED],
@@ -132,6 +174,12 @@ CASES = [
          stdout=Exact("a\n"), timeout=20),
     Case(name="hostile: a truncated multibyte sequence", argv=["qzcomp", "-EP", "-enc", "UTF8", "t.c"],
          files={"t.c": b"int \xe3\x81"}, status=None, timeout=20),
+    # Every T line below adds an invocation of TN whose argument list runs on
+    # to the end of the file; a few such lines once took gigabytes.
+    *[Case(name="hostile: argument lists cut off by the end of the file, " + opt, argv=["qzcomp", opt,
+           "-msgstyle", "gcc", "t.c"], files={"t.c": ("#define TN(n) memset (  n; dst, n); check (dst, src, n); }\n"
+           "#define T(n) TN ((n1TN TN (28;\n" + "".join("    T (%d);\n" % i for i in range(1, 13))).encode()}, status=1,
+           stderr=Exact("t.c:3: unexpected end of file\n" + ABORT), timeout=20) for opt in ("-E", "-c")],
     Case(name="hostile: an unterminated string at the end", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
          files={"t.c": b'"abc'}, status=None, stderr=Contains("t.c:1: unexpected end of line"), timeout=20),
 ]

@@ -11,6 +11,11 @@ BOTH = ("c", "c++")
 # (what the damage is, the source, the languages it is compiled as, a
 # diagnostic it must give)
 DAMAGED = [
+    ("a class member named by a using declaration at namespace scope",
+     "struct Base { static int counted(int k) { return k; } };\nusing Base::counted;\n", CXX,
+     "illegal access/using declaration"),
+    ("a class member named by a using declaration in a function",
+     "struct Base { int m; };\nint f() { using Base::m; return 0; }\n", CXX, "illegal access/using declaration"),
     ("a name statement after another one cut at the end of the file", "main() { 1; x", C, "undefined identifier 'x'"),
     ("a call cut at the end of the file after damaged statements",
      ":: s {\n  int a[3];\n};\nmain()\n{\n  if (1)\n    ();\n  exit", BOTH, "Error:"),
