@@ -313,7 +313,6 @@ TEST_F(LinkCV5Test, DamagedInputIsAnErrorNamingItsSection)
         {"record shorter than its fields", shortRecord, Cat({U32(2), GlobalData(0x1000, "s")}), ".debug$T"},
         {"symbol record past its section", good, pastSymbols, ".debug$S"},
         {"symbol shorter than its fields", good, Cat({U32(2), Record(0x1008, U32(0x74))}), ".debug$S"},
-        {"subsections after the signature", good, Cat({U32(4), U32(0xF1), U32(0)}), ".debug$S"},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
@@ -323,6 +322,14 @@ TEST_F(LinkCV5Test, DamagedInputIsAnErrorNamingItsSection)
     }
     LinkCV5_Result ok;
     EXPECT_TRUE(LinkCV5_RunModules({{good, data}}, true, &ok)) << ok.error;
+    // Subsections after the signature are the later layout, clang's: the
+    // module links without symbols, and its types, numbered with that
+    // layout's ids, are not read even when damaged.
+    LinkCV5_Result later;
+    EXPECT_TRUE(LinkCV5_RunModules({{cut, Cat({U32(4), U32(0xF1), U32(0)})}, {good, data}}, true, &later))
+        << later.error;
+    EXPECT_TRUE(later.alignSym.at(0).empty());
+    EXPECT_EQ(DataTypes(later.alignSym.at(1)).size(), 1u);
 }
 
 // Every kind of field-list member is walked by its own layout: its type
