@@ -1190,6 +1190,33 @@ TEST_F(CodeViewTest, LinesAcrossAnIncludedFile) {
     }
 }
 
+// A this-adjusting thunk, made after the functions of the file, has no
+// source: it gets no procedure record, nor the parameters and locals of the
+// function compiled before it.
+TEST_F(CodeViewTest, ThunksHaveNoProcedureRecords) {
+    std::string source =
+        Write("t.cpp", "struct A { virtual int f(int) { return 1; } int a; };\n"
+                       "struct B { virtual int g(int k) { return k; } int b; };\n"
+                       "struct C : A, B { int g(int k) { int t = k * 2; return t + b; } };\n"
+                       "int use(B *p, int v) { int w = v + 1; return p->g(w); }\n"
+                       "int main() { C c; c.b = 3; return use(&c, 4); }\n");
+    for (const Dialect &dialect : kDialects) {
+        for (const char *level : {"-O0", "-O1"}) {
+            SCOPED_TRACE(std::string(dialect.flags) + " " + level);
+            std::vector<uint8_t> obj = Compile(source, std::string(dialect.flags) + " " + level, dir_ + "/t.obj");
+            ASSERT_FALSE(obj.empty());
+            Coff coff(obj);
+            Decoded cv(coff, dialect.signature);
+            for (const std::string &f : cv.faults)
+                ADD_FAILURE() << f;
+            std::set<std::string> names;
+            for (const Proc &p : cv.procs)
+                names.insert(p.name);
+            EXPECT_EQ(names, (std::set<std::string>{"A::f", "B::g", "C::g", "use", "main"}));
+        }
+    }
+}
+
 // ------------------------------- frame offsets against the machine code
 
 // The disassembly of each function of an object: name → lines.
