@@ -1159,34 +1159,77 @@ TEST_F(CodeViewTest, LinesWithSymbolicRecordsToo) {
     }
 }
 
-// Lines of a function whose code comes partly from an included file: a .lf
-// per file range, a .file record where the file changes, and the entries
-// of each range counted by its .lf.
+// Lines of functions whose code comes from an included file: a .lf per file
+// range, a .file record where the file changes, and the entries of each
+// range counted by its .lf, the function's own entry in the first range
+// also when the first line lies in another file than the function's start.
 TEST_F(CodeViewTest, LinesAcrossAnIncludedFile) {
-    Write("part.h", "b += 2;\nb *= 3;\n");
-    std::string source = Write("inc.c", "int f(int a) {\n    int b = a;\n#include \"part.h\"\n    return b;\n}\n"
-                                        "int g(void) { return 1; }\n");
-    for (const char *flags : {"-g", "-g -sym fullpath"}) {
-        SCOPED_TRACE(flags);
-        std::vector<uint8_t> obj = Compile(source, flags, dir_ + "/inc.obj");
-        ASSERT_FALSE(obj.empty());
-        Coff coff(obj);
+    struct Case {
+        const char *what, *header, *source;
         std::vector<std::string> sequence;
-        for (const Symbol &s : coff.symbols) {
-            if (s.name == ".file") {
-                std::string file(s.aux.begin(), s.aux.end());
-                file = file.c_str();
-                sequence.push_back(".file " + file.substr(file.find_last_of('/') + 1));
-            } else if (s.name == ".lf") {
-                sequence.push_back(".lf " + std::to_string(s.value));
-            } else if (s.name == ".bf" || s.name == ".ef" || s.name == "_f" || s.name == "_g") {
-                sequence.push_back(s.name);
+        size_t entries;  // of f
+    };
+    const Case kCases[] = {
+        {"part of a body", "b += 2;\nb *= 3;\n",
+         "int f(int a) {\n    int b = a;\n#include \"part.h\"\n    return b;\n}\nint g(void) { return 1; }\n",
+         {".file inc.c", "_f", ".bf", ".lf 2", ".file part.h", ".lf 2", ".file inc.c", ".lf 1", ".ef", "_g", ".bf",
+          ".lf 2", ".ef"},
+         5},
+        {"a whole function", "int f(int a) {\n    return a + 1;\n}\n",
+         "#include \"part.h\"\nint g(void) { return f(1); }\n",
+         {".file inc.c", "_f", ".file part.h", ".bf", ".lf 2", ".ef", "_g", ".file inc.c", ".bf", ".lf 2", ".ef"}, 2},
+    };
+    for (const Case &c : kCases) {
+        Write("part.h", c.header);
+        std::string source = Write("inc.c", c.source);
+        for (const char *flags : {"-g", "-g -sym fullpath"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + flags);
+            std::vector<uint8_t> obj = Compile(source, flags, dir_ + "/inc.obj");
+            ASSERT_FALSE(obj.empty());
+            Coff coff(obj);
+            std::vector<std::string> sequence;
+            for (const Symbol &s : coff.symbols) {
+                if (s.name == ".file") {
+                    std::string file(s.aux.begin(), s.aux.end());
+                    file = file.c_str();
+                    sequence.push_back(".file " + file.substr(file.find_last_of('/') + 1));
+                } else if (s.name == ".lf") {
+                    sequence.push_back(".lf " + std::to_string(s.value));
+                } else if (s.name == ".bf" || s.name == ".ef" || s.name == "_f" || s.name == "_g") {
+                    sequence.push_back(s.name);
+                }
             }
+            EXPECT_EQ(sequence, c.sequence);
+            const Section &code = coff.sections.at(size_t(coff.symbolNamed("_f")->section) - 1);
+            EXPECT_EQ(code.lines.size(), 6u * c.entries);
         }
-        EXPECT_EQ(sequence, (std::vector<std::string>{".file inc.c", "_f", ".bf", ".lf 2", ".file part.h", ".lf 2",
-                                                      ".file inc.c", ".lf 1", ".ef", "_g", ".bf", ".lf 2", ".ef"}));
-        const Section &code = coff.sections.at(size_t(coff.symbolNamed("_f")->section) - 1);
-        EXPECT_EQ(code.lines.size(), 6u * 5);
+    }
+}
+
+// A this-adjusting thunk, made after the functions of the file, has no
+// source: it gets no procedure record, nor the parameters and locals of the
+// function compiled before it.
+TEST_F(CodeViewTest, ThunksHaveNoProcedureRecords) {
+    std::string source =
+        Write("t.cpp", "struct A { virtual int f(int) { return 1; } int a; };\n"
+                       "struct B { virtual int g(int k) { return k; } int b; };\n"
+                       "struct C : A, B { int g(int k) { int t = k * 2; return t + b; } };\n"
+                       "int use(B *p, int v) { int w = v + 1; return p->g(w); }\n"
+                       "int main() { C c; c.b = 3; return use(&c, 4); }\n");
+    for (const Dialect &dialect : kDialects) {
+        for (const char *level : {"-O0", "-O1"}) {
+            SCOPED_TRACE(std::string(dialect.flags) + " " + level);
+            std::vector<uint8_t> obj = Compile(source, std::string(dialect.flags) + " " + level, dir_ + "/t.obj");
+            ASSERT_FALSE(obj.empty());
+            Coff coff(obj);
+            Decoded cv(coff, dialect.signature);
+            for (const std::string &f : cv.faults)
+                ADD_FAILURE() << f;
+            std::set<std::string> names;
+            for (const Proc &p : cv.procs)
+                names.insert(p.name);
+            EXPECT_EQ(names, (std::set<std::string>{"A::f", "B::g", "C::g", "use", "main"}));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // A real program through the whole toolchain: Lua 5.4's interpreter and
-// compiler, built by qzcomp and qzlink at every optimization level and once
+// compiler, built by qzcomp and qzlink at every optimization level (and at
+// one with debug information, whose images both dumpers read) and once
 // by clang and lld-link from the same sources with the same headers and
 // definitions, run the Lua scripts under lua/ under Wine; every build must
 // print what clang's prints and exit with the same status. The scripts work the interpreter's number
@@ -114,10 +115,15 @@ LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const st
     }
     if ((b.failure = RunAll(commands)) != "")
         return b;
+    const bool debug = level.find(" -g") != std::string::npos;
     auto link = [&](const std::string &exe, const std::string &objects) {
-        return qz ? QzLink(exe, objects) : ClangLink(exe, objects);
+        return qz ? QzLink(exe, objects) + (debug ? " -g" : "") : ClangLink(exe, objects);
     };
     b.failure = RunAll({link(b.lua, luaMain + core + runtime), link(b.luac, luacMain + core + runtime)});
+    if (debug && b.failure.empty())
+        for (const std::string &exe : {b.lua, b.luac})
+            if ((b.failure = DebugDumpFailure(exe)) != "")
+                break;
     return b;
 }
 
@@ -149,10 +155,13 @@ TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike) {
     }
     ASSERT_EQ(clang.failure, "") << "clang's build of Lua failed";
     ASSERT_EQ(qz.failure, "") << "our build of Lua failed";
+    // every level, and one with debug information, which both dumpers read
+    std::vector<std::string> settings = kLevels;
+    settings.push_back(kLevels[1] + " -g");
     std::vector<LuaBuild> levels{qz};
-    for (size_t l = 1; l < kLevels.size(); ++l) {
-        levels.push_back(Build(src, dir + "/qz" + kLevels[l], true, kLevels[l]));
-        ASSERT_EQ(levels.back().failure, "") << "our build of Lua at " << kLevels[l] << " failed";
+    for (size_t l = 1; l < settings.size(); ++l) {
+        levels.push_back(Build(src, dir + "/qz" + BuildStem("", settings[l]), true, settings[l]));
+        ASSERT_EQ(levels.back().failure, "") << "our build of Lua at " << settings[l] << " failed";
     }
 
     // every script under every build, a few at a time; a run still going
@@ -169,7 +178,7 @@ TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike) {
         SCOPED_TRACE(names[i] + ".lua");
         ASSERT_EQ(expected[i].status, 0) << "clang's build fails the script:\n" << expected[i].output;
         for (size_t l = 0; l < levels.size(); ++l) {
-            SCOPED_TRACE(kLevels[l]);
+            SCOPED_TRACE(settings[l]);
             EXPECT_EQ(actual[l][i].status, expected[i].status) << actual[l][i].output;
             EXPECT_EQ(actual[l][i].output, expected[i].output);
         }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <initializer_list>
@@ -145,6 +146,82 @@ inline std::string ClangLink(const std::string &exe, const std::string &objects)
 inline std::string QzLink(const std::string &exe, const std::string &objects) {
     return Quote(std::string(QZ_BINARY_DIR) + "/qzlink") +
            " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o " + Quote(exe) + " " + objects;
+}
+
+// A copy of the image `exe` at `copy` that winedump 8.0 reads through: it
+// reads only the first source file of a module's line subsection and then
+// takes what follows for more line blocks, one per range of the module,
+// which runs into the next file's block and may crash it; the line
+// subsections of modules of several files get a kind it does not know.
+inline void WinedumpCopy(const std::string &exe, const std::string &copy) {
+    std::ifstream in(exe, std::ios::binary);
+    std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u16 = [&](size_t at) { return at + 2 <= f.size() ? uint32_t(f[at] | f[at + 1] << 8) : 0u; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const size_t pe = u32(0x3C), opt = pe + 24, sections = opt + u16(pe + 20);
+    const uint32_t rva = u32(opt + 96 + 8 * 6), size = u32(opt + 96 + 8 * 6 + 4);
+    size_t table = 0;
+    for (uint32_t i = 0; i < u16(pe + 6); ++i) {
+        const size_t h = sections + 40 * size_t(i);
+        if (rva >= u32(h + 12) && rva - u32(h + 12) < u32(h + 16))
+            table = u32(h + 20) + (rva - u32(h + 12));
+    }
+    for (size_t e = table; table && e + 28 <= table + size; e += 28) {
+        const size_t base = u32(e + 24);
+        if (u32(e + 12) != 2 || base + 8 > f.size() || std::memcmp(&f[base], "NB11", 4) != 0)
+            continue;
+        const size_t dir = base + u32(base + 4);
+        for (uint32_t i = 0, n = u32(dir + 4); i < n; ++i) {
+            const size_t entry = dir + 16 + 12 * size_t(i);
+            if (entry + 12 <= f.size() && u16(entry) == 0x127 && u16(base + u32(entry + 4)) > 1)
+                f[entry] = f[entry + 1] = 0x7F;
+        }
+    }
+    std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char *>(f.data()), std::streamsize(f.size()));
+}
+
+// What the two readers of CodeView data find wrong in the image `exe`:
+// qzlink -dis, and winedump, which reads the records as another tool does
+// (in the copy above; its "Unsupported" S_REGREL32 lines are its own lack).
+// "" when both read it through; else the reader, its status and the lines
+// that tell what went wrong.
+inline std::string DebugDumpFailure(const std::string &exe) {
+    struct Reader {
+        std::string command, read;                // `read`: printed once the records are read
+        std::initializer_list<const char *> bad;  // line starts that report damage
+    };
+    const std::string copy = exe + ".winedump.exe";
+    WinedumpCopy(exe, copy);
+    const Reader readers[] = {
+        {Quote(std::string(QZ_BINARY_DIR) + "/qzlink") + " -nostdlib -dis -show only,debug " + Quote(exe),
+         "*** CODEVIEW DEBUG INFO ***", {"*** ERROR", "*** invalid"}},
+        {"winedump dump -G -j debug " + Quote(copy), "Begin Global Types Table",
+         {">>>", "Invalid len", "<<invalid", "<invalid>"}},
+    };
+    std::string failure;
+    for (const Reader &reader : readers) {
+        ToolResult r = RunTool(reader.command);
+        std::string wrong;
+        size_t lines = 0;
+        for (size_t at = 0; at < r.output.size() && lines < 20;) {
+            size_t end = std::min(r.output.find('\n', at), r.output.size());
+            std::string line = r.output.substr(at, end - at);
+            line.erase(0, line.find_first_not_of(" \t"));
+            at = end + 1;
+            if (line.rfind(">>> Unsupported symbol-id 100d ", 0) == 0)
+                continue;
+            for (const char *start : reader.bad)
+                if (line.rfind(start, 0) == 0) {
+                    wrong += "  " + line + "\n";
+                    ++lines;
+                    break;
+                }
+        }
+        if (r.status != 0 || !wrong.empty() || r.output.find(reader.read) == std::string::npos)
+            failure += reader.command + ": status " + std::to_string(r.status) +
+                       (wrong.empty() ? ", without \"" + reader.read + "\"\n" : "\n" + wrong);
+    }
+    return failure;
 }
 
 // Runs `work(i)` for each i below `count` on a pool of threads: the

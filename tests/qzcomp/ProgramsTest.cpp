@@ -2,7 +2,9 @@
 // by clang and lld-link once and by qzcomp and qzlink at every optimization
 // level, against the same small runtime and MinGW-w64's msvcrt import
 // library; the programs run under Wine and each of ours must exit with the
-// status of clang's and print the same text. A program that tests C where
+// status of clang's and print the same text. One more build of ours, at -O1
+// with debug information, must also give an image whose CodeView data both
+// qzlink -dis and winedump read without error. A program that tests C where
 // clang's Microsoft compatibility departs from it names the flags of clang's
 // build after "clang-flags: ", and the flags of both builds (include paths)
 // after "both-flags: " (ours first take those after "qz-flags: ").
@@ -159,6 +161,12 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     if (throws)
         for (size_t k = 0, n = settings.size(); k < n; ++k)
             settings.push_back(settings[k] + microsoft);
+    // One build with debug information, whose image both dumpers must read.
+    const std::string debug = " -g";
+    settings.push_back(kLevels[1] + debug);
+    auto endsWith = [](const std::string &level, const std::string &tail) {
+        return level.size() > tail.size() && level.compare(level.size() - tail.size(), tail.size(), tail) == 0;
+    };
     for (const std::string &level : settings) {
         SCOPED_TRACE(level);
         const std::string stem = BuildStem(qz, level);
@@ -166,13 +174,16 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
         const std::string compile = Quote(bin + "/qzcomp") + " -c " + level + ExtraFlags() + QzFlags(kSource + "/" + file);
         std::string objects = obj;
         const std::string qzSecond = secondUnit(compile, stem, &objects);
-        const bool ms = level.size() > microsoft.size() &&
-                        level.compare(level.size() - microsoft.size(), microsoft.size(), microsoft) == 0;
+        const bool ms = endsWith(level, microsoft), withDebug = endsWith(level, debug);
         ToolResult actual = Build(stem, compile + " " + source + " -o " + obj + qzSecond,
-                                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_ + (ms ? clangExceptions_ : "")),
+                                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_ + (ms ? clangExceptions_ : "")) +
+                                      (withDebug ? debug : ""),
                                   built);
         if (!built)
             continue;
+        if (withDebug) {
+            EXPECT_EQ(DebugDumpFailure(dir_ + "/" + stem + ".exe"), "");
+        }
         EXPECT_EQ(actual.status, expected.status) << actual.output;
         EXPECT_EQ(actual.output, expected.output);
     }

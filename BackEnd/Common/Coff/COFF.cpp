@@ -318,10 +318,15 @@ void COFF_AddLine(COFFSection *, NameNode *file, uint32_t line, uint32_t address
     if (!file)
         file = W.mainFile;
     if (W.fileChanges.empty() || W.fileChanges.back().file != file) {
-        // The function's symbol entry alone does not start a range of its own.
-        if (W.lines.size() == 1)
+        // The function's symbol entry alone does not start a range of its
+        // own: it opens the range of the file of the first line, whose
+        // ".lf" count takes it in as the first range's always does.
+        uint32_t first = uint32_t(W.lines.size());
+        if (first == 1) {
             W.fileChanges.clear();
-        W.fileChanges.push_back({file, uint32_t(W.lines.size())});
+            first = 0;
+        }
+        W.fileChanges.push_back({file, first});
     }
     uint16_t value = W.lines.empty() ? 0 : uint16_t(line);
     W.lastLine = uint16_t(line);

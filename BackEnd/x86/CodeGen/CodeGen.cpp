@@ -846,7 +846,8 @@ void CodeGen_WriteThunkCode(Object *thunk) {
     Asm_SetStartAddr(ObjGen_GetSectionSize(section));
     Asm_GetInstLengthsAndLabels();
     ObjGen_EndFunctionHook();
-    ObjGen_EndFunction(thunk);
+    // No debug records: a thunk has no source lines, and the front end's
+    // lists of parameters and locals belong to some earlier function.
     ResetInsts();
     RegAll_ResetVirtRegs();
     StackFrame_Reset();

@@ -569,6 +569,31 @@ void BeginAlignSym()
     gCv.depth = 0;
 }
 
+// Whether symbol bytes come as the subsections of the later CodeView layout
+// (signature 4, then a subsection kind from 0xF0 on), as clang's do.
+bool LaterLayout(const uint8_t *bytes, uint32_t size)
+{
+    return bytes && size >= 8 && Get32(bytes) == 4 && Get32(bytes + 4) >= 0xF0 && Get32(bytes + 4) <= 0xFF;
+}
+
+// Whether a .debug$S section the module would write is of the later layout.
+// Its symbols have no place in NB11 and its types are numbered with the
+// ids of that layout, so such a module is linked without either.
+bool ModuleOfLaterLayout(ObjectModule *m)
+{
+    for (uint32_t n = 1; m->contributions && n <= m->reader.sectionsRead; n++) {
+        SectionContrib *c = m->reader.sections[n] && TakeSymbolSection(m, n) ? m->contributions[n - 1] : nullptr;
+        if (!c)
+            continue;
+        LinkFile_LockContribData(c);
+        bool later = LaterLayout(LinkFile_ContribData(c), c->section->rawSize);
+        LinkFile_UnlockContribData(c);
+        if (later)
+            return true;
+    }
+    return false;
+}
+
 // The records of one .debug$S section (relocations applied); the first
 // section that is walked gives the subsection its signature.
 void WalkSymbolSection(const uint8_t *bytes, uint32_t size, bool *opened, uint32_t *signature, uint32_t *rawDepth)
@@ -577,8 +602,6 @@ void WalkSymbolSection(const uint8_t *bytes, uint32_t size, bool *opened, uint32
     // A section begins with its signature (1, 2 or 4, which no record
     // starts with), except the ones the compiler writes per function.
     if (size >= 4 && (Get32(bytes) == 1 || Get32(bytes) == 2 || Get32(bytes) == 4)) {
-        if (Get32(bytes) == 4 && size >= 8 && Get32(bytes + 4) >= 0xF0 && Get32(bytes + 4) <= 0xFF)
-            Damage(".debug$S", "symbol subsections of another layout (kind 0x%x)", Get32(bytes + 4));
         if (!*opened)
             *signature = Get32(bytes);
         at = 4;
@@ -697,8 +720,12 @@ bool ProcessTypes()
                 LinkCV5_EndModuleTypes();
             }
         } restore{m, before, bytes};
-        bool typeServer = false;
-        if (m->debugTypesSection && m->debugTypesSection <= m->reader.sectionsRead) {
+        // A module of a type server, or of the later layout, gets no symbols.
+        bool noSymbols = false;
+        if (ModuleOfLaterLayout(m)) {
+            LinkCV5_LoadTypes(nullptr, 0);
+            noSymbols = true;
+        } else if (m->debugTypesSection && m->debugTypesSection <= m->reader.sectionsRead) {
             if (PluginOS_Clock() - lastPoll > 30) {
                 Linker_CheckUserBreak();
                 lastPoll = PluginOS_Clock();
@@ -708,12 +735,12 @@ bool ProcessTypes()
             const uint8_t *data = c                  ? LinkFile_ContribData(c)
                                   : bytes && section ? bytes + section->rawPointer
                                                      : nullptr;
-            typeServer = LinkCV5_LoadTypes(data, data ? section->rawSize : 0);
+            noSymbols = LinkCV5_LoadTypes(data, data ? section->rawSize : 0);
         } else {
             LinkCV5_LoadTypes(nullptr, 0);
         }
         WriteSrcModule(m, index);
-        if (!typeServer)
+        if (!noSymbols)
             WriteAlignSym(m, index);
         if (linkError)
             return false;
@@ -926,12 +953,13 @@ bool LinkCV5_RunModules(const std::vector<LinkCV5_ModuleBytes> &modules, bool me
     try {
         for (const LinkCV5_ModuleBytes &m : modules) {
             gCv.moduleIndex++;
-            bool typeServer = LinkCV5_LoadTypes(m.types.data(), uint32_t(m.types.size()));
+            bool noSymbols = LaterLayout(m.symbols.data(), uint32_t(m.symbols.size())) ||
+                             LinkCV5_LoadTypes(m.types.data(), uint32_t(m.types.size()));
             BeginAlignSym();
             bool opened = false;
             uint32_t signature = 1, rawDepth = 0;
             std::vector<uint8_t> symbols = m.symbols;
-            if (!typeServer && !symbols.empty())
+            if (!noSymbols && !symbols.empty())
                 WalkSymbolSection(symbols.data(), uint32_t(symbols.size()), &opened, &signature, &rawDepth);
             result->alignSym.push_back(opened ? FinishAlignSym(signature).b : std::vector<uint8_t>{});
             LinkCV5_EndModuleTypes();

@@ -77,18 +77,6 @@ struct Leaf {
     uint16_t kind() const { return Get16(p + 2); }
 };
 
-uint32_t SkipNumeric(const Leaf &leaf, uint32_t at)
-{
-    static const uint8_t kSizes[16] = {1, 2, 2, 4, 4, 4, 8, 10, 16, 8, 8, 6, 8, 16, 20, 32};
-    uint16_t first = leaf.u16(at);
-    if (first < 0x8000)
-        return at + 2;
-    if (first > 0x800F)
-        Damage("numeric leaf of kind 0x%04x", first);
-    leaf.need(at + 2, kSizes[first & 0xF]);
-    return at + 2 + kSizes[first & 0xF];
-}
-
 uint32_t SkipCounted(const Leaf &leaf, uint32_t at) { return at + 1 + leaf.u8(at); }
 
 uint32_t SkipTerminated(const Leaf &leaf, uint32_t at)
@@ -96,6 +84,33 @@ uint32_t SkipTerminated(const Leaf &leaf, uint32_t at)
     while (leaf.u8(at))
         at++;
     return at + 1;
+}
+
+// The place after the numeric leaf at `at`: the value itself below 0x8000,
+// else a leaf kind and a value of that kind's size.
+uint32_t SkipNumeric(const Leaf &leaf, uint32_t at)
+{
+    static const uint8_t kSizes[16] = {1, 2, 2, 4, 4, 4, 8, 10, 16, 8, 8, 6, 8, 16, 20, 32};
+    uint16_t first = leaf.u16(at);
+    if (first < 0x8000)
+        return at + 2;
+    uint32_t size;
+    if (first <= 0x800F)
+        size = kSizes[first & 0xF];
+    else if (first == 0x8010)   // counted string
+        size = 2u + leaf.u16(at + 2);
+    else if (first >= 0x8017 && first <= 0x8019)   // 128-bit integers, decimal
+        size = 16;
+    else if (first == 0x801A)   // date
+        size = 8;
+    else if (first == 0x801B)   // UTF-8 string
+        return SkipTerminated(leaf, at + 2);
+    else if (first == 0x801C)   // half precision
+        size = 2;
+    else
+        Damage("numeric leaf of kind 0x%04x", first);
+    leaf.need(at + 2, size);
+    return at + 2 + size;
 }
 
 bool IsAggregate(uint16_t kind)
@@ -129,31 +144,90 @@ std::pair<const uint8_t *, uint32_t> NameOf(const Leaf &leaf)
     return {leaf.p + at + 1, n};
 }
 
-// The end of a field-list member at `at`, or 0 for a member kind outside
-// the table.
-uint32_t MemberEnd(const Leaf &leaf, uint32_t at)
+// One field-list member as the merge sees it: where it ends, its
+// type-index fields, and the bytes that must be equal for two members to
+// match: the attribute word when `attribute`, and [bytesFrom, end).
+struct MemberShape {
+    uint32_t end = 0;
+    uint32_t types[2] = {};
+    uint32_t typeCount = 0;
+    uint32_t bytesFrom = 0;
+    bool attribute = false;
+};
+
+// The shape of the member at `at`; false for a member kind outside the
+// table. The kinds from 0x1500 on end in a zero-terminated name, those
+// below in a length-prefixed one.
+bool ReadMember(const Leaf &leaf, uint32_t at, MemberShape *shape)
 {
-    switch (leaf.u16(at)) {
-    case 0x1400: return SkipNumeric(leaf, at + 8);
-    case 0x1401:
-    case 0x1402: return SkipNumeric(leaf, SkipNumeric(leaf, at + 12));
-    case 0x0403: return SkipCounted(leaf, SkipNumeric(leaf, at + 4));
-    case 0x1403:
-    case 0x1406:
-    case 0x1407:
-    case 0x1408: return SkipCounted(leaf, at + 8);
-    case 0x1404:
+    uint16_t kind = leaf.u16(at);
+    auto name = [&](uint32_t from) {
+        return kind >= 0x1500 ? SkipTerminated(leaf, from) : SkipCounted(leaf, from);
+    };
+    // Most members: a word, one type index at 4, then their own fields.
+    MemberShape m;
+    m.types[0] = at + 4;
+    m.typeCount = 1;
+    m.bytesFrom = at + 8;
+    m.attribute = true;
+    switch (kind) {
+    case 0x1400:   // base class: offset
+        m.end = SkipNumeric(leaf, at + 8);
+        break;
+    case 0x1401:   // direct and indirect virtual base class: base and
+    case 0x1402:   // pointer types, then two offsets
+        m.types[1] = at + 8;
+        m.typeCount = 2;
+        m.bytesFrom = at + 12;
+        m.end = SkipNumeric(leaf, SkipNumeric(leaf, at + 12));
+        break;
+    case 0x0403:   // enumerator: value and name, no type
+    case 0x1502:
+        m.typeCount = 0;
+        m.bytesFrom = at + 4;
+        m.end = name(SkipNumeric(leaf, at + 4));
+        break;
+    case 0x1403:   // friend function, nested type: name
+    case 0x1408:
+    case 0x150C:
+    case 0x1510:
+        m.attribute = false;
+        m.end = name(at + 8);
+        break;
+    case 0x1404:   // continuation, virtual-table pointer, friend class
     case 0x1409:
-    case 0x140A: leaf.need(at, 8); return at + 8;
-    case 0x1405: return SkipCounted(leaf, SkipNumeric(leaf, at + 8));
-    case 0x140B: {
-        uint16_t attribute = leaf.u16(at + 2) & 0x1C;
-        return SkipCounted(leaf, at + (attribute == 0x10 || attribute == 0x18 ? 12 : 8));
+    case 0x140A:
+        m.attribute = false;
+        m.end = at + 8;
+        break;
+    case 0x1405:   // data member: offset and name
+    case 0x150D:
+        m.end = name(SkipNumeric(leaf, at + 8));
+        break;
+    case 0x1406:   // static member, overloaded method (the word is the
+    case 0x1407:   // count), nested type with attributes: name
+    case 0x150E:
+    case 0x150F:
+    case 0x1512:
+        m.end = name(at + 8);
+        break;
+    case 0x140B:   // one method: an introducing virtual one has its
+    case 0x1511: { // table offset before the name
+        uint16_t property = leaf.u16(at + 2) & 0x1C;
+        m.end = name(at + (property == 0x10 || property == 0x18 ? 12 : 8));
+        break;
     }
-    case 0x140C: leaf.need(at, 12); return at + 12;
-    case 0x150D: return SkipTerminated(leaf, SkipNumeric(leaf, at + 8));
-    default: return 0;
+    case 0x140C:   // virtual function offset
+        m.attribute = false;
+        m.end = at + 12;
+        break;
+    default: return false;
     }
+    leaf.need(at, m.end - at);
+    for (uint32_t i = 0; i < m.typeCount; i++)
+        leaf.need(m.types[i], 4);
+    *shape = m;
+    return true;
 }
 
 uint32_t SkipPad(const Leaf &leaf, uint32_t at)
@@ -284,13 +358,9 @@ uint32_t HashLeaf(const uint8_t *record, int depth)
     }
     case 0x1203: {
         Hasher g;
-        for (uint32_t at = 4; at < leaf.size;) {
-            uint32_t end = MemberEnd(leaf, at);
-            if (!end)
-                break;
+        MemberShape m;
+        for (uint32_t at = 4; at < leaf.size && ReadMember(leaf, at, &m); at = SkipPad(leaf, m.end))
             g.mix(leaf.u8(at), 2);
-            at = SkipPad(leaf, end);
-        }
         x.h = Rotl(x.h, 7) ^ g.h;
         break;
     }
@@ -362,14 +432,8 @@ bool MatchName(const Leaf &l, const Leaf &g, bool required)
     return n == m && std::memcmp(a, b, n) == 0;
 }
 
-// A numeric or name field of the same encoded length and bytes at the same
-// place; the place after it.
-bool SameNumeric(const Leaf &l, const Leaf &g, uint32_t at, uint32_t *end)
-{
-    *end = SkipNumeric(l, at);
-    return SameBytes(l, g, at, *end - at);
-}
-
+// A name field of the same length and bytes at the same place; the place
+// after it.
 bool SameCounted(const Leaf &l, const Leaf &g, uint32_t at, uint32_t *end)
 {
     *end = SkipCounted(l, at);
@@ -379,72 +443,17 @@ bool SameCounted(const Leaf &l, const Leaf &g, uint32_t at, uint32_t *end)
 bool CompareFields(const Leaf &l, const Leaf &g)
 {
     for (uint32_t at = 4; at < l.size;) {
-        uint16_t kind = l.u16(at);
-        if (g.u16(at) != kind)
+        MemberShape m;
+        if (g.u16(at) != l.u16(at) || !ReadMember(l, at, &m))
             return false;
-        uint32_t end = 0;
-        bool ok = true;
-        switch (kind) {
-        case 0x1400:
-            ok = SameBytes(l, g, at + 2, 2) && SameNumeric(l, g, at + 8, &end) && MatchAt(l, g, at + 4);
-            break;
-        case 0x1401:
-        case 0x1402: {
-            uint32_t mid = 0;
-            ok = SameBytes(l, g, at + 2, 2) && SameNumeric(l, g, at + 12, &mid) && SameNumeric(l, g, mid, &end) &&
-                 MatchAt(l, g, at + 4) && MatchAt(l, g, at + 8);
-            break;
-        }
-        case 0x0403: {
-            uint32_t mid = 0;
-            ok = SameBytes(l, g, at + 2, 2) && SameNumeric(l, g, at + 4, &mid) && SameCounted(l, g, mid, &end);
-            break;
-        }
-        case 0x1403:
-        case 0x1408: ok = SameCounted(l, g, at + 8, &end) && MatchAt(l, g, at + 4); break;
-        case 0x1404:
-        case 0x1409:
-        case 0x140A:
-            end = at + 8;
-            ok = MatchAt(l, g, at + 4);
-            break;
-        case 0x1405: {
-            uint32_t mid = 0;
-            ok = SameBytes(l, g, at + 2, 2) && SameNumeric(l, g, at + 8, &mid) && SameCounted(l, g, mid, &end) &&
-                 MatchAt(l, g, at + 4);
-            break;
-        }
-        case 0x1406:
-            ok = SameBytes(l, g, at + 2, 2) && SameCounted(l, g, at + 8, &end) && MatchAt(l, g, at + 4);
-            break;
-        case 0x1407:
-            ok = SameBytes(l, g, at + 2, 2) && SameCounted(l, g, at + 8, &end) && MatchAt(l, g, at + 4);
-            break;
-        case 0x140B: {
-            uint16_t attribute = l.u16(at + 2) & 0x1C;
-            bool intro = attribute == 0x10 || attribute == 0x18;
-            ok = SameBytes(l, g, at + 2, 2) && (!intro || SameBytes(l, g, at + 8, 4)) &&
-                 SameCounted(l, g, at + (intro ? 12 : 8), &end) && MatchAt(l, g, at + 4);
-            break;
-        }
-        case 0x140C:
-            end = at + 12;
-            ok = SameBytes(l, g, at + 8, 4) && MatchAt(l, g, at + 4);
-            break;
-        case 0x150D: {
-            uint32_t mid = 0;
-            ok = SameBytes(l, g, at + 2, 2) && SameNumeric(l, g, at + 8, &mid);
-            if (ok) {
-                end = SkipTerminated(l, mid);
-                ok = SameBytes(l, g, mid, end - mid) && MatchAt(l, g, at + 4);
-            }
-            break;
-        }
-        default: return false;
-        }
-        if (!ok)
+        if (m.attribute && !SameBytes(l, g, at + 2, 2))
             return false;
-        at = SkipPad(l, end);
+        if (!SameBytes(l, g, m.bytesFrom, m.end - m.bytesFrom))
+            return false;
+        for (uint32_t i = 0; i < m.typeCount; i++)
+            if (!MatchAt(l, g, m.types[i]))
+                return false;
+        at = SkipPad(l, m.end);
     }
     return true;
 }
@@ -553,14 +562,12 @@ std::vector<uint32_t> TypeFields(const Leaf &leaf)
     }
     case 0x1203:
         for (uint32_t at = 4; at < leaf.size;) {
-            uint16_t kind = leaf.u16(at);
-            uint32_t end = MemberEnd(leaf, at);
-            if (!end)
-                Damage("field list member of unknown kind 0x%04x", kind);
-            add(at + 4);
-            if (kind == 0x1401 || kind == 0x1402)
-                add(at + 8);
-            at = SkipPad(leaf, end);
+            MemberShape m;
+            if (!ReadMember(leaf, at, &m))
+                Damage("field list member of unknown kind 0x%04x", leaf.u16(at));
+            for (uint32_t i = 0; i < m.typeCount; i++)
+                add(m.types[i]);
+            at = SkipPad(leaf, m.end);
         }
         break;
     case 0x1205: add(4); break;

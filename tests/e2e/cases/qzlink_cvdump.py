@@ -95,9 +95,31 @@ int main(void) { return f(1) - 8; }
 """
 
 
-def _link_and_dump(extra, dumped):
-    return ["sh", "-c", f"qzcomp -g -c a.c -o a.obj && qzlink -g -nostdlib -nodefaultlibs -subsystem console "
-            f"-main _main {extra} -o a.exe a.obj && qzlink -dis -show only,debug {dumped}"]
+def _link_and_dump(extra, dumped, compile_flags=""):
+    return ["sh", "-c", f"qzcomp -g {compile_flags} -c a.c -o a.obj && qzlink -g -nostdlib -nodefaultlibs "
+            f"-subsystem console -main _main {extra} -o a.exe a.obj && qzlink -dis -show only,debug {dumped}"]
+
+
+# Enumerators have a value where other members have a type: small values
+# inline, others behind a numeric leaf of their size.
+ENUMS = b"""
+enum color { RED, GREEN };
+int f(enum color c) { return c == GREEN; }
+int main(void) { return f(RED); }
+"""
+CLASS_ENUMS = b"""
+struct Gauge {
+    enum Range { LOW = -1, HIGH = 40000, HUGE = 0x12345678 };
+    Range r;
+    int read() const { return r == HIGH; }
+};
+int main() { Gauge g; g.r = Gauge::HUGE; return g.read(); }
+"""
+
+
+def _enumerator(value, name):
+    return ("Kind: 0x0403 (lf_enumerate)\n\t\t\tKind        : Enumeration\n\t\t\tAttrs       : 0x0003 (public)\n"
+            f"\t\t\tValue       : {value}\n\t\t\tName        : \"{name}\"\n")
 
 
 CASES = [
@@ -107,6 +129,13 @@ CASES = [
            files={"a.c": PROGRAM}, check=_agrees_with_winedump(dumped))
       for what, extra, dumped in (("an image", "", "a.exe"),
                                   ("a separate debug file", "-addcommand /DEBUG_TO_FILE", "a.dbg"))],
+    # Enumerations of C and of a class through the type merge of qzlink -g.
+    *[Case(name=f"{what} linked with -g", argv=_link_and_dump("", "a.exe", flags), files={"a.c": source},
+           stdout=Contains(*(_enumerator(v, n) for v, n in enumerators)), check=_agrees_with_winedump("a.exe"))
+      for what, flags, source, enumerators in (
+          ("an enumeration", "", ENUMS, ((0, "RED"), (1, "GREEN"))),
+          ("an enumeration in a class", "-lang c++", CLASS_ENUMS,
+           ((-1, "LOW"), (40000, "HIGH"), (305419896, "HUGE"))))],
     Case(name="the CodeView records of qzcomp -g",
          argv=_compile_and_dump("-g", "only,debug"), files={"a.c": SOURCE.encode()},
          stdout=Contains("Local Symbols Signature: 0x00000002 (CodeView 5)\n",

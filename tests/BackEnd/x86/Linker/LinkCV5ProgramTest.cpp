@@ -647,12 +647,6 @@ TEST_F(LinkCV5Test, DamagedDebugSectionsFailTheLink)
     const Damage kDamages[] = {
         {"type record past its section", ".debug$T", [&](Buf &o) { o[types + 4] = 0xF0; o[types + 5] = 0x7F; }},
         {"symbol record past its section", ".debug$S", [&](Buf &o) { o[symbols + 4] = 0xF0; o[symbols + 5] = 0x7F; }},
-        {"subsections of another layout", ".debug$S",
-         [&](Buf &o) {
-             o[symbols] = 4;
-             o[symbols + 4] = 0xF1;
-             o[symbols + 5] = o[symbols + 6] = o[symbols + 7] = 0;
-         }},
         {"type index outside the table", ".debug$T",
          [&](Buf &o) {
              // The first procedure type's return type.
@@ -701,15 +695,29 @@ TEST_F(LinkCV5Test, DamagedDebugSectionsFailTheLink)
             EXPECT_NE(access((dir_ + "/app.dbg").c_str(), F_OK), 0);
         }
     }
-    // clang's objects carry subsections after their signature.
-    std::ofstream(dir_ + "/k.c") << "int k(int x) { return x + 1; }\n";
-    ToolResult clang = RunTool("clang --target=i686-pc-windows-msvc -g -gcodeview -c " + Quote(dir_ + "/k.c") +
-                               " -o " + Quote(dir_ + "/k.obj"));
+}
+
+// clang's objects carry their symbols as the subsections of the later
+// CodeView layout, which NB11 has no place for, and number their types with
+// that layout's ids: the link keeps their module, without symbols, beside
+// the symbols of ours; its enumerations, classes and methods do not stop it.
+TEST_F(LinkCV5Test, ClangObjectsLinkWithoutTheirSymbols)
+{
+    std::ofstream(dir_ + "/k.cc") << "enum E { A, B = 300000 }; struct Q { int q; virtual int m(E e); };\n"
+                                     "int Q::m(E e) { return e == B ? q : 0; }\n"
+                                     "extern \"C\" int k(int x) { Q o; o.q = x; return o.m(B); }\n";
+    ToolResult clang = RunTool("clang --target=i686-pc-windows-msvc -fno-exceptions -fno-rtti -g -gcodeview -c " +
+                               Quote(dir_ + "/k.cc") + " -o " + Quote(dir_ + "/k.obj"));
     ASSERT_EQ(clang.status, 0) << clang.output;
-    ToolResult link = Link(Quote(a) + " " + Quote(b) + " " + Quote(c) + " " + Quote(dir_ + "/k.obj"));
-    EXPECT_EQ(link.status, 1) << link.output;
-    EXPECT_NE(link.output.find("k.obj"), std::string::npos) << link.output;
-    EXPECT_NE(link.output.find("another layout"), std::string::npos) << link.output;
+    ToolResult link = Link(Objects() + " " + Quote(dir_ + "/k.obj"));
+    ASSERT_EQ(link.status, 0) << link.output;
+    Image image(dir_ + "/app.exe");
+    Nb11 cv(image.file, image.debug.at(0).pointer);
+    ASSERT_EQ(cv.modules.size(), 4u);
+    EXPECT_EQ(cv.modules[3], "k.obj");
+    for (auto &[module, body] : cv.sub[0x125])
+        EXPECT_NE(module, 4) << "symbols of the clang module";
+    EXPECT_EQ(cv.sub[0x125].size(), 3u);
 }
 
 }  // namespace

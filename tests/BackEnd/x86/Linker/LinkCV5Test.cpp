@@ -313,7 +313,6 @@ TEST_F(LinkCV5Test, DamagedInputIsAnErrorNamingItsSection)
         {"record shorter than its fields", shortRecord, Cat({U32(2), GlobalData(0x1000, "s")}), ".debug$T"},
         {"symbol record past its section", good, pastSymbols, ".debug$S"},
         {"symbol shorter than its fields", good, Cat({U32(2), Record(0x1008, U32(0x74))}), ".debug$S"},
-        {"subsections after the signature", good, Cat({U32(4), U32(0xF1), U32(0)}), ".debug$S"},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
@@ -323,6 +322,108 @@ TEST_F(LinkCV5Test, DamagedInputIsAnErrorNamingItsSection)
     }
     LinkCV5_Result ok;
     EXPECT_TRUE(LinkCV5_RunModules({{good, data}}, true, &ok)) << ok.error;
+    // Subsections after the signature are the later layout, clang's: the
+    // module links without symbols, and its types, numbered with that
+    // layout's ids, are not read even when damaged.
+    LinkCV5_Result later;
+    EXPECT_TRUE(LinkCV5_RunModules({{cut, Cat({U32(4), U32(0xF1), U32(0)})}, {good, data}}, true, &later))
+        << later.error;
+    EXPECT_TRUE(later.alignSym.at(0).empty());
+    EXPECT_EQ(DataTypes(later.alignSym.at(1)).size(), 1u);
+}
+
+// Every kind of field-list member is walked by its own layout: its type
+// indices, and only those, renumbered; its numeric leaves and names passed
+// over at their encoded lengths; and the same member of two modules stored
+// once, while one that differs in any compared byte is stored again.
+TEST_F(LinkCV5Test, EveryFieldListMemberIsReadByItsLayout)
+{
+    // Local 0x1000 points to char, 0x1001 (the members' type) to int; the
+    // field list is 0x1002, its structure 0x1003.
+    const uint32_t T = 0x1001;
+    auto nul = [](const std::string &s) { return Bytes(s.c_str(), s.c_str() + s.size() + 1); };
+    struct Case {
+        const char *name;
+        Bytes member;
+        std::vector<uint32_t> typeFields;   // offsets in the member
+        uint32_t vary;                      // a compared byte, flipped in the variant
+    };
+    const Case kCases[] = {
+        {"base class", Cat({U16(0x1400), U16(3), U32(T), U16(4)}), {4}, 8},
+        {"base class at a long offset", Cat({U16(0x1400), U16(3), U32(T), U16(0x8004), U32(70000)}), {4}, 12},
+        {"virtual base class", Cat({U16(0x1401), U16(3), U32(T), U32(T), U16(0), U16(1)}), {4, 8}, 14},
+        {"indirect virtual base class", Cat({U16(0x1402), U16(3), U32(T), U32(T), U16(0x8000), Bytes{4}, U16(2)}),
+         {4, 8}, 15},
+        {"enumerator", Cat({U16(0x0403), U16(3), U16(0), Counted("RED")}), {}, 7},
+        {"negative enumerator", Cat({U16(0x0403), U16(3), U16(0x8003), U32(0xFFFFFFFE), Counted("DOWN")}), {}, 6},
+        {"64-bit enumerator", Cat({U16(0x0403), U16(3), U16(0x8009), U32(1), U32(2), Counted("WIDE")}), {}, 15},
+        {"enumerator of a counted-string value", Cat({U16(0x0403), U16(3), U16(0x8010), U16(2), U16(0x4241),
+                                                      Counted("S")}), {}, 11},
+        {"enumerator with a terminated name", Cat({U16(0x1502), U16(3), U16(0x8002), U16(0x9000), nul("GREEN")}), {},
+         9},
+        {"friend function", Cat({U16(0x1403), U16(0), U32(T), Counted("ff")}), {4}, 9},
+        {"friend function with a terminated name", Cat({U16(0x150C), U16(0), U32(T), nul("ff")}), {4}, 8},
+        {"continuation", Cat({U16(0x1404), U16(0), U32(T)}), {4}, 4},
+        {"data member", Member(T, 8, "m"), {4}, 11},
+        {"data member with a terminated name", Cat({U16(0x150D), U16(3), U32(T), U16(8), nul("m")}), {4}, 10},
+        {"static member", Cat({U16(0x1406), U16(3), U32(T), Counted("s")}), {4}, 9},
+        {"static member with a terminated name", Cat({U16(0x150E), U16(3), U32(T), nul("s")}), {4}, 2},
+        {"overloaded method", Cat({U16(0x1407), U16(2), U32(T), Counted("f")}), {4}, 2},
+        {"overloaded method with a terminated name", Cat({U16(0x150F), U16(2), U32(T), nul("f")}), {4}, 8},
+        {"nested type", Cat({U16(0x1408), U16(0), U32(T), Counted("N")}), {4}, 9},
+        {"nested type with a terminated name", Cat({U16(0x1510), U16(0), U32(T), nul("N")}), {4}, 8},
+        {"nested type with attributes", Cat({U16(0x1512), U16(3), U32(T), nul("N")}), {4}, 2},
+        {"virtual-table pointer", Cat({U16(0x1409), U16(0), U32(T)}), {4}, 4},
+        {"friend class", Cat({U16(0x140A), U16(0), U32(T)}), {4}, 4},
+        {"method", Cat({U16(0x140B), U16(3), U32(T), Counted("g")}), {4}, 9},
+        {"introducing virtual method", Cat({U16(0x140B), U16(0x13), U32(T), U32(8), Counted("v")}), {4}, 8},
+        {"pure introducing virtual method, terminated name", Cat({U16(0x1511), U16(0x1B), U32(T), U32(4), nul("p")}),
+         {4}, 12},
+        {"virtual function offset", Cat({U16(0x140C), U16(0), U32(T), U32(12)}), {4}, 8},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        // The member padded to a multiple of four, as in a field list.
+        Bytes member = c.member;
+        while (member.size() % 4)
+            member.push_back(uint8_t(0xF0 + 4 - member.size() % 4));
+        Bytes variant = member;
+        variant.at(c.vary) ^= 1;
+        auto module = [&](const Bytes &m) {
+            return LinkCV5_ModuleBytes{Types({Pointer(0x70), Pointer(0x74), Record(0x1203, m),
+                                              Structure(0x1002, U16(4), "S")}),
+                                       Cat({U32(2), GlobalData(0x1003, "s")})};
+        };
+        // Each run on its own, so that a failed one leaves the others to run.
+        auto run = [&](bool merge, const Bytes *second) {
+            SCOPED_TRACE(std::string(merge ? "merge" : "plain") + (second == &member ? ", same" : ", variant"));
+            LinkCV5_Result r;
+            ASSERT_TRUE(LinkCV5_RunModules({module(member), module(*second)}, merge, &r)) << r.error;
+            std::vector<Bytes> global = GlobalTypes(r.globalTypes);
+            std::vector<const Bytes *> lists;
+            for (const Bytes &t : global)
+                if (Get16(t, 2) == 0x1203)
+                    lists.push_back(&t);
+            EXPECT_EQ(lists.size(), merge && second == &member ? 1u : 2u);
+            ASSERT_FALSE(lists.empty());
+            // The first module's list: its bytes but for the renumbered
+            // type fields, each now the pointer to int.
+            Bytes expected = Record(0x1203, member), got = *lists[0];
+            ASSERT_EQ(got.size(), expected.size());
+            for (uint32_t field : c.typeFields) {
+                uint32_t index = Get32(got, 4 + field);
+                ASSERT_GE(index, 0x1000u);
+                ASSERT_LT(index - 0x1000, global.size());
+                EXPECT_EQ(global[index - 0x1000], Pointer(0x74)) << "field at " << field;
+                for (uint32_t k = 0; k < 4; k++)
+                    got[4 + field + k] = expected[4 + field + k];
+            }
+            EXPECT_EQ(got, expected);
+        };
+        for (bool merge : {true, false})
+            for (const Bytes *second : {&member, &variant})
+                run(merge, second);
+    }
 }
 
 }  // namespace
