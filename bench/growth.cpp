@@ -3,8 +3,10 @@
 // compile (100,000 and 200,000), the size of one source (2,000 and 4,000
 // functions), the member-pointer template arguments of one class deep in
 // bases (300 and 600 of each kind), the invocation lines after a macro
-// argument list left open to the end of the file (200,000 and 400,000) and the
-// objects of one link (1,501 and 3,002). Median of several runs each.
+// argument list left open to the end of the file (200,000 and 400,000), the
+// statements of one function (2,000 and 4,000, at -O0, -O2 and -O4, with the
+// peak memory too) and the objects of one link (1,501 and 3,002). Median of
+// several runs each.
 // Usage: bench_growth [folder of qzcomp and qzlink].
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,20 @@ void WriteSource(const std::string &path, int functions)
             c << "    s += f" << i - 1 << "(a - 1, s, p);\n";
         c << "    return s;\n}\n";
     }
+}
+
+// One function of `statements` locals, each computed from the two before
+// it and tested: generated code (parsers, state machines, unrolled tables)
+// puts that much in one body, where every local and every store to the
+// array is in scope, live or reaching at once.
+void WriteLongFunction(const std::string &path, int statements)
+{
+    std::ofstream c(path);
+    c << "int g[64];\nint f(int k)\n{\n    int x0 = k, x1 = k + 1;\n";
+    for (int i = 2; i < statements + 2; ++i)
+        c << "    int x" << i << " = x" << i - 1 << " * k + x" << i - 2 << " ^ g[" << i % 64 << "];\n"
+          << "    if (x" << i << " & 1)\n        g[" << i * 7 % 64 << "] += x" << i << ";\n";
+    c << "    return x" << statements + 1 << ";\n}\n";
 }
 
 // A class on a chain of 100 classes of two bases each, with `members`
@@ -71,6 +87,13 @@ void Report(const char *what, int small, int large, double smallTime, double lar
 {
     std::printf("%s: %d -> %d, %.3fs -> %.3fs, time ratio %.2f\n", what, small, large, smallTime, largeTime,
                 largeTime / smallTime);
+}
+
+void ReportWithMemory(const char *what, int small, int large, const bench::Measure &a, const bench::Measure &b)
+{
+    std::printf("%s: %d -> %d, %.3fs -> %.3fs, time ratio %.2f, peak %ld KB -> %ld KB, memory ratio %.2f\n", what,
+                small, large, a.seconds, b.seconds, b.seconds / a.seconds, a.peakKB, b.peakKB,
+                static_cast<double>(b.peakKB) / static_cast<double>(a.peakKB));
 }
 
 std::string MakeDirectory()
@@ -120,6 +143,15 @@ int main(int argc, char **argv)
         t[k] = MeasureCommand("cd " + dir + " && " + qzcomp + " -E open.c" + quiet, kRuns).seconds;
     }
     Report("invocations in an open argument list", 200000, 400000, t[0], t[1]);
+
+    for (const char *level : {"-O0", "-O2", "-O4"}) {
+        bench::Measure m[2];
+        for (int k = 0; k < 2; ++k) {
+            WriteLongFunction(dir + "/long.cpp", 2000 << k);
+            m[k] = MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " long.cpp -o long.obj" + quiet, kRuns);
+        }
+        ReportWithMemory((std::string("one function's statements ") + level).c_str(), 2000, 4000, m[0], m[1]);
+    }
     std::system(("rm -rf " + dir).c_str());
 
     for (int k = 0; k < 2; ++k) {

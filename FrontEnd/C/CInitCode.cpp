@@ -161,7 +161,7 @@ void giveFullType(Object *object, Type *full)
         internal(__LINE__);
     NameNode *declared = object->name;
     NameNode *unique = CParser_UniqueNameWithPrefix(declared->text);
-    entry->name = unique;
+    CScope_RenameEntry(scope, entry, unique);
     Object *alias = static_cast<Object *>(Mem_FunctionAlloc(sizeof(Object)));
     *alias = *object;
     alias->datatype = DATA_KIND_ALIAS;

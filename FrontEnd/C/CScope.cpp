@@ -60,11 +60,79 @@ ScopeNameEntry *findInChain(ScopeNameEntry *e, NameNode *name)
     return nullptr;
 }
 
+}  // namespace
+
+// Open addressing over the entries of one plain list: each slot holds the
+// first entry of its name in list order, which is what a walk would find.
+struct ScopeNameIndex {
+    uint32_t mask;
+    uint32_t used;
+    ScopeNameEntry **slots;
+};
+
+namespace {
+
+// A block of generated code can declare thousands of names; walking the
+// list for each lookup (and a miss walks all of it) made such a function
+// cost the square of its size. Short lists stay cheaper to walk.
+constexpr int kIndexFrom = 32;
+
+ScopeNameEntry **indexSlot(ScopeNameIndex *index, NameNode *name)
+{
+    uint64_t h = reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull;
+    for (uint32_t i = uint32_t(h >> 32) & index->mask;; i = (i + 1) & index->mask)
+        if (!index->slots[i] || index->slots[i]->name == name)
+            return &index->slots[i];
+}
+
+void indexPut(ScopeRecord *scope, ScopeNameEntry *e, bool front);
+
+void buildIndex(ScopeRecord *scope, uint32_t capacity)
+{
+    auto *index = newRecord<ScopeNameIndex>(scope->permanent);
+    index->mask = capacity - 1;
+    index->slots = static_cast<ScopeNameEntry **>(poolAlloc(scope->permanent, capacity * sizeof(ScopeNameEntry *)));
+    scope->index = index;
+    for (ScopeNameEntry *e = static_cast<ScopeNameEntry *>(scope->names); e; e = e->next)
+        indexPut(scope, e, false);
+}
+
+// A name pushed at the front of the list hides an older entry of the same
+// name; one appended at the end does not.
+void indexPut(ScopeRecord *scope, ScopeNameEntry *e, bool front)
+{
+    ScopeNameIndex *index = scope->index;
+    if (!index)
+        return;
+    if ((index->used + 1) * 2 > index->mask + 1) {
+        buildIndex(scope, (index->mask + 1) * 2);
+        return;
+    }
+    ScopeNameEntry **slot = indexSlot(index, e->name);
+    if (!*slot)
+        ++index->used;
+    else if (!front)
+        return;
+    *slot = e;
+}
+
 ScopeNameEntry *findInTable(ScopeRecord *scope, NameNode *name)
 {
     if (scope->hashed)
         return findInChain(*bucketOf(scope, name), name);
-    return findInChain(static_cast<ScopeNameEntry *>(scope->names), name);
+    if (scope->index)
+        return *indexSlot(scope->index, name);
+    int walked = 0;
+    for (ScopeNameEntry *e = static_cast<ScopeNameEntry *>(scope->names); e; e = e->next, ++walked)
+        if (e->name == name)
+            return e;
+    if (walked >= kIndexFrom) {
+        uint32_t capacity = 4 * kIndexFrom;
+        while (capacity < 4u * walked)
+            capacity *= 2;
+        buildIndex(scope, capacity);
+    }
+    return nullptr;
 }
 
 uint8_t kindOf(const ScopeObjectList *node) { return CScope_EntryKind(node->object); }
@@ -762,7 +830,17 @@ ScopeObjectList *CScope_NewNameEntry(ScopeRecord *scope, NameNode *name)
     e->next = *head;
     *head = e;
     ++scope->nameCount;
+    if (!scope->hashed)
+        indexPut(scope, e, true);
     return &e->first;
+}
+
+void CScope_RenameEntry(ScopeRecord *scope, ScopeNameEntry *entry, NameNode *name)
+{
+    if (scope->hashed)
+        internal(__LINE__);
+    entry->name = name;
+    scope->index = nullptr;
 }
 
 bool CScope_IsDependentUsing(const void *entry)
@@ -794,11 +872,14 @@ void CScope_AddObject(ScopeRecord *scope, NameNode *name, void *entry)
             while (*link)
                 link = &(*link)->next;
             *link = e;
+            indexPut(scope, e, false);
         } else {
             ScopeNameEntry **head =
                 scope->hashed ? bucketOf(scope, name) : reinterpret_cast<ScopeNameEntry **>(&scope->names);
             e->next = *head;
             *head = e;
+            if (!scope->hashed)
+                indexPut(scope, e, true);
         }
         return;
     }
@@ -944,6 +1025,7 @@ void CScope_AppendNames(ScopeRecord *to, ScopeRecord *from)
         link = &(*link)->next;
     *link = static_cast<ScopeNameEntry *>(from->names);
     to->nameCount += from->nameCount;
+    to->index = nullptr;
 }
 
 bool CScope_IsStdNamespace(ScopeRecord *scope)

@@ -55,6 +55,10 @@ struct ScopeRecord {
     ClassType *ownerClass;      // class member scopes only
     ScopeNameEntry *bindings;   // looked up before the table
     void *names;  // ScopeNameEntry* list, or ScopeNameEntry*[1024] when hashed
+    // Finds a name of a long plain list without walking it; made on demand,
+    // in the scope's own pool, and dropped when the list is changed other
+    // than by adding a name.
+    struct ScopeNameIndex *index;
     uint32_t nameCount;
     uint8_t hashed;
     uint8_t permanent;       // lives in the global pool
@@ -127,6 +131,8 @@ ScopeObjectList *CScope_FindLocalName(ScopeRecord *scope, NameNode *name);
 ScopeNameEntry *CScope_FindNameEntry(ScopeRecord *scope, NameNode *name);
 // A new empty entry; the caller stores the first entry pointer.
 ScopeObjectList *CScope_NewNameEntry(ScopeRecord *scope, NameNode *name);
+// Gives an entry of the scope's plain list another name.
+void CScope_RenameEntry(ScopeRecord *scope, ScopeNameEntry *entry, NameNode *name);
 void CScope_AddObject(ScopeRecord *scope, NameNode *name, void *entry);
 void CScope_AddGlobalObject(Object *object);
 TypeNameEntry *CScope_AddTypeName(ScopeRecord *scope, NameNode *name, Type *type);

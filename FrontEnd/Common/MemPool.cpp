@@ -4,7 +4,10 @@
 #include "FrontEnd/Common/SupportBuild.h"
 #include "Src/OSLib/Posix.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 MemPool Mem_PoolTable[kMemPoolCount];
 bool Mem_RoundByFour = false;
@@ -65,6 +68,16 @@ char* BlockFreeStart(MemPoolBlock* block)
     return BlockStart(block) + block->size - block->free;
 }
 
+// Counts the changes of any pool's block list, so that what is derived from
+// the lists knows when to derive it again.
+std::uint64_t gBlockListChanges = 1;
+
+// The usable ranges of the function pool's blocks, sorted, as of the change
+// count beside them: a large function has hundreds of blocks, and asking of
+// each expression whether it lives there walked all of them.
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> gFunctionRanges;
+std::uint64_t gFunctionRangesAt = 0;
+
 // Per pool: whether its current block became current at its reset. Only
 // such a block, still unused, may go to another pool; a block fresh from the
 // host is some pool's first or about to be used.
@@ -112,6 +125,7 @@ MemPoolBlock* TakeIdleBlock(MemPool& pool, std::uint64_t size)
         }
         block->next = pool.blocks;
         pool.blocks = block;
+        ++gBlockListChanges;
         MakeCurrent(pool, block);
         return block;
     };
@@ -169,6 +183,7 @@ MemPoolBlock* NewBlock(MemPool& pool, std::uint64_t request)
     block->size = static_cast<std::uint32_t>(granted);
     block->free = static_cast<std::int32_t>(granted) - kHeaderSize;
     pool.blocks = block;
+    ++gBlockListChanges;
     MakeCurrent(pool, block);
 #if defined(QZ_POISON_POOLS) && QZ_POISON_POOLS && defined(QZ_ADDRESS_SANITIZER)
     PoisonFreeArea(pool.nextFree, static_cast<std::uint32_t>(block->free));
@@ -209,6 +224,7 @@ void ClearAllDescriptors()
 {
     for (MemPool& pool : Mem_PoolTable)
         pool = MemPool{};
+    ++gBlockListChanges;
     for (bool& fromReset : gCurrentFromReset)
         fromReset = false;
 }
@@ -330,6 +346,8 @@ void Mem_FreeAllPools()
         }
         pool = MemPool{};
     }
+    ++gBlockListChanges;
+    gFunctionRanges = {};
     for (bool& fromReset : gCurrentFromReset)
         fromReset = false;
     // The optimizer heaps' superblocks went with their pools.
@@ -349,13 +367,20 @@ MemOutOfMemoryHook Mem_SetOutOfMemoryHook(MemOutOfMemoryHook hook)
 
 bool Mem_InFunctionPool(const void* memory)
 {
-    auto at = reinterpret_cast<std::uintptr_t>(memory);
-    for (MemPoolBlock* block = Mem_PoolTable[kMemPoolFunction].blocks; block; block = block->next) {
-        auto start = reinterpret_cast<std::uintptr_t>(BlockStart(block));
-        if (at >= start + kHeaderSize && at < start + block->size)
-            return true;
+    if (gFunctionRangesAt != gBlockListChanges) {
+        gFunctionRanges.clear();
+        for (MemPoolBlock* block = Mem_PoolTable[kMemPoolFunction].blocks; block; block = block->next) {
+            auto start = reinterpret_cast<std::uintptr_t>(BlockStart(block));
+            gFunctionRanges.emplace_back(start + kHeaderSize, start + block->size);
+        }
+        std::sort(gFunctionRanges.begin(), gFunctionRanges.end());
+        gFunctionRangesAt = gBlockListChanges;
     }
-    return false;
+    auto at = reinterpret_cast<std::uintptr_t>(memory);
+    // The last range that starts at or below the address.
+    auto after = std::upper_bound(gFunctionRanges.begin(), gFunctionRanges.end(),
+                                  std::pair<std::uintptr_t, std::uintptr_t>(at, UINTPTR_MAX));
+    return after != gFunctionRanges.begin() && at < std::prev(after)->second;
 }
 
 std::uint32_t Mem_TotalPoolSize()

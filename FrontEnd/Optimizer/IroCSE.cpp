@@ -29,7 +29,10 @@ namespace {
 enum : uint8_t { kReuseInBlock = 0, kAfterKill = 1, kFirstInBlock = 2 };
 
 struct Pass {
-    std::vector<std::vector<ExprRecord *>> classes;  // newest first
+    // Each class's newest record, the one a new record is compared with; the
+    // older ones are never looked at again, and pushing each record in front
+    // of its class's list cost the square of the class.
+    std::vector<ExprRecord *> classes;
     std::unordered_map<LinearNode *, uint8_t> status;
     std::unordered_map<Object *, uint32_t> tempOrder;  // creation number of each temporary
     std::vector<uint32_t> visited;                     // by flow-node number: the search that saw it
@@ -388,14 +391,14 @@ void IRO_CommonSubs() {
                 return;
             std::vector<uint32_t> &same = byShape[shapeHash(p, n)];
             for (uint32_t c : same)
-                if (IRO_ExprsSameSemantically(p.classes[c].front()->root, n)) {
-                    p.classes[c].insert(p.classes[c].begin(), r);
+                if (IRO_ExprsSameSemantically(p.classes[c]->root, n)) {
+                    p.classes[c] = r;
                     r->classNumber = c;
                     return;
                 }
             r->classNumber = uint32_t(p.classes.size());
             same.push_back(r->classNumber);
-            p.classes.push_back({r});
+            p.classes.push_back(r);
         });
     uint32_t numClasses = uint32_t(p.classes.size());
     allocClassSet(&IRO_KilledExprClasses, numClasses);

@@ -644,23 +644,28 @@ struct Use {
     LinearNode *user;  // what takes its value (null for none)
 };
 
-// Definition number -> the reads it reaches, in each variable's use order:
-// made once per run, so a variable of many definitions is not walked over
-// all its reads for each of them.
+// Definition number -> the reads that it alone reaches, in each variable's
+// use order: made once per run, so a variable of many definitions is not
+// walked over all its reads for each of them. A read that more than one
+// definition reaches disqualifies them all; it is left out, and the count
+// of reads each definition has tells that one is missing. Listing it under
+// each of them made memory grow with the square of a function whose stores
+// to one array all reach its later reads.
 std::vector<std::vector<UseRecord *>> readsOf;
 
 void collectReads() {
     readsOf.assign(IRO_NumDefs + 1, {});
     for (IroVar *v = IRO_FirstVar; v; v = v->next)
         for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext)
-            IRO_ForEachReachingDef(u, [&](DefRecord *d) { readsOf[d->number].push_back(u); });
+            if (u->reachingCount == 1)
+                IRO_ForEachReachingDef(u, [&](DefRecord *d) { readsOf[d->number].push_back(u); });
 }
 
 // The loads the definition alone reaches, when they are all its reads.
 bool onlyReads(DefRecord *d, std::vector<Use> &uses) {
     uint32_t count = 0;
     for (UseRecord *u : readsOf[d->number]) {
-        if (u->reachingCount != 1 || u->node->kind != LK_OPERAND)
+        if (u->node->kind != LK_OPERAND)
             return false;
         LinearNode *R = IRO_FindOperandUser(u->node);
         if (!R || R->kind != LK_MONADIC || R->op != EINDIRECT || R->a != u->node ||

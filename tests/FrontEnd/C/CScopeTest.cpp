@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "FrontEnd/C/CParser.h"
@@ -195,6 +196,55 @@ TEST_F(ScopeTest, MemberOrderOfClassTemplatesAndForwardingParameterScopes)
         EXPECT_EQ(CScope_FindLocalTypeName(outer, N("P")) != nullptr, cplusplus);
         EXPECT_EQ(CScope_FindLocalTypeName(params, N("P")) != nullptr, !cplusplus);
     }
+}
+
+// Plain lists long enough to be looked up through an index must still give
+// what a walk of the list gives, however the list was changed.
+TEST_F(ScopeTest, LongPlainListsFindWhatAWalkFinds)
+{
+    auto objectOf = [](ScopeRecord *scope, const std::string &name) -> void * {
+        ScopeObjectList *list = CScope_FindLocalName(scope, N(name.c_str()));
+        return list ? list->object : nullptr;
+    };
+    for (int count : {5, 40, 700}) {
+        SCOPED_TRACE(count);
+        ScopeRecord *block = Block(global());
+        std::vector<Object *> vars;
+        for (int i = 0; i < count; ++i)
+            vars.push_back(Var(block, ("v" + std::to_string(i)).c_str()));
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(objectOf(block, "v" + std::to_string(i)), vars[i]);
+        EXPECT_EQ(CScope_FindLocalName(block, N("absent")), nullptr);
+
+        // A second entry of one name, pushed in front, hides the first.
+        ScopeObjectList *newer = CScope_NewNameEntry(block, N("v0"));
+        EXPECT_EQ(CScope_FindLocalName(block, N("v0")), newer);
+
+        // A renamed entry is found by its new name only.
+        ScopeNameEntry *last = CScope_FindNameEntry(block, N("v1"));
+        CScope_RenameEntry(block, last, N("renamed"));
+        EXPECT_EQ(CScope_FindLocalName(block, N("v1")), nullptr);
+        EXPECT_EQ(CScope_FindNameEntry(block, N("renamed")), last);
+
+        // Appended names come after the list's own: "v2" stays the block's.
+        ScopeRecord *more = Block(global());
+        Var(more, "v2");
+        Object *added = Var(more, "appended");
+        CScope_AppendNames(block, more);
+        EXPECT_EQ(objectOf(block, "v2"), vars[2]);
+        EXPECT_EQ(objectOf(block, "appended"), added);
+    }
+
+    // Class-template members are appended in declaration order.
+    ClassType *t = Class(global(), "Many");
+    t->flags |= CLASS_FLAGS_TEMPLATE;
+    std::vector<Object *> members;
+    for (int i = 0; i < 100; ++i)
+        members.push_back(Var(t->members, ("m" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 100; i += 7)
+        EXPECT_EQ(objectOf(t->members, "m" + std::to_string(i)), members[i]);
+    EXPECT_STREQ(static_cast<ScopeNameEntry *>(t->members->names)->name->text, "m0");
+    EXPECT_TRUE(Numbers().empty());
 }
 
 TEST_F(ScopeTest, StdNamespaceAndEmptyHashedIteration)

@@ -313,6 +313,41 @@ TEST_F(PoolTest, ANewBlockIsAnIdleBlockOfAnotherPoolBeforeTheHosts)
     EXPECT_EQ(BlockSizes(kMemPoolFunction).size(), 4u);
 }
 
+// Whether a record is the function pool's follows the blocks as they come
+// and go between pools, also when the question was asked before they moved.
+TEST_F(PoolTest, FunctionPoolMembershipFollowsItsBlocks)
+{
+    MemPool& optimizer = Pool(kMemPoolOptimizer);
+    MemPool& function = Pool(kMemPoolFunction);
+    char* first = static_cast<char*>(Mem_FunctionAlloc(8));
+    char* global = static_cast<char*>(Mem_GlobalAlloc(8));
+    EXPECT_TRUE(Mem_InFunctionPool(first));
+    EXPECT_FALSE(Mem_InFunctionPool(global));
+    EXPECT_FALSE(Mem_InFunctionPool(function.blocks));   // the header is not a record's
+
+    // An optimizer block left idle by its reset, asked about while it is not
+    // the function pool's.
+    MemPoolBlock* idle = optimizer.current;
+    Mem_OptimizerAlloc(600 * kKB);
+    Mem_ResetOptimizerPool();
+    Mem_OptimizerAlloc(8);
+    char* inIdle = reinterpret_cast<char*>(idle) + kHeader;
+    EXPECT_FALSE(Mem_InFunctionPool(inIdle));
+
+    // A block of the host's, then the idle one taken over.
+    RefusingHost::Install();
+    auto fill = [](MemPool& pool) { Mem_PoolAlloc(pool, static_cast<std::uint32_t>(pool.bytesLeft)); };
+    fill(function);
+    char* grown = static_cast<char*>(Mem_FunctionAlloc(idle->size));
+    EXPECT_TRUE(Mem_InFunctionPool(grown));
+    EXPECT_TRUE(Mem_InFunctionPool(grown + idle->size - 1));
+    fill(function);
+    EXPECT_EQ(Mem_FunctionAlloc(64), inIdle);
+    EXPECT_TRUE(Mem_InFunctionPool(inIdle));
+    EXPECT_TRUE(Mem_InFunctionPool(first));
+    EXPECT_FALSE(Mem_InFunctionPool(global));
+}
+
 TEST_F(PoolTest, AnIdleCurrentBlockGoesFirstAndItsPoolServesAndResetsWithoutIt)
 {
     MemPool& optimizer = Pool(kMemPoolOptimizer);
