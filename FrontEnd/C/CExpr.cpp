@@ -843,9 +843,12 @@ ENode *CExpr_MakeAddressOf(ENode *e, bool check)
         copy->rtype = CDecl_NewPointerType(e->rtype);
         return copy;
     case EFUNCCALL:
+        // *f() is an object when f returns a pointer or a reference (and
+        // so is f()->m of a member at offset 0, which is the same tree); a
+        // call that returns by value or constructs yields a temporary.
         if (check) {
-            Type *r = operand->functype ? operand->functype->result : nullptr;
-            if (!r || !isReference(r))
+            const FunctionType *f = operand->functype;
+            if (!f || !isPtr(f->result) || (f->flags & FUNC_FLAGS_CONSTRUCTOR))
                 CError_Warning(43);
         }
         break;

@@ -26,7 +26,6 @@ namespace {
 
 using namespace programbuild;
 
-const std::string kCorpus = "/var/cache/qz-corpus";
 const std::string kScripts = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/lua";
 const std::string kHeaders = "/usr/include/wine/wine/msvcrt";
 
@@ -41,13 +40,8 @@ const std::string kDefines = "-Dl_signalT=int -D_MSVCR_VER=0 '-Dlua_stdin_is_tty
 const std::vector<std::string> kClangOnly = {};
 
 std::string SourceDir() {
-    std::vector<std::string> found;
-    if (fs::exists(kCorpus))
-        for (const auto &entry : fs::directory_iterator(kCorpus))
-            if (entry.path().filename().string().rfind("lua5.4-", 0) == 0 && fs::exists(entry.path() / "src" / "lua.c"))
-                found.push_back((entry.path() / "src").string());
-    std::sort(found.begin(), found.end());
-    return found.empty() ? "" : found.back();
+    const std::string package = CorpusPackage("lua5.4-", "src/lua.c");
+    return package.empty() ? "" : package + "/src";
 }
 
 std::vector<std::string> ScriptNames() {
@@ -63,21 +57,6 @@ std::vector<std::string> ScriptNames() {
 struct LuaBuild {
     std::string dir, lua, luac, failure;
 };
-
-// Runs the commands on a few threads; the first failure, with its command
-// and output, or "".
-std::string RunAll(const std::vector<std::string> &commands) {
-    std::vector<std::string> failures(commands.size());
-    OnWorkers(commands.size(), 2, 8, [&](size_t i) {
-        ToolResult r = RunTool(commands[i]);
-        if (r.status != 0)
-            failures[i] = commands[i] + "\n" + r.output;
-    });
-    for (const auto &f : failures)
-        if (!f.empty())
-            return f;
-    return "";
-}
 
 LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const std::string &level = "-O0") {
     LuaBuild b{dir, dir + "/lua.exe", dir + "/luac.exe", ""};
@@ -99,7 +78,7 @@ LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const st
     }
     // the start-up and helpers of both builds, and the runtime our code calls
     std::string runtime;
-    for (const std::string &file : {kScripts + "/start.c", kScripts + "/helpers.s",
+    for (const std::string &file : {std::string(QZ_SOURCE_DIR) + "/tests/runtime/start.c", kScripts + "/helpers.s",
                                     std::string(QZ_SOURCE_DIR) + "/tests/runtime/stack_alloc.s",
                                     std::string(QZ_SOURCE_DIR) + "/tests/runtime/longlong.c",
                                     std::string(QZ_SOURCE_DIR) + "/tests/runtime/clear.c",
@@ -125,11 +104,6 @@ LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const st
             if ((b.failure = DebugDumpFailure(exe)) != "")
                 break;
     return b;
-}
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Both builds; each runs every script, and the outputs are compared script

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <initializer_list>
@@ -25,6 +26,10 @@
 namespace programbuild {
 
 const std::string kMingw = "/usr/i686-w64-mingw32/lib";
+
+// Where .ci/setup unpacks the source packages of the real programs the
+// suites build (never committed).
+const std::string kCorpus = "/var/cache/qz-corpus";
 
 // Every optimization level builds a program that runs as the -O0 build does.
 inline const std::vector<std::string> kLevels = {"-O0", "-O1", "-O2", "-O3", "-O4"};
@@ -238,6 +243,39 @@ void OnWorkers(size_t count, unsigned share, unsigned most, Work &&work) {
         });
     for (auto &t : pool)
         t.join();
+}
+
+// Runs the commands on a few threads; the first failure, with its command
+// and output, or "".
+inline std::string RunAll(const std::vector<std::string> &commands) {
+    std::vector<std::string> failures(commands.size());
+    OnWorkers(commands.size(), 2, 8, [&](size_t i) {
+        ToolResult r = RunTool(commands[i]);
+        if (r.status != 0)
+            failures[i] = commands[i] + "\n" + r.output;
+    });
+    for (const auto &f : failures)
+        if (!f.empty())
+            return f;
+    return "";
+}
+
+inline std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The newest unpacked source package under the corpus cache whose folder
+// name starts with `prefix` and which holds `probe`; "" when there is none.
+inline std::string CorpusPackage(const std::string &prefix, const std::string &probe) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(kCorpus, error))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0 && fs::exists(entry.path() / probe))
+            found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    return found.empty() ? "" : found.back();
 }
 
 // Reads a table file of `name<TAB>rest` rows after a heading of '#' and

@@ -1,9 +1,10 @@
 /* Start-up of the test programs: runs the start-up functions whose
    addresses the objects put between .CRT$XCA and .CRT$XCZ, then main as a
-   C runtime would, with one argument (the program's name) and an empty
-   environment; at exit it runs the exit list, last in first, and exits with
-   main's result. Programs that read argc see the same value on every run. */
+   C runtime would, with the command line and environment msvcrt parsed; at
+   exit it runs the exit list, last in first, and exits with main's result.
+   The tests start their programs without arguments, so argc is 1. */
 int main(int argc, char **argv, char **envp);
+int __getmainargs(int *argc, char ***argv, char ***envp, int wildcards, int *startInfo);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
 
 typedef void (*StartUp)(void);
@@ -47,16 +48,15 @@ int atexit(void (*function)(void))
     return 0;
 }
 
-static char programName[] = "test";
-static char *arguments[] = {programName, 0};
-static char *environment[] = {0};
-
 void mainCRTStartup(void)
 {
+    int argc, startInfo = 0;
+    char **argv, **envp;
+    __getmainargs(&argc, &argv, &envp, 0, &startInfo);
     for (StartUp *p = &firstStartUp + 1; p < &lastStartUp; ++p)
         if (*p)
             (*p)();
-    int status = main(1, arguments, environment);
+    int status = main(argc, argv, envp);
     while (exitList) {
         ExitRecord *record = exitList;
         exitList = record->next;

@@ -35,8 +35,9 @@ inline ToolResult RunTool(const std::string &command) {
 // the runs of a test suite do not each start and stop one. A program still
 // running after `seconds` (0: no limit) is stopped; the status is then 124.
 // `args` follow the program on its command line as they are (quoted by the
-// caller).
-inline ToolResult RunUnderWine(const std::string &exe, int seconds = 0, const std::string &args = "") {
+// caller); a program that opens files by relative names runs in `cwd`.
+inline ToolResult RunUnderWine(const std::string &exe, int seconds = 0, const std::string &args = "",
+                               const std::string &cwd = "") {
     const std::string prefix = std::string(QZ_BINARY_DIR) + "/wineprefix";
     const std::string env = "WINEDEBUG=-all WINEPREFIX='" + prefix + "' ";
     ToolResult made = RunTool("flock '" + prefix + ".lock' sh -c \"test -f '" + prefix + "/system.reg' || { " + env +
@@ -44,7 +45,8 @@ inline ToolResult RunUnderWine(const std::string &exe, int seconds = 0, const st
     if (made.status != 0)
         return made;
     const std::string limit = seconds > 0 ? "timeout -k 5 " + std::to_string(seconds) + " " : "";
-    const std::string command = env + limit + "wine '" + exe + "'" + (args.empty() ? "" : " " + args);
+    const std::string command = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + env + limit + "wine '" + exe + "'" +
+                                (args.empty() ? "" : " " + args);
     ToolResult ran = RunTool(command);
     // A wineserver that ends its idle time just as the program connects
     // drops the connection before the program starts: that run says nothing

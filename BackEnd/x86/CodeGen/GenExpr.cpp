@@ -147,6 +147,12 @@ struct AddressTerm {
 };
 
 void addressTerms(ENode *index, std::vector<AddressTerm> &terms) {
+    // a conversion between 32-bit integers (an int index widened to the
+    // pointer difference type) leaves the bits, so its sum's terms are the
+    // address's: b[i + 1] reads through i's register with displacement 1
+    while (index->type == ETYPCON && isAddressWord(index->rtype) && index->rtype->kind != TK_POINTER &&
+           isAddressWord(index->left->rtype) && index->left->rtype->kind != TK_POINTER)
+        index = index->left;
     if ((index->type == EADD || (index->type == ESUB && index->right->type == EINTCONST)) &&
         isAddressWord(index->rtype) && isAddressWord(index->left->rtype) && isAddressWord(index->right->rtype)) {
         addressTerms(index->left, terms);

@@ -120,6 +120,24 @@ Oper toNewReg(const Oper &v) {
     return r;
 }
 
+// A compare operand of `size` in a register of its own: a narrow object in
+// memory is read at its width, widened.
+Oper toNewRegAt(const Oper &v, int8_t size) {
+    if (size == SZ_DWORD || v.opclass != OcMemory)
+        return toNewReg(v);
+    Oper r = RegAll_NewTemp();
+    emit(OP_MOVZX, size, &r, &v, kNoCC, SZ_DWORD);
+    return r;
+}
+
+// A char or short variable, which a narrowed compare reads where it is: a
+// widened copy of a register variable would take a second byte register for
+// each side, and in a loop of such compares the variables lose theirs.
+bool isNarrowVariable(const ENode *e) {
+    return e->type == EINDIRECT && e->left && e->left->type == EOBJREF && !GenExpr_IsBitfieldRef(const_cast<ENode *>(e)) &&
+           isPlainNarrow(e->rtype);
+}
+
 // The integer compare of a relation's two operands.
 void genCompare(ENode *e, bool sense, uint8_t *relation, int *signedness) {
     uint8_t rel = sense ? e->type : negateRelation(e->type);
@@ -146,16 +164,19 @@ void genCompare(ENode *e, bool sense, uint8_t *relation, int *signedness) {
     if (e->left->rtype && e->left->rtype->size > 4)
         internal("GenCompare", 423);
     *signedness = unsignedCompare ? 0 : 1;
-    Oper a = GenExpr(left, true);
-    Oper b = GenExpr(right, true);
+    auto operand = [&](ENode *x) {
+        return size != SZ_DWORD && isNarrowVariable(x) ? GenExpr_GenAddress(x) : GenExpr(x, true);
+    };
+    Oper a = operand(left);
+    Oper b = operand(right);
     if (a.opclass == OcConstant || a.opclass == OcLabel) {
         std::swap(a, b);
         rel = swapRelation(rel);
     }
     if (a.opclass == OcConstant || a.opclass == OcLabel || (!Oper_IsRegOrImm(&a) && !Oper_IsRegOrImm(&b))) {
-        a = toNewReg(a);
+        a = toNewRegAt(a, size);
         if (!copts.optimize_for_size && b.opclass == OcMemory)
-            b = toNewReg(b);
+            b = toNewRegAt(b, size);
     }
     compare(OP_CMP, size, &a, &b);
     *relation = rel;

@@ -97,6 +97,13 @@ CASES = [
     error("a call with too few arguments", "int g(int, int);", "g(1)", "function call does not match prototype"),
     error("a call with too many arguments", "int g(int, int);", "g(1, 2, 3)", "function call does not match prototype"),
     error("an assignment is no lvalue in C", "int a, b, c;", "(a = b) = c", "not an lvalue"),
+    # A member at offset 0 of a returned pointer's object is the same tree as
+    # *f(): both are objects, and only the by-value result is a temporary.
+    compiled("the address through a returned pointer is an lvalue's, a by-value result's is not",
+             b"struct S { int a, b; };\nstruct S *get(void);\nstruct S val(void);\n"
+             b"int *p(void) { return &get()->a; }\nstruct S *q(void) { return &*get(); }\n"
+             b"int *m(void) { return &get()->b; }\nvoid r(int **x) { *x = &val().a; }\n",
+             "t.c:7: warning: not an lvalue\n"),
     compiled("an assignment is an lvalue in C++",
              b"int a, b, c;\ntypedef char t[sizeof((a = b) = c) == 4 ? 1 : -1];\n", args=("-lang", "c++")),
     # A function called through its address is no overload resolution:

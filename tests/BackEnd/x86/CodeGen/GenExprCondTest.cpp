@@ -59,7 +59,9 @@ TEST_F(GenExprCondRunTest, RelationsAndLogicalOperatorsGiveCsResults) {
     std::string text = RunAll();
     // compares of promoted chars are byte compares, of shorts word compares
     EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t[abcd]l, [abcd]l"))) << "no byte compare";
-    EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t[abcd]l, 127"))) << "no byte compare with a constant";
+    // (a char variable in its frame slot is compared there)
+    EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t([abcd]l|byte ptr \\[[^\\]]*\\]), 127")))
+        << "no byte compare with a constant";
     EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t(ax|bx|cx|dx|si|di), "))) << "no word compare";
     // values through SETcc, signed and unsigned, widened by AND
     EXPECT_NE(text.find("setl\t"), std::string::npos);

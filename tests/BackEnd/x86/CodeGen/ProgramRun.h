@@ -82,7 +82,9 @@ protected:
     int LinkAndRun(const std::string &objects, const std::string &stem, const std::string &libraries = "") {
         std::string exe = dir + "/" + stem + ".exe";
         ToolResult linked = RunTool("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:'" +
-                                    exe + "' " + objects + Runtime() + " /usr/i686-w64-mingw32/lib/libkernel32.a " + libraries);
+                                    exe + "' " + objects + Runtime() +
+                                    " /usr/i686-w64-mingw32/lib/libmsvcrt.a /usr/i686-w64-mingw32/lib/libkernel32.a " +
+                                    libraries);
         EXPECT_EQ(linked.status, 0) << linked.output;
         if (linked.status != 0)
             return -1;

@@ -1,0 +1,282 @@
+// Real C programs through the whole toolchain, one row each: a source
+// package that .ci/setup unpacks into the corpus cache, built once by clang
+// and lld-link and by qzcomp and qzlink at every optimization level, and run
+// under Wine with the program's own check: bzip2 compresses text to the
+// bytes clang's build writes and gets it back, cJSON passes its Unity tests,
+// lz4 passes its fuzzer and frame tests with a fixed seed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "qzcomp/ProgramBuild.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace programbuild;
+
+const std::string kHeaders = "/usr/include/wine/wine/msvcrt";
+
+// The flags every build of every row takes. Wine's msvcrt headers stand for
+// the C library; _MSVCR_VER=0 says the library is msvcrt.dll, not the UCRT
+// the headers default to. Sources that test _MSC_VER for Microsoft's
+// compiler see the version the compiler's dialect follows; Wine's <winnt.h>
+// then asks for __forceinline, which qzcomp does not know and which
+// __inline serves here.
+const std::string kClangFlags = "-D_MSVCR_VER=0";
+const std::string kQzFlags = "-D_MSVCR_VER=0 -D_MSC_VER=1300 -D__forceinline=__inline";
+
+// One build of a row: an executable per main source, by its stem.
+struct Build {
+    std::string dir, failure;
+    std::string Exe(const std::string &stem) const { return dir + "/" + stem + ".exe"; }
+};
+
+struct Row;
+// What a row checks of its builds: clang's, then ours at each of kLevels.
+using Check = std::function<void(const Row &, const std::string &src, const Build &clang,
+                                 const std::vector<Build> &ours)>;
+
+struct Row {
+    std::string name, package, probe;    // the corpus folder's prefix, a file it must hold
+    std::vector<std::string> includes;   // quoted-include folders, relative to the package
+    std::vector<std::string> shared;     // sources linked into every executable
+    std::vector<std::string> mains;      // each with the shared ones one executable; "dir/*.c": every
+                                         // source of dir not among the shared ones
+    std::string flags;                   // the row's own defines, for both compilers
+    Check check;
+};
+
+std::vector<std::string> Expand(const std::string &src, const Row &row, const std::vector<std::string> &list) {
+    std::vector<std::string> files;
+    for (const std::string &item : list) {
+        if (item.size() < 4 || item.compare(item.size() - 4, 4, "/*.c") != 0) {
+            files.push_back(item);
+            continue;
+        }
+        const std::string dir = item.substr(0, item.size() - 4);
+        std::vector<std::string> found;
+        for (const auto &entry : fs::directory_iterator(src + "/" + dir)) {
+            const std::string file = dir + "/" + entry.path().filename().string();
+            if (entry.path().extension() == ".c" && std::find(row.shared.begin(), row.shared.end(), file) == row.shared.end())
+                found.push_back(file);
+        }
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
+
+// Compiles and links one build of the row into `dir`; `level` "" is clang's.
+Build BuildRow(const Row &row, const std::string &src, const std::string &dir, const std::string &level) {
+    Build b{dir, ""};
+    fs::create_directories(dir);
+    const bool qz = !level.empty();
+    std::string includes;
+    for (const std::string &inc : row.includes)
+        includes += " -I" + Quote(src + "/" + inc);
+    const std::string compile =
+        qz ? Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + ExtraFlags() + " -msgstyle gcc -lang c99 " +
+                 kQzFlags + " " + row.flags + includes + " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows"
+           : "clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -mstack-probe-size=1000000 " + kClangFlags + " " +
+                 row.flags + includes + " -isystem " + kHeaders + " -isystem " + kHeaders + "/../windows -c";
+    auto object = [&](const std::string &file) {
+        std::string stem = file;
+        std::replace(stem.begin(), stem.end(), '/', '_');
+        return dir + "/" + stem + ".obj";
+    };
+    std::vector<std::string> commands;
+    std::string shared;
+    const std::vector<std::string> mains = Expand(src, row, row.mains);
+    for (const std::string &file : row.shared) {
+        commands.push_back(compile + " " + Quote(src + "/" + file) + " -o " + Quote(object(file)));
+        shared += " " + Quote(object(file));
+    }
+    for (const std::string &file : mains)
+        commands.push_back(compile + " " + Quote(src + "/" + file) + " -o " + Quote(object(file)));
+    if ((b.failure = RunAll(commands)) != "")
+        return b;
+    // clang's objects call the Microsoft runtime's 64-bit multiply, floor
+    // and ceil, which Lua's helpers give them
+    std::string runtime = Runtime(dir, {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s", "byteswap.s"});
+    if (!qz) {
+        const std::string helpers = dir + "/helpers.obj";
+        commands = {"clang --target=i686-pc-windows-msvc -c " + Quote(std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/lua/helpers.s") +
+                    " -o " + Quote(helpers)};
+        if ((b.failure = RunAll(commands)) != "")
+            return b;
+        runtime += " " + Quote(helpers);
+    }
+    commands.clear();
+    for (const std::string &file : mains) {
+        const std::string exe = b.Exe(fs::path(file).stem().string()), objects = Quote(object(file)) + shared + runtime;
+        commands.push_back(qz ? QzLink(exe, objects) : ClangLink(exe, objects));
+    }
+    b.failure = RunAll(commands);
+    return b;
+}
+
+// Text of a few megabytes that every run makes alike: the compiler's own
+// sources, in name order, repeated.
+std::string SampleText(size_t size) {
+    std::vector<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(std::string(QZ_SOURCE_DIR) + "/FrontEnd/C"))
+        if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    std::string text;
+    while (text.size() < size)
+        for (const std::string &file : files)
+            if ((text += ReadFile(file)).size() >= size)
+                break;
+    text.resize(size);
+    return text;
+}
+
+// bzip2 -9 of every build writes the bytes of clang's, and each build's
+// decompression gives the text back.
+void CheckBzip2(const Row &, const std::string &, const Build &clang, const std::vector<Build> &ours) {
+    const std::string input = clang.dir + "/../sample.txt";
+    std::ofstream(input, std::ios::binary) << SampleText(3 << 20);
+    auto compress = [&](const Build &b, const std::string &out) {
+        return RunUnderWine(b.Exe("bzip2"), 300, "-9 -c " + Quote(input) + " > " + Quote(out));
+    };
+    ToolResult made = compress(clang, clang.dir + "/sample.bz2");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string expected = ReadFile(clang.dir + "/sample.bz2");
+    ASSERT_GT(expected.size(), 0u);
+    std::vector<ToolResult> packed(ours.size()), unpacked(ours.size());
+    OnWorkers(ours.size(), 2, 5, [&](size_t l) {
+        packed[l] = compress(ours[l], ours[l].dir + "/sample.bz2");
+        unpacked[l] = RunUnderWine(ours[l].Exe("bzip2"), 300,
+                                   "-d -c " + Quote(clang.dir + "/sample.bz2") + " > " + Quote(ours[l].dir + "/sample.out"));
+    });
+    const std::string text = ReadFile(input);
+    for (size_t l = 0; l < ours.size(); ++l) {
+        SCOPED_TRACE(kLevels[l]);
+        EXPECT_EQ(packed[l].status, 0) << packed[l].output;
+        EXPECT_TRUE(ReadFile(ours[l].dir + "/sample.bz2") == expected) << "the compressed bytes differ from clang's";
+        EXPECT_EQ(unpacked[l].status, 0) << unpacked[l].output;
+        EXPECT_TRUE(ReadFile(ours[l].dir + "/sample.out") == text) << "decompression does not give the text back";
+    }
+}
+
+// Every Unity test program of cJSON passes under every build as under
+// clang's, the same tests run; they open their inputs from the tests folder.
+void CheckCjson(const Row &row, const std::string &src, const Build &clang, const std::vector<Build> &ours) {
+    const std::vector<std::string> mains = Expand(src, row, row.mains);
+    const std::regex summary(R"((\d+) Tests (\d+) Failures \d+ Ignored)");
+    std::vector<std::vector<ToolResult>> runs(ours.size() + 1, std::vector<ToolResult>(mains.size()));
+    OnWorkers(mains.size(), 2, 8, [&](size_t i) {
+        const std::string stem = fs::path(mains[i]).stem().string();
+        for (size_t b = 0; b <= ours.size(); ++b)
+            runs[b][i] = RunUnderWine((b == 0 ? clang : ours[b - 1]).Exe(stem), 60, "", src + "/tests");
+    });
+    // Unity names each test by __FILE__, which is the file's path in
+    // clang's build and its bare name in ours
+    std::vector<std::string> clangText;
+    const std::string folder = src + "/tests/";
+    for (const ToolResult &r : runs[0]) {
+        std::string text = r.output;
+        for (size_t at; (at = text.find(folder)) != std::string::npos;)
+            text.erase(at, folder.size());
+        clangText.push_back(text);
+    }
+    for (size_t b = 0; b <= ours.size(); ++b) {
+        SCOPED_TRACE(b == 0 ? "clang" : kLevels[b - 1]);
+        int tests = 0, failures = 0;
+        for (size_t i = 0; i < mains.size(); ++i) {
+            std::smatch m;
+            EXPECT_EQ(runs[b][i].status, 0) << mains[i] << ":\n" << runs[b][i].output;
+            if (std::regex_search(runs[b][i].output, m, summary)) {
+                tests += std::stoi(m[1]);
+                failures += std::stoi(m[2]);
+            } else {
+                ADD_FAILURE() << mains[i] << " printed no summary:\n" << runs[b][i].output;
+            }
+            if (b > 0) {
+                EXPECT_EQ(runs[b][i].output, clangText[i]) << mains[i];
+            }
+        }
+        EXPECT_EQ(tests, 157);
+        EXPECT_EQ(failures, 0);
+    }
+}
+
+// lz4's fuzzer and frame tester, seeded and bounded, finish under every
+// build. Their progress lines depend on the clock, so only the end is read.
+void CheckLz4(const Row &, const std::string &, const Build &clang, const std::vector<Build> &ours) {
+    const std::vector<std::pair<std::string, std::string>> programs = {
+        {"fuzzer", "all tests completed successfully"}, {"frametest", "All tests completed"}};
+    std::vector<std::vector<ToolResult>> runs(ours.size() + 1, std::vector<ToolResult>(programs.size()));
+    OnWorkers(runs.size() * programs.size(), 2, 6, [&](size_t k) {
+        const size_t b = k / programs.size(), p = k % programs.size();
+        runs[b][p] = RunUnderWine((b == 0 ? clang : ours[b - 1]).Exe(programs[p].first), 600, "-s1 -i40");
+    });
+    for (size_t b = 0; b <= ours.size(); ++b)
+        for (size_t p = 0; p < programs.size(); ++p) {
+            SCOPED_TRACE((b == 0 ? std::string("clang") : kLevels[b - 1]) + " " + programs[p].first);
+            EXPECT_EQ(runs[b][p].status, 0) << runs[b][p].output;
+            EXPECT_NE(runs[b][p].output.find(programs[p].second), std::string::npos) << runs[b][p].output;
+        }
+}
+
+const std::vector<Row> kRows = {
+    {"bzip2", "bzip2-", "bzlib.c", {""},
+     {"blocksort.c", "huffman.c", "crctable.c", "randtable.c", "compress.c", "decompress.c", "bzlib.c"},
+     {"bzip2.c"}, "", CheckBzip2},
+    // cJSON's tests include cJSON.c themselves; its functions are exported
+    // as they are from the library's DLL build, which the tests do not need.
+    {"cjson", "cjson-", "cJSON.c", {"", "tests", "tests/unity/src"},
+     {"tests/unity/src/unity.c", "tests/unity_setup.c", "cJSON_Utils.c"}, {"tests/*.c"}, "-DCJSON_HIDE_SYMBOLS",
+     CheckCjson},
+    // lz4.h marks the deprecated functions the tests call with
+    // __declspec(deprecated), which qzcomp does not know; xxhash.c calls
+    // _byteswap_ulong, which the test runtime gives.
+    {"lz4", "lz4-", "lib/lz4.c", {"lib", "programs"},
+     {"lib/lz4.c", "lib/lz4hc.c", "lib/lz4frame.c", "lib/xxhash.c", "programs/datagen.c"},
+     {"tests/fuzzer.c", "tests/frametest.c"}, "-DLZ4_DISABLE_DEPRECATE_WARNINGS", CheckLz4},
+};
+
+void PrintTo(const Row &row, std::ostream *out) { *out << row.name; }
+
+class RealProgramTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(RealProgramTest, BuildsOfBothToolchainsPassTheProgramsChecks) {
+    const Row &row = GetParam();
+    const std::string src = CorpusPackage(row.package, row.probe);
+    ASSERT_FALSE(src.empty()) << row.name << "'s sources are missing under " << kCorpus << ": .ci/setup fetches them";
+    ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
+    const std::string dir = std::string(QZ_BINARY_DIR) + "/real-" + row.name + "-" + std::to_string(getpid());
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() { fs::remove_all(dir); }
+    } cleanup{dir};
+    Build clang;
+    std::vector<Build> ours(kLevels.size());
+    {
+        std::thread other([&] { clang = BuildRow(row, src, dir + "/clang", ""); });
+        for (size_t l = 0; l < kLevels.size(); ++l)
+            ours[l] = BuildRow(row, src, dir + "/qz" + kLevels[l], kLevels[l]);
+        other.join();
+    }
+    ASSERT_EQ(clang.failure, "") << "clang's build of " << row.name << " failed";
+    for (size_t l = 0; l < kLevels.size(); ++l)
+        ASSERT_EQ(ours[l].failure, "") << "our build of " << row.name << " at " << kLevels[l] << " failed";
+    row.check(row, src, clang, ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, RealProgramTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row> &info) { return info.param.name; });
+
+}  // namespace
