@@ -57,6 +57,23 @@ ENode *compoundValue(ENode *target, ENode *value)
     return value;
 }
 
+// In C an enumeration target is operated on as its underlying integer
+// type. An lvalue is retyped, not converted: a conversion over it would
+// leave the compound assignment nothing to store into. The object's bits
+// are those of the underlying type, so reading and writing it as that type
+// changes nothing else.
+ENode *enumTargetAsInteger(ENode *target)
+{
+    if (!isEnum(target->rtype) || copts.cplusplus)
+        return target;
+    if (target->type != EINDIRECT)
+        return CExpr_EnumToUnderlying(target);
+    Type *underlying = static_cast<EnumType *>(target->rtype)->underlying;
+    ENode *retyped = CExpr_CopyNode(target);
+    retyped->rtype = underlying ? underlying : &stsignedint;
+    return retyped;
+}
+
 ENode *node(ENode *target, uint8_t kind, ENode *value)
 {
     ENode *e = CExpr_NewDiadicNode(target, value, kind);
@@ -200,8 +217,7 @@ ENode *simplePath(ENode *left, uint8_t kind, ENode *right)
         return left;
     }
     ENode *target = left;
-    if (isEnum(target->rtype) && !copts.cplusplus)
-        target = CExpr_EnumToUnderlying(target);
+    target = enumTargetAsInteger(target);
     if (!isInt(target->rtype)) {
         operandsError(left, kind, right);
         return left;
@@ -220,8 +236,7 @@ ENode *multiplicativePath(ENode *left, uint8_t kind, ENode *right)
     if (overloadAttempt(&left, kind, &right, &overloaded))
         return overloaded;
     ENode *target = left;
-    if (isEnum(target->rtype) && !copts.cplusplus)
-        target = CExpr_EnumToUnderlying(target);
+    target = enumTargetAsInteger(target);
     if (!(isInt(target->rtype) || (isFloat(target->rtype) && kind != EMODASS))) {
         operandsError(left, kind, CExpr_DecayAndFoldConstObject(right));
         return CExpr_NewIntZero();
@@ -264,8 +279,7 @@ ENode *additivePath(ENode *left, uint8_t kind, ENode *right)
         left = CExpr_MakeLValue(left, true, true);
     }
     ENode *target = left;
-    if (isEnum(target->rtype) && !copts.cplusplus)
-        target = CExpr_EnumToUnderlying(target);
+    target = enumTargetAsInteger(target);
     if (array || !(isArith(target->rtype) || isPtr(target->rtype))) {
         operandsError(left, kind, right);
         return left;
