@@ -51,7 +51,16 @@ ENode *compoundValue(ENode *target, ENode *value)
             return CConv_Convert(value, t, 0, false, true);
         return value;
     }
-    if (isInt(t) && isInt(v) &&
+    // A target narrower than int is promoted to int, and so is the value:
+    // a negative value converted to an unsigned char or short first would
+    // turn into a large positive one (`us /= (signed char)-4` divides by
+    // -4). A bit-field narrower than int is promoted as well, whatever its
+    // declared type.
+    bool narrow = t->size < stsignedint.size ||
+                  (isBitfieldLValue(target) && target->left->rtype->kind == TK_BITFIELD &&
+                   static_cast<BitfieldType *>(target->left->rtype)->bitlength < stsignedint.size * 8);
+    bool keepsSign = !CParser_IsUnsignedType(v) && CParser_IsUnsignedType(t) && narrow;
+    if (isInt(t) && isInt(v) && !keepsSign &&
         (v->size < t->size || (v->size == t->size && CParser_IsUnsignedType(v) == CParser_IsUnsignedType(t))))
         return CConv_Convert(value, t, 0, false, true);
     return value;

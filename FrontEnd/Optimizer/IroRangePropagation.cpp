@@ -139,7 +139,9 @@ struct RangePass {
             case ELAND: case ELOR:
                 return make(0, 1);
             case EASS:
-                return integral ? R : unbounded();
+                // a bit-field keeps only the bits of its width: its value
+                // is not the one assigned (u7 = -4 reads back as 124)
+                return integral && !(n->a && (n->a->flags & LN_BITFIELD_INDIRECT)) ? R : unbounded();
             default:
                 break;
             }

@@ -394,18 +394,6 @@ uint16_t arithOpcode(uint8_t kind) {
     }
 }
 
-// The type the arithmetic of a compound assignment is done in: a value
-// wider than its target keeps its own type, and both sides are promoted, so
-// `unsigned char /= short` divides signed ints.
-const Type *compoundOperationType(const Type *target, const Type *value) {
-    auto unsignedInt = [](const Type *t) { return t && t->size >= 4 && isUnsigned(t); };
-    if (!value || value->size > 4 || !(value->kind == TK_INT || value->kind == TK_ENUM))
-        return target;
-    if (unsignedInt(target) || unsignedInt(value))
-        return &stunsignedint;
-    return target->size >= 4 ? target : &stsignedint;
-}
-
 // a := a op b on 32-bit values; returns the result operand.
 Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType) {
     bool unsignedOp = isUnsigned(type);
@@ -716,7 +704,7 @@ Oper GenExpr(ENode *e, bool want) {
         // a shift takes the type of its left operand alone
         bool shift = e->type == ESHLASS || e->type == ESHRASS;
         Oper r = genBinary(CExpr_CompoundAssignOperator(e->type), old, b,
-                           shift ? e->left->rtype : compoundOperationType(e->left->rtype, e->right->rtype),
+                           shift ? e->left->rtype : GenExpr_CompoundOperationType(e->left->rtype, e->right->rtype),
                            e->left->rtype);
         // a char or short in memory takes the low bytes as they are
         if (!want && storesLowBytes(dest, e->left->rtype))
@@ -904,6 +892,18 @@ ENode *GenExpr_SkipQualifierChange(ENode *expr) {
 }
 
 void GenExpr_ResetPrecomputed() { precomputed.clear(); }
+
+// The type the arithmetic of a compound assignment is done in: a value
+// wider than its target keeps its own type, and both sides are promoted, so
+// `unsigned char /= short` divides signed ints.
+const Type *GenExpr_CompoundOperationType(const Type *target, const Type *value) {
+    auto unsignedInt = [](const Type *t) { return t && t->size >= 4 && isUnsigned(t); };
+    if (!value || value->size > 4 || !(value->kind == TK_INT || value->kind == TK_ENUM))
+        return target;
+    if (unsignedInt(target) || unsignedInt(value))
+        return &stunsignedint;
+    return target->size >= 4 ? target : &stsignedint;
+}
 
 Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
     Oper r = genBinary(kind, a, b, type, type);
