@@ -88,11 +88,13 @@ Field FieldOf(const Target &t) {
 }
 
 // A right operand: its text with a positive value and with a negative one
-// (none for an unsigned type), whether its value is floating, and whether
-// it is a float.
+// (none for an unsigned type), whether its value is floating, whether it is
+// a float, and whether it is large: an unsigned value with its top bit set,
+// which an integer target takes by wrapping around and a floating target
+// as it is (a large floating value fits no integer target).
 struct Operand {
     std::string plus, minus;
-    bool floating, single = false;
+    bool floating, single = false, large = false;
 };
 
 struct TypeName {
@@ -139,6 +141,12 @@ std::vector<Operand> Operands() {
     for (const Operand &c : {Operand{"4", "-4", false}, Operand{"4u", "", false}, Operand{"4LL", "-4LL", false},
                              Operand{"4.5", "-4.5", true}, Operand{"4.5f", "-4.5f", true, true}})
         all.push_back(c);
+    for (const Operand &c : {Operand{"rb_u", "", false, false, true}, Operand{"rb_ull", "", false, false, true},
+                             Operand{"(unsigned)rb_d", "", false, false, true},
+                             Operand{"(unsigned long long)rb_ld", "", false, false, true},
+                             Operand{"(double)rb_u", "", true, false, true},
+                             Operand{"(long double)rb_ull", "", true, false, true}})
+        all.push_back(c);
     return all;
 }
 
@@ -167,7 +175,7 @@ public:
             << "static void of(int id, double a, double b) { printf(\"%d %.17g %.17g\\n\", id, a, b); }\n";
         for (const TypeName &r : kOperandTypes)
             top << r.type << " rp_" << r.tag << (r.isUnsigned ? ";\n" : std::string(", rn_") + r.tag + ";\n");
-        top << "int ix;\n";
+        top << "unsigned rb_u;\nunsigned long long rb_ull;\ndouble rb_d;\nlong double rb_ld;\nint ix;\n";
         if (bitfield_) {
             top << "struct B { ";
             if (f.lo)
@@ -198,7 +206,8 @@ public:
             if (!r.isUnsigned)
                 main << "    rn_" << r.tag << " = " << n << ";\n";
         }
-        main << "    ix = 1;\n" << (bitfield_ ? "    bp = &garrow; bd = &gderef;\n" : "    hp = &garrow; dp = &gderef;\n");
+        main << "    rb_u = 3000000000u; rb_ull = 10000000000000000000ull; rb_d = 3e9; rb_ld = 1e19;\n"
+             << "    ix = 1;\n" << (bitfield_ ? "    bp = &garrow; bd = &gderef;\n" : "    hp = &garrow; dp = &gderef;\n");
         for (const char *form : kForms)
             main << "    f_" << form << "();\n";
         main << "    return 0;\n}\n";
@@ -225,6 +234,9 @@ private:
     // Whether a target of this language and type takes `op` from `r`.
     bool Takes(const std::string &op, const Operand &r) const {
         if ((t_.kind == Kind::Float || r.floating) && !ArithmeticOnly(op))
+            return false;
+        if (r.large && (op == std::string("<<=") || op == std::string(">>=") || (r.floating && t_.kind != Kind::Float) ||
+                        (t_.kind == Kind::Enum && cxx_)))
             return false;
         // C++ has no arithmetic into an enumeration: only a value of its own type
         if (t_.kind == Kind::Enum && cxx_)
