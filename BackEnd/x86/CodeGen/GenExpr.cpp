@@ -623,6 +623,26 @@ Oper GenExpr(ENode *e, bool want) {
         normalize(r, e->rtype);
         return r;
     }
+    case EROTL: case EROTR: {
+        // __rol and __ror rotate in the width of the value's type; the
+        // 64-bit forms went to the 64-bit code above
+        Oper v = GenExpr(e->left, true);
+        Oper c = GenExpr(e->right, true);
+        Oper r = RegAll_NewTemp();
+        emit(OP_MOV, SZ_DWORD, &r, &v);
+        const int8_t size = CodeGen_MoveSizeCode(e->rtype);
+        const uint16_t opcode = e->type == EROTL ? OP_ROL : OP_ROR;
+        if (c.opclass == OcConstant) {
+            Oper k = Oper_Immediate(Oper_GetIntConst(&c) & 31);
+            emit(opcode, size, &r, &k);
+        } else {
+            Oper count = RegAll_NewForcedTemp(1);
+            emit(OP_MOV, SZ_DWORD, &count, &c);
+            emit(opcode, size, &r, &count);
+        }
+        normalize(r, e->rtype);
+        return r;
+    }
     case EASS: {
         if (Oper r; FunctionCall_GenAssignCallResult(e, &r))
             return r;
