@@ -394,6 +394,18 @@ uint16_t arithOpcode(uint8_t kind) {
     }
 }
 
+// A shift or rotate of `r` by a constant, or by a count that must be in CL.
+void shiftBy(uint16_t opcode, int8_t size, const Oper &r, const Oper &by) {
+    if (by.opclass == OcConstant) {
+        Oper count = Oper_Immediate(Oper_GetIntConst(&by) & 31);
+        emit(opcode, size, &r, &count);
+    } else {
+        Oper count = RegAll_NewForcedTemp(1);
+        emit(OP_MOV, SZ_DWORD, &count, &by);
+        emit(opcode, size, &r, &count);
+    }
+}
+
 // a := a op b on 32-bit values; returns the result operand.
 Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType) {
     bool unsignedOp = isUnsigned(type);
@@ -419,14 +431,7 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
     case ESHL: case ESHLASS: case ESHR: case ESHRASS: {
         uint16_t opcode = (kind == ESHL || kind == ESHLASS) ? OP_SHL : (isUnsigned(leftType) ? OP_SHR : OP_SAR);
         Oper r = toTemp(a);
-        if (b.opclass == OcConstant) {
-            Oper count = Oper_Immediate(Oper_GetIntConst(&b) & 31);
-            emit(opcode, SZ_DWORD, &r, &count);
-        } else {
-            Oper count = RegAll_NewForcedTemp(1);
-            emit(OP_MOV, SZ_DWORD, &count, &b);
-            emit(opcode, SZ_DWORD, &r, &count);
-        }
+        shiftBy(opcode, SZ_DWORD, r, b);
         return r;
     }
     default: {
@@ -630,16 +635,7 @@ Oper GenExpr(ENode *e, bool want) {
         Oper c = GenExpr(e->right, true);
         Oper r = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, &r, &v);
-        const int8_t size = CodeGen_MoveSizeCode(e->rtype);
-        const uint16_t opcode = e->type == EROTL ? OP_ROL : OP_ROR;
-        if (c.opclass == OcConstant) {
-            Oper k = Oper_Immediate(Oper_GetIntConst(&c) & 31);
-            emit(opcode, size, &r, &k);
-        } else {
-            Oper count = RegAll_NewForcedTemp(1);
-            emit(OP_MOV, SZ_DWORD, &count, &c);
-            emit(opcode, size, &r, &count);
-        }
+        shiftBy(e->type == EROTL ? OP_ROL : OP_ROR, CodeGen_MoveSizeCode(e->rtype), r, c);
         normalize(r, e->rtype);
         return r;
     }
