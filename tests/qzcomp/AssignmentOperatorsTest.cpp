@@ -408,6 +408,8 @@ private:
         return fn.str();
     }
 
+    // What the cases of the form being written do, in order, until the
+    // lines that print them are numbered.
     std::vector<std::string> pending_;
 };
 
