@@ -1271,10 +1271,18 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
             ENode *bottom = bottomIndirect(e);
             if (!bottom)
                 return refuse(e, report);
-            ENode *address = onceAddress(bottom);
+            // A bit-field is designated again through its storage's address,
+            // under a field node of its own: `(s.m = 3) += 4`.
+            ENode *bitfield = bottom->left->type == EBITFIELD ? bottom->left : nullptr;
+            ENode *address = onceAddress(bitfield ? bitfield : bottom);
             ENode *comma = CExpr_NewDiadicNode(e, address, ECOMMA);
             comma->rtype = address->rtype;
-            ENode *d = CExpr_NewMonadicNode(comma, EINDIRECT);
+            ENode *place = comma;
+            if (bitfield) {
+                place = CExpr_CopyNode(bitfield);
+                place->left = comma;
+            }
+            ENode *d = CExpr_NewMonadicNode(place, EINDIRECT);
             d->rtype = e->rtype;
             d->flags = e->flags & ENODE_FLAG_QUALS;
             return d;

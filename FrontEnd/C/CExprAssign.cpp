@@ -51,10 +51,36 @@ ENode *compoundValue(ENode *target, ENode *value)
             return CConv_Convert(value, t, 0, false, true);
         return value;
     }
-    if (isInt(t) && isInt(v) &&
+    // A target narrower than int is promoted to int, and so is the value:
+    // a negative value converted to an unsigned char or short first would
+    // turn into a large positive one (`us /= (signed char)-4` divides by
+    // -4). A bit-field narrower than int is promoted as well, whatever its
+    // declared type.
+    bool narrow = t->size < stsignedint.size ||
+                  (isBitfieldLValue(target) && target->left->rtype->kind == TK_BITFIELD &&
+                   static_cast<BitfieldType *>(target->left->rtype)->bitlength < stsignedint.size * 8);
+    bool keepsSign = !CParser_IsUnsignedType(v) && CParser_IsUnsignedType(t) && narrow;
+    if (isInt(t) && isInt(v) && !keepsSign &&
         (v->size < t->size || (v->size == t->size && CParser_IsUnsignedType(v) == CParser_IsUnsignedType(t))))
         return CConv_Convert(value, t, 0, false, true);
     return value;
+}
+
+// In C an enumeration target is operated on as its underlying integer
+// type. An lvalue is retyped, not converted: a conversion over it would
+// leave the compound assignment nothing to store into. The object's bits
+// are those of the underlying type, so reading and writing it as that type
+// changes nothing else.
+ENode *enumTargetAsInteger(ENode *target)
+{
+    if (!isEnum(target->rtype) || copts.cplusplus)
+        return target;
+    if (target->type != EINDIRECT)
+        return CExpr_EnumToUnderlying(target);
+    Type *underlying = static_cast<EnumType *>(target->rtype)->underlying;
+    ENode *retyped = CExpr_CopyNode(target);
+    retyped->rtype = underlying ? underlying : &stsignedint;
+    return retyped;
 }
 
 ENode *node(ENode *target, uint8_t kind, ENode *value)
@@ -200,8 +226,7 @@ ENode *simplePath(ENode *left, uint8_t kind, ENode *right)
         return left;
     }
     ENode *target = left;
-    if (isEnum(target->rtype) && !copts.cplusplus)
-        target = CExpr_EnumToUnderlying(target);
+    target = enumTargetAsInteger(target);
     if (!isInt(target->rtype)) {
         operandsError(left, kind, right);
         return left;
@@ -220,8 +245,7 @@ ENode *multiplicativePath(ENode *left, uint8_t kind, ENode *right)
     if (overloadAttempt(&left, kind, &right, &overloaded))
         return overloaded;
     ENode *target = left;
-    if (isEnum(target->rtype) && !copts.cplusplus)
-        target = CExpr_EnumToUnderlying(target);
+    target = enumTargetAsInteger(target);
     if (!(isInt(target->rtype) || (isFloat(target->rtype) && kind != EMODASS))) {
         operandsError(left, kind, CExpr_DecayAndFoldConstObject(right));
         return CExpr_NewIntZero();
@@ -264,8 +288,7 @@ ENode *additivePath(ENode *left, uint8_t kind, ENode *right)
         left = CExpr_MakeLValue(left, true, true);
     }
     ENode *target = left;
-    if (isEnum(target->rtype) && !copts.cplusplus)
-        target = CExpr_EnumToUnderlying(target);
+    target = enumTargetAsInteger(target);
     if (array || !(isArith(target->rtype) || isPtr(target->rtype))) {
         operandsError(left, kind, right);
         return left;

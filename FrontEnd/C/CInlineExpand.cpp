@@ -1067,7 +1067,11 @@ void simplify(Statement *t)
         if (t->type == ST_EXPRESSION && t->expr && t->expr->type == EINDIRECT &&
             !(t->expr->flags & ENODE_FLAG_VOLATILE)) {
             t->expr = t->expr->left;
-            if (t->expr->type == EOBJREF || t->expr->type == EBITFIELD)
+            // a bit-field read leaves its storage's address, whose
+            // evaluation may call or assign (`(f(), g()->m)` as a statement)
+            if (t->expr->type == EBITFIELD)
+                t->expr = t->expr->left;
+            if (t->expr->type == EOBJREF)
                 t->expr = CExpr_NewIntZero();
             again = true;
         }

@@ -33,6 +33,13 @@ ValueRange make(Wide lo, Wide hi) {
 
 bool isIntegral(const Type *t) { return t && t->kind == TK_INT; }
 
+// A bit-field lvalue: scalarized fields carry the mark, the fields of
+// objects left in memory read through an EBITFIELD address.
+bool bitfieldTarget(const LinearNode *t) {
+    return t && ((t->flags & LN_BITFIELD_INDIRECT) ||
+                 (t->kind == LK_MONADIC && t->op == EINDIRECT && t->a && t->a->kind == LK_MONADIC && t->a->op == EBITFIELD));
+}
+
 // Unbounded unless the type holds every value of the range.
 ValueRange validate(ValueRange r, const Type *type) {
     if (!r.known || !isIntegral(type) || type->size >= 8 || type->size == 0)
@@ -139,7 +146,9 @@ struct RangePass {
             case ELAND: case ELOR:
                 return make(0, 1);
             case EASS:
-                return integral ? R : unbounded();
+                // a bit-field keeps only the bits of its width: its value
+                // is not the one assigned (u7 = -4 reads back as 124)
+                return integral && !bitfieldTarget(n->a) ? R : unbounded();
             default:
                 break;
             }

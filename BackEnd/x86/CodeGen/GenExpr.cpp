@@ -400,16 +400,16 @@ uint16_t arithOpcode(uint8_t kind) {
     }
 }
 
-// The type the arithmetic of a compound assignment is done in: a value
-// wider than its target keeps its own type, and both sides are promoted, so
-// `unsigned char /= short` divides signed ints.
-const Type *compoundOperationType(const Type *target, const Type *value) {
-    auto unsignedInt = [](const Type *t) { return t && t->size >= 4 && isUnsigned(t); };
-    if (!value || value->size > 4 || !(value->kind == TK_INT || value->kind == TK_ENUM))
-        return target;
-    if (unsignedInt(target) || unsignedInt(value))
-        return &stunsignedint;
-    return target->size >= 4 ? target : &stsignedint;
+// A shift or rotate of `r` by a constant, or by a count that must be in CL.
+void shiftBy(uint16_t opcode, int8_t size, const Oper &r, const Oper &by) {
+    if (by.opclass == OcConstant) {
+        Oper count = Oper_Immediate(Oper_GetIntConst(&by) & 31);
+        emit(opcode, size, &r, &count);
+    } else {
+        Oper count = RegAll_NewForcedTemp(1);
+        emit(OP_MOV, SZ_DWORD, &count, &by);
+        emit(opcode, size, &r, &count);
+    }
 }
 
 // a := a op b on 32-bit values; returns the result operand.
@@ -437,14 +437,7 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
     case ESHL: case ESHLASS: case ESHR: case ESHRASS: {
         uint16_t opcode = (kind == ESHL || kind == ESHLASS) ? OP_SHL : (isUnsigned(leftType) ? OP_SHR : OP_SAR);
         Oper r = toTemp(a);
-        if (b.opclass == OcConstant) {
-            Oper count = Oper_Immediate(Oper_GetIntConst(&b) & 31);
-            emit(opcode, SZ_DWORD, &r, &count);
-        } else {
-            Oper count = RegAll_NewForcedTemp(1);
-            emit(OP_MOV, SZ_DWORD, &count, &b);
-            emit(opcode, SZ_DWORD, &r, &count);
-        }
+        shiftBy(opcode, SZ_DWORD, r, b);
         return r;
     }
     default: {
@@ -641,6 +634,17 @@ Oper GenExpr(ENode *e, bool want) {
         normalize(r, e->rtype);
         return r;
     }
+    case EROTL: case EROTR: {
+        // __rol and __ror rotate in the width of the value's type; the
+        // 64-bit forms went to the 64-bit code above
+        Oper v = GenExpr(e->left, true);
+        Oper c = GenExpr(e->right, true);
+        Oper r = RegAll_NewTemp();
+        emit(OP_MOV, SZ_DWORD, &r, &v);
+        shiftBy(e->type == EROTL ? OP_ROL : OP_ROR, CodeGen_MoveSizeCode(e->rtype), r, c);
+        normalize(r, e->rtype);
+        return r;
+    }
     case EASS: {
         if (Oper r; FunctionCall_GenAssignCallResult(e, &r))
             return r;
@@ -722,7 +726,7 @@ Oper GenExpr(ENode *e, bool want) {
         // a shift takes the type of its left operand alone
         bool shift = e->type == ESHLASS || e->type == ESHRASS;
         Oper r = genBinary(CExpr_CompoundAssignOperator(e->type), old, b,
-                           shift ? e->left->rtype : compoundOperationType(e->left->rtype, e->right->rtype),
+                           shift ? e->left->rtype : GenExpr_CompoundOperationType(e->left->rtype, e->right->rtype),
                            e->left->rtype);
         // a char or short in memory takes the low bytes as they are
         if (!want && storesLowBytes(dest, e->left->rtype))
@@ -910,6 +914,18 @@ ENode *GenExpr_SkipQualifierChange(ENode *expr) {
 }
 
 void GenExpr_ResetPrecomputed() { precomputed.clear(); }
+
+// The type the arithmetic of a compound assignment is done in: a value
+// wider than its target keeps its own type, and both sides are promoted, so
+// `unsigned char /= short` divides signed ints.
+const Type *GenExpr_CompoundOperationType(const Type *target, const Type *value) {
+    auto unsignedInt = [](const Type *t) { return t && t->size >= 4 && isUnsigned(t); };
+    if (!value || value->size > 4 || !(value->kind == TK_INT || value->kind == TK_ENUM))
+        return target;
+    if (unsignedInt(target) || unsignedInt(value))
+        return &stunsignedint;
+    return target->size >= 4 ? target : &stsignedint;
+}
 
 Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
     Oper r = genBinary(kind, a, b, type, type);

@@ -30,6 +30,9 @@ ENode *GenExpr_SkipQualifierChange(ENode *expr);
 Oper GenExpr_GenStructValue(ENode *expr);
 // Moves the value of a return statement into the return operand.
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp);
+// The type the arithmetic of a compound assignment into `target` from a
+// value of type `value` is done in.
+const Type *GenExpr_CompoundOperationType(const Type *target, const Type *value);
 // a op b on 32-bit values of `type` (a binary ENodeType), normalized to the
 // type: a new register or `a` itself when it is a temporary.
 Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type);

@@ -315,9 +315,13 @@ void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want) {
         return;
     }
     int8_t size = BitfieldMemorySize(bfNode->left, bf);
-    // the arithmetic is the node's, in 32 bits
-    const Type *valueType =
-        e->rtype && (e->rtype->kind == TK_INT || e->rtype->kind == TK_ENUM) && e->rtype->size <= 4 ? e->rtype : bf->bitfieldType;
+    // The arithmetic is in the promoted types of the field and the value: a
+    // field narrower than 32 bits reads as an int whatever its declared
+    // type, so `unsigned f : 20; f /= -4` divides signed, and a char field
+    // divided by an unsigned divides unsigned.
+    const Type *fieldType = bf->bitlength < 32 ? &stsignedint : bf->bitfieldType;
+    const bool shift = e->type == ESHLASS || e->type == ESHRASS;
+    const Type *valueType = shift || !e->right ? fieldType : GenExpr_CompoundOperationType(fieldType, e->right->rtype);
     Oper v, wide;
     NoneOp(&wide);
     bool incDec = isIncDec(e->type);

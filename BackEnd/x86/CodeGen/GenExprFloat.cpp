@@ -578,10 +578,14 @@ bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
         [[fallthrough]];
     case EASS:
         if (!isFloat(e->left->rtype)) {
-            // a 64-bit integer target of a floating value is stored from the x87
+            // a 64-bit integer target of a floating value is stored from the
+            // x87; a compound assignment of such a value (`x += (long
+            // long)d`) reads the target, which the 64-bit code does, and a
+            // bit-field's unit is the bit-field code's
             const Type *t = e->left->rtype;
             ENode *r = e->right;
-            if (!isIntegral(t) || t->size != 8 || r->type != ETYPCON || !isFloat(r->left->rtype))
+            if (e->type != EASS || !isIntegral(t) || t->size != 8 || r->type != ETYPCON || !isFloat(r->left->rtype) ||
+                GenExpr_IsBitfieldRef(e->left))
                 return false;
             Oper v = GenExpr(r->left, true);
             // a register pair takes the halves from the store's scratch slot
