@@ -5,7 +5,7 @@
 // dependent base whose size each argument sets, and the main that shows
 // each program's instances (its `show`) for arguments of different sizes
 // and alignments, one with a destructor that prints.
-#include "units/templates_packed_more.h"
+#include "templates_packed_more.h"
 
 int road(long) { return 0; }
 
