@@ -129,6 +129,10 @@ bool WinRCGlue_MidParse()
 {
     if (pCmdLine.state == 0)
         pCmdLine.state = 2;
+    // A script's quoted includes sit beside it, not in the directory the
+    // tool runs in; "-cwd" still chooses otherwise.
+    if (pCmdLineCompiler.includeSearch == 0)
+        pCmdLineCompiler.includeSearch = 3;
     if (gWinRCGlue_StdInc) {
         // The compiler's variable serves scripts too unless the resource
         // compiler has paths of its own.

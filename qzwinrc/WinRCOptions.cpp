@@ -259,6 +259,11 @@ Option o_iminus = {
 Option o_I = {"I|i",   OF_GLOBAL | OF_CASED | OF_PREFIX | OF_TOOL_COMPILER,
               &r_I,    nullptr,
               nullptr, "append access path to current #include list(see '~~gccincludes' and '~~I-')"};
+// "-I dir" with the path as its own argument, as other resource compilers
+// take it: the prefix form above takes its path only glued to the name.
+Option o_I_separate = {"I|i",   OF_GLOBAL | OF_CASED | OF_SECRET | OF_TOOL_COMPILER,
+                       &r_I,    nullptr,
+                       nullptr, "append access path to current #include list"};
 Option o_ir = {"ir",    OF_GLOBAL | OF_TOOL_COMPILER,
                &r_ir,   nullptr,
                nullptr, "append a recursive access path to current #include list"};
@@ -297,7 +302,7 @@ Option o_U = {"U|u|undefine",          OF_CASED | OF_PREFIX | OF_TOOL_COMPILER, 
               "undefine symbol 'name'"};
 
 Option* l_preprocessing_options[] = {
-    &o_c,  &o_codegen, &o_convertpaths, &o_cwd,  &o_D,      &o_defaults,  &o_ext, &o_iminus, &o_I,      &o_ir, &o_M,
+    &o_c,  &o_codegen, &o_convertpaths, &o_cwd,  &o_D,      &o_defaults,  &o_ext, &o_iminus, &o_I, &o_I_separate, &o_ir, &o_M,
     &o_MM, &o_MD,      &o_MMD,          &o_make, &o_nofail, &o_nosyspath, &o_o,   &o_prefix, &o_stdinc, &o_U,  nullptr};
 OptionList l_preprocessing = {"Preprocessing, Precompiling, and Input File Control Options\n", OL_COMPILER,
                               l_preprocessing_options};

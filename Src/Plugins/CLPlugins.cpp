@@ -577,6 +577,23 @@ bool Plugin_CL_MatchesFileType(Plugin *pl, OSType type, const char *extension, b
     return false;
 }
 
+namespace {
+
+bool MapsExtensionExactly(Plugin *pl, OSType type, const char *extension)
+{
+    const ExtensionMappingList *el = Plugin_CL_GetExtMapList(pl);
+    for (int i = 0; el->mappings && i < el->nMappings; i++) {
+        const ExtensionMapping &entry = el->mappings[i];
+        char ext[sizeof(entry.extension) + 1];
+        EntryExtension(entry, ext);
+        if (MappingMatchesExact(entry, type, extension) && ustrcmp(ext, extension) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool Plugin_CL_GetFileMappingFlags(Plugin *pl, OSType type, const char *extension, uint32_t *flags)
 {
     if (!extension)
@@ -660,8 +677,19 @@ Plugin *Plugins_MatchTarget(Plugin *start, OSType cpu, OSType os, OSType type, O
 Plugin *Plugins_GetCompilerForFile(Plugin *start, OSType type, OSType cpu, OSType os, OSType filetype,
                                    const char *extension, OSType lang)
 {
+    auto candidate = [&](Plugin *pl) { return pl->cl_cb != nullptr && Plugin_MatchesType(pl, type, lang, true); };
+    // A known type matches exactly whatever the extension, so the compiler,
+    // which takes every text file, would hide a later plug-in that names the
+    // extension for that type, as the linker stub does for ".res" and ".def".
+    if (extension && extension[0]) {
+        for (Plugin *pl = start ? start : gPlugins; pl; pl = pl->next) {
+            if (candidate(pl) && Plugin_CL_MatchesTarget(pl, cpu, os, true) &&
+                MapsExtensionExactly(pl, filetype, extension))
+                return pl;
+        }
+    }
     return Lookup(
-        start, [&](Plugin *pl) { return pl->cl_cb != nullptr && Plugin_MatchesType(pl, type, lang, true); },
+        start, candidate,
         [&](Plugin *pl, bool exact) {
             return Plugin_CL_MatchesTarget(pl, cpu, os, exact) &&
                    Plugin_CL_MatchesFileType(pl, filetype, extension, exact);

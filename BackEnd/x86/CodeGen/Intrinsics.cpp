@@ -1041,9 +1041,11 @@ int Intrinsic__exception_code(ENode *, Oper *result, bool, int) {
         *result = r;
         return 1;
     }
-    // In the handler the record is gone once anything is pushed: the code
-    // is read as the handler begins and kept in a frame slot.
-    Inst *at = MSExc_SEH_HandlerStart(s);
+    // By the time the handler runs, the unwind has run the `__finally`
+    // blocks in between, and an exception raised and handled in one of
+    // them has taken the record's place: the code is read as the filter
+    // begins and kept in a frame slot.
+    Inst *at = MSExc_SEH_ExceptionRecordPoint(s);
     if (!at)
         MlInternalError(1, nullptr, kModule, "Intrinsic__exception_code", 1);
     Oper saved = StackFrame_NewSpillLocation(4);

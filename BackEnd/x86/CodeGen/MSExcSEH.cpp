@@ -46,7 +46,13 @@ struct SEHTryLevel {
     CodeLabel *filter;   // null for `__finally`
     CodeLabel *handler;  // the `__except` handler or the `__finally` block
     Statement *filterStatement, *handlerStatement;
-    Inst *handlerStart;  // after the handler's stack-pointer restore
+    // The `__finally` level whose block holds this level's `__try`, or -1.
+    // A `__finally` block runs as a subroutine on a stack below the
+    // function's, so an `__except` handler inside it takes back the stack
+    // pointer the block had at its entry, kept in `blockESP`.
+    int32_t inFinally;
+    Oper blockESP;
+    bool keepsESP;  // a `__finally` whose block holds an `__except`
     // The return of what the run time calls as a subroutine, the filter or
     // the `__finally` block (null when every way through it leaves it
     // otherwise).
@@ -262,9 +268,12 @@ void MSExc_SEH_GenFilterReturn(SEHTryLevel &level) {
 bool MSExc_SEH_CheckCatchLabel(Statement *s, SEHTryLevel &level) {
     Oper l = Oper_Label(labelNumber(s->label));
     emit(OP_LABEL, &l, nullptr, SZ_NONE, 0);
+    Oper esp = Oper_Register(4);
     if (level.filter) {
-        Oper esp = Oper_Register(4), saved = Oper_Memory(5, kSavedESP);
-        level.handlerStart = emit(OP_MOV, &esp, &saved, SZ_DWORD);
+        Oper saved = level.inFinally >= 0 ? st.levels[size_t(level.inFinally)].blockESP : Oper_Memory(5, kSavedESP);
+        emit(OP_MOV, &esp, &saved, SZ_DWORD);
+    } else if (level.keepsESP) {
+        emit(OP_MOV, &level.blockESP, &esp, SZ_DWORD);
     }
     storeLevel(level.enclosing);
     return true;
@@ -316,6 +325,7 @@ bool MSExc_SEH_InitFunction(Statement *first) {
             internal("add_seh_trystack", __LINE__);
         SEHTryLevel level{};
         level.index = int32_t(st.levels.size());
+        level.inFinally = -1;
         level.enclosing = levelOf(a->next);
         level.action = a;
         level.exceptionLocal = reinterpret_cast<Object *>(a->op2);
@@ -369,6 +379,27 @@ bool MSExc_SEH_InitFunction(Statement *first) {
         p.inFilter = filterOf >= 0 && p.handlerOf == filterOf;
         st.places[s] = p;
     }
+    // Which `__finally` block holds each level: the level's own `__try`
+    // lies in a guarded body (that level's holder counts) or in a handler
+    // (a `__finally` itself, or an `__except` handler and its holder).
+    for (SEHTryLevel &level : st.levels) {
+        for (const EHActionRecord *a = level.action->next; a; a = a->next) {
+            if (a->kind == EAT_CATCHBLOCK && st.byAction.count(a)) {
+                level.inFinally = st.levels[size_t(st.byAction.at(a))].inFinally;
+                break;
+            }
+            if (a->kind == EAT_ACTIVECATCHBLOCK) {
+                auto it = st.byLocal.find(reinterpret_cast<Object *>(a->op1));
+                if (it == st.byLocal.end())
+                    continue;
+                const SEHTryLevel &holder = st.levels[size_t(it->second)];
+                level.inFinally = holder.filter ? holder.inFinally : holder.index;
+                break;
+            }
+        }
+        if (level.filter && level.inFinally >= 0)
+            st.levels[size_t(level.inFinally)].keepsESP = true;
+    }
     // The frame handler enters the handlers with the registers of its own:
     // every variable lives in memory.
     for (ObjectList *l = CFunc_Locals; l; l = l->next)
@@ -381,6 +412,9 @@ bool MSExc_SEH_InitFunction(Statement *first) {
     Oper record = StackFrame_NewSpillLocation(kRecordSize);
     if (int32_t at = 0; !StackFrame_FrameOffset(&record, &at) || at != -kRecordSize)
         internal("MSExc_SEH_InitFunction", __LINE__);
+    for (SEHTryLevel &level : st.levels)
+        if (level.keepsESP)
+            level.blockESP = StackFrame_NewSpillLocation(4);
     st.table = static_cast<Object *>(Mem_FunctionAlloc(sizeof(Object)));
     std::memset(st.table, 0, sizeof *st.table);
     st.table->otype = ENTRY_KIND_OBJECT;
@@ -497,9 +531,15 @@ bool MSExc_SEH_InFinallyHandler(const Statement *s) {
     return st.active && p.handlerOf >= 0 && !st.levels[size_t(p.handlerOf)].filter;
 }
 
-Inst *MSExc_SEH_HandlerStart(const Statement *s) {
+Inst *MSExc_SEH_ExceptionRecordPoint(const Statement *s) {
     Place p = placeOf(s);
-    return st.active && p.handlerOf >= 0 ? st.levels[size_t(p.handlerOf)].handlerStart : nullptr;
+    if (!st.active || p.handlerOf < 0)
+        return nullptr;
+    const SEHTryLevel &level = st.levels[size_t(p.handlerOf)];
+    for (Inst *i = InstList.first; level.filter && i; i = i->next)
+        if (i->opcode == OP_LABEL && i->op[0].value == labelNumber(level.filter))
+            return i;
+    return nullptr;
 }
 
 void MSExc_SEH_KeepRuntimeRegisters() {

@@ -41,9 +41,10 @@ bool MSExc_SEH_ReturnRunsHandlers(const Statement *s);
 bool MSExc_SEH_InHandler(const Statement *s);
 bool MSExc_SEH_InExceptHandler(const Statement *s);
 bool MSExc_SEH_InFinallyHandler(const Statement *s);
-// Where the current `__except` handler's code begins (after it restores
-// the stack pointer), or null.
-Inst *MSExc_SEH_HandlerStart(const Statement *s);
+// Where the exception record of the current `__except` handler is still
+// there to be read: the start of its filter, which the run time calls for
+// the exception that the handler then serves; null outside a handler.
+Inst *MSExc_SEH_ExceptionRecordPoint(const Statement *s);
 
 // After register allocation: the run time calls a filter and a
 // `__finally` block as subroutines and keeps state of its own in EBX, ESI

@@ -697,7 +697,9 @@ TEST_F(Registry, CompilerForAFile)
     gStandIns[2].name = "any-os";
     gStandIns[2].oses = {KXANYTYPE};
     gStandIns[2].mappings = {Mapping(kText, ".asm")};
-    ASSERT_TRUE(Add(0) && Add(1) && Add(2));
+    gStandIns[3].name = "stub";
+    gStandIns[3].mappings = {Mapping(kText, ".def"), Mapping(kText, ".res")};
+    ASSERT_TRUE(Add(0) && Add(1) && Add(2) && Add(3));
     struct {
         OSType filetype;
         const char *extension;
@@ -716,6 +718,11 @@ TEST_F(Registry, CompilerForAFile)
         {kText, ".c", kQnx, nullptr},       // the target matches, the mapping does not
         {kObj, ".p", kWin, "importer"},
         {MakeOSType('B', 'I', 'N', ' '), ".p", kWin, nullptr},
+        // a later plug-in that names the extension for the type comes first
+        {kText, ".res", kWin, "stub"},
+        {kText, ".DEF", kWin, "stub"},
+        {kText, ".asm", kWin, "cc"},        // named, but only for another target
+        {kText, "", kWin, "cc"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.extension);

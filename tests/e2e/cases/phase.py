@@ -43,6 +43,8 @@ CASES = [
 # would look for qzlink instead).
 LINKER = b'#!/bin/sh\nprintf "%s\\n" "$@" > linkargs.txt\nexit ${LINK_STATUS:-0}\n'
 COFF = b"\x4c\x01\x00\x00" + bytes(16)
+# The empty entry that opens every .res file.
+RES = bytes(4) + b"\x20" + bytes(3) + b"\xff\xff\x00\x00\xff\xff\x00\x00" + bytes(16)
 RUN_AS_QZXCOMP = 'chmod +x bin/qzxlink && ln -s "$0" bin/qzxcomp && exec qzxcomp "$@"'
 
 
@@ -102,6 +104,11 @@ CASES += [
               check=linker_saw("x.obj")),
     link_case("a library goes to the linker beside the object", ["x.obj", "y.lib"],
               files={"y.lib": b"!<arch>\n"}, stdout="", stderr="", check=linker_saw("x.obj", "y.lib")),
+    # Resource and module-definition files are the linker's, not source text,
+    # whatever their contents.
+    *[link_case(f"a {ext} file goes to the linker as it is", ["x.obj", "y" + ext],
+                files={"y" + ext: text}, stdout="", stderr="", check=linker_saw("x.obj", "y" + ext))
+      for ext, text in ((".res", RES), (".RES", RES), (".def", b"EXPORTS\n"))],
     link_case("a failing linker fails the run", ["x.obj"], env={"LINK_STATUS": "3"}, status=1,
               check=stderr_has("linker '{work}/bin/qzxlink' returned with exit code 3")),
     link_case("a linker name not on PATH", ["-linkername", "nosuch", "x.obj"], status=1,

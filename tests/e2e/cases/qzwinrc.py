@@ -146,6 +146,17 @@ CASES = [
     Case(name="-I finds an RCINCLUDE file", argv=["qzwinrc", "-Iinc", "a.rc"],
          files={"a.rc": "RCINCLUDE part.rc\n1 RCDATA { 1 }\n", "inc/part.rc": "5 RCDATA { 5 }\n"},
          expect_files={"a.res": res_file((10, 5, 0x30, 0x409, 0, 0, w(5)), (10, 1, 0x30, 0x409, 0, 0, w(1)))}),
+    *[Case(name=f"include path as its own argument: {opt} inc", argv=["qzwinrc", opt, "inc", "a.rc"],
+           files={"a.rc": '#include "part.h"\nPART RCDATA { 1 }\n', "inc/part.h": "#define PART 5\n"},
+           expect_files={"a.res": res_file((10, 5, 0x30, 0x409, 0, 0, w(1)))})
+      for opt in ("-I", "-i")],
+    # A quoted include is found beside the script, run from elsewhere;
+    # -cwd proj looks in the working directory instead.
+    *[Case(name=f"quoted include beside the script {label}", argv=["qzwinrc", *opts, "sub/a.rc", "-o", "a.res"],
+           files={"sub/a.rc": '#include "part.h"\nPART RCDATA { 1 }\n', "sub/part.h": "#define PART 5\n",
+                  "part.h": "#define PART 6\n"},
+           expect_files={"a.res": res_file((10, value, 0x30, 0x409, 0, 0, w(1)))})
+      for label, opts, value in (("by default", [], 5), ("unless -cwd proj", ["-cwd", "proj"], 6))],
     Case(name="an include that is not found", argv=["qzwinrc", "a.rc"], files={"a.rc": "RCINCLUDE part.rc\n"},
          status=1, stderr=Contains("the file 'part.rc' cannot be opened"), expect_files={"a.res": Absent()}),
     Case(name="QZWinRCIncludes adds both directories in order", argv=["qzwinrc", "a.rc"],
