@@ -1620,6 +1620,10 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
         CError_Error(197, static_cast<Type *>(c), 0);
         c = freshUnnamed(keyByte);
     }
+    // An instance given a body of its own is a specialisation from here on:
+    // a name its body looks up in it must not fill it from the template.
+    if ((c->flags & CLASS_FLAGS_TEMPL_INST) && !CTemplTool_AsTemplClassInst(c)->instantiated)
+        CTemplTool_AsTemplClassInst(c)->explicitlySpecialised = 1;
     if (copts.structalignment > 14)
         internal(__LINE__);
     c->eflags = uint8_t((c->eflags & 0x0F) | ((copts.structalignment + 1) << 4));
