@@ -553,6 +553,10 @@ void addAssociatedScopesOfType(AssociatedSet &set, Type *type)
         return;
     case TK_CLASS: {
         ClassType *tclass = static_cast<ClassType *>(type);
+        // An instance named only as a parameter's type is made here: the
+        // friends its body defines are what the lookup looks for.
+        if ((tclass->flags & (CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_DEFINED)) == CLASS_FLAGS_TEMPL_INST)
+            CDecl_CompleteType(tclass);
         addAssociatedScope(set, tclass->members);
         if (tclass->flags & CLASS_FLAGS_TEMPL_INST)
             for (TemplArg *a = CTemplTool_AsTemplClassInst(tclass)->args; a; a = a->next)
