@@ -20,6 +20,7 @@
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/NameTable.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct CopyRange {
     Type *type;
     int32_t start, end;
     bool plain;
+    bool mutableMember = false;
 };
 
 // Set before an element loop is built: what its body copies.
@@ -53,7 +55,7 @@ ENode *addOffset(ENode *p, int32_t offset, Type *pointerType)
 }
 
 // The copy source: the first explicit argument, a reference to the class.
-ENode *sourcePointer(ClassType *c)
+Object *sourceArgument(ClassType *c)
 {
     ObjectList *a = CFunc_Arguments;
     if (!a || !a->object)
@@ -64,9 +66,43 @@ ENode *sourcePointer(ClassType *c)
         a = a ? a->next : nullptr;
     if (!a || !a->object || !a->object->type || a->object->type->kind != TK_POINTER)
         internal(__LINE__);
-    ENode *p = CExpr_NewObjectLValue(a->object);
+    return a->object;
+}
+
+ENode *sourcePointer(ClassType *c)
+{
+    ENode *p = CExpr_NewObjectLValue(sourceArgument(c));
     p->rtype = CDecl_NewPointerType(c);
     return p;
+}
+
+// The copy assignment of `k` that takes `source`: of a class that copies
+// from both `K &` and `const K &`, a const source takes the const one and
+// any other the one without const.
+Object *assignmentFor(ClassType *k, ENode *source)
+{
+    Object *first = CClass_CopyAssignment(k);
+    if (!first)
+        return nullptr;
+    const bool wantConst = source->flags & ENODE_FLAG_CONST;
+    Object *fallback = nullptr;
+    for (ScopeObjectList *l = CScope_FindName(k->members, NameTable_GetName("?4")); l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        if (!o->type || o->type->kind != TK_FUNC || (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+            continue;
+        FunctionParam *p = CABI_GetFuncArgList(o->type);
+        if (!p || CDecl_IsListMarker(p) || p->next || !isReference(p->type) ||
+            static_cast<PointerType *>(p->type)->target != k)
+            continue;
+        const bool takesConst = (p->qual & Q_CONST) || (static_cast<PointerType *>(p->type)->qual & Q_CONST);
+        if (takesConst == wantConst)
+            return o;
+        if (takesConst)
+            fallback = o;
+    }
+    return fallback ? fallback : first;
 }
 
 // The argument for a parameter that takes the class object `source`.
@@ -99,7 +135,7 @@ ENode *copyElement(ClassType *k, ENode *destination, ENode *source, bool constru
     destination->rtype = CDecl_NewPointerType(k);
     if (construct)
         return CExpr_ConstructorCall(k, nullptr, destination, CExpr_NewENodeList(source), false, false, true, 0, 0);
-    if (Object *op = CClass_CopyAssignment(k)) {
+    if (Object *op = assignmentFor(k, source)) {
         CClass_CheckPathAccess(nullptr, k, k, op->access, op, nullptr);
         return callAssignment(op, destination, source);
     }
@@ -180,7 +216,8 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
             auto *k = static_cast<ClassType *>(t);
             bool plain = construct ? !CClass_CopyConstructor(k) : CClass_HasTrivialAssignment(k);
             if (!plain) {
-                ranges.push_back({m->type, m->offset, m->offset + int32_t(m->type->size), false});
+                ranges.push_back({m->type, m->offset, m->offset + int32_t(m->type->size), false,
+                                  (m->qual & Q_MUTABLE) != 0});
                 continue;
             }
         }
@@ -189,6 +226,7 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
     }
 
     ENode *source = sourcePointer(c);
+    const bool fromConst = sourceArgument(c)->qual & Q_CONST;
     for (const CopyRange &r : ranges) {
         if (r.start >= r.end)
             continue;
@@ -208,6 +246,10 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
         Type *pointer = CDecl_NewPointerType(k);
         if (type->kind != TK_ARRAY) {
             ENode *from = CExpr_NewIndirection(addOffset(CExpr_CopyNode(source), r.start, pointer), k);
+            // A mutable member of a const source is not const.
+            from->flags &= ~uint16_t(ENODE_FLAG_CONST);
+            if (fromConst && !r.mutableMember)
+                from->flags |= ENODE_FLAG_CONST;
             Statement *s = CABIBody_Append(copyElement(k, CABI_ThisExpr(k, r.start), from, construct));
             if (dtor)
                 CExcept_RegisterMemberOrBase(s, CFunc_Arguments->object, r.start, dtor, nullptr, 1);

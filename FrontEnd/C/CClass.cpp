@@ -773,7 +773,11 @@ bool CClass_ContextIsFriendOrMember(ClassType *t)
 
 bool CClass_IsBaseAccessible(ClassType *n, ClassType *b);
 
-bool CClass_IsMemberAccessible(ClassType *o, ClassType *n, ClassType *m, uint8_t a)
+namespace {
+
+// Whether the member (declared in `m` with access `a`) is accessible named
+// in `n` itself, through an object of class `o` or none.
+bool accessibleNamedIn(ClassType *o, ClassType *n, ClassType *m, uint8_t a)
 {
     uint8_t e = CClass_GetInheritedAccess(n, m, a);
     if (e == 0)
@@ -797,6 +801,15 @@ bool CClass_IsMemberAccessible(ClassType *o, ClassType *n, ClassType *m, uint8_t
                     }
         }
     }
+    return false;
+}
+
+}  // namespace
+
+bool CClass_IsMemberAccessible(ClassType *o, ClassType *n, ClassType *m, uint8_t a)
+{
+    if (accessibleNamedIn(o, n, m, a))
+        return true;
     // The member may still be accessible when named in some base that is
     // itself accessible: a member of the base reaches its protected member
     // through a pointer to a class derived from it. Every class reachable
@@ -811,8 +824,11 @@ bool CClass_IsMemberAccessible(ClassType *o, ClassType *n, ClassType *m, uint8_t
         if (std::find(seen.begin(), seen.end(), b) != seen.end())
             continue;
         seen.push_back(b);
+        // Named in the base, a protected member is reached as there: from a
+        // class derived from the base (`DerivedA::x` for a static `x` of
+        // their common base, read in `DerivedB`).
         uint8_t named = CClass_GetInheritedAccess(b, m, a);
-        if (named != kNoAccess && (named == 0 || CClass_ContextIsFriendOrMember(b)) && CClass_IsBaseAccessible(n, b))
+        if (named != kNoAccess && accessibleNamedIn(o, b, m, a) && CClass_IsBaseAccessible(n, b))
             return true;
         for (BaseClassRecord *bb = b->bases; bb; bb = bb->next)
             stack.push_back(bb->base);

@@ -711,6 +711,33 @@ bool firstParamIsConst(Object *f)
     return true;
 }
 
+// Whether some copy assignment (or, `assignment` false, copy constructor)
+// of `k` takes a const source. A class declaring both `(K &)` and
+// `(const K &)` still copies from a const object, so the implicit function
+// of a class made of `k` takes a const reference unless none of them does.
+bool copiesFromConst(ClassType *k, bool assignment)
+{
+    ScopeObjectList *l = k->members ? CScope_FindName(k->members, assignment ? assignName() : ctorName()) : nullptr;
+    for (; l; l = l->next) {
+        if (!isFunctionEntry(l->object))
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        if (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE)
+            continue;
+        FunctionParam *p = CABI_GetFuncArgList(o->type);
+        if (!p || CDecl_IsListMarker(p) || p->type->kind != TK_POINTER ||
+            !(static_cast<PointerType *>(p->type)->qual & Q_REFERENCE) || static_cast<PointerType *>(p->type)->target != k)
+            continue;
+        FunctionParam *second = p->next;
+        // A constructor's further parameters must all have defaults.
+        const bool onlySource = !second || (!assignment && second != &CDecl_EllipsisParam &&
+                                            (CDecl_IsListMarker(second) || second->dexpr));
+        if (onlySource && firstParamIsConst(o))
+            return true;
+    }
+    return false;
+}
+
 Object *declareCompilerFunction(ClassType *c, NameNode *name, FunctionType *type)
 {
     Object *o = CParser_NewCompilerFunctionObject();
@@ -738,12 +765,12 @@ void declareImplicitMembers(ClassBodyState *s, ClassType *c)
             virtualDtor = virtualDtor || d->datatype == DATA_KIND_VFUNCTION;
         }
         if (Object *a = CClass_CopyAssignment(k))
-            nonConstAssign = nonConstAssign || !firstParamIsConst(a);
+            nonConstAssign = nonConstAssign || (!firstParamIsConst(a) && !copiesFromConst(k, true));
         if (CClass_Constructor(k))
             anyCtor = true;
         if (Object *cc = CClass_CopyConstructor(k)) {
             anyCopy = true;
-            nonConstCopy = nonConstCopy || !firstParamIsConst(cc);
+            nonConstCopy = nonConstCopy || (!firstParamIsConst(cc) && !copiesFromConst(k, false));
         }
     });
     if (!CClass_Destructor(c) && anyDtor) {
@@ -1620,6 +1647,10 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
         CError_Error(197, static_cast<Type *>(c), 0);
         c = freshUnnamed(keyByte);
     }
+    // An instance given a body of its own is a specialisation from here on:
+    // a name its body looks up in it must not fill it from the template.
+    if ((c->flags & CLASS_FLAGS_TEMPL_INST) && !CTemplTool_AsTemplClassInst(c)->instantiated)
+        CTemplTool_AsTemplClassInst(c)->explicitlySpecialised = 1;
     if (copts.structalignment > 14)
         internal(__LINE__);
     c->eflags = uint8_t((c->eflags & 0x0F) | ((copts.structalignment + 1) << 4));

@@ -599,7 +599,7 @@ ENode *incDec(ENode *e, uint8_t kind)
 {
     if (CTemplTool_IsDependentExpr(e))
         return CTemplTool_MakeDependentOp(e, kind, nullptr);
-    if (copts.cplusplus && e->rtype->kind == TK_CLASS) {
+    if (copts.cplusplus && (e->rtype->kind == TK_CLASS || e->rtype->kind == TK_ENUM)) {
         // The postfix forms call the operator with an int that says so.
         const int16_t token = kind == EPREINC || kind == EPOSTINC ? 368 : 369;
         ENode *operand = kind == EPOSTINC || kind == EPOSTDEC ? CExpr_NewIntConst(&stsignedint, 0) : nullptr;

@@ -1919,7 +1919,9 @@ void CExpr_CompareClassPointers(ENode *&left, ENode *&right)
 
 bool CExpr_TryOverloadedOperator(int16_t token, ENode *&left, ENode *&right, ENode *&result)
 {
-    if (!copts.cplusplus || !(left->rtype->kind == TK_CLASS || (right && right->rtype->kind == TK_CLASS)))
+    // An enumeration takes operator functions as a class does.
+    auto overloadable = [](ENode *e) { return e && (e->rtype->kind == TK_CLASS || e->rtype->kind == TK_ENUM); };
+    if (!copts.cplusplus || !(overloadable(left) || overloadable(right)))
         return false;
     OverloadOperatorResult out{};
     if (!CConv_OverloadedOperator(token, left, right, &out))

@@ -1016,7 +1016,9 @@ bool CConv_CanImplicitlyConvert(ENode *e, Type *t, uint32_t q)
     if (CConv_StandardConversion(e, t, q, false, &m))
         return true;
     if (classCandidate(e, t)) {
-        ENode *source = isReference(t) ? e : CExpr_DecayAndFoldConstObject(e);
+        // An array stays whole for a class's constructors, which may take
+        // it by reference (`T(const char (&)[N])`).
+        ENode *source = isReference(t) || (isClass(t) && e->rtype->kind == TK_ARRAY) ? e : CExpr_DecayAndFoldConstObject(e);
         bool nonConstRef = isReference(t) && !CParser_IsConstType(targetOf(t), q);
         return CConv_UserDefinedConversion(source, t, q, nullptr, false, false, nonConstRef) != nullptr;
     }
@@ -1108,7 +1110,8 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
         d->flags = uint16_t(q & Q_CV);
         return d;
     }
-    if ((e->rtype->kind == TK_ARRAY && t->kind != TK_ARRAY) || (e->rtype->kind == TK_FUNC && t->kind != TK_FUNC))
+    if ((e->rtype->kind == TK_ARRAY && t->kind != TK_ARRAY && !isClass(t)) ||
+        (e->rtype->kind == TK_FUNC && t->kind != TK_FUNC))
         e = CExpr_DecayAndFoldConstObject(e);
     else
         e = CExpr_FoldConstObject(e);

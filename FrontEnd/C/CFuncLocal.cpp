@@ -390,6 +390,11 @@ void CFunc_ParseLocalDeclaration()
             CScope_RestoreScope(&saved);
             if (!f)
                 return;
+            // The block sees the function before any member of the class a
+            // member function's body would find, and before the
+            // namespace's other overloads.
+            if (copts.cplusplus && CScope_Current != CScope_FindNonClassNamespace(CScope_Current))
+                addToBlock(d.name, f);
         } else {
             CFunc_ParseLocalDeclarator(&d, &token);
         }

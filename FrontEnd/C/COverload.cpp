@@ -68,7 +68,9 @@ bool gradeArgument(ENode *arg, Type *type, uint32_t qual, ImplicitConvSeq *seq)
     const bool reference = isReference(type);
     if (!isClass(arg->rtype) && !isClass(type) && !(reference && isClass(referredType(type))))
         return false;
-    ENode *from = reference ? arg : CExpr_PointerGeneration(arg);
+    // An array stays whole for a class's constructors, which may take it by
+    // reference.
+    ENode *from = reference || (isClass(type) && arg->rtype->kind == TK_ARRAY) ? arg : CExpr_PointerGeneration(arg);
     const bool nonConstRef = reference && !(qual & Q_CONST);
     if (!CConv_UserDefinedConversion(from, type, qual, seq, false, false, nonConstRef))
         return false;

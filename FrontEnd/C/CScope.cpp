@@ -1637,8 +1637,16 @@ ScopeObjectList *CScope_ArgumentDependentLookup(ScopeObjectList *found, NameNode
                 }
             continue;
         }
-        if (a->node->rtype)
-            addAssociatedScopesOfType(set, a->node->rtype);
+        if (Type *t = a->node->rtype) {
+            // An argument's instance named only as a parameter's type is
+            // made here: the friends its body defines are what the lookup
+            // looks for. Its template's arguments are not made.
+            if (t->kind == TK_CLASS &&
+                (static_cast<ClassType *>(t)->flags & (CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_DEFINED)) ==
+                    CLASS_FLAGS_TEMPL_INST)
+                CDecl_CompleteType(t);
+            addAssociatedScopesOfType(set, t);
+        }
     }
     ScopeObjectList *result = found;
     for (auto it = set.scopes.rbegin(); it != set.scopes.rend(); ++it) {

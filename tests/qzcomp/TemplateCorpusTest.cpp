@@ -85,6 +85,9 @@ void ReadTable(const std::string &path, std::map<std::string, std::string> &rows
 // Compares what each selected test gave with its table row (no row: it
 // passes), counts the tests clang's build judges, and writes the table as
 // found to the file the variable `tableVariable` names.
+// Where a table row's note begins.
+const std::string kRuleNote = " (rule: ";
+
 void Judge(const std::vector<std::string> &names, const std::vector<std::string> &found,
            std::map<std::string, std::string> expected, const std::string &heading, bool wholeCorpus,
            const char *tableVariable, const char *what) {
@@ -92,11 +95,15 @@ void Judge(const std::vector<std::string> &names, const std::vector<std::string>
     std::string table;
     for (size_t i = 0; i < names.size(); ++i) {
         auto row = expected.find(names[i]);
-        const std::string want = row == expected.end() ? "" : row->second;
+        const std::string written = row == expected.end() ? "" : row->second;
         if (row != expected.end())
             expected.erase(row);
+        // A row may end in a note naming the rule behind the refusal; only
+        // the text ahead of it is what qzcomp must have said.
+        const size_t note = written.find(kRuleNote);
+        const std::string want = written.substr(0, note);
         if (!found[i].empty())
-            table += names[i] + "\t" + found[i] + "\n";
+            table += names[i] + "\t" + (found[i] == want ? written : found[i]) + "\n";
         if (found[i] != kClangMark)
             ++judged, passed += found[i].empty();
         if (found[i] != want)

@@ -164,6 +164,17 @@ CASES = [
                          b"int H::s = 1;\nint H::p = 2;\nint H::f() { return s; }\nint fr() { return H::s; }\n"
                          b"struct D : H { int g() { return p + H::p; } };\n"},
          stderr=Exact("")),
+    # A protected static member is named through a sibling class as through
+    # the common base; a non-static one still needs an object of the class
+    # that names it.
+    Case(name="a protected static member is reached through a sibling derived class",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"class B { protected: static int x; static int h(); int y; };\n"
+                         b"struct DA : B { };\n"
+                         b"struct DB : B {\n    int f(DA *a) { return DA::x + DA::h() + a->x; }\n"
+                         b"    int g(DA *a) { return a->y; }\n};\n"},
+         status=1, stderr=Exact("t.cpp:5: illegal access from 'DA' to protected/private member 'B::y'\n"
+                                "\nErrors caused tool to abort.\n")),
     # A static member function has its class as context: the class's
     # friendship reaches it as it reaches the non-static ones.
     Case(name="static member functions of a friend class reach private members",

@@ -57,6 +57,11 @@ DAMAGED = [
     ("an argument that failed before a call looked up through its arguments",
      "struct Base{int get();};\nint n(){Base*p; f(p->get = 1); }\n", CXX, "not an lvalue"),
     ("a parameter list cut by a name, an array of functions after it", "int d(int r w[](int){", BOTH, "')' expected"),
+    ("a template's instance defined in a parameter list, a member named through an unknown scope",
+     "template<class>struct Kind{};template<struct Kind<char>{*name(){{}}N::;", CXX, "declaration syntax error"),
+    ("a specialisation naming a member through an unknown scope after a function",
+     "template<class> struct Kind {};\ntemplate<> struct Kind<char> { int f(); N::x; };\n", CXX,
+     "undefined identifier 'N'"),
 ]
 
 
