@@ -106,9 +106,10 @@ Build BuildRow(const Row &row, const std::string &src, const std::string &dir, c
         commands.push_back(compile + " " + Quote(src + "/" + file) + " -o " + Quote(object(file)));
     if ((b.failure = RunAll(commands)) != "")
         return b;
+    // The runtime library, and the byte-swap helpers it leaves out.
+    std::string runtime = " " + Quote(std::string(QZ_BINARY_DIR) + "/runtime/qzrt.lib") + Runtime(dir, {"byteswap.s"});
     // clang's objects call the Microsoft runtime's 64-bit multiply, floor
     // and ceil, which Lua's helpers give them
-    std::string runtime = Runtime(dir, {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s", "byteswap.s"});
     if (!qz) {
         const std::string helpers = dir + "/helpers.obj";
         commands = {"clang --target=i686-pc-windows-msvc -c " + Quote(std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/lua/helpers.s") +
