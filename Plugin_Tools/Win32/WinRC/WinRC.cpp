@@ -8,12 +8,14 @@
 #include "Plugin_Tools/Win32/WinRC/Sources/CPrep_Sources/CPrep.h"
 #include "Plugin_Tools/Win32/WinRC/WinRCMessages.h"
 #include "Plugin_Tools/Win32/WinRC/WinRCResources.h"
+#include "Src/CLDependencies.h"
 #include "Src/Library/PluginAPI.h"
 #include "Src/Library/PluginCompileParams.h"
 #include "Src/MacEmul/Files.h"
 #include "Src/MacEmul/Memory.h"
 #include "Src/MacEmul/PStrings.h"
 #include "Src/OSLib/MacFileTypes.h"
+#include "Src/OSLib/MacSpecs.h"
 #include "Src/Plugins/CLPlugins.h"
 
 namespace {
@@ -235,6 +237,15 @@ public:
         return Remember(spec);
     }
 
+    // The framework's include search starts a quoted name's lookup in the
+    // directory of the file that holds the #include.
+    bool DiskFileSpec(int fileId, OSSpec* spec) const
+    {
+        if (fileId < 0 || std::size_t(fileId) >= specs_.size())
+            return false;
+        return OS_FSSpecToOSSpec(&specs_[std::size_t(fileId)], spec) == 0;
+    }
+
     std::uint8_t PreprocessMode() override { return params_.preprocessMode; }
     bool Precompiling() override { return params_.precompiling != 0; }
 
@@ -249,6 +260,34 @@ private:
     std::vector<FSSpec> specs_;
 };
 
+const FrameworkHost* gActiveHost = nullptr;
+
+bool CurrentFileForIncludeSearch(OSSpec* spec)
+{
+    return gActiveHost && gActiveHost->DiskFileSpec(RCPrep_CurrentDiskFileId(), spec);
+}
+
+// Installs the current-file hook for one compile and puts back what was there.
+class IncludeSearchScope {
+public:
+    explicit IncludeSearchScope(const FrameworkHost& host) : saved_(CurrentFileSpecHook), savedHost_(gActiveHost)
+    {
+        gActiveHost = &host;
+        CurrentFileSpecHook = CurrentFileForIncludeSearch;
+    }
+    ~IncludeSearchScope()
+    {
+        CurrentFileSpecHook = saved_;
+        gActiveHost = savedHost_;
+    }
+    IncludeSearchScope(const IncludeSearchScope&) = delete;
+    IncludeSearchScope& operator=(const IncludeSearchScope&) = delete;
+
+private:
+    CurrentFileSpecHookFn saved_;
+    const FrameworkHost* savedHost_;
+};
+
 void FillParameters(KXPluginPrivateContext* context)
 {
     PluginCompileParams_Fill(&gParams, context);
@@ -260,7 +299,11 @@ KXResult CompileRequest(KXPluginPrivateContext* context)
     KXSetCurrentPluginContext(context);
     FrameworkHost host(gParams);
     Handle output = nullptr;
-    bool compiled = WinRC_CompileToHandle(host, &output);
+    bool compiled;
+    {
+        IncludeSearchScope search(host);
+        compiled = WinRC_CompileToHandle(host, &output);
+    }
     gParams.objectData.compiledLines = RCPrep_LineTotal();
     KXResult result = kKXRequestFailed;
     if (compiled && output) {

@@ -157,6 +157,13 @@ CASES = [
                   "part.h": "#define PART 6\n"},
            expect_files={"a.res": res_file((10, value, 0x30, 0x409, 0, 0, w(1)))})
       for label, opts, value in (("by default", [], 5), ("unless -cwd proj", ["-cwd", "proj"], 6))],
+    # A header's own quoted includes are looked up beside that header first,
+    # even after a line directive renames it.
+    *[Case(name=f"quoted include beside the including header{label}", argv=["qzwinrc", "a.rc"],
+           files={"a.rc": '#include "sub/a.h"\nVAL RCDATA { 1 }\n', "sub/a.h": first + '#include "b.h"\n',
+                  "sub/b.h": "#define VAL 5\n", "b.h": "#define VAL 6\n"},
+           expect_files={"a.res": res_file((10, 5, 0x30, 0x409, 0, 0, w(1)))})
+      for label, first in (("", ""), (" after #line", '#line 10 "elsewhere/x.h"\n'))],
     Case(name="an include that is not found", argv=["qzwinrc", "a.rc"], files={"a.rc": "RCINCLUDE part.rc\n"},
          status=1, stderr=Contains("the file 'part.rc' cannot be opened"), expect_files={"a.res": Absent()}),
     Case(name="QZWinRCIncludes adds both directories in order", argv=["qzwinrc", "a.rc"],

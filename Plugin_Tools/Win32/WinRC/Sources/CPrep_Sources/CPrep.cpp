@@ -50,6 +50,7 @@ struct FileRecord {
     std::string path;
     std::string bareName;
     int fileId = -1;
+    int diskFileId = -1;  // the file read, whatever a line directive names
     std::string text;   // NUL-terminated by std::string
     bool header = false;
     std::uint32_t line = 1;       // saved while an included file is read
@@ -2113,6 +2114,11 @@ std::string FormatTime(const char* format, const std::tm& tm)
 
 }  // namespace
 
+int RCPrep_CurrentDiskFileId()
+{
+    return S && !S->files.empty() ? S->files.back()->diskFileId : -1;
+}
+
 std::int16_t RCPrep_GetToken()
 {
     Token t;
@@ -2145,6 +2151,7 @@ bool RCPrep_PushFile(const char* name, bool quoted)
         if (!S->host->MainFile(&record->path, &record->fileId, &record->text))
             WinRC_ReportError(1);
     }
+    record->diskFileId = record->fileId;
     NormaliseLineEnds(record->text);
     record->bareName = BareName(record->path);
     // A token read ahead in the including file is read again after the

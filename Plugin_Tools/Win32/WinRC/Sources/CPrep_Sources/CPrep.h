@@ -78,6 +78,9 @@ bool RCPrep_Compile(RCHost& host);
 std::int16_t RCPrep_GetToken();
 // Pushes an included file (null: the main file); true when opened or skipped.
 bool RCPrep_PushFile(const char* name, bool quoted);
+// The host's number for the file being read (not the one a line directive
+// names), -1 outside a compile: a quoted include is looked up beside it.
+int RCPrep_CurrentDiskFileId();
 // Looks a data file up as the resource statements do (full search); true
 // when found, with its bytes and the result of reading them.
 bool RCPrep_FindDataFile(const char* name, std::string* bytes, std::int16_t* osError);
