@@ -84,25 +84,14 @@ Object *assignmentFor(ClassType *k, ENode *source)
     Object *first = CClass_CopyAssignment(k);
     if (!first)
         return nullptr;
-    const bool wantConst = source->flags & ENODE_FLAG_CONST;
-    Object *fallback = nullptr;
-    for (ScopeObjectList *l = CScope_FindName(k->members, NameTable_GetName("?4")); l; l = l->next) {
-        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
-            continue;
-        auto *o = static_cast<Object *>(l->object);
-        if (!o->type || o->type->kind != TK_FUNC || (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
-            continue;
-        FunctionParam *p = CABI_GetFuncArgList(o->type);
-        if (!p || CDecl_IsListMarker(p) || p->next || !isReference(p->type) ||
-            static_cast<PointerType *>(p->type)->target != k)
-            continue;
-        const bool takesConst = (p->qual & Q_CONST) || (static_cast<PointerType *>(p->type)->qual & Q_CONST);
-        if (takesConst == wantConst)
-            return o;
-        if (takesConst)
-            fallback = o;
+    if (source->flags & ENODE_FLAG_CONST) {
+        Object *fromConst = CClass_CopySource(k, CCLASS_COPY_ASSIGNMENT, Q_CONST, 0).first;
+        return fromConst ? fromConst : first;
     }
-    return fallback ? fallback : first;
+    if (Object *plain = CClass_CopySource(k, CCLASS_COPY_ASSIGNMENT, 0, Q_CONST).first)
+        return plain;
+    Object *fromConst = CClass_CopySource(k, CCLASS_COPY_ASSIGNMENT, Q_CONST, 0).last;
+    return fromConst ? fromConst : first;
 }
 
 // The argument for a parameter that takes the class object `source`.

@@ -193,6 +193,35 @@ Object *CClass_CopyAssignment(ClassType *tclass)
     return nullptr;
 }
 
+CClassCopySource CClass_CopySource(ClassType *tclass, CClassCopyKind kind, uint32_t with, uint32_t without)
+{
+    CClassCopySource found;
+    for (ScopeObjectList *l = special(tclass, kind == CCLASS_COPY_ASSIGNMENT ? "?4" : "?0"); l; l = l->next) {
+        if (!isFunctionObject(l->object))
+            continue;
+        Object *o = static_cast<Object *>(l->object);
+        if (fnType(o)->flags & FUNC_FLAGS_TEMPLATE)
+            continue;
+        FunctionParam *p = CABI_GetFuncArgList(o->type);
+        if (!p || CDecl_IsListMarker(p) || !isReferenceTo(p->type, tclass))
+            continue;
+        FunctionParam *second = p->next;
+        const bool onlySource =
+            !second || (kind == CCLASS_COPY_CALL && second == &CDecl_EllipsisParam) ||
+            (kind != CCLASS_COPY_ASSIGNMENT && second != &CDecl_EllipsisParam &&
+             (CDecl_IsListMarker(second) || second->dexpr));
+        if (!onlySource)
+            continue;
+        const uint32_t cv = (static_cast<PointerType *>(p->type)->qual | p->qual) & (with | without);
+        if (cv != with)
+            continue;
+        if (!found.first)
+            found.first = o;
+        found.last = o;
+    }
+    return found;
+}
+
 bool CClass_IsConstructor(Object *o)
 {
     return o && isFunctionObject(o) && (fnType(o)->flags & FUNC_FLAGS_CONSTRUCTOR);

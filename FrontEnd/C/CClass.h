@@ -22,6 +22,22 @@ ScopeObjectList *CClass_Constructor(ClassType *tclass);
 Object *CClass_DefaultConstructor(ClassType *tclass);
 Object *CClass_CopyConstructor(ClassType *tclass);
 Object *CClass_CopyAssignment(ClassType *tclass);
+// Which functions copy an object of `tclass` from a reference to it.
+enum CClassCopyKind {
+    CCLASS_COPY_CONSTRUCTOR,  // (K &) or (const K &), any further parameters defaulted
+    CCLASS_COPY_CALL,         // a constructor callable with the source alone: a copy constructor or (K &, ...)
+    CCLASS_COPY_ASSIGNMENT,   // operator=(K &) or operator=(const K &), no further parameter
+};
+struct CClassCopySource {
+    Object *first = nullptr;
+    Object *last = nullptr;
+};
+// The first and the last non-template function of `kind` whose source
+// reference, taking the qualifiers of the parameter and of its reference
+// together, has every qualifier of `with` and none of `without`, in the
+// order of the class's member scope. The source must be a reference to
+// `tclass` itself, not to a base or another instance of its template.
+CClassCopySource CClass_CopySource(ClassType *tclass, CClassCopyKind kind, uint32_t with, uint32_t without);
 bool CClass_IsConstructor(Object *object);
 bool CClass_IsDestructor(Object *object);
 

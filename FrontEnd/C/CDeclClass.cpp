@@ -717,25 +717,7 @@ bool firstParamIsConst(Object *f)
 // of a class made of `k` takes a const reference unless none of them does.
 bool copiesFromConst(ClassType *k, bool assignment)
 {
-    ScopeObjectList *l = k->members ? CScope_FindName(k->members, assignment ? assignName() : ctorName()) : nullptr;
-    for (; l; l = l->next) {
-        if (!isFunctionEntry(l->object))
-            continue;
-        auto *o = static_cast<Object *>(l->object);
-        if (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE)
-            continue;
-        FunctionParam *p = CABI_GetFuncArgList(o->type);
-        if (!p || CDecl_IsListMarker(p) || p->type->kind != TK_POINTER ||
-            !(static_cast<PointerType *>(p->type)->qual & Q_REFERENCE) || static_cast<PointerType *>(p->type)->target != k)
-            continue;
-        FunctionParam *second = p->next;
-        // A constructor's further parameters must all have defaults.
-        const bool onlySource = !second || (!assignment && second != &CDecl_EllipsisParam &&
-                                            (CDecl_IsListMarker(second) || second->dexpr));
-        if (onlySource && firstParamIsConst(o))
-            return true;
-    }
-    return false;
+    return CClass_CopySource(k, assignment ? CCLASS_COPY_ASSIGNMENT : CCLASS_COPY_CONSTRUCTOR, Q_CONST, 0).first;
 }
 
 Object *declareCompilerFunction(ClassType *c, NameNode *name, FunctionType *type)

@@ -814,25 +814,14 @@ bool isBitfieldLValue(const ENode *e)
 // does).
 bool rvalueCopyCallable(ClassType *tclass)
 {
-    Object *last = nullptr;
-    for (ScopeObjectList *l = CClass_Constructor(tclass); l; l = l->next) {
-        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
-            continue;
-        auto *f = static_cast<Object *>(l->object);
-        if (!f->type || f->type->kind != TK_FUNC || (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE))
-            continue;
-        FunctionParam *p = CABI_GetFuncArgList(f->type);
-        if (!p || CDecl_IsListMarker(p) || (p->next && !CDecl_IsListMarker(p->next) && !p->next->dexpr))
-            continue;
-        if (!isReference(p->type) || targetOf(p->type) != tclass)
-            continue;
-        last = f;
-        uint32_t cv = ptrQual(p->type) | p->qual;
-        if ((cv & Q_CONST) && !(cv & Q_VOLATILE)) {
-            CClass_CheckPathAccess(nullptr, tclass, tclass, f->access, f, nullptr);
-            return true;
-        }
+    // Constructors count only where the name's first entry is one.
+    if (!CClass_Constructor(tclass))
+        return true;
+    if (Object *f = CClass_CopySource(tclass, CCLASS_COPY_CALL, Q_CONST, Q_VOLATILE).first) {
+        CClass_CheckPathAccess(nullptr, tclass, tclass, f->access, f, nullptr);
+        return true;
     }
+    Object *last = CClass_CopySource(tclass, CCLASS_COPY_CALL, 0, 0).last;
     if (!last)
         return true;
     CError_Error(355, last);

@@ -262,6 +262,70 @@ TEST_F(ClassTest, SpecialMemberQueries)
     EXPECT_FALSE(CClass_IsPODClass(Class("C")));
 }
 
+// The copy functions whose source takes given qualifiers: what the implicit
+// members, reference binding and the member-wise assignment each ask for.
+TEST_F(ClassTest, CopySourceQueries)
+{
+    Declare("struct A { A(A &); A(const A &); };\n"
+            "struct V { V(const volatile V &); };\n"
+            "struct E { E(E &, ...); };\n"
+            "struct T { template <class U> T(const U &); T(T &); };\n"
+            "struct B { }; struct D : B { D(const B &); D(D &); };\n"
+            "struct L { L(L &); L(volatile L &); L(const L &, int = 0); };\n"
+            "struct S { S &operator=(const S &); S &operator=(S &); S &operator=(const S &, ...); };\n");
+    // The source's qualifiers, "..." when the constructor takes more, "none"
+    // when nothing was found.
+    auto describe = [](Object *o) -> std::string {
+        if (!o)
+            return "none";
+        FunctionParam *p = CABI_GetFuncArgList(o->type);
+        uint32_t cv = (static_cast<PointerType *>(p->type)->qual | p->qual) & (Q_CONST | Q_VOLATILE);
+        std::string text = cv == (Q_CONST | Q_VOLATILE) ? "cv" : cv == Q_CONST ? "c" : cv == Q_VOLATILE ? "v" : "-";
+        if (p->next == &CDecl_EllipsisParam)
+            text += "...";
+        else if (p->next)
+            text += ",d";
+        return text;
+    };
+    struct Row {
+        const char *name;
+        CClassCopyKind kind;
+        uint32_t with, without;
+        const char *first, *last;
+    };
+    const Row rows[] = {
+        {"A", CCLASS_COPY_CONSTRUCTOR, Q_CONST, 0, "c", "c"},
+        {"A", CCLASS_COPY_CONSTRUCTOR, 0, Q_CONST, "-", "-"},
+        // A const volatile source takes a const object, not an rvalue.
+        {"V", CCLASS_COPY_CONSTRUCTOR, Q_CONST, 0, "cv", "cv"},
+        {"V", CCLASS_COPY_CONSTRUCTOR, Q_CONST, Q_VOLATILE, "none", "none"},
+        // (E &, ...) is no copy constructor, but it can be called with the
+        // source alone; the implicit one was declared beside it.
+        {"E", CCLASS_COPY_CONSTRUCTOR, 0, Q_CONST, "none", "none"},
+        {"E", CCLASS_COPY_CALL, 0, Q_CONST, "-...", "-..."},
+        {"E", CCLASS_COPY_CONSTRUCTOR, Q_CONST, 0, "c", "c"},
+        // A template never copies; nor does a constructor from a base.
+        {"T", CCLASS_COPY_CONSTRUCTOR, Q_CONST, 0, "none", "none"},
+        {"D", CCLASS_COPY_CONSTRUCTOR, Q_CONST, 0, "none", "none"},
+        {"D", CCLASS_COPY_CONSTRUCTOR, 0, 0, "-", "-"},
+        {"L", CCLASS_COPY_CONSTRUCTOR, 0, Q_CONST, "-", "v"},
+        {"L", CCLASS_COPY_CONSTRUCTOR, Q_CONST, 0, "c,d", "c,d"},
+        // An assignment takes no further parameter.
+        {"S", CCLASS_COPY_ASSIGNMENT, Q_CONST, 0, "c", "c"},
+        {"S", CCLASS_COPY_ASSIGNMENT, 0, Q_CONST, "-", "-"},
+        {"S", CCLASS_COPY_CONSTRUCTOR, 0, Q_CONST, "none", "none"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " kind " + std::to_string(row.kind) + " with " +
+                     std::to_string(row.with) + " without " + std::to_string(row.without));
+        ClassType *c = Class(row.name);
+        ASSERT_NE(c, nullptr);
+        CClassCopySource found = CClass_CopySource(c, row.kind, row.with, row.without);
+        EXPECT_EQ(describe(found.first), row.first);
+        EXPECT_EQ(describe(found.last), row.last);
+    }
+}
+
 TEST_F(ClassTest, DeclarationMessages)
 {
     const MessageRow rows[] = {
