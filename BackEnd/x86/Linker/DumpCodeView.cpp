@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "BackEnd/x86/Linker/LinkerFace.h"
 
@@ -34,6 +35,21 @@ const char *Keep(const std::string &text)
 {
     std::snprintf(gNameText, sizeof gNameText, "%s", text.c_str());
     return gNameText;
+}
+
+// The words of the qualifier bits set in `attributes`, each with its space.
+struct QualifierBit {
+    uint32_t bit;
+    const char *word;
+};
+
+std::string QualifierWords(uint32_t attributes, std::initializer_list<QualifierBit> bits)
+{
+    std::string text;
+    for (const QualifierBit &b : bits)
+        if (attributes & b.bit)
+            text += b.word;
+    return text;
 }
 
 // Names in order, one trailing blank removed, "<none>" when empty.
@@ -249,15 +265,8 @@ std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t de
     case 0x1002: {
         uint32_t base = r.U32();
         uint32_t attributes = r.U32();
-        std::string text;
-        if (attributes & 0x400)
-            text += "const ";
-        if (attributes & 0x200)
-            text += "volatile ";
-        if (attributes & 0x1000)
-            text += "restrict ";
-        if (attributes & 0x800)
-            text += "unaligned ";
+        std::string text = QualifierWords(
+            attributes, {{0x400, "const "}, {0x200, "volatile "}, {0x1000, "restrict "}, {0x800, "unaligned "}});
         static const char *const kKinds[] = {"near16 ",  "far16 ",   "huge16 ", "segment ", "value ", "segof ",
                                              "addrof ",  "segofsym ", "type ",  "self ",    "",       "far32 "};
         uint32_t kind = attributes & 0x1F, mode = (attributes >> 5) & 7;
@@ -319,14 +328,7 @@ std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t de
 
 std::string Dump_ModifierText(uint16_t attributes)
 {
-    std::string text;
-    if (attributes & 1)
-        text += "const ";
-    if (attributes & 2)
-        text += "volatile ";
-    if (attributes & 4)
-        text += "unaligned ";
-    return Finish(text);
+    return Finish(QualifierWords(attributes, {{1, "const "}, {2, "volatile "}, {4, "unaligned "}}));
 }
 
 void Dump_CvDamaged(const char *format, ...)
