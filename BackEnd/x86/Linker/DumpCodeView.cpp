@@ -149,6 +149,25 @@ std::string Cut(std::string text)
     return text;
 }
 
+// The entry described at `depth`: a description found is remembered as the
+// last one and, when not brief, the full one; one that gives only
+// `fallback` marks that depth as failed. The text either way.
+std::string DescribeAndRemember(CvTypeEntry *e, const std::string &fallback, int32_t depth, bool brief)
+{
+    std::string text = Dump_DescribeType(e, fallback, depth, brief);
+    if (text == fallback) {
+        e->failedDepth[brief] = depth;
+        return text;
+    }
+    e->hasLast = true;
+    e->last = text;
+    if (!brief) {
+        e->hasFull = true;
+        e->full = text;
+    }
+    return text;
+}
+
 // The text of a type index inside a description made at `depth`.
 std::string Reference(uint32_t type, int32_t depth, bool brief)
 {
@@ -164,17 +183,7 @@ std::string Reference(uint32_t type, int32_t depth, bool brief)
         return e->last;
     if (depth - 1 <= 0 || e->failedDepth[brief] >= depth - 1)
         return fallback;
-    std::string text = Dump_DescribeType(e, fallback, depth - 1, brief);
-    if (text != fallback) {
-        e->hasLast = true;
-        e->last = text;
-        if (!brief) {
-            e->hasFull = true;
-            e->full = text;
-        }
-    } else
-        e->failedDepth[brief] = depth - 1;
-    return text;
+    return DescribeAndRemember(e, fallback, depth - 1, brief);
 }
 
 // The size of an array's element: through modifiers to the base type.
@@ -543,18 +552,9 @@ const char *Dump_TypeName(bool brief, uint32_t type)
     if (e->failedDepth[brief] >= depth)
         return nullptr;
     std::string fallback = Format("0x%04x", unsigned(type));
-    std::string text = Dump_DescribeType(e, fallback, depth, brief);
-    if (text != fallback) {
-        e->hasLast = true;
-        e->last = text;
-        if (!brief) {
-            e->hasFull = true;
-            e->full = text;
-        }
-        return Keep(e->last);
-    }
-    e->failedDepth[brief] = depth;
-    return nullptr;
+    if (DescribeAndRemember(e, fallback, depth, brief) == fallback)
+        return nullptr;
+    return Keep(e->last);
 }
 
 std::string Dump_DescribeType(CvTypeEntry *entry, const std::string &fallback, int32_t depth, bool brief)
