@@ -403,103 +403,101 @@ bool ReadStoredPanel(const char* name, void* out, uint32_t size)
     return ok;
 }
 
-int AcceptCmdLinePanel(const char* name)
+// Reads the stored panel `name` into `into` as of version `current`. Under
+// plug-in debugging an older panel is warned about once (`warned`, where
+// the panel has that warning); `upgrade` clears the fields the panel's
+// version lacks, false for a version that cannot be taken (reported).
+template <class Panel, class Upgrade>
+int AcceptPanel(const char* name, uint16_t current, bool* warned, Panel* into, Upgrade upgrade)
 {
-    CmdLinePanel panel;
+    Panel panel;
     if (!ReadStoredPanel(name, &panel, sizeof panel))
         return 0;
-    if (gMain.pluginDebug && panel.version < kCmdLinePanelVersion)
-        WarnOutOfDateOnce(&gWarnedOutOfDate.cmdline, name);
-    switch (panel.version) {
-    case 4096:
-        panel.stderr2stdout = 0;
-        panel.noCmdLineWarnings = 0;
-        break;
-    case 4097:
-        panel.noCmdLineWarnings = 0;
-        break;
-    case 4098:
-        break;
-    default:
+    if (warned && gMain.pluginDebug && panel.version < current)
+        WarnOutOfDateOnce(warned, name);
+    if (!upgrade(panel)) {
         CLReportError(104, name);
         return 0;
     }
-    panel.version = kCmdLinePanelVersion;
-    gPanels.cmdline = panel;
+    panel.version = current;
+    *into = panel;
     return 1;
+}
+
+int AcceptCmdLinePanel(const char* name)
+{
+    auto upgrade = [](CmdLinePanel& panel) {
+        switch (panel.version) {
+        case 4096:
+            panel.stderr2stdout = 0;
+            panel.noCmdLineWarnings = 0;
+            return true;
+        case 4097:
+            panel.noCmdLineWarnings = 0;
+            return true;
+        case 4098:
+            return true;
+        default:
+            return false;
+        }
+    };
+    return AcceptPanel(name, kCmdLinePanelVersion, &gWarnedOutOfDate.cmdline, &gPanels.cmdline, upgrade);
 }
 
 int AcceptEnvironment(const char* name)
 {
-    CmdLineEnvironment panel;
-    if (!ReadStoredPanel(name, &panel, sizeof panel))
-        return 0;
-    if ((gMain.pluginDebug && panel.version < kCmdLineEnvironmentVersion) ||
-        panel.version > kCmdLineEnvironmentVersion) {
-        CLReportError(104, name);
-        return 0;
-    }
-    panel.version = kCmdLineEnvironmentVersion;
-    gPanels.environment = panel;
-    return 1;
+    // An older environment is refused under plug-in debugging, not warned of.
+    auto upgrade = [](const CmdLineEnvironment& panel) {
+        return !(gMain.pluginDebug && panel.version < kCmdLineEnvironmentVersion) &&
+               panel.version <= kCmdLineEnvironmentVersion;
+    };
+    return AcceptPanel(name, kCmdLineEnvironmentVersion, nullptr, &gPanels.environment, upgrade);
 }
 
 int AcceptCompilerPanel(const char* name)
 {
-    CmdLineCompilerPanel panel;
-    if (!ReadStoredPanel(name, &panel, sizeof panel))
-        return 0;
-    if (gMain.pluginDebug && panel.version < kCmdLineCompilerPanelVersion)
-        WarnOutOfDateOnce(&gWarnedOutOfDate.compiler, name);
-    uint16_t version = panel.version;
-    if (version < 4097 || version > kCmdLineCompilerPanelVersion) {
-        CLReportError(104, name);
-        return 0;
-    }
-    // Fields that later versions added start cleared.
-    if (version == 4097) {
-        panel.ignoreMissingFiles = 0;
-        panel.printHeaderNames = 0;
-    }
-    if (version <= 4098) {
-        panel.sbmState = 0;
-        panel.outputDir[0] = 0;
-    }
-    if (version <= 4099)
-        panel.keepIncludeNames = 0;
-    if (version <= 4100)
-        panel.keepObjects = 0;
-    panel.version = kCmdLineCompilerPanelVersion;
-    gPanels.compiler = panel;
-    return 1;
+    auto upgrade = [](CmdLineCompilerPanel& panel) {
+        uint16_t version = panel.version;
+        if (version < 4097 || version > kCmdLineCompilerPanelVersion)
+            return false;
+        // Fields that later versions added start cleared.
+        if (version == 4097) {
+            panel.ignoreMissingFiles = 0;
+            panel.printHeaderNames = 0;
+        }
+        if (version <= 4098) {
+            panel.sbmState = 0;
+            panel.outputDir[0] = 0;
+        }
+        if (version <= 4099)
+            panel.keepIncludeNames = 0;
+        if (version <= 4100)
+            panel.keepObjects = 0;
+        return true;
+    };
+    return AcceptPanel(name, kCmdLineCompilerPanelVersion, &gWarnedOutOfDate.compiler, &gPanels.compiler, upgrade);
 }
 
 int AcceptLinkerPanel(const char* name)
 {
-    CmdLineLinkerPanel panel;
-    if (!ReadStoredPanel(name, &panel, sizeof panel))
-        return 0;
-    if (gMain.pluginDebug && panel.version < kCmdLineLinkerPanelVersion)
-        WarnOutOfDateOnce(&gWarnedOutOfDate.linker, name);
-    switch (panel.version) {
-    case 4096:
-        panel.callPreLinker = 1;
-        panel.callPostLinker = 1;
-        panel.keepLinkerOutput = 1;
-        panel.callLinker = 1;
-        break;
-    case 4097:
-        panel.callLinker = 1;
-        break;
-    case 4098:
-        break;
-    default:
-        CLReportError(104, name);
-        return 0;
-    }
-    panel.version = kCmdLineLinkerPanelVersion;
-    gPanels.linker = panel;
-    return 1;
+    auto upgrade = [](CmdLineLinkerPanel& panel) {
+        switch (panel.version) {
+        case 4096:
+            panel.callPreLinker = 1;
+            panel.callPostLinker = 1;
+            panel.keepLinkerOutput = 1;
+            panel.callLinker = 1;
+            return true;
+        case 4097:
+            panel.callLinker = 1;
+            return true;
+        case 4098:
+            return true;
+        default:
+            return false;
+        }
+    };
+    return AcceptPanel(name, kCmdLineLinkerPanelVersion, &gWarnedOutOfDate.linker, &gPanels.linker, upgrade);
 }
 
 bool AddDriverPanel(const char* name, const void* data, uint32_t size)

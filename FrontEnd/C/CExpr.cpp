@@ -327,6 +327,17 @@ ENode *foldFloat(ENode *l, int16_t op, ENode *r)
     return CExpr_DropValueQualifiers(l);
 }
 
+// Two constants of one kind: `l` holds their result under `op`. Null, with
+// nothing changed, for any other operands.
+ENode *foldConstants(ENode *l, int16_t op, ENode *r)
+{
+    if (bothInt(l, r))
+        return foldInt(l, op, r);
+    if (bothFloat(l, r))
+        return foldFloat(l, op, r);
+    return nullptr;
+}
+
 ENode *rvalueNode(ENode *l, ENode *r, uint8_t kind)
 {
     return CExpr_DropValueQualifiers(CExpr_NewDiadicNode(l, r, kind));
@@ -373,10 +384,8 @@ ENode *CExpr_MakeMulExpr(ENode *L, ENode *R)
         return L;
     if (CExpr_IsConstOne(L))
         return R;
-    if (bothInt(L, R))
-        return foldInt(L, '*', R);
-    if (bothFloat(L, R))
-        return foldFloat(L, '*', R);
+    if (ENode *folded = foldConstants(L, '*', R))
+        return folded;
     ENode *e = rvalueNode(L, R, EMUL);
     CExpr_OrderCommutativeOperands(e);
     if (isInt(e->rtype) && e->rtype->size > 2)
@@ -398,10 +407,8 @@ ENode *CExpr_MakeDivExpr(ENode *L, ENode *R, bool silent)
         return L;
     if (L->type == EINTCONST && CExpr_IsConstZero(L) && R->type != EINTCONST)
         return afterSideEffects(R, zeroOfType(R->rtype));
-    if (bothInt(L, R))
-        return foldInt(L, '/', R);
-    if (bothFloat(L, R))
-        return foldFloat(L, '/', R);
+    if (ENode *folded = foldConstants(L, '/', R))
+        return folded;
     return rvalueNode(L, R, EDIV);
 }
 
@@ -412,10 +419,8 @@ ENode *CExpr_MakeAddExpr(ENode *L, ENode *R)
     if (isPtr(R->rtype))
         return CExpr_PointerAddInt(R, L);
     CExpr_ArithmeticConversion(&L, '+', &R);
-    if (bothInt(L, R))
-        return foldInt(L, '+', R);
-    if (bothFloat(L, R))
-        return foldFloat(L, '+', R);
+    if (ENode *folded = foldConstants(L, '+', R))
+        return folded;
     // -0.0 + 0.0 is +0.0: adding a floating zero is kept.
     bool floating = isFloat(L->rtype) || isFloat(R->rtype);
     if (!floating && CExpr_IsConstZero(R))
@@ -440,10 +445,8 @@ ENode *CExpr_MakeSubExpr(ENode *L, ENode *R)
     if (isPtr(L->rtype))
         return CExpr_PointerSubtract(L, R);
     CExpr_ArithmeticConversion(&L, '-', &R);
-    if (bothInt(L, R))
-        return foldInt(L, '-', R);
-    if (bothFloat(L, R))
-        return foldFloat(L, '-', R);
+    if (ENode *folded = foldConstants(L, '-', R))
+        return folded;
     // Subtracting a floating zero, or from one, changes the sign of zeros.
     bool floating = isFloat(L->rtype) || isFloat(R->rtype);
     if (!floating && CExpr_IsConstZero(R))

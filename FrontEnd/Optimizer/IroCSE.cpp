@@ -240,30 +240,7 @@ void noteUsers(LinearNode *n, std::unordered_map<LinearNode *, LinearNode *> &us
         if (operand)
             users[operand] = n;
     };
-    switch (n->kind) {
-    case LK_MONADIC: case LK_GOTOEXPR: case LK_RETURN: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
-        note(n->a);
-        break;
-    case LK_DIADIC:
-        note(n->a);
-        note(n->b);
-        break;
-    case LK_TRIADIC:
-        note(n->a);
-        note(n->b);
-        note(n->c);
-        break;
-    case LK_FUNCCALL:
-        note(n->callee);
-        for (int k = 0; k < n->argCount; ++k)
-            note(n->args[k]);
-        break;
-    case LK_IF: case LK_IFNOT: case LK_SWITCH:
-        note(n->b);
-        break;
-    default:
-        break;
-    }
+    IRO_ForEachOperand(n, note);
 }
 
 bool replaceOperand(LinearNode *user, LinearNode *from, LinearNode *to) {

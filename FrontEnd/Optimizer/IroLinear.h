@@ -122,6 +122,50 @@ struct LinearNode {
 
 static_assert(sizeof(void *) != 8 || sizeof(LinearNode) == 120, "LinearNode gained padding");
 
+// Calls `visit` on each operand of an expression node, in order (a call's
+// callee before its arguments); false, visiting nothing, for a node of any
+// other kind.
+template <class Visit> bool IRO_ForEachChild(LinearNode *n, Visit &&visit) {
+    switch (n->kind) {
+    case LK_MONADIC:
+        visit(n->a);
+        return true;
+    case LK_DIADIC:
+        visit(n->a);
+        visit(n->b);
+        return true;
+    case LK_TRIADIC:
+        visit(n->a);
+        visit(n->b);
+        visit(n->c);
+        return true;
+    case LK_FUNCCALL:
+        visit(n->callee);
+        for (int k = 0; k < n->argCount; ++k)
+            visit(n->args[k]);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The same over a statement-level node too: the expression a computed goto,
+// a catch's start or end or a return names (the last may be none, passed
+// as null), the selector of a branch or switch; false for a node that names
+// none.
+template <class Visit> bool IRO_ForEachOperand(LinearNode *n, Visit &&visit) {
+    switch (n->kind) {
+    case LK_GOTOEXPR: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR: case LK_RETURN:
+        visit(n->a);
+        return true;
+    case LK_IF: case LK_IFNOT: case LK_SWITCH:
+        visit(n->b);
+        return true;
+    default:
+        return IRO_ForEachChild(n, visit);
+    }
+}
+
 struct LinearList {
     LinearNode *first, *last;
 };

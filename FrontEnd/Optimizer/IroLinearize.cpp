@@ -490,35 +490,8 @@ void setReffed(LinearNode *n) {
         if (o)
             o->flags |= LN_REFFED;
     };
-    switch (n->kind) {
-    case LK_MONADIC: case LK_GOTOEXPR: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
-        ref(n->a);
-        break;
-    case LK_DIADIC:
-        ref(n->a);
-        ref(n->b);
-        break;
-    case LK_TRIADIC:
-        ref(n->a);
-        ref(n->b);
-        ref(n->c);
-        break;
-    case LK_FUNCCALL:
-        ref(n->callee);
-        for (int i = 0; i < n->argCount; ++i)
-            ref(n->args[i]);
-        break;
-    case LK_IF: case LK_IFNOT: case LK_SWITCH:
-        ref(n->b);
-        break;
-    case LK_RETURN:
-        ref(n->a);
-        break;
-    default:
-        if (n->kind > LK_END)
-            internal(__LINE__);
-        break;
-    }
+    if (!IRO_ForEachOperand(n, ref) && n->kind > LK_END)
+        internal(__LINE__);
 }
 
 constexpr uint32_t kRecomputedFlags = LN_ASSIGNED | 0x8 | LN_USED | LN_IND | LN_SUBS | LN_LOOP_INVARIANT | LN_RIS |
@@ -528,30 +501,10 @@ void clearTree(LinearNode *n) {
     if (!n)
         return;
     n->flags &= ~kRecomputedFlags;
-    switch (n->kind) {
-    case LK_OPERAND: case LK_SCOPEMARKER:
+    if (n->kind == LK_OPERAND || n->kind == LK_SCOPEMARKER || IRO_ForEachChild(n, clearTree))
         return;
-    case LK_MONADIC:
-        clearTree(n->a);
-        return;
-    case LK_DIADIC:
-        clearTree(n->a);
-        clearTree(n->b);
-        return;
-    case LK_TRIADIC:
-        clearTree(n->a);
-        clearTree(n->b);
-        clearTree(n->c);
-        return;
-    case LK_FUNCCALL:
-        clearTree(n->callee);
-        for (int i = 0; i < n->argCount; ++i)
-            clearTree(n->args[i]);
-        return;
-    default:
-        IRO_Log("Oh, oh, bad expression type in TravExprToUpdateFlags at: %d\n", int(n->index));
-        internal(__LINE__);
-    }
+    IRO_Log("Oh, oh, bad expression type in TravExprToUpdateFlags at: %d\n", int(n->index));
+    internal(__LINE__);
 }
 
 void updateFlags(LinearNode *n) {
@@ -840,27 +793,7 @@ void IRO_MarkArgumentTree(LinearNode *node) {
     if (!node)
         return;
     node->flags |= LN_CALL_ARG;
-    switch (node->kind) {
-    case LK_MONADIC:
-        IRO_MarkArgumentTree(node->a);
-        break;
-    case LK_DIADIC:
-        IRO_MarkArgumentTree(node->a);
-        IRO_MarkArgumentTree(node->b);
-        break;
-    case LK_TRIADIC:
-        IRO_MarkArgumentTree(node->a);
-        IRO_MarkArgumentTree(node->b);
-        IRO_MarkArgumentTree(node->c);
-        break;
-    case LK_FUNCCALL:
-        IRO_MarkArgumentTree(node->callee);
-        for (int i = 0; i < node->argCount; ++i)
-            IRO_MarkArgumentTree(node->args[i]);
-        break;
-    default:
-        break;
-    }
+    IRO_ForEachChild(node, IRO_MarkArgumentTree);
 }
 
 LinearNode *IRO_LinearizeExpr(ENode *e) {

@@ -54,6 +54,16 @@ KXResult CheckBase(KXPluginPrivateContext *context, State state)
     return kKXNoErr;
 }
 
+// The context checked for `state`, then each pointer the caller must give
+// for the answer.
+template <typename... Out>
+KXResult CheckCall(KXPluginPrivateContext *context, State state, const Out *...out)
+{
+    if (KXResult r = CheckBase(context, state))
+        return r;
+    return ((out != nullptr) && ...) ? kKXNoErr : kKXBadArgument;
+}
+
 const KXBaseCallbacks &Base(KXPluginPrivateContext *context)
 {
     return *context->callbacks;
@@ -78,6 +88,24 @@ KXCompilerLinkerContext &CL(KXPluginPrivateContext *context)
 const KXCompilerLinkerCallbacks &CLTable(KXPluginPrivateContext *context)
 {
     return *CL(context).clCallbacks;
+}
+
+// Callbacks the driver's tables answer unchanged once the context passes
+// its check: the base table's, and the compiler and linker table's.
+template <typename Slot, typename... Args>
+KXResult ForwardBase(KXPluginPrivateContext *context, State state, Slot KXBaseCallbacks::*slot, Args... args)
+{
+    if (KXResult r = CheckBase(context, state))
+        return r;
+    return (Base(context).*slot)(context, args...);
+}
+
+template <typename Slot, typename... Args>
+KXResult ForwardCL(KXPluginPrivateContext *context, Slot KXCompilerLinkerCallbacks::*slot, Args... args)
+{
+    if (KXResult r = CheckCL(context))
+        return r;
+    return (CLTable(context).*slot)(context, args...);
 }
 
 KXResult CheckParser(KXPluginPrivateContext *context)
@@ -305,20 +333,16 @@ KXResult SetArgs(KXArgVector *slots, std::int32_t count, std::int32_t index, con
 
 KXResult KXGetPluginRequest(KXPluginPrivateContext *context, std::int32_t *request)
 {
-    if (KXResult r = CheckBase(context, State::Any))
+    if (KXResult r = CheckCall(context, State::Any, request))
         return r;
-    if (!request)
-        return kKXBadArgument;
     *request = context->request;
     return kKXNoErr;
 }
 
 KXResult KXGetAPIVersion(KXPluginPrivateContext *context, std::int32_t *version)
 {
-    if (KXResult r = CheckBase(context, State::Any))
+    if (KXResult r = CheckCall(context, State::Any, version))
         return r;
-    if (!version)
-        return kKXBadArgument;
     *version = context->apiVersion;
     return kKXNoErr;
 }
@@ -335,30 +359,24 @@ KXResult KXGetIDEInfo(KXPluginPrivateContext *context, KXIDEInfo *info)
 
 KXResult KXGetProjectFile(KXPluginPrivateContext *context, void *spec)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     KXOSSpecToAPISpec(context, &context->projectFile, spec);
     return kKXNoErr;
 }
 
 KXResult KXGetOutputFileDirectory(KXPluginPrivateContext *context, void *spec)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     KXOSSpecToAPISpec(context, &context->outputFileDirectory, spec);
     return kKXNoErr;
 }
 
 KXResult KXGetTargetDirectory(KXPluginPrivateContext *context, void *spec)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     if (!context->targetDirectory)
         return kKXInvalidCallback;
     KXOSSpecToAPISpec(context, context->targetDirectory, spec);
@@ -367,30 +385,24 @@ KXResult KXGetTargetDirectory(KXPluginPrivateContext *context, void *spec)
 
 KXResult KXGetProjectFileCount(KXPluginPrivateContext *context, std::int32_t *count)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, count))
         return r;
-    if (!count)
-        return kKXBadArgument;
     *count = context->numFiles;
     return kKXNoErr;
 }
 
 KXResult KXGetOverlay1GroupsCount(KXPluginPrivateContext *context, std::int32_t *count)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, count))
         return r;
-    if (!count)
-        return kKXBadArgument;
     *count = context->numOverlayGroups;
     return kKXNoErr;
 }
 
 KXResult KXGetAccessPathListInfo(KXPluginPrivateContext *context, KXAccessPathListInfo *info)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, info))
         return r;
-    if (!info)
-        return kKXBadArgument;
     if (context->apiVersion < 10)
         return kKXInvalidCallback;
     if (KXResult r = FillAccessPathCache(context))
@@ -406,10 +418,8 @@ KXResult KXGetAccessPathListInfo(KXPluginPrivateContext *context, KXAccessPathLi
 KXResult KXGetAccessPathInfo(KXPluginPrivateContext *context, std::int32_t list, std::int32_t index,
                              KXAccessPathInfo *info)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, info))
         return r;
-    if (!info)
-        return kKXBadArgument;
     if (context->apiVersion < 10)
         return kKXInvalidCallback;
     if (KXResult r = FillAccessPathCache(context))
@@ -426,10 +436,8 @@ KXResult KXGetAccessPathInfo(KXPluginPrivateContext *context, std::int32_t list,
 KXResult KXGetAccessPathSubdirectory(KXPluginPrivateContext *context, std::int32_t list, std::int32_t index,
                                      std::int32_t subindex, void *spec)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     if (context->apiVersion < 10)
         return kKXInvalidCallback;
     if (KXResult r = FillAccessPathCache(context))
@@ -454,10 +462,8 @@ KXResult KXSetPluginAPI(KXPluginPrivateContext *context, std::int32_t level)
 
 KXResult KXGetCallbackErrorCode(KXPluginPrivateContext *context, void *code)
 {
-    if (KXResult r = CheckBase(context, State::Any))
+    if (KXResult r = CheckCall(context, State::Any, code))
         return r;
-    if (!code)
-        return kKXBadArgument;
     if (KXPlugin_GetAPILevel(context) == KXAPILEVEL_MAC)
         Store(code, static_cast<std::int16_t>(context->callbackOSError));
     else
@@ -494,10 +500,8 @@ KXResult KXDonePluginRequest(KXPluginPrivateContext *, KXResult result)
 
 KXResult KXGetFileInfo(KXPluginPrivateContext *context, std::int32_t file, std::uint8_t fullSearch, void *info)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, info))
         return r;
-    if (!info)
-        return kKXBadArgument;
     KXFileEntryInfoOS os;
     std::memset(&os, 0, sizeof os);
     KXResult result = Base(context).GetFileInfo(context, file, fullSearch, &os);
@@ -512,10 +516,8 @@ KXResult KXGetFileInfo(KXPluginPrivateContext *context, std::int32_t file, std::
 
 KXResult KXFindAndLoadFile(KXPluginPrivateContext *context, const char *name, void *info)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, name, info))
         return r;
-    if (!name || !info)
-        return kKXBadArgument;
     if (SpecSize(context) == sizeof(IDEFileSpecL1))
         return FindAndLoad<IDEFileSpecL1>(context, name, info);
     return FindAndLoad<IDEFileSpec>(context, name, info);
@@ -524,10 +526,8 @@ KXResult KXFindAndLoadFile(KXPluginPrivateContext *context, const char *name, vo
 KXResult KXGetFileText(KXPluginPrivateContext *context, const void *spec, const char **text,
                        std::int32_t *size, std::uint16_t *dataType)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, spec, text, size, dataType))
         return r;
-    if (!spec || !text || !size || !dataType)
-        return kKXBadArgument;
     OSSpec os = InSpec(context, spec);
     return Base(context).GetFileText(context, &os, text, size, dataType);
 }
@@ -543,38 +543,30 @@ KXResult KXReleaseFileText(KXPluginPrivateContext *context, const char *text)
 
 KXResult KXGetSegmentInfo(KXPluginPrivateContext *context, std::int32_t index, void *info)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, info))
         return r;
-    if (!info)
-        return kKXBadArgument;
     return Base(context).GetSegmentInfo(context, index, info);
 }
 
 KXResult KXGetOverlay1GroupInfo(KXPluginPrivateContext *context, std::int32_t group, void *info)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, info))
         return r;
-    if (!info)
-        return kKXBadArgument;
     return Base(context).GetOverlay1GroupInfo(context, group, info);
 }
 
 KXResult KXGetOverlay1Info(KXPluginPrivateContext *context, std::int32_t group, std::int32_t overlay, void *info)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, info))
         return r;
-    if (!info)
-        return kKXBadArgument;
     return Base(context).GetOverlay1Info(context, group, overlay, info);
 }
 
 KXResult KXGetOverlay1FileInfo(KXPluginPrivateContext *context, std::int32_t group, std::int32_t overlay,
                                std::int32_t index, void *info)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, info))
         return r;
-    if (!info)
-        return kKXBadArgument;
     return Base(context).GetOverlay1FileInfo(context, group, overlay, index, info);
 }
 
@@ -593,57 +585,43 @@ KXResult KXReportMessage(KXPluginPrivateContext *context, const void *ref, const
 KXResult KXAlert(KXPluginPrivateContext *context, const char *msg1, const char *msg2, const char *msg3,
                  const char *msg4)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
-        return r;
-    return Base(context).Alert(context, msg1, msg2, msg3, msg4);
+    return ForwardBase(context, State::Normal, &KXBaseCallbacks::Alert, msg1, msg2, msg3, msg4);
 }
 
 KXResult KXShowStatus(KXPluginPrivateContext *context, const char *line1, const char *line2)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
-        return r;
-    return Base(context).ShowStatus(context, line1, line2);
+    return ForwardBase(context, State::Normal, &KXBaseCallbacks::ShowStatus, line1, line2);
 }
 
 KXResult KXUserBreak(KXPluginPrivateContext *context)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
-        return r;
-    return Base(context).UserBreak(context);
+    return ForwardBase(context, State::Normal, &KXBaseCallbacks::UserBreak);
 }
 
 KXResult KXGetNamedPreferences(KXPluginPrivateContext *context, const char *name, KXMemHandle *data)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, name, data))
         return r;
-    if (!name || !data)
-        return kKXBadArgument;
     return Base(context).GetNamedPreferences(context, name, data);
 }
 
 KXResult KXStorePluginData(KXPluginPrivateContext *context, std::int32_t index, std::uint32_t type,
                            KXMemHandle data)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
-        return r;
-    return Base(context).StorePluginData(context, index, type, data);
+    return ForwardBase(context, State::Normal, &KXBaseCallbacks::StorePluginData, index, type, data);
 }
 
 KXResult KXGetPluginData(KXPluginPrivateContext *context, std::int32_t index, std::uint32_t type,
                          KXMemHandle *data)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
-        return r;
-    return Base(context).GetPluginData(context, index, type, data);
+    return ForwardBase(context, State::Normal, &KXBaseCallbacks::GetPluginData, index, type, data);
 }
 
 KXResult KXSetModDate(KXPluginPrivateContext *context, const void *spec, const std::uint32_t *date,
                       std::uint8_t generated)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     OSSpec os = InSpec(context, spec);
     std::uint32_t time = 0;
     KXAPITimeToOSTime(context, date, &time);
@@ -653,10 +631,8 @@ KXResult KXSetModDate(KXPluginPrivateContext *context, const void *spec, const s
 KXResult KXAddProjectEntry(KXPluginPrivateContext *context, const void *spec, std::uint8_t generated,
                            const void *position, std::int32_t *fileNumber)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     if (context->apiVersion < 8)
         return kKXRequestFailed;
     OSSpec os = InSpec(context, spec);
@@ -665,19 +641,15 @@ KXResult KXAddProjectEntry(KXPluginPrivateContext *context, const void *spec, st
 
 KXResult KXCreateNewTextDocument(KXPluginPrivateContext *context, const KXNewTextDocumentInfo *info)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, info))
         return r;
-    if (!info)
-        return kKXBadArgument;
     return Base(context).CreateNewTextDocument(context, info);
 }
 
 KXResult KXAllocateMemory(KXPluginPrivateContext *context, std::uint32_t size, std::uint8_t permanent, void **out)
 {
-    if (KXResult r = CheckBase(context, State::Any))
+    if (KXResult r = CheckCall(context, State::Any, out))
         return r;
-    if (!out)
-        return kKXBadArgument;
     return Base(context).AllocateMemory(context, size, permanent, out);
 }
 
@@ -693,71 +665,53 @@ KXResult KXFreeMemory(KXPluginPrivateContext *context, void *memory, std::uint8_
 KXResult KXAllocMemHandle(KXPluginPrivateContext *context, std::uint32_t size, std::uint8_t temporary,
                           KXMemHandle *out)
 {
-    if (KXResult r = CheckBase(context, State::Any))
+    if (KXResult r = CheckCall(context, State::Any, out))
         return r;
-    if (!out)
-        return kKXBadArgument;
     return Base(context).AllocMemHandle(context, size, temporary, out);
 }
 
 KXResult KXFreeMemHandle(KXPluginPrivateContext *context, KXMemHandle handle)
 {
-    if (KXResult r = CheckBase(context, State::Any))
-        return r;
-    return Base(context).FreeMemHandle(context, handle);
+    return ForwardBase(context, State::Any, &KXBaseCallbacks::FreeMemHandle, handle);
 }
 
 KXResult KXGetMemHandleSize(KXPluginPrivateContext *context, KXMemHandle handle, std::uint32_t *size)
 {
-    if (KXResult r = CheckBase(context, State::Any))
+    if (KXResult r = CheckCall(context, State::Any, size))
         return r;
-    if (!size)
-        return kKXBadArgument;
     return Base(context).GetMemHandleSize(context, handle, size);
 }
 
 KXResult KXResizeMemHandle(KXPluginPrivateContext *context, KXMemHandle handle, std::uint32_t size)
 {
-    if (KXResult r = CheckBase(context, State::Any))
-        return r;
-    return Base(context).ResizeMemHandle(context, handle, size);
+    return ForwardBase(context, State::Any, &KXBaseCallbacks::ResizeMemHandle, handle, size);
 }
 
 KXResult KXLockMemHandle(KXPluginPrivateContext *context, KXMemHandle handle, std::uint8_t moveHigh, void **out)
 {
-    if (KXResult r = CheckBase(context, State::Any))
+    if (KXResult r = CheckCall(context, State::Any, out))
         return r;
-    if (!out)
-        return kKXBadArgument;
     return Base(context).LockMemHandle(context, handle, moveHigh, out);
 }
 
 KXResult KXUnlockMemHandle(KXPluginPrivateContext *context, KXMemHandle handle)
 {
-    if (KXResult r = CheckBase(context, State::Any))
-        return r;
-    return Base(context).UnlockMemHandle(context, handle);
+    return ForwardBase(context, State::Any, &KXBaseCallbacks::UnlockMemHandle, handle);
 }
 
 KXResult KXSecretAttachHandle(KXPluginPrivateContext *context, Handle handle, KXMemHandle *out)
 {
-    if (KXResult r = CheckBase(context, State::MagicOnly))
-        return r;
-    return Base(context).SecretAttachHandle(context, handle, out);
+    return ForwardBase(context, State::MagicOnly, &KXBaseCallbacks::SecretAttachHandle, handle, out);
 }
 
 KXResult KXSecretDetachHandle(KXPluginPrivateContext *context, KXMemHandle handle, Handle *out)
 {
-    if (KXResult r = CheckBase(context, State::MagicOnly))
-        return r;
-    return Base(context).SecretDetachHandle(context, handle, out);
+    return ForwardBase(context, State::MagicOnly, &KXBaseCallbacks::SecretDetachHandle, handle, out);
 }
 
 KXResult KXSecretPeekHandle(KXPluginPrivateContext *context, KXMemHandle handle, Handle *out)
 {
-    if (KXResult r = CheckBase(context, State::MagicOnly))
-        return r;
-    return Base(context).SecretPeekHandle(context, handle, out);
+    return ForwardBase(context, State::MagicOnly, &KXBaseCallbacks::SecretPeekHandle, handle, out);
 }
 
 KXResult KXGetTargetName(KXPluginPrivateContext *context, char *buffer, std::int16_t size)
@@ -771,34 +725,26 @@ KXResult KXGetTargetName(KXPluginPrivateContext *context, char *buffer, std::int
 
 KXResult KXPreDialog(KXPluginPrivateContext *context)
 {
-    if (KXResult r = CheckBase(context, State::Any))
-        return r;
-    return Base(context).PreDialog(context);
+    return ForwardBase(context, State::Any, &KXBaseCallbacks::PreDialog);
 }
 
 KXResult KXPostDialog(KXPluginPrivateContext *context)
 {
-    if (KXResult r = CheckBase(context, State::Any))
-        return r;
-    return Base(context).PostDialog(context);
+    return ForwardBase(context, State::Any, &KXBaseCallbacks::PostDialog);
 }
 
 KXResult KXPreFileAction(KXPluginPrivateContext *context, const void *spec)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     OSSpec os = InSpec(context, spec);
     return Base(context).PreFileAction(context, &os);
 }
 
 KXResult KXPostFileAction(KXPluginPrivateContext *context, const void *spec)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     OSSpec os = InSpec(context, spec);
     return Base(context).PostFileAction(context, &os);
 }
@@ -806,39 +752,31 @@ KXResult KXPostFileAction(KXPluginPrivateContext *context, const void *spec)
 KXResult KXResolveRelativePath(KXPluginPrivateContext *context, const KXRelativePath *path, void *spec,
                                std::uint8_t create)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, path, spec))
         return r;
-    if (!path || !spec)
-        return kKXBadArgument;
     return WithOutSpec(context, spec,
                        [&](OSSpec *os) { return Base(context).ResolveRelativePath(context, path, os, create); });
 }
 
 KXResult KXFindLogicalDirectory(KXPluginPrivateContext *context, std::int32_t id, void *spec)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     return WithOutSpec(context, spec, [&](OSSpec *os) { return Base(context).FindLogicalDirectory(context, id, os); });
 }
 
 KXResult KXOpenFileInEditor(KXPluginPrivateContext *context, const void *spec)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     OSSpec os = InSpec(context, spec);
     return Base(context).OpenFileInEditor(context, &os);
 }
 
 KXResult KXRemoveProjectEntry(KXPluginPrivateContext *context, const void *spec)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     if (context->apiVersion < 13)
         return kKXRequestFailed;
     OSSpec os = InSpec(context, spec);
@@ -847,19 +785,15 @@ KXResult KXRemoveProjectEntry(KXPluginPrivateContext *context, const void *spec)
 
 KXResult KXGetNamedGlobalPreferences(KXPluginPrivateContext *context, const char *name, KXMemHandle *data)
 {
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, name, data))
         return r;
-    if (!name || !data)
-        return kKXBadArgument;
     return Base(context).GetNamedGlobalPreferences(context, name, data);
 }
 
 KXResult KXSetFileDirty(KXPluginPrivateContext *context, const void *spec, std::uint32_t flag)
 {
-    if (KXResult r = CheckBase(context, State::NormalNotVCS))
+    if (KXResult r = CheckCall(context, State::NormalNotVCS, spec))
         return r;
-    if (!spec)
-        return kKXBadArgument;
     OSSpec os = InSpec(context, spec);
     return Base(context).SetFileDirty(context, &os, flag);
 }
@@ -871,10 +805,8 @@ KXResult KXGetFileTextExtended(KXPluginPrivateContext *context, const void *spec
         return kKXBadArgument;
     if (context->apiVersion < 15)
         return kKXRequestFailed;
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, spec, out1, out2, out3, out4))
         return r;
-    if (!spec || !out1 || !out2 || !out3 || !out4)
-        return kKXBadArgument;
     OSSpec os = InSpec(context, spec);
     return Base(context).GetFileTextExtended(context, &os, out1, out2, out3, out4);
 }
@@ -885,10 +817,8 @@ KXResult KXReleaseFileTextExtended(KXPluginPrivateContext *context, const char *
         return kKXBadArgument;
     if (context->apiVersion < 15)
         return kKXRequestFailed;
-    if (KXResult r = CheckBase(context, State::Normal))
+    if (KXResult r = CheckCall(context, State::Normal, text))
         return r;
-    if (!text)
-        return kKXBadArgument;
     return Base(context).ReleaseFileTextExtended(context, text);
 }
 
@@ -908,9 +838,7 @@ KXResult KXCachePrecompiledHeader(KXPluginPrivateContext *context, const void *s
 
 KXResult KXLoadObjectData(KXPluginPrivateContext *context, std::int32_t file, KXMemHandle *data)
 {
-    if (KXResult r = CheckCL(context))
-        return r;
-    return CLTable(context).LoadObjectData(context, file, data);
+    return ForwardCL(context, &KXCompilerLinkerCallbacks::LoadObjectData, file, data);
 }
 
 KXResult KXStoreObjectData(KXPluginPrivateContext *context, std::int32_t file, const KXObjectData *data)
@@ -961,30 +889,22 @@ KXResult KXStoreObjectData(KXPluginPrivateContext *context, std::int32_t file, c
 
 KXResult KXFreeObjectData(KXPluginPrivateContext *context, std::int32_t file, KXMemHandle data)
 {
-    if (KXResult r = CheckCL(context))
-        return r;
-    return CLTable(context).FreeObjectData(context, file, data);
+    return ForwardCL(context, &KXCompilerLinkerCallbacks::FreeObjectData, file, data);
 }
 
 KXResult KXDisplayLines(KXPluginPrivateContext *context, std::int32_t lines)
 {
-    if (KXResult r = CheckCL(context))
-        return r;
-    return CLTable(context).DisplayLines(context, lines);
+    return ForwardCL(context, &KXCompilerLinkerCallbacks::DisplayLines, lines);
 }
 
 KXResult KXBeginSubCompile(KXPluginPrivateContext *context, std::int32_t file, KXPluginPrivateContext **sub)
 {
-    if (KXResult r = CheckCL(context))
-        return r;
-    return CLTable(context).BeginSubCompile(context, file, sub);
+    return ForwardCL(context, &KXCompilerLinkerCallbacks::BeginSubCompile, file, sub);
 }
 
 KXResult KXEndSubCompile(KXPluginPrivateContext *context)
 {
-    if (KXResult r = CheckCL(context))
-        return r;
-    return CLTable(context).EndSubCompile(context);
+    return ForwardCL(context, &KXCompilerLinkerCallbacks::EndSubCompile);
 }
 
 KXResult KXGetPrecompiledHeaderSpec(KXPluginPrivateContext *context, void *spec, const char *target)
@@ -1036,9 +956,7 @@ KXResult KXLookUpUnit(KXPluginPrivateContext *context, const char *name, std::ui
 
 KXResult KXSBMfiles(KXPluginPrivateContext *context, std::int16_t count)
 {
-    if (KXResult r = CheckCL(context))
-        return r;
-    return CLTable(context).SBMfiles(context, count);
+    return ForwardCL(context, &KXCompilerLinkerCallbacks::SBMfiles, count);
 }
 
 KXResult KXStoreUnit(KXPluginPrivateContext *context, const char *name, KXMemHandle data, std::uint32_t tag)
@@ -1054,9 +972,7 @@ KXResult KXStoreUnit(KXPluginPrivateContext *context, const char *name, KXMemHan
 
 KXResult KXReleaseUnit(KXPluginPrivateContext *context, void *data)
 {
-    if (KXResult r = CheckCL(context))
-        return r;
-    return CLTable(context).ReleaseUnit(context, data);
+    return ForwardCL(context, &KXCompilerLinkerCallbacks::ReleaseUnit, data);
 }
 
 KXResult KXUnitNameToFileName(KXPluginPrivateContext *context, const char *unit, char *fileName)
@@ -1072,9 +988,7 @@ KXResult KXUnitNameToFileName(KXPluginPrivateContext *context, const char *unit,
 
 KXResult KXOSErrorMessage(KXPluginPrivateContext *context, const char *text, std::int16_t error)
 {
-    if (KXResult r = CheckCL(context))
-        return r;
-    return CLTable(context).OSErrorMessage(context, text, error);
+    return ForwardCL(context, &KXCompilerLinkerCallbacks::OSErrorMessage, text, error);
 }
 
 KXResult KXOSAlert(KXPluginPrivateContext *context, const char *text, std::int16_t error)

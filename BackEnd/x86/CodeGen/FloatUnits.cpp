@@ -121,3 +121,35 @@ void FloatUnits_Jump(FloatUnits_Split &s, uint8_t cc, uint32_t l) {
     Oper o = Oper_Label(l);
     FloatUnits_Put(s, cc == kNoCC ? OP_JMP : OP_JCC, SZ_NONE, &o, nullptr, cc);
 }
+
+Oper FloatUnits_HalfWithStickyBit(FloatUnits_Split &s, const Oper &src) {
+    Oper half = RegAll_NewTemp(), low = RegAll_NewTemp(), one = Oper_Immediate(1);
+    FloatUnits_Put(s, OP_MOV, SZ_DWORD, &half, &src);
+    FloatUnits_Put(s, OP_SHR, SZ_DWORD, &half, &one);
+    FloatUnits_Put(s, OP_MOV, SZ_DWORD, &low, &src);
+    FloatUnits_Put(s, OP_AND, SZ_DWORD, &low, &one);
+    FloatUnits_Put(s, OP_OR, SZ_DWORD, &half, &low);
+    return half;
+}
+
+void FloatUnits_FromRegisterStack(FloatUnits_Split &s, const Oper &d, const Oper &st, int8_t size, uint16_t move) {
+    Oper r = FloatUnits_RegOper(OmFPReg, RegAll_NewVirtReg(1)), slot = FloatUnits_BridgeSlot(s);
+    FloatUnits_Put(s, OP_PS_FLOAD, size, &r, &st);
+    FloatUnits_Put(s, OP_PS_FSTORE, size, &slot, &r);
+    FloatUnits_Put(s, move, size, &d, &slot);
+}
+
+void FloatUnits_DropRoundingBracket(FloatUnits_Split &s, uint32_t k) {
+    for (uint32_t j = k + 1; j < s.list.size(); ++j) {
+        Inst *i = s.list[j];
+        if (s.x87[j] || (i->flags & INST_ENDNODE))
+            return;
+        if ((i->opcode == OP_PS_FISTORE || i->opcode == OP_PS_FUSTORE) && i->size2 == SZ_QWORD)
+            return;
+        if (i->opcode == OP_PS_ROUND) {
+            NoopAwayInst(s.list[k]);
+            NoopAwayInst(i);
+            return;
+        }
+    }
+}

@@ -82,6 +82,57 @@ Inst *FloatUnits_Put(FloatUnits_Split &s, uint16_t opcode, int8_t size, const Op
 Oper FloatUnits_BridgeSlot(FloatUnits_Split &s);
 void FloatUnits_PutLabel(FloatUnits_Split &s, uint32_t l);
 void FloatUnits_Jump(FloatUnits_Split &s, uint8_t cc, uint32_t l);
+// A new integer register holding `src` halved, its low bit or'ed back in.
+Oper FloatUnits_HalfWithStickyBit(FloatUnits_Split &s, const Oper &src);
+
+// A call's result on the register stack (`st`), which the x87 pass stores:
+// through a new x87 register and the bridge slot into the unit's `d`, moved
+// there by `move`.
+void FloatUnits_FromRegisterStack(FloatUnits_Split &s, const Oper &d, const Oper &st, int8_t size, uint16_t move);
+
+// A conversion between the units, through memory: a wide value is rounded
+// by the x87's store, a narrow one widened exactly by its load. `toX87` when
+// the result is the wide side; `fix` gives the unit's operand of the narrow
+// side, which `move` takes to or from the slot.
+template <class Fix>
+void FloatUnits_ConvertAcross(FloatUnits_Split &s, Inst *inst, bool toX87, uint16_t move, Fix fix) {
+    Oper slot = FloatUnits_BridgeSlot(s);
+    if (toX87) {
+        Oper u = fix(inst->op[1]);
+        FloatUnits_Put(s, move, inst->size, &slot, &u);
+        FloatUnits_Put(s, OP_PS_FLOAD, inst->size, &inst->op[0], &slot);
+    } else {
+        Oper u = fix(inst->op[0]);
+        FloatUnits_Put(s, OP_PS_FSTORE, inst->size2, &slot, &inst->op[1]);
+        FloatUnits_Put(s, move, inst->size2, &u, &slot);
+    }
+}
+
+// An unsigned int `src` (in a register) to a float: `convert` converts an
+// int as signed, exact below 2^31. From 2^31 up, converting as signed and
+// adding 2^32 would round twice; instead half the value, with the bit
+// shifted out kept as a sticky bit, converts exactly as the value would, and
+// `twice` doubles the result without rounding. `big` and `done` are the
+// caller's labels.
+template <class Convert, class Twice>
+void FloatUnits_UnsignedToFloat(FloatUnits_Split &s, const Oper &src, uint32_t big, uint32_t done, Convert convert,
+                                Twice twice) {
+    Oper zero = Oper_Immediate(0);
+    FlagInst(FloatUnits_Put(s, OP_CMP, SZ_DWORD, &src, &zero), INST_FLAGSUSED);
+    FloatUnits_Jump(s, 6, big);  // L
+    convert(src);
+    FloatUnits_Jump(s, kNoCC, done);
+    FloatUnits_PutLabel(s, big);
+    convert(FloatUnits_HalfWithStickyBit(s, src));
+    twice();
+    FloatUnits_PutLabel(s, done);
+}
+
+// A .trunc at position `k` whose .round comes before any x87 work brackets
+// only the unit's conversions, which truncate by themselves: both go. A
+// 64-bit integer store between them goes through the x87, which rounds by
+// the bracket's mode.
+void FloatUnits_DropRoundingBracket(FloatUnits_Split &s, uint32_t k);
 
 // One function's pass: the split's state `s` (a record derived from
 // FloatUnits_Split) starts fresh, `decide` gives every floating register a

@@ -257,10 +257,7 @@ void lowerLoad(Inst *inst) {
     const Oper &D = inst->op[0], &src = inst->op[1];
     if (src.mode == OmFPReg && src.reg < 8) {
         // a call's result on the register stack, stored by the x87 pass
-        Oper d = fix(D), r = fpReg(RegAll_NewVirtReg(1)), slot = bridgeSlot();
-        put(OP_PS_FLOAD, SZ_DWORD, &r, &src);
-        put(OP_PS_FSTORE, SZ_DWORD, &slot, &r);
-        put(OP_MOVD, SZ_DWORD, &d, &slot);
+        FloatUnits_FromRegisterStack(S, fix(D), src, SZ_DWORD, OP_MOVD);
         return;
     }
     if (isX87Class(D)) {
@@ -306,27 +303,14 @@ void intToMM(const Oper &d, Oper src, int8_t intSize, bool isSigned) {
         finish(w);
         return;
     }
-    // An unsigned int from 2^31 up: converting it as signed and adding 2^32
-    // would round twice. Half the value, with the bit shifted out kept as a
-    // sticky bit, converts as the value would and doubles exactly.
-    Oper zero = Oper_Immediate(0), one = Oper_Immediate(1);
     uint32_t big = CodeGen_NewLabel(), done = CodeGen_NewLabel();
-    FlagInst(put(OP_CMP, SZ_DWORD, &src, &zero), INST_FLAGSUSED);
-    jump(6, big);  // L
-    put(OP_MOVD, SZ_DWORD, &w.reg, &src);
-    put(OP_PI2FD, SZ_DWORD, &w.reg, &w.reg);
-    jump(kNoCC, done);
-    putLabel(big);
-    Oper half = RegAll_NewTemp(), low = RegAll_NewTemp();
-    put(OP_MOV, SZ_DWORD, &half, &src);
-    put(OP_SHR, SZ_DWORD, &half, &one);
-    put(OP_MOV, SZ_DWORD, &low, &src);
-    put(OP_AND, SZ_DWORD, &low, &one);
-    put(OP_OR, SZ_DWORD, &half, &low);
-    put(OP_MOVD, SZ_DWORD, &w.reg, &half);
-    put(OP_PI2FD, SZ_DWORD, &w.reg, &w.reg);
-    put(OP_PFADD, SZ_DWORD, &w.reg, &w.reg);
-    putLabel(done);
+    FloatUnits_UnsignedToFloat(
+        S, src, big, done,
+        [&](const Oper &v) {
+            put(OP_MOVD, SZ_DWORD, &w.reg, &v);
+            put(OP_PI2FD, SZ_DWORD, &w.reg, &w.reg);
+        },
+        [&] { put(OP_PFADD, SZ_DWORD, &w.reg, &w.reg); });
     finish(w);
 }
 
@@ -376,18 +360,8 @@ void lowerIntStore(Inst *inst) {
 void lowerConvert(Inst *inst) {
     int8_t from = inst->size, to = inst->size2;
     if (wide(to) != wide(from)) {
-        // between the units through memory: a wide value is rounded by the
-        // x87's store, a float widened exactly by its load
-        Oper slot = bridgeSlot();
-        if (wide(to)) {
-            Oper s = fix(inst->op[1]);
-            put(OP_MOVD, SZ_DWORD, &slot, &s);
-            put(OP_PS_FLOAD, SZ_DWORD, &inst->op[0], &slot);
-        } else {
-            Oper d = fix(inst->op[0]);
-            put(OP_PS_FSTORE, SZ_DWORD, &slot, &inst->op[1]);
-            put(OP_MOVD, SZ_DWORD, &d, &slot);
-        }
+        // the narrow side is a float
+        FloatUnits_ConvertAcross(S, inst, wide(to), OP_MOVD, [](const Oper &o) { return fix(o); });
         return;
     }
     lowerLoad(inst);
@@ -547,21 +521,6 @@ void lowerReturn(Inst *inst) {
     inst->flags |= INST_STALE;
 }
 
-// A .trunc whose .round comes before any x87 work brackets only 3DNow!
-// conversions, which truncate by themselves: both go.
-void dropRoundingBracket(uint32_t k) {
-    for (uint32_t j = k + 1; j < S.list.size(); ++j) {
-        Inst *i = S.list[j];
-        if (S.x87[j] || (i->flags & INST_ENDNODE))
-            return;
-        if (i->opcode == OP_PS_ROUND) {
-            NoopAwayInst(S.list[k]);
-            NoopAwayInst(i);
-            return;
-        }
-    }
-}
-
 // The narrow side of a meeting of the units kept with the x87 too: the
 // instruction stays as it is.
 bool bothX87(const Inst *inst) {
@@ -607,7 +566,7 @@ void lower() {
             break;
         case OP_PS_FCMOVCC: lowerMaskSelect(inst); break;
         case OP_PS_TRUNC:
-            dropRoundingBracket(k);
+            FloatUnits_DropRoundingBracket(S, k);
             replaced = false;
             break;
         default:

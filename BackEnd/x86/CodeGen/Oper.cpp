@@ -79,6 +79,17 @@ void initMem(Oper *op, uint8_t mode) {
     op->index = kNoReg;
 }
 
+// A constructor's operand: cleared, of class `opclass` and mode `mode`,
+// given its fields by `fill`, then checked.
+template <class Fill> Oper *made(Oper *op, uint8_t opclass, uint8_t mode, Fill fill) {
+    std::memset(op, 0, sizeof *op);
+    op->opclass = opclass;
+    op->mode = mode;
+    fill(*op);
+    Oper_Validate(op);
+    return op;
+}
+
 bool rangesIntersect(int64_t a, int64_t sizeA, int64_t b, int64_t sizeB) { return a < b + sizeB && b < a + sizeA; }
 
 }  // namespace
@@ -124,13 +135,10 @@ Oper *RegClassOp(Oper *op, uint8_t mode, Object *ref, uint16_t reg, uint16_t for
         fail("RegClassOp", 172);
     if (forcedReg != kNoReg)
         RegAll_ForceRegister(mode, reg, forcedReg);
-    std::memset(op, 0, sizeof *op);
-    op->opclass = OcRegister;
-    op->mode = mode;
-    op->ref = ref;
-    op->reg = reg;
-    Oper_Validate(op);
-    return op;
+    return made(op, OcRegister, mode, [&](Oper &o) {
+        o.ref = ref;
+        o.reg = reg;
+    });
 }
 
 Oper *MemClassOp(Oper *op, uint8_t mode, Object *ref, int32_t disp, int32_t base, int32_t index, uint8_t scale,
@@ -165,48 +173,34 @@ Oper *MemClassOp(Oper *op, uint8_t mode, Object *ref, int32_t disp, int32_t base
 Oper *ConstOp(Oper *op, uint32_t value) {
     if (!op)
         fail("ConstOp", 230);
-    std::memset(op, 0, sizeof *op);
-    op->opclass = OcConstant;
-    op->mode = OmConst;
-    op->value = value;
-    Oper_Validate(op);
-    return op;
+    return made(op, OcConstant, OmConst, [&](Oper &o) { o.value = value; });
 }
 
 Oper *LongConstOp(Oper *op, uint32_t low, uint32_t high) {
     if (!op)
         fail("LongConstOp", 241);
-    std::memset(op, 0, sizeof *op);
-    op->opclass = OcConstant;
-    op->mode = OmLongConst;
-    op->value = low;
-    op->disp = int32_t(high);
-    Oper_Validate(op);
-    return op;
+    return made(op, OcConstant, OmLongConst, [&](Oper &o) {
+        o.value = low;
+        o.disp = int32_t(high);
+    });
 }
 
 Oper *FloatConstOp(Oper *op, uint32_t first, uint32_t second) {
     if (!op)
         fail("FloatConstOp", 253);
-    std::memset(op, 0, sizeof *op);
-    op->opclass = OcConstant;
-    op->mode = OmFloatConst;
-    op->value = first;
-    op->disp = int32_t(second);
-    Oper_Validate(op);
-    return op;
+    return made(op, OcConstant, OmFloatConst, [&](Oper &o) {
+        o.value = first;
+        o.disp = int32_t(second);
+    });
 }
 
 Oper *NameRefOp(Oper *op, Object *object, uint32_t offset) {
     if (!op || !object)
         fail("NameRefOp", 265);
-    std::memset(op, 0, sizeof *op);
-    op->opclass = OcConstant;
-    op->mode = OmNameRef;
-    op->ref = object;
-    op->value = offset;
-    Oper_Validate(op);
-    return op;
+    return made(op, OcConstant, OmNameRef, [&](Oper &o) {
+        o.ref = object;
+        o.value = offset;
+    });
 }
 
 Oper Oper_Register(uint16_t reg) {
@@ -232,23 +226,13 @@ Oper Oper_Label(uint32_t label) {
 Oper *LabelOp(Oper *op, uint32_t label) {
     if (!op)
         fail("LabelOp", 277);
-    std::memset(op, 0, sizeof *op);
-    op->opclass = OcLabel;
-    op->mode = OmLabel;
-    op->value = label;
-    Oper_Validate(op);
-    return op;
+    return made(op, OcLabel, OmLabel, [&](Oper &o) { o.value = label; });
 }
 
 Oper *CLabelOp(Oper *op, CodeLabel *label) {
     if (!op)
         fail("CLabelOp", 288);
-    std::memset(op, 0, sizeof *op);
-    op->opclass = OcLabel;
-    op->mode = OmCLabel;
-    op->clabel = label;
-    Oper_Validate(op);
-    return op;
+    return made(op, OcLabel, OmCLabel, [&](Oper &o) { o.clabel = label; });
 }
 
 int Oper_Fault(const Oper *op) {

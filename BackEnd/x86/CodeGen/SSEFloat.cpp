@@ -185,12 +185,7 @@ void lowerLoad(Inst *inst) {
         return;
     }
     if (src.mode == OmFPReg && src.reg < 8) {
-        Oper d = fix(D, size);
-        // a call's result on the register stack, stored by the x87 pass
-        Oper r = fpReg(RegAll_NewVirtReg(1)), slot = bridgeSlot();
-        put(OP_PS_FLOAD, size, &r, &src);
-        put(OP_PS_FSTORE, size, &slot, &r);
-        put(OP_MOVS, size, &d, &slot);
+        FloatUnits_FromRegisterStack(S, fix(D, size), src, size, OP_MOVS);
         return;
     }
     if (isX87Class(D)) {
@@ -272,24 +267,10 @@ void lowerIntLoad(Inst *inst) {
         putLabel(done);
         return;
     }
-    // A float from 2^31 up: converting as signed and adding 2^32 would round
-    // twice. Half the value, with the bit shifted out kept as a sticky bit,
-    // converts exactly as the value would and doubles without rounding.
     uint32_t big = CodeGen_NewLabel();
-    FlagInst(put(OP_CMP, SZ_DWORD, &src, &zero), INST_FLAGSUSED);
-    jump(6, big);  // L
-    put(OP_CVTI2FS, SZ_DWORD, &d, &src, kNoCC, format);
-    jump(kNoCC, done);
-    putLabel(big);
-    Oper half = RegAll_NewTemp(), low = RegAll_NewTemp(), one = Oper_Immediate(1);
-    put(OP_MOV, SZ_DWORD, &half, &src);
-    put(OP_SHR, SZ_DWORD, &half, &one);
-    put(OP_MOV, SZ_DWORD, &low, &src);
-    put(OP_AND, SZ_DWORD, &low, &one);
-    put(OP_OR, SZ_DWORD, &half, &low);
-    put(OP_CVTI2FS, SZ_DWORD, &d, &half, kNoCC, format);
-    put(OP_ADDS, format, &d, &d);
-    putLabel(done);
+    FloatUnits_UnsignedToFloat(
+        S, src, big, done, [&](const Oper &v) { put(OP_CVTI2FS, SZ_DWORD, &d, &v, kNoCC, format); },
+        [&] { put(OP_ADDS, format, &d, &d); });
 }
 
 void lowerIntStore(Inst *inst) {
@@ -343,18 +324,8 @@ void lowerIntStore(Inst *inst) {
 void lowerConvert(Inst *inst) {
     int8_t from = inst->size, to = inst->size2;
     if (wide(to) != wide(from)) {
-        // between the units through memory: a wide value is rounded by the
-        // x87's store, a narrow one widened exactly by its load
-        Oper slot = bridgeSlot();
-        if (wide(to)) {
-            Oper s = fix(inst->op[1], from);
-            put(OP_MOVS, from, &slot, &s);
-            put(OP_PS_FLOAD, from, &inst->op[0], &slot);
-        } else {
-            Oper d = fix(inst->op[0], to);
-            put(OP_PS_FSTORE, to, &slot, &inst->op[1]);
-            put(OP_MOVS, to, &d, &slot);
-        }
+        int8_t narrow = wide(to) ? from : to;
+        FloatUnits_ConvertAcross(S, inst, wide(to), OP_MOVS, [&](const Oper &o) { return fix(o, narrow); });
         return;
     }
     Oper d = fix(inst->op[0], to), s = fix(inst->op[1], from);
@@ -495,23 +466,6 @@ void lowerCondMove(Inst *inst) {
     put(OP_MOVS, size, &m, &w);
 }
 
-// A .trunc whose .round comes before any x87 work brackets only SSE
-// conversions, which truncate by themselves: both go.
-void dropRoundingBracket(uint32_t k) {
-    for (uint32_t j = k + 1; j < S.list.size(); ++j) {
-        Inst *i = S.list[j];
-        if (S.x87[j] || (i->flags & INST_ENDNODE))
-            return;
-        if ((i->opcode == OP_PS_FISTORE || i->opcode == OP_PS_FUSTORE) && i->size2 == SZ_QWORD)
-            return;
-        if (i->opcode == OP_PS_ROUND) {
-            NoopAwayInst(S.list[k]);
-            NoopAwayInst(i);
-            return;
-        }
-    }
-}
-
 void lower() {
     for (uint32_t k = 0; k < S.list.size(); ++k) {
         Inst *inst = S.list[k];
@@ -579,7 +533,7 @@ void lower() {
         case OP_PS_FCMPCC: compare(inst); break;
         case OP_PS_FCMOVCC: lowerCondMove(inst); break;
         case OP_PS_TRUNC:
-            dropRoundingBracket(k);
+            FloatUnits_DropRoundingBracket(S, k);
             replaced = false;
             break;
         default: replaced = false; break;

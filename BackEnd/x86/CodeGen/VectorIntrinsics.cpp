@@ -249,6 +249,23 @@ bool intConstants(const std::vector<ENode *> &a, uint8_t *image) {
     return true;
 }
 
+// All arguments constants (float lanes of type `lane`, or int lanes with
+// none): the vector as one constant of `bytes` bytes.
+bool constantVector(ENode *call, const std::vector<ENode *> &a, Type *lane, uint32_t bytes, Oper *result) {
+    uint8_t image[16] = {};
+    if (!(lane ? floatConstants(a, lane, image) : intConstants(a, image)))
+        return false;
+    constantObject(result, call, image, bytes);
+    return true;
+}
+
+std::vector<Oper> values(const std::vector<ENode *> &a, bool want) {
+    std::vector<Oper> v;
+    for (ENode *e : a)
+        v.push_back(value(e, want));
+    return v;
+}
+
 // e3 … e0 into one XMM register by the single-precision unpacks.
 bool fourBySingles(std::vector<Oper> &v, Oper *result) {
     Oper &e3 = v[0], &e2 = v[1], &e1 = v[2], &e0 = v[3];
@@ -281,14 +298,9 @@ int Intrinsic__mm_set_ps(ENode *call, Oper *result, bool want, int) {
     if (!xmmAllowed())
         return 0;
     std::vector<ENode *> a = args(call);
-    uint8_t image[16] = {};
-    if (floatConstants(a, &stfloat, image)) {
-        constantObject(result, call, image, 16);
+    if (constantVector(call, a, &stfloat, 16, result))
         return 1;
-    }
-    std::vector<Oper> v;
-    for (ENode *e : a)
-        v.push_back(value(e, want));
+    std::vector<Oper> v = values(a, want);
     if (!want)
         return 1;
     return fourBySingles(v, result);
@@ -298,11 +310,8 @@ int Intrinsic__mm_set_pd(ENode *call, Oper *result, bool want, int) {
     if (!xmmAllowed())
         return 0;
     std::vector<ENode *> a = args(call);
-    uint8_t image[16] = {};
-    if (floatConstants(a, &stdouble, image)) {
-        constantObject(result, call, image, 16);
+    if (constantVector(call, a, &stdouble, 16, result))
         return 1;
-    }
     Oper e1 = value(a[0], want), e0 = value(a[1], want);
     if (!want)
         return 1;
@@ -319,11 +328,8 @@ int Intrinsic__mm_set_pi32(ENode *call, Oper *result, bool want, int) {
     if (!mmxAllowed())
         return 0;
     std::vector<ENode *> a = args(call);
-    uint8_t image[8] = {};
-    if (intConstants(a, image)) {
-        constantObject(result, call, image, 8);
+    if (constantVector(call, a, nullptr, 8, result))
         return 1;
-    }
     Oper e1 = value(a[0], want), e0 = value(a[1], want);
     if (!want)
         return 1;
@@ -338,14 +344,9 @@ int Intrinsic__mm_set_epi32(ENode *call, Oper *result, bool want, int) {
     if (!xmmAllowed())
         return 0;
     std::vector<ENode *> a = args(call);
-    uint8_t image[16] = {};
-    if (intConstants(a, image)) {
-        constantObject(result, call, image, 16);
+    if (constantVector(call, a, nullptr, 16, result))
         return 1;
-    }
-    std::vector<Oper> v;
-    for (ENode *e : a)
-        v.push_back(value(e, want));
+    std::vector<Oper> v = values(a, want);
     if (!want)
         return 1;
     if (!copts.sse2)
@@ -375,6 +376,8 @@ bool broadcastBySingles(Oper *result, Oper x, int8_t size) {
 }
 
 int broadcast(ENode *call, Oper *result, bool want, bool xmm, int8_t size, Type *elem) {
+    if (!(xmm ? xmmAllowed() : mmxAllowed()))
+        return 0;
     Oper x = value(args(call)[0], true);
     if (!want)
         return 1;
@@ -390,23 +393,15 @@ int broadcast(ENode *call, Oper *result, bool want, bool xmm, int8_t size, Type 
 }  // namespace
 
 int Intrinsic__mm_set1_ps(ENode *call, Oper *result, bool want, int) {
-    if (!xmmAllowed())
-        return 0;
     return broadcast(call, result, want, true, SZ_DWORD, &stfloat);
 }
 int Intrinsic__mm_set1_pd(ENode *call, Oper *result, bool want, int) {
-    if (!xmmAllowed())
-        return 0;
     return broadcast(call, result, want, true, SZ_QWORD, &stdouble);
 }
 int Intrinsic__mm_set1_epi32(ENode *call, Oper *result, bool want, int) {
-    if (!xmmAllowed())
-        return 0;
     return broadcast(call, result, want, true, SZ_DWORD, &stsignedint);
 }
 int Intrinsic__mm_set1_pi32(ENode *call, Oper *result, bool want, int) {
-    if (!mmxAllowed())
-        return 0;
     return broadcast(call, result, want, false, SZ_QWORD, &stsignedint);
 }
 

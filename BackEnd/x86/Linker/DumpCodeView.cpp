@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "BackEnd/x86/Linker/LinkerFace.h"
 
@@ -34,6 +35,21 @@ const char *Keep(const std::string &text)
 {
     std::snprintf(gNameText, sizeof gNameText, "%s", text.c_str());
     return gNameText;
+}
+
+// The words of the qualifier bits set in `attributes`, each with its space.
+struct QualifierBit {
+    uint32_t bit;
+    const char *word;
+};
+
+std::string QualifierWords(uint32_t attributes, std::initializer_list<QualifierBit> bits)
+{
+    std::string text;
+    for (const QualifierBit &b : bits)
+        if (attributes & b.bit)
+            text += b.word;
+    return text;
 }
 
 // Names in order, one trailing blank removed, "<none>" when empty.
@@ -133,6 +149,25 @@ std::string Cut(std::string text)
     return text;
 }
 
+// The entry described at `depth`: a description found is remembered as the
+// last one and, when not brief, the full one; one that gives only
+// `fallback` marks that depth as failed. The text either way.
+std::string DescribeAndRemember(CvTypeEntry *e, const std::string &fallback, int32_t depth, bool brief)
+{
+    std::string text = Dump_DescribeType(e, fallback, depth, brief);
+    if (text == fallback) {
+        e->failedDepth[brief] = depth;
+        return text;
+    }
+    e->hasLast = true;
+    e->last = text;
+    if (!brief) {
+        e->hasFull = true;
+        e->full = text;
+    }
+    return text;
+}
+
 // The text of a type index inside a description made at `depth`.
 std::string Reference(uint32_t type, int32_t depth, bool brief)
 {
@@ -148,17 +183,7 @@ std::string Reference(uint32_t type, int32_t depth, bool brief)
         return e->last;
     if (depth - 1 <= 0 || e->failedDepth[brief] >= depth - 1)
         return fallback;
-    std::string text = Dump_DescribeType(e, fallback, depth - 1, brief);
-    if (text != fallback) {
-        e->hasLast = true;
-        e->last = text;
-        if (!brief) {
-            e->hasFull = true;
-            e->full = text;
-        }
-    } else
-        e->failedDepth[brief] = depth - 1;
-    return text;
+    return DescribeAndRemember(e, fallback, depth - 1, brief);
 }
 
 // The size of an array's element: through modifiers to the base type.
@@ -249,15 +274,8 @@ std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t de
     case 0x1002: {
         uint32_t base = r.U32();
         uint32_t attributes = r.U32();
-        std::string text;
-        if (attributes & 0x400)
-            text += "const ";
-        if (attributes & 0x200)
-            text += "volatile ";
-        if (attributes & 0x1000)
-            text += "restrict ";
-        if (attributes & 0x800)
-            text += "unaligned ";
+        std::string text = QualifierWords(
+            attributes, {{0x400, "const "}, {0x200, "volatile "}, {0x1000, "restrict "}, {0x800, "unaligned "}});
         static const char *const kKinds[] = {"near16 ",  "far16 ",   "huge16 ", "segment ", "value ", "segof ",
                                              "addrof ",  "segofsym ", "type ",  "self ",    "",       "far32 "};
         uint32_t kind = attributes & 0x1F, mode = (attributes >> 5) & 7;
@@ -319,14 +337,7 @@ std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t de
 
 std::string Dump_ModifierText(uint16_t attributes)
 {
-    std::string text;
-    if (attributes & 1)
-        text += "const ";
-    if (attributes & 2)
-        text += "volatile ";
-    if (attributes & 4)
-        text += "unaligned ";
-    return Finish(text);
+    return Finish(QualifierWords(attributes, {{1, "const "}, {2, "volatile "}, {4, "unaligned "}}));
 }
 
 void Dump_CvDamaged(const char *format, ...)
@@ -541,18 +552,9 @@ const char *Dump_TypeName(bool brief, uint32_t type)
     if (e->failedDepth[brief] >= depth)
         return nullptr;
     std::string fallback = Format("0x%04x", unsigned(type));
-    std::string text = Dump_DescribeType(e, fallback, depth, brief);
-    if (text != fallback) {
-        e->hasLast = true;
-        e->last = text;
-        if (!brief) {
-            e->hasFull = true;
-            e->full = text;
-        }
-        return Keep(e->last);
-    }
-    e->failedDepth[brief] = depth;
-    return nullptr;
+    if (DescribeAndRemember(e, fallback, depth, brief) == fallback)
+        return nullptr;
+    return Keep(e->last);
 }
 
 std::string Dump_DescribeType(CvTypeEntry *entry, const std::string &fallback, int32_t depth, bool brief)
