@@ -1623,7 +1623,7 @@ template <class IO> void transfer(IO& io, Of<IO, TemplClassInst>& i)
     io.u8(i.instantiated, 1);
     io.u8(i.explicitlySpecialised, 1);
     io.u8(i.explicitlyInstantiated, 2);
-    io.onRead([&](auto& r) { r.classInstances_.push_back(static_cast<ClassTemplateInstance*>(&i)); });
+    io.onRead([&](auto& r) { r.noteInstance(&i); });
 }
 
 template <class IO> void transfer(IO& io, Of<IO, ClassTemplateRecord>& r)
@@ -2643,6 +2643,8 @@ public:
     };
     std::vector<ClassTemplateRecord*> classTemplates_, originFields_;
     std::vector<ClassTemplateInstance*> classInstances_;
+    // The reader allocates every instance as the derived record.
+    void noteInstance(TemplClassInst* i) { classInstances_.push_back(static_cast<ClassTemplateInstance*>(i)); }
     std::vector<PartialSpecEntry*> partialSpecs_;
     std::vector<std::pair<FuncTemplateRecord*, bool>> memberTemplates_;   // with its part's link
     std::vector<std::pair<ENode*, TemplDeferredDefault*>> deferredDefaults_;
