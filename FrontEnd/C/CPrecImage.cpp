@@ -1288,18 +1288,12 @@ template <class IO> void transfer(IO& io, Of<IO, FuncTemplateRecord>& r)
     });
 }
 
-template <class IO> void transferClasses(IO& io, Of<IO, std::vector<ClassType*>>& list)
+// A counted list of pointers to records of one kind.
+template <class IO, class V> void transferPointers(IO& io, V& list, RecordKind kind, unsigned rule = kAny)
 {
     io.count(list, 4);
-    for (auto& c : list)
-        io.ptr(c, RK_TYPE);
-}
-
-template <class IO> void transferTemplates(IO& io, Of<IO, std::vector<FuncTemplateRecord*>>& list)
-{
-    io.count(list, 4);
-    for (auto& r : list)
-        io.ptr(r, RK_FUNCTEMPL, kNeeded);
+    for (auto& p : list)
+        io.ptr(p, kind, rule);
 }
 
 template <class IO> void transfer(IO& io, Of<IO, ClassTemplateState>& st)
@@ -1564,12 +1558,8 @@ template <class IO> void transferFriends(IO& io, Of<IO, std::vector<FriendRecord
     io.count(list, 12);
     for (auto& f : list) {
         io.ptr(f.tclass, RK_TYPE);
-        io.count(f.functions, 4);
-        for (auto& o : f.functions)
-            io.ptr(o, RK_OBJECT);
-        io.count(f.classes, 4);
-        for (auto& c : f.classes)
-            io.ptr(c, RK_TYPE);
+        transferPointers(io, f.functions, RK_OBJECT);
+        transferPointers(io, f.classes, RK_TYPE);
     }
 }
 
@@ -1662,9 +1652,7 @@ template <class IO> void transfer(IO& io, Of<IO, ClassTemplateRecord>& r)
         io.ptr(m.instance, RK_TYPE, kNeeded);
         io.ptr(m.source, RK_TYPE, kNeeded);
         io.ptr(m.outer, RK_SCOPE);
-        io.count(m.args, 4);
-        for (auto& a : m.args)
-            io.ptr(a, RK_TEMPLARG);
+        transferPointers(io, m.args, RK_TEMPLARG);
     }
     io.onRead([&](auto& rd) {
         for (TemplKeptReplay& m : made)
@@ -2108,8 +2096,10 @@ template <class IO> bool transferRecord(IO& io, RecordKind kind, Of<IO, void>* r
     case RK_CALLINFO: transfer(io, recordAs<CallInfo, IO>(record)); break;
     case RK_ENODELIST: transfer(io, recordAs<ENodeList, IO>(record)); break;
     case RK_OBJARRAY: transferObjects(io, &recordAs<Object*, IO>(record), length); break;
-    case RK_CLASSLIST: transferClasses(io, recordAs<std::vector<ClassType*>, IO>(record)); break;
-    case RK_TEMPLLIST: transferTemplates(io, recordAs<std::vector<FuncTemplateRecord*>, IO>(record)); break;
+    case RK_CLASSLIST: transferPointers(io, recordAs<std::vector<ClassType*>, IO>(record), RK_TYPE); break;
+    case RK_TEMPLLIST:
+        transferPointers(io, recordAs<std::vector<FuncTemplateRecord*>, IO>(record), RK_FUNCTEMPL, kNeeded);
+        break;
     case RK_FUNCTEMPL: transfer(io, recordAs<FuncTemplateRecord, IO>(record)); break;
     case RK_FUNCINST: transfer(io, recordAs<FuncTemplInstance, IO>(record)); break;
     case RK_TEMPLARG: transfer(io, recordAs<TemplArg, IO>(record)); break;
