@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -426,7 +427,12 @@ int destructorWord(std::uint8_t kind)
 
 // ---- writing ---------------------------------------------------------------
 
+class RecordOut;
+class RecordIn;
+
 class ImageWriter {
+    friend class RecordOut;
+
 public:
     ImageWriter(bool collecting, const std::unordered_set<const NameNode*>* names)
         : collecting_(collecting), names_(names)
@@ -675,12 +681,21 @@ private:
     }
 
     void body(const void* target, RecordKind kind, std::uint32_t length);
-    void type(const Type* t);
-    void classTemplate(const ClassTemplateRecord* r);
-    void classInstance(const TemplClassInst* i);
-    void object(const Object* o);
-    void inlineBody(const InlineBody* b);
+
+public:
+    void noteObject(const Object* o);
     bool keepsMemberBody(const InlineBody* b);
+    // A function type's form: the longer one for a member function, and for
+    // a static member function a kept body names.
+    std::uint8_t functionForm(const FunctionType* f)
+    {
+        bool longForm = isMemberForm(f) || longForm_.count(f);
+        if (!longForm)
+            shortForm_.insert(f);
+        return longForm;
+    }
+
+private:
 
     bool collecting_;
     const std::unordered_set<const NameNode*>* names_;
@@ -696,812 +711,1426 @@ private:
     std::uint32_t fixedCount_ = 0;
 };
 
-void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length)
+// ---- one description of each record, for both directions ---------------
+//
+// A record kind's fields are listed once, in a transfer function templated on
+// the direction: RecordOut stores the fields of a record, RecordIn fills a
+// freshly allocated one from the image. What only one direction does lives
+// in the primitive: the writer queues and numbers pointer targets, the reader
+// bounds every value, refuses what cannot be, and notes the fields to check
+// once all records are read.
+
+// How the reader takes a pointer or name field.
+enum FieldRule : unsigned {
+    kAny = 0,
+    kLink = 1,     // continues a chain or type structure: must not close a cycle
+    kNeeded = 2,   // may not be empty
+    kClass = 4,    // names a class once everything is read
+};
+
+template <class IO, class T> using Of = typename IO::template Of<T>;
+
+class RecordOut {
+public:
+    template <class T> using Of = const T;
+    explicit RecordOut(ImageWriter& w) : w_(w) {}
+
+    template <class T> void u8(const T& v, unsigned = 0xFF) { w_.u8(std::uint8_t(v)); }
+    template <class T> void u16(const T& v) { w_.u16(std::uint16_t(v)); }
+    template <class T> void u32(const T& v) { w_.u32(std::uint32_t(v)); }
+    // A field stored as a value computed from the record.
+    template <class T, class F> void u16(const T&, F written) { w_.u16(std::uint16_t(value(written))); }
+    template <class T, class F> void u32(const T&, F written) { w_.u32(std::uint32_t(value(written))); }
+    void i64(const CInt64& v)
+    {
+        w_.u32(v.lo);
+        w_.u32(std::uint32_t(v.hi));
+    }
+    void f64(double v) { w_.f64(v); }
+    void ptr(const void* target, RecordKind kind, unsigned = kAny) { w_.ptr(target, kind); }
+    template <class F> void ptr(const void*, RecordKind kind, unsigned, F written) { w_.ptr(value(written), kind); }
+    // A type field whose target must be of one of `kinds` (as bits).
+    void type(const void* target, std::uint32_t, unsigned = kAny) { w_.ptr(target, RK_TYPE); }
+    // A pointer the record does not hold as such: written from `written`,
+    // handed to `read` on loading.
+    template <class W, class R> void derived(RecordKind kind, W written, R) { w_.ptr(written(), kind); }
+    // An array record of `count` slots; none when the count is 0.
+    void array(const void* target, RecordKind kind, std::uint32_t count) { w_.ptr(count ? target : nullptr, kind, count); }
+    void name(const NameNode* node, unsigned = kAny) { w_.name(node); }
+    void name(const void* node, unsigned = kAny) { w_.name(static_cast<const NameNode*>(node)); }
+    void sourceRef(const SourceRef& r) { w_.sourceRef(r); }
+    // A byte block of `length` bytes.
+    void bytes(const void* block, std::uint32_t& length) { w_.ptr(block, RK_BYTES, block ? length : 0); }
+    // A NUL-terminated text.
+    void text(const char* t) { w_.ptr(t, RK_BYTES, t ? std::uint32_t(std::strlen(t) + 1) : 0); }
+    void path(const char* t) { text(t); }
+    // A kept token sequence held in the record; none when it is empty.
+    // A needed one is stored even when empty.
+    void tokens(const TokenList& l, unsigned rule = kAny)
+    {
+        w_.ptr(l.count || (rule & kNeeded) ? &l : nullptr, RK_TOKENS);
+    }
+    // `count` bytes held in the record.
+    void inlineBytes(const void* block, std::uint32_t count)
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+            w_.u8(static_cast<const std::uint8_t*>(block)[i]);
+    }
+    // A count of the entries of `list` to follow, each at least `each` bytes.
+    template <class V> void count(const V& list, std::uint32_t) { w_.u32(std::uint32_t(list.size())); }
+
+    // A pointer held in an integer word.
+    void ptr(std::uintptr_t word, RecordKind kind, unsigned = kAny) { w_.ptr(reinterpret_cast<const void*>(word), kind); }
+    void array(std::uintptr_t word, RecordKind kind, std::uint32_t count)
+    {
+        array(reinterpret_cast<const void*>(word), kind, count);
+    }
+    // The reader's room for `count` entries of at least `each` bytes.
+    template <class T> void allocate(T* const&, std::uint32_t, std::uint32_t) {}
+    template <class V> void sized(const V&, std::uint32_t) {}
+    template <class V> void grow(const V&, std::uint32_t, std::uint32_t) {}
+    template <class T> void make(T* const&) {}
+    template <class T, class V> void keep(T* const&, const V&) {}
+    // A count of at most 0x7FFF.
+    template <class T> void smallCount(const T& v) { w_.u16(std::uint16_t(v)); }
+    // An inline assembler block is stored with its object slots empty; the
+    // objects follow as references and are put back on loading.
+    void packedAsm(const InlineStatement& s)
+    {
+        InlineAsmPackedOperand operands[3];
+        if (!InlineAsm_ReadPackedAsm(s.asmBlock, s.asmSize, operands))
+            w_.refuse("this inline assembler statement in a precompiled header");
+        std::vector<std::uint8_t> bytes(s.asmBlock, s.asmBlock + s.asmSize);
+        for (const InlineAsmPackedOperand& o : operands)
+            if (o.object)
+                InlineAsm_SetPackedObject(bytes.data(), o.objectPlace, nullptr);
+        w_.u32(s.asmSize);
+        for (std::uint8_t byte : bytes)
+            w_.u8(byte);
+        for (const InlineAsmPackedOperand& o : operands)
+            w_.ptr(o.object, RK_OBJECT);
+    }
+    // A value taken from the record to be stored; on reading, a fresh one.
+    template <class F> auto stored(F f) { return value(f); }
+
+    // A field the reader sets without its being stored.
+    template <class T, class V> void implied(const T&, const V&) {}
+    void require(bool) {}
+    template <class F> void onRead(F) {}
+    template <class F> void onWrite(F f) { f(w_); }
+    // What `written` gives on writing, what `read` gives on reading.
+    template <class W, class R> decltype(auto) either(W written, R) { return written(); }
+    // `what`: the refusal's text, or what makes it.
+    template <class F, class M> void refuseUnless(F ok, M what)
+    {
+        if (ok())
+            return;
+        if constexpr (std::is_invocable_v<M>)
+            w_.refuse(what());
+        else
+            w_.refuse(what);
+    }
+
+private:
+    // A value computed on writing, from the record or with the writer.
+    template <class F> auto value(F written)
+    {
+        if constexpr (std::is_invocable_v<F>)
+            return written();
+        else
+            return written(w_);
+    }
+
+    ImageWriter& w_;
+};
+
+template <class IO> void transfer(IO& io, Of<IO, SourceFile>& f)
 {
-    switch (kind) {
-    case RK_BYTES: {
-        auto* bytes = static_cast<const std::uint8_t*>(target);
-        image_.insert(image_.end(), bytes, bytes + length);
-        break;
-    }
-    case RK_SOURCE: {
-        auto* f = static_cast<const SourceFile*>(target);
-        name(f->name);
-        ptr(f->next, RK_SOURCE);
-        u8(f->kind);
-        u8(f->encoding);
-        u16(f->textKind);
-        u32(storedModTime(f));
-        u8(f->flags);
-        ptr(f->path, RK_BYTES, f->path ? std::uint32_t(std::strlen(f->path) + 1) : 0);
-        ptr(f->include, RK_INCLUDE);
-        sourceRef(f->parent);
-        ptr(f->target, RK_SOURCE);
-        u32(f->givenLine);
-        break;
-    }
-    case RK_INCLUDE: {
-        auto* i = static_cast<const SourceInclude*>(target);
-        ptr(i->includer, RK_SOURCE);
-        name(i->spelledName);
-        ptr(i->guardText, RK_BYTES, i->guardText ? std::uint32_t(std::strlen(i->guardText) + 1) : 0);
-        u8(i->once);
-        u8(i->isSystem);
-        break;
-    }
-    case RK_MACRO: {
-        auto* m = static_cast<const MacroRecord*>(target);
-        ptr(m->next, RK_MACRO);
-        name(m->name);
-        ptr(m->body, RK_BYTES, m->body ? m->bodyLength + 2 : 0);
-        u32(m->bodyLength);
-        sourceRef(m->position);
-        u16(m->count);
-        u16(std::uint16_t(m->flags & ~kMacroExpanding));
-        ptr(m->count > 1 ? m->parameters : nullptr, RK_NAMEARRAY, m->count > 1 ? m->count - 1u : 0);
-        break;
-    }
-    case RK_NAMEARRAY: {
-        auto* names = static_cast<NameNode* const*>(target);
-        u32(length);
-        for (std::uint32_t i = 0; i < length; ++i)
-            name(names[i]);
-        break;
-    }
-    case RK_ENTRY: {
-        auto* e = static_cast<const ScopeNameEntry*>(target);
-        ptr(e->next, RK_ENTRY);
-        name(e->name);
-        ptr(e->first.object, RK_SCOPEOBJECT);
-        ptr(e->first.next, RK_OBJLIST);
-        break;
-    }
-    case RK_OBJLIST: {
-        auto* l = static_cast<const ScopeObjectList*>(target);
-        ptr(l->next, RK_OBJLIST);
-        ptr(l->object, RK_SCOPEOBJECT);
-        break;
-    }
-    case RK_ENUMCONST: {
-        auto* e = static_cast<const EnumConstEntry*>(target);
-        u8(e->access);
-        ptr(e->next, RK_ENUMCONST);
-        name(e->name);
-        ptr(e->type, RK_TYPE);
-        u32(e->value.lo);
-        u32(std::uint32_t(e->value.hi));
-        break;
-    }
-    case RK_TYPEDEF: {
-        auto* t = static_cast<const TypedefEntry*>(target);
-        u8(t->access);
-        ptr(t->type, RK_TYPE);
-        u32(t->qual);
-        name(t->name);
-        ptr(t->deprecatedFile, RK_SOURCE);
-        u32(t->deprecatedLine);
-        break;
-    }
-    case RK_TYPENAME: {
-        auto* t = static_cast<const TypeNameEntry*>(target);
-        u8(t->access);
-        ptr(t->type, RK_TYPE);
-        break;
-    }
-    case RK_OBJECT: object(static_cast<const Object*>(target)); break;
-    case RK_TYPE: type(static_cast<const Type*>(target)); break;
-    case RK_FIELD: {
-        auto* f = static_cast<const StructField*>(target);
-        ptr(f->next, RK_FIELD);
-        ptr(f->type, RK_TYPE);
-        name(f->name);
-        u32(f->offset);
-        u32(f->qual);
-        break;
-    }
-    case RK_PARAM: {
-        auto* p = static_cast<const FunctionParam*>(target);
-        ptr(p->next, RK_PARAM);
-        ptr(p->type, RK_TYPE);
-        u32(p->qual);
-        name(p->name);
-        ptr(p->dexpr, RK_ENODE);
-        u32(p->flags);
-        u8(p->declaredArray);
-        u16(p->registerNumber);
-        ptr(p->dexpr ? CTemplClass_FindDeferredDefault(p->dexpr) : nullptr, RK_DEFERRED);
-        break;
-    }
-    case RK_DEFERRED: {
-        auto* d = static_cast<const TemplDeferredDefault*>(target);
-        // The instance whose reading kept it is its class's or one around it.
-        bool around = false;
-        for (const ScopeRecord* s = d->tclass ? d->tclass->members : nullptr; s && !around; s = s->parent)
-            around = s->ownerClass && s->ownerClass == d->instance;
-        if (!around)
-            refuse("this kept default argument in a precompiled header");
-        ptr(d->tokens.count ? &d->tokens : nullptr, RK_TOKENS);
-        ptr(d->scope, RK_SCOPE);
-        ptr(d->tclass, RK_TYPE);
-        ptr(d->instance, RK_TYPE);
-        ptr(d->type, RK_TYPE);
-        u32(d->qual);
-        ptr(d->templ, RK_ENODE);
-        u8(d->converted);
-        ptr(d->value, RK_ENODE);
-        break;
-    }
-    case RK_SCOPE: {
-        auto* s = static_cast<const ScopeRecord*>(target);
-        if (s->parameters || !s->permanent)
-            refuse("a local scope in a precompiled header");
-        // A local class's scope leads out of its function's blocks, which
-        // are gone once the function is read: to the scope around them.
-        const ScopeRecord* parent = s->parent;
-        if (s->ownerClass && s->ownerClass->kind == TK_CLASS &&
-            (static_cast<const ClassType*>(s->ownerClass)->flags & CLASS_FLAGS_LOCAL))
+    io.name(f.name);
+    io.ptr(f.next, RK_SOURCE, kLink);
+    io.u8(f.kind, kSourceFileKindDerived);
+    io.u8(f.encoding);
+    io.u16(f.textKind);
+    io.u32(f.modTime, [&] { return storedModTime(&f); });
+    io.u8(f.flags);
+    io.path(f.path);
+    io.ptr(f.include, RK_INCLUDE);
+    io.sourceRef(f.parent);
+    io.ptr(f.target, RK_SOURCE);
+    io.u32(f.givenLine);
+    io.require(f.kind != kSourceFileKindFile || (f.path && f.include && f.name));
+}
+
+template <class IO> void transfer(IO& io, Of<IO, SourceInclude>& i)
+{
+    io.ptr(i.includer, RK_SOURCE);
+    io.name(i.spelledName);
+    io.text(i.guardText);
+    io.u8(i.once);
+    io.u8(i.isSystem);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, MacroRecord>& m)
+{
+    io.ptr(m.next, RK_MACRO, kLink);
+    io.name(m.name, kNeeded);
+    std::uint32_t length = m.body ? m.bodyLength + 2 : 0;
+    io.bytes(m.body, length);
+    io.u32(m.bodyLength);
+    io.require(m.body ? length == std::uint64_t(m.bodyLength) + 2 : m.bodyLength == 0);
+    io.sourceRef(m.position);
+    io.u16(m.count);
+    io.u16(m.flags, [&] { return m.flags & ~kMacroExpanding; });
+    io.require(!(m.flags & (kMacroBuiltin | kMacroHidden | kMacroExpanding | kMacroPredefined)));
+    io.array(m.parameters, RK_NAMEARRAY, m.count > 1 ? m.count - 1u : 0);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ScopeNameEntry>& e)
+{
+    io.ptr(e.next, RK_ENTRY, kLink);
+    io.name(e.name, kNeeded);
+    io.ptr(e.first.object, RK_SCOPEOBJECT, kNeeded);
+    io.ptr(e.first.next, RK_OBJLIST);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ScopeObjectList>& l)
+{
+    io.ptr(l.next, RK_OBJLIST, kLink);
+    io.ptr(l.object, RK_SCOPEOBJECT, kNeeded);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, EnumConstEntry>& e)
+{
+    io.implied(e.kind, ENTRY_ENUMCONST);
+    io.u8(e.access);
+    io.ptr(e.next, RK_ENUMCONST, kLink);
+    io.name(e.name);
+    io.ptr(e.type, RK_TYPE);
+    io.i64(e.value);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, TypedefEntry>& t)
+{
+    io.implied(t.kind, ENTRY_TYPEDEF);
+    io.u8(t.access);
+    io.ptr(t.type, RK_TYPE, kNeeded);
+    io.u32(t.qual);
+    io.name(t.name);
+    io.ptr(t.deprecatedFile, RK_SOURCE);
+    io.u32(t.deprecatedLine);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, TypeNameEntry>& t)
+{
+    io.implied(t.kind, ENTRY_TYPENAME);
+    io.u8(t.access);
+    io.ptr(t.type, RK_TYPE, kNeeded);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, StructField>& f)
+{
+    io.ptr(f.next, RK_FIELD, kLink);
+    io.ptr(f.type, RK_TYPE, kNeeded);
+    io.name(f.name);
+    io.u32(f.offset);
+    io.u32(f.qual);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, FunctionParam>& p)
+{
+    io.ptr(p.next, RK_PARAM, kLink);
+    io.ptr(p.type, RK_TYPE, kLink | kNeeded);
+    io.u32(p.qual);
+    io.name(p.name);
+    io.ptr(p.dexpr, RK_ENODE);
+    io.u32(p.flags);
+    io.u8(p.declaredArray);
+    io.u16(p.registerNumber);
+    // A default argument an instance keeps to read at its first use.
+    io.derived(
+        RK_DEFERRED, [&] { return p.dexpr ? CTemplClass_FindDeferredDefault(p.dexpr) : nullptr; },
+        [&](auto& r, void* d) {
+            if (!d)
+                return;
+            if (!p.dexpr)
+                CPrecImage_Bad();
+            r.deferredDefaults_.push_back({p.dexpr, static_cast<TemplDeferredDefault*>(d)});
+        });
+}
+
+template <class IO> void transfer(IO& io, Of<IO, TemplDeferredDefault>& d)
+{
+    // The instance whose reading kept it is its class's or one around it.
+    io.refuseUnless(
+        [&] {
+            for (const ScopeRecord* s = d.tclass ? d.tclass->members : nullptr; s; s = s->parent)
+                if (s->ownerClass && s->ownerClass == d.instance)
+                    return true;
+            return false;
+        },
+        "this kept default argument in a precompiled header");
+    io.tokens(d.tokens);
+    io.ptr(d.scope, RK_SCOPE, kNeeded);
+    io.ptr(d.tclass, RK_TYPE, kClass | kNeeded);
+    io.ptr(d.instance, RK_TYPE, kClass | kNeeded);
+    io.ptr(d.type, RK_TYPE, kNeeded);
+    io.u32(d.qual);
+    io.ptr(d.templ, RK_ENODE);
+    io.u8(d.converted, 1);
+    io.ptr(d.value, RK_ENODE);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ScopeRecord>& s)
+{
+    io.refuseUnless([&] { return !s.parameters && s.permanent; }, "a local scope in a precompiled header");
+    // A local class's scope leads out of its function's blocks, which
+    // are gone once the function is read: to the scope around them.
+    io.ptr(s.parent, RK_SCOPE, kLink, [&] {
+        const ScopeRecord* parent = s.parent;
+        if (s.ownerClass && s.ownerClass->kind == TK_CLASS &&
+            (static_cast<const ClassType*>(s.ownerClass)->flags & CLASS_FLAGS_LOCAL))
             while (parent && (parent->parameters || !parent->permanent))
                 parent = parent->parent;
-        ptr(parent, RK_SCOPE);
-        name(s->name);
-        ptr(s->usingList, RK_USING);
-        ptr(s->ownerClass, RK_TYPE);
-        ptr(s->bindings, RK_ENTRY);
-        u8(s->hashed);
-        ptr(s->names, s->hashed ? RK_BUCKETS : RK_ENTRY);
-        u32(s->nameCount);
-        u8(s->permanent);
-        u8(s->internal);
-        u8(s->forwarding);
-        u8(s->templateParams);
-        ptr(CTemplClass_ArgScopeBindings(const_cast<ScopeRecord*>(s)), RK_TEMPLARG);
-        break;
-    }
-    case RK_BUCKETS: {
-        auto* b = static_cast<ScopeNameEntry* const*>(target);
-        for (int i = 0; i < SCOPE_BUCKETS; ++i)
-            ptr(b[i], RK_ENTRY);
-        break;
-    }
-    case RK_USING: {
-        auto* u = static_cast<const ScopeUsingNode*>(target);
-        ptr(u->next, RK_USING);
-        ptr(u->nspace, RK_SCOPE);
-        break;
-    }
-    case RK_SOMINFO: {
-        auto* i = static_cast<const SOMClassInfo*>(target);
-        ptr(i->metaclass, RK_TYPE);
-        ptr(i->classdata, RK_OBJECT);
-        ptr(i->order, RK_RELEASEORDER);
-        u32(i->majorVersion);
-        u32(i->minorVersion);
-        u8(i->callStyle);
-        break;
-    }
-    case RK_RELEASEORDER: {
-        auto* o = static_cast<const ReleaseOrder*>(target);
-        ptr(o->next, RK_RELEASEORDER);
-        name(o->name);
-        u8(o->state);
-        break;
-    }
-    case RK_THROWSPEC: {
-        auto* t = static_cast<const ThrowSpec*>(target);
-        ptr(t->next, RK_THROWSPEC);
-        ptr(t->type, RK_TYPE);
-        u32(t->qual);
-        break;
-    }
-    case RK_NAMESPACE: {
-        auto* n = static_cast<const NamespaceEntry*>(target);
-        u8(n->access);
-        ptr(n->nspace, RK_SCOPE);
-        break;
-    }
-    case RK_MEMBERVAR: {
-        auto* m = static_cast<const MemberVarEntry*>(target);
-        u8(m->access);
-        name(m->name);
-        ptr(m->type, RK_TYPE);
-        u32(m->qual);
-        ptr(m->path, RK_CLASSPATH);
-        ptr(m->original, RK_MEMBERVAR);
-        ptr(m->member, RK_IVAR);
-        break;
-    }
-    case RK_CLASSPATH: {
-        auto* c = static_cast<const ClassPath*>(target);
-        ptr(c->next, RK_CLASSPATH);
-        ptr(c->tclass, RK_TYPE);
-        break;
-    }
-    case RK_BASE: {
-        auto* b = static_cast<const BaseClassRecord*>(target);
-        ptr(b->next, RK_BASE);
-        ptr(b->base, RK_TYPE);
-        u32(b->offset);
-        u32(b->vtableWord);
-        u8(b->access);
-        u8(b->isVirtual);
-        u8(b->noTablePointer);
-        break;
-    }
-    case RK_VBASE: {
-        auto* v = static_cast<const VirtualBaseRecord*>(target);
-        ptr(v->next, RK_VBASE);
-        ptr(v->base, RK_TYPE);
-        u32(v->offset);
-        u32(v->vtableWord);
-        u8(v->constructionDisplacement);
-        break;
-    }
-    case RK_IVAR: {
-        auto* m = static_cast<const ClassMember*>(target);
-        u8(m->access);
-        u8(m->anonymous);
-        ptr(m->next, RK_IVAR);
-        name(m->name);
-        ptr(m->type, RK_TYPE);
-        u32(m->qual);
-        u32(std::uint32_t(m->offset));
-        break;
-    }
-    case RK_VTABLE: {
-        auto* v = static_cast<const ClassVTable*>(target);
-        ptr(v->object, RK_OBJECT);
-        u32(std::uint32_t(v->size));
-        u32(std::uint32_t(v->nonVirtualSize));
-        break;
-    }
-    case RK_ENODE: {
-        // Expressions are stored as default arguments and packed bodies hold
-        // them: operands, objects, types, argument lists and constants (a
-        // packed label is a statement index in `number`). Nodes that carry
-        // code of their own (statements, template or call payloads) are
-        // not held.
-        auto* e = static_cast<const ENode*>(target);
-        // The leaf values share their bytes: each is stored where the kind
-        // owns it and as zero elsewhere, so the image keeps one layout.
-        const ENodeLeaf leaf = ENode_LeafOf(e->type);
-        if (!storableNode(e))
-            refuse("this expression in a precompiled header");
-        const bool isString = leaf == ENODE_LEAF_STRING, isTempl = leaf == ENODE_LEAF_TEMPLDEP;
-        const CInt64 intval = leaf == ENODE_LEAF_INT ? e->intval : CInt64{0, 0};
-        u8(e->type);
-        u8(e->cost);
-        u16(e->flags);
-        u32(e->reserved);
-        ptr(e->rtype, RK_TYPE);
-        ptr(e->left, RK_ENODE);
-        ptr(e->right, RK_ENODE);
-        ptr(e->third, RK_ENODE);
-        ptr(e->fourth, RK_ENODE);
-        ptr(e->object, RK_OBJECT);
-        ptr(e->args, RK_ENODELIST);
-        ptr(e->args2, RK_ENODELIST);
-        ptr(leaf == ENODE_LEAF_FUNCTYPE ? e->functype : nullptr, RK_TYPE);
-        ptr(isTempl ? e->payloadType : nullptr, RK_TYPE);
-        u32(intval.lo);
-        u32(std::uint32_t(intval.hi));
-        f64(leaf == ENODE_LEAF_FLOAT ? e->floatval : 0.0);
-        ptr(isString ? e->string : nullptr, RK_BYTES, isString && e->string ? e->length : 0);
-        ptr(leaf == ENODE_LEAF_TEMP ? e->temptype : nullptr, RK_TYPE);
-        u32(isString ? e->length : 0);
-        u32(e->number);
-        u32(isTempl ? e->payloadQual : 0);
-        u32(isTempl ? e->payloadWord : 0);
-        u8(e->pascal);
-        u8(e->needsDestruction);
-        u8(e->subkind);
-        name(namesMember(e) ? static_cast<const NameNode*>(e->payload) : nullptr);
-        ptr(e->type == EOBJACCESS ? e->payload : nullptr, RK_CALLINFO);
-        ptr(e->type == ECTORINIT ? e->payload : nullptr, RK_CTORINIT);
-        break;
-    }
-    case RK_CTORINIT: {
-        auto* i = static_cast<const CtorInitializer*>(target);
-        ptr(i->next, RK_CTORINIT);
-        ptr(i->arguments, RK_ENODELIST);
-        ptr(i->base, RK_TYPE);
-        ptr(i->member, RK_IVAR);
-        u8(i->ismember);
-        break;
-    }
-    case RK_CALLINFO: {
-        auto* i = static_cast<const CallInfo*>(target);
-        ptr(i->candidates, RK_OBJLIST);
-        ptr(i->namingClass, RK_TYPE);
-        ptr(i->memberClass, RK_TYPE);
-        ptr(i->templateArgs, RK_TEMPLARG);
-        name(i->lookupName);
-        ptr(i->object, RK_ENODE);
-        for (std::uint8_t f : i->flags)
-            u8(f);
-        break;
-    }
-    case RK_ENODELIST: {
-        auto* l = static_cast<const ENodeList*>(target);
-        ptr(l->next, RK_ENODELIST);
-        ptr(l->node, RK_ENODE);
-        break;
-    }
-    case RK_INLINEBODY: inlineBody(static_cast<const InlineBody*>(target)); break;
-    case RK_ACTION: {
-        auto* a = static_cast<const EHActionRecord*>(target);
-        ActionWords words;
-        if (!actionWords(a->kind, &words))
-            refuse("this exception action of an inline function in a precompiled header");
-        ptr(a->next, RK_ACTION);
-        u8(a->kind);
-        const std::uintptr_t op[] = {a->op1, a->op2, a->op3, a->op4, a->op5, a->op6, a->op7};
-        for (int n = 0; n < 7; ++n) {
-            if ((words.objects | words.optional) & (1u << n)) {
-                ptr(reinterpret_cast<const Object*>(op[n]), RK_OBJECT);
-            } else if (words.types & (1u << n)) {
-                ptr(reinterpret_cast<const Type*>(op[n]), RK_TYPE);
-            } else if (words.objectArray && n == 1) {
-                ptr(op[0] ? reinterpret_cast<const void*>(op[1]) : nullptr, RK_OBJARRAY, std::uint32_t(op[0]));
-            } else {
-                if (std::uint64_t(op[n]) > 0xFFFFFFFFu)
-                    refuse("this exception action of an inline function in a precompiled header");
-                u32(std::uint32_t(op[n]));
-            }
-        }
-        break;
-    }
-    case RK_OBJARRAY: {
-        auto* objects = static_cast<const Object* const*>(target);
-        u32(length);
-        for (std::uint32_t i = 0; i < length; ++i)
-            ptr(objects[i], RK_OBJECT);
-        break;
-    }
-    case RK_FUNCLIST: {
-        auto* list = static_cast<const std::vector<InlineHeaderFunction>*>(target);
-        u32(std::uint32_t(list->size()));
-        for (const InlineHeaderFunction& f : *list) {
-            ptr(f.function, RK_OBJECT);
-            u32(f.flag);
-            u32(f.idBefore);
-            u32(f.bodies);
-        }
-        break;
-    }
-    case RK_PRAGMASTATE: {
-        auto* st = static_cast<const PrecPragmaState*>(target);
-        auto options = [&](const std::vector<PrecOption>& list) {
-            u32(std::uint32_t(list.size()));
-            for (const PrecOption& o : list) {
-                u16(o.offset);
-                u8(o.width);
-                u32(o.value);
-            }
-        };
-        auto saves = [&](const std::vector<PragmaSavedValue>& list) {
-            u32(std::uint32_t(list.size()));
-            for (const PragmaSavedValue& v : list) {
-                u32(std::uint32_t(v.key));
-                u16(v.value);
-            }
-        };
-        options(st->options);
-        u32(std::uint32_t(st->pushed.size()));
-        for (const std::vector<PrecOption>& record : st->pushed)
-            options(record);
-        saves(st->lasting.optionSaves);
-        saves(st->lasting.warningSaves);
-        saves(st->lasting.warnings);
-        u32(std::uint32_t(st->lasting.pack.size()));
-        for (const PragmaSavedValue& level : st->lasting.pack) {
-            name(level.label);
-            u16(level.value);
-        }
-        u32(st->lasting.templateDepth);
-        break;
-    }
-    case RK_FRIENDLIST: {
-        auto* list = static_cast<const std::vector<FriendRecord>*>(target);
-        u32(std::uint32_t(list->size()));
-        for (const FriendRecord& f : *list) {
-            ptr(f.tclass, RK_TYPE);
-            u32(std::uint32_t(f.functions.size()));
-            for (Object* o : f.functions)
-                ptr(o, RK_OBJECT);
-            u32(std::uint32_t(f.classes.size()));
-            for (ClassType* c : f.classes)
-                ptr(c, RK_TYPE);
-        }
-        break;
-    }
-    case RK_DATALIST: {
-        auto* list = static_cast<const std::vector<CInitHeaderData>*>(target);
-        u32(std::uint32_t(list->size()));
-        for (const CInitHeaderData& d : *list) {
-            ptr(d.object, RK_OBJECT);
-            u32(d.size);
-            u8(d.hasData);
-            u8(d.readOnly);
-            u8(d.tentative);
-            u8(d.pooled);
-            u32(d.functionsBefore);
-            u32(d.bodiesBefore);
-            for (std::uint8_t byte : d.bytes)
-                u8(byte);
-            u32(std::uint32_t(d.relocs.size()));
-            for (const InitReloc& r : d.relocs) {
-                ptr(r.target, RK_OBJECT);
-                u32(r.offset);
-                u32(std::uint32_t(r.addend));
-            }
-        }
-        break;
-    }
-    case RK_CLASSLIST: {
-        auto* list = static_cast<const std::vector<ClassType*>*>(target);
-        u32(std::uint32_t(list->size()));
-        for (ClassType* c : *list)
-            ptr(c, RK_TYPE);
-        break;
-    }
-    case RK_TEMPLLIST: {
-        auto* list = static_cast<const std::vector<FuncTemplateRecord*>*>(target);
-        u32(std::uint32_t(list->size()));
-        for (FuncTemplateRecord* r : *list)
-            ptr(r, RK_FUNCTEMPL);
-        break;
-    }
-    case RK_FUNCTEMPL: {
-        // A template at namespace scope whose instances are all made by
-        // the loading compile: its declaration and body are read again
-        // from the kept tokens there, as in the compile that read the text.
-        // A member template's part leads to its class template's.
-        auto* r = static_cast<const FuncTemplateRecord*>(target);
-        if (r->templ.instanceContext ||
-            (r->templ.origin && (!r->tclass || !isClassOfForm(r->tclass, kClassTemplate) ||
-                                 r->templ.origin != &static_cast<const ClassTemplateRecord*>(r->tclass)->templ)))
-            refuse("a packed function template in a precompiled header");
-        ptr(r->tclass, RK_TYPE);
-        u8(r->templ.origin != nullptr);
-        ptr(r->readingScope, RK_SCOPE);
-        ptr(r->definitionScope, RK_SCOPE);
-        ptr(r->templ.params, RK_TEMPLPARAM);
-        name(r->name);
-        ptr(r->body.count ? &r->body : nullptr, RK_TOKENS);
-        ptr(r->declaration.count ? &r->declaration : nullptr, RK_TOKENS);
-        ptr(r->function, RK_OBJECT);
-        u8(r->isStatic);
-        ptr(r->instances, RK_FUNCINST);
-        ptr(r->packed, RK_INLINEBODY);
-        break;
-    }
-    case RK_FUNCINST: {
-        // An instance whose body the header read: its packed body waits
-        // with its object as any inline function's does. One the header
-        // only deduced reads its body where the loading compile uses it,
-        // in a scope of its arguments made again on loading.
-        // A specialisation's object is an ordinary function, its body packed
-        // as any inline function's is.
-        auto* i = static_cast<const FuncTemplInstance*>(target);
-        ptr(i->next, RK_FUNCINST);
-        ptr(i->args, RK_TEMPLARG);
-        ptr(i->nameArgs, RK_TEMPLARG);
-        ptr(i->object, RK_OBJECT);
-        ptr(CTemplFunc_InstanceUser(i->object), RK_FUNCINST);
-        ptr(i->argScope, RK_SCOPE);
-        u8(i->instantiated);
-        u8(i->explicitlySpecialised);
-        u8(i->elsewhere);
-        break;
-    }
-    case RK_TEMPLARG: {
-        auto* a = static_cast<const TemplArg*>(target);
-        ptr(a->next, RK_TEMPLARG);
-        u8(a->kind);
-        ptr(a->type, RK_TYPE);
-        ptr(a->expr, RK_ENODE);
-        u32(a->qual);
-        u16(a->position);
-        u8(a->level);
-        break;
-    }
-    case RK_TEMPLPARAM: {
-        auto* p = static_cast<const TemplateParam*>(target);
-        ptr(p->next, RK_TEMPLPARAM);
-        name(p->name);
-        u16(p->position);
-        u8(p->level);
-        u8(p->kind);
-        ptr(p->first, p->kind == TEMPL_PARAM_TEMPLATE ? RK_TEMPLPARAM : RK_TYPE);
-        ptr(p->second, RK_TYPE);
-        u32(p->qual);
-        ptr(p->defaultExpr, RK_ENODE);
-        break;
-    }
-    case RK_TOKENS: {
-        auto* l = static_cast<const TokenList*>(target);
-        u32(l->count);
-        for (std::uint32_t i = 0; i < l->count; ++i) {
-            const Token& t = l->tokens[i];
-            bool isString = t.code == kTokenString || t.code == kTokenWideString;
-            if (t.text && !isString)
-                refuse("this kept token in a precompiled header");
-            u16(std::uint16_t(t.code));
-            u16(std::uint16_t(t.subCode));
-            u32(t.integer.lo);
-            u32(std::uint32_t(t.integer.hi));
-            f64(t.floating);
-            name(t.name);
-            ptr(isString ? t.text : nullptr, RK_BYTES, t.textLength & 0x7FFFFFFFu);
-            u32(t.textLength);
-            sourceRef(t.pos);
-            u8(t.flags1);
-            u8(t.flags2);
-        }
-        break;
-    }
-    case RK_MEMBERDEF: {
-        auto* d = static_cast<const TemplMemberDef*>(target);
-        ptr(d->next, RK_MEMBERDEF);
-        ptr(d->params, RK_TEMPLPARAM);
-        ptr(d->member, RK_OBJECT);
-        ptr(d->tokens.count ? &d->tokens : nullptr, RK_TOKENS);
-        ptr(d->declaration.count ? &d->declaration : nullptr, RK_TOKENS);
-        ptr(d->outerNames, RK_SCOPE);
-        // A body read where the header defined it: the loading compile's
-        // instances make theirs from it, binding names where the header's
-        // text binds them. One the image cannot hold is read again from
-        // its tokens there.
-        ptr(keepsMemberBody(d->packed) ? d->packed : nullptr, RK_INLINEBODY);
-        break;
-    }
-    case RK_PARTSPEC: {
-        auto* e = static_cast<const PartialSpecEntry*>(target);
-        ptr(e->next, RK_PARTSPEC);
-        ptr(e->templ, RK_TYPE);
-        ptr(e->args, RK_TEMPLARG);
-        break;
-    }
-    case RK_CLASSACTION: {
-        // A dependent base, the one kind a class template's body records.
-        auto* a = static_cast<const ClassTemplateAction*>(target);
-        if (a->kind != 3)
-            refuse("this class template action in a precompiled header");
-        ptr(a->next, RK_CLASSACTION);
-        sourceRef(a->position);
-        ptr(a->payload, RK_TYPE);
-        u32(a->extra);
-        u8(a->access);
-        u8(a->isVirtual);
-        u8(a->kind);
-        break;
-    }
-    case RK_CLASSSTATE: {
-        auto* st = static_cast<const ClassTemplateState*>(target);
-        ptr(st->chain, RK_TYPE);
-        u32(std::uint32_t(st->extents.size()));
-        for (const TemplKeptExtent& e : st->extents) {
-            sourceRef(e.pos);
-            u32(std::uint32_t(e.tokens));
-            ptr(e.templ, RK_ENODE);
-            u8(e.converted);
-            u8(e.constant);
-        }
-        break;
-    }
-    default: refuse("this record in a precompiled header"); break;
+        return parent;
+    });
+    io.name(s.name);
+    io.ptr(s.usingList, RK_USING);
+    io.ptr(s.ownerClass, RK_TYPE, kClass);
+    io.ptr(s.bindings, RK_ENTRY);
+    io.u8(s.hashed);
+    io.ptr(s.names, s.hashed ? RK_BUCKETS : RK_ENTRY);
+    io.require(!s.hashed || s.names);
+    io.u32(s.nameCount);
+    io.u8(s.permanent);
+    io.u8(s.internal);
+    io.u8(s.forwarding);
+    io.u8(s.templateParams);
+    io.derived(
+        RK_TEMPLARG, [&] { return CTemplClass_ArgScopeBindings(const_cast<ScopeRecord*>(&s)); },
+        [&](auto& r, void* bindings) {
+            if (bindings)
+                r.argScopes_.push_back({&s, static_cast<TemplArg*>(bindings)});
+        });
+}
+
+template <class IO> void transferBuckets(IO& io, Of<IO, ScopeNameEntry*>* b)
+{
+    for (int i = 0; i < SCOPE_BUCKETS; ++i)
+        io.ptr(b[i], RK_ENTRY);
+    io.onRead([&](auto& r) { r.buckets_.push_back(b); });
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ScopeUsingNode>& u)
+{
+    io.ptr(u.next, RK_USING, kLink);
+    io.ptr(u.nspace, RK_SCOPE, kNeeded);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, SOMClassInfo>& i)
+{
+    io.ptr(i.metaclass, RK_TYPE, kClass);
+    io.ptr(i.classdata, RK_OBJECT, kNeeded);
+    io.ptr(i.order, RK_RELEASEORDER);
+    io.u32(i.majorVersion);
+    io.u32(i.minorVersion);
+    io.u8(i.callStyle, 1);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ReleaseOrder>& o)
+{
+    io.ptr(o.next, RK_RELEASEORDER, kLink);
+    io.name(o.name, kNeeded);
+    io.u8(o.state, 2);
+}
+
+// Only the one entry of an empty list has no type.
+template <class IO> void transfer(IO& io, Of<IO, ThrowSpec>& t)
+{
+    io.ptr(t.next, RK_THROWSPEC, kLink);
+    io.ptr(t.type, RK_TYPE);
+    io.u32(t.qual);
+    io.require(t.type || !t.next);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, NamespaceEntry>& n)
+{
+    io.implied(n.kind, ENTRY_NAMESPACE);
+    io.u8(n.access);
+    io.ptr(n.nspace, RK_SCOPE, kNeeded);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, MemberVarEntry>& m)
+{
+    io.implied(m.kind, ENTRY_MEMBERVAR);
+    io.u8(m.access);
+    io.name(m.name);
+    io.ptr(m.type, RK_TYPE, kNeeded);
+    io.u32(m.qual);
+    io.ptr(m.path, RK_CLASSPATH);
+    io.ptr(m.original, RK_MEMBERVAR, kLink);
+    io.ptr(m.member, RK_IVAR);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ClassPath>& p)
+{
+    io.ptr(p.next, RK_CLASSPATH, kLink);
+    io.ptr(p.tclass, RK_TYPE, kNeeded | kClass);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, BaseClassRecord>& b)
+{
+    io.ptr(b.next, RK_BASE, kLink);
+    io.ptr(b.base, RK_TYPE, kLink | kNeeded | kClass);
+    io.u32(b.offset);
+    io.u32(b.vtableWord);
+    io.u8(b.access);
+    io.u8(b.isVirtual);
+    io.u8(b.noTablePointer);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, VirtualBaseRecord>& v)
+{
+    io.ptr(v.next, RK_VBASE, kLink);
+    io.ptr(v.base, RK_TYPE, kNeeded | kClass);
+    io.u32(v.offset);
+    io.u32(v.vtableWord);
+    io.u8(v.constructionDisplacement);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ClassMember>& m)
+{
+    io.u8(m.access);
+    io.u8(m.anonymous);
+    io.ptr(m.next, RK_IVAR, kLink);
+    io.name(m.name);
+    io.ptr(m.type, RK_TYPE, kNeeded);
+    io.u32(m.qual);
+    io.u32(m.offset);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ClassVTable>& v)
+{
+    io.ptr(v.object, RK_OBJECT);
+    io.u32(v.size);
+    io.u32(v.nonVirtualSize);
+}
+
+// An entry names its base's type or its member, as its flag says.
+template <class IO> void transfer(IO& io, Of<IO, CtorInitializer>& i)
+{
+    io.ptr(i.next, RK_CTORINIT, kLink);
+    io.ptr(i.arguments, RK_ENODELIST, kLink);
+    io.ptr(i.base, RK_TYPE);
+    io.ptr(i.member, RK_IVAR);
+    io.u8(i.ismember, 1);
+    io.require(i.ismember ? i.member && !i.base : i.base && !i.member);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, CallInfo>& i)
+{
+    io.ptr(i.candidates, RK_OBJLIST);
+    io.ptr(i.namingClass, RK_TYPE, kClass);
+    io.ptr(i.memberClass, RK_TYPE, kClass);
+    io.ptr(i.templateArgs, RK_TEMPLARG);
+    io.name(i.lookupName);
+    io.ptr(i.object, RK_ENODE, kLink);
+    for (auto& f : i.flags)
+        io.u8(f);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ENodeList>& l)
+{
+    io.ptr(l.next, RK_ENODELIST, kLink);
+    io.ptr(l.node, RK_ENODE, kLink | kNeeded);
+}
+
+// An array record's slots were allocated for the count stored first.
+template <class IO> void transferNames(IO& io, Of<IO, NameNode*>* names, std::uint32_t length)
+{
+    io.u32(length);
+    for (std::uint32_t i = 0; i < length; ++i)
+        io.name(names[i], kNeeded);
+}
+
+template <class IO> void transferObjects(IO& io, Of<IO, Object*>* objects, std::uint32_t length)
+{
+    io.u32(length);
+    for (std::uint32_t i = 0; i < length; ++i)
+        io.ptr(objects[i], RK_OBJECT, kNeeded);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, TemplArg>& a)
+{
+    io.ptr(a.next, RK_TEMPLARG, kLink);
+    io.u8(a.kind, TEMPL_PARAM_TEMPLATE);
+    io.ptr(a.type, RK_TYPE, kLink);
+    io.ptr(a.expr, RK_ENODE);
+    io.u32(a.qual);
+    io.u16(a.position);
+    io.u8(a.level);
+    io.require(a.kind == TEMPL_PARAM_NONTYPE ? a.expr != nullptr : a.type != nullptr);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, TemplateParam>& p)
+{
+    io.ptr(p.next, RK_TEMPLPARAM, kLink);
+    io.name(p.name);
+    io.u16(p.position);
+    io.u8(p.level);
+    io.u8(p.kind, TEMPL_PARAM_TEMPLATE);
+    io.ptr(p.first, p.kind == TEMPL_PARAM_TEMPLATE ? RK_TEMPLPARAM : RK_TYPE, kLink);
+    // A template parameter's default is a class template or an earlier
+    // template parameter (`template <class> class B = A`).
+    io.type(p.second, 1u << TK_CLASS | 1u << TK_TEMPLDEP);
+    io.u32(p.qual);
+    io.ptr(p.defaultExpr, RK_ENODE);
+    io.require((p.kind != TEMPL_PARAM_NONTYPE || p.first) && (p.kind == TEMPL_PARAM_NONTYPE || !p.defaultExpr));
+}
+
+// An instance whose body the header read: its packed body waits with its
+// object as any inline function's does. One the header only deduced reads
+// its body where the loading compile uses it, in a scope of its arguments
+// made again on loading. A specialisation's object is an ordinary function,
+// its body packed as any inline function's is.
+template <class IO> void transfer(IO& io, Of<IO, FuncTemplInstance>& i)
+{
+    io.ptr(i.next, RK_FUNCINST, kLink);
+    io.ptr(i.args, RK_TEMPLARG);
+    io.ptr(i.nameArgs, RK_TEMPLARG);
+    io.ptr(i.object, RK_OBJECT);
+    io.derived(
+        RK_FUNCINST, [&] { return CTemplFunc_InstanceUser(i.object); },
+        [&](auto& r, void* user) { r.instanceUsers_[&i] = static_cast<FuncTemplInstance*>(user); });
+    io.ptr(i.argScope, RK_SCOPE);
+    io.require(i.object != nullptr);
+    io.u8(i.instantiated, 1);
+    io.u8(i.explicitlySpecialised, 1);
+    io.u8(i.elsewhere, 1);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, TemplMemberDef>& d)
+{
+    io.ptr(d.next, RK_MEMBERDEF, kLink);
+    io.ptr(d.params, RK_TEMPLPARAM);
+    io.ptr(d.member, RK_OBJECT, kNeeded);
+    io.tokens(d.tokens);
+    io.tokens(d.declaration);
+    io.ptr(d.outerNames, RK_SCOPE);
+    // A body read where the header defined it: the loading compile's
+    // instances make theirs from it, binding names where the header's
+    // text binds them. One the image cannot hold is read again from its
+    // tokens there.
+    io.ptr(d.packed, RK_INLINEBODY, kAny,
+           [&](auto& w) { return w.keepsMemberBody(d.packed) ? d.packed : nullptr; });
+    io.onRead([&](auto& r) {
+        if (d.packed)
+            r.memberBodies_.push_back(&d);
+    });
+}
+
+template <class IO> void transfer(IO& io, Of<IO, PartialSpecEntry>& e)
+{
+    io.ptr(e.next, RK_PARTSPEC, kLink);
+    io.ptr(e.templ, RK_TYPE, kNeeded);
+    io.ptr(e.args, RK_TEMPLARG);
+    io.onRead([&](auto& r) { r.partialSpecs_.push_back(&e); });
+}
+
+// A dependent base, the one kind a class template's body records.
+template <class IO> void transfer(IO& io, Of<IO, ClassTemplateAction>& a)
+{
+    io.refuseUnless([&] { return a.kind == 3; }, "this class template action in a precompiled header");
+    io.ptr(a.next, RK_CLASSACTION, kLink);
+    io.sourceRef(a.position);
+    io.ptr(a.payload, RK_TYPE, kNeeded);
+    io.u32(a.extra);
+    io.u8(a.access, 2);
+    io.u8(a.isVirtual, 1);
+    io.u8(a.kind);
+    io.require(a.kind == 3);
+}
+
+// A template at namespace scope whose instances are all made by the
+// loading compile: its declaration and body are read again from the kept
+// tokens there, as in the compile that read the text. A member template's
+// part leads to its class template's.
+template <class IO> void transfer(IO& io, Of<IO, FuncTemplateRecord>& r)
+{
+    io.refuseUnless(
+        [&] {
+            return !r.templ.instanceContext &&
+                   (!r.templ.origin ||
+                    (r.tclass && isClassOfForm(r.tclass, kClassTemplate) &&
+                     r.templ.origin == &static_cast<const ClassTemplateRecord*>(r.tclass)->templ));
+        },
+        "a packed function template in a precompiled header");
+    io.ptr(r.tclass, RK_TYPE);
+    std::uint8_t hasOrigin = r.templ.origin != nullptr;
+    io.u8(hasOrigin, 1);
+    io.require(!hasOrigin || r.tclass);
+    io.onRead([&](auto& rd) {
+        if (r.tclass)
+            rd.memberTemplates_.push_back({&r, hasOrigin != 0});
+    });
+    io.ptr(r.readingScope, RK_SCOPE);
+    io.ptr(r.definitionScope, RK_SCOPE);
+    io.ptr(r.templ.params, RK_TEMPLPARAM);
+    io.name(r.name, kNeeded);
+    io.tokens(r.body);
+    io.tokens(r.declaration);
+    io.ptr(r.function, RK_OBJECT, kNeeded);
+    io.u8(r.isStatic, 1);
+    io.ptr(r.instances, RK_FUNCINST);
+    io.ptr(r.packed, RK_INLINEBODY);
+    io.onRead([&](auto& rd) {
+        if (r.packed)
+            rd.templateBodies_.push_back(&r);
+    });
+}
+
+// A counted list of pointers to records of one kind.
+template <class IO, class V> void transferPointers(IO& io, V& list, RecordKind kind, unsigned rule = kAny)
+{
+    io.count(list, 4);
+    for (auto& p : list)
+        io.ptr(p, kind, rule);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ClassTemplateState>& st)
+{
+    io.ptr(st.chain, RK_TYPE);
+    io.count(st.extents, 24);
+    for (auto& e : st.extents) {
+        io.sourceRef(e.pos);
+        io.u32(e.tokens);
+        io.ptr(e.templ, RK_ENODE);
+        io.u8(e.converted, 1);
+        io.u8(e.constant, 1);
+        io.require(e.pos.source && e.tokens >= 1);
     }
 }
 
-void ImageWriter::classTemplate(const ClassTemplateRecord* r)
+// The leaf values of an expression node share their bytes: each is stored
+// where the node's kind owns it and as zero elsewhere, so the image keeps
+// one layout.
+struct ENodeLeaves {
+    FunctionType* functype = nullptr;
+    Type* payloadType = nullptr;
+    CInt64 intval{0, 0};
+    double floatval = 0.0;
+    const char* string = nullptr;
+    Type* temptype = nullptr;
+    std::uint32_t length = 0;
+    std::uint32_t payloadQual = 0, payloadWord = 0;
+};
+
+ENodeLeaves leavesOf(const ENode& e, ENodeLeaf leaf)
 {
-    ptr(r->chainNext, RK_TYPE);
+    ENodeLeaves v;
+    switch (leaf) {
+    case ENODE_LEAF_INT: v.intval = e.intval; break;
+    case ENODE_LEAF_FLOAT: v.floatval = e.floatval; break;
+    case ENODE_LEAF_STRING: v.string = e.string; v.length = e.length; break;
+    case ENODE_LEAF_TEMP: v.temptype = e.temptype; break;
+    case ENODE_LEAF_FUNCTYPE: v.functype = e.functype; break;
+    case ENODE_LEAF_TEMPLDEP:
+        v.payloadType = e.payloadType;
+        v.payloadQual = e.payloadQual;
+        v.payloadWord = e.payloadWord;
+        break;
+    default: break;
+    }
+    return v;
+}
+
+// The reader notes a function type's field to check once all is read.
+template <class Reader> void setLeaves(Reader& r, ENode& e, ENodeLeaf leaf, const ENodeLeaves& v)
+{
+    switch (leaf) {
+    case ENODE_LEAF_INT: e.intval = v.intval; break;
+    case ENODE_LEAF_FLOAT: e.floatval = v.floatval; break;
+    case ENODE_LEAF_STRING: e.string = v.string; e.length = v.length; break;
+    case ENODE_LEAF_TEMP: e.temptype = v.temptype; break;
+    case ENODE_LEAF_FUNCTYPE:
+        e.functype = v.functype;
+        if (e.functype)
+            r.functionFields_.push_back(reinterpret_cast<Type**>(&e.functype));
+        break;
+    case ENODE_LEAF_TEMPLDEP:
+        e.payloadType = v.payloadType;
+        e.payloadQual = v.payloadQual;
+        e.payloadWord = v.payloadWord;
+        break;
+    default: break;
+    }
+}
+
+// Expressions are stored as default arguments and packed bodies hold them:
+// operands, objects, types, argument lists and constants (a packed label is
+// a statement index in `number`). Nodes that carry code of their own
+// (statements, template or call payloads) are not held.
+template <class IO> void transfer(IO& io, Of<IO, ENode>& e)
+{
+    io.refuseUnless([&] { return storableNode(&e); }, "this expression in a precompiled header");
+    io.u8(e.type);
+    io.u8(e.cost);
+    io.u16(e.flags);
+    io.u32(e.reserved);
+    io.ptr(e.rtype, RK_TYPE, kNeeded);
+    io.ptr(e.left, RK_ENODE, kLink);
+    io.ptr(e.right, RK_ENODE, kLink);
+    io.ptr(e.third, RK_ENODE, kLink);
+    io.ptr(e.fourth, RK_ENODE, kLink);
+    io.ptr(e.object, RK_OBJECT);
+    io.ptr(e.args, RK_ENODELIST, kLink);
+    io.ptr(e.args2, RK_ENODELIST, kLink);
+    // Every leaf value is read in the image's order; the node keeps the one
+    // its kind owns, and a value stored for another kind is damage.
+    const ENodeLeaf leaf = ENode_LeafOf(e.type);
+    ENodeLeaves v = io.stored([&] { return leavesOf(e, leaf); });
+    io.ptr(v.functype, RK_TYPE);
+    io.ptr(v.payloadType, RK_TYPE);
+    io.i64(v.intval);
+    io.f64(v.floatval);
+    std::uint32_t length = v.string ? v.length : 0;
+    io.bytes(v.string, length);
+    io.ptr(v.temptype, RK_TYPE);
+    io.u32(v.length);
+    io.u32(e.number);
+    io.u32(v.payloadQual);
+    io.u32(v.payloadWord);
+    const bool isString = leaf == ENODE_LEAF_STRING, isTempl = leaf == ENODE_LEAF_TEMPLDEP;
+    io.require(!((v.functype && leaf != ENODE_LEAF_FUNCTYPE) ||
+                 ((v.payloadType || v.payloadQual || v.payloadWord) && !isTempl) ||
+                 ((v.intval.lo || v.intval.hi) && leaf != ENODE_LEAF_INT) ||
+                 (v.floatval != 0.0 && leaf != ENODE_LEAF_FLOAT) || ((v.string || v.length) && !isString) ||
+                 (v.temptype && leaf != ENODE_LEAF_TEMP) || (v.string && length != v.length)));
+    io.u8(e.pascal);
+    io.u8(e.needsDestruction);
+    io.u8(e.subkind);
+    // The payload: a member's name, a named call's record or a template
+    // constructor's initializers, by the node's kind.
+    auto* member = io.stored([&] { return namesMember(&e) ? static_cast<NameNode*>(e.payload) : nullptr; });
+    io.name(member);
+    void* info = io.stored([&] { return e.type == EOBJACCESS ? e.payload : nullptr; });
+    io.ptr(info, RK_CALLINFO);
+    void* inits = io.stored([&] { return e.type == ECTORINIT ? e.payload : nullptr; });
+    io.ptr(inits, RK_CTORINIT);
+    io.require((!info || e.type == EOBJACCESS) && (!inits || (e.type == ECTORINIT && !info && !member)));
+    void* payload = inits ? inits : info ? info : member;
+    io.require(!payload || namesMember(&e) || e.type == EOBJACCESS || e.type == ECTORINIT);
+    io.implied(e.payload, payload);
+    io.onRead([&](auto& r) { setLeaves(r, e, leaf, v); });
+}
+
+template <class IO> void transfer(IO& io, Of<IO, EHActionRecord>& a)
+{
+    io.onRead([&](auto& r) { r.actions_.push_back(&a); });
+    io.ptr(a.next, RK_ACTION, kLink);
+    io.u8(a.kind);
+    ActionWords words;
+    const bool known = actionWords(a.kind, &words);
+    const char* refusal = "this exception action of an inline function in a precompiled header";
+    io.refuseUnless([&] { return known; }, refusal);
+    io.require(known);
+    Of<IO, std::uintptr_t>* op[] = {&a.op1, &a.op2, &a.op3, &a.op4, &a.op5, &a.op6, &a.op7};
+    for (unsigned n = 0; n < 7; ++n) {
+        auto& word = *op[n];
+        if ((words.objects | words.optional) & (1u << n)) {
+            io.ptr(word, RK_OBJECT, words.objects & (1u << n) ? kNeeded : kAny);
+        } else if (words.types & (1u << n)) {
+            io.ptr(word, RK_TYPE);
+        } else if (words.objectArray && n == 1) {
+            // The array holds as many objects as word 1 says.
+            io.array(word, RK_OBJARRAY, std::uint32_t(*op[0]));
+        } else {
+            io.refuseUnless([&] { return std::uint64_t(word) <= 0xFFFFFFFFu; }, refusal);
+            io.u32(word);
+        }
+    }
+}
+
+template <class IO> void transfer(IO& io, Of<IO, TokenList>& l)
+{
+    io.u32(l.count);
+    // Each token takes 50 bytes at least: a count the record cannot hold is
+    // refused before anything is allocated.
+    io.allocate(l.tokens, l.count, 50);
+    for (std::uint32_t i = 0; i < l.count; ++i) {
+        auto& t = l.tokens[i];
+        io.u16(t.code);
+        io.u16(t.subCode);
+        const bool isString = t.code == kTokenString || t.code == kTokenWideString;
+        io.refuseUnless([&] { return !t.text || isString; }, "this kept token in a precompiled header");
+        io.i64(t.integer);
+        io.f64(t.floating);
+        io.name(t.name);
+        auto* text = io.stored([&] { return isString ? t.text : nullptr; });
+        std::uint32_t length = t.textLength & 0x7FFFFFFFu;
+        io.bytes(text, length);
+        io.implied(t.text, text);
+        io.u32(t.textLength);
+        io.sourceRef(t.pos);
+        io.u8(t.flags1);
+        io.u8(t.flags2);
+        // The end of input ends a replay: a kept one would cut it short.
+        const bool typed = isString || t.code == kTokenInt || t.code == kTokenFloat;
+        io.require(!(t.code == 0 || (t.code == -3 && !t.name) || (text && !isString) ||
+                     (isString && (!text || length != (t.textLength & 0x7FFFFFFFu))) ||
+                     (typed && !builtinTypeCode(t.subCode))));
+    }
+}
+
+template <class IO> void transferFunctions(IO& io, Of<IO, std::vector<InlineHeaderFunction>>& list)
+{
+    io.count(list, 16);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto& f = list[i];
+        io.ptr(f.function, RK_OBJECT, kNeeded);
+        std::uint32_t flag = f.flag;
+        io.u32(flag);
+        io.implied(f.flag, std::uint8_t(flag));
+        io.u32(f.idBefore);
+        io.u32(f.bodies);
+        // Definition order: the numbers the header had reached and the
+        // bodies it had defined grow. Waiting entries come last, each an
+        // inline function's.
+        const bool waiting = flag & INLINE_HEADER_WAITING;
+        io.require(flag <= (INLINE_HEADER_WAITING | INLINE_HEADER_DEFERRED | 1) &&
+                   (!waiting || (flag & INLINE_HEADER_DEFERRED)));
+        if (i > 0)
+            io.require(f.idBefore >= list[i - 1].idBefore && f.bodies >= list[i - 1].bodies &&
+                       (waiting || !(list[i - 1].flag & INLINE_HEADER_WAITING)));
+    }
+}
+
+// Each field one the pragmas can change, in its width; each saved value a
+// byte or the compile's own start; the pack levels no more than its stack
+// holds.
+template <class IO> void transferOptions(IO& io, Of<IO, std::vector<PrecOption>>& list)
+{
+    io.count(list, 7);
+    for (auto& o : list) {
+        io.u16(o.offset);
+        io.u8(o.width);
+        io.u32(o.value);
+        const PrecOptionField* f = optionField(o.offset);
+        io.require(f && f->width == o.width && (o.width >= 4 || !(o.value >> (8 * o.width))));
+    }
+}
+
+template <class IO>
+void transferSaves(IO& io, Of<IO, std::vector<PragmaSavedValue>>& list, bool options, std::uint16_t limit)
+{
+    io.count(list, 6);
+    for (auto& v : list) {
+        io.u32(v.key);
+        io.u16(v.value);
+        io.require(options ? v.key >= 0 && v.key <= 0xFFFF && optionField(std::uint16_t(v.key)) : knownWarning(v.key));
+        io.require(v.value <= limit || v.value == kPragmaStartValue);
+    }
+}
+
+template <class IO> void transfer(IO& io, Of<IO, PrecPragmaState>& st)
+{
+    transferOptions(io, st.options);
+    io.count(st.pushed, 4);
+    for (auto& record : st.pushed)
+        transferOptions(io, record);
+    transferSaves(io, st.lasting.optionSaves, true, 0xFF);
+    transferSaves(io, st.lasting.warningSaves, false, 1);
+    transferSaves(io, st.lasting.warnings, false, 1);
+    for (const PragmaSavedValue& w : st.lasting.warnings)
+        io.require(w.value != kPragmaStartValue);
+    io.count(st.lasting.pack, 6);
+    io.require(st.lasting.pack.size() <= std::size_t(kPragmaPackDepth));
+    for (auto& level : st.lasting.pack) {
+        io.name(level.label);
+        io.u16(level.value);
+        io.require(level.value <= 0xFF || level.value == kPragmaStartValue);
+    }
+    io.u32(st.lasting.templateDepth);
+    io.require(st.lasting.templateDepth <= 30000);
+}
+
+template <class IO> void transferFriends(IO& io, Of<IO, std::vector<FriendRecord>>& list)
+{
+    io.count(list, 12);
+    for (auto& f : list) {
+        io.ptr(f.tclass, RK_TYPE);
+        transferPointers(io, f.functions, RK_OBJECT);
+        transferPointers(io, f.classes, RK_TYPE);
+    }
+}
+
+template <class IO> void transferData(IO& io, Of<IO, std::vector<CInitHeaderData>>& list)
+{
+    io.count(list, 24);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto& d = list[i];
+        io.ptr(d.object, RK_OBJECT, kNeeded);
+        io.u32(d.size);
+        io.u8(d.hasData, 1);
+        io.u8(d.readOnly, 1);
+        io.u8(d.tentative, 1);
+        io.u8(d.pooled, 7);
+        io.u32(d.functionsBefore);
+        io.u32(d.bodiesBefore);
+        // A pooled block holds its bytes, in whole words.
+        io.require(!d.pooled || ((d.pooled & 1) && d.hasData && d.size % 4 == 0));
+        // Definition order, the tentative ones last: the positions grow.
+        io.require(!(d.tentative && d.hasData));
+        if (i > 0)
+            io.require(d.functionsBefore >= list[i - 1].functionsBefore && (!list[i - 1].tentative || d.tentative));
+        io.sized(d.bytes, d.hasData ? d.size : 0);
+        for (auto& byte : d.bytes)
+            io.u8(byte);
+        io.count(d.relocs, 12);
+        io.require(d.relocs.empty() || d.hasData);
+        for (auto& r : d.relocs) {
+            io.ptr(r.target, RK_OBJECT, kNeeded);
+            io.u32(r.offset);
+            io.u32(r.addend);
+            io.require(r.offset <= d.size && d.size - r.offset >= 4);
+        }
+    }
+}
+
+// A record as the class it is, const where the writer holds it.
+template <class T, class B> auto& as(B& b)
+{
+    if constexpr (std::is_const_v<B>)
+        return static_cast<const T&>(b);
+    else
+        return static_cast<T&>(b);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, TemplClassInst>& i)
+{
+    io.ptr(i.args, RK_TEMPLARG);
+    io.ptr(i.templ, RK_TYPE, kNeeded);
+    io.ptr(i.nextInstance, RK_TYPE, kLink);
+    io.u8(i.instantiated, 1);
+    io.u8(i.explicitlySpecialised, 1);
+    io.u8(i.explicitlyInstantiated, 2);
+    io.onRead([&](auto& r) { r.noteInstance(&i); });
+}
+
+template <class IO> void transfer(IO& io, Of<IO, ClassTemplateRecord>& r)
+{
+    io.ptr(r.chainNext, RK_TYPE, kLink);
     // A member class template's own part leads to the part of the template
     // it is declared in, which its record names.
-    if (r->templ.instanceContext || (r->templ.origin && (!r->enclosing || r->templ.origin != &r->enclosing->templ)))
-        refuse("this class template in a precompiled header");
-    u8(r->templ.origin != nullptr);
-    ptr(r->templ.params, RK_TEMPLPARAM);
-    u8(r->templ.isClassTemplate);
-    ptr(r->instances, RK_TYPE);
-    ptr(r->memberDefs, RK_MEMBERDEF);
-    ptr(r->primary, RK_TYPE);
-    ptr(r->partialSpecs, RK_PARTSPEC);
-    ptr(r->actions, RK_CLASSACTION);
-    ptr(r->body.count ? &r->body : nullptr, RK_TOKENS);
-    ptr(r->enclosing, RK_TYPE);
+    io.refuseUnless(
+        [&] {
+            return !r.templ.instanceContext &&
+                   (!r.templ.origin || (r.enclosing && r.templ.origin == &r.enclosing->templ));
+        },
+        "this class template in a precompiled header");
+    std::uint8_t hasOrigin = r.templ.origin != nullptr;
+    io.u8(hasOrigin, 1);
+    io.ptr(r.templ.params, RK_TEMPLPARAM);
+    io.u8(r.templ.isClassTemplate);
+    io.ptr(r.instances, RK_TYPE);
+    io.ptr(r.memberDefs, RK_MEMBERDEF);
+    io.ptr(r.primary, RK_TYPE);
+    io.ptr(r.partialSpecs, RK_PARTSPEC);
+    io.ptr(r.actions, RK_CLASSACTION);
+    io.tokens(r.body);
+    io.ptr(r.enclosing, RK_TYPE);
+    io.require(!hasOrigin || r.enclosing);
+    io.onRead([&](auto& rd) {
+        if (hasOrigin)
+            rd.originFields_.push_back(&r);
+    });
     // The instances made from this template's text read its later
     // out-of-class definitions too.
-    std::vector<TemplKeptReplay> made = CTemplClass_Replays(const_cast<ClassTemplateRecord*>(r));
-    u32(std::uint32_t(made.size()));
-    for (const TemplKeptReplay& m : made) {
-        ptr(m.instance, RK_TYPE);
-        ptr(m.source, RK_TYPE);
-        ptr(m.outer, RK_SCOPE);
-        u32(std::uint32_t(m.args.size()));
-        for (const TemplArg* a : m.args)
-            ptr(a, RK_TEMPLARG);
+    std::vector<TemplKeptReplay> made =
+        io.stored([&] { return CTemplClass_Replays(const_cast<ClassTemplateRecord*>(&r)); });
+    io.count(made, 16);
+    for (TemplKeptReplay& m : made) {
+        io.ptr(m.instance, RK_TYPE, kNeeded);
+        io.ptr(m.source, RK_TYPE, kNeeded);
+        io.ptr(m.outer, RK_SCOPE);
+        transferPointers(io, m.args, RK_TEMPLARG);
     }
-    const std::vector<TemplMemberClassDef>* members = CTemplClass_MemberClasses(const_cast<ClassTemplateRecord*>(r));
-    u32(members ? std::uint32_t(members->size()) : 0);
-    if (members)
-        for (const TemplMemberClassDef& d : *members) {
-            name(d.name);
-            u8(d.key);
-            ptr(d.params, RK_TEMPLPARAM);
-            ptr(&d.body, RK_TOKENS);
-            ptr(d.memberParams, RK_TEMPLPARAM);
-            u8(d.partialSpec);
+    io.onRead([&](auto& rd) {
+        for (TemplKeptReplay& m : made)
+            rd.replays_.push_back({&r, std::move(m)});
+    });
+    auto& members = io.either(
+        [&]() -> const std::vector<TemplMemberClassDef>& {
+            static const std::vector<TemplMemberClassDef> none;
+            auto* list = CTemplClass_MemberClasses(const_cast<ClassTemplateRecord*>(&r));
+            return list ? *list : none;
+        },
+        [&](auto& rd) -> std::vector<TemplMemberClassDef>& {
+            rd.memberClasses_.push_back({&r, {}});
+            return rd.memberClasses_.back().second;
+        });
+    io.count(members, 13);
+    for (auto& d : members) {
+        io.name(d.name, kNeeded);
+        io.u8(d.key, CLASS_MODE_CLASS);
+        io.ptr(d.params, RK_TEMPLPARAM);
+        io.tokens(d.body, kNeeded);
+        io.ptr(d.memberParams, RK_TEMPLPARAM);
+        io.u8(d.partialSpec, 1);
+    }
+    io.onRead([&](auto& rd) { rd.classTemplates_.push_back(&r); });
+}
+
+template <class IO> void transferFunctionType(IO& io, Of<IO, FunctionType>& f)
+{
+    std::uint8_t longForm = 0;
+    io.onWrite([&](auto& w) { longForm = w.functionForm(&f); });
+    io.u8(longForm);
+    io.refuseUnless([&] { return !(f.flags & FUNC_FLAGS_BODY_AS_TOKENS); },
+                    "a function template in a precompiled header");
+    io.ptr(f.args, RK_PARAM, kLink);
+    io.ptr(f.result, RK_TYPE, kLink | kNeeded);
+    io.u32(f.resultQual);
+    io.u32(f.flags);
+    io.u16(f.attributes);
+    io.u16(f.declspecFlags);
+    io.u16(f.reserved);
+    io.u8(f.extra);
+    io.u8(f.registerParams);
+    io.require(longForm || !isMemberForm(&f));
+    if (longForm) {
+        auto& m = as<MemberFunctionType>(f);
+        io.ptr(m.theclass, RK_TYPE, kClass);
+        io.u32(m.vtblIndex);
+        io.u32(m.funcid);
+        io.u8(m.isStatic);
+    }
+    io.ptr(f.exspecs, RK_THROWSPEC);
+}
+
+template <class IO> void transferClassType(IO& io, Of<IO, ClassType>& k)
+{
+    std::uint8_t form = io.stored([&] { return classForm(&k); });
+    io.refuseUnless([&] { return !(k.flags & CLASS_FLAGS_LOCAL) || form == kPlainClass; },
+                    "a local class in a precompiled header");
+    io.u8(form);
+    io.ptr(k.members, RK_SCOPE, kNeeded);
+    io.name(k.name);
+    io.ptr(k.bases, RK_BASE);
+    io.ptr(k.vbases, RK_VBASE);
+    io.ptr(k.ivars, RK_IVAR);
+    io.ptr(k.vtable, RK_VTABLE);
+    io.u32(k.sizeWithoutVBases);
+    io.u16(k.flags);
+    io.u8(k.mode, 3);
+    io.u8(k.objectModel);
+    io.u16(k.align);
+    io.u8(k.eflags);
+    io.ptr(k.rttiObject, RK_OBJECT);
+    // A template's or an instance's flags say the form its record was
+    // allocated by; a local class is neither.
+    io.require((!(k.flags & CLASS_FLAGS_LOCAL) || form == kPlainClass) && classForm(&k) == form);
+    io.onRead([&](auto& r) {
+        if (form == kPlainClass)
+            r.loadedClasses_.push_back(&k);
+    });
+    io.ptr(k.sominfo, RK_SOMINFO);
+    std::uint8_t hasUuid = k.uuid != nullptr;
+    io.u8(hasUuid, 1);
+    if (hasUuid)
+        io.inlineBytes(k.uuid, 16);
+    // A local class is named by its function and its number there; only a
+    // local class has a home (one nested in another has none), and a
+    // numbered one.
+    std::int32_t index = 0;
+    Object* home = io.stored([&] { return (k.flags & CLASS_FLAGS_LOCAL) ? CMangler_LocalHome(&k, &index) : nullptr; });
+    io.ptr(home, RK_OBJECT);
+    io.u32(index);
+    io.require(!home || ((k.flags & CLASS_FLAGS_LOCAL) && index >= 1 && k.name));
+    io.onRead([&](auto& r) {
+        if (home) {
+            r.functionFields_.push_back(&home->type);
+            r.localHomes_.push_back({&k, home, index});
         }
+    });
+    io.refuseUnless([&] { return form != kClassForms; },
+                    "a template instance that is a template in a precompiled header");
+    if (form == kClassTemplate)
+        transfer(io, as<ClassTemplateRecord>(k));
+    else if (form == kClassInstance)
+        transfer(io, as<TemplClassInst>(k));
 }
 
-void ImageWriter::classInstance(const TemplClassInst* i)
+// A template's parameter, named by its identity (position, level, kind; a
+// template parameter with its own list); a member of a dependent type; a
+// template-id with dependent arguments; an array or a bit-field of a
+// dependent bound or width; the type of a dependent expression
+// (`__typeof__`).
+template <class IO> void transferDependentType(IO& io, Of<IO, TemplDepType>& d)
 {
-    ptr(i->args, RK_TEMPLARG);
-    ptr(i->templ, RK_TYPE);
-    ptr(i->nextInstance, RK_TYPE);
-    u8(i->instantiated);
-    u8(i->explicitlySpecialised);
-    u8(i->explicitlyInstantiated);
+    const char* refusal = "a template in a precompiled header";
+    io.u8(d.dtype);
+    switch (d.dtype) {
+    case 0:
+    case 11: {
+        io.refuseUnless(
+            [&] {
+                return std::uint64_t(reinterpret_cast<std::uintptr_t>(d.first)) <= 0xFFFFFFFFu &&
+                       (d.dtype != 0 || !d.second);
+            },
+            refusal);
+        std::uint32_t identity = io.stored([&] { return std::uint32_t(reinterpret_cast<std::uintptr_t>(d.first)); });
+        io.u32(identity);
+        io.implied(d.first, reinterpret_cast<void*>(std::uintptr_t(identity)));
+        io.ptr(d.second, RK_TEMPLPARAM);
+        io.require(d.dtype != 0 || !d.second);
+        break;
+    }
+    case 1:
+        io.ptr(d.first, RK_TYPE, kLink | kNeeded);
+        io.name(d.second, kNeeded);
+        break;
+    case 2:
+    case 4:
+        io.ptr(d.first, RK_TYPE, kLink | kNeeded | (d.dtype == 2 ? kClass : kAny));
+        io.ptr(d.second, RK_TEMPLARG);
+        break;
+    case 3:
+    case 5:
+    case 6:
+        io.ptr(d.first, RK_TYPE, kLink | kNeeded);
+        io.ptr(d.second, RK_ENODE, kNeeded);
+        break;
+    case 9: io.ptr(d.first, RK_ENODE, kNeeded); break;
+    default:
+        io.refuseUnless([] { return false; }, refusal);
+        io.require(false);
+        break;
+    }
 }
 
-void ImageWriter::type(const Type* t)
+template <class IO> void transfer(IO& io, Of<IO, Type>& t)
 {
-    u8(t->kind);
-    u32(t->size);
-    switch (t->kind) {
+    io.u8(t.kind);
+    io.u32(t.size);
+    switch (t.kind) {
     case TK_VOID:
     case TK_LABEL: break;
     case TK_INT:
-    case TK_FLOAT: u32(static_cast<const IntegralType*>(t)->integral); break;
+    case TK_FLOAT: io.u32(as<IntegralType>(t).integral); break;
     case TK_ENUM: {
-        auto* e = static_cast<const EnumType*>(t);
-        ptr(e->scope, RK_SCOPE);
-        ptr(e->enumerators, RK_ENUMCONST);
-        ptr(e->underlying, RK_TYPE);
-        name(e->name);
+        auto& e = as<EnumType>(t);
+        io.ptr(e.scope, RK_SCOPE);
+        io.ptr(e.enumerators, RK_ENUMCONST);
+        io.type(e.underlying, 1u << TK_INT, kLink);
+        io.name(e.name);
         break;
     }
     case TK_STRUCT: {
-        auto* s = static_cast<const StructType*>(t);
-        name(s->tag);
-        ptr(s->members, RK_FIELD);
-        u16(s->align);
-        u8(s->stype);
-        u8(s->defined);
+        auto& s = as<StructType>(t);
+        io.name(s.tag);
+        io.ptr(s.members, RK_FIELD);
+        io.u16(s.align);
+        io.u8(s.stype);
+        io.u8(s.defined);
         break;
     }
-    case TK_FUNC: {
-        auto* f = static_cast<const FunctionType*>(t);
-        bool longForm = isMemberForm(f) || longForm_.count(t);
-        if (!longForm)
-            shortForm_.insert(t);
-        u8(longForm);
-        if (f->flags & FUNC_FLAGS_BODY_AS_TOKENS)
-            refuse("a function template in a precompiled header");
-        ptr(f->args, RK_PARAM);
-        ptr(f->result, RK_TYPE);
-        u32(f->resultQual);
-        u32(f->flags);
-        u16(f->attributes);
-        u16(f->declspecFlags);
-        u16(f->reserved);
-        u8(f->extra);
-        u8(std::uint8_t(f->registerParams));
-        if (longForm) {
-            auto* m = static_cast<const MemberFunctionType*>(f);
-            ptr(m->theclass, RK_TYPE);
-            u32(std::uint32_t(m->vtblIndex));
-            u32(m->funcid);
-            u8(m->isStatic);
-        }
-        ptr(f->exspecs, RK_THROWSPEC);
-        break;
-    }
+    case TK_FUNC: transferFunctionType(io, as<FunctionType>(t)); break;
     case TK_BITFIELD: {
-        auto* b = static_cast<const BitfieldType*>(t);
-        ptr(b->bitfieldType, RK_TYPE);
-        u8(b->offset);
-        u8(b->bitlength);
+        auto& b = as<BitfieldType>(t);
+        io.type(b.bitfieldType, 1u << TK_INT | 1u << TK_ENUM, kLink | kNeeded);
+        io.u8(b.offset);
+        io.u8(b.bitlength);
+        io.require(b.offset + b.bitlength <= 64);
+        io.onRead([&](auto& r) { r.bitfields_.push_back(&b); });
         break;
     }
     case TK_POINTER: {
-        auto* p = static_cast<const PointerType*>(t);
-        ptr(p->target, RK_TYPE);
-        u32(p->qual);
+        auto& p = as<PointerType>(t);
+        io.ptr(p.target, RK_TYPE, kLink | kNeeded);
+        io.u32(p.qual);
         break;
     }
     case TK_ARRAY: {
-        auto* a = static_cast<const ArrayType*>(t);
-        ptr(a->element, RK_TYPE);
-        u32(a->count);
-        u8(a->variable);
-        u8(a->variableByElement);
+        auto& a = as<ArrayType>(t);
+        io.ptr(a.element, RK_TYPE, kLink | kNeeded);
+        io.u32(a.count);
+        io.u8(a.variable);
+        io.u8(a.variableByElement);
         break;
     }
-    case TK_CLASS: {
-        auto* c = static_cast<const ClassType*>(t);
-        std::uint8_t form = classForm(c);
-        if ((c->flags & CLASS_FLAGS_LOCAL) && form != kPlainClass)
-            refuse("a local class in a precompiled header");
-        u8(form);
-        ptr(c->members, RK_SCOPE);
-        name(c->name);
-        ptr(c->bases, RK_BASE);
-        ptr(c->vbases, RK_VBASE);
-        ptr(c->ivars, RK_IVAR);
-        ptr(c->vtable, RK_VTABLE);
-        u32(c->sizeWithoutVBases);
-        u16(c->flags);
-        u8(c->mode);
-        u8(c->objectModel);
-        u16(c->align);
-        u8(c->eflags);
-        ptr(c->rttiObject, RK_OBJECT);
-        ptr(c->sominfo, RK_SOMINFO);
-        u8(c->uuid != nullptr);
-        if (c->uuid)
-            for (int i = 0; i < 16; ++i)
-                u8(static_cast<const std::uint8_t*>(c->uuid)[i]);
-        // A local class is named by its function and its number there.
-        std::int32_t index = 0;
-        const Object* home = (c->flags & CLASS_FLAGS_LOCAL) ? CMangler_LocalHome(c, &index) : nullptr;
-        ptr(home, RK_OBJECT);
-        u32(std::uint32_t(index));
-        if (form == kClassForms)
-            refuse("a template instance that is a template in a precompiled header");
-        else if (form == kClassTemplate)
-            classTemplate(static_cast<const ClassTemplateRecord*>(c));
-        else if (form == kClassInstance)
-            classInstance(static_cast<const TemplClassInst*>(c));
-        break;
-    }
+    case TK_CLASS: transferClassType(io, as<ClassType>(t)); break;
     case TK_MEMBERPOINTER: {
-        auto* m = static_cast<const MemberPointerType*>(t);
-        ptr(m->ty1, RK_TYPE);
-        ptr(m->ty2, RK_TYPE);
-        u32(m->qual);
+        // A template's member pointer may point into a class its parameters give.
+        auto& m = as<MemberPointerType>(t);
+        io.ptr(m.ty1, RK_TYPE, kLink | kNeeded);
+        io.type(m.ty2, 1u << TK_CLASS | 1u << TK_TEMPLDEP, kNeeded);
+        io.u32(m.qual);
         break;
     }
-    case TK_TEMPLDEP: {
-        // A template's parameter, named by its identity (position, level,
-        // kind; a template parameter with its own list); a member of a
-        // dependent type; a template-id with dependent arguments; an array or
-        // a bit-field of a dependent bound or width; the type of a dependent
-        // expression (`__typeof__`).
-        auto* d = static_cast<const TemplDepType*>(t);
-        u8(d->dtype);
-        switch (d->dtype) {
-        case 0:
-        case 11:
-            if (std::uint64_t(reinterpret_cast<std::uintptr_t>(d->first)) > 0xFFFFFFFFu || (d->dtype == 0 && d->second))
-                refuse("a template in a precompiled header");
-            u32(std::uint32_t(reinterpret_cast<std::uintptr_t>(d->first)));
-            ptr(d->second, RK_TEMPLPARAM);
-            break;
-        case 1:
-            ptr(d->first, RK_TYPE);
-            name(static_cast<const NameNode*>(d->second));
-            break;
-        case 2:
-        case 4:
-            ptr(d->first, RK_TYPE);
-            ptr(d->second, RK_TEMPLARG);
-            break;
-        case 3:
-        case 5:
-        case 6:
-            ptr(d->first, RK_TYPE);
-            ptr(d->second, RK_ENODE);
-            break;
-        case 9:
-            ptr(d->first, RK_ENODE);
-            break;
-        default: refuse("a template in a precompiled header"); break;
+    case TK_TEMPLDEP: transferDependentType(io, as<TemplDepType>(t)); break;
+    default:
+        io.refuseUnless([] { return false; }, "this type in a precompiled header");
+        io.require(false);
+        break;
+    }
+}
+
+template <class IO> void transfer(IO& io, Of<IO, Object>& o)
+{
+    io.onWrite([&](auto& w) { w.noteObject(&o); });
+    io.implied(o.otype, ENTRY_KIND_OBJECT);
+    io.u8(o.access);
+    io.u8(o.datatype);
+    io.u8(o.attribute);
+    io.ptr(o.nspace, RK_SCOPE);
+    io.name(o.name);
+    io.ptr(o.type, RK_TYPE);
+    io.u32(o.qual);
+    io.u16(o.sclass);
+    io.u8(o.flags);
+    io.ptr(o.deprecatedFile, RK_SOURCE);
+    io.u32(o.deprecatedLine);
+    io.u32(o.word1);
+    io.u32(o.localNumber);
+    io.u16(o.registerNumber);
+    io.u32(o.word2);
+    io.u32(o.word3);
+    io.u32(o.bodyFlags);
+    switch (o.datatype) {
+    case DATA_KIND_DATA:
+    case DATA_KIND_ABSOLUTE:
+    case DATA_KIND_FUNCTION:
+    case DATA_KIND_VFUNCTION: {
+        // The cached link name; the optimizer's and back end's slots belong
+        // to the writing compile and are not kept.
+        io.name(o.linkName);
+        // An inline function's packed body waits for a reference, in the
+        // compile that loads it as in the one that read the header.
+        InlineBody* b = io.stored([&] {
+            return ((o.qual & Q_INLINE) && !(o.flags & OBJECT_FLAGS_DEFINED)) || CInline_IsHeaderFunction(&o)
+                       ? CInline_GetBody(const_cast<Object*>(&o))
+                       : nullptr;
+        });
+        io.ptr(b, RK_INLINEBODY);
+        // A function template's definition is its record's kept tokens.
+        FuncTemplateRecord* templ = io.stored([&] { return CTemplFunc_RecordOf(const_cast<Object*>(&o)); });
+        io.ptr(templ, RK_FUNCTEMPL);
+        io.require(!templ || (!b && o.datatype == DATA_KIND_FUNCTION));
+        // A class template's constant whose value its parameters give.
+        const ENode* value = io.stored([&] { return CTemplClass_KeptDependentValue(&o); });
+        io.ptr(value, RK_ENODE);
+        io.require(!value || o.datatype == DATA_KIND_DATA);
+        io.refuseUnless(
+            [&] {
+                return b || templ || inClassTemplate(&o) || !o.type || o.type->kind != TK_FUNC ||
+                       !(static_cast<const FunctionType*>(o.type)->flags & FUNC_FLAGS_DEFINED);
+            },
+            [&] {
+                return std::string("the body of '") + (o.name ? o.name->text : "?") +
+                       "', which cannot be kept packed, in a precompiled header";
+            });
+        // An inline function not yet generated, or a function of the
+        // header's list: static, or inline and asked for by the header
+        // (checked once the list is read). A virtual one waits too, until
+        // its class's table refers to it.
+        const bool waiting = (o.qual & Q_INLINE) && !(o.flags & OBJECT_FLAGS_DEFINED);
+        const bool generated =
+            (o.sclass == SCLASS_STATIC || (o.qual & Q_INLINE)) && (o.flags & OBJECT_FLAGS_DEFINED);
+        const bool function = o.datatype == DATA_KIND_FUNCTION ||
+                              ((o.qual & Q_INLINE) && o.datatype == DATA_KIND_VFUNCTION);
+        io.require(!b || (function && (waiting || generated)));
+        io.onRead([&](auto& r) {
+            if (templ)
+                r.templateObjects_.push_back({&o, templ});
+            if (value)
+                r.dependentValues_.push_back({&o, const_cast<ENode*>(value)});
+            if (o.datatype != DATA_KIND_DATA && o.datatype != DATA_KIND_ABSOLUTE) {
+                r.functionFields_.push_back(&o.type);
+                r.loadedFunctions_.push_back(&o);
+            }
+            if (b) {
+                r.bodies_.push_back({&o, b});
+                if (!waiting)
+                    r.generatedBodies_.insert(&o);
+            }
+        });
+        break;
+    }
+    case DATA_KIND_ALIAS: {
+        io.ptr(o.alias, RK_OBJECT, kNeeded);
+        std::uint32_t offset = io.stored([&] { return CParser_AliasOffset(&o); });
+        io.u32(offset);
+        io.implied(o.linkName, reinterpret_cast<void*>(std::uintptr_t(offset)));
+        break;
+    }
+    case DATA_KIND_EXPR:
+        // A non-type template argument named in its instance's scope.
+        io.ptr(o.alias, RK_ENODE);
+        break;
+    case DATA_KIND_LOCAL:
+        // A local of a kept template body named in a type (a variable-length
+        // array's bound, a `__typeof__` operand): each instance finds its own
+        // by number and name. Its back-end record belongs to the writing
+        // compile.
+        io.implied(o.alias, nullptr);
+        break;
+    case DATA_KIND_INLINEFUNC:
+        io.refuseUnless([] { return false; }, "an inline function body in a precompiled header");
+        io.require(false);
+        break;
+    default:
+        io.refuseUnless([] { return false; }, "this object in a precompiled header");
+        io.require(false);
+        break;
+    }
+    io.require(o.type && o.name);
+}
+
+template <class IO> void transfer(IO& io, Of<IO, InlineBody>& b)
+{
+    io.smallCount(b.localCount);
+    io.smallCount(b.argumentCount);
+    io.smallCount(b.statementCount);
+    io.u8(b.inlineClass);
+    for (auto& option : b.options)
+        io.u8(option);
+    io.sourceRef(b.declarationPos);
+    io.u32(b.sequence);
+    io.u32(b.definedId);
+    // Each local takes 20 bytes and each statement 31 at least: counts the
+    // record cannot hold are refused before anything is allocated.
+    io.allocate(b.locals, b.localCount, 20);
+    for (int i = 0; i < b.localCount; ++i) {
+        auto& l = b.locals[i];
+        io.name(l.name);
+        io.ptr(l.type, RK_TYPE, kNeeded);
+        io.u32(l.qual);
+        io.u32(l.number);
+        io.u8(l.flags);
+        io.u8(l.reg);
+        io.u8(l.referenced);
+        io.u8(l.readOnly);
+    }
+    io.allocate(b.statements, b.statementCount, 31);
+    for (int i = 0; i < b.statementCount; ++i) {
+        auto& s = b.statements[i];
+        io.u8(s.kind);
+        io.u8(s.flags);
+        io.u16(s.weight);
+        io.sourceRef(s.position);
+        io.ptr(s.expr, RK_ENODE);
+        io.ptr(s.actions, RK_ACTION);
+        io.u16(s.target);
+        if (s.kind == ST_ASM)
+            io.packedAsm(s);
+        std::uint8_t hasSwitch = s.switchInfo != nullptr;
+        io.u8(hasSwitch);
+        if (!hasSwitch)
+            continue;
+        io.make(s.switchInfo);
+        auto& sw = *s.switchInfo;
+        io.ptr(sw.expr, RK_ENODE);
+        io.ptr(sw.type, RK_TYPE);
+        io.u16(sw.defaultTarget);
+        // The expression cases' count follows the value cases: room for
+        // both is taken once it is known.
+        std::vector<InlineSwitchCase> cases = io.stored([&] {
+            return std::vector<InlineSwitchCase>(sw.cases, sw.cases + sw.valueCases + sw.exprCases);
+        });
+        io.smallCount(sw.valueCases);
+        io.grow(cases, sw.valueCases, 18);
+        for (int n = 0; n < sw.valueCases; ++n) {
+            InlineSwitchCase& k = cases[n];
+            io.refuseUnless([&] { return !k.isExpression; }, "a switch with expression cases in a precompiled header");
+            io.u16(k.target);
+            io.i64(k.low);
+            io.i64(k.high);
         }
-        break;
+        // A template's cases whose values wait for its arguments.
+        io.smallCount(sw.exprCases);
+        io.grow(cases, sw.exprCases, 10);
+        for (int n = sw.valueCases; n < sw.valueCases + sw.exprCases; ++n) {
+            InlineSwitchCase& k = cases[n];
+            io.u16(k.target);
+            io.implied(k.isExpression, 1);
+            io.ptr(k.lowExpr, RK_ENODE);
+            io.ptr(k.highExpr, RK_ENODE);
+        }
+        io.keep(sw.cases, cases);
     }
-    default: refuse("this type in a precompiled header"); break;
+}
+
+template <class T, class IO> Of<IO, T>& recordAs(Of<IO, void>* record) { return *static_cast<Of<IO, T>*>(record); }
+
+// The records one transfer function describes; false for the others.
+// `length`: an array record's count, as the writer knows it.
+template <class IO> bool transferRecord(IO& io, RecordKind kind, Of<IO, void>* record, std::uint32_t length)
+{
+    switch (kind) {
+    case RK_SOURCE: transfer(io, recordAs<SourceFile, IO>(record)); break;
+    case RK_INCLUDE: transfer(io, recordAs<SourceInclude, IO>(record)); break;
+    case RK_MACRO: transfer(io, recordAs<MacroRecord, IO>(record)); break;
+    case RK_NAMEARRAY: transferNames(io, &recordAs<NameNode*, IO>(record), length); break;
+    case RK_ENTRY: transfer(io, recordAs<ScopeNameEntry, IO>(record)); break;
+    case RK_OBJLIST: transfer(io, recordAs<ScopeObjectList, IO>(record)); break;
+    case RK_ENUMCONST: transfer(io, recordAs<EnumConstEntry, IO>(record)); break;
+    case RK_TYPEDEF: transfer(io, recordAs<TypedefEntry, IO>(record)); break;
+    case RK_TYPENAME: transfer(io, recordAs<TypeNameEntry, IO>(record)); break;
+    case RK_FIELD: transfer(io, recordAs<StructField, IO>(record)); break;
+    case RK_PARAM: transfer(io, recordAs<FunctionParam, IO>(record)); break;
+    case RK_DEFERRED: transfer(io, recordAs<TemplDeferredDefault, IO>(record)); break;
+    case RK_SCOPE: transfer(io, recordAs<ScopeRecord, IO>(record)); break;
+    case RK_BUCKETS: transferBuckets(io, &recordAs<ScopeNameEntry*, IO>(record)); break;
+    case RK_USING: transfer(io, recordAs<ScopeUsingNode, IO>(record)); break;
+    case RK_SOMINFO: transfer(io, recordAs<SOMClassInfo, IO>(record)); break;
+    case RK_RELEASEORDER: transfer(io, recordAs<ReleaseOrder, IO>(record)); break;
+    case RK_THROWSPEC: transfer(io, recordAs<ThrowSpec, IO>(record)); break;
+    case RK_NAMESPACE: transfer(io, recordAs<NamespaceEntry, IO>(record)); break;
+    case RK_MEMBERVAR: transfer(io, recordAs<MemberVarEntry, IO>(record)); break;
+    case RK_CLASSPATH: transfer(io, recordAs<ClassPath, IO>(record)); break;
+    case RK_BASE: transfer(io, recordAs<BaseClassRecord, IO>(record)); break;
+    case RK_VBASE: transfer(io, recordAs<VirtualBaseRecord, IO>(record)); break;
+    case RK_IVAR: transfer(io, recordAs<ClassMember, IO>(record)); break;
+    case RK_VTABLE: transfer(io, recordAs<ClassVTable, IO>(record)); break;
+    case RK_CTORINIT: transfer(io, recordAs<CtorInitializer, IO>(record)); break;
+    case RK_CALLINFO: transfer(io, recordAs<CallInfo, IO>(record)); break;
+    case RK_ENODELIST: transfer(io, recordAs<ENodeList, IO>(record)); break;
+    case RK_OBJARRAY: transferObjects(io, &recordAs<Object*, IO>(record), length); break;
+    case RK_CLASSLIST: transferPointers(io, recordAs<std::vector<ClassType*>, IO>(record), RK_TYPE); break;
+    case RK_TEMPLLIST:
+        transferPointers(io, recordAs<std::vector<FuncTemplateRecord*>, IO>(record), RK_FUNCTEMPL, kNeeded);
+        break;
+    case RK_FUNCTEMPL: transfer(io, recordAs<FuncTemplateRecord, IO>(record)); break;
+    case RK_FUNCINST: transfer(io, recordAs<FuncTemplInstance, IO>(record)); break;
+    case RK_TEMPLARG: transfer(io, recordAs<TemplArg, IO>(record)); break;
+    case RK_TEMPLPARAM: transfer(io, recordAs<TemplateParam, IO>(record)); break;
+    case RK_MEMBERDEF: transfer(io, recordAs<TemplMemberDef, IO>(record)); break;
+    case RK_PARTSPEC: transfer(io, recordAs<PartialSpecEntry, IO>(record)); break;
+    case RK_CLASSACTION: transfer(io, recordAs<ClassTemplateAction, IO>(record)); break;
+    case RK_CLASSSTATE: transfer(io, recordAs<ClassTemplateState, IO>(record)); break;
+    case RK_ENODE: transfer(io, recordAs<ENode, IO>(record)); break;
+    case RK_TYPE: transfer(io, recordAs<Type, IO>(record)); break;
+    case RK_OBJECT: transfer(io, recordAs<Object, IO>(record)); break;
+    case RK_INLINEBODY: transfer(io, recordAs<InlineBody, IO>(record)); break;
+    case RK_ACTION: transfer(io, recordAs<EHActionRecord, IO>(record)); break;
+    case RK_TOKENS: transfer(io, recordAs<TokenList, IO>(record)); break;
+    case RK_FUNCLIST: transferFunctions(io, recordAs<std::vector<InlineHeaderFunction>, IO>(record)); break;
+    case RK_PRAGMASTATE: transfer(io, recordAs<PrecPragmaState, IO>(record)); break;
+    case RK_FRIENDLIST: transferFriends(io, recordAs<std::vector<FriendRecord>, IO>(record)); break;
+    case RK_DATALIST: transferData(io, recordAs<std::vector<CInitHeaderData>, IO>(record)); break;
+    default: return false;
+    }
+    return true;
+}
+
+void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length)
+{
+    RecordOut out(*this);
+    if (kind == RK_BYTES) {
+        auto* bytes = static_cast<const std::uint8_t*>(target);
+        image_.insert(image_.end(), bytes, bytes + length);
+    } else if (!transferRecord(out, kind, target, length)) {
+        refuse("this record in a precompiled header");
     }
 }
 
@@ -1533,7 +2162,8 @@ bool ImageWriter::keepsMemberBody(const InlineBody* b)
     return kept;
 }
 
-void ImageWriter::object(const Object* o)
+// What storing an object asks of the writer before its fields.
+void ImageWriter::noteObject(const Object* o)
 {
     // A static member function's type is the longer form as well.
     if (o->nspace && o->nspace->ownerClass && o->type && o->type->kind == TK_FUNC &&
@@ -1547,142 +2177,6 @@ void ImageWriter::object(const Object* o)
     if (o->paSummaries && refused.empty())
         refused = std::string("'") + (o->name ? o->name->text : "?") +
                   "' has a function_summary annotation, which a precompiled header cannot keep";
-    u8(o->access);
-    u8(o->datatype);
-    u8(o->attribute);
-    ptr(o->nspace, RK_SCOPE);
-    name(o->name);
-    ptr(o->type, RK_TYPE);
-    u32(o->qual);
-    u16(o->sclass);
-    u8(o->flags);
-    ptr(o->deprecatedFile, RK_SOURCE);
-    u32(o->deprecatedLine);
-    u32(o->word1);
-    u32(o->localNumber);
-    u16(o->registerNumber);
-    u32(o->word2);
-    u32(o->word3);
-    u32(o->bodyFlags);
-    switch (o->datatype) {
-    case DATA_KIND_DATA:
-    case DATA_KIND_ABSOLUTE:
-    case DATA_KIND_FUNCTION:
-    case DATA_KIND_VFUNCTION:
-        // The cached link name; the optimizer's and back end's slots belong to
-        // the writing compile and are not kept.
-    {
-        name(static_cast<const NameNode*>(o->linkName));
-        // An inline function's packed body waits for a reference, in the
-        // compile that loads it as in the one that read the header.
-        const InlineBody* b = nullptr;
-        if (((o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED)) || CInline_IsHeaderFunction(o))
-            b = CInline_GetBody(const_cast<Object*>(o));
-        ptr(b, RK_INLINEBODY);
-        // A function template's definition is its record's kept tokens.
-        const FuncTemplateRecord* templ = CTemplFunc_RecordOf(const_cast<Object*>(o));
-        ptr(templ, RK_FUNCTEMPL);
-        // A class template's constant whose value its parameters give.
-        ptr(CTemplClass_KeptDependentValue(o), RK_ENODE);
-        if (!b && !templ && !inClassTemplate(o) && o->type && o->type->kind == TK_FUNC &&
-            (static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_DEFINED))
-            refuse(std::string("the body of '") + (o->name ? o->name->text : "?") +
-                   "', which cannot be kept packed, in a precompiled header");
-        break;
-    }
-    case DATA_KIND_ALIAS:
-        ptr(o->alias, RK_OBJECT);
-        u32(CParser_AliasOffset(o));
-        break;
-    case DATA_KIND_EXPR:
-        // A non-type template argument named in its instance's scope.
-        ptr(o->alias, RK_ENODE);
-        break;
-    case DATA_KIND_LOCAL:
-        // A local of a kept template body named in a type (a variable-length
-        // array's bound, a `__typeof__` operand): each instance finds its own
-        // by number and name. Its back-end record belongs to the writing
-        // compile.
-        break;
-    case DATA_KIND_INLINEFUNC: refuse("an inline function body in a precompiled header"); break;
-    default: refuse("this object in a precompiled header"); break;
-    }
-}
-
-void ImageWriter::inlineBody(const InlineBody* b)
-{
-    u16(std::uint16_t(b->localCount));
-    u16(std::uint16_t(b->argumentCount));
-    u16(std::uint16_t(b->statementCount));
-    u8(b->inlineClass);
-    for (std::uint8_t option : b->options)
-        u8(option);
-    sourceRef(b->declarationPos);
-    u32(b->sequence);
-    u32(b->definedId);
-    for (int i = 0; i < b->localCount; ++i) {
-        const InlineLocal& l = b->locals[i];
-        name(l.name);
-        ptr(l.type, RK_TYPE);
-        u32(l.qual);
-        u32(l.number);
-        u8(l.flags);
-        u8(l.reg);
-        u8(l.referenced);
-        u8(l.readOnly);
-    }
-    for (int i = 0; i < b->statementCount; ++i) {
-        const InlineStatement& s = b->statements[i];
-        u8(s.kind);
-        u8(s.flags);
-        u16(s.weight);
-        sourceRef(s.position);
-        ptr(s.expr, RK_ENODE);
-        ptr(s.actions, RK_ACTION);
-        u16(s.target);
-        if (s.kind == ST_ASM) {
-            // The block is stored with its object slots empty; the objects
-            // follow as references and are put back on loading.
-            InlineAsmPackedOperand operands[3];
-            if (!InlineAsm_ReadPackedAsm(s.asmBlock, s.asmSize, operands))
-                refuse("this inline assembler statement in a precompiled header");
-            std::vector<std::uint8_t> bytes(s.asmBlock, s.asmBlock + s.asmSize);
-            for (const InlineAsmPackedOperand& o : operands)
-                if (o.object)
-                    InlineAsm_SetPackedObject(bytes.data(), o.objectPlace, nullptr);
-            u32(s.asmSize);
-            for (std::uint8_t byte : bytes)
-                u8(byte);
-            for (const InlineAsmPackedOperand& o : operands)
-                ptr(o.object, RK_OBJECT);
-        }
-        const InlineSwitch* sw = s.switchInfo;
-        u8(sw != nullptr);
-        if (!sw)
-            continue;
-        ptr(sw->expr, RK_ENODE);
-        ptr(sw->type, RK_TYPE);
-        u16(sw->defaultTarget);
-        u16(std::uint16_t(sw->valueCases));
-        for (int n = 0; n < sw->valueCases; ++n) {
-            const InlineSwitchCase& c = sw->cases[n];
-            if (c.isExpression)
-                refuse("a switch with expression cases in a precompiled header");
-            u16(c.target);
-            u32(c.low.lo);
-            u32(std::uint32_t(c.low.hi));
-            u32(c.high.lo);
-            u32(std::uint32_t(c.high.hi));
-        }
-        // A template's cases whose values wait for its arguments.
-        u16(std::uint16_t(sw->exprCases));
-        for (int n = sw->valueCases; n < sw->valueCases + sw->exprCases; ++n) {
-            const InlineSwitchCase& c = sw->cases[n];
-            u16(c.target);
-            ptr(c.lowExpr, RK_ENODE);
-            ptr(c.highExpr, RK_ENODE);
-        }
-    }
 }
 
 // ---- reading ---------------------------------------------------------------
@@ -1755,6 +2249,8 @@ void checkClassMembers(const std::vector<ClassType*>& classes, const std::vector
 }
 
 class ImageReader {
+    friend class RecordIn;
+
 public:
     ImageReader(const std::uint8_t* image, std::uint32_t size) : image_(image), size_(size)
     {
@@ -2092,11 +2588,6 @@ private:
     }
 
     void fill(Cursor& c, RecordKind kind, void* record, std::uint32_t self);
-    void fillType(Cursor& c, Type* t, std::uint32_t self);
-    void fillClassTemplate(Cursor& c, ClassTemplateRecord* r, std::uint32_t self);
-    void fillClassInstance(Cursor& c, ClassTemplateInstance* i, std::uint32_t self);
-    void fillObject(Cursor& c, Object* o);
-    void fillInlineBody(Cursor& c, InlineBody* b);
 
     const std::uint8_t* image_;
     std::uint32_t size_;
@@ -2142,11 +2633,13 @@ public:
     };
     std::vector<ClassTemplateRecord*> classTemplates_, originFields_;
     std::vector<ClassTemplateInstance*> classInstances_;
+    // The reader allocates every instance as the derived record.
+    void noteInstance(TemplClassInst* i) { classInstances_.push_back(static_cast<ClassTemplateInstance*>(i)); }
     std::vector<PartialSpecEntry*> partialSpecs_;
     std::vector<std::pair<FuncTemplateRecord*, bool>> memberTemplates_;   // with its part's link
     std::vector<std::pair<ENode*, TemplDeferredDefault*>> deferredDefaults_;
     std::vector<KeptReplay> replays_;
-    std::deque<std::pair<ClassTemplateRecord*, TemplMemberClassDef>> memberClasses_;
+    std::deque<std::pair<ClassTemplateRecord*, std::vector<TemplMemberClassDef>>> memberClasses_;
     std::vector<std::pair<Object*, ENode*>> dependentValues_;
     std::vector<std::pair<ScopeRecord*, TemplArg*>> argScopes_;
     std::vector<std::unique_ptr<ClassTemplateState>> classStates_;
@@ -2195,1250 +2688,201 @@ public:
     }
 };
 
-void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t self)
-{
-    switch (kind) {
-    case RK_SOURCE: {
-        auto* f = static_cast<SourceFile*>(record);
-        f->name = name(c);
-        f->next = static_cast<SourceFile*>(ptr(c, RK_SOURCE, self));
-        f->kind = u8(c);
-        if (f->kind > kSourceFileKindDerived)
-            CPrecImage_Bad();
-        f->encoding = u8(c);
-        f->textKind = u16(c);
-        f->modTime = u32(c);
-        f->flags = u8(c);
-        std::uint32_t length = 0;
-        const std::uint8_t* path = bytes(c, &length);
-        if (path) {
-            // Paths live in a buffer of their own size here.
-            auto* buffer = static_cast<char*>(Mem_GlobalAlloc(4096));
-            std::memset(buffer, 0, 4096);
-            std::memcpy(buffer, path, length < 4096 ? length : 4095);
-            f->path = buffer;
-        }
-        f->include = static_cast<SourceInclude*>(ptr(c, RK_INCLUDE));
-        sourceRef(c, f->parent);
-        f->target = static_cast<SourceFile*>(ptr(c, RK_SOURCE));
-        f->givenLine = u32(c);
-        if (f->kind == kSourceFileKindFile && (!f->path || !f->include || !f->name))
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_INCLUDE: {
-        auto* i = static_cast<SourceInclude*>(record);
-        i->includer = static_cast<SourceFile*>(ptr(c, RK_SOURCE));
-        i->spelledName = name(c);
-        i->guardText = text(c);
-        i->once = u8(c);
-        i->isSystem = u8(c);
-        break;
-    }
-    case RK_MACRO: {
-        auto* m = static_cast<MacroRecord*>(record);
-        m->next = static_cast<MacroRecord*>(ptr(c, RK_MACRO, self));
-        m->name = name(c);
-        std::uint32_t length = 0;
-        m->body = const_cast<std::uint8_t*>(bytes(c, &length));
-        m->bodyLength = u32(c);
-        if (m->body ? length != std::uint64_t(m->bodyLength) + 2 : m->bodyLength != 0)
-            CPrecImage_Bad();
-        sourceRef(c, m->position);
-        m->count = u16(c);
-        m->flags = u16(c);
-        m->parameters = static_cast<NameNode**>(ptr(c, RK_NAMEARRAY));
-        if (!m->name || (m->count > 1) != (m->parameters != nullptr) ||
-            (m->flags & (kMacroBuiltin | kMacroHidden | kMacroExpanding | kMacroPredefined)))
-            CPrecImage_Bad();
-        if (m->parameters && arrayLength_.at(m->parameters) != m->count - 1u)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_NAMEARRAY: {
-        // The slots were allocated for the count read here.
-        std::uint32_t n = u32(c);
-        auto* slots = static_cast<NameNode**>(record);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            slots[i] = name(c);
-            if (!slots[i])
-                CPrecImage_Bad();
-        }
-        break;
-    }
-    case RK_ENTRY: {
-        auto* e = static_cast<ScopeNameEntry*>(record);
-        e->next = static_cast<ScopeNameEntry*>(ptr(c, RK_ENTRY, self));
-        e->name = name(c);
-        e->first.object = ptr(c, RK_SCOPEOBJECT);
-        e->first.next = static_cast<ScopeObjectList*>(ptr(c, RK_OBJLIST));
-        if (!e->name || !e->first.object)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_OBJLIST: {
-        auto* l = static_cast<ScopeObjectList*>(record);
-        l->next = static_cast<ScopeObjectList*>(ptr(c, RK_OBJLIST, self));
-        l->object = ptr(c, RK_SCOPEOBJECT);
-        if (!l->object)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_ENUMCONST: {
-        auto* e = static_cast<EnumConstEntry*>(record);
-        e->kind = ENTRY_ENUMCONST;
-        e->access = u8(c);
-        e->next = static_cast<EnumConstEntry*>(ptr(c, RK_ENUMCONST, self));
-        e->name = name(c);
-        e->type = static_cast<Type*>(ptr(c, RK_TYPE));
-        e->value.lo = u32(c);
-        e->value.hi = std::int32_t(u32(c));
-        break;
-    }
-    case RK_TYPEDEF: {
-        auto* t = static_cast<TypedefEntry*>(record);
-        t->kind = ENTRY_TYPEDEF;
-        t->access = u8(c);
-        t->type = static_cast<Type*>(ptr(c, RK_TYPE));
-        t->qual = u32(c);
-        t->name = name(c);
-        t->deprecatedFile = static_cast<SourceFile*>(ptr(c, RK_SOURCE));
-        t->deprecatedLine = u32(c);
-        if (!t->type)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_TYPENAME: {
-        auto* t = static_cast<TypeNameEntry*>(record);
-        t->kind = ENTRY_TYPENAME;
-        t->access = u8(c);
-        t->type = static_cast<Type*>(ptr(c, RK_TYPE));
-        if (!t->type)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_OBJECT: fillObject(c, static_cast<Object*>(record)); break;
-    case RK_TYPE: fillType(c, static_cast<Type*>(record), self); break;
-    case RK_FIELD: {
-        auto* f = static_cast<StructField*>(record);
-        f->next = static_cast<StructField*>(ptr(c, RK_FIELD, self));
-        f->type = static_cast<Type*>(ptr(c, RK_TYPE));
-        f->name = name(c);
-        f->offset = u32(c);
-        f->qual = u32(c);
-        if (!f->type)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_PARAM: {
-        auto* p = static_cast<FunctionParam*>(record);
-        p->next = static_cast<FunctionParam*>(ptr(c, RK_PARAM, self));
-        p->type = static_cast<Type*>(ptr(c, RK_TYPE, self));
-        p->qual = u32(c);
-        p->name = name(c);
-        p->dexpr = static_cast<ENode*>(ptr(c, RK_ENODE));
-        p->flags = u32(c);
-        p->declaredArray = u8(c);
-        p->registerNumber = u16(c);
-        if (auto* d = static_cast<TemplDeferredDefault*>(ptr(c, RK_DEFERRED))) {
-            if (!p->dexpr)
-                CPrecImage_Bad();
-            deferredDefaults_.push_back({p->dexpr, d});
-        }
-        if (!p->type)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_DEFERRED: {
-        auto* d = static_cast<TemplDeferredDefault*>(record);
-        if (auto* tokens = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
-            tokenLists_.push_back({&d->tokens, tokens});
-        d->scope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-        d->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
-        d->instance = ptr(c, RK_TYPE);
-        d->type = static_cast<Type*>(ptr(c, RK_TYPE));
-        d->qual = u32(c);
-        d->templ = static_cast<ENode*>(ptr(c, RK_ENODE));
-        std::uint8_t converted = u8(c);
-        d->value = static_cast<ENode*>(ptr(c, RK_ENODE));
-        if (!d->scope || !d->type || converted > 1)
-            CPrecImage_Bad();
-        d->converted = converted;
-        classFields_.push_back(reinterpret_cast<Type**>(&d->tclass));
-        classFields_.push_back(reinterpret_cast<Type**>(&d->instance));
-        break;
-    }
-    case RK_SCOPE: {
-        auto* s = static_cast<ScopeRecord*>(record);
-        s->parent = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE, self));
-        s->name = name(c);
-        s->usingList = static_cast<ScopeUsingNode*>(ptr(c, RK_USING));
-        s->ownerClass = static_cast<ClassType*>(ptr(c, RK_TYPE));
-        s->bindings = static_cast<ScopeNameEntry*>(ptr(c, RK_ENTRY));
-        s->hashed = u8(c);
-        s->names = ptr(c, s->hashed ? RK_BUCKETS : RK_ENTRY);
-        s->nameCount = u32(c);
-        s->permanent = u8(c);
-        s->internal = u8(c);
-        s->forwarding = u8(c);
-        s->templateParams = u8(c);
-        if (auto* bindings = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG)))
-            argScopes_.push_back({s, bindings});
-        if (s->hashed && !s->names)
-            CPrecImage_Bad();
-        if (s->ownerClass)
-            classFields_.push_back(reinterpret_cast<Type**>(&s->ownerClass));
-        break;
-    }
-    case RK_BUCKETS: {
-        auto** b = static_cast<ScopeNameEntry**>(record);
-        for (int i = 0; i < SCOPE_BUCKETS; ++i)
-            b[i] = static_cast<ScopeNameEntry*>(ptr(c, RK_ENTRY));
-        buckets_.push_back(b);
-        break;
-    }
-    case RK_USING: {
-        auto* u = static_cast<ScopeUsingNode*>(record);
-        u->next = static_cast<ScopeUsingNode*>(ptr(c, RK_USING, self));
-        u->nspace = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-        if (!u->nspace)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_SOMINFO: {
-        auto* i = static_cast<SOMClassInfo*>(record);
-        i->metaclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
-        i->classdata = static_cast<Object*>(ptr(c, RK_OBJECT));
-        i->order = static_cast<ReleaseOrder*>(ptr(c, RK_RELEASEORDER));
-        i->majorVersion = u32(c);
-        i->minorVersion = u32(c);
-        i->callStyle = u8(c);
-        if (i->metaclass)
-            classFields_.push_back(reinterpret_cast<Type**>(&i->metaclass));
-        if (!i->classdata || i->callStyle > 1)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_RELEASEORDER: {
-        auto* o = static_cast<ReleaseOrder*>(record);
-        o->next = static_cast<ReleaseOrder*>(ptr(c, RK_RELEASEORDER, self));
-        o->name = name(c);
-        o->state = u8(c);
-        if (!o->name || o->state > 2)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_THROWSPEC: {
-        // Only the one entry of an empty list has no type.
-        auto* t = static_cast<ThrowSpec*>(record);
-        t->next = static_cast<ThrowSpec*>(ptr(c, RK_THROWSPEC, self));
-        t->type = static_cast<Type*>(ptr(c, RK_TYPE));
-        t->qual = u32(c);
-        if (!t->type && t->next)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_NAMESPACE: {
-        auto* n = static_cast<NamespaceEntry*>(record);
-        n->kind = ENTRY_NAMESPACE;
-        n->access = u8(c);
-        n->nspace = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-        if (!n->nspace)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_MEMBERVAR: {
-        auto* m = static_cast<MemberVarEntry*>(record);
-        m->kind = ENTRY_MEMBERVAR;
-        m->access = u8(c);
-        m->name = name(c);
-        m->type = static_cast<Type*>(ptr(c, RK_TYPE));
-        m->qual = u32(c);
-        m->path = static_cast<ClassPath*>(ptr(c, RK_CLASSPATH));
-        m->original = static_cast<MemberVarEntry*>(ptr(c, RK_MEMBERVAR, self));
-        m->member = static_cast<ClassMember*>(ptr(c, RK_IVAR));
-        if (!m->type)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_CLASSPATH: {
-        auto* p = static_cast<ClassPath*>(record);
-        p->next = static_cast<ClassPath*>(ptr(c, RK_CLASSPATH, self));
-        p->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
-        if (!p->tclass)
-            CPrecImage_Bad();
-        classFields_.push_back(reinterpret_cast<Type**>(&p->tclass));
-        break;
-    }
-    case RK_BASE: {
-        auto* b = static_cast<BaseClassRecord*>(record);
-        b->next = static_cast<BaseClassRecord*>(ptr(c, RK_BASE, self));
-        b->base = static_cast<ClassType*>(ptr(c, RK_TYPE, self));
-        b->offset = u32(c);
-        b->vtableWord = u32(c);
-        b->access = u8(c);
-        b->isVirtual = u8(c);
-        b->noTablePointer = u8(c);
-        classFields_.push_back(reinterpret_cast<Type**>(&b->base));
-        break;
-    }
-    case RK_VBASE: {
-        auto* v = static_cast<VirtualBaseRecord*>(record);
-        v->next = static_cast<VirtualBaseRecord*>(ptr(c, RK_VBASE, self));
-        v->base = static_cast<ClassType*>(ptr(c, RK_TYPE));
-        v->offset = u32(c);
-        v->vtableWord = u32(c);
-        v->constructionDisplacement = u8(c);
-        classFields_.push_back(reinterpret_cast<Type**>(&v->base));
-        break;
-    }
-    case RK_IVAR: {
-        auto* m = static_cast<ClassMember*>(record);
-        m->access = u8(c);
-        m->anonymous = u8(c);
-        m->next = static_cast<ClassMember*>(ptr(c, RK_IVAR, self));
-        m->name = name(c);
-        m->type = static_cast<Type*>(ptr(c, RK_TYPE));
-        m->qual = u32(c);
-        m->offset = std::int32_t(u32(c));
-        if (!m->type)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_ENODE: {
-        auto* e = static_cast<ENode*>(record);
-        e->type = u8(c);
-        e->cost = u8(c);
-        e->flags = u16(c);
-        e->reserved = u32(c);
-        e->rtype = static_cast<Type*>(ptr(c, RK_TYPE));
-        e->left = static_cast<ENode*>(ptr(c, RK_ENODE, self));
-        e->right = static_cast<ENode*>(ptr(c, RK_ENODE, self));
-        e->third = static_cast<ENode*>(ptr(c, RK_ENODE, self));
-        e->fourth = static_cast<ENode*>(ptr(c, RK_ENODE, self));
-        e->object = static_cast<Object*>(ptr(c, RK_OBJECT));
-        e->args = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
-        e->args2 = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
-        // Every leaf value is read in the image's order; the node keeps the
-        // one its kind owns, and a value stored for another kind is damage.
-        auto* functype = static_cast<FunctionType*>(ptr(c, RK_TYPE));
-        auto* payloadType = static_cast<Type*>(ptr(c, RK_TYPE));
-        CInt64 intval;
-        intval.lo = u32(c);
-        intval.hi = std::int32_t(u32(c));
-        const double floatval = f64(c);
-        std::uint32_t length = 0;
-        const auto* string = reinterpret_cast<const char*>(bytes(c, &length));
-        auto* temptype = static_cast<Type*>(ptr(c, RK_TYPE));
-        const std::uint32_t stringLength = u32(c);
-        e->number = u32(c);
-        const std::uint32_t payloadQual = u32(c);
-        const std::uint32_t payloadWord = u32(c);
-        const ENodeLeaf leaf = ENode_LeafOf(e->type);
-        const bool isString = leaf == ENODE_LEAF_STRING, isTempl = leaf == ENODE_LEAF_TEMPLDEP;
-        if ((functype && leaf != ENODE_LEAF_FUNCTYPE) || ((payloadType || payloadQual || payloadWord) && !isTempl) ||
-            ((intval.lo || intval.hi) && leaf != ENODE_LEAF_INT) || (floatval != 0.0 && leaf != ENODE_LEAF_FLOAT) ||
-            ((string || stringLength) && !isString) || (temptype && leaf != ENODE_LEAF_TEMP) ||
-            (string && length != stringLength))
-            CPrecImage_Bad();
-        switch (leaf) {
-        case ENODE_LEAF_INT: e->intval = intval; break;
-        case ENODE_LEAF_FLOAT: e->floatval = floatval; break;
-        case ENODE_LEAF_STRING: e->string = string; e->length = stringLength; break;
-        case ENODE_LEAF_TEMP: e->temptype = temptype; break;
-        case ENODE_LEAF_FUNCTYPE: e->functype = functype; break;
-        case ENODE_LEAF_TEMPLDEP:
-            e->payloadType = payloadType;
-            e->payloadQual = payloadQual;
-            e->payloadWord = payloadWord;
-            break;
-        default: break;
-        }
-        e->pascal = u8(c);
-        e->needsDestruction = u8(c);
-        e->subkind = u8(c);
-        e->payload = name(c);
-        if (auto* info = ptr(c, RK_CALLINFO)) {
-            if (e->type != EOBJACCESS)
-                CPrecImage_Bad();
-            e->payload = info;
-        }
-        if (auto* inits = ptr(c, RK_CTORINIT)) {
-            if (e->type != ECTORINIT || e->payload)
-                CPrecImage_Bad();
-            e->payload = inits;
-        }
-        if (!e->rtype || (e->payload && !namesMember(e) && e->type != EOBJACCESS && e->type != ECTORINIT))
-            CPrecImage_Bad();
-        if (leaf == ENODE_LEAF_FUNCTYPE && e->functype)
-            functionFields_.push_back(reinterpret_cast<Type**>(&e->functype));
-        break;
-    }
-    case RK_CALLINFO: {
-        auto* i = static_cast<CallInfo*>(record);
-        i->candidates = static_cast<ScopeObjectList*>(ptr(c, RK_OBJLIST));
-        i->namingClass = static_cast<ClassType*>(ptr(c, RK_TYPE));
-        i->memberClass = static_cast<ClassType*>(ptr(c, RK_TYPE));
-        i->templateArgs = ptr(c, RK_TEMPLARG);
-        i->lookupName = name(c);
-        i->object = static_cast<ENode*>(ptr(c, RK_ENODE, self));
-        for (std::uint8_t& f : i->flags)
-            f = u8(c);
-        for (Type** field : {reinterpret_cast<Type**>(&i->namingClass), reinterpret_cast<Type**>(&i->memberClass)})
-            if (*field)
-                classFields_.push_back(field);
-        break;
-    }
-    case RK_CTORINIT: {
-        // An entry names its base's type or its member, as its flag says.
-        auto* i = static_cast<CtorInitializer*>(record);
-        i->next = static_cast<CtorInitializer*>(ptr(c, RK_CTORINIT, self));
-        i->arguments = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
-        i->base = static_cast<Type*>(ptr(c, RK_TYPE));
-        i->member = static_cast<ClassMember*>(ptr(c, RK_IVAR));
-        i->ismember = u8(c);
-        if (i->ismember > 1 || (i->ismember ? !i->member || i->base : !i->base || i->member))
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_ENODELIST: {
-        auto* l = static_cast<ENodeList*>(record);
-        l->next = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
-        l->node = static_cast<ENode*>(ptr(c, RK_ENODE, self));
-        if (!l->node)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_INLINEBODY: fillInlineBody(c, static_cast<InlineBody*>(record)); break;
-    case RK_ACTION: {
-        auto* a = static_cast<EHActionRecord*>(record);
-        actions_.push_back(a);
-        a->next = static_cast<EHActionRecord*>(ptr(c, RK_ACTION, self));
-        a->kind = u8(c);
-        ActionWords words;
-        if (!actionWords(a->kind, &words))
-            CPrecImage_Bad();
-        std::uintptr_t* op[] = {&a->op1, &a->op2, &a->op3, &a->op4, &a->op5, &a->op6, &a->op7};
-        for (int n = 0; n < 7; ++n) {
-            if ((words.objects | words.optional) & (1u << n)) {
-                auto* o = static_cast<Object*>(ptr(c, RK_OBJECT));
-                if (!o && (words.objects & (1u << n)))
-                    CPrecImage_Bad();
-                *op[n] = reinterpret_cast<std::uintptr_t>(o);
-            } else if (words.types & (1u << n)) {
-                *op[n] = reinterpret_cast<std::uintptr_t>(ptr(c, RK_TYPE));
-            } else if (words.objectArray && n == 1) {
-                // The array holds as many objects as word 1 says.
-                void* array = ptr(c, RK_OBJARRAY);
-                if (array ? arrayLength_.at(array) != a->op1 : a->op1 != 0)
-                    CPrecImage_Bad();
-                *op[n] = reinterpret_cast<std::uintptr_t>(array);
-            } else {
-                *op[n] = u32(c);
-            }
-        }
-        break;
-    }
-    case RK_OBJARRAY: {
-        // The slots were allocated for the count read here.
-        std::uint32_t n = u32(c);
-        auto* slots = static_cast<Object**>(record);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            slots[i] = static_cast<Object*>(ptr(c, RK_OBJECT));
-            if (!slots[i])
-                CPrecImage_Bad();
-        }
-        break;
-    }
-    case RK_FUNCLIST: {
-        auto* list = static_cast<std::vector<InlineHeaderFunction>*>(record);
-        std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 16)
-            CPrecImage_Bad();
-        std::uint32_t previous = 0, previousBodies = 0;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            auto* o = static_cast<Object*>(ptr(c, RK_OBJECT));
-            std::uint32_t flag = u32(c);
-            std::uint32_t idBefore = u32(c);
-            std::uint32_t bodies = u32(c);
-            // Definition order: the numbers the header had reached and the
-            // bodies it had defined grow. Waiting entries come last, each an
-            // inline function's.
-            bool waiting = flag & INLINE_HEADER_WAITING;
-            if (!o || flag > (INLINE_HEADER_WAITING | INLINE_HEADER_DEFERRED | 1) || idBefore < previous ||
-                bodies < previousBodies || (waiting && !(flag & INLINE_HEADER_DEFERRED)) ||
-                (!waiting && !list->empty() && (list->back().flag & INLINE_HEADER_WAITING)))
-                CPrecImage_Bad();
-            previous = idBefore;
-            previousBodies = bodies;
-            list->push_back({o, std::uint8_t(flag), idBefore, bodies});
-        }
-        break;
-    }
-    case RK_PRAGMASTATE: {
-        // Each field one the pragmas can change, in its width; each saved
-        // value a byte or the compile's own start; the pack levels no more
-        // than its stack holds.
-        auto* st = static_cast<PrecPragmaState*>(record);
-        auto count = [&](std::uint32_t each) {
-            std::uint32_t n = u32(c);
-            if (n > (c.end - c.at) / each)
-                CPrecImage_Bad();
-            return n;
-        };
-        auto options = [&](std::vector<PrecOption>& list) {
-            for (std::uint32_t n = count(7); n > 0; --n) {
-                PrecOption o{};
-                o.offset = u16(c);
-                o.width = u8(c);
-                o.value = u32(c);
-                const PrecOptionField* f = optionField(o.offset);
-                if (!f || f->width != o.width || (o.width < 4 && o.value >> (8 * o.width)))
-                    CPrecImage_Bad();
-                list.push_back(o);
-            }
-        };
-        auto saves = [&](std::vector<PragmaSavedValue>& list, bool options, std::uint16_t limit) {
-            for (std::uint32_t n = count(6); n > 0; --n) {
-                PragmaSavedValue v{std::int32_t(u32(c)), u16(c), nullptr};
-                if ((options && (v.key < 0 || v.key > 0xFFFF || !optionField(std::uint16_t(v.key)))) ||
-                    (!options && !knownWarning(v.key)) ||
-                    (v.value > limit && v.value != kPragmaStartValue))
-                    CPrecImage_Bad();
-                list.push_back(v);
-            }
-        };
-        options(st->options);
-        for (std::uint32_t n = count(4); n > 0; --n) {
-            st->pushed.emplace_back();
-            options(st->pushed.back());
-        }
-        saves(st->lasting.optionSaves, true, 0xFF);
-        saves(st->lasting.warningSaves, false, 1);
-        saves(st->lasting.warnings, false, 1);
-        for (const PragmaSavedValue& w : st->lasting.warnings)
-            if (w.value == kPragmaStartValue)
-                CPrecImage_Bad();
-        std::uint32_t levels = count(6);
-        if (levels > std::uint32_t(kPragmaPackDepth))
-            CPrecImage_Bad();
-        for (; levels > 0; --levels) {
-            PragmaSavedValue level{0, 0, name(c)};
-            level.value = u16(c);
-            if (level.value > 0xFF && level.value != kPragmaStartValue)
-                CPrecImage_Bad();
-            st->lasting.pack.push_back(level);
-        }
-        st->lasting.templateDepth = u32(c);
-        if (st->lasting.templateDepth > 30000)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_FRIENDLIST: {
-        auto* list = static_cast<std::vector<FriendRecord>*>(record);
-        std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 12)
-            CPrecImage_Bad();
-        auto count = [&](std::uint32_t each) {
-            std::uint32_t k = u32(c);
-            if (k > (c.end - c.at) / each)
-                CPrecImage_Bad();
-            return k;
-        };
-        for (std::uint32_t i = 0; i < n; ++i) {
-            FriendRecord f{static_cast<ClassType*>(ptr(c, RK_TYPE)), {}, {}};
-            for (std::uint32_t k = count(4); k > 0; --k)
-                f.functions.push_back(static_cast<Object*>(ptr(c, RK_OBJECT)));
-            for (std::uint32_t k = count(4); k > 0; --k)
-                f.classes.push_back(static_cast<ClassType*>(ptr(c, RK_TYPE)));
-            list->push_back(std::move(f));
-        }
-        break;
-    }
-    case RK_DATALIST: {
-        auto* list = static_cast<std::vector<CInitHeaderData>*>(record);
-        std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 24)
-            CPrecImage_Bad();
-        std::uint32_t previous = 0;
-        bool tentatives = false;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            CInitHeaderData d;
-            d.object = static_cast<Object*>(ptr(c, RK_OBJECT));
-            d.size = u32(c);
-            std::uint32_t hasData = u8(c), readOnly = u8(c), tentative = u8(c), pooled = u8(c);
-            d.functionsBefore = u32(c);
-            d.bodiesBefore = u32(c);
-            // A pooled block holds its bytes, in whole words.
-            if (pooled > 7 || (pooled && (!(pooled & 1) || !hasData || d.size % 4)))
-                CPrecImage_Bad();
-            d.pooled = std::uint8_t(pooled);
-            // Definition order, the tentative ones last: the positions grow.
-            if (!d.object || hasData > 1 || readOnly > 1 || tentative > 1 || d.functionsBefore < previous ||
-                (tentatives && !tentative) || (tentative && hasData))
-                CPrecImage_Bad();
-            previous = d.functionsBefore;
-            tentatives = tentative;
-            d.hasData = hasData;
-            d.readOnly = readOnly;
-            d.tentative = tentative;
-            if (hasData) {
-                if (d.size > c.end - c.at)
-                    CPrecImage_Bad();
-                d.bytes.resize(d.size);
-                for (std::uint8_t& byte : d.bytes)
-                    byte = std::uint8_t(u8(c));
-            }
-            std::uint32_t relocs = u32(c);
-            if (relocs > (c.end - c.at) / 12 || (relocs && !hasData))
-                CPrecImage_Bad();
-            for (std::uint32_t k = 0; k < relocs; ++k) {
-                InitReloc r{};
-                r.target = static_cast<Object*>(ptr(c, RK_OBJECT));
-                r.offset = u32(c);
-                r.addend = std::int32_t(u32(c));
-                if (!r.target || r.offset > d.size || d.size - r.offset < 4)
-                    CPrecImage_Bad();
-                d.relocs.push_back(r);
-            }
-            list->push_back(std::move(d));
-        }
-        break;
-    }
-    case RK_CLASSLIST: {
-        auto* list = static_cast<std::vector<ClassType*>*>(record);
-        std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 4)
-            CPrecImage_Bad();
-        for (std::uint32_t i = 0; i < n; ++i)
-            list->push_back(static_cast<ClassType*>(ptr(c, RK_TYPE)));
-        break;
-    }
-    case RK_MEMBERDEF: {
-        auto* d = static_cast<TemplMemberDef*>(record);
-        d->next = static_cast<TemplMemberDef*>(ptr(c, RK_MEMBERDEF, self));
-        d->params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
-        d->member = static_cast<Object*>(ptr(c, RK_OBJECT));
-        if (auto* tokens = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
-            tokenLists_.push_back({&d->tokens, tokens});
-        if (auto* declaration = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
-            tokenLists_.push_back({&d->declaration, declaration});
-        d->outerNames = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-        d->packed = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
-        if (d->packed)
-            memberBodies_.push_back(d);
-        if (!d->member)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_PARTSPEC: {
-        auto* e = static_cast<PartialSpecEntry*>(record);
-        e->next = static_cast<PartialSpecEntry*>(ptr(c, RK_PARTSPEC, self));
-        e->templ = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
-        e->args = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG));
-        if (!e->templ)
-            CPrecImage_Bad();
-        partialSpecs_.push_back(e);
-        break;
-    }
-    case RK_CLASSACTION: {
-        auto* a = static_cast<ClassTemplateAction*>(record);
-        a->next = static_cast<ClassTemplateAction*>(ptr(c, RK_CLASSACTION, self));
-        sourceRef(c, a->position);
-        a->payload = ptr(c, RK_TYPE);
-        a->extra = u32(c);
-        a->access = u8(c);
-        a->isVirtual = u8(c);
-        a->kind = u8(c);
-        if (a->kind != 3 || !a->payload || a->access > 2 || a->isVirtual > 1)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_CLASSSTATE: {
-        auto* st = static_cast<ClassTemplateState*>(record);
-        st->chain = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
-        std::uint32_t n = u32(c);
-        if (std::uint64_t(n) * 24 > c.end - c.at)
-            CPrecImage_Bad();
-        for (std::uint32_t i = 0; i < n; ++i) {
-            TemplKeptExtent e{};
-            sourceRef(c, e.pos);
-            e.tokens = std::int32_t(u32(c));
-            e.templ = static_cast<ENode*>(ptr(c, RK_ENODE));
-            std::uint8_t converted = u8(c), constant = u8(c);
-            if (!e.pos.source || e.tokens < 1 || converted > 1 || constant > 1)
-                CPrecImage_Bad();
-            e.converted = converted;
-            e.constant = constant;
-            st->extents.push_back(e);
-        }
-        break;
-    }
-    case RK_TEMPLLIST: {
-        auto* list = static_cast<std::vector<FuncTemplateRecord*>*>(record);
-        std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 4)
-            CPrecImage_Bad();
-        for (std::uint32_t i = 0; i < n; ++i) {
-            auto* r = static_cast<FuncTemplateRecord*>(ptr(c, RK_FUNCTEMPL));
-            if (!r)
-                CPrecImage_Bad();
-            list->push_back(r);
-        }
-        break;
-    }
-    case RK_FUNCTEMPL: {
-        auto* r = static_cast<FuncTemplateRecord*>(record);
-        r->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
-        std::uint8_t hasOrigin = u8(c);
-        r->readingScope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-        r->definitionScope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-        if (hasOrigin > 1 || (hasOrigin && !r->tclass))
-            CPrecImage_Bad();
-        if (r->tclass)
-            memberTemplates_.push_back({r, hasOrigin != 0});
-        r->templ.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
-        r->name = name(c);
-        if (auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
-            tokenLists_.push_back({&r->body, body});
-        if (auto* declaration = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
-            tokenLists_.push_back({&r->declaration, declaration});
-        r->function = static_cast<Object*>(ptr(c, RK_OBJECT));
-        r->isStatic = u8(c);
-        r->instances = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST));
-        r->packed = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
-        if (r->packed)
-            templateBodies_.push_back(r);
-        if (!r->name || !r->function || r->isStatic > 1)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_FUNCINST: {
-        auto* i = static_cast<FuncTemplInstance*>(record);
-        i->next = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST, self));
-        i->args = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG));
-        i->nameArgs = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG));
-        i->object = static_cast<Object*>(ptr(c, RK_OBJECT));
-        instanceUsers_[i] = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST));
-        i->argScope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-        i->instantiated = u8(c);
-        i->explicitlySpecialised = u8(c);
-        i->elsewhere = u8(c);
-        if (!i->object || i->instantiated > 1 || i->explicitlySpecialised > 1 || i->elsewhere > 1)
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_TEMPLARG: {
-        auto* a = static_cast<TemplArg*>(record);
-        a->next = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG, self));
-        a->kind = u8(c);
-        a->type = static_cast<Type*>(ptr(c, RK_TYPE, self));
-        a->expr = static_cast<ENode*>(ptr(c, RK_ENODE));
-        a->qual = u32(c);
-        a->position = u16(c);
-        a->level = u8(c);
-        if (a->kind > TEMPL_PARAM_TEMPLATE || (a->kind == TEMPL_PARAM_NONTYPE ? !a->expr : !a->type))
-            CPrecImage_Bad();
-        break;
-    }
-    case RK_TEMPLPARAM: {
-        auto* p = static_cast<TemplateParam*>(record);
-        p->next = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM, self));
-        p->name = name(c);
-        p->position = u16(c);
-        p->level = u8(c);
-        p->kind = u8(c);
-        if (p->kind > TEMPL_PARAM_TEMPLATE)
-            CPrecImage_Bad();
-        p->first = ptr(c, p->kind == TEMPL_PARAM_TEMPLATE ? RK_TEMPLPARAM : RK_TYPE, self);
-        p->second = ptr(c, RK_TYPE);
-        p->qual = u32(c);
-        p->defaultExpr = static_cast<ENode*>(ptr(c, RK_ENODE));
-        if ((p->kind == TEMPL_PARAM_NONTYPE && !p->first) || (p->kind != TEMPL_PARAM_NONTYPE && p->defaultExpr))
-            CPrecImage_Bad();
-        // A template parameter's default is a class template or an earlier
-        // template parameter (`template <class> class B = A`).
-        if (p->second)
-            kindFields_.push_back({reinterpret_cast<Type**>(&p->second), 1u << TK_CLASS | 1u << TK_TEMPLDEP});
-        break;
-    }
-    case RK_TOKENS: {
-        // Each token takes 50 bytes at least: a count the record cannot
-        // hold is refused before anything is allocated.
-        auto* l = static_cast<TokenList*>(record);
-        l->count = u32(c);
-        if (std::uint64_t(l->count) * 50 > c.end - c.at)
-            CPrecImage_Bad();
-        l->tokens = static_cast<Token*>(Mem_GlobalAlloc(std::uint32_t(sizeof(Token) * (l->count + 1))));
-        std::memset(l->tokens, 0, sizeof(Token) * (l->count + 1));
-        for (std::uint32_t i = 0; i < l->count; ++i) {
-            Token& t = l->tokens[i];
-            t.code = std::int16_t(u16(c));
-            t.subCode = std::int16_t(u16(c));
-            t.integer.lo = u32(c);
-            t.integer.hi = std::int32_t(u32(c));
-            t.floating = f64(c);
-            t.name = name(c);
-            std::uint32_t length = 0;
-            t.text = reinterpret_cast<const char*>(bytes(c, &length));
-            t.textLength = u32(c);
-            sourceRef(c, t.pos);
-            t.flags1 = u8(c);
-            t.flags2 = u8(c);
-            bool isString = t.code == kTokenString || t.code == kTokenWideString;
-            bool typed = isString || t.code == kTokenInt || t.code == kTokenFloat;
-            // The end of input ends a replay: a kept one would cut it short.
-            if (t.code == 0 || (t.code == -3 && !t.name) || (t.text && !isString) ||
-                (isString && (!t.text || length != (t.textLength & 0x7FFFFFFFu))) ||
-                (typed && !builtinTypeCode(t.subCode)))
-                CPrecImage_Bad();
-        }
-        break;
-    }
-    case RK_VTABLE: {
-        auto* v = static_cast<ClassVTable*>(record);
-        v->object = static_cast<Object*>(ptr(c, RK_OBJECT));
-        v->size = std::int32_t(u32(c));
-        v->nonVirtualSize = std::int32_t(u32(c));
-        break;
-    }
-    default: CPrecImage_Bad();
-    }
-}
+class RecordIn {
+public:
+    template <class T> using Of = T;
+    RecordIn(ImageReader& r, ImageReader::Cursor& c, std::uint32_t self) : r(r), c_(c), self_(self) {}
 
-void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
-{
-    t->kind = u8(c);
-    t->size = u32(c);
-    switch (t->kind) {
-    case TK_VOID:
-    case TK_LABEL: break;
-    case TK_INT:
-    case TK_FLOAT: static_cast<IntegralType*>(t)->integral = u32(c); break;
-    case TK_ENUM: {
-        auto* e = static_cast<EnumType*>(t);
-        e->scope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-        e->enumerators = ptr(c, RK_ENUMCONST);
-        e->underlying = static_cast<Type*>(ptr(c, RK_TYPE, self));
-        if (e->underlying)
-            kindFields_.push_back({&e->underlying, 1u << TK_INT});
-        e->name = name(c);
-        break;
-    }
-    case TK_STRUCT: {
-        auto* s = static_cast<StructType*>(t);
-        s->tag = name(c);
-        s->members = static_cast<StructField*>(ptr(c, RK_FIELD));
-        s->align = u16(c);
-        s->stype = u8(c);
-        s->defined = u8(c);
-        break;
-    }
-    case TK_FUNC: {
-        auto* f = static_cast<FunctionType*>(t);
-        bool longForm = u8(c) != 0;
-        f->args = static_cast<FunctionParam*>(ptr(c, RK_PARAM, self));
-        f->result = static_cast<Type*>(ptr(c, RK_TYPE, self));
-        f->resultQual = u32(c);
-        f->flags = u32(c);
-        f->attributes = u16(c);
-        f->declspecFlags = u16(c);
-        f->reserved = u16(c);
-        f->extra = u8(c);
-        f->registerParams = std::int8_t(u8(c));
-        if (!f->result || (isMemberForm(f) && !longForm))
-            CPrecImage_Bad();
-        if (longForm) {
-            auto* m = static_cast<MemberFunctionType*>(f);
-            m->theclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
-            m->vtblIndex = std::int32_t(u32(c));
-            m->funcid = u32(c);
-            m->isStatic = u8(c);
-            if (m->theclass)
-                classFields_.push_back(reinterpret_cast<Type**>(&m->theclass));
-        }
-        f->exspecs = ptr(c, RK_THROWSPEC);
-        break;
-    }
-    case TK_CLASS: {
-        auto* k = static_cast<ClassType*>(t);
-        std::uint8_t form = u8(c);
-        k->members = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-        k->name = name(c);
-        k->bases = static_cast<BaseClassRecord*>(ptr(c, RK_BASE));
-        k->vbases = static_cast<VirtualBaseRecord*>(ptr(c, RK_VBASE));
-        k->ivars = static_cast<ClassMember*>(ptr(c, RK_IVAR));
-        k->vtable = static_cast<ClassVTable*>(ptr(c, RK_VTABLE));
-        k->sizeWithoutVBases = u32(c);
-        k->flags = u16(c);
-        k->mode = u8(c);
-        k->objectModel = u8(c);
-        k->align = u16(c);
-        k->eflags = u8(c);
-        k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
-        // A template's or an instance's flags say the form its record was
-        // allocated by; a local class is neither.
-        if (!k->members || ((k->flags & CLASS_FLAGS_LOCAL) && form != kPlainClass) || classForm(k) != form ||
-            k->mode > 3)
-            CPrecImage_Bad();
-        if (form == kPlainClass)
-            loadedClasses_.push_back(k);
-        k->sominfo = ptr(c, RK_SOMINFO);
-        if (std::uint8_t hasUuid = u8(c)) {
-            if (hasUuid != 1)
-                CPrecImage_Bad();
-            auto* uuid = static_cast<std::uint8_t*>(Mem_GlobalAlloc(16));
-            for (int i = 0; i < 16; ++i)
-                uuid[i] = u8(c);
-            k->uuid = uuid;
-        }
-        auto* home = static_cast<Object*>(ptr(c, RK_OBJECT));
-        std::int32_t index = std::int32_t(u32(c));
-        // Only a local class has a home (one nested in another has none),
-        // and a numbered one.
-        if ((home && !(k->flags & CLASS_FLAGS_LOCAL)) || (home && (index < 1 || !k->name)))
-            CPrecImage_Bad();
-        if (home) {
-            functionFields_.push_back(&home->type);
-            localHomes_.push_back({k, home, index});
-        }
-        if (form == kClassTemplate)
-            fillClassTemplate(c, static_cast<ClassTemplateRecord*>(k), self);
-        else if (form == kClassInstance)
-            fillClassInstance(c, static_cast<ClassTemplateInstance*>(k), self);
-        break;
-    }
-    case TK_BITFIELD: {
-        auto* b = static_cast<BitfieldType*>(t);
-        b->bitfieldType = static_cast<Type*>(ptr(c, RK_TYPE, self));
-        kindFields_.push_back({&b->bitfieldType, 1u << TK_INT | 1u << TK_ENUM});
-        b->offset = u8(c);
-        b->bitlength = u8(c);
-        if (!b->bitfieldType || b->offset + b->bitlength > 64)
-            CPrecImage_Bad();
-        bitfields_.push_back(b);
-        break;
-    }
-    case TK_POINTER: {
-        auto* p = static_cast<PointerType*>(t);
-        p->target = static_cast<Type*>(ptr(c, RK_TYPE, self));
-        p->qual = u32(c);
-        if (!p->target)
-            CPrecImage_Bad();
-        break;
-    }
-    case TK_ARRAY: {
-        auto* a = static_cast<ArrayType*>(t);
-        a->element = static_cast<Type*>(ptr(c, RK_TYPE, self));
-        a->count = u32(c);
-        a->variable = u8(c);
-        a->variableByElement = u8(c);
-        if (!a->element)
-            CPrecImage_Bad();
-        break;
-    }
-    case TK_MEMBERPOINTER: {
-        auto* m = static_cast<MemberPointerType*>(t);
-        m->ty1 = static_cast<Type*>(ptr(c, RK_TYPE, self));
-        m->ty2 = static_cast<ClassType*>(ptr(c, RK_TYPE));
-        m->qual = u32(c);
-        if (!m->ty1)
-            CPrecImage_Bad();
-        // a template's member pointer may point into a class its parameters give
-        kindFields_.push_back({reinterpret_cast<Type**>(&m->ty2), 1u << TK_CLASS | 1u << TK_TEMPLDEP});
-        break;
-    }
-    case TK_TEMPLDEP: {
-        auto* d = static_cast<TemplDepType*>(t);
-        d->dtype = u8(c);
-        switch (d->dtype) {
-        case 0:
-        case 11:
-            d->first = reinterpret_cast<void*>(std::uintptr_t(u32(c)));
-            d->second = ptr(c, RK_TEMPLPARAM);
-            if (d->dtype == 0 && d->second)
-                CPrecImage_Bad();
-            break;
-        case 1:
-            d->first = ptr(c, RK_TYPE, self);
-            d->second = name(c);
-            if (!d->first || !d->second)
-                CPrecImage_Bad();
-            break;
-        case 2:
-        case 4:
-            d->first = ptr(c, RK_TYPE, self);
-            d->second = ptr(c, RK_TEMPLARG);
-            if (!d->first)
-                CPrecImage_Bad();
-            if (d->dtype == 2)
-                classFields_.push_back(reinterpret_cast<Type**>(&d->first));
-            break;
-        case 3:
-        case 5:
-        case 6:
-            d->first = ptr(c, RK_TYPE, self);
-            d->second = ptr(c, RK_ENODE);
-            if (!d->first || !d->second)
-                CPrecImage_Bad();
-            break;
-        case 9:
-            d->first = ptr(c, RK_ENODE);
-            if (!d->first)
-                CPrecImage_Bad();
-            break;
-        default: CPrecImage_Bad();
-        }
-        break;
-    }
-    default: CPrecImage_Bad();
-    }
-}
-
-void ImageReader::fillClassTemplate(Cursor& c, ClassTemplateRecord* r, std::uint32_t self)
-{
-    r->chainNext = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE, self));
-    std::uint8_t hasOrigin = u8(c);
-    r->templ.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
-    r->templ.isClassTemplate = u8(c);
-    r->instances = static_cast<ClassTemplateInstance*>(ptr(c, RK_TYPE));
-    r->memberDefs = static_cast<TemplMemberDef*>(ptr(c, RK_MEMBERDEF));
-    r->primary = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
-    r->partialSpecs = static_cast<PartialSpecEntry*>(ptr(c, RK_PARTSPEC));
-    r->actions = static_cast<ClassTemplateAction*>(ptr(c, RK_CLASSACTION));
-    if (auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
-        tokenLists_.push_back({&r->body, body});
-    r->enclosing = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
-    if (hasOrigin > 1 || (hasOrigin && !r->enclosing))
-        CPrecImage_Bad();
-    if (hasOrigin)
-        originFields_.push_back(r);
-    std::uint32_t made = u32(c);
-    if (std::uint64_t(made) * 16 > c.end - c.at)
-        CPrecImage_Bad();
-    for (std::uint32_t k = 0; k < made; ++k) {
-        KeptReplay m{r, {}};
-        m.replay.instance = static_cast<TemplClassInst*>(ptr(c, RK_TYPE));
-        m.replay.source = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
-        m.replay.outer = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-        std::uint32_t n = u32(c);
-        if (!m.replay.instance || !m.replay.source || std::uint64_t(n) * 4 > c.end - c.at)
-            CPrecImage_Bad();
-        for (std::uint32_t a = 0; a < n; ++a)
-            m.replay.args.push_back(static_cast<TemplArg*>(ptr(c, RK_TEMPLARG)));
-        replays_.push_back(std::move(m));
-    }
-    std::uint32_t members = u32(c);
-    if (std::uint64_t(members) * 13 > c.end - c.at)
-        CPrecImage_Bad();
-    for (std::uint32_t k = 0; k < members; ++k) {
-        memberClasses_.push_back({r, {name(c), u8(c), nullptr, {}, nullptr, 0}});
-        TemplMemberClassDef& d = memberClasses_.back().second;
-        d.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
-        auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS));
-        d.memberParams = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
-        d.partialSpec = u8(c);
-        if (d.partialSpec > 1)
-            CPrecImage_Bad();
-        if (!d.name || d.key > CLASS_MODE_CLASS || !body)
-            CPrecImage_Bad();
-        tokenLists_.push_back({&d.body, body});
-    }
-    classTemplates_.push_back(r);
-}
-
-void ImageReader::fillClassInstance(Cursor& c, ClassTemplateInstance* i, std::uint32_t self)
-{
-    i->args = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG));
-    i->templ = static_cast<ClassType*>(ptr(c, RK_TYPE));
-    i->nextInstance = static_cast<TemplClassInst*>(ptr(c, RK_TYPE, self));
-    i->instantiated = u8(c);
-    i->explicitlySpecialised = u8(c);
-    i->explicitlyInstantiated = u8(c);
-    if (!i->templ || i->instantiated > 1 || i->explicitlySpecialised > 1 || i->explicitlyInstantiated > 2)
-        CPrecImage_Bad();
-    classInstances_.push_back(i);
-}
-
-void ImageReader::fillObject(Cursor& c, Object* o)
-{
-    o->otype = ENTRY_KIND_OBJECT;
-    o->access = u8(c);
-    o->datatype = u8(c);
-    o->attribute = u8(c);
-    o->nspace = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
-    o->name = name(c);
-    o->type = static_cast<Type*>(ptr(c, RK_TYPE));
-    o->qual = u32(c);
-    o->sclass = u16(c);
-    o->flags = u8(c);
-    o->deprecatedFile = static_cast<SourceFile*>(ptr(c, RK_SOURCE));
-    o->deprecatedLine = u32(c);
-    o->word1 = u32(c);
-    o->localNumber = u32(c);
-    o->registerNumber = u16(c);
-    o->word2 = u32(c);
-    o->word3 = u32(c);
-    o->bodyFlags = u32(c);
-    switch (o->datatype) {
-    case DATA_KIND_DATA:
-    case DATA_KIND_ABSOLUTE:
-    case DATA_KIND_FUNCTION:
-    case DATA_KIND_VFUNCTION:
+    template <class T> void u8(T& field, unsigned max = 0xFF)
     {
-        o->linkName = name(c);
-        auto* b = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
-        if (auto* templ = static_cast<FuncTemplateRecord*>(ptr(c, RK_FUNCTEMPL))) {
-            if (b || o->datatype != DATA_KIND_FUNCTION)
-                CPrecImage_Bad();
-            templateObjects_.push_back({o, templ});
-        }
-        if (auto* value = static_cast<ENode*>(ptr(c, RK_ENODE))) {
-            if (o->datatype != DATA_KIND_DATA)
-                CPrecImage_Bad();
-            dependentValues_.push_back({o, value});
-        }
-        if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE) {
-            functionFields_.push_back(&o->type);
-            loadedFunctions_.push_back(o);
-        }
-        if (b) {
-            // An inline function not yet generated, or a function of the
-            // header's list: static, or inline and asked for by the header
-            // (checked once the list is read).
-            bool waiting = (o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED);
-            bool generated = (o->sclass == SCLASS_STATIC || (o->qual & Q_INLINE)) && (o->flags & OBJECT_FLAGS_DEFINED);
-            // A virtual one waits too, until its class's table refers to it.
-            bool function = o->datatype == DATA_KIND_FUNCTION || ((o->qual & Q_INLINE) && o->datatype == DATA_KIND_VFUNCTION);
-            if (!function || (!waiting && !generated))
-                CPrecImage_Bad();
-            bodies_.push_back({o, b});
-            if (!waiting)
-                generatedBodies_.insert(o);
-        }
-        break;
-    }
-    case DATA_KIND_ALIAS:
-        o->alias = ptr(c, RK_OBJECT);
-        o->linkName = reinterpret_cast<void*>(std::uintptr_t(u32(c)));
-        if (!o->alias)
+        std::uint8_t v = r.u8(c_);
+        if (v > max)
             CPrecImage_Bad();
-        break;
-    case DATA_KIND_EXPR:
-        o->alias = ptr(c, RK_ENODE);
-        break;
-    case DATA_KIND_LOCAL:
-        o->alias = nullptr;
-        break;
-    default: CPrecImage_Bad();
+        field = T(v);
     }
-    if (!o->type || !o->name)
-        CPrecImage_Bad();
-}
+    template <class T> void u16(T& field) { field = T(r.u16(c_)); }
+    template <class T> void u32(T& field) { field = T(r.u32(c_)); }
+    template <class T, class F> void u16(T& field, F) { u16(field); }
+    template <class T, class F> void u32(T& field, F) { u32(field); }
+    void i64(CInt64& v)
+    {
+        v.lo = r.u32(c_);
+        v.hi = std::int32_t(r.u32(c_));
+    }
+    void f64(double& v) { v = r.f64(c_); }
+    template <class P> void ptr(P*& field, RecordKind kind, unsigned rule = kAny)
+    {
+        field = static_cast<P*>(r.ptr(c_, kind, rule & kLink ? self_ : 0));
+        if (!field && (rule & kNeeded))
+            CPrecImage_Bad();
+        if (field && (rule & kClass))
+            r.classFields_.push_back(typeField(field));
+    }
+    template <class P, class F> void ptr(P*& field, RecordKind kind, unsigned rule, F) { ptr(field, kind, rule); }
+    template <class P> void type(P*& field, std::uint32_t kinds, unsigned rule = kAny)
+    {
+        ptr(field, RK_TYPE, rule);
+        if (field)
+            r.kindFields_.push_back({typeField(field), kinds});
+    }
+    template <class W, class R> void derived(RecordKind kind, W, R read) { read(r, r.ptr(c_, kind)); }
+    template <class P> void array(P*& field, RecordKind kind, std::uint32_t count)
+    {
+        ptr(field, kind);
+        if (field ? r.arrayLength_.at(field) != count : count != 0)
+            CPrecImage_Bad();
+    }
+    template <class P> void name(P*& field, unsigned rule = kAny)
+    {
+        field = r.name(c_);
+        if (!field && (rule & kNeeded))
+            CPrecImage_Bad();
+    }
+    void sourceRef(SourceRef& ref) { r.sourceRef(c_, ref); }
+    template <class P> void bytes(P*& field, std::uint32_t& length)
+    {
+        field = reinterpret_cast<P*>(const_cast<std::uint8_t*>(r.bytes(c_, &length)));
+    }
+    void text(const char*& field) { field = r.text(c_); }
+    // Paths live in a buffer of their own size here.
+    void path(char*& field)
+    {
+        std::uint32_t length = 0;
+        const std::uint8_t* path = r.bytes(c_, &length);
+        if (!path)
+            return;
+        auto* buffer = static_cast<char*>(Mem_GlobalAlloc(4096));
+        std::memset(buffer, 0, 4096);
+        std::memcpy(buffer, path, length < 4096 ? length : 4095);
+        field = buffer;
+    }
+    // Copied in once its record is filled.
+    void tokens(TokenList& l, unsigned rule = kAny)
+    {
+        auto* from = static_cast<const TokenList*>(r.ptr(c_, RK_TOKENS));
+        if (!from && (rule & kNeeded))
+            CPrecImage_Bad();
+        if (from)
+            r.tokenLists_.push_back({&l, from});
+    }
+    template <class P> void inlineBytes(P*& field, std::uint32_t count)
+    {
+        auto* block = static_cast<std::uint8_t*>(Mem_GlobalAlloc(count));
+        for (std::uint32_t i = 0; i < count; ++i)
+            block[i] = r.u8(c_);
+        field = block;
+    }
+    // The entries are made here, as many as the record can hold.
+    template <class V> void count(V& list, std::uint32_t each)
+    {
+        std::uint32_t n = r.u32(c_);
+        if (n > (c_.end - c_.at) / each)
+            CPrecImage_Bad();
+        list.resize(n);
+    }
 
-void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
-{
-    auto count = [&]() {
-        std::uint16_t n = u16(c);
+    void ptr(std::uintptr_t& word, RecordKind kind, unsigned rule = kAny)
+    {
+        void* p = nullptr;
+        ptr(p, kind, rule);
+        word = reinterpret_cast<std::uintptr_t>(p);
+    }
+    void array(std::uintptr_t& word, RecordKind kind, std::uint32_t count)
+    {
+        void* p = nullptr;
+        array(p, kind, count);
+        word = reinterpret_cast<std::uintptr_t>(p);
+    }
+    // One more entry than the count, zeroed, ends the list.
+    template <class T> void allocate(T*& field, std::uint32_t count, std::uint32_t each)
+    {
+        if (std::uint64_t(count) * each > c_.end - c_.at)
+            CPrecImage_Bad();
+        field = static_cast<T*>(Mem_GlobalAlloc(std::uint32_t(sizeof(T) * (count + 1))));
+        std::memset(static_cast<void*>(field), 0, sizeof(T) * (count + 1));
+    }
+    // `count` entries of a byte each.
+    template <class V> void sized(V& list, std::uint32_t count)
+    {
+        if (count > c_.end - c_.at)
+            CPrecImage_Bad();
+        list.resize(count);
+    }
+    template <class F> auto stored(F f) { return decltype(f()){}; }
+    template <class V> void grow(V& list, std::uint32_t extra, std::uint32_t each)
+    {
+        if (std::uint64_t(extra) * each > c_.end - c_.at)
+            CPrecImage_Bad();
+        list.resize(list.size() + extra);
+    }
+    template <class T> void make(T*& field)
+    {
+        field = static_cast<T*>(Mem_GlobalAlloc(sizeof(T)));
+        std::memset(static_cast<void*>(field), 0, sizeof(T));
+    }
+    // A copy of `list`, one zeroed entry more ending it.
+    template <class T, class V> void keep(T*& field, const V& list)
+    {
+        field = static_cast<T*>(Mem_GlobalAlloc(std::uint32_t(sizeof(T) * (list.size() + 1))));
+        std::memset(static_cast<void*>(field), 0, sizeof(T) * (list.size() + 1));
+        std::copy(list.begin(), list.end(), field);
+    }
+    template <class T> void smallCount(T& field)
+    {
+        std::uint16_t n = r.u16(c_);
         if (n > 0x7FFF)
             CPrecImage_Bad();
-        return std::int16_t(n);
-    };
-    b->localCount = count();
-    b->argumentCount = count();
-    b->statementCount = count();
-    b->inlineClass = u8(c);
-    for (std::uint8_t& option : b->options)
-        option = u8(c);
-    sourceRef(c, b->declarationPos);
-    b->sequence = u32(c);
-    b->definedId = u32(c);
-    // Each local takes 20 bytes and each statement 31 at least: counts the
-    // record cannot hold are refused before anything is allocated.
-    if (std::uint64_t(b->localCount) * 20 + std::uint64_t(b->statementCount) * 31 > c.end - c.at)
+        field = T(n);
+    }
+    void packedAsm(InlineStatement& s)
+    {
+        s.asmSize = r.u32(c_);
+        if (s.asmSize != InlineAsm_PackedSize() || s.asmSize > c_.end - c_.at)
+            CPrecImage_Bad();
+        s.asmBlock = static_cast<std::uint8_t*>(Mem_GlobalAlloc(s.asmSize));
+        for (std::uint32_t n = 0; n < s.asmSize; ++n)
+            s.asmBlock[n] = r.u8(c_);
+        InlineAsmPackedOperand operands[3];
+        if (!InlineAsm_ReadPackedAsm(s.asmBlock, s.asmSize, operands))
+            CPrecImage_Bad();
+        for (const InlineAsmPackedOperand& o : operands) {
+            auto* object = static_cast<Object*>(r.ptr(c_, RK_OBJECT));
+            if (o.object || (object && !o.objectPlace))
+                CPrecImage_Bad();
+            if (object)
+                InlineAsm_SetPackedObject(s.asmBlock, o.objectPlace, object);
+        }
+    }
+
+    template <class T, class V> void implied(T& field, const V& value) { field = value; }
+    void require(bool ok)
+    {
+        if (!ok)
+            CPrecImage_Bad();
+    }
+    template <class F> void onRead(F f) { f(r); }
+    template <class F> void onWrite(F) {}
+    template <class W, class R> decltype(auto) either(W, R read) { return read(r); }
+    template <class F, class M> void refuseUnless(F, M) {}
+
+    ImageReader& r;
+
+private:
+    // A field checked once all is read to name a record of the right kind.
+    template <class P> static Type** typeField(P*& field)
+    {
+        return reinterpret_cast<Type**>(const_cast<std::remove_const_t<P>**>(&field));
+    }
+
+    ImageReader::Cursor& c_;
+    std::uint32_t self_;
+};
+
+void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t self)
+{
+    RecordIn in(*this, c, self);
+    if (!transferRecord(in, kind, record, 0))
         CPrecImage_Bad();
-    b->locals = static_cast<InlineLocal*>(Mem_GlobalAlloc(std::uint32_t(sizeof(InlineLocal) * (b->localCount + 1))));
-    std::memset(b->locals, 0, sizeof(InlineLocal) * (b->localCount + 1));
-    for (int i = 0; i < b->localCount; ++i) {
-        InlineLocal& l = b->locals[i];
-        l.name = name(c);
-        l.type = static_cast<Type*>(ptr(c, RK_TYPE));
-        l.qual = u32(c);
-        l.number = u32(c);
-        l.flags = u8(c);
-        l.reg = u8(c);
-        l.referenced = u8(c);
-        l.readOnly = u8(c);
-        if (!l.type)
-            CPrecImage_Bad();
-    }
-    b->statements = static_cast<InlineStatement*>(
-        Mem_GlobalAlloc(std::uint32_t(sizeof(InlineStatement) * (b->statementCount + 1))));
-    std::memset(b->statements, 0, sizeof(InlineStatement) * (b->statementCount + 1));
-    for (int i = 0; i < b->statementCount; ++i) {
-        InlineStatement& s = b->statements[i];
-        s.kind = u8(c);
-        s.flags = u8(c);
-        s.weight = u16(c);
-        sourceRef(c, s.position);
-        s.expr = static_cast<ENode*>(ptr(c, RK_ENODE));
-        s.actions = static_cast<EHActionRecord*>(ptr(c, RK_ACTION));
-        s.target = u16(c);
-        if (s.kind == ST_ASM) {
-            s.asmSize = u32(c);
-            if (s.asmSize != InlineAsm_PackedSize() || s.asmSize > c.end - c.at)
-                CPrecImage_Bad();
-            s.asmBlock = static_cast<std::uint8_t*>(Mem_GlobalAlloc(s.asmSize));
-            for (std::uint32_t n = 0; n < s.asmSize; ++n)
-                s.asmBlock[n] = u8(c);
-            InlineAsmPackedOperand operands[3];
-            if (!InlineAsm_ReadPackedAsm(s.asmBlock, s.asmSize, operands))
-                CPrecImage_Bad();
-            for (const InlineAsmPackedOperand& o : operands) {
-                auto* object = static_cast<Object*>(ptr(c, RK_OBJECT));
-                if (o.object || (object && !o.objectPlace))
-                    CPrecImage_Bad();
-                if (object)
-                    InlineAsm_SetPackedObject(s.asmBlock, o.objectPlace, object);
-            }
-        }
-        if (!u8(c))
-            continue;
-        auto* sw = static_cast<InlineSwitch*>(Mem_GlobalAlloc(sizeof(InlineSwitch)));
-        std::memset(sw, 0, sizeof *sw);
-        sw->expr = static_cast<ENode*>(ptr(c, RK_ENODE));
-        sw->type = static_cast<Type*>(ptr(c, RK_TYPE));
-        sw->defaultTarget = u16(c);
-        sw->valueCases = count();
-        if (std::uint64_t(sw->valueCases) * 18 > c.end - c.at)
-            CPrecImage_Bad();
-        // The expression cases' count follows the value cases: room for
-        // both is taken once it is known.
-        std::vector<InlineSwitchCase> cases(std::size_t(sw->valueCases));
-        for (InlineSwitchCase& k : cases) {
-            k.target = u16(c);
-            k.low.lo = u32(c);
-            k.low.hi = std::int32_t(u32(c));
-            k.high.lo = u32(c);
-            k.high.hi = std::int32_t(u32(c));
-        }
-        sw->exprCases = count();
-        if (std::uint64_t(sw->exprCases) * 10 > c.end - c.at)
-            CPrecImage_Bad();
-        for (int n = 0; n < sw->exprCases; ++n) {
-            InlineSwitchCase k{};
-            k.target = u16(c);
-            k.isExpression = 1;
-            k.lowExpr = static_cast<ENode*>(ptr(c, RK_ENODE));
-            k.highExpr = static_cast<ENode*>(ptr(c, RK_ENODE));
-            cases.push_back(k);
-        }
-        sw->cases = static_cast<InlineSwitchCase*>(
-            Mem_GlobalAlloc(std::uint32_t(sizeof(InlineSwitchCase) * (cases.size() + 1))));
-        std::memset(sw->cases, 0, sizeof(InlineSwitchCase) * (cases.size() + 1));
-        std::copy(cases.begin(), cases.end(), sw->cases);
-        s.switchInfo = sw;
-    }
 }
 
 
@@ -3900,8 +3344,9 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     }
     for (const auto& m : r.replays_)
         CTemplClass_RestoreReplay(m.templ, m.replay);
-    for (const auto& [templ, d] : r.memberClasses_)
-        CTemplClass_RestoreMemberClass(templ, d);
+    for (const auto& [templ, members] : r.memberClasses_)
+        for (const TemplMemberClassDef& d : members)
+            CTemplClass_RestoreMemberClass(templ, d);
     for (const auto& [object, value] : r.dependentValues_)
         CTemplClass_NoteDependentValue(object, value);
     for (const auto& [scope, bindings] : r.argScopes_)
