@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
@@ -61,6 +62,16 @@ std::vector<QueuedBody> localBodies;
 // belong to an enclosing function; zero otherwise.
 uint32_t localBodyFirstLocal = 0;
 int classNesting = 0;
+
+// A default argument written in a class body, read at the end of its class.
+struct DeferredDefaultArg {
+    FunctionParam *param;
+    ENode *placeholder;   // the parameter's default until it is read
+    TokenList tokens;     // the expression and the `,` or `)` after it
+    ScopeRecord *scope;   // the parameter list's scope
+    ClassType *tclass;
+};
+std::vector<DeferredDefaultArg> deferredDefaults;
 ClassType *lastMemberClass;
 ClassMember *lastMember;
 
@@ -921,6 +932,42 @@ void parseBodies(std::vector<QueuedBody> &bodies)
 
 // Once the outermost class is complete its queued bodies become the
 // inliner's pending work, read when the declaration ends.
+// The defaults recorded since `mark`, the latest first; earlier ones
+// belong to an enclosing class.
+void parseDeferredDefaults(size_t mark)
+{
+    if (deferredDefaults.size() <= mark)
+        return;
+    std::vector<DeferredDefaultArg> own(deferredDefaults.begin() + std::ptrdiff_t(mark), deferredDefaults.end());
+    deferredDefaults.resize(mark);
+    for (auto d = own.rbegin(); d != own.rend(); ++d) {
+        FunctionParam *p = d->param;
+        // The declaration's own check may have dropped it already.
+        if (p->dexpr != d->placeholder)
+            continue;
+        p->dexpr = nullptr;
+        FunctionParam *following = p->next;
+        if (following && !CDecl_IsListMarker(following) && !following->dexpr) {
+            CError_Error(106);
+            continue;
+        }
+        ScopeState saved;
+        CScope_SetClassScope(d->tclass, &saved);
+        CScope_Current = d->scope;
+        int32_t index;
+        CPrep_InsertTokens(&d->tokens, &index);
+        next();
+        CFunc_ParseDefaultArgument(p);
+        CPrep_RemoveTokens(&d->tokens, index);
+        CScope_RestoreScope(&saved);
+    }
+    // The token the class body left current is read again.
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    if (position > 0)
+        CurTokenCode = CPrep_RereadCurrentToken(true);
+}
+
 void parseQueuedBodies()
 {
     std::vector<QueuedBody> bodies;
@@ -1662,6 +1709,7 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     info->type = c;
 
     ++classNesting;
+    const size_t defaultsMark = deferredDefaults.size();
     ScopeState saved;
     CScope_EnterClassScope(c, &saved);
     uint8_t savedAccess = CScope_CurrentAccess;
@@ -1679,6 +1727,7 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     }
     CScope_CurrentAccess = savedAccess;
     CDecl_CompleteClass(&state, c);
+    parseDeferredDefaults(defaultsMark);
     if (head.intrinsic)
         CDecl_SetVectorType(info);
     CScope_RestoreScope(&saved);
@@ -1714,8 +1763,21 @@ bool CDecl_IsEnclosingFunctionLocal(const Object *object)
     return localBodyFirstLocal && object->datatype == DATA_KIND_LOCAL && object->localNumber < localBodyFirstLocal;
 }
 
+bool CDecl_DeferDefaultArgument(FunctionParam *param)
+{
+    if (!classNesting || !copts.defer_defarg_parsing || !CScope_CurrentClass)
+        return false;
+    DeferredDefaultArg d{param, CInline_CopyExpression(CExpr_NewIntZero(), 1), {}, CScope_Current,
+                         CScope_CurrentClass};
+    CPrep_CollectDefaultArgTokens(&d.tokens);
+    param->dexpr = d.placeholder;
+    deferredDefaults.push_back(d);
+    return true;
+}
+
 void CDecl_ResetClassState()
 {
+    deferredDefaults.clear();
     queuedBodies.clear();
     queuedBodies.shrink_to_fit();
     localBodies.clear();
