@@ -932,6 +932,62 @@ void parseBodies(std::vector<QueuedBody> &bodies)
 
 // Once the outermost class is complete its queued bodies become the
 // inliner's pending work, read when the declaration ends.
+// Whether `name` is a class or function template seen from here, so that a
+// `<` after it opens an argument list whose commas do not end a default.
+bool namesTemplate(NameNode *name)
+{
+    LookupResult r{};
+    for (ScopeObjectList *l = CScope_LookupUnqualified(&r, name); l; l = l->next) {
+        uint8_t kind = CScope_EntryKind(l->object);
+        if (kind == ENTRY_TYPENAME && CTemplTool_IsClassTemplateName(static_cast<TypeNameEntry *>(l->object)->type))
+            return true;
+        if (kind == ENTRY_OBJECT) {
+            Type *t = static_cast<Object *>(l->object)->type;
+            if (t && t->kind == TK_FUNC && (static_cast<FunctionType *>(t)->flags & FUNC_FLAGS_TEMPLATE))
+                return true;
+        }
+    }
+    return false;
+}
+
+// From the first token of a default argument to the `,` or `)` that ends
+// it, brackets balanced and the argument lists of known templates skipped
+// (`X<1, 2>::v`); that token is left current and kept with the rest.
+void collectDefaultTokens(TokenList *tokens)
+{
+    constexpr int16_t kTokShr = 367;
+    int32_t start = 0;
+    CPrep_GetTokenPosition(&start);
+    --start;
+    std::vector<int16_t> open;
+    NameNode *named = nullptr;
+    for (;; next()) {
+        int16_t c = CurTokenCode;
+        if (c == CTOK_EOF || c == ';' || (open.empty() && (c == ',' || c == ')')))
+            break;
+        if (c == '(' || c == '[' || c == '{') {
+            open.push_back(c);
+        } else if (c == ')' || c == ']' || c == '}') {
+            // An unclosed `<` was a comparison after all.
+            while (!open.empty() && open.back() == '<')
+                open.pop_back();
+            if (open.empty())
+                break;
+            open.pop_back();
+        } else if (c == '<' && named && namesTemplate(named)) {
+            open.push_back('<');
+        } else if ((c == '>' || c == kTokShr) && !open.empty() && open.back() == '<') {
+            open.pop_back();
+            if (c == kTokShr && !open.empty() && open.back() == '<')
+                open.pop_back();
+        }
+        named = c == CTOK_IDENT ? CurTokenName : nullptr;
+    }
+    int32_t end = 0;
+    CPrep_GetTokenPosition(&end);
+    CPrep_CopyTokenRange(tokens, start, end);
+}
+
 // The defaults recorded since `mark`, the latest first; earlier ones
 // belong to an enclosing class.
 void parseDeferredDefaults(size_t mark)
@@ -1769,7 +1825,7 @@ bool CDecl_DeferDefaultArgument(FunctionParam *param)
         return false;
     DeferredDefaultArg d{param, CInline_CopyExpression(CExpr_NewIntZero(), 1), {}, CScope_Current,
                          CScope_CurrentClass};
-    CPrep_CollectDefaultArgTokens(&d.tokens);
+    collectDefaultTokens(&d.tokens);
     param->dexpr = d.placeholder;
     deferredDefaults.push_back(d);
     return true;

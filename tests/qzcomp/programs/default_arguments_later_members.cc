@@ -2,9 +2,13 @@
 // complete: they may name members declared after them (static functions,
 // static constants, enumerators, nested types), in plain classes, nested
 // classes and class templates, and each call still evaluates its default.
+// The commas of a template's argument list do not end a default.
 extern "C" int printf(const char *, ...);
 
 int counter = 0;
+
+template <int A, int B> struct Sum { static const int v = A + B; };
+template <int A, int B> int pick() { return A * B; }
 
 class Tagged {
     class Tag {
@@ -30,6 +34,7 @@ struct Outer {
     };
     int g(int x = later(Inner::step, 2)) { return x; }
     static int later(int a, int b) { return a + b + 10; }
+    int h(int a = Sum<1, 2>::v, int b = pick<3, 4>(), int c = (1 < 2)) { return a * 1000 + b * 10 + c; }
 };
 
 template <typename T> class C {
@@ -52,7 +57,7 @@ int main()
     printf("%d %d %d %d\n", a.sum, b.sum, a.scaled(), b.scaled(1));
     Outer::Inner in;
     Outer o;
-    printf("%d %d %d\n", in.f(), in.f(1), o.g());
+    printf("%d %d %d %d %d\n", in.f(), in.f(1), o.g(), o.h(), o.h(5, 6));
     C<int> c(1);
     C<long> d(2);
     printf("%d %ld %d %ld\n", c.value, d.value, c.twice(), d.twice(1));
