@@ -2,7 +2,9 @@
 // parameter is not known yet: explicit arguments of function templates
 // (the object may have internal linkage, only its value counts) and the
 // arguments of a partial specialisation of a member template, whose value
-// comes from the enclosing template's argument.
+// comes from the enclosing template's argument. Likewise a static member
+// template's instance given for a pointer to function is the function the
+// pointer's type takes.
 extern "C" int printf(const char *, ...);
 
 template <int I> int value() { return I * 10; }
@@ -32,6 +34,13 @@ template <typename T> struct Outer {
 struct Four { static const int m = 4; };
 struct Five { static const int m = 5; };
 
+typedef int (*fptr)();
+struct Ops {
+    template <int N> static int get() { return N + 1; }
+    template <fptr f> static int call() { return (*f)() * 2; }
+};
+template <fptr f> int callFree() { return f() + 100; }
+
 int main()
 {
     printf("%d %d %d %d %d\n", value<A>(), value<B>(), value<C>(), value<E>(), value<Eight>());
@@ -41,5 +50,7 @@ int main()
     printf("%d %d %d %d %d %d\n", testOk.a, testOk.got, testOk2.a, testOk2.got, testOk3.a, testOk3.got);
     printf("%d %d %d %d\n", Outer<Four>::Inner<1, 4>::f(), Outer<Four>::Inner<1, 5>::f(),
            Outer<Five>::Inner<2, 5>::f(), Outer<Five>::Inner<2, 4>::f());
+    fptr q = Ops::call< Ops::get<1> >;
+    printf("%d %d %d\n", Ops::call< Ops::get<4> >(), callFree< Ops::get<6> >(), q());
     return 0;
 }
