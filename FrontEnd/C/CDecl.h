@@ -538,6 +538,10 @@ void CDecl_CompleteClass(ClassBodyState *state, ClassType *tclass);
 FunctionType *CDecl_MakeSpecialMemberFuncType(ClassType *tclass, bool hiddenParam);
 // The end of a compile: queued inline bodies are dropped.
 void CDecl_ResetClassState();
+// With the token after a parameter's `=` current inside a class body: keeps
+// the default argument's tokens to be read once the class is complete, when
+// every member is known, and answers true; false outside a class body.
+bool CDecl_DeferDefaultArgument(FunctionParam *param);
 // Reads the member bodies of local classes whose enclosing functions are
 // finished, before the declaration's block scopes go; true when any was read.
 bool CDecl_ParseLocalClassBodies();

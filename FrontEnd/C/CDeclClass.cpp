@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
@@ -61,6 +62,16 @@ std::vector<QueuedBody> localBodies;
 // belong to an enclosing function; zero otherwise.
 uint32_t localBodyFirstLocal = 0;
 int classNesting = 0;
+
+// A default argument written in a class body, read at the end of its class.
+struct DeferredDefaultArg {
+    FunctionParam *param;
+    ENode *placeholder;   // the parameter's default until it is read
+    TokenList tokens;     // the expression and the `,` or `)` after it
+    ScopeRecord *scope;   // the parameter list's scope
+    ClassType *tclass;
+};
+std::vector<DeferredDefaultArg> deferredDefaults;
 ClassType *lastMemberClass;
 ClassMember *lastMember;
 
@@ -903,6 +914,98 @@ void parseBodies(std::vector<QueuedBody> &bodies)
 
 // Once the outermost class is complete its queued bodies become the
 // inliner's pending work, read when the declaration ends.
+// Whether `name` is a class or function template seen from here, so that a
+// `<` after it opens an argument list whose commas do not end a default.
+bool namesTemplate(NameNode *name)
+{
+    LookupResult r{};
+    for (ScopeObjectList *l = CScope_LookupUnqualified(&r, name); l; l = l->next) {
+        uint8_t kind = CScope_EntryKind(l->object);
+        if (kind == ENTRY_TYPENAME && CTemplTool_IsClassTemplateName(static_cast<TypeNameEntry *>(l->object)->type))
+            return true;
+        if (kind == ENTRY_OBJECT) {
+            Type *t = static_cast<Object *>(l->object)->type;
+            if (t && t->kind == TK_FUNC && (static_cast<FunctionType *>(t)->flags & FUNC_FLAGS_TEMPLATE))
+                return true;
+        }
+    }
+    return false;
+}
+
+// From the first token of a default argument to the `,` or `)` that ends
+// it, brackets balanced and the argument lists of known templates skipped
+// (`X<1, 2>::v`); that token is left current and kept with the rest.
+void collectDefaultTokens(TokenList *tokens)
+{
+    constexpr int16_t kTokShr = 367;
+    int32_t start = 0;
+    CPrep_GetTokenPosition(&start);
+    --start;
+    std::vector<int16_t> open;
+    NameNode *named = nullptr;
+    for (;; next()) {
+        int16_t c = CurTokenCode;
+        if (c == CTOK_EOF || c == ';' || (open.empty() && (c == ',' || c == ')')))
+            break;
+        if (c == '(' || c == '[' || c == '{') {
+            open.push_back(c);
+        } else if (c == ')' || c == ']' || c == '}') {
+            // An unclosed `<` was a comparison after all.
+            while (!open.empty() && open.back() == '<')
+                open.pop_back();
+            if (open.empty())
+                break;
+            open.pop_back();
+        } else if (c == '<' && named && namesTemplate(named)) {
+            open.push_back('<');
+        } else if ((c == '>' || c == kTokShr) && !open.empty() && open.back() == '<') {
+            open.pop_back();
+            if (c == kTokShr && !open.empty() && open.back() == '<')
+                open.pop_back();
+        }
+        named = c == CTOK_IDENT ? CurTokenName : nullptr;
+    }
+    int32_t end = 0;
+    CPrep_GetTokenPosition(&end);
+    CPrep_CopyTokenRange(tokens, start, end);
+}
+
+// The defaults recorded since `mark`, the latest first; earlier ones
+// belong to an enclosing class.
+void parseDeferredDefaults(size_t mark)
+{
+    if (deferredDefaults.size() <= mark)
+        return;
+    std::vector<DeferredDefaultArg> own(deferredDefaults.begin() + std::ptrdiff_t(mark), deferredDefaults.end());
+    deferredDefaults.resize(mark);
+    for (auto d = own.rbegin(); d != own.rend(); ++d) {
+        FunctionParam *p = d->param;
+        // The declaration's own check may have dropped it already.
+        if (p->dexpr != d->placeholder)
+            continue;
+        p->dexpr = nullptr;
+        FunctionParam *following = p->next;
+        if (following && !CDecl_IsListMarker(following) && !following->dexpr) {
+            CError_Error(106);
+            continue;
+        }
+        ScopeState saved;
+        CScope_SetClassScope(d->tclass, &saved);
+        CScope_Current = d->scope;
+        int32_t index;
+        CPrep_InsertTokens(&d->tokens, &index);
+        next();
+        CFunc_ParseDefaultArgument(p);
+        CPrep_RemoveTokens(&d->tokens, index);
+        CScope_RestoreScope(&saved);
+    }
+    // The token the class body left current is read again.
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    if (position > 0)
+        CurTokenCode = CPrep_RereadCurrentToken(true);
+}
+
 void parseQueuedBodies()
 {
     std::vector<QueuedBody> bodies;
@@ -1644,6 +1747,7 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     info->type = c;
 
     ++classNesting;
+    const size_t defaultsMark = deferredDefaults.size();
     ScopeState saved;
     CScope_EnterClassScope(c, &saved);
     uint8_t savedAccess = CScope_CurrentAccess;
@@ -1661,6 +1765,7 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     }
     CScope_CurrentAccess = savedAccess;
     CDecl_CompleteClass(&state, c);
+    parseDeferredDefaults(defaultsMark);
     if (head.intrinsic)
         CDecl_SetVectorType(info);
     CScope_RestoreScope(&saved);
@@ -1696,8 +1801,21 @@ bool CDecl_IsEnclosingFunctionLocal(const Object *object)
     return localBodyFirstLocal && object->datatype == DATA_KIND_LOCAL && object->localNumber < localBodyFirstLocal;
 }
 
+bool CDecl_DeferDefaultArgument(FunctionParam *param)
+{
+    if (!classNesting || !copts.defer_defarg_parsing || !CScope_CurrentClass)
+        return false;
+    DeferredDefaultArg d{param, CInline_CopyExpression(CExpr_NewIntZero(), 1), {}, CScope_Current,
+                         CScope_CurrentClass};
+    collectDefaultTokens(&d.tokens);
+    param->dexpr = d.placeholder;
+    deferredDefaults.push_back(d);
+    return true;
+}
+
 void CDecl_ResetClassState()
 {
+    deferredDefaults.clear();
     queuedBodies.clear();
     queuedBodies.shrink_to_fit();
     localBodies.clear();

@@ -121,6 +121,8 @@ ENode *CExpr_MakeAssignmentExpr(ENode *left, uint8_t kind, ENode *right);
 // "=" and the five shift and bitwise kinds.
 ENode *CExpr_MakeSimpleAssignment(ENode *left, uint8_t kind, ENode *right);
 ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *second, ENode *third);
+// A throw expression as the throw builder makes it: a volatile void call.
+bool CExpr_IsThrowExpr(const ENode *e);
 
 // ---- built-in type queries, GUID objects, __builtin forms ----------------
 

@@ -1149,6 +1149,10 @@ bool CExpr_IsLValue(ENode *e)
         case ECOND:
             if (!copts.cplusplus)
                 return false;
+            // A throw branch never yields a value: the other one designates
+            // the result, `b ? m : throw 0`.
+            if (CExpr_IsThrowExpr(e->right) || CExpr_IsThrowExpr(e->third))
+                return CExpr_IsLValue(CExpr_IsThrowExpr(e->right) ? e->third : e->right);
             return branchesMatch(e->right, e->third) && CExpr_IsLValue(e->right) && CExpr_IsLValue(e->third);
         case EINDIRECT:
             if (e->flags & ENODE_FLAG_LVALUE)
@@ -1288,20 +1292,24 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
             return d;
         }
         case ECOND: {
-            if (!copts.cplusplus || !branchesMatch(e->right, e->third))
+            if (!copts.cplusplus)
                 return refuse(e, report);
-            ENode *a = CExpr_MakeLValue(e->right, false, false);
-            ENode *b = CExpr_MakeLValue(e->third, false, false);
-            if (a->type != EINDIRECT || b->type != EINDIRECT || a->left->type == EBITFIELD ||
-                b->left->type == EBITFIELD)
+            // A throw branch stays as it is; only the other one is addressed.
+            bool throwsA = CExpr_IsThrowExpr(e->right), throwsB = CExpr_IsThrowExpr(e->third);
+            if (!throwsA && !throwsB && !branchesMatch(e->right, e->third))
+                return refuse(e, report);
+            ENode *a = throwsA ? e->right : CExpr_MakeLValue(e->right, false, false);
+            ENode *b = throwsB ? e->third : CExpr_MakeLValue(e->third, false, false);
+            auto addressable = [](ENode *x) { return x->type == EINDIRECT && x->left->type != EBITFIELD; };
+            if ((!throwsA && !addressable(a)) || (!throwsB && !addressable(b)) || (throwsA && throwsB))
                 return refuse(e, report);
             ENode *c = CExpr_CopyNode(e);
-            c->right = CExpr_MakeAddressOf(a, false);
-            c->third = CExpr_MakeAddressOf(b, false);
-            c->rtype = c->right->rtype;
+            c->right = throwsA ? a : CExpr_MakeAddressOf(a, false);
+            c->third = throwsB ? b : CExpr_MakeAddressOf(b, false);
+            c->rtype = throwsA ? c->third->rtype : c->right->rtype;
             ENode *d = CExpr_NewMonadicNode(c, EINDIRECT);
             d->rtype = e->rtype;
-            d->flags = uint16_t((a->flags | b->flags) & ENODE_FLAG_QUALS);
+            d->flags = uint16_t(((throwsA ? 0 : a->flags) | (throwsB ? 0 : b->flags)) & ENODE_FLAG_QUALS);
             if (checkConst && CParser_IsConstType(d->rtype, d->flags & ENODE_FLAG_QUALS))
                 CError_Error(80);
             return d;

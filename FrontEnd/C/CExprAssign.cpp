@@ -344,11 +344,6 @@ ENode *CExpr_MakeAssignmentExpr(ENode *left, uint8_t kind, ENode *right)
 
 namespace {
 
-bool isThrow(const ENode *e)
-{
-    return e->type == EFUNCCALL && e->rtype->kind == TK_VOID && (e->flags & ENODE_FLAG_VOLATILE);
-}
-
 ENode *mismatch(ENode *a, ENode *b)
 {
     CError_Error(146, a->rtype, quals(a), b->rtype, quals(b));
@@ -406,6 +401,11 @@ bool classBranches(ENode *&a, ENode *&b, ENode *)
 
 } // namespace
 
+bool CExpr_IsThrowExpr(const ENode *e)
+{
+    return e->type == EFUNCCALL && e->rtype->kind == TK_VOID && (e->flags & ENODE_FLAG_VOLATILE);
+}
+
 ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
 {
     if (CTemplTool_IsDependentExpr(cond) || CTemplTool_IsDependentExpr(a) || CTemplTool_IsDependentExpr(b)) {
@@ -437,8 +437,8 @@ ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
     e->cost = uint8_t(cost > 200 ? 200 : cost);
     e->rtype = a->rtype;
     e->flags = uint16_t(a->flags | b->flags);
-    if (isThrow(a) || isThrow(b)) {
-        ENode *other = isThrow(a) ? b : a;
+    if (CExpr_IsThrowExpr(a) || CExpr_IsThrowExpr(b)) {
+        ENode *other = CExpr_IsThrowExpr(a) ? b : a;
         e->rtype = other->rtype;
         e->flags = other->flags;
         e->right = a;

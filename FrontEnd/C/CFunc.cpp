@@ -38,6 +38,20 @@ bool nameInList(FunctionParam *list, NameNode *name)
 
 }  // namespace
 
+void CFunc_ParseDefaultArgument(FunctionParam *p)
+{
+    // The default outlives this declaration: it is used by calls in later
+    // function bodies.
+    const int32_t start = CTemplClass_DefaultArgumentStart();
+    ENode *value = CExpr_ParseAssignmentExpr();
+    // A template's default is converted in each instance.
+    if (!CTemplTool_IsDependentType(p->type) && !CTemplTool_IsDependentExpr(value) &&
+        !CTemplClass_IsPatternMemberPointer(p->type))
+        value = CExpr_ConvertForInit(value, p->type, p->qual, true);
+    p->dexpr = CInline_CopyExpression(value, 1);
+    CTemplClass_NoteDefaultArgument(start, p);
+}
+
 FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
 {
     info->identifierList = info->oldStyle = 0;
@@ -138,18 +152,9 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
             o->registerNumber = d.registerNumber;
             CScope_AddObject(scope, d.name, o);
         }
-        if (copts.cplusplus && CurTokenCode == '=' && (next(), !CTemplClass_InstanceDefaultArgument(p))) {
-            // The default outlives this declaration: it is used by calls in
-            // later function bodies.
-            const int32_t start = CTemplClass_DefaultArgumentStart();
-            ENode *value = CExpr_ParseAssignmentExpr();
-            // A template's default is converted in each instance.
-            if (!CTemplTool_IsDependentType(p->type) && !CTemplTool_IsDependentExpr(value) &&
-                !CTemplClass_IsPatternMemberPointer(p->type))
-                value = CExpr_ConvertForInit(value, p->type, p->qual, true);
-            p->dexpr = CInline_CopyExpression(value, 1);
-            CTemplClass_NoteDefaultArgument(start, p);
-        }
+        if (copts.cplusplus && CurTokenCode == '=' && (next(), !CTemplClass_InstanceDefaultArgument(p)) &&
+            !CDecl_DeferDefaultArgument(p))
+            CFunc_ParseDefaultArgument(p);
         first = false;
         if (CurTokenCode == ',') {
             if (next() == TOK_ELLIPSIS)

@@ -268,3 +268,6 @@ struct FunctionParam;
 // `(void)`, or the old-style marker for a K&R identifier list (the names
 // are in the record). Leaves the `)` current.
 FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info);
+// With the token after `=` current: reads, converts and keeps the default
+// argument of `p`, leaving the `,` or `)` after it current.
+void CFunc_ParseDefaultArgument(FunctionParam *p);

@@ -154,6 +154,10 @@ ENode *checkNonTypeArg(ENode *e, Type *type)
         }
         return e;
     }
+    // Read without the parameter's type, a const object with a known value
+    // is that value, as it would be once converted.
+    if (!type)
+        e = CExpr_DecayAndFoldConstObject(e);
     if (e->type == EINTCONST)
         return e;
     // The object itself (a function, an array) or the one whose address is

@@ -190,11 +190,22 @@ bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<Tem
 // pointer difference): the body's uses of the parameter see that type.
 ENode *asParamType(ENode *e, TemplateParam *p, TemplArg *before)
 {
-    if (!e || e->type != EINTCONST || !p->first)
+    if (!e || (e->type != EINTCONST && e->type != EOBJACCESS) || !p->first)
         return e;
     Type *t = static_cast<Type *>(p->first);
     if (CTemplTool_IsDependentType(t))
         t = CTemplTool_SubstDefaultType(t, before, nullptr);
+    // A set of functions given for a pointer to function is the one the
+    // pointer's type takes (`bar<A::foo<0> >` with a static member
+    // template), as the body uses it through the pointer.
+    if (e->type == EOBJACCESS) {
+        if (!t || t->kind != TK_POINTER || static_cast<PointerType *>(t)->target->kind != TK_FUNC)
+            return e;
+        ENode *chosen = CExpr_ConvertForInit(e, t, 0, false);
+        while (chosen->type == ETYPCON && chosen->left)
+            chosen = chosen->left;
+        return chosen->type == EOBJREF ? chosen : e;
+    }
     if (!t || (t->kind != TK_INT && t->kind != TK_ENUM) || e->rtype == t)
         return e;
     ENode *converted = CExpr_ConvertForInit(e, t, 0, false);

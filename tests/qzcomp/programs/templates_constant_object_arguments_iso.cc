@@ -1,0 +1,4 @@
+// The constant object arguments program compiled with the ISO template rules on.
+// qz-flags: -iso_templates on
+// clang-flags: -fno-delayed-template-parsing
+#include "templates_constant_object_arguments.cc"
