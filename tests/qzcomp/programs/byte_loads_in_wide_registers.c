@@ -14,6 +14,12 @@ static UChar block[600];
 static int ftab[65537];
 static int ptr[600];
 
+#define BUCKET_STEP(k)                                  \
+    s = (UInt16)((s >> 8) | (block[k] << 8));           \
+    j = ftab[s] - 1;                                    \
+    ftab[s] = j;                                        \
+    ptr[j] = k;
+
 static void buckets(int n) {
     int i, j;
     UInt16 s;
@@ -29,51 +35,35 @@ static void buckets(int n) {
     s = (UInt16)(block[0] << 8);
     i = n - 1;
     for (; i >= 3; i -= 4) {
-        s = (UInt16)((s >> 8) | (block[i] << 8));
-        j = ftab[s] - 1;
-        ftab[s] = j;
-        ptr[j] = i;
-        s = (UInt16)((s >> 8) | (block[i - 1] << 8));
-        j = ftab[s] - 1;
-        ftab[s] = j;
-        ptr[j] = i - 1;
-        s = (UInt16)((s >> 8) | (block[i - 2] << 8));
-        j = ftab[s] - 1;
-        ftab[s] = j;
-        ptr[j] = i - 2;
-        s = (UInt16)((s >> 8) | (block[i - 3] << 8));
-        j = ftab[s] - 1;
-        ftab[s] = j;
-        ptr[j] = i - 3;
+        BUCKET_STEP(i)
+        BUCKET_STEP(i - 1)
+        BUCKET_STEP(i - 2)
+        BUCKET_STEP(i - 3)
     }
     for (; i >= 0; --i) {
-        s = (UInt16)((s >> 8) | (block[i] << 8));
-        j = ftab[s] - 1;
-        ftab[s] = j;
-        ptr[j] = i;
+        BUCKET_STEP(i)
     }
 }
+
+// One step of the comparison, as a macro so that every step reuses the two
+// locals in a region of its own (each region a separate web of them).
+#define PAIR_STEP(b, i1, i2)           \
+    c1 = b[i1];                        \
+    c2 = b[i2];                        \
+    if (c1 != c2)                      \
+        return c1 > c2;                \
+    i1++;                              \
+    i2++;
 
 // Which of two positions starts the greater string, by up to six byte pairs.
 static int greater(unsigned i1, unsigned i2, const UChar *b) {
     UChar c1, c2;
-    c1 = b[i1]; c2 = b[i2];
-    if (c1 != c2) return c1 > c2;
-    i1++; i2++;
-    c1 = b[i1]; c2 = b[i2];
-    if (c1 != c2) return c1 > c2;
-    i1++; i2++;
-    c1 = b[i1]; c2 = b[i2];
-    if (c1 != c2) return c1 > c2;
-    i1++; i2++;
-    c1 = b[i1]; c2 = b[i2];
-    if (c1 != c2) return c1 > c2;
-    i1++; i2++;
-    c1 = b[i1]; c2 = b[i2];
-    if (c1 != c2) return c1 > c2;
-    i1++; i2++;
-    c1 = b[i1]; c2 = b[i2];
-    if (c1 != c2) return c1 > c2;
+    PAIR_STEP(b, i1, i2)
+    PAIR_STEP(b, i1, i2)
+    PAIR_STEP(b, i1, i2)
+    PAIR_STEP(b, i1, i2)
+    PAIR_STEP(b, i1, i2)
+    PAIR_STEP(b, i1, i2)
     return 0;
 }
 
