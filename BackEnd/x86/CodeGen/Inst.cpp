@@ -622,22 +622,20 @@ void computeRegisterSets(Inst *inst) {
     for (int k = 0; k < 3; ++k) {
         const Oper &op = inst->op[k];
         if (op.mode == OmReg && op.reg < 8) {
+            // Registers 4 to 7 of a byte operand are AH to BH; the
+            // destination of a widening load (MOVZX, MOVSX) is as wide as
+            // the second size, so there they are ESP to EDI.
+            int8_t size = k == 0 && row(inst).hasSize2 ? inst->size2 : inst->size;
+            uint16_t r = size == SZ_BYTE && op.reg >= 4 ? uint16_t(op.reg - 4) : op.reg;
             // Each written register counts, not only operand 1's: XCHG and
             // XADD write their second operand too.
             if (op.flags & OPER_WRITTEN) {
-                uint16_t r = op.reg;
-                if (inst->size == SZ_BYTE && r >= 4)
-                    r = uint16_t(r - 4);
                 defs |= bit(r);
                 if (op.flags & OPER_PARTIAL)
                     uses |= bit(r);
             }
-            if (op.flags & (OPER_READ | OPER_PARTIAL)) {
-                uint16_t r = op.reg;
-                if (inst->size == SZ_BYTE && r >= 4)
-                    r = uint16_t(r - 4);
+            if (op.flags & (OPER_READ | OPER_PARTIAL))
                 uses |= bit(r);
-            }
         } else if (op.opclass == OcMemory) {
             uint16_t base = op.mode == OmLocal ? localBase(op) : op.reg;
             if (base < 8)

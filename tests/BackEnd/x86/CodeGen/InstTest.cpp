@@ -212,6 +212,10 @@ TEST_F(InstTest, IntegerRegisterSetsAndStackChanges) {
         {"xchg [ebx],edx", X(OP_XCHG, SZ_DWORD, M(3), R(2)), EBX | EDX, EDX, 0},
         {"xadd [esi],eax", X(OP_XADD, SZ_DWORD, M(6), R(0)), ESI | EAX, EAX, 0},
         {"xchg al,ch", X(OP_XCHG, SZ_BYTE, R(0), R(5)), EAX | ECX, EAX | ECX, 0},
+        // a widening load's destination is a whole register, not AH to BH
+        {"movzx esi,byte [ebx]", X(OP_MOVZX, SZ_BYTE, R(6), M(3), Oper{}, kNoCC, SZ_DWORD), EBX, ESI, 0},
+        {"movsx ebp,ch", X(OP_MOVSX, SZ_BYTE, R(5), R(5), Oper{}, kNoCC, SZ_DWORD), ECX, EBP, 0},
+        {"movzx edi,bh", X(OP_MOVZX, SZ_BYTE, R(7), R(7), Oper{}, kNoCC, SZ_DWORD), EBX, EDI, 0},
         {"cpuid", X(OP_CPUID, SZ_NONE), EAX | ECX, EAX | EBX | ECX | EDX, 0},
     };
     for (const Case &c : cases) {
