@@ -2499,6 +2499,14 @@ Object *CDecl_DeclareOverloadedFunction(ScopeObjectList *list, DeclaratorInfo *i
     }
     if (list && CScope_Current == CScope_GlobalNamespace && !std::strcmp(info->name->text, "main"))
         CError_Error(98);
+    // A member function hides the base's one of the same signature that a
+    // using-declaration brought in before it: it takes the alias's place.
+    for (ScopeObjectList *n = list; n; n = n->next)
+        if (CScope_EntryKind(n->object) == ENTRY_OBJECT &&
+            static_cast<Object *>(n->object)->datatype == DATA_KIND_ALIAS && CScope_IsSameMemberFunction(obj, n)) {
+            n->object = obj;
+            return obj;
+        }
     CScope_AddObject(scope, info->name, obj);
     return obj;
 }
