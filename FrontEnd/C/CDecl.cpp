@@ -800,32 +800,6 @@ ScopeRecord *templateParamsOver(ScopeRecord *outer, ScopeRecord *qualifier)
     return top;
 }
 
-// A friend's declarator after its qualifier (`friend void B::f<T>(T);` in
-// a class template) names the qualifier's members first, then what the
-// befriending class sees: copies of the qualifier's scopes up to the first
-// one that the class's chain also holds, over the class's chain. Null when
-// the qualifier is on that chain itself.
-ScopeRecord *friendScopeOver(ScopeRecord *outer, ScopeRecord *qualifier)
-{
-    auto onChain = [outer](ScopeRecord *scope) {
-        for (ScopeRecord *s = outer; s; s = s->parent)
-            if (s == scope)
-                return true;
-        return false;
-    };
-    if (!outer || onChain(qualifier))
-        return nullptr;
-    ScopeRecord *top = nullptr, **link = &top;
-    for (ScopeRecord *s = qualifier; s && !onChain(s); s = s->parent) {
-        ScopeRecord *copy = CScope_NewNamespace(nullptr, true);
-        *copy = *s;
-        *link = copy;
-        link = &copy->parent;
-    }
-    *link = outer;
-    return top;
-}
-
 }  // namespace
 
 void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
@@ -839,7 +813,7 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
         } else {
             ScopeRecord *outer = CScope_Current;
             CScope_SetNamespaceScope(qualifier, &saved);
-            if (ScopeRecord *params = CClass_FriendDeclaratorClass ? friendScopeOver(outer, qualifier)
+            if (ScopeRecord *params = CClass_FriendDeclaratorClass ? CScope_ChainOver(outer, qualifier)
                                                                    : templateParamsOver(outer, qualifier))
                 CScope_Current = params;
         }
@@ -2525,6 +2499,14 @@ Object *CDecl_DeclareOverloadedFunction(ScopeObjectList *list, DeclaratorInfo *i
     }
     if (list && CScope_Current == CScope_GlobalNamespace && !std::strcmp(info->name->text, "main"))
         CError_Error(98);
+    // A member function hides the base's one of the same signature that a
+    // using-declaration brought in before it: it takes the alias's place.
+    for (ScopeObjectList *n = list; n; n = n->next)
+        if (CScope_EntryKind(n->object) == ENTRY_OBJECT &&
+            static_cast<Object *>(n->object)->datatype == DATA_KIND_ALIAS && CScope_IsSameMemberFunction(obj, n)) {
+            n->object = obj;
+            return obj;
+        }
     CScope_AddObject(scope, info->name, obj);
     return obj;
 }

@@ -1071,9 +1071,13 @@ bool prepare(ENode *&left, uint8_t kind, ENode *&right, ENode *&result)
         result = CTemplTool_MakeDependentOp(left, kind, right);
         return false;
     }
+    // Operator functions see the operands as written: a function or an
+    // array binds to a reference parameter before it decays.
+    if (CExpr_TryOverloadedBinary(kind, left, right, result))
+        return false;
     left = CExpr_DecayAndFoldConstObject(left);
     right = CExpr_DecayAndFoldConstObject(right);
-    return !CExpr_TryOverloadedBinary(kind, left, right, result);
+    return true;
 }
 
 bool integralOperands(ENode *l, ENode *r, const char *spelling)

@@ -889,6 +889,9 @@ bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, T
         if (f->flags & FUNC_FLAGS_TEMPLATE) {
             if (CDecl_IsMemberFunctionType(f))
                 continue;
+            // A using-declaration names the template through an alias; the
+            // instances are the template's own.
+            o = CParser_ResolveAlias(o);
             if (Object *inst = CTemplFunc_InstantiateForType(o, ft, static_cast<TemplArg *>(templateArgs))) {
                 if (instance && instance != inst && !CTemplFunc_IsMoreSpecialized(o, CTemplFunc_TemplateOf(instance)))
                     continue;

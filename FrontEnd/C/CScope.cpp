@@ -965,6 +965,27 @@ TypeNameEntry *CScope_AddTypeName(ScopeRecord *scope, NameNode *name, Type *type
     return entry;
 }
 
+ScopeRecord *CScope_ChainOver(ScopeRecord *outer, ScopeRecord *qualifier)
+{
+    auto onChain = [outer](ScopeRecord *scope) {
+        for (ScopeRecord *s = outer; s; s = s->parent)
+            if (s == scope)
+                return true;
+        return false;
+    };
+    if (!outer || onChain(qualifier))
+        return nullptr;
+    ScopeRecord *top = nullptr, **link = &top;
+    for (ScopeRecord *s = qualifier; s && !onChain(s); s = s->parent) {
+        ScopeRecord *copy = CScope_NewNamespace(nullptr, true);
+        *copy = *s;
+        *link = copy;
+        link = &copy->parent;
+    }
+    *link = outer;
+    return top;
+}
+
 ScopeObjectList *CScope_CopyObjectList(ScopeObjectList *list, bool permanent)
 {
     ScopeObjectList *head = nullptr, **tail = &head;
@@ -2271,8 +2292,14 @@ bool CScope_ParseExpressionName(LookupResult *result)
     } else if (CurTokenCode == kTokOperator) {
         ScopeState saved{};
         bool qualified = result->qualified;
-        if (qualified)
+        if (qualified) {
+            // A conversion's type is a type of the qualifier's or one seen
+            // where the name is written (`using T::operator T *;`).
+            ScopeRecord *outer = CScope_Current;
             CScope_SetNamespaceScope(result->scope, &saved);
+            if (ScopeRecord *chain = CScope_ChainOver(outer, result->scope))
+                CScope_Current = chain;
+        }
         name = operatorName(result, true);
         conversion = name && result->conversionType;
         refuseDependentConversion(result);

@@ -126,6 +126,11 @@ void CScope_SetMemberFunctionScope(Object *function, ClassType *tclass, bool isS
 void CScope_InitGlobalNamespace();
 ScopeRecord *CScope_NewHashedNamespace(NameNode *name);
 ScopeRecord *CScope_NewNamespace(NameNode *name, bool permanent);
+// What a name after a qualifier sees: the qualifier's scopes first, then
+// those around the place it is written (copies of the qualifier's scopes up
+// to the first one `outer`'s chain also holds, over `outer`). Null when the
+// qualifier is on that chain itself.
+ScopeRecord *CScope_ChainOver(ScopeRecord *outer, ScopeRecord *qualifier);
 ScopeObjectList *CScope_FindName(ScopeRecord *scope, NameNode *name);
 ScopeObjectList *CScope_FindLocalName(ScopeRecord *scope, NameNode *name);
 ScopeNameEntry *CScope_FindNameEntry(ScopeRecord *scope, NameNode *name);

@@ -201,6 +201,29 @@ ClassType *enclosingClass(ClassType *c)
 
 }  // namespace
 
+namespace {
+
+// A class template's friend template (`template <T> friend class N;`) is
+// declared when the pattern is read, with the parameter types it wrote; an
+// instance's body reads the same friend with its own arguments in them
+// (`template <int> friend class N;`), and names the template the pattern
+// declared.
+bool sameFriendOfPattern(TemplateParam *declared, TemplateParam *instance)
+{
+    for (; declared && instance; declared = declared->next, instance = instance->next) {
+        if (declared->kind == TEMPL_PARAM_NONTYPE && instance->kind == TEMPL_PARAM_NONTYPE &&
+            CTemplTool_IsDependentType(static_cast<Type *>(declared->first)))
+            continue;
+        TemplateParam one = *declared, other = *instance;
+        one.next = other.next = nullptr;
+        if (!CTemplTool_EqualParamLists(&one, &other))
+            return false;
+    }
+    return !declared && !instance;
+}
+
+}  // namespace
+
 void CTemplClass_DeclareClassTemplate(TemplateParam *params, ClassType *enclosing, uint8_t key, bool friendDecl)
 {
     next();
@@ -233,6 +256,13 @@ void CTemplClass_DeclareClassTemplate(TemplateParam *params, ClassType *enclosin
                 p->level = 0;
             r = newRecord(CScope_FindNonClassNamespace(enclosing->members), name, params, key, true);
             r->eflags |= eflags;
+        } else if (r && !CTemplTool_EqualParamLists(r->templ.params, params) &&
+                   (enclosing->flags & CLASS_FLAGS_TEMPL_INST) && sameFriendOfPattern(r->templ.params, params)) {
+            // The first instance gives the types; another instance with
+            // other types declares another template, which clashes.
+            for (TemplateParam *p = params; p; p = p->next)
+                p->level = 0;
+            r->templ.params = params;
         } else if (!r || !CTemplTool_EqualParamLists(r->templ.params, params)) {
             CError_Error(33, name->text);
         }

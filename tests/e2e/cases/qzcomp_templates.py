@@ -748,6 +748,15 @@ CASES = [
     accepted("friend classes and friend templates",
              "template <class T> struct R { friend class F; template <class U> friend void fr(U);\n"
              "template <class U> friend struct Fr; };\n"),
+    # Each instance reads the friend with its own argument as the parameter's
+    # type; it still names the template that the pattern declared.
+    accepted("a friend template whose parameter has the class template's parameter type",
+             "namespace N { template <class T> class A { template <T> friend class N; template <T, class U> friend struct M; }; }\n"
+             "N::A<int> a1;\nN::A<int> *p = &a1;\n"),
+    reported("a friend template that instances give parameters of other types",
+             "template <class T> class A { template <T> friend class M; };\n"
+             "A<int> a1;\nA<char> a2;\n",
+             1, "M", "struct/union/enum/class tag 'M' redefined\n (instantiating: 'A<char>')"),
     accepted("typename names and dependent members",
              "template <class T> struct N { typedef typename T::type t; typename T::template rebind<int>::other o; };\n"
              "template <class T> void use(typename T::value_type v);\n"
