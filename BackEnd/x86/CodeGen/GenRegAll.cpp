@@ -212,6 +212,10 @@ bool RegAll_IsFloatVariableRegister(uint16_t reg) {
 
 void RegAll_AddFloatVariableRegister(Object *variable, uint16_t reg) { floatVariableRegs.emplace_back(variable, reg); }
 
+void RegAll_DropFloatVariableRegister(uint16_t reg) {
+    std::erase_if(floatVariableRegs, [reg](const auto &entry) { return entry.second == reg; });
+}
+
 std::vector<uint16_t> RegAll_FloatVariableRegisters() {
     std::vector<uint16_t> regs;
     for (const auto &entry : floatVariableRegs)
