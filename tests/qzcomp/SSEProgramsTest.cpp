@@ -149,6 +149,18 @@ TEST_F(SSECodeTest, EachRowUsesTheUnitsItShould) {
         {"64-bit conversions go through the x87", "-proc Pentium4 -inst sse2",
          "long long f(double a) { return (long long)a; } double g(long long v) { return v; }",
          {"fistp", "fild"}, {"cvt"}},
+        {"a loop's float accumulator stays in its register", "-inst sse",
+         "float a[64], b[64], r;\n"
+         "void f(void) { float s = 0; int i; for (i = 0; i < 64; ++i) s += a[i] * b[i]; r = s; }",
+         {"addss"}, {"(%esp)", "fld", "fst"}},
+        {"and a double one with sse2", "-proc Pentium4 -inst sse2",
+         "double a[64], b[64], r;\n"
+         "void f(void) { double s = 0; int i; for (i = 0; i < 64; ++i) s += a[i] * b[i]; r = s; }",
+         {"addsd"}, {"(%esp)", "fld", "fst"}},
+        {"four float variables in registers at once", "-inst sse",
+         "float x[64], r;\nvoid f(void) { float a = 0, b = 0, c = 0, d = 0; int i;\n"
+         "for (i = 0; i < 64; ++i) { a += x[i]; b += x[i] * a; c += b; d -= c; } r = a + b + c + d; }",
+         {"subss"}, {"(%esp)", "fld", "fst"}},
         {"no floating code, no change", "-proc Pentium4 -inst sse2", "int f(int a) { return a * 3; }", {},
          {"xmm", "fld"}},
         {"32 bytes through MMX registers", "-proc PII -inst mmx",

@@ -630,10 +630,11 @@ void CodeGen_Generator(FunctionBody *body) {
             foreign = foreign || s->type == ST_BEGINCATCH || s->type == ST_ASM;
             catches = catches || s->type == ST_BEGINCATCH;
         }
-        // Under the SSE lowering the XMM registers hold the floating values.
-        // Under the 3DNow! lowering MMX registers hold them, and no x87 value
+        // The SSE lowering takes a floating variable's register over to the
+        // XMM unit where it can hold every value of it. Under the 3DNow!
+        // lowering MMX registers hold the floating values, and no x87 value
         // may live across its code.
-        RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.sse && !copts.k63d,
+        RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.k63d,
                                  statements,
                                  IRO_WeightsAreLoopDepths);
         // A naked function's code is all the program's own: no register

@@ -212,6 +212,10 @@ bool RegAll_IsFloatVariableRegister(uint16_t reg) {
 
 void RegAll_AddFloatVariableRegister(Object *variable, uint16_t reg) { floatVariableRegs.emplace_back(variable, reg); }
 
+void RegAll_DropFloatVariableRegister(uint16_t reg) {
+    std::erase_if(floatVariableRegs, [reg](const auto &entry) { return entry.second == reg; });
+}
+
 std::vector<uint16_t> RegAll_FloatVariableRegisters() {
     std::vector<uint16_t> regs;
     for (const auto &entry : floatVariableRegs)
@@ -455,9 +459,12 @@ void RegAll_AssignVarVirtRegs(bool floatVariables, Statement *statements, bool w
     if (floatVariables && copts.optimization_level >= 2) {
         // The most used floating locals and arguments, a few only: the x87
         // stack keeps them below the expression temporaries, which need the
-        // rest. An argument comes from its stack slot where the function
-        // begins.
-        constexpr size_t kMaxFloatVariables = 3;
+        // rest. One the SSE lowering can hold takes an XMM register instead:
+        // of the six the XMM allocator does not keep back for its slots, two
+        // stay for the temporaries. An argument comes from its stack slot
+        // where the function begins.
+        constexpr size_t kMaxFloatVariables = 3, kMaxXMMVariables = 4;
+        auto xmmHolds = [](const Type *t) { return copts.sse && (t->size == 4 || (t->size == 8 && copts.sse2)); };
         std::vector<Object *> objects;
         std::set<Object *> seen;
         for (ObjectList *a = CFunc_Arguments; a; a = a->next)
@@ -484,8 +491,14 @@ void RegAll_AssignVarVirtRegs(bool floatVariables, Statement *statements, bool w
             }
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const auto &a, const auto &b) { return a.first > b.first; });
-        for (size_t k = 0; k < candidates.size() && k < kMaxFloatVariables; ++k) {
-            Object *o = candidates[k].second;
+        size_t x87Taken = 0, xmmTaken = 0;
+        for (const auto &candidate : candidates) {
+            Object *o = candidate.second;
+            bool xmm = xmmHolds(o->type);
+            size_t &taken = xmm ? xmmTaken : x87Taken;
+            if (taken == (xmm ? kMaxXMMVariables : kMaxFloatVariables))
+                continue;
+            ++taken;
             uint16_t r = RegAll_NewVirtReg(1);
             RegAll_AddFloatVariableRegister(o, r);
             memoryVariables.insert(o);

@@ -157,6 +157,9 @@ Object *RegAll_FloatVariableObject(uint16_t reg);  // null for any other registe
 std::vector<uint16_t> RegAll_FloatVariableRegisters();  // in the order they were given
 // Gives a floating variable (a local or an argument) its x87 register.
 void RegAll_AddFloatVariableRegister(Object *variable, uint16_t reg);
+// A floating variable whose value another unit's lowering took over: the x87
+// passes no longer keep or load it.
+void RegAll_DropFloatVariableRegister(uint16_t reg);
 // After the x87 pass: the stack depth agrees on every way into each label,
 // every call but those of the x87 helpers finds the stack empty, and the
 // function ends with it empty (or holding only the result, with

@@ -1,5 +1,6 @@
 #include "BackEnd/x86/CodeGen/SSEFloat.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +46,9 @@ constexpr uint8_t kXMM = 4, kX87 = FloatUnits_X87;
 // the meeting itself, where the value crosses through memory.
 struct State : FloatUnits_Split {
     State() { skipBridges = true; }
+    // the arguments whose registers the XMM unit took over, with their XMM
+    // registers, loaded from their slots on entry
+    std::vector<std::pair<Object *, uint16_t>> arguments;
 } S;
 
 IntegralType kVector16 = {{TK_INT, 16}, 16};
@@ -92,6 +96,39 @@ bool returnsInMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == Om
 
 bool isX87Class(const Oper &o) { return FloatUnits_IsVirt(o) && S.regs[o.reg].kind == kX87; }
 
+Oper xmmReg(uint16_t r);
+
+// A floating variable whose register went to the XMM unit lives in its XMM
+// register from here on: the x87 passes neither keep nor load it.
+void takeOverVariables() {
+    std::vector<uint16_t> taken;
+    for (const auto &[reg, r] : S.regs)
+        if (r.kind == kXMM && RegAll_FloatVariableObject(reg))
+            taken.push_back(reg);
+    std::sort(taken.begin(), taken.end());
+    for (uint16_t reg : taken) {
+        Object *v = RegAll_FloatVariableObject(reg);
+        uint16_t x = S.regs[reg].vreg;
+        if (VarInfo *info = CodeGen_GetVarInfo(v)) {
+            info->regClass = 3;
+            info->virtualReg = x;
+        }
+        RegAll_DropFloatVariableRegister(reg);
+        if (StackFrame_IsArgument(v))
+            S.arguments.emplace_back(v, x);
+    }
+}
+
+// An argument the XMM unit keeps comes from its slot where the function
+// begins.
+void loadArguments() {
+    for (auto &[v, x] : S.arguments) {
+        Oper r = xmmReg(x), slot = StackFrame_LocalOperand(v);
+        int8_t size = v->type->size == 4 ? int8_t(SZ_DWORD) : int8_t(SZ_QWORD);
+        InsInstBefore(InstList.first, NewInst(OP_MOVS, kNoCC, &r, &slot, nullptr, size, SZ_NONE));
+    }
+}
+
 void decide() {
     FloatUnits_MarkStretches(S);
     const uint32_t n = uint32_t(S.list.size());
@@ -122,6 +159,7 @@ void decide() {
     }
     FloatUnits_Close(S, [](uint32_t) {});
     FloatUnits_AssignRest(S, kXMM, 3);
+    takeOverVariables();
 }
 
 // ---- emission ----
@@ -541,6 +579,7 @@ void lower() {
         if (replaced)
             RemoveInst(inst);
     }
+    loadArguments();
 }
 
 }  // namespace
