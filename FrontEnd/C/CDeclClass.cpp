@@ -1070,6 +1070,15 @@ struct BodyReader {
         CDecl_DeclareMemberFunction(state, c, &d, access, false, false, true, false);
     }
 
+    // A non-static data member may share the class's name (struct A { char A; }):
+    // only functions, static members and member types named so clash with the
+    // constructor or the class itself.
+    static bool namesPlainDataMember(const DeclaratorInfo &m)
+    {
+        return m.type->kind != TK_FUNC &&
+               (m.storageclass == SCLASS_NONE || m.storageclass == SCLASS_MUTABLE);
+    }
+
     void destructor(uint32_t bits)
     {
         next();
@@ -1312,7 +1321,8 @@ struct BodyReader {
                 operatorMember(m);
             } else if (m.conversion && m.type->kind == TK_FUNC) {
                 CDecl_DeclareMemberFunction(state, c, &m, access, true, true, true, false);
-            } else if (m.name == ctorName() || m.name == CTemplTool_WrittenClassName(c)) {
+            } else if (m.name == ctorName() ||
+                       (m.name == CTemplTool_WrittenClassName(c) && !namesPlainDataMember(m))) {
                 CError_Error(142);
             } else if (m.storageclass == SCLASS_STATIC) {
                 if (m.qual & Q_VIRTUAL)
