@@ -1,5 +1,7 @@
 // Members and calls whose names look like something else: a data member
-// named like its class (plain and in a template instance).
+// named like its class (plain and in a template instance), and
+// pseudo-destructor calls through a typedef that carries a qualifier: the
+// object is evaluated once and left as it was.
 extern "C" int printf(const char *, ...);
 
 struct Plain {
@@ -16,6 +18,13 @@ template <typename T> struct Tmpl {
 typedef const int ConstInt;
 typedef int PlainInt;
 
+static int calls;
+static int &counted(int &r)
+{
+    ++calls;
+    return r;
+}
+
 int main()
 {
     Plain p;
@@ -25,5 +34,12 @@ int main()
     t.Tmpl = 40;
     t.other = 2;
     printf("template %d %d size %d\n", t.Tmpl, t.get(), int(sizeof(Tmpl<int>)));
+    int i = 7;
+    counted(i).ConstInt::~ConstInt();
+    counted(i).~ConstInt();
+    counted(i).PlainInt::~PlainInt();
+    int *pi = &i;
+    pi->~ConstInt();
+    printf("pseudo %d calls %d\n", i, calls);
     return 0;
 }
