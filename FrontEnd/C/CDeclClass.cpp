@@ -1634,7 +1634,23 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             } else if (after == CTOK_COLONCOLON) {
                 // A class named through its scope: `struct N::X { ... }`.
                 LookupResult r{};
+                // A member class defined outside its class (class A::B {})
+                // may be private there: a definition names it in its own
+                // context. In a function the name would be checked at once,
+                // so the check waits for the token after it.
+                const bool local = CScope_CurrentFunction != nullptr;
+                const size_t accessMark = CClass_DeferredAccessMark();
+                const bool wasDeferring = local && CScope_DeferTypeAccess(true);
                 bool named = CScope_ParseTagName(&r);
+                if (local) {
+                    CScope_DeferTypeAccess(wasDeferring);
+                    const bool defines = named && r.type && r.type->kind == TK_CLASS &&
+                                         (CurTokenCode == '{' || CurTokenCode == ':');
+                    if (defines)
+                        CClass_CheckDeferredAccessSince(accessMark, static_cast<ClassType *>(r.type), nullptr);
+                    else
+                        CClass_CheckDeferredAccessSince(accessMark, CScope_CurrentClass, CScope_CurrentFunction);
+                }
                 if (named && !r.name && r.type && r.type->kind == TK_TEMPLDEP && CurTokenCode == CTOK_IDENT) {
                     // `struct A<T>::B`: a member of the instance the
                     // arguments make, its name left current.
