@@ -1829,10 +1829,12 @@ bool CDecl_IsEnclosingFunctionLocal(const Object *object)
 
 bool CDecl_DeferDefaultArgument(FunctionParam *param)
 {
-    if (!classNesting || !copts.defer_defarg_parsing || !CScope_CurrentClass)
+    // A friend's declarator is read with the namespace around its class
+    // current, in the class's scopes: its default is the class's too.
+    ClassType *tclass = CScope_CurrentClass ? CScope_CurrentClass : CClass_FriendDeclaratorClass;
+    if (!classNesting || !copts.defer_defarg_parsing || !tclass)
         return false;
-    DeferredDefaultArg d{param, CInline_CopyExpression(CExpr_NewIntZero(), 1), {}, CScope_Current,
-                         CScope_CurrentClass};
+    DeferredDefaultArg d{param, CInline_CopyExpression(CExpr_NewIntZero(), 1), {}, CScope_Current, tclass};
     collectDefaultTokens(&d.tokens);
     param->dexpr = d.placeholder;
     deferredDefaults.push_back(d);
