@@ -44,10 +44,15 @@ Type *stripArrays(Type *t)
     return t;
 }
 
+// In a class template's own body the class may be written with its
+// parameters (R(const R<T> &)): that dependent name is the class itself.
 bool isReferenceTo(Type *t, ClassType *c)
 {
-    return t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & Q_REFERENCE) &&
-           static_cast<PointerType *>(t)->target == c;
+    if (t->kind != TK_POINTER || !(static_cast<PointerType *>(t)->qual & Q_REFERENCE))
+        return false;
+    Type *target = static_cast<PointerType *>(t)->target;
+    return target == c || (target->kind == TK_TEMPLDEP && (c->flags & CLASS_FLAGS_TEMPLATE) &&
+                           CTemplTool_DependentNamesTemplate(static_cast<TemplDepType *>(target), c));
 }
 
 ScopeObjectList *special(ClassType *c, const char *name)

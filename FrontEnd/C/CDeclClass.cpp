@@ -1070,6 +1070,15 @@ struct BodyReader {
         CDecl_DeclareMemberFunction(state, c, &d, access, false, false, true, false);
     }
 
+    // A non-static data member may share the class's name (struct A { char A; }):
+    // only functions, static members and member types named so clash with the
+    // constructor or the class itself.
+    static bool namesPlainDataMember(const DeclaratorInfo &m)
+    {
+        return m.type->kind != TK_FUNC &&
+               (m.storageclass == SCLASS_NONE || m.storageclass == SCLASS_MUTABLE);
+    }
+
     void destructor(uint32_t bits)
     {
         next();
@@ -1312,7 +1321,8 @@ struct BodyReader {
                 operatorMember(m);
             } else if (m.conversion && m.type->kind == TK_FUNC) {
                 CDecl_DeclareMemberFunction(state, c, &m, access, true, true, true, false);
-            } else if (m.name == ctorName() || m.name == CTemplTool_WrittenClassName(c)) {
+            } else if (m.name == ctorName() ||
+                       (m.name == CTemplTool_WrittenClassName(c) && !namesPlainDataMember(m))) {
                 CError_Error(142);
             } else if (m.storageclass == SCLASS_STATIC) {
                 if (m.qual & Q_VIRTUAL)
@@ -1624,7 +1634,23 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             } else if (after == CTOK_COLONCOLON) {
                 // A class named through its scope: `struct N::X { ... }`.
                 LookupResult r{};
+                // A member class defined outside its class (class A::B {})
+                // may be private there: a definition names it in its own
+                // context. In a function the name would be checked at once,
+                // so the check waits for the token after it.
+                const bool local = CScope_CurrentFunction != nullptr;
+                const size_t accessMark = CClass_DeferredAccessMark();
+                const bool wasDeferring = local && CScope_DeferTypeAccess(true);
                 bool named = CScope_ParseTagName(&r);
+                if (local) {
+                    CScope_DeferTypeAccess(wasDeferring);
+                    const bool defines = named && r.type && r.type->kind == TK_CLASS &&
+                                         (CurTokenCode == '{' || CurTokenCode == ':');
+                    if (defines)
+                        CClass_CheckDeferredAccessSince(accessMark, static_cast<ClassType *>(r.type), nullptr);
+                    else
+                        CClass_CheckDeferredAccessSince(accessMark, CScope_CurrentClass, CScope_CurrentFunction);
+                }
                 if (named && !r.name && r.type && r.type->kind == TK_TEMPLDEP && CurTokenCode == CTOK_IDENT) {
                     // `struct A<T>::B`: a member of the instance the
                     // arguments make, its name left current.
@@ -1803,10 +1829,12 @@ bool CDecl_IsEnclosingFunctionLocal(const Object *object)
 
 bool CDecl_DeferDefaultArgument(FunctionParam *param)
 {
-    if (!classNesting || !copts.defer_defarg_parsing || !CScope_CurrentClass)
+    // A friend's declarator is read with the namespace around its class
+    // current, in the class's scopes: its default is the class's too.
+    ClassType *tclass = CScope_CurrentClass ? CScope_CurrentClass : CClass_FriendDeclaratorClass;
+    if (!classNesting || !copts.defer_defarg_parsing || !tclass)
         return false;
-    DeferredDefaultArg d{param, CInline_CopyExpression(CExpr_NewIntZero(), 1), {}, CScope_Current,
-                         CScope_CurrentClass};
+    DeferredDefaultArg d{param, CInline_CopyExpression(CExpr_NewIntZero(), 1), {}, CScope_Current, tclass};
     collectDefaultTokens(&d.tokens);
     param->dexpr = d.placeholder;
     deferredDefaults.push_back(d);

@@ -303,15 +303,18 @@ ENode *structMember(ENode *object, StructType *s)
 }
 
 // The type a pseudo-destructor names at the current token: a type name
-// or type keywords; null when the tokens name none.
+// or type keywords; null when the tokens name none. A type name's own
+// qualifiers (typedef const int I; i.~I()) do not count: the object's
+// unqualified type is what is compared.
 Type *pseudoDestructorType(ScopeRecord *scope)
 {
     if (CurTokenCode == CTOK_IDENT || (CurTokenCode >= 256 && CurTokenCode <= 307)) {
+        const bool byName = CurTokenCode == CTOK_IDENT;
         DeclaratorInfo info{};
         if (scope != CScope_Current)
             info.qualifyingScope = scope;
         CParser_GetDeclSpecs(&info, false);
-        if (info.storageclass || info.qual)
+        if (info.storageclass || (info.qual && !byName))
             CError_Error(47);
         return info.type;
     }

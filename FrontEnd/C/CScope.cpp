@@ -320,6 +320,8 @@ struct AccessReport {
     bool operator==(const AccessReport &) const = default;
 };
 AccessReport lastTypeAccess;
+// Set while a head's name is read whose context is known only after it.
+bool deferTypeAccess;
 
 bool isPatternClass(ClassType *c)
 {
@@ -355,7 +357,7 @@ void checkTypeAccess(ClassType *naming, LookupResult *result, NameNode *name)
         return;
     if (insidePattern(naming) || insidePattern(CScope_CurrentClass))
         return;
-    if (!CScope_CurrentClass && !CScope_CurrentFunction) {
+    if ((!CScope_CurrentClass && !CScope_CurrentFunction) || deferTypeAccess) {
         // At namespace scope the declarator may yet name a member or a
         // friend of the class.
         if (!CTemplTool_InTemplateContext())
@@ -764,6 +766,7 @@ void CScope_InitGlobalNamespace()
 {
     CScope_GlobalNamespace = CScope_NewHashedNamespace(nullptr);
     lastTypeAccess = {};
+    deferTypeAccess = false;
     CScope_Current = CScope_CurrentNamespace = CScope_GlobalNamespace;
     CScope_CurrentClass = nullptr;
     CScope_CurrentFunction = nullptr;
@@ -2754,6 +2757,13 @@ bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowD
 }
 
 bool CScope_ParseTagName(LookupResult *result) { return parseTypeLikeName(result, true); }
+
+bool CScope_DeferTypeAccess(bool defer)
+{
+    const bool was = deferTypeAccess;
+    deferTypeAccess = defer;
+    return was;
+}
 
 bool CScope_ParseTypeName(LookupResult *result) { return parseTypeLikeName(result, false); }
 

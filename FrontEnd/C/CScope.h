@@ -260,6 +260,9 @@ bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope);
 // scope and the name set.
 bool CScope_ParseExpressionName(LookupResult *result);
 bool CScope_ParseTagName(LookupResult *result);
+// Member types named from here on are checked later, by whoever knows the
+// context (CClass_CheckDeferredAccessSince); answers the former setting.
+bool CScope_DeferTypeAccess(bool defer);
 bool CScope_ParseTypeName(LookupResult *result);
 // A member name after "." or "->" or in a class's using-declaration; the
 // member must be found in `tclass` or one of its bases.

@@ -990,9 +990,13 @@ ENode *returnIntoHiddenResult(ENode *value, Type *type, uint32_t qual)
     ENode *target = CExpr_NewMonadicNode(objectValue(resultPtr), EINDIRECT);
     target->rtype = type;
     if (type->kind == TK_CLASS) {
-        // Built in place where the value is made for it, else copied in.
+        // Built in place where the value is made for it, else copied in. A
+        // value made for the result (return S(x);) is no copy, so no copy
+        // constructor is chosen for it: S(S &) would be, for an lvalue.
         ENode *address = objectValue(resultPtr);
         address->rtype = CDecl_NewPointerType(type);
+        if (CExpr_ConstructResultInPlace(value, static_cast<ClassType *>(type), address, true))
+            return value;
         return CExpr_InitClassObject(address, value, nullptr, static_cast<ClassType *>(type), qual, true, false, 1);
     }
     ENode *e = CExpr_NewDiadicNode(target, CConv_ImplicitConvert(value, type, qual, true), EASS);

@@ -260,6 +260,19 @@ CASES = [
                                 "t.cpp:14: illegal access from 'P' to protected/private member 'P::I'\n"
                                 "t.cpp:15: illegal access from 'P' to protected/private member 'P::I'\n"
                                 "\nErrors caused tool to abort.\n")),
+    # A private member class of a local class is defined outside it in the
+    # function (class A::B { }) in its own context, where A's other members
+    # see it; a class that is no member of A, and an elaborated name that
+    # defines nothing, still may not name it.
+    Case(name="private member classes of a local class defined in the function",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"void f() {\n    class A { class B; class C; };\n"
+                         b"    class A::B { friend class C; typedef int i; };\n"
+                         b"    class A::C { A::B::i j; };\n    class D { A::B *p; };\n"
+                         b"    class A::B *q;\n}\n"},
+         status=1, stderr=Exact("t.cpp:5: illegal access from 'A' to protected/private member 'A::B'\n"
+                                "t.cpp:6: illegal access from 'A' to protected/private member 'A::B'\n"
+                                "\nErrors caused tool to abort.\n")),
     # A using-declaration opens up nothing its path does not reach: B's
     # private members, and B's public ones through E's private base; a
     # class template's declaration is checked in its instance.
