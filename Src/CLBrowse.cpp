@@ -31,10 +31,7 @@ uint32_t EntryCount(OSHandle *table)
     return size / sizeof(BrowseFileEntry);
 }
 
-uint32_t RoundUp8(uint32_t n)
-{
-    return (n + 7u) & ~7u;
-}
+uint32_t RoundUp8(uint32_t n) { return (n + 7u) & ~7u; }
 
 void Put16(uint8_t *p, uint32_t v)
 {

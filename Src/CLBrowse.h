@@ -15,7 +15,7 @@
 // One table entry; the table is an array of them in an OSHandle.
 struct BrowseFileEntry {
     uint16_t id;
-    char *path;   // owned copy of the full path
+    char *path;  // owned copy of the full path
 };
 
 // The process-wide table, alive from the start of a file's compilation to
@@ -25,7 +25,7 @@ extern OSHandle gBrowseTable;
 // Sizes of the packed form.
 constexpr uint32_t kBrowseHeaderSize = 40;
 constexpr uint32_t kBrowseRecordHeaderSize = 16;
-constexpr uint32_t kBrowseMagic = 0x4C627544u;   // "DubL" in file order
+constexpr uint32_t kBrowseMagic = 0x4C627544u;  // "DubL" in file order
 
 // 1 when an empty table was made; 0 (reported) when it could not be.
 int Browser_Initialize(OSHandle *table);

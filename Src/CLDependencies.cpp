@@ -46,10 +46,7 @@ void AppendEscaped(OSHandle *h, const char *path)
     }
 }
 
-bool IsRegularFile(const OSSpec *spec)
-{
-    return OS_IsFile(spec) != 0;
-}
+bool IsRegularFile(const OSSpec *spec) { return OS_IsFile(spec) != 0; }
 
 std::string WorkingDirectory()
 {
@@ -80,7 +77,7 @@ struct IncludeCacheEntry {
     IncludeCacheEntry *prev;
     uint32_t lockCount;
     uint32_t binary;
-    OSHandle *text;   // the text followed by one NUL
+    OSHandle *text;  // the text followed by one NUL
     OSSpec spec;
     uint32_t size;
     int32_t lastUse;
@@ -90,7 +87,7 @@ struct IncludeCacheState {
     IncludeCacheEntry *head;
     IncludeCacheEntry *freeList;
     uint32_t budget = kIncludeCacheBudget;
-    int32_t clock;   // counts every use: later uses always compare greater
+    int32_t clock;  // counts every use: later uses always compare greater
 };
 IncludeCacheState gCache;
 
@@ -170,10 +167,7 @@ int Deps_Terminate(IncludeList *incls)
     return 1;
 }
 
-Path *Deps_GetPrimaryPath()
-{
-    return gPrimaryPath;
-}
+Path *Deps_GetPrimaryPath() { return gPrimaryPath; }
 
 void Deps_ChangePrimaryPath(const char *dir, bool newSourceFile)
 {
@@ -192,12 +186,8 @@ void Deps_ChangePrimaryPath(const char *dir, bool newSourceFile)
             return;
         chosen = dir ? dir : gLastSourceDir[0] ? gLastSourceDir : cwd;
         break;
-    case kIncludeSearchExplicit:
-        gPrimaryPath = nullptr;
-        return;
-    case kIncludeSearchInclude:
-        chosen = dir ? dir : gLastSourceDir[0] ? gLastSourceDir : cwd;
-        break;
+    case kIncludeSearchExplicit: gPrimaryPath = nullptr; return;
+    case kIncludeSearchInclude: chosen = dir ? dir : gLastSourceDir[0] ? gLastSourceDir : cwd; break;
     default:
         CLInternalError(__FILE__, __LINE__, "Unhandled include file search type (%d)\n",
                         int(gPanels.compiler.includeSearch));
@@ -225,8 +215,7 @@ int FindFileInPaths(Paths *paths, const char *name, Path **where, OSSpec *spec)
     return 0;
 }
 
-int Deps_FindIncludeFile(uint32_t, IncludeList *incls, const char *name, bool fullSearch, OSSpec *found,
-                         int32_t *index)
+int Deps_FindIncludeFile(uint32_t, IncludeList *incls, const char *name, bool fullSearch, OSSpec *found, int32_t *index)
 {
     if (gPanels.compiler.includeSearch == kIncludeSearchInclude) {
         if (!fullSearch) {
@@ -294,8 +283,7 @@ int Deps_FindIncludeFile(uint32_t, IncludeList *incls, const char *name, bool fu
     return 1;
 }
 
-int Deps_AddInclude(IncludeList *incls, const char *name, uint8_t system, Path *accessPath, Path *dir,
-                    int32_t *index)
+int Deps_AddInclude(IncludeList *incls, const char *name, uint8_t system, Path *accessPath, Path *dir, int32_t *index)
 {
     const char *stored = name;
     std::string dirText;
@@ -366,8 +354,8 @@ int DepList_AddDependency(DepList *deps, int32_t index, const OSSpec *spec, uint
     const IncludeEntry &added = incls->entries[index];
     for (int32_t i = 0; i < deps->count; i++) {
         const IncludeEntry &e = incls->entries[deps->list[i]];
-        if (deps->list[i] == index ||
-            (e.dirPath == added.dirPath && std::strcmp(EntryName(incls, deps->list[i]), EntryName(incls, index)) == 0)) {
+        if (deps->list[i] == index || (e.dirPath == added.dirPath &&
+                                       std::strcmp(EntryName(incls, deps->list[i]), EntryName(incls, index)) == 0)) {
             *already = 1;
             return 1;
         }
@@ -376,7 +364,8 @@ int DepList_AddDependency(DepList *deps, int32_t index, const OSSpec *spec, uint
         return 1;
     if (deps->count == deps->max) {
         deps->max += kEntryGrowth;
-        deps->list = static_cast<int32_t *>(xrealloc("dependency list", deps->list, sizeof(int32_t) * size_t(deps->max)));
+        deps->list =
+            static_cast<int32_t *>(xrealloc("dependency list", deps->list, sizeof(int32_t) * size_t(deps->max)));
     }
     deps->list[deps->count++] = index;
     return 1;
@@ -436,7 +425,7 @@ int LoadFileText(Plugin *plugin, const OSSpec *spec, OSHandle **text, uint8_t *b
         uint32_t count = size;
         err = OS_Read(fd, data, &count);
         if (!err && count != size)
-            err = 5;   // EIO: the file shrank under us
+            err = 5;  // EIO: the file shrank under us
         if (!err)
             data[size] = 0;
         OS_UnlockHandle(h);

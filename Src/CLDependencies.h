@@ -70,8 +70,7 @@ int Deps_FindIncludeFile(uint32_t apiLevel, IncludeList *incls, const char *name
                          int32_t *index);
 // Depth-first search of the paths and their subdirectories; 1 when found.
 int FindFileInPaths(Paths *paths, const char *name, Path **where, OSSpec *spec);
-int Deps_AddInclude(IncludeList *incls, const char *name, uint8_t system, Path *accessPath, Path *dir,
-                    int32_t *index);
+int Deps_AddInclude(IncludeList *incls, const char *name, uint8_t system, Path *accessPath, Path *dir, int32_t *index);
 // The entry's full path.
 void Deps_EntryPath(IncludeList *incls, int32_t index, char *buf, int size);
 

@@ -154,7 +154,8 @@ bool CompileFile(File *file)
     }
 
     if (ok && (cl.stages & (kOutputObject | kOutputDisassembly))) {
-        bool precompile = cp.forcePrecompile == 1 || (cp.forcePrecompile != 2 && (file->mappingflags & kMappingPrecompile));
+        bool precompile =
+            cp.forcePrecompile == 1 || (cp.forcePrecompile != 2 && (file->mappingflags & kMappingPrecompile));
         if (!(file->dropinflags & kCompilerCanPrecompile) && precompile) {
             CLReportWarning(54, compilerName, file->filename);
         } else {
@@ -333,13 +334,13 @@ int CompileEntry()
 
 void MarkAllFilesForCompile()
 {
-    for (File* file = gTarg->files.files; file; file = file->next)
+    for (File *file = gTarg->files.files; file; file = file->next)
         file->needsCompiling = 1;
 }
 
 bool AnyFileNeedsCompile()
 {
-    for (File* file = gTarg->files.files; file; file = file->next)
+    for (File *file = gTarg->files.files; file; file = file->next)
         if (file->compiler && file->needsCompiling)
             return true;
     return false;
@@ -353,9 +354,9 @@ struct Notification {
     uint32_t linkerBit;
 };
 
-int NotifyPlugin(Plugin* pl, void* arg)
+int NotifyPlugin(Plugin *pl, void *arg)
 {
-    const Notification* n = static_cast<const Notification*>(arg);
+    const Notification *n = static_cast<const Notification *>(arg);
     OSType type = Plugin_GetPluginType(pl);
     uint32_t wanted;
     if (type == KXDROPINCOMPILERTYPE)
@@ -366,7 +367,7 @@ int NotifyPlugin(Plugin* pl, void* arg)
         return 0;
     if (!wanted || !pl->cl_cb || !Plugin_CL_MatchesTarget(pl, gMain.cpu, gMain.os, false))
         return 0;
-    const DropInFlags* df = Plugin_GetDropInFlags(pl);
+    const DropInFlags *df = Plugin_GetDropInFlags(pl);
     if (!df || !(df->dropinflags & wanted))
         return 0;
     return SendStartStopRequest(pl, n->code) ? 0 : 1;
@@ -378,15 +379,32 @@ int SendBuildNotification(int code)
 {
     Notification n = {code, 0, 0};
     switch (code) {
-    case -20: case -17: case -16: n.compilerBit = 0x00000800u; break;
-    case -15: case -14: n.linkerBit = 0x00040000u; break;
-    case -13: case -12: n.compilerBit = 0x00004000u; n.linkerBit = 0x00080000u; break;
-    case -11: case -10: n.compilerBit = 0x00008000u; n.linkerBit = 0x00100000u; break;
-    case -9: case -8: n.compilerBit = 0x00010000u; n.linkerBit = 0x00200000u; break;
-    case -7: case -6: n.compilerBit = 0x00020000u; n.linkerBit = 0x00400000u; break;
-    default:
-        CLInternalError(__FILE__, __LINE__, "Unknown request %d", code);
-        return 1;
+    case -20:
+    case -17:
+    case -16: n.compilerBit = 0x00000800u; break;
+    case -15:
+    case -14: n.linkerBit = 0x00040000u; break;
+    case -13:
+    case -12:
+        n.compilerBit = 0x00004000u;
+        n.linkerBit = 0x00080000u;
+        break;
+    case -11:
+    case -10:
+        n.compilerBit = 0x00008000u;
+        n.linkerBit = 0x00100000u;
+        break;
+    case -9:
+    case -8:
+        n.compilerBit = 0x00010000u;
+        n.linkerBit = 0x00200000u;
+        break;
+    case -7:
+    case -6:
+        n.compilerBit = 0x00020000u;
+        n.linkerBit = 0x00400000u;
+        break;
+    default: CLInternalError(__FILE__, __LINE__, "Unknown request %d", code); return 1;
     }
     return Plugins_Apply(NotifyPlugin, &n);
 }

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kKindBits = kLinkerIsPreLinker | kLinkerIsPostLinker;
 
-const char* KindText(uint32_t flags)
+const char *KindText(uint32_t flags)
 {
     if (flags & kLinkerIsPreLinker)
         return "pre-linker";
@@ -34,13 +34,13 @@ const char* KindText(uint32_t flags)
 // A name with a '/' is taken as it is; any other is searched along PATH
 // only, so a file of that name in the working directory is never run by
 // accident.
-bool FindProgram(const char* name, OSSpec* spec)
+bool FindProgram(const char *name, OSSpec *spec)
 {
     if (!name || !*name)
         return false;
     if (std::strchr(name, '/'))
         return OS_FindProgram(name, spec) == 0 && OS_IsFile(spec);
-    const char* list = std::getenv("PATH");
+    const char *list = std::getenv("PATH");
     if (!list)
         return false;
     std::string entries = list;
@@ -63,20 +63,20 @@ bool FindProgram(const char* name, OSSpec* spec)
     return false;
 }
 
-std::string Lower(const char* text)
+std::string Lower(const char *text)
 {
     std::string s = text ? text : "";
-    for (char& c : s)
+    for (char &c : s)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 // The arguments the parser collected for the registered linker plug-in of
 // this kind.
-const KXArgVector* CollectedArgs(uint32_t flags)
+const KXArgVector *CollectedArgs(uint32_t flags)
 {
     for (int32_t i = 0; i < gDriverLists.numPlugins; i++) {
-        const CLPluginInfo& info = gDriverLists.pluginInfo[i];
+        const CLPluginInfo &info = gDriverLists.pluginInfo[i];
         if (info.plugintype == KXDROPINLINKERTYPE && (info.dropinflags & kKindBits) == (flags & kKindBits))
             return gDriverLists.pluginArgs ? &gDriverLists.pluginArgs[i] : nullptr;
     }
@@ -85,7 +85,7 @@ const KXArgVector* CollectedArgs(uint32_t flags)
 
 // Names and writes the file's object output if needed; false when that
 // failed (reported).
-bool ObjectPath(File* file, char* path, int size)
+bool ObjectPath(File *file, char *path, int size)
 {
     if (!MakeOutputFileName(file, kOutputObject) || !StoreObjectData(file))
         return false;
@@ -95,15 +95,15 @@ bool ObjectPath(File* file, char* path, int size)
 
 }  // namespace
 
-void Args_Add(int* count, char*** vector, const char* text)
+void Args_Add(int *count, char ***vector, const char *text)
 {
-    *vector = static_cast<char**>(xrealloc("command-line arguments", *vector, sizeof(char*) * size_t(*count + 2)));
+    *vector = static_cast<char **>(xrealloc("command-line arguments", *vector, sizeof(char *) * size_t(*count + 2)));
     (*vector)[*count] = text ? xstrdup(text) : nullptr;
     (*count)++;
     (*vector)[*count] = nullptr;
 }
 
-void Args_Free(int* count, char*** vector)
+void Args_Free(int *count, char ***vector)
 {
     if (*vector)
         for (int i = 0; i < *count; i++)
@@ -113,10 +113,10 @@ void Args_Free(int* count, char*** vector)
     *count = 0;
 }
 
-void GuessLinkerName(const char* ownName, char* out, int size)
+void GuessLinkerName(const char *ownName, char *out, int size)
 {
     std::string name = Lower(ownName);
-    for (const char* tool : {"cc", "pas", "asm"}) {
+    for (const char *tool : {"cc", "pas", "asm"}) {
         size_t at = name.find(tool);
         if (at != std::string::npos) {
             name.replace(at, std::strlen(tool), "ld");
@@ -134,14 +134,14 @@ void GuessLinkerName(const char* ownName, char* out, int size)
         out[0] = 0;
 }
 
-int ExecuteLinker(Plugin* tool, uint32_t dropinflags, File* file, const char* stdoutFile, const char* stderrFile)
+int ExecuteLinker(Plugin *tool, uint32_t dropinflags, File *file, const char *stdoutFile, const char *stderrFile)
 {
     if (!(dropinflags & kDropInIsExecutableTool))
         CLFatalError("Assertion failed: %s (%s)\n", "dropinflags & isExecutableTool", "Src/CLLinkerProcess");
-    const char* kind = KindText(dropinflags);
+    const char *kind = KindText(dropinflags);
     bool mainLinker = !(dropinflags & kKindBits);
-    const char* ownName = GetProgramName();
-    const char* dropinName = Plugin_GetDropInName(tool);
+    const char *ownName = GetProgramName();
+    const char *dropinName = Plugin_GetDropInName(tool);
 
     char optionName[65];
     std::snprintf(optionName, sizeof optionName, "%.64s", gPanels.compiler.linkerName);
@@ -181,25 +181,25 @@ int ExecuteLinker(Plugin* tool, uint32_t dropinflags, File* file, const char* st
     }
 
     int argc = 0;
-    char** argv = nullptr;
-    Args_Add(&argc, &argv, "");   // the program's path, once known
-    for (EarlySwitch& sw : gEarlySwitches) {
+    char **argv = nullptr;
+    Args_Add(&argc, &argv, "");  // the program's path, once known
+    for (EarlySwitch &sw : gEarlySwitches) {
         if (!sw.text || !sw.handler || !sw.handler(0, sw.value ? *sw.value : nullptr))
             continue;
         Args_Add(&argc, &argv, sw.text);
         if (sw.value && *sw.value)
             Args_Add(&argc, &argv, *sw.value);
     }
-    const KXArgVector* collected = CollectedArgs(dropinflags);
+    const KXArgVector *collected = CollectedArgs(dropinflags);
     if (collected)
         for (int32_t i = 1; i < collected->argc; i++)
             if (collected->argv[i])
                 Args_Add(&argc, &argv, collected->argv[i]);
 
     int envc = 0;
-    char** envp = nullptr;
+    char **envp = nullptr;
     if (collected && collected->word3)
-        for (char** e = static_cast<char**>(collected->word3); *e; e++)
+        for (char **e = static_cast<char **>(collected->word3); *e; e++)
             Args_Add(&envc, &envp, *e);
 
     char path[OS_SPEC_FIELD * 2];
@@ -222,7 +222,7 @@ int ExecuteLinker(Plugin* tool, uint32_t dropinflags, File* file, const char* st
     } else {
         int32_t count = Files_Count(&gTarg->files);
         for (int32_t i = 0; i < count; i++) {
-            File* f = Files_GetFile(&gTarg->files, i);
+            File *f = Files_GetFile(&gTarg->files, i);
             if (!f)
                 continue;
             if (f->sourceUsage & kActionLinkFile)
@@ -275,7 +275,7 @@ int MarkTemporaryObjects()
 {
     int32_t count = Files_Count(&gTarg->files);
     for (int32_t i = 0; i < count; i++) {
-        File* f = Files_GetFile(&gTarg->files, i);
+        File *f = Files_GetFile(&gTarg->files, i);
         if (!f || !(f->objectUsage & kObjectToLinker))
             continue;
         if ((gPanels.cmdline.toDisk & kOutputObject) || (f->outputsRequested & kOutputObject))
@@ -292,7 +292,7 @@ int DeleteTemporaryObjects()
 {
     int32_t count = Files_Count(&gTarg->files);
     for (int32_t i = 0; i < count; i++) {
-        File* f = Files_GetFile(&gTarg->files, i);
+        File *f = Files_GetFile(&gTarg->files, i);
         if (!f || !(f->objectUsage & kObjectToLinker))
             continue;
         if (!(f->outputsTemporary & kOutputObject) || !(f->outputsWritten & kOutputObject))

@@ -16,7 +16,7 @@ struct File;
 
 // Runs the tool for the whole project (file null) or for one file; 1 on
 // success, 0 after a reported failure.
-int ExecuteLinker(Plugin* tool, uint32_t dropinflags, File* file, const char* stdoutFile, const char* stderrFile);
+int ExecuteLinker(Plugin *tool, uint32_t dropinflags, File *file, const char *stdoutFile, const char *stderrFile);
 // Before linking: objects that go only to the linker become temporary
 // outputs (or requested ones with the keep-objects option).
 int MarkTemporaryObjects();
@@ -24,9 +24,9 @@ int MarkTemporaryObjects();
 int DeleteTemporaryObjects();
 
 // A growable, NULL-terminated vector of owned copies.
-void Args_Add(int* count, char*** vector, const char* text);
-void Args_Free(int* count, char*** vector);
+void Args_Add(int *count, char ***vector, const char *text);
+void Args_Free(int *count, char ***vector);
 
 // The program name guessed from the program's own name ("mycc3" gives
 // "myld3"); empty when nothing can be guessed.
-void GuessLinkerName(const char* ownName, char* out, int size);
+void GuessLinkerName(const char *ownName, char *out, int size);

@@ -35,7 +35,7 @@ namespace {
 // constant, so the row can be compared and passed on like the others.
 char gDebugSwitchText[8];
 
-int DebugSwitch(int set, const char*)
+int DebugSwitch(int set, const char *)
 {
     if (!set)
         return 0;
@@ -43,7 +43,7 @@ int DebugSwitch(int set, const char*)
     return 1;
 }
 
-int PluginDebugSwitch(int set, const char*)
+int PluginDebugSwitch(int set, const char *)
 {
     if (!set)
         return gMain.pluginDebug;
@@ -51,19 +51,19 @@ int PluginDebugSwitch(int set, const char*)
     return 1;
 }
 
-int StdoutSwitch(int set, const char*)
+int StdoutSwitch(int set, const char *)
 {
     if (!set)
         return gMain.stdoutFile != nullptr;
     return 1;
 }
 
-void ParseEarlySwitches(int* argc, char** argv)
+void ParseEarlySwitches(int *argc, char **argv)
 {
     while (*argc > 1) {
-        const char* arg = argv[1];
-        EarlySwitch* row = nullptr;
-        for (EarlySwitch& sw : gEarlySwitches)
+        const char *arg = argv[1];
+        EarlySwitch *row = nullptr;
+        for (EarlySwitch &sw : gEarlySwitches)
             if (sw.text && std::strcmp(arg, sw.text) == 0) {
                 row = &sw;
                 break;
@@ -71,7 +71,7 @@ void ParseEarlySwitches(int* argc, char** argv)
         if (!row)
             break;
         int removed = 1;
-        const char* value = nullptr;
+        const char *value = nullptr;
         if (row->value) {
             // A trailing "--stdout" takes the vector's terminating null.
             value = argv[2];
@@ -83,7 +83,7 @@ void ParseEarlySwitches(int* argc, char** argv)
         if (remaining < 1) {
             argv[1] = nullptr;
         } else {
-            std::memmove(&argv[1], &argv[1 + removed], sizeof(char*) * (size_t(remaining - 1) + 1));
+            std::memmove(&argv[1], &argv[1 + removed], sizeof(char *) * (size_t(remaining - 1) + 1));
         }
         *argc -= removed;
     }
@@ -114,30 +114,30 @@ const FileTypeMapping kDriverFileTypes[] = {
 };
 const FileTypeMappingList kDriverFileTypeList = {2, kDriverFileTypes};
 
-const char* const kDriverPanelNames[] = {kCmdLinePanelName, kCmdLineCompilerPanelName, kCmdLineLinkerPanelName};
-const char* const kDriverPanelNamesNoCompiler[] = {kCmdLinePanelName, kCmdLineLinkerPanelName};
+const char *const kDriverPanelNames[] = {kCmdLinePanelName, kCmdLineCompilerPanelName, kCmdLineLinkerPanelName};
+const char *const kDriverPanelNamesNoCompiler[] = {kCmdLinePanelName, kCmdLineLinkerPanelName};
 PanelList gDriverPanelList;
 
-int16_t Driver_Main(KXPluginPrivateContext* context)
+int16_t Driver_Main(KXPluginPrivateContext *context)
 {
     KXSetPluginAPI(context, 3);
     return 0;
 }
 
-int16_t Driver_GetDropInFlags(const DropInFlags** flags, int32_t* size)
+int16_t Driver_GetDropInFlags(const DropInFlags **flags, int32_t *size)
 {
     *flags = &kDriverDropInFlags;
     *size = sizeof kDriverDropInFlags;
     return 0;
 }
 
-int16_t Driver_GetName(const char** name)
+int16_t Driver_GetName(const char **name)
 {
     *name = kDriverName;
     return 0;
 }
 
-int16_t Driver_GetPanelList(const PanelList** panels)
+int16_t Driver_GetPanelList(const PanelList **panels)
 {
     // Only a compiler names the compiler panel: elsewhere the parser must
     // not be asked to fill it.
@@ -153,28 +153,22 @@ int16_t Driver_GetPanelList(const PanelList** panels)
     return 0;
 }
 
-int16_t Driver_GetVersionInfo(const VersionInfo** info)
+int16_t Driver_GetVersionInfo(const VersionInfo **info)
 {
     *info = &kDriverVersion;
     return 0;
 }
 
-int16_t Driver_GetFileTypeMappingList(const FileTypeMappingList** mappings)
+int16_t Driver_GetFileTypeMappingList(const FileTypeMappingList **mappings)
 {
     *mappings = &kDriverFileTypeList;
     return 0;
 }
 
 const BasePluginCallbacks kDriverCallbacks = {
-    Driver_Main,
-    Driver_GetDropInFlags,
-    Driver_GetName,
-    Driver_GetName,
-    Driver_GetPanelList,
-    nullptr,
-    nullptr,
-    Driver_GetVersionInfo,
-    Driver_GetFileTypeMappingList,
+    Driver_Main,    Driver_GetDropInFlags, Driver_GetName,
+    Driver_GetName, Driver_GetPanelList,   nullptr,
+    nullptr,        Driver_GetVersionInfo, Driver_GetFileTypeMappingList,
 };
 
 }  // namespace
@@ -182,7 +176,7 @@ const BasePluginCallbacks kDriverCallbacks = {
 // ---------------------------------------------------------------------------
 // Start-up calls
 
-int CLStartup(int argc, char** argv, const char* buildDate, const char* buildTime)
+int CLStartup(int argc, char **argv, const char *buildDate, const char *buildTime)
 {
     char date[32];
     char time[32];
@@ -195,7 +189,7 @@ int CLStartup(int argc, char** argv, const char* buildDate, const char* buildTim
     return result;
 }
 
-bool RegisterStaticStringResource(const char* name, int16_t id, const char* const* list)
+bool RegisterStaticStringResource(const char *name, int16_t id, const char *const *list)
 {
     if (list)
         return StaticStrings_Add(name, id, list) != 0;
@@ -204,7 +198,7 @@ bool RegisterStaticStringResource(const char* name, int16_t id, const char* cons
     return true;
 }
 
-bool RegisterStaticStringResources(const StaticStringList* lists, size_t count)
+bool RegisterStaticStringResources(const StaticStringList *lists, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         if (!RegisterStaticStringResource(lists[i].name, lists[i].id, lists[i].texts))
@@ -212,21 +206,21 @@ bool RegisterStaticStringResources(const StaticStringList* lists, size_t count)
     return true;
 }
 
-bool RegisterStaticPlugin(const BasePluginCallbacks* cb)
+bool RegisterStaticPlugin(const BasePluginCallbacks *cb)
 {
-    Plugin* pl = Plugin_New(cb, nullptr, nullptr);
+    Plugin *pl = Plugin_New(cb, nullptr, nullptr);
     return pl && Plugins_Add(pl);
 }
 
-bool RegisterStaticCompilerLinkerPlugin(const BasePluginCallbacks* cb, const CompilerLinkerPluginCallbacks* cl)
+bool RegisterStaticCompilerLinkerPlugin(const BasePluginCallbacks *cb, const CompilerLinkerPluginCallbacks *cl)
 {
-    Plugin* pl = Plugin_New(cb, cl, nullptr);
+    Plugin *pl = Plugin_New(cb, cl, nullptr);
     return pl && Plugins_Add(pl);
 }
 
-bool RegisterStaticParserPlugin(const BasePluginCallbacks* cb, const ParserPluginCallbacks* pr)
+bool RegisterStaticParserPlugin(const BasePluginCallbacks *cb, const ParserPluginCallbacks *pr)
 {
-    Plugin* pl = Plugin_New(cb, nullptr, pr);
+    Plugin *pl = Plugin_New(cb, nullptr, pr);
     return pl && Plugins_Add(pl);
 }
 
@@ -242,30 +236,18 @@ void SetPluginInfo(OSType language, OSType pluginType)
     gMain.pluginType = pluginType;
 }
 
-void SetParserLanguage(OSType language)
-{
-    gMain.parserLanguage = language;
-}
+void SetParserLanguage(OSType language) { gMain.parserLanguage = language; }
 
-const char* GetProgramName()
-{
-    return gMain.programName ? gMain.programName : "";
-}
+const char *GetProgramName() { return gMain.programName ? gMain.programName : ""; }
 
-int CLRunDriver()
-{
-    return Main_Driver();
-}
+int CLRunDriver() { return Main_Driver(); }
 
-int CLTerminate(int status)
-{
-    return Main_Terminate(status);
-}
+int CLTerminate(int status) { return Main_Terminate(status); }
 
 // ---------------------------------------------------------------------------
 // Start-up and shutdown
 
-int Main_Initialize(int argc, char** argv)
+int Main_Initialize(int argc, char **argv)
 {
     OS_Initialize();
     MacSpecs_Initialize();
@@ -286,7 +268,7 @@ int Main_Initialize(int argc, char** argv)
 
     // The program path stays at the front even when the switches took every
     // other argument.
-    const char* path = argv && argv[0] ? argv[0] : "";
+    const char *path = argv && argv[0] ? argv[0] : "";
     strcpyn(gMain.programPath, path, 255, sizeof gMain.programPath);
 
     gPanels.environment.version = kCmdLineEnvironmentVersion;
@@ -356,7 +338,7 @@ struct {
 
 enum class DriverPanel { None, Environment, CmdLine, Compiler, Linker };
 
-DriverPanel WhichPanel(const char* name)
+DriverPanel WhichPanel(const char *name)
 {
     if (ustrcmp(name, kCmdLinePanelName) == 0)
         return DriverPanel::CmdLine;
@@ -369,7 +351,7 @@ DriverPanel WhichPanel(const char* name)
     return DriverPanel::None;
 }
 
-void WarnOutOfDateOnce(bool* warned, const char* name)
+void WarnOutOfDateOnce(bool *warned, const char *name)
 {
     if (*warned)
         return;
@@ -379,9 +361,9 @@ void WarnOutOfDateOnce(bool* warned, const char* name)
 
 // Copies the stored panel's bytes into `out` (of `size` bytes). A panel
 // shorter than its record is refused like one of an unknown version.
-bool ReadStoredPanel(const char* name, void* out, uint32_t size)
+bool ReadStoredPanel(const char *name, void *out, uint32_t size)
 {
-    PrefPanel* panel = Prefs_FindPanel(name);
+    PrefPanel *panel = Prefs_FindPanel(name);
     if (!panel) {
         CLReportError(91, name);
         return false;
@@ -408,7 +390,7 @@ bool ReadStoredPanel(const char* name, void* out, uint32_t size)
 // the panel has that warning); `upgrade` clears the fields the panel's
 // version lacks, false for a version that cannot be taken (reported).
 template <class Panel, class Upgrade>
-int AcceptPanel(const char* name, uint16_t current, bool* warned, Panel* into, Upgrade upgrade)
+int AcceptPanel(const char *name, uint16_t current, bool *warned, Panel *into, Upgrade upgrade)
 {
     Panel panel;
     if (!ReadStoredPanel(name, &panel, sizeof panel))
@@ -424,39 +406,35 @@ int AcceptPanel(const char* name, uint16_t current, bool* warned, Panel* into, U
     return 1;
 }
 
-int AcceptCmdLinePanel(const char* name)
+int AcceptCmdLinePanel(const char *name)
 {
-    auto upgrade = [](CmdLinePanel& panel) {
+    auto upgrade = [](CmdLinePanel &panel) {
         switch (panel.version) {
         case 4096:
             panel.stderr2stdout = 0;
             panel.noCmdLineWarnings = 0;
             return true;
-        case 4097:
-            panel.noCmdLineWarnings = 0;
-            return true;
-        case 4098:
-            return true;
-        default:
-            return false;
+        case 4097: panel.noCmdLineWarnings = 0; return true;
+        case 4098: return true;
+        default: return false;
         }
     };
     return AcceptPanel(name, kCmdLinePanelVersion, &gWarnedOutOfDate.cmdline, &gPanels.cmdline, upgrade);
 }
 
-int AcceptEnvironment(const char* name)
+int AcceptEnvironment(const char *name)
 {
     // An older environment is refused under plug-in debugging, not warned of.
-    auto upgrade = [](const CmdLineEnvironment& panel) {
+    auto upgrade = [](const CmdLineEnvironment &panel) {
         return !(gMain.pluginDebug && panel.version < kCmdLineEnvironmentVersion) &&
                panel.version <= kCmdLineEnvironmentVersion;
     };
     return AcceptPanel(name, kCmdLineEnvironmentVersion, nullptr, &gPanels.environment, upgrade);
 }
 
-int AcceptCompilerPanel(const char* name)
+int AcceptCompilerPanel(const char *name)
 {
-    auto upgrade = [](CmdLineCompilerPanel& panel) {
+    auto upgrade = [](CmdLineCompilerPanel &panel) {
         uint16_t version = panel.version;
         if (version < 4097 || version > kCmdLineCompilerPanelVersion)
             return false;
@@ -478,9 +456,9 @@ int AcceptCompilerPanel(const char* name)
     return AcceptPanel(name, kCmdLineCompilerPanelVersion, &gWarnedOutOfDate.compiler, &gPanels.compiler, upgrade);
 }
 
-int AcceptLinkerPanel(const char* name)
+int AcceptLinkerPanel(const char *name)
 {
-    auto upgrade = [](CmdLineLinkerPanel& panel) {
+    auto upgrade = [](CmdLineLinkerPanel &panel) {
         switch (panel.version) {
         case 4096:
             panel.callPreLinker = 1;
@@ -488,39 +466,30 @@ int AcceptLinkerPanel(const char* name)
             panel.keepLinkerOutput = 1;
             panel.callLinker = 1;
             return true;
-        case 4097:
-            panel.callLinker = 1;
-            return true;
-        case 4098:
-            return true;
-        default:
-            return false;
+        case 4097: panel.callLinker = 1; return true;
+        case 4098: return true;
+        default: return false;
         }
     };
     return AcceptPanel(name, kCmdLineLinkerPanelVersion, &gWarnedOutOfDate.linker, &gPanels.linker, upgrade);
 }
 
-bool AddDriverPanel(const char* name, const void* data, uint32_t size)
+bool AddDriverPanel(const char *name, const void *data, uint32_t size)
 {
-    PrefPanel* panel = PrefPanel_New(name, data, size);
+    PrefPanel *panel = PrefPanel_New(name, data, size);
     return panel && Prefs_AddPanel(panel);
 }
 
 }  // namespace
 
-int Main_PanelDataCallback(const char* name)
+int Main_PanelDataCallback(const char *name)
 {
     switch (WhichPanel(name)) {
-    case DriverPanel::CmdLine:
-        return AcceptCmdLinePanel(name);
-    case DriverPanel::Environment:
-        return AcceptEnvironment(name);
-    case DriverPanel::Compiler:
-        return AcceptCompilerPanel(name);
-    case DriverPanel::Linker:
-        return AcceptLinkerPanel(name);
-    case DriverPanel::None:
-        break;
+    case DriverPanel::CmdLine: return AcceptCmdLinePanel(name);
+    case DriverPanel::Environment: return AcceptEnvironment(name);
+    case DriverPanel::Compiler: return AcceptCompilerPanel(name);
+    case DriverPanel::Linker: return AcceptLinkerPanel(name);
+    case DriverPanel::None: break;
     }
     return 1;
 }
@@ -531,22 +500,19 @@ int Main_PanelDataCallback(const char* name)
 namespace {
 
 // A failed request ends the run as a user break when the user broke in.
-int RequestFailure()
-{
-    return CLCheckUserBreak() ? 2 : 1;
-}
+int RequestFailure() { return CLCheckUserBreak() ? 2 : 1; }
 
-void ReportTime(int32_t startMs, const char* what, const char* object)
+void ReportTime(int32_t startMs, const char *what, const char *object)
 {
     double seconds = double(OS_GetMilliseconds() - startMs) / 1000.0;
     CLReport(24, seconds, what, "", object, "");
 }
 
-uint32_t DropInFlagsWord(Plugin* pl)
+uint32_t DropInFlagsWord(Plugin *pl)
 {
     if (!pl)
         return 0;
-    const DropInFlags* df = Plugin_GetDropInFlags(pl);
+    const DropInFlags *df = Plugin_GetDropInFlags(pl);
     return df ? df->dropinflags : 0;
 }
 
@@ -572,8 +538,8 @@ void RefreshLinkerFlags()
     gTarg->postLinkerDropinFlags = DropInFlagsWord(gTarg->postLinker);
 }
 
-void PrintOutgoingArgs(int32_t numPanels, const char** panelNames, KXArgVector* panelArgs, int32_t numPlugins,
-                       const CLPluginInfo* pluginInfo, KXArgVector* pluginArgs)
+void PrintOutgoingArgs(int32_t numPanels, const char **panelNames, KXArgVector *panelArgs, int32_t numPlugins,
+                       const CLPluginInfo *pluginInfo, KXArgVector *pluginArgs)
 {
     for (int32_t i = 0; i < numPanels; i++) {
         CLPrint("Outgoing args for '%s':  ", panelNames[i]);
@@ -594,7 +560,7 @@ void PrintOutgoingArgs(int32_t numPanels, const char** panelNames, KXArgVector* 
 
 // Runs one link stage: an executable tool as a process, any other plug-in
 // through the link request.
-int RunLinkStage(Plugin* tool, uint32_t flags)
+int RunLinkStage(Plugin *tool, uint32_t flags)
 {
     if (flags & kDropInIsExecutableTool)
         return ExecuteLinker(tool, flags, nullptr, nullptr, nullptr) ? 0 : 1;
@@ -664,10 +630,7 @@ int LinkPhase()
     return 0;
 }
 
-int Notify(int code)
-{
-    return SendBuildNotification(code) == 0 ? 0 : 1;
-}
+int Notify(int code) { return SendBuildNotification(code) == 0 ? 0 : 1; }
 
 int Build()
 {
@@ -744,32 +707,32 @@ int Main_Driver()
     gTarg->targetinfo->linkType = 0;
 
     int32_t numPanels = 0;
-    const char** panelNames = nullptr;
+    const char **panelNames = nullptr;
     if (!Plugins_GetPluginList(nullptr, &gDriverLists.numPlugins, &gDriverLists.pluginInfo) ||
         !Plugins_GetPrefPanelUnion(nullptr, &numPanels, &panelNames))
         CLFatalError("Out of memory during init\n");
     size_t pluginArgsSize = sizeof(KXArgVector) * size_t(gDriverLists.numPlugins ? gDriverLists.numPlugins : 1);
     size_t panelArgsSize = sizeof(KXArgVector) * size_t(numPanels ? numPanels : 1);
-    gDriverLists.pluginArgs = static_cast<KXArgVector*>(nmalloc(pluginArgsSize));
-    gDriverLists.panelArgs = static_cast<KXArgVector*>(nmalloc(panelArgsSize));
+    gDriverLists.pluginArgs = static_cast<KXArgVector *>(nmalloc(pluginArgsSize));
+    gDriverLists.panelArgs = static_cast<KXArgVector *>(nmalloc(panelArgsSize));
     if (!gDriverLists.pluginArgs || !gDriverLists.panelArgs)
         CLFatalError("Out of memory during init\n");
     std::memset(gDriverLists.pluginArgs, 0, pluginArgsSize);
     std::memset(gDriverLists.panelArgs, 0, panelArgsSize);
     gDriverLists.numPanels = numPanels;
     int32_t numPlugins = gDriverLists.numPlugins;
-    CLPluginInfo* pluginInfo = gDriverLists.pluginInfo;
-    KXArgVector* pluginArgs = gDriverLists.pluginArgs;
-    KXArgVector* panelArgs = gDriverLists.panelArgs;
+    CLPluginInfo *pluginInfo = gDriverLists.pluginInfo;
+    KXArgVector *pluginArgs = gDriverLists.pluginArgs;
+    KXArgVector *panelArgs = gDriverLists.panelArgs;
 
-    Plugin* parser = Plugins_GetParser(gMain.parserLanguage, numPlugins, pluginInfo, numPanels, panelNames,
-                                       gTarg->cpu, gTarg->os);
+    Plugin *parser =
+        Plugins_GetParser(gMain.parserLanguage, numPlugins, pluginInfo, numPanels, panelNames, gTarg->cpu, gTarg->os);
     if (!parser)
         CLFatalError("Could not find a command-line parser!");
 
     KXArgVector args = {gMain.argc, gMain.argv, 0};
-    if (!SendParserRequest(parser, gTarg, &args, gTarg->cpu, gTarg->os, numPlugins, pluginInfo, numPanels,
-                           panelNames, pluginArgs, panelArgs, gMain.buildDate, gMain.buildTime, nullptr))
+    if (!SendParserRequest(parser, gTarg, &args, gTarg->cpu, gTarg->os, numPlugins, pluginInfo, numPanels, panelNames,
+                           pluginArgs, panelArgs, gMain.buildDate, gMain.buildTime, nullptr))
         return RequestFailure();
 
     if (gMain.pluginDebug)

@@ -27,18 +27,18 @@ struct ParserPluginCallbacks;
 // "CmdLine Environment"
 struct CmdLineEnvironment {
     uint16_t version;
-    int16_t cols;          // terminal width, at most 256
+    int16_t cols;  // terminal width, at most 256
     int16_t rows;
-    uint8_t noContinuationIndent;   // the message builder adds no indent
+    uint8_t noContinuationIndent;  // the message builder adds no indent
     uint8_t reserved;
 };
 
 // "CmdLine Panel"
 struct CmdLinePanel {
     uint16_t version;
-    uint16_t state;               // 1 nothing to build, 2 build, 3 build and link
-    uint16_t stages;              // 1 preprocess, 2 compile, 4 disassemble, 8 dependencies
-    uint16_t toDisk;              // stages whose output goes to a file
+    uint16_t state;   // 1 nothing to build, 2 build, 3 build and link
+    uint16_t stages;  // 1 preprocess, 2 compile, 4 disassemble, 8 dependencies
+    uint16_t toDisk;  // stages whose output goes to a file
     uint16_t reserved1;
     uint8_t reserved2;
     uint8_t debugInfo;
@@ -47,11 +47,11 @@ struct CmdLinePanel {
     uint8_t timeWorking;
     uint8_t noWarnings;
     uint8_t warningsAreErrors;
-    uint16_t maxErrors;           // 0 = no limit
-    uint16_t maxWarnings;         // 0 = no limit
-    uint16_t msgStyle;            // MessageStyle
+    uint16_t maxErrors;    // 0 = no limit
+    uint16_t maxWarnings;  // 0 = no limit
+    uint16_t msgStyle;     // MessageStyle
     uint8_t noWrapOutput;
-    uint8_t stderr2stdout;        // 1: every kind goes to stdout
+    uint8_t stderr2stdout;  // 1: every kind goes to stdout
     uint8_t noCmdLineWarnings;
     uint8_t padding;
 };
@@ -83,7 +83,7 @@ struct CmdLineCompilerPanel {
     uint8_t relPathInOutputDir;
     uint8_t browserEnabled;
     uint8_t depsOnlyUserFiles;
-    char outMakefile[256];        // the output file name given with -o
+    char outMakefile[256];  // the output file name given with -o
     uint8_t forcePrecompile;
     uint8_t ignoreMissingFiles;
     uint8_t printHeaderNames;
@@ -124,10 +124,10 @@ static_assert(offsetof(CmdLineCompilerPanel, keepIncludeNames) == 720);
 static_assert(sizeof(CmdLineLinkerPanel) == 6);
 
 // Panel names and the versions this driver reads.
-inline constexpr const char* kCmdLineEnvironmentName = "CmdLine Environment";
-inline constexpr const char* kCmdLinePanelName = "CmdLine Panel";
-inline constexpr const char* kCmdLineCompilerPanelName = "CmdLine Compiler Panel";
-inline constexpr const char* kCmdLineLinkerPanelName = "CmdLine Linker Panel";
+inline constexpr const char *kCmdLineEnvironmentName = "CmdLine Environment";
+inline constexpr const char *kCmdLinePanelName = "CmdLine Panel";
+inline constexpr const char *kCmdLineCompilerPanelName = "CmdLine Compiler Panel";
+inline constexpr const char *kCmdLineLinkerPanelName = "CmdLine Linker Panel";
 inline constexpr uint16_t kCmdLineEnvironmentVersion = 4096;
 inline constexpr uint16_t kCmdLinePanelVersion = 4098;
 inline constexpr uint16_t kCmdLineCompilerPanelVersion = 4101;
@@ -135,22 +135,22 @@ inline constexpr uint16_t kCmdLineLinkerPanelVersion = 4098;
 
 // The start-up record: cleared and filled by Main_Initialize, read everywhere.
 struct MainStartupState {
-    int32_t argc;                 // as left after the early switches
-    char** argv;
-    char** envp;
-    const char* programName;      // see GetProgramName
-    char programPath[256];        // argv[0], cut at 255, for the executable search
-    OSSpec ownExecutable;         // valid when haveOwnExecutable
+    int32_t argc;  // as left after the early switches
+    char **argv;
+    char **envp;
+    const char *programName;  // see GetProgramName
+    char programPath[256];    // argv[0], cut at 255, for the executable search
+    OSSpec ownExecutable;     // valid when haveOwnExecutable
     uint8_t haveOwnExecutable;
-    OSType cpu;                   // static target
+    OSType cpu;  // static target
     OSType os;
-    OSType pluginType;            // the program's own plug-in type and language
+    OSType pluginType;  // the program's own plug-in type and language
     OSType language;
     OSType parserLanguage;
-    char buildDate[32];           // not necessarily NUL-terminated at 32
+    char buildDate[32];  // not necessarily NUL-terminated at 32
     char buildTime[32];
-    uint8_t pluginDebug;          // "--plugin-debug"
-    const char* stdoutFile;       // "--stdout"
+    uint8_t pluginDebug;     // "--plugin-debug"
+    const char *stdoutFile;  // "--stdout"
     int32_t initialized;
 };
 
@@ -175,10 +175,10 @@ struct KXArgVector;
 // from here.
 struct MainDriverLists {
     int32_t numPlugins;
-    CLPluginInfo* pluginInfo;
-    KXArgVector* pluginArgs;
+    CLPluginInfo *pluginInfo;
+    KXArgVector *pluginArgs;
     int32_t numPanels;
-    KXArgVector* panelArgs;
+    KXArgVector *panelArgs;
 };
 extern MainDriverLists gDriverLists;
 
@@ -187,39 +187,39 @@ extern MainDriverLists gDriverLists;
 // whether the switch is to be passed on to a linker program started as a
 // process (the value, for a row that has one, follows the switch).
 struct EarlySwitch {
-    const char* text;
-    const char** value;           // where the switch's value is kept, or null
-    int (*handler)(int set, const char* value);
+    const char *text;
+    const char **value;  // where the switch's value is kept, or null
+    int (*handler)(int set, const char *value);
 };
 inline constexpr int kEarlySwitchCount = 3;
 extern EarlySwitch gEarlySwitches[kEarlySwitchCount];
 
 // Start-up calls offered to main and to the tool glue.
-int CLStartup(int argc, char** argv, const char* buildDate, const char* buildTime);
-bool RegisterStaticStringResource(const char* name, int16_t id, const char* const* list);
+int CLStartup(int argc, char **argv, const char *buildDate, const char *buildTime);
+bool RegisterStaticStringResource(const char *name, int16_t id, const char *const *list);
 // One built-in string list of a tool: registered under ('STR#', id).
 struct StaticStringList {
-    const char* name;
+    const char *name;
     int16_t id;
-    const char* const* texts;
+    const char *const *texts;
 };
 // Registers the lists in order, stopping at the first that fails.
-bool RegisterStaticStringResources(const StaticStringList* lists, size_t count);
+bool RegisterStaticStringResources(const StaticStringList *lists, size_t count);
 template <size_t N> bool RegisterStaticStringResources(const StaticStringList (&lists)[N])
 {
     return RegisterStaticStringResources(lists, N);
 }
-bool RegisterStaticPlugin(const BasePluginCallbacks* cb);
-bool RegisterStaticCompilerLinkerPlugin(const BasePluginCallbacks* cb, const CompilerLinkerPluginCallbacks* cl);
-bool RegisterStaticParserPlugin(const BasePluginCallbacks* cb, const ParserPluginCallbacks* pr);
+bool RegisterStaticPlugin(const BasePluginCallbacks *cb);
+bool RegisterStaticCompilerLinkerPlugin(const BasePluginCallbacks *cb, const CompilerLinkerPluginCallbacks *cl);
+bool RegisterStaticParserPlugin(const BasePluginCallbacks *cb, const ParserPluginCallbacks *pr);
 void SetStaticTarget(OSType cpu, OSType os);
 void SetPluginInfo(OSType language, OSType pluginType);
 void SetParserLanguage(OSType language);
-const char* GetProgramName();
+const char *GetProgramName();
 int CLRunDriver();
 int CLTerminate(int status);
 
-int Main_Initialize(int argc, char** argv);
+int Main_Initialize(int argc, char **argv);
 int Main_Terminate(int status);
 // The build of one run: 0 success, 1 failure, 2 stopped by the user.
 int Main_Driver();
@@ -227,13 +227,13 @@ int Main_Driver();
 // Called by the parser callback that stores a panel, right after the data
 // was replaced: 1 when the panel is none of the driver's or was accepted, 0
 // when it was refused. Main_Driver installs it as gMainPanelHook.
-int Main_PanelDataCallback(const char* name);
-using MainPanelHook = int (*)(const char* name);
+int Main_PanelDataCallback(const char *name);
+using MainPanelHook = int (*)(const char *name);
 extern MainPanelHook gMainPanelHook;
 
 // The shared body of every program's main: start-up, the tool glue, the
 // driver and shutdown; answers the exit status.
-int CLMain(int argc, char** argv, const char* buildDate, const char* buildTime);
+int CLMain(int argc, char **argv, const char *buildDate, const char *buildTime);
 
 // Hooks that CLMain calls. RegisterParserResources and RegisterParserPlugin
 // come with the command-line parser; each program's tool glue supplies the
@@ -243,6 +243,6 @@ bool RegisterParserPlugin();
 bool RegisterStaticTargetResources();
 bool RegisterStaticTargetPlugins();
 bool RegisterStaticParserToolInfo();
-void GetStaticTarget(OSType* cpu, OSType* os);
-void GetStaticPluginType(OSType* language, OSType* pluginType);
-void GetStaticParserPluginType(OSType* language);
+void GetStaticTarget(OSType *cpu, OSType *os);
+void GetStaticPluginType(OSType *language, OSType *pluginType);
+void GetStaticParserPluginType(OSType *language);

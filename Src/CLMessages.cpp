@@ -11,7 +11,7 @@
 #include "Src/OSLib/MemUtils.h"
 #include "Src/OSLib/StringUtils.h"
 
-const char* CLCommandLineStrings[] = {
+const char *CLCommandLineStrings[] = {
     /* 1 */ "Could not get current working directory",
     /* 2 */ "Cannot find my executable '%s'",
     /* 3 */ "Could not initialize plugin '%s'",
@@ -137,7 +137,7 @@ struct MessageTemplate {
     char text[258];
 };
 
-void FetchTemplate(int msg, MessageTemplate* out)
+void FetchTemplate(int msg, MessageTemplate *out)
 {
     unsigned char pstr[256];
     GetIndString(pstr, kCommandLineStringsID, int16_t(msg));
@@ -155,18 +155,18 @@ char gFormatted[256];
 void VReport(int16_t kind, int msg, va_list args)
 {
     FetchTemplate(msg, &gTemplate);
-    char* text = mvprintf(gFormatted, sizeof gFormatted, gTemplate.text, args);
+    char *text = mvprintf(gFormatted, sizeof gFormatted, gTemplate.text, args);
     CLStyledMessageDispatch(nullptr, nullptr, 0, kind, "%", text);
     if (text != gFormatted)
         xfree(text);
 }
 
-void VReportWithError(int msg, int errorMsg, const char* errorText, int error, va_list args)
+void VReportWithError(int msg, int errorMsg, const char *errorText, int error, va_list args)
 {
     MessageTemplate tmpl;
     char buffer[256];
     FetchTemplate(msg, &tmpl);
-    char* text = mvprintf(buffer, sizeof buffer, tmpl.text, args);
+    char *text = mvprintf(buffer, sizeof buffer, tmpl.text, args);
     CLReportError(errorMsg, text, errorText, error);
     if (text != buffer)
         xfree(text);
@@ -214,24 +214,24 @@ void CLReportCError(int msg, int error, ...)
     va_end(args);
 }
 
-void CLInternalError(const char* file, int32_t line, const char* format, ...)
+void CLInternalError(const char *file, int32_t line, const char *format, ...)
 {
     char buffer[256];
     va_list args;
     va_start(args, format);
-    char* text = mvprintf(buffer, sizeof buffer, format, args);
+    char *text = mvprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     CLPrintErr("INTERNAL ERROR [%s:%d]:\n%s\n", file, int(line), text);
     if (text != buffer)
         xfree(text);
 }
 
-void CLFatalError(const char* format, ...)
+void CLFatalError(const char *format, ...)
 {
     char buffer[256];
     va_list args;
     va_start(args, format);
-    char* text = mvprintf(buffer, sizeof buffer, format, args);
+    char *text = mvprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     CLPrintErr("FATAL ERROR:\n%s\n", text);
     std::exit(-123);

@@ -9,10 +9,10 @@
 #include <cstdint>
 
 constexpr int16_t kCommandLineStringsID = 12000;
-constexpr const char* kCommandLineStringsName = "Command-line strings";
+constexpr const char *kCommandLineStringsName = "Command-line strings";
 
 // The texts of the list, numbered from 1; null-terminated.
-extern const char* CLCommandLineStrings[];
+extern const char *CLCommandLineStrings[];
 
 void CLReportError(int msg, ...);
 void CLReportWarning(int msg, ...);
@@ -22,6 +22,5 @@ void CLReport(int msg, ...);
 void CLReportOSError(int msg, int error, ...);
 void CLReportCError(int msg, int error, ...);
 
-void CLInternalError(const char* file, int32_t line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-[[noreturn]] void CLFatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void CLInternalError(const char *file, int32_t line, const char *format, ...) __attribute__((format(printf, 3, 4)));
+[[noreturn]] void CLFatalError(const char *format, ...) __attribute__((format(printf, 1, 2)));

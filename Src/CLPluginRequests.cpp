@@ -27,20 +27,15 @@ constexpr OSType kTextFileType = MakeOSType('T', 'E', 'X', 'T');
     OS_AssertFailed("Src/CLPluginRequests.cpp", line, function, text);
 }
 
-#define REQUESTS_ASSERT(cond, text)                            \
-    do {                                                       \
-        if (!(cond)) AssertFailed(__LINE__, __func__, (text)); \
+#define REQUESTS_ASSERT(cond, text)                                                                                    \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            AssertFailed(__LINE__, __func__, (text));                                                                  \
     } while (0)
 
-int16_t Verbosity()
-{
-    return gPanels.cmdline.verbose;
-}
+int16_t Verbosity() { return gPanels.cmdline.verbose; }
 
-bool IsCompilerLinkerType(OSType type)
-{
-    return type == KXDROPINCOMPILERTYPE || type == KXDROPINLINKERTYPE;
-}
+bool IsCompilerLinkerType(OSType type) { return type == KXDROPINCOMPILERTYPE || type == KXDROPINLINKERTYPE; }
 
 KXCompilerLinkerContext *CompilerLinkerPart(KXPluginPrivateContext *context)
 {
@@ -77,10 +72,7 @@ void DropTable(PluginMemTable *table)
     xfree(table);
 }
 
-void FreeTrackedMemory(PluginMemNode *node)
-{
-    PluginMem_FreeNow(node->addr, node->isHandle, node->attached);
-}
+void FreeTrackedMemory(PluginMemNode *node) { PluginMem_FreeNow(node->addr, node->isHandle, node->attached); }
 
 void CopyTargetInfoIn(KXTargetInfoContext *to, const ProjTargetInfo *from)
 {
@@ -212,8 +204,8 @@ void ReportWithName(int verboseMsg, Plugin *pl, const char *text = nullptr)
 
 }  // namespace
 
-PluginMemNode *PluginMem_Track(KXPluginPrivateContext *context, void *addr, bool kept, bool isHandle,
-                               bool permanent, bool attached)
+PluginMemNode *PluginMem_Track(KXPluginPrivateContext *context, void *addr, bool kept, bool isHandle, bool permanent,
+                               bool attached)
 {
     KXShadowRecord *shadow = context->shadow;
     if (!shadow->trackingTable)
@@ -521,10 +513,10 @@ bool SendTargetInfoRequest(Target *targ, Plugin *linker, uint32_t linkerDropinFl
     return result == 0;
 }
 
-bool SendParserRequest(Plugin *parser, Target *targ, KXArgVector *args, OSType cpu, OSType os,
-                       int32_t numPlugins, const CLPluginInfo *plugins, int32_t numPanels,
-                       const char *const *panelNames, KXArgVector *pluginArgs, KXArgVector *panelArgs,
-                       const char *buildDate, const char *buildTime, const void *buildRecord)
+bool SendParserRequest(Plugin *parser, Target *targ, KXArgVector *args, OSType cpu, OSType os, int32_t numPlugins,
+                       const CLPluginInfo *plugins, int32_t numPanels, const char *const *panelNames,
+                       KXArgVector *pluginArgs, KXArgVector *panelArgs, const char *buildDate, const char *buildTime,
+                       const void *buildRecord)
 {
     REQUESTS_ASSERT(parser && targ, "parser && targ");
     KXParserContext *pc = ParserPart(parser->context);

@@ -82,8 +82,8 @@ struct PluginMemNode {
     void *addr;
     uint8_t isHandle;
     uint8_t permanent;
-    uint8_t attached;   // the handle is the one embedded in a MacHandle
-    uint8_t kept;       // the framework keeps it (object data lent to the plug-in)
+    uint8_t attached;  // the handle is the one embedded in a MacHandle
+    uint8_t kept;      // the framework keeps it (object data lent to the plug-in)
 };
 
 constexpr int kPluginMemBuckets = 257;
@@ -95,20 +95,20 @@ struct PluginMemTable {
 // The driver's private part of a context.
 struct KXShadowRecord {
     Plugin *plugin;
-    uint32_t apiLevel;               // the plug-in's file-spec level: 3, or 1
+    uint32_t apiLevel;  // the plug-in's file-spec level: 3, or 1
     uint8_t userPathsChanged;
     uint8_t systemPathsChanged;
-    PluginMemTable *trackingTable;   // of the current request
+    PluginMemTable *trackingTable;  // of the current request
 };
 
 #pragma pack(push, 2)
 // The target information as a context holds it.
 struct KXTargetInfoContext {
-    uint16_t outputType;   // 0 none, 1 an output file
+    uint16_t outputType;  // 0 none, 1 an output file
     OSSpec outfile;
     OSSpec symfile;
     OSSpec runfile;
-    uint16_t linkType;     // linker kind
+    uint16_t linkType;  // linker kind
     uint8_t canRun;
     uint8_t canDebug;
     OSType targetCPU;
@@ -117,7 +117,7 @@ struct KXTargetInfoContext {
     char runHelper[512];
     uint16_t reserved2574;
     char debugHelper[512];
-    OSSpec linkAgainstFile;   // import library of a DLL, else the output file
+    OSSpec linkAgainstFile;  // import library of a DLL, else the output file
     uint8_t reserved[4136 - 3600];
 };
 #pragma pack(pop)
@@ -130,16 +130,14 @@ using KXCtx = KXPluginPrivateContext *;
 struct KXBaseCallbacks {
     KXCB (*GetFileInfo)(KXCtx, std::int32_t file, std::uint8_t fullSearch, KXFileEntryInfoOS *info);
     KXCB (*FindAndLoadFile)(KXCtx, const char *name, IDEFileInfoOS *info);
-    KXCB (*GetFileText)(KXCtx, const OSSpec *spec, const char **text, std::int32_t *size,
-                        std::uint16_t *dataType);
+    KXCB (*GetFileText)(KXCtx, const OSSpec *spec, const char **text, std::int32_t *size, std::uint16_t *dataType);
     KXCB (*ReleaseFileText)(KXCtx, const char *text);
     KXCB (*GetSegmentInfo)(KXCtx, std::int32_t index, void *info);
     KXCB (*GetOverlay1GroupInfo)(KXCtx, std::int32_t group, void *info);
     KXCB (*GetOverlay1Info)(KXCtx, std::int32_t group, std::int32_t overlay, void *info);
-    KXCB (*GetOverlay1FileInfo)(KXCtx, std::int32_t group, std::int32_t overlay, std::int32_t index,
-                                void *info);
-    KXCB (*ReportMessage)(KXCtx, const KXMessageRefOS *ref, const char *line1, const char *line2,
-                          std::int16_t kind, std::int32_t number);
+    KXCB (*GetOverlay1FileInfo)(KXCtx, std::int32_t group, std::int32_t overlay, std::int32_t index, void *info);
+    KXCB (*ReportMessage)
+    (KXCtx, const KXMessageRefOS *ref, const char *line1, const char *line2, std::int16_t kind, std::int32_t number);
     KXCB (*Alert)(KXCtx, const char *, const char *, const char *, const char *);
     KXCB (*ShowStatus)(KXCtx, const char *line1, const char *line2);
     KXCB (*UserBreak)(KXCtx);
@@ -147,8 +145,8 @@ struct KXBaseCallbacks {
     KXCB (*StorePluginData)(KXCtx, std::int32_t index, std::uint32_t type, OSHandle *data);
     KXCB (*GetPluginData)(KXCtx, std::int32_t index, std::uint32_t type, OSHandle **data);
     KXCB (*SetModDate)(KXCtx, const OSSpec *spec, std::uint32_t *date, std::uint8_t generated);
-    KXCB (*AddProjectEntry)(KXCtx, const OSSpec *spec, std::uint8_t generated, const void *position,
-                            std::int32_t *fileNumber);
+    KXCB (*AddProjectEntry)
+    (KXCtx, const OSSpec *spec, std::uint8_t generated, const void *position, std::int32_t *fileNumber);
     KXCB (*CreateNewTextDocument)(KXCtx, const KXNewTextDocumentInfo *info);
     KXCB (*AllocateMemory)(KXCtx, std::uint32_t size, std::uint8_t permanent, void **out);
     KXCB (*FreeMemory)(KXCtx, void *memory, std::uint8_t permanent);
@@ -191,8 +189,7 @@ struct KXCompilerLinkerCallbacks {
     KXCB (*GetPrecompiledHeaderSpec)(KXCtx, OSSpec *spec, const char *target);
     KXCB (*GetResourceFile)(KXCtx, const OSSpec *spec);
     KXCB (*PutResourceFile)(KXCtx, const char *prompt, const char *name, const OSSpec *spec);
-    KXCB (*LookUpUnit)(KXCtx, const char *name, std::uint8_t isDependency, const void **data,
-                       std::int32_t *size);
+    KXCB (*LookUpUnit)(KXCtx, const char *name, std::uint8_t isDependency, const void **data, std::int32_t *size);
     KXCB (*SBMfiles)(KXCtx, std::int16_t count);
     KXCB (*StoreUnit)(KXCtx, const char *name, OSHandle *data, std::uint32_t tag);
     KXCB (*ReleaseUnit)(KXCtx, void *data);
@@ -229,21 +226,21 @@ static_assert(sizeof(KXParserCallbacks) == 9 * sizeof(void *));
 // this).
 struct KXPluginPrivateContext {
     int32_t request;
-    int32_t apiVersion;            // of the driver: 15
+    int32_t apiVersion;  // of the driver: 15
     KXShadowRecord *shadow;
     int32_t reserved12;
-    OSSpec projectFile;            // "Project.vlp" in the working directory
+    OSSpec projectFile;  // "Project.vlp" in the working directory
     OSSpec outputFileDirectory;
-    OSType shellSignature;         // KXCONTEXTMAGIC
+    OSType shellSignature;  // KXCONTEXTMAGIC
     OSType pluginType;
     int32_t numFiles;
     int32_t numOverlayGroups;
-    int32_t callbackOSError;       // set by the served callbacks, read by the plug-in
+    int32_t callbackOSError;  // set by the served callbacks, read by the plug-in
     int32_t reserved1060;
     const KXIDEInfo *ideInfo;
     KXAccessPathCache *accessPathList;
     void *reserved1072;
-    const OSSpec *targetDirectory; // &outputFileDirectory
+    const OSSpec *targetDirectory;  // &outputFileDirectory
     uint8_t reserved1080[68];
     const KXBaseCallbacks *callbacks;
 };
@@ -256,28 +253,28 @@ struct KXRuntimeEnvEntry {
 // 'Comp' and 'Link' contexts.
 struct KXCompilerLinkerContext {
     KXPluginPrivateContext base;
-    int32_t whichFile;             // project file number of the main file
-    OSSpec sourceFile;             // the main file
-    const char *sourceText;        // its text for a 'TEXT' file, else none
+    int32_t whichFile;       // project file number of the main file
+    OSSpec sourceFile;       // the main file
+    const char *sourceText;  // its text for a 'TEXT' file, else none
     int32_t sourceTextSize;
     uint8_t precompile;
-    uint8_t precompile2;           // set together with precompile
-    uint8_t preprocess;            // 1 preprocess, 2 find dependencies
+    uint8_t precompile2;  // set together with precompile
+    uint8_t preprocess;   // 1 preprocess, 2 find dependencies
     uint8_t explicitIncludeSearch;
-    uint8_t driverOption;          // generate debugging information
+    uint8_t driverOption;  // generate debugging information
     uint8_t shouldCacheHeaders;
-    uint16_t fileID;               // browse file id of the main file
+    uint16_t fileID;  // browse file id of the main file
     uint32_t browseOptions[3];
     uint16_t browseOption16;
     uint8_t browseOption8;
     uint8_t recordBrowseInfo;
     uint8_t reserved1700[16];
-    uint8_t isLinking;             // the build links
-    uint8_t syntaxCheckOnly;       // neither preprocess, compile nor dependencies
+    uint8_t isLinking;        // the build links
+    uint8_t syntaxCheckOnly;  // neither preprocess, compile nor dependencies
     uint8_t reserved1718[26];
     int32_t reserved1744;
     union {
-        struct {   // what the compiler-linker callbacks keep here
+        struct {  // what the compiler-linker callbacks keep here
             uint32_t compileWord;
             uint32_t compileOption;
             char *runtimeCommandLine;
@@ -295,7 +292,7 @@ struct KXCompilerLinkerContext {
     void *ownedBuffer1;
     void *ownedBuffer2;
     int32_t ownedPairCount;
-    void **ownedPairs;             // ownedPairCount x {pointer, pointer}
+    void **ownedPairs;  // ownedPairCount x {pointer, pointer}
     uint8_t reserved2816[20];
     const KXCompilerLinkerCallbacks *clCallbacks;
 };
@@ -308,13 +305,13 @@ struct KXParserContext {
     OSType os;
     const char *buildDate;
     const char *buildTime;
-    const void *buildVersion;      // none in these programs
+    const void *buildVersion;  // none in these programs
     int32_t numPlugins;
     const CLPluginInfo *plugins;
     int32_t numPanels;
     const char *const *panelNames;
-    KXArgVector *pluginArgs;       // one per plug-in, filled by the parser
-    KXArgVector *panelArgs;        // one per panel
+    KXArgVector *pluginArgs;  // one per plug-in, filled by the parser
+    KXArgVector *panelArgs;   // one per panel
     const KXParserCallbacks *parserCallbacks;
 };
 
@@ -394,10 +391,10 @@ bool SendInitOrTermRequest(Plugin *pl, bool initialize);
 bool SendCompilerRequest(Plugin *pl, File *file, int16_t flags);
 bool SendDisassembleRequest(Plugin *linker, File *file);
 bool SendTargetInfoRequest(Target *targ, Plugin *linker, uint32_t linkerDropinFlags);
-bool SendParserRequest(Plugin *parser, Target *targ, KXArgVector *args, OSType cpu, OSType os,
-                       int32_t numPlugins, const CLPluginInfo *plugins, int32_t numPanels,
-                       const char *const *panelNames, KXArgVector *pluginArgs, KXArgVector *panelArgs,
-                       const char *buildDate, const char *buildTime, const void *buildRecord);
+bool SendParserRequest(Plugin *parser, Target *targ, KXArgVector *args, OSType cpu, OSType os, int32_t numPlugins,
+                       const CLPluginInfo *plugins, int32_t numPanels, const char *const *panelNames,
+                       KXArgVector *pluginArgs, KXArgVector *panelArgs, const char *buildDate, const char *buildTime,
+                       const void *buildRecord);
 bool SendLinkerRequest(Plugin *linker, uint32_t dropinFlags, ProjTargetInfo *targetInfo);
 bool SendStartStopRequest(Plugin *pl, int32_t request);
 
@@ -407,8 +404,8 @@ const char *StartStopRequestName(int32_t request);
 // Memory a plug-in got through the callbacks during the current request.
 // Memory blocks come from malloc; a handle is a malloc'ed OSHandle record
 // with its data, unless it is attached (the one embedded in a MacHandle).
-PluginMemNode *PluginMem_Track(KXPluginPrivateContext *context, void *addr, bool kept, bool isHandle,
-                               bool permanent, bool attached);
+PluginMemNode *PluginMem_Track(KXPluginPrivateContext *context, void *addr, bool kept, bool isHandle, bool permanent,
+                               bool attached);
 PluginMemNode *PluginMem_Find(KXPluginPrivateContext *context, void *addr, bool isHandle);
 void PluginMem_Untrack(KXPluginPrivateContext *context, void *addr, bool isHandle);
 // Frees a block or handle as the end of a request does: an attached handle

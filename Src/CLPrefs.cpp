@@ -13,20 +13,17 @@
 
 namespace {
 
-PrefPanel* gPanelList;
+PrefPanel *gPanelList;
 
 }  // namespace
 
-void Prefs_Initialize()
-{
-    gPanelList = nullptr;
-}
+void Prefs_Initialize() { gPanelList = nullptr; }
 
 void Prefs_Terminate()
 {
-    PrefPanel* panel = gPanelList;
+    PrefPanel *panel = gPanelList;
     while (panel) {
-        PrefPanel* next = panel->next;
+        PrefPanel *next = panel->next;
         xfree(panel->name);
         if (OS_ValidHandle(&panel->data))
             OS_FreeHandle(&panel->data);
@@ -36,9 +33,9 @@ void Prefs_Terminate()
     gPanelList = nullptr;
 }
 
-PrefPanel* PrefPanel_New(const char* name, const void* initdata, uint32_t size)
+PrefPanel *PrefPanel_New(const char *name, const void *initdata, uint32_t size)
 {
-    PrefPanel* panel = static_cast<PrefPanel*>(xmalloc(nullptr, sizeof(PrefPanel)));
+    PrefPanel *panel = static_cast<PrefPanel *>(xmalloc(nullptr, sizeof(PrefPanel)));
     if (OS_NewHandle(size, &panel->data) != 0) {
         static const char kMessage[] = "\n*** Out of memory\n";
         std::fflush(stderr);
@@ -46,7 +43,7 @@ PrefPanel* PrefPanel_New(const char* name, const void* initdata, uint32_t size)
         std::exit(-23);
     }
     panel->name = xstrdup(name);
-    void* bytes = OS_LockHandle(&panel->data);
+    void *bytes = OS_LockHandle(&panel->data);
     if (size) {
         if (initdata)
             std::memcpy(bytes, initdata, size);
@@ -58,9 +55,9 @@ PrefPanel* PrefPanel_New(const char* name, const void* initdata, uint32_t size)
     return panel;
 }
 
-bool Prefs_AddPanel(PrefPanel* panel)
+bool Prefs_AddPanel(PrefPanel *panel)
 {
-    PrefPanel** scan = &gPanelList;
+    PrefPanel **scan = &gPanelList;
     for (; *scan; scan = &(*scan)->next) {
         if (std::strcmp((*scan)->name, panel->name) == 0) {
             CLReportError(90, panel->name);
@@ -74,22 +71,22 @@ bool Prefs_AddPanel(PrefPanel* panel)
     return true;
 }
 
-PrefPanel* Prefs_FindPanel(const char* name)
+PrefPanel *Prefs_FindPanel(const char *name)
 {
-    for (PrefPanel* panel = gPanelList; panel; panel = panel->next)
+    for (PrefPanel *panel = gPanelList; panel; panel = panel->next)
         if (ustrcmp(panel->name, name) == 0)
             return panel;
     return nullptr;
 }
 
-OSHandle* PrefPanel_GetData(PrefPanel* panel, OSHandle* out)
+OSHandle *PrefPanel_GetData(PrefPanel *panel, OSHandle *out)
 {
     if (OS_CopyHandle(&panel->data, out) != 0)
         return nullptr;
     return out;
 }
 
-bool PrefPanel_PutData(PrefPanel* panel, OSHandle* data)
+bool PrefPanel_PutData(PrefPanel *panel, OSHandle *data)
 {
     // Copy first: a panel whose new data cannot be made keeps its old data.
     OSHandle copy;

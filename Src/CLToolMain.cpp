@@ -6,7 +6,7 @@
 #include "Src/CLMain.h"
 #include "Src/OSLib/Posix.h"
 
-int CLMain(int argc, char** argv, const char* buildDate, const char* buildTime)
+int CLMain(int argc, char **argv, const char *buildDate, const char *buildTime)
 {
     struct DirectoryHold {
         DirectoryHold() { OS_HoldCurrentDirectory(true); }

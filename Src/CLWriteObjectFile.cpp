@@ -157,8 +157,7 @@ const char *KindExtension(File *file, uint16_t kind, char *buf)
         flags = of ? of->depFileExt : nullptr;
         fallback = ".dep";
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     if (panel && *panel)
         return panel;
@@ -219,10 +218,7 @@ bool ReadWholeFile(const OSSpec *spec, OSHandle *out, int *error)
     return *error == 0;
 }
 
-void SpecPath(const OSSpec *spec, char *buf, int size)
-{
-    OS_SpecToString(spec, buf, size);
-}
+void SpecPath(const OSSpec *spec, char *buf, int size) { OS_SpecToString(spec, buf, size); }
 
 }  // namespace
 
@@ -642,10 +638,10 @@ bool ReloadObjectData(File *file)
     // A small file is read whole and the signature tested on the bytes read;
     // a large one is tested before it is read.
     constexpr uint32_t kWholeReadLimit = 65536;
-    bool archiveTest = !err && gPanels.cmdline.state == 3 &&
-                       ((file->mappingflags & kMappingResourceFile) ||
-                        (file->objectflags & kObjectFlagsGeneratesResources)) &&
-                       size >= 8;
+    bool archiveTest =
+        !err && gPanels.cmdline.state == 3 &&
+        ((file->mappingflags & kMappingResourceFile) || (file->objectflags & kObjectFlagsGeneratesResources)) &&
+        size >= 8;
     if (archiveTest && size > kWholeReadLimit) {
         archiveTest = false;
         char magic[8];

@@ -107,7 +107,8 @@ inline bool MakeLinkInputs(const std::string &dir, int objects, int libraries, s
         if (i == 0)
             out << "int mainCRTStartup(void) { return f0(3); }\n";
     }
-    std::string compile = "cd " + dir + " && ls m*.c | xargs -P 8 -n 64 clang --target=i686-pc-windows-msvc -O1 -c"
+    std::string compile = "cd " + dir +
+                          " && ls m*.c | xargs -P 8 -n 64 clang --target=i686-pc-windows-msvc -O1 -c"
                           " && for f in m*.o; do mv \"$f\" \"${f%.o}.obj\"; done";
     if (std::system(compile.c_str()) != 0)
         return false;

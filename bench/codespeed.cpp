@@ -122,7 +122,8 @@ int main(void) {
 std::string Quote(const std::string &s) { return "'" + s + "'"; }
 
 // The command's output; a failure ends the run unless `ok` takes it.
-std::string Run(const std::string &command, bool *ok = nullptr) {
+std::string Run(const std::string &command, bool *ok = nullptr)
+{
     std::string out;
     FILE *p = popen(command.c_str(), "r");
     if (!p)
@@ -143,7 +144,8 @@ std::string Run(const std::string &command, bool *ok = nullptr) {
 }
 
 // Milliseconds per run of each kernel, from the program's own report.
-std::map<std::string, double> Times(const std::string &output) {
+std::map<std::string, double> Times(const std::string &output)
+{
     std::map<std::string, double> times;
     std::istringstream in(output);
     std::string name;
@@ -154,7 +156,8 @@ std::map<std::string, double> Times(const std::string &output) {
 }
 
 // The size of the .text section of an executable.
-double TextSize(const std::string &exe) {
+double TextSize(const std::string &exe)
+{
     std::istringstream in(Run("llvm-objdump -h " + Quote(exe)));
     std::string line;
     while (std::getline(in, line)) {
@@ -168,7 +171,8 @@ double TextSize(const std::string &exe) {
 
 // Text of `size` bytes that every run makes alike: the compiler's sources,
 // in name order, repeated.
-std::string SampleText(const std::string &source, size_t size) {
+std::string SampleText(const std::string &source, size_t size)
+{
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(source + "/FrontEnd/C"))
         if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
@@ -187,11 +191,13 @@ std::string SampleText(const std::string &source, size_t size) {
 }
 
 // bzip2's sources in the corpus cache, or "".
-std::string Bzip2Sources() {
+std::string Bzip2Sources()
+{
     std::vector<std::string> found;
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator("/var/cache/qz-corpus", error))
-        if (entry.path().filename().string().rfind("bzip2-", 0) == 0 && std::filesystem::exists(entry.path() / "bzlib.c"))
+        if (entry.path().filename().string().rfind("bzip2-", 0) == 0 &&
+            std::filesystem::exists(entry.path() / "bzlib.c"))
             found.push_back(entry.path().string());
     std::sort(found.begin(), found.end());
     return found.empty() ? "" : found.back();
@@ -199,18 +205,22 @@ std::string Bzip2Sources() {
 
 // The bzip2 row: each build compresses the same text once with -9.
 void Bzip2Row(const std::string &bin, const std::string &source, const std::string &dir, const std::string &runtime,
-              const std::string &wine) {
+              const std::string &wine)
+{
     const std::string src = Bzip2Sources();
     if (src.empty()) {
-        std::printf("bzip2 -9       (bzip2's sources are missing under /var/cache/qz-corpus: .ci/setup fetches them)\n");
+        std::printf(
+            "bzip2 -9       (bzip2's sources are missing under /var/cache/qz-corpus: .ci/setup fetches them)\n");
         return;
     }
     const std::string input = dir + "/sample.txt";
     std::ofstream(input, std::ios::binary) << SampleText(source, 24u << 20);
     // the flags and helpers of the real-program suite's bzip2 row
     const std::string headers = "/usr/include/wine/wine/msvcrt";
-    const char *const files[] = {"blocksort", "huffman", "crctable", "randtable", "compress", "decompress", "bzlib", "bzip2"};
-    auto build = [&](const std::string &tag, const std::string &compile, const std::string &link, const std::string &extra) {
+    const char *const files[] = {"blocksort", "huffman",    "crctable", "randtable",
+                                 "compress",  "decompress", "bzlib",    "bzip2"};
+    auto build = [&](const std::string &tag, const std::string &compile, const std::string &link,
+                     const std::string &extra) {
         std::string objects;
         for (const char *file : files) {
             const std::string obj = dir + "/bz" + tag + "-" + file + ".obj";
@@ -225,8 +235,9 @@ void Bzip2Row(const std::string &bin, const std::string &source, const std::stri
     Run("clang --target=i686-pc-windows-msvc -c " + Quote(source + "/tests/qzcomp/lua/helpers.s") + " -o " +
         Quote(helpers) + " 2>&1");
     const std::string clangExe =
-        build("clang", "clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -D_MSVCR_VER=0 -isystem " + headers +
-                           " -isystem " + headers + "/../windows -c",
+        build("clang",
+              "clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -D_MSVCR_VER=0 -isystem " + headers + " -isystem " +
+                  headers + "/../windows -c",
               "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:",
               " " + Quote(helpers));
     // into a file: bzip2 writes no compressed data to a terminal, and Wine
@@ -245,11 +256,13 @@ void Bzip2Row(const std::string &bin, const std::string &source, const std::stri
     for (int level = 0; level <= 4; ++level) {
         const std::string option = "-O" + std::to_string(level);
         levels.push_back(seconds(build(option,
-                                       Quote(bin + "/qzcomp") + " -c " + option + " -lang c99 -D_MSVCR_VER=0 -D_MSC_VER=1300 "
-                                       "-D__forceinline=__inline -I" + Quote(src) + " -I- -I" + headers + " -I" +
-                                       headers + "/../windows",
+                                       Quote(bin + "/qzcomp") + " -c " + option +
+                                           " -lang c99 -D_MSVCR_VER=0 -D_MSC_VER=1300 "
+                                           "-D__forceinline=__inline -I" +
+                                           Quote(src) + " -I- -I" + headers + " -I" + headers + "/../windows",
                                        Quote(bin + "/qzlink") + " -nostdlib -nodefaultlibs -subsystem console "
-                                       "-main _mainCRTStartup -o ", "")));
+                                                                "-main _mainCRTStartup -o ",
+                                       "")));
     }
     std::printf("%-14s %9s %9s %9s %9s %9s %9s  (qz / clang -O2 %.2f s; qz -O2 / qz -O0)\n", "program", "O0", "O1",
                 "O2", "O3", "O4", "O2/O0", clang);
@@ -261,7 +274,8 @@ void Bzip2Row(const std::string &bin, const std::string &source, const std::stri
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     std::string bin = argc > 1 ? argv[1] : bench::OwnDirectory() + "/..";
     std::string source = std::string(QZ_SOURCE_DIR_TEXT);
     char dirTemplate[] = "/tmp/qz-bench-codespeed-XXXXXX";
@@ -275,7 +289,8 @@ int main(int argc, char **argv) {
     std::string runtime;
     for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s"}) {
         std::string obj = dir + "/rt-" + file + ".obj";
-        Run("clang --target=i686-pc-windows-msvc -c " + Quote(source + "/tests/runtime/" + file) + " -o " + Quote(obj) + " 2>&1");
+        Run("clang --target=i686-pc-windows-msvc -c " + Quote(source + "/tests/runtime/" + file) + " -o " + Quote(obj) +
+            " 2>&1");
         runtime += " " + Quote(obj);
     }
     runtime += " " + Quote(mingw + "/libmsvcrt.a") + " " + Quote(mingw + "/libkernel32.a");
@@ -285,8 +300,7 @@ int main(int argc, char **argv) {
     auto qz = [&](const std::string &tag, const std::string &options, bool optional = false) {
         std::string obj = dir + "/qz" + tag + ".obj", exe = dir + "/qz" + tag + ".exe";
         bool built = true;
-        Run(Quote(bin + "/qzcomp") + " -c " + options + " " + Quote(dir + "/kernels.c") + " -o " + Quote(obj) +
-                " 2>&1",
+        Run(Quote(bin + "/qzcomp") + " -c " + options + " " + Quote(dir + "/kernels.c") + " -o " + Quote(obj) + " 2>&1",
             optional ? &built : nullptr);
         if (!built)
             return std::string();
@@ -313,7 +327,8 @@ int main(int argc, char **argv) {
     Run("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:" + Quote(clangSSE) +
         " " + Quote(dir + "/clangsse.obj") + runtime + " 2>&1");
     std::string wine = "WINEDEBUG=-all WINEPREFIX=" + Quote(dir + "/wineprefix") + " wine ";
-    auto t2 = Times(Run(wine + Quote(qz2))), t0 = Times(Run(wine + Quote(qz0))), tc = Times(Run(wine + Quote(clangExe)));
+    auto t2 = Times(Run(wine + Quote(qz2))), t0 = Times(Run(wine + Quote(qz0))),
+         tc = Times(Run(wine + Quote(clangExe)));
     auto t2np = Times(Run(wine + Quote(qz2np)));
     std::vector<std::map<std::string, double>> ts, tns;
     auto timesOf = [&](const std::string &exe) {

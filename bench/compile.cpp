@@ -66,7 +66,8 @@ int main(int argc, char **argv)
     }
     std::string quiet = " > /dev/null 2>&1";
     double ours = TimeCommand("cd " + dir + " && " + qzcomp + " -c -O0 big.c -o big.obj" + quiet, 3);
-    double clang = TimeCommand("cd " + dir + " && clang --target=i686-pc-windows-msvc -O0 -c big.c -o big.clang.obj" + quiet, 3);
+    double clang =
+        TimeCommand("cd " + dir + " && clang --target=i686-pc-windows-msvc -O0 -c big.c -o big.clang.obj" + quiet, 3);
     std::printf("qzcomp %.3f s, clang -O0 %.3f s, ratio qzcomp/clang %.2f\n", ours, clang, ours / clang);
     if (std::system("command -v tcc > /dev/null 2>&1") == 0) {
         double tcc = TimeCommand("cd " + dir + " && tcc -c big.c -o big.tcc.o" + quiet, 3);
@@ -86,11 +87,12 @@ int main(int argc, char **argv)
         std::printf("tcc is not installed (.ci/setup installs it): no lvm.c row\n");
     } else {
         const std::string headers = "/usr/include/wine/wine/msvcrt";
-        bench::Measure qz = MeasureCommand(qzcomp + " -c -O0 -lang c99 -D_MSC_VER=1300 -Dl_signalT=int -D_MSVCR_VER=0 -I" +
-                                               lua + " -I- -I" + headers + " -I" + headers + "/../windows " + lua +
-                                               "/lvm.c -o " + dir + "/lvm.obj" + quiet,
-                                           9);
-        bench::Measure tcc = MeasureCommand("tcc -c -D_WIN32 -I" + lua + " " + lua + "/lvm.c -o " + dir + "/lvm.o" + quiet, 9);
+        bench::Measure qz = MeasureCommand(
+            qzcomp + " -c -O0 -lang c99 -D_MSC_VER=1300 -Dl_signalT=int -D_MSVCR_VER=0 -I" + lua + " -I- -I" + headers +
+                " -I" + headers + "/../windows " + lua + "/lvm.c -o " + dir + "/lvm.obj" + quiet,
+            9);
+        bench::Measure tcc =
+            MeasureCommand("tcc -c -D_WIN32 -I" + lua + " " + lua + "/lvm.c -o " + dir + "/lvm.o" + quiet, 9);
         std::printf("lvm.c: qzcomp %.3f s, tcc %.3f s, ratio %.2f; peak resident %ld KB against %ld KB, ratio %.2f\n",
                     qz.seconds, tcc.seconds, qz.seconds / tcc.seconds, qz.peakKB, tcc.peakKB,
                     static_cast<double>(qz.peakKB) / static_cast<double>(tcc.peakKB));
@@ -104,7 +106,8 @@ int main(int argc, char **argv)
         std::printf("empty unit: peak resident %ld KB against tcc's %ld KB, ratio %.2f\n", qz.peakKB, tcc.peakKB,
                     static_cast<double>(qz.peakKB) / static_cast<double>(tcc.peakKB));
     }
-    double chains = TimeCommand("cd " + dir + " && " + qzcomp + " -c -O2 -inline auto chains.cc -o chains.obj" + quiet, 3);
+    double chains =
+        TimeCommand("cd " + dir + " && " + qzcomp + " -c -O2 -inline auto chains.cc -o chains.obj" + quiet, 3);
     double clangChains = TimeCommand(
         "cd " + dir + " && clang --target=i686-pc-windows-msvc -O1 -c chains.cc -o chains.clang.obj" + quiet, 3);
     std::printf("inline chains: qzcomp -inline auto %.3f s, clang -O1 %.3f s, ratio %.2f\n", chains, clangChains,

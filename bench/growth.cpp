@@ -148,7 +148,8 @@ int main(int argc, char **argv)
         bench::Measure m[2];
         for (int k = 0; k < 2; ++k) {
             WriteLongFunction(dir + "/long.cpp", 2000 << k);
-            m[k] = MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " long.cpp -o long.obj" + quiet, kRuns);
+            m[k] =
+                MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " long.cpp -o long.obj" + quiet, kRuns);
         }
         ReportWithMemory((std::string("one function's statements ") + level).c_str(), 2000, 4000, m[0], m[1]);
     }

@@ -87,7 +87,8 @@ int main(int argc, char **argv)
     for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s"}) {
         std::string obj = dir + "/" + file + ".obj";
         Require(std::system(("clang --target=i686-pc-windows-msvc -c " + source + "/tests/runtime/" + file + " -o " +
-                             obj + quiet).c_str()) == 0,
+                             obj + quiet)
+                                .c_str()) == 0,
                 file);
         runtime += " " + obj;
     }
@@ -95,20 +96,24 @@ int main(int argc, char **argv)
     auto qz = [&](const std::string &stem, const std::string &flags) {
         std::string obj = dir + "/" + stem + ".obj", exe = dir + "/" + stem + ".exe";
         Require(std::system((build + "/qzcomp -c -dialect c99 " + flags + " -i- -i " + include + " " + dir +
-                             "/bench.c -o " + obj + quiet).c_str()) == 0,
+                             "/bench.c -o " + obj + quiet)
+                                .c_str()) == 0,
                 "qzcomp " + flags);
         Require(std::system((build + "/qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o " +
-                             exe + " " + obj + runtime + quiet).c_str()) == 0,
+                             exe + " " + obj + runtime + quiet)
+                                .c_str()) == 0,
                 "qzlink");
         return exe;
     };
     std::string expanded = qz("expanded", "-opt intrinsics"), calls = qz("calls", "");
     std::string clangObj = dir + "/clang.obj", clangExe = dir + "/clang.exe";
     Require(std::system(("clang --target=i686-pc-windows-msvc -O2 -mno-sse -nostdinc -I" + include + " -c " + dir +
-                         "/bench.c -o " + clangObj + quiet).c_str()) == 0,
+                         "/bench.c -o " + clangObj + quiet)
+                            .c_str()) == 0,
             "clang");
     Require(std::system(("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:" +
-                         clangExe + " " + clangObj + runtime + quiet).c_str()) == 0,
+                         clangExe + " " + clangObj + runtime + quiet)
+                            .c_str()) == 0,
             "lld-link");
     auto seconds = [&](const std::string &exe) {
         std::string out = Run("wine " + exe + " 2>/dev/null");

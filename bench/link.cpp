@@ -44,8 +44,9 @@ bool MakeFoldInputs(const std::string &dir, const std::string &qzcomp, int files
         main << " s += t" << i << "[" << i % functions << "](3);";
     main << " return s & 0x7F; }\n";
     main.close();
-    std::string compile = "cd " + dir + " && ls f*.c | xargs -P 8 -I{} sh -c '" + qzcomp +
-                          " -c {} -o q{}.obj && clang --target=i686-pc-windows-msvc -ffunction-sections -c {} -o c{}.obj'";
+    std::string compile =
+        "cd " + dir + " && ls f*.c | xargs -P 8 -I{} sh -c '" + qzcomp +
+        " -c {} -o q{}.obj && clang --target=i686-pc-windows-msvc -ffunction-sections -c {} -o c{}.obj'";
     return std::system(compile.c_str()) == 0;
 }
 
@@ -115,8 +116,11 @@ int main(int argc, char **argv)
     }
     qzObjects += " qfmain.c.obj";
     clangObjects += " cfmain.c.obj";
-    Measure qf = MeasureCommand("cd " + dir + " && " + qzlink + " -nostdlib -nodefaultlibs -subsystem console -fold all"
-                                " -o qf.exe" + qzObjects + " > /dev/null", 1);
+    Measure qf = MeasureCommand("cd " + dir + " && " + qzlink +
+                                    " -nostdlib -nodefaultlibs -subsystem console -fold all"
+                                    " -o qf.exe" +
+                                    qzObjects + " > /dev/null",
+                                1);
     Measure lf = MeasureCommand(bench::LldLinkCommand(dir, clangObjects, " /opt:icf"), 1);
     std::printf("folding: %d identical functions in %d objects, one run\n", foldFiles * foldFunctions, foldFiles);
     std::printf("qzlink -fold all %.3fs, lld-link /opt:icf %.3fs, ratio %.2f\n", qf.seconds, lf.seconds,
@@ -130,8 +134,11 @@ int main(int argc, char **argv)
         qzDebug += " qg" + std::to_string(i) + ".c.obj";
         clangDebug += " cg" + std::to_string(i) + ".c.obj";
     }
-    Measure qg = MeasureCommand("cd " + dir + " && " + qzlink + " -nostdlib -nodefaultlibs -subsystem console -g"
-                                " -o qg.exe" + qzDebug + " > /dev/null", 1);
+    Measure qg = MeasureCommand("cd " + dir + " && " + qzlink +
+                                    " -nostdlib -nodefaultlibs -subsystem console -g"
+                                    " -o qg.exe" +
+                                    qzDebug + " > /dev/null",
+                                1);
     Measure lg = MeasureCommand(bench::LldLinkCommand(dir, clangDebug, " /debug"), 1);
     std::printf("debug: %d modules of %d functions, one run\n", debugFiles + 1, debugFunctions);
     std::printf("qzlink -g %.3fs, lld-link /debug %.3fs, ratio %.2f\n", qg.seconds, lg.seconds,

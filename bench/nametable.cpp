@@ -22,8 +22,14 @@ constexpr std::size_t kLookups = 10000000;
 std::vector<std::string> MakeNames()
 {
     // Identifier-like names of varied length and shape.
-    static const char* const kStems[] = {"i", "tmp", "value", "CDecl_ParseDeclarator", "?func@@YAHH@Z", "_Z3fooi",
-                                         "m_buffer", "__imp__GetProcAddress@8"};
+    static const char *const kStems[] = {"i",
+                                         "tmp",
+                                         "value",
+                                         "CDecl_ParseDeclarator",
+                                         "?func@@YAHH@Z",
+                                         "_Z3fooi",
+                                         "m_buffer",
+                                         "__imp__GetProcAddress@8"};
     std::vector<std::string> names;
     names.reserve(kNames);
     for (std::size_t i = 0; i < kNames; ++i)
@@ -35,7 +41,7 @@ std::vector<std::uint32_t> MakeOrder()
 {
     std::vector<std::uint32_t> order(kLookups);
     std::uint32_t seed = 42;
-    for (auto& index : order) {
+    for (auto &index : order) {
         seed = seed * 1664525u + 1013904223u;
         index = seed % kNames;
     }
@@ -62,7 +68,7 @@ int main()
     NameTable_Init();
     auto start = std::chrono::steady_clock::now();
     std::uintptr_t check = 0;
-    for (const std::string& name : names)
+    for (const std::string &name : names)
         check += reinterpret_cast<std::uintptr_t>(NameTable_GetName(name.c_str()));
     for (std::uint32_t index : order)
         check += reinterpret_cast<std::uintptr_t>(NameTable_GetName(names[index].c_str()));

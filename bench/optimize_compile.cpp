@@ -29,7 +29,8 @@ const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 
 // One function of `blocks` small blocks: branches, a loop every few blocks,
 // and locals read and written, so that every block ends in a jump.
-void WriteSource(const std::string &path, int blocks) {
+void WriteSource(const std::string &path, int blocks)
+{
     std::ofstream c(path);
     c << "int table[64];\nint f(int a, int b)\n{\n    int s = 0, t = 1, i;\n";
     for (int i = 0; i < blocks; ++i) {
@@ -43,7 +44,8 @@ void WriteSource(const std::string &path, int blocks) {
 
 // One function of `loops` loop nests three deep, each with a branch in
 // its innermost body: the loop analysis and the layout see every nest.
-void WriteNests(const std::string &path, int loops) {
+void WriteNests(const std::string &path, int loops)
+{
     std::ofstream c(path);
     c << "int table[64];\nint f(int a, int b)\n{\n    int s = 0, i, j, k;\n";
     for (int n = 0; n < loops; ++n)
@@ -56,7 +58,8 @@ void WriteNests(const std::string &path, int loops) {
 // One function of `copies` loop nests `depth` deep, each level with its own
 // counter and a store the level's own loop does not change: every level is
 // a loop the loop passes analyse and give a preheader.
-void WriteDeepNests(const std::string &path, int depth, int copies) {
+void WriteDeepNests(const std::string &path, int depth, int copies)
+{
     std::ofstream c(path);
     c << "int table[64], g[64];\nint f(int a)\n{\n    int s = 0";
     for (int d = 0; d < depth; ++d)
@@ -75,9 +78,9 @@ void WriteDeepNests(const std::string &path, int depth, int copies) {
 
 // Times the two files at each level and prints the ratios of the second's
 // time and peak memory to the first's.
-void TimeDoubling(const std::string &dir, const std::string &qzcomp, const std::string &small,
-                  const std::string &large,
-                  std::initializer_list<const char *> levels = {"-O0", "-O1", "-O2", "-O3", "-O4"}) {
+void TimeDoubling(const std::string &dir, const std::string &qzcomp, const std::string &small, const std::string &large,
+                  std::initializer_list<const char *> levels = {"-O0", "-O1", "-O2", "-O3", "-O4"})
+{
     for (const char *level : levels) {
         auto measure = [&](const std::string &file) {
             return MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " " + file +
@@ -94,7 +97,8 @@ void TimeDoubling(const std::string &dir, const std::string &qzcomp, const std::
 // change, a global it keeps in a temporary, and a bound that may stop it
 // before the first pass: every loop gets a preheader, an exit node and a
 // copy of its test, so the cost of adding nodes to the graph shows.
-void WriteLoopMotion(const std::string &path, int loops) {
+void WriteLoopMotion(const std::string &path, int loops)
+{
     std::ofstream c(path);
     c << "int g, h[64];\nint f(int a, int b)\n{\n    int s = 0, i, x = 0;\n";
     for (int n = 0; n < loops; ++n)
@@ -105,18 +109,19 @@ void WriteLoopMotion(const std::string &path, int loops) {
 
 // One function of `loops` counted loops the unroller copies: the unrolled
 // bodies grow the function, so the ratio is read with the growth.
-void WriteCounted(const std::string &path, int loops) {
+void WriteCounted(const std::string &path, int loops)
+{
     std::ofstream c(path);
     c << "int table[128];\nint f(int a)\n{\n    int s = 0, i;\n";
     for (int n = 0; n < loops; ++n)
-        c << "    for (i = 0; i < " << 60 + n % 40 << "; i++)\n        s += table[i] * " << n % 9 + 2
-          << " + a;\n";
+        c << "    for (i = 0; i < " << 60 + n % 40 << "; i++)\n        s += table[i] * " << n % 9 + 2 << " + a;\n";
     c << "    return s;\n}\n";
 }
 
 // One function of `count` blocks each with short-lived locals of its own:
 // the dataflow's sets grow with the variables that cross blocks only.
-void WriteLocals(const std::string &path, int count) {
+void WriteLocals(const std::string &path, int count)
+{
     std::ofstream c(path);
     c << "int g(int);\nint f(int a, int b)\n{\n    int s = 0;\n";
     for (int i = 0; i < count; ++i)
@@ -127,7 +132,8 @@ void WriteLocals(const std::string &path, int count) {
 // One function of `count` blocks each storing one global that a call in the
 // next block may read: only the latest store reaches each block, so the
 // dataflow's work grows with the stores, not with stores times blocks.
-void WriteGlobalStores(const std::string &path, int count) {
+void WriteGlobalStores(const std::string &path, int count)
+{
     std::ofstream c(path);
     c << "int gv;\nint g(int);\nint f(int a, int b)\n{\n    int s = 0;\n";
     for (int i = 0; i < count; ++i)
@@ -138,7 +144,8 @@ void WriteGlobalStores(const std::string &path, int count) {
 // One function of `blocks` branches whose arms compute the same products and
 // loads again, and each its own constant term: the common subexpressions
 // find few classes of many members and many classes of one.
-void WriteEqual(const std::string &path, int blocks) {
+void WriteEqual(const std::string &path, int blocks)
+{
     std::ofstream c(path);
     c << "int f(int a, int b, int *v)\n{\n    int s = 0, t = 1;\n";
     for (int i = 0; i < blocks; ++i)
@@ -152,13 +159,15 @@ void WriteEqual(const std::string &path, int blocks) {
 // block's map holds several entries (a fixed number: maps hold an entry per
 // pointer-holding place, and every conditional value's temporary would add
 // one).
-void WritePointers(const std::string &path, int blocks) {
+void WritePointers(const std::string &path, int blocks)
+{
     std::ofstream c(path);
     c << "#pragma opt_pointer_analysis on\nint g1, g2, *gp;\nint f(int a, int b)\n{\n"
          "    int x = 0, y = 1, z = 2, i;\n    int *p = &x, *q = &y, **pp = &p;\n";
     for (int i = 0; i < blocks; ++i) {
         if (i % 8 == 0)
-            c << "    for (i = 0; i < a; i++)\n        if (i & 1)\n            *p += i, q = &z;\n        else\n            q = &y;\n";
+            c << "    for (i = 0; i < a; i++)\n        if (i & 1)\n            *p += i, q = &z;\n        else\n        "
+                 "    q = &y;\n";
         else if (i % 8 == 4)
             c << "    gp = " << (i % 3 ? "&g1" : "&g2") << ";\n    *gp += *q;\n";
         else
@@ -167,7 +176,8 @@ void WritePointers(const std::string &path, int blocks) {
     c << "    return x + y + z + (p == q);\n}\n";
 }
 
-std::string MakeDirectory() {
+std::string MakeDirectory()
+{
     char work[] = "/tmp/qz-bench-optimize-XXXXXX";
     if (!mkdtemp(work)) {
         std::perror("mkdtemp");
@@ -178,7 +188,8 @@ std::string MakeDirectory() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     std::string bin = argc > 1 ? argv[1] : OwnDirectory() + "/..";
     int n = argc > 2 ? std::atoi(argv[2]) : 1000;
     std::string qzcomp = bin + "/qzcomp", quiet = " > /dev/null 2>&1";
@@ -209,8 +220,8 @@ int main(int argc, char **argv) {
     std::printf("one function of %d and %d counted loops (object growth against -O2)\n", n / 8, n / 4);
     long o2Size = 0;
     for (const char *level : kLevels) {
-        bench::Measure small = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " counted.c -o counted.obj" + quiet, kRuns);
+        bench::Measure small =
+            MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " counted.c -o counted.obj" + quiet, kRuns);
         bench::Measure large = MeasureCommand(
             "cd " + dir + " && " + qzcomp + " -c " + level + " 2counted.c -o 2counted.obj" + quiet, kRuns);
         std::ifstream obj(dir + "/2counted.obj", std::ios::binary | std::ios::ate);
@@ -225,8 +236,7 @@ int main(int argc, char **argv) {
     }
     // One source of `count` and of 2 * `count` blocks at -O1 and -O2: time,
     // memory and the object's bytes per block.
-    auto doubling = [&](void (*write)(const std::string &, int), const std::string &stem, const char *what,
-                        int count) {
+    auto doubling = [&](void (*write)(const std::string &, int), const std::string &stem, const char *what, int count) {
         write(dir + "/" + stem + ".c", count);
         write(dir + "/2" + stem + ".c", 2 * count);
         std::printf("one function of %d and %d blocks %s\n", count, 2 * count, what);
@@ -237,9 +247,9 @@ int main(int argc, char **argv) {
         for (const char *level : {"-O1", "-O2"}) {
             bench::Measure small = MeasureCommand(
                 "cd " + dir + " && " + qzcomp + " -c " + level + " " + stem + ".c -o " + stem + ".obj" + quiet, kRuns);
-            bench::Measure large = MeasureCommand(
-                "cd " + dir + " && " + qzcomp + " -c " + level + " 2" + stem + ".c -o 2" + stem + ".obj" + quiet,
-                kRuns);
+            bench::Measure large = MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " 2" + stem +
+                                                      ".c -o 2" + stem + ".obj" + quiet,
+                                                  kRuns);
             std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f; "
                         "object %.1f -> %.1f bytes per block\n",
                         level, small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,

@@ -328,7 +328,8 @@ int main(void) {
 }
 )";
 
-std::string MakeDirectory() {
+std::string MakeDirectory()
+{
     char work[] = "/tmp/qz-bench-optrun-XXXXXX";
     if (!mkdtemp(work)) {
         std::perror("mkdtemp");
@@ -347,7 +348,8 @@ struct Reading {
 // The best of `runs` runs under Wine. The program times its kernels itself,
 // so Wine's start-up, which moves by more than a short kernel takes, is no
 // part of the figure.
-Reading RunBest(const std::string &dir, const std::string &exe, int runs) {
+Reading RunBest(const std::string &dir, const std::string &exe, int runs)
+{
     Reading best;
     for (int i = 0; i < runs; ++i) {
         std::string command = "cd " + dir + " && WINEDEBUG=-all wine " + exe + " > out.txt 2>/dev/null";
@@ -365,14 +367,14 @@ Reading RunBest(const std::string &dir, const std::string &exe, int runs) {
 }
 
 // The kernels' names, in the order of their numbers in main.
-const char *const kKernelNames[] = {"sums", "product", "primes", "hash", "branchy",
-                                    "constants", "walk", "dataflow", "indexing", "selection",
-                                    "divmod", "sincos", "saxpy", "addarrays", "sumshorts",
-                                    "stencil", "invariants", "counter"};
+const char *const kKernelNames[] = {"sums",  "product",   "primes",    "hash",      "branchy",    "constants",
+                                    "walk",  "dataflow",  "indexing",  "selection", "divmod",     "sincos",
+                                    "saxpy", "addarrays", "sumshorts", "stencil",   "invariants", "counter"};
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     std::string bin = argc > 1 ? argv[1] : OwnDirectory() + "/..";
     std::string qzcomp = bin + "/qzcomp", qzlink = bin + "/qzlink";
     std::string dir = MakeDirectory();

@@ -30,8 +30,8 @@ Row MeasureRow(const std::string &qzcomp, const std::string &dir, int count, int
     std::string quiet = " > /dev/null 2>&1";
     Row row;
     row.ours = MeasureCommand("cd " + dir + " && " + qzcomp + " -c s.c -o s.obj @" + file + quiet, runs);
-    row.clang = MeasureCommand("cd " + dir + " && clang --target=i686-pc-windows-msvc -fsyntax-only s.c @" + file + quiet,
-                               runs);
+    row.clang = MeasureCommand(
+        "cd " + dir + " && clang --target=i686-pc-windows-msvc -fsyntax-only s.c @" + file + quiet, runs);
     std::printf("%d options: qzcomp %.3fs, clang -fsyntax-only %.3fs, ratio %.2f; "
                 "peak resident %ld KB against %ld KB, ratio %.2f\n",
                 count, row.ours.seconds, row.clang.seconds, row.ours.seconds / row.clang.seconds, row.ours.peakKB,

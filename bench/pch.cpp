@@ -26,7 +26,8 @@ void WriteHeader(const std::string &path)
     std::fputs("#ifndef BIG_H\n#define BIG_H\n", f);
     for (int i = 0; i < kDeclarations; ++i) {
         std::fprintf(f, "#define MACRO_%d(x) ((x) * %d + MACRO_BASE)\n", i, i);
-        std::fprintf(f, "typedef struct tag%d { int a; long b[%d]; struct tag%d *next; unsigned f : %d; } T%d, *PT%d;\n",
+        std::fprintf(f,
+                     "typedef struct tag%d { int a; long b[%d]; struct tag%d *next; unsigned f : %d; } T%d, *PT%d;\n",
                      i, i % 7 + 1, i, i % 31 + 1, i, i);
         std::fprintf(f, "enum e%d { E%d_A = %d, E%d_B, E%d_C };\n", i, i, i, i, i);
         std::fprintf(f, "int __stdcall Func%d(PT%d, const char *, unsigned long, void (*)(int, T%d *));\n", i, i, i);

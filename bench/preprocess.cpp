@@ -18,11 +18,11 @@ std::string BuiltQzcomp()
     if (n <= 0)
         return "qzcomp";
     std::string path(self, static_cast<std::size_t>(n));
-    path = path.substr(0, path.rfind('/'));          // bench/
+    path = path.substr(0, path.rfind('/'));  // bench/
     return path.substr(0, path.rfind('/')) + "/qzcomp";
 }
 
-double Run(const std::string& command)
+double Run(const std::string &command)
 {
     auto start = std::chrono::steady_clock::now();
     int status = std::system(command.c_str());
@@ -36,7 +36,7 @@ double Run(const std::string& command)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     std::string qzcomp = argc > 1 ? argv[1] : BuiltQzcomp();
     char dir[] = "/tmp/qzbenchXXXXXX";
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string source = std::string(dir) + "/big.c";
-    std::FILE* f = std::fopen(source.c_str(), "w");
+    std::FILE *f = std::fopen(source.c_str(), "w");
     if (!f) {
         std::perror(source.c_str());
         return 1;

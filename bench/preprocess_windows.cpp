@@ -15,13 +15,13 @@
 
 namespace {
 
-const char* const kWine = "/usr/include/wine/wine";
-const char* const kMacros = "-D_MSC_VER=1300 -D_M_IX86=500 -D_WIN32 -D__i386__";
+const char *const kWine = "/usr/include/wine/wine";
+const char *const kMacros = "-D_MSC_VER=1300 -D_M_IX86=500 -D_WIN32 -D__i386__";
 constexpr int kRuns = 15;
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     struct stat info {};
     if (::stat(kWine, &info) != 0) {
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string source = std::string(dir) + "/w.c";
-    std::FILE* f = std::fopen(source.c_str(), "w");
+    std::FILE *f = std::fopen(source.c_str(), "w");
     if (!f) {
         std::perror(source.c_str());
         return 1;
@@ -43,8 +43,8 @@ int main(int argc, char** argv)
     std::fputs("#include <windows.h>\n", f);
     std::fclose(f);
     std::string paths = std::string("-I") + kWine + "/msvcrt -I" + kWine + "/windows";
-    bench::Measure ours =
-        bench::MeasureCommand("'" + qzcomp + "' -EP " + kMacros + " -I- " + paths + " '" + source + "' > /dev/null", kRuns);
+    bench::Measure ours = bench::MeasureCommand(
+        "'" + qzcomp + "' -EP " + kMacros + " -I- " + paths + " '" + source + "' > /dev/null", kRuns);
     // -undef and -nostdinc leave clang with the same macros and folders.
     bench::Measure peer = bench::MeasureCommand(
         std::string("clang -E -P -undef -nostdinc ") + kMacros + " " + paths + " '" + source + "' > /dev/null", kRuns);

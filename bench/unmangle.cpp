@@ -24,7 +24,8 @@ namespace {
 // constructors, virtual tables.
 class NameMaker {
 public:
-    std::string Next() {
+    std::string Next()
+    {
         switch (Pick(10)) {
         case 0: return "?" + Ident("global") + Scope() + "@3" + DataType() + "A";
         case 1: return "?" + Ident("value") + "@" + Class() + "@2" + DataType() + "A";
@@ -43,15 +44,18 @@ private:
 
     unsigned Pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(fRandom); }
     std::string Ident(const char *stem) { return stem + std::to_string(Pick(500)); }
-    std::string Scope() {
+    std::string Scope()
+    {
         std::string s;
-        for (unsigned i = Pick(3); i > 0; --i) s += "@" + Ident("ns");
+        for (unsigned i = Pick(3); i > 0; --i)
+            s += "@" + Ident("ns");
         return s + "@";
     }
     std::string Class() { return Ident("Class") + (Pick(3) == 0 ? "@" + Ident("outer") : std::string()) + "@"; }
-    std::string DataType() {
-        static const char *const kTypes[] = {"H", "I", "D", "E", "N", "M", "_N", "_J", "PAH", "PBD", "AAH", "ABH",
-                                             "PAX", "PAPAD", "QAH"};
+    std::string DataType()
+    {
+        static const char *const kTypes[] = {"H",   "I",   "D",   "E",   "N",   "M",     "_N", "_J",
+                                             "PAH", "PBD", "AAH", "ABH", "PAX", "PAPAD", "QAH"};
         switch (Pick(6)) {
         case 0: return "PAV" + Class() + "@";
         case 1: return "V?$" + Ident("vector") + "@H@@";
@@ -59,35 +63,44 @@ private:
         default: return kTypes[Pick(sizeof kTypes / sizeof kTypes[0])];
         }
     }
-    std::string Params() {
+    std::string Params()
+    {
         unsigned n = Pick(5);
-        if (n == 0) return "X";
+        if (n == 0)
+            return "X";
         std::string s;
-        for (unsigned i = 0; i < n; ++i) s += DataType();
+        for (unsigned i = 0; i < n; ++i)
+            s += DataType();
         return s + "@";
     }
 };
 
-double TimeCommand(const std::string &command) {
+double TimeCommand(const std::string &command)
+{
     auto start = std::chrono::steady_clock::now();
     int status = std::system(command.c_str());
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (status != 0) std::fprintf(stderr, "bench_unmangle: '%s' exited with %d\n", command.c_str(), status);
+    if (status != 0)
+        std::fprintf(stderr, "bench_unmangle: '%s' exited with %d\n", command.c_str(), status);
     return seconds;
 }
 
-std::string OwnDirectory() {
+std::string OwnDirectory()
+{
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
+    if (n <= 0)
+        return ".";
     std::string self(path, static_cast<std::size_t>(n));
     return self.substr(0, self.rfind('/'));
 }
 
-std::string Repeat(const std::string &s, std::size_t n) {
+std::string Repeat(const std::string &s, std::size_t n)
+{
     std::string out;
     out.reserve(s.size() * n);
-    for (std::size_t i = 0; i < n; ++i) out += s;
+    for (std::size_t i = 0; i < n; ++i)
+        out += s;
     return out;
 }
 
@@ -110,7 +123,8 @@ const Shape kShapes[] = {
      [](std::size_t n) { return "?v$localstatic1@?f@@YAXPAV?$t@" + Repeat("&?x$localstatic1@?f@@YAXXZ", n) + "@@@Z"; }},
 };
 
-double ParseSeconds(const std::string &name) {
+double ParseSeconds(const std::string &name)
+{
     char buffer[8192];
     auto start = std::chrono::steady_clock::now();
     UnmangleX86_UnmangleSymbol(name.c_str(), buffer, sizeof buffer, false, false, true);
@@ -118,7 +132,8 @@ double ParseSeconds(const std::string &name) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void PrintGrowth() {
+void PrintGrowth()
+{
     const std::size_t n = 25000;
     std::printf("hostile and long names (parser in-process, %zu and %zu repetitions):\n", n, 2 * n);
     for (const Shape &shape : kShapes) {
@@ -127,9 +142,10 @@ void PrintGrowth() {
     }
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     std::string ours = argc > 1 ? argv[1] : OwnDirectory() + "/../qzunmangle";
     std::string theirs = argc > 2 ? argv[2] : "llvm-undname";
     long count = argc > 3 ? std::atol(argv[3]) : 1000000;
@@ -137,7 +153,8 @@ int main(int argc, char **argv) {
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(count));
     NameMaker maker;
-    for (long i = 0; i < count; ++i) names.push_back(maker.Next());
+    for (long i = 0; i < count; ++i)
+        names.push_back(maker.Next());
 
     char path[] = "/tmp/qz-bench-unmangle-XXXXXX";
     int fd = mkstemp(path);
@@ -148,7 +165,8 @@ int main(int argc, char **argv) {
     close(fd);
     {
         std::ofstream out(path);
-        for (const std::string &n : names) out << n << '\n';
+        for (const std::string &n : names)
+            out << n << '\n';
     }
 
     // In-process, for reference: the parser alone.

@@ -14,7 +14,7 @@
 using bench::OwnDirectory;
 using bench::TimeCommand;
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     std::string qzwinrc = argc > 1 ? argv[1] : OwnDirectory() + "/../qzwinrc";
     char dirTemplate[] = "/tmp/qz-bench-winrc-XXXXXX";

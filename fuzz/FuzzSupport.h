@@ -10,10 +10,7 @@
 
 namespace fuzz {
 
-inline void OutOfMemory()
-{
-    std::abort();
-}
+inline void OutOfMemory() { std::abort(); }
 
 inline PluginOSHandle NewHandle(std::int32_t size)
 {
@@ -28,20 +25,11 @@ inline PluginOSHandle NewHandle(std::int32_t size)
     return handle;
 }
 
-inline int SetHandleSize(PluginOSHandle, std::int32_t)
-{
-    return 0;
-}
+inline int SetHandleSize(PluginOSHandle, std::int32_t) { return 0; }
 
-inline void Lock(PluginOSHandle handle)
-{
-    handle->lockState = 2;
-}
+inline void Lock(PluginOSHandle handle) { handle->lockState = 2; }
 
-inline void Unlock(PluginOSHandle handle)
-{
-    handle->lockState = 0;
-}
+inline void Unlock(PluginOSHandle handle) { handle->lockState = 0; }
 
 inline void DisposeHandle(PluginOSHandle handle)
 {
@@ -51,10 +39,7 @@ inline void DisposeHandle(PluginOSHandle handle)
     std::free(handle);
 }
 
-[[noreturn]] inline void SupportInternalError(const char *, int)
-{
-    __builtin_trap();
-}
+[[noreturn]] inline void SupportInternalError(const char *, int) { __builtin_trap(); }
 
 // Starts the linker's build once, with the target's internal-error hook,
 // and puts the heap handles in.

@@ -18,7 +18,6 @@ namespace {
 
 using fuzz::OutOfMemory;
 
-
 void ReadAsImage(const std::uint8_t *data, std::size_t size)
 {
     COFFReader reader;

@@ -12,7 +12,8 @@
 namespace {
 
 const char *NameEverything(void *, const std::uint8_t *, std::uint32_t, int kind, std::uint32_t, std::uint32_t,
-                           char *text) {
+                           char *text)
+{
     // A long name exercises the cut of the output texts.
     std::memset(text, 'a' + kind, 300);
     text[300] = '\0';
@@ -23,8 +24,10 @@ const char *Readable(const char *) { return "readable form"; }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    if (size < 2) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
     unsigned flags = data[0];
     std::vector<std::uint8_t> section(data + 1, data + size);
     Disasm_SetDumpHooks({(flags & 2) != 0, (flags & 4) != 0, (flags & 8) ? Readable : nullptr});
@@ -38,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Disasm_DecodeInstruction(rest.data(), static_cast<std::uint32_t>(rest.size()),
                                  0x401000 + static_cast<std::uint32_t>(offset), mode, mnemonic, operands, comment,
                                  nullptr, &length, callback);
-        if (length == 0 || length > rest.size()) __builtin_trap();
-        if (std::strlen(mnemonic) > 510 || std::strlen(operands) > 510 || std::strlen(comment) > 510) __builtin_trap();
+        if (length == 0 || length > rest.size())
+            __builtin_trap();
+        if (std::strlen(mnemonic) > 510 || std::strlen(operands) > 510 || std::strlen(comment) > 510)
+            __builtin_trap();
         offset += length;
     }
     Disasm_ResetDumpHooks();

@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const SupportHandleCalls heapHandles = {fuzz::NewHandle, fuzz::NewHandle, fuzz::SetHandleSize,
-                                                   fuzz::Lock, fuzz::Unlock, fuzz::DisposeHandle};
+                                                   fuzz::Lock,      fuzz::Unlock,    fuzz::DisposeHandle};
     static std::string path;
     if (!SupportBuild_Started()) {
         SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::Compiler);

@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     Put32(&image, kInstMgrMagic);
     Put32(&image, kInstMgrVersion);
     Put32(&image, kInstMgrMagicSum);
-    Put32(&image, 0);   // no project around the compile
+    Put32(&image, 0);  // no project around the compile
     Put32(&image, static_cast<std::uint32_t>(strings.size()));
     for (const std::string &s : strings) {
         image.insert(image.end(), s.begin(), s.end());
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     }
 
     static const SupportHandleCalls heapHandles = {fuzz::NewHandle, fuzz::NewHandle, fuzz::SetHandleSize,
-                                                   fuzz::Lock, fuzz::Unlock, fuzz::DisposeHandle};
+                                                   fuzz::Lock,      fuzz::Unlock,    fuzz::DisposeHandle};
     SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::Compiler);
     setup.internalError = fuzz::SupportInternalError;
     SupportBuild_Start(setup);

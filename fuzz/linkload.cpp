@@ -21,10 +21,7 @@ using fuzz::OutOfMemory;
 
 void NoReport(const char *, ...) {}
 
-[[noreturn]] void SupportInternalError(const char *, int)
-{
-    throw LinkerAbort{1};
-}
+[[noreturn]] void SupportInternalError(const char *, int) { throw LinkerAbort{1}; }
 
 }  // namespace
 

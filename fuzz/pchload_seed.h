@@ -6,13 +6,25 @@
 #define VALUE 3
 typedef unsigned long ulong;
 enum shade { DARK, LIGHT = 4 };
-struct node { struct node *next; int (*visit)(struct node *, ...); unsigned bits : 5; char name[8]; };
-union cell { int i; float f; };
+struct node {
+    struct node *next;
+    int (*visit)(struct node *, ...);
+    unsigned bits : 5;
+    char name[8];
+};
+union cell {
+    int i;
+    float f;
+};
 extern struct node *head;
 int walk(struct node *, int);
 static __inline int pick(int k)
 {
-    switch (k) { case 1: return 2; case 5: k = 3; break; default: goto out; }
+    switch (k) {
+    case 1: return 2;
+    case 5: k = 3; break;
+    default: goto out;
+    }
     while (k > 1)
         --k;
 out:
@@ -33,7 +45,7 @@ inline int after(int v) { return v * 3; }
 #pragma push
 #pragma enumsalwaysint off
 #pragma enumsalwaysint on
-#pragma warning off (10186)
+#pragma warning off(10186)
 #pragma optimization_level 1
 #endif
 static int seed_table[3] = {1, 2, 3};

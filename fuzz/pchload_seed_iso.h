@@ -5,11 +5,27 @@
 // explicit instantiation whose members the header's text generates.
 #ifndef SEED_ISO_H
 #define SEED_ISO_H
-struct K { int v; K(int x) : v(x) {} ~K() {} };
+struct K {
+    int v;
+    K(int x) : v(x) {}
+    ~K() {}
+};
 int show(const K &k);
-template<class T> int scoped(int x) { int r = 0; { T first(x); r = x; } return r; }
-template<class T, int N> int grid() { T g[2][2] = {{N, 1}, {2}}; return int(g[0][0] + g[1][0]); }
-template<int N, class T> int classify(T v)
+template <class T> int scoped(int x)
+{
+    int r = 0;
+    {
+        T first(x);
+        r = x;
+    }
+    return r;
+}
+template <class T, int N> int grid()
+{
+    T g[2][2] = {{N, 1}, {2}};
+    return int(g[0][0] + g[1][0]);
+}
+template <int N, class T> int classify(T v)
 {
     switch (v) {
     case N: return 11;
@@ -18,8 +34,15 @@ template<int N, class T> int classify(T v)
     default: return 40;
     }
 }
-template<class T> int counted() { static int n = sizeof(T); return ++n; }
-template<class T> int shown(const T &t) { return show(t) + 1; }
-template<class T> struct W { T v; T f() const { return v + 1; } };
+template <class T> int counted()
+{
+    static int n = sizeof(T);
+    return ++n;
+}
+template <class T> int shown(const T &t) { return show(t) + 1; }
+template <class T> struct W {
+    T v;
+    T f() const { return v + 1; }
+};
 template struct W<int>;
 #endif

@@ -10,14 +10,14 @@
 
 namespace {
 
-std::uint32_t Get16(const std::vector<std::uint8_t>& b, std::size_t at)
+std::uint32_t Get16(const std::vector<std::uint8_t> &b, std::size_t at)
 {
     if (at + 2 > b.size())
         std::abort();
     return std::uint32_t(b[at] | b[at + 1] << 8);
 }
 
-std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at)
+std::uint32_t Get32(const std::vector<std::uint8_t> &b, std::size_t at)
 {
     return Get16(b, at) | Get16(b, at + 2) << 16;
 }
@@ -29,7 +29,7 @@ void Check(bool ok)
 }
 
 struct Walk {
-    const std::vector<std::uint8_t>& obj;
+    const std::vector<std::uint8_t> &obj;
     std::uint32_t s1, r1, s2, d;
 
     void Name(std::uint32_t word)
@@ -62,7 +62,7 @@ struct Walk {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size > 1u << 20)
         return 0;

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    if (size < 2) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
     static bool started = false;
     if (!started) {
         scanner_init();
@@ -42,10 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t *last = nullptr;
     // Every token moves on, so the count is bounded by the units of text.
     while (scanner_readtoken(&token) != 0) {
-        if (token.length && !token.text) __builtin_trap();
-        if (scanner_State.cur.pos == last && token.code != kLexEndOfLine) __builtin_trap();
+        if (token.length && !token.text)
+            __builtin_trap();
+        if (scanner_State.cur.pos == last && token.code != kLexEndOfLine)
+            __builtin_trap();
         last = scanner_State.cur.pos;
-        if (++tokens > text.size() + 1) __builtin_trap();
+        if (++tokens > text.size() + 1)
+            __builtin_trap();
         if (tokens % 7 == 0) {
             scanner_peek_token(nullptr);
             scanner_skip_line();
@@ -57,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::uint32_t lines = sourcetext_line_count(&file);
     if (lines) {
         std::uint32_t line = sourcetext_line_of_offset(&file, file.length / 2);
-        if (line == 0 || line > sourcetext_line_count(&file)) __builtin_trap();
+        if (line == 0 || line > sourcetext_line_count(&file))
+            __builtin_trap();
         scanner_seek_line(lines + 3);
     }
     scanner_reset();

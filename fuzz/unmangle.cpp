@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    if (size == 0) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
     unsigned flags = data[0];
     std::string symbol(reinterpret_cast<const char *>(data + 1), size - 1);
     bool verbose = flags & 1;
@@ -18,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static char buffer[8192];
     std::size_t bufferSize = (flags & 8) ? 17 : sizeof buffer;
     const char *text = UnmangleX86_UnmangleSymbol(symbol.c_str(), buffer, bufferSize, verbose, decoratedOnly, strip);
-    if (text != nullptr && std::strlen(text) >= bufferSize) __builtin_trap();
+    if (text != nullptr && std::strlen(text) >= bufferSize)
+        __builtin_trap();
     UnmangleX86_UnmangleToBuffer(symbol.c_str(), buffer, bufferSize, verbose, strip);
-    if (flags & 16) UnmangleX86_UnmangleDecorated(symbol.c_str(), buffer, bufferSize, verbose);
+    if (flags & 16)
+        UnmangleX86_UnmangleDecorated(symbol.c_str(), buffer, bufferSize, verbose);
     return 0;
 }

@@ -15,14 +15,14 @@ class FuzzHost : public RCHost {
 public:
     std::string text;
 
-    bool MainFile(std::string* name, int* fileId, std::string* out) override
+    bool MainFile(std::string *name, int *fileId, std::string *out) override
     {
         *name = "fuzz.rc";
         *fileId = 0;
         *out = text;
         return true;
     }
-    bool FindFile(const char* name, bool, std::string* found, int* fileId, std::string* out, bool* already) override
+    bool FindFile(const char *name, bool, std::string *found, int *fileId, std::string *out, bool *already) override
     {
         if (std::string(name) != "inc.rc" && std::string(name) != "inc.h")
             return false;
@@ -32,7 +32,7 @@ public:
         *already = false;
         return true;
     }
-    int Report(const RCDiagnostic&) override { return ++reports > 500; }
+    int Report(const RCDiagnostic &) override { return ++reports > 500; }
     int DisplayLines(std::int32_t) override { return 0; }
     std::string PrefixFileName() override { return std::string(); }
     std::uint8_t PreprocessMode() override { return 0; }
@@ -43,12 +43,12 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size > 65536)
         return 0;
     FuzzHost host;
-    host.text.assign(reinterpret_cast<const char*>(data), size);
+    host.text.assign(reinterpret_cast<const char *>(data), size);
     Handle out = nullptr;
     if (WinRC_CompileToHandle(host, &out) && out)
         DisposeHandle(out);

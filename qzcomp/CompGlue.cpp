@@ -28,17 +28,19 @@ uint8_t gCompGlue_PlatformMode;
 uint8_t gCompGlue_VCSyntax;
 namespace {
 
-constexpr const char* kToolName = "qzcomp";
-constexpr const char* kDefinesName = "(command-line defines)";
+constexpr const char *kToolName = "qzcomp";
+constexpr const char *kDefinesName = "(command-line defines)";
 constexpr OSType kLanguage = MakeOSType('c', '+', '+', ' ');
 constexpr OSType kCPU = MakeOSType('8', '0', '8', '6');
 constexpr OSType kOS = MakeOSType('w', 'i', 'n', 't');
-constexpr const char* kYears = "2024-2026";
+constexpr const char *kYears = "2024-2026";
 
-const char* const kPanelNames[] = {
-    "x86 CodeGen",        "x86 Linker",           "x86 Project",          "x86 Disassembler", "x86 COFF",
-    "x86 CmdLine Extras", "x86 Global Optimizer", "C/C++ Compiler",       "C/C++ Preprocessor",
-    "C/C++ Warnings",     "CmdLine Panel",        "CmdLine Compiler Panel", "CmdLine Linker Panel",
+const char *const kPanelNames[] = {
+    "x86 CodeGen",          "x86 Linker",     "x86 Project",
+    "x86 Disassembler",     "x86 COFF",       "x86 CmdLine Extras",
+    "x86 Global Optimizer", "C/C++ Compiler", "C/C++ Preprocessor",
+    "C/C++ Warnings",       "CmdLine Panel",  "CmdLine Compiler Panel",
+    "CmdLine Linker Panel",
 };
 constexpr int32_t kPanelCount = int32_t(sizeof kPanelNames / sizeof kPanelNames[0]);
 
@@ -59,32 +61,62 @@ PrefDataPanel gPrefs[] = {
 };
 constexpr int32_t kPrefCount = int32_t(sizeof gPrefs / sizeof gPrefs[0]);
 
-bool ReturnsFalse()
-{
-    return false;
-}
+bool ReturnsFalse() { return false; }
 
-bool DoesNothing()
-{
-    return true;
-}
+bool DoesNothing() { return true; }
 
 ToolVersionInfo gInitialToolInfo = {
-    KXDROPINCOMPILERTYPE, kLanguage, kCPU, kOS, kPanelCount, kPanelNames,
-    "Vellmark Tidewright C/C++ Compiler for Windows/x86", kYears, 0, nullptr, kPrefCount, gPrefs,
-    CompGlue_SelectCommandLineSyntax, ReturnsFalse, DoesNothing,
+    KXDROPINCOMPILERTYPE,
+    kLanguage,
+    kCPU,
+    kOS,
+    kPanelCount,
+    kPanelNames,
+    "Vellmark Tidewright C/C++ Compiler for Windows/x86",
+    kYears,
+    0,
+    nullptr,
+    kPrefCount,
+    gPrefs,
+    CompGlue_SelectCommandLineSyntax,
+    ReturnsFalse,
+    DoesNothing,
 };
 
 ToolVersionInfo gVCToolInfo = {
-    KXDROPINCOMPILERTYPE, kLanguage, kCPU, kOS, kPanelCount, kPanelNames,
-    "Vellmark Tidewright C/C++ Compiler for Windows/x86 (VC++ emulation)", kYears, 0, nullptr, kPrefCount, gPrefs,
-    CompGlue_PreParse, CompGlue_MidParse, CompGlue_PostParse,
+    KXDROPINCOMPILERTYPE,
+    kLanguage,
+    kCPU,
+    kOS,
+    kPanelCount,
+    kPanelNames,
+    "Vellmark Tidewright C/C++ Compiler for Windows/x86 (VC++ emulation)",
+    kYears,
+    0,
+    nullptr,
+    kPrefCount,
+    gPrefs,
+    CompGlue_PreParse,
+    CompGlue_MidParse,
+    CompGlue_PostParse,
 };
 
 ToolVersionInfo gNativeToolInfo = {
-    KXDROPINCOMPILERTYPE, kLanguage, kCPU, kOS, kPanelCount, kPanelNames,
-    "Vellmark Tidewright C/C++ Compiler for Windows/x86", kYears, 0, nullptr, kPrefCount, gPrefs,
-    CompGlue_PreParse, CompGlue_MidParse, CompGlue_PostParse,
+    KXDROPINCOMPILERTYPE,
+    kLanguage,
+    kCPU,
+    kOS,
+    kPanelCount,
+    kPanelNames,
+    "Vellmark Tidewright C/C++ Compiler for Windows/x86",
+    kYears,
+    0,
+    nullptr,
+    kPrefCount,
+    gPrefs,
+    CompGlue_PreParse,
+    CompGlue_MidParse,
+    CompGlue_PostParse,
 };
 
 // The three pragma tables, in the order the post-parse hook writes them.
@@ -111,7 +143,7 @@ const Pragma kWarningPragmas[] = {
     {nullptr, nullptr, 0},
 };
 
-const char* const kIncludes[] = {
+const char *const kIncludes[] = {
     "/QSL/QSL_C/QSL_Common/Include",
     "/QSL/QSL_C/QSL_Win32/Include",
     "/QSL/QSL_C/QSL_X86",
@@ -129,7 +161,7 @@ const char* const kIncludes[] = {
     "/QSL/QSL_C++/QSL_Precompiled_Headers",
     nullptr,
 };
-const char* const kPlatformIncludes[] = {
+const char *const kPlatformIncludes[] = {
     "/Orvantis_Support/QSL/QSL_C/QSL_Common/Include",
     "/Orvantis_Support/QSL/QSL_C/QSL_Win32/Include",
     "/Orvantis_Support/QSL/QSL_C/QSL_X86",
@@ -139,7 +171,7 @@ const char* const kPlatformIncludes[] = {
     "/Orvantis_Support/Win32-x86 Support/Headers/Win32 SDK",
     nullptr,
 };
-const char* const kLibraries[] = {
+const char *const kLibraries[] = {
     "/Win32-x86 Support/Libraries/Runtime/Libs",
     "/Win32-x86 Support/Libraries/Win32 SDK",
     "/QSL/QSL_C/QSL_Win32/Lib/x86",
@@ -149,7 +181,7 @@ const char* const kLibraries[] = {
     "/Win32-x86 Support/Libraries/ATL/Libs",
     nullptr,
 };
-const char* const kPlatformLibraries[] = {
+const char *const kPlatformLibraries[] = {
     "/Orvantis_Support/Win32-x86 Support/Libraries/Win32 SDK",
     "/Orvantis_Support/Runtime/Runtime_x86/Runtime_Win32/Libs",
     nullptr,
@@ -158,15 +190,14 @@ const char* const kPlatformLibraries[] = {
 constexpr int kPathListSize = 32767;
 char gPathList[kPathListSize];
 
-
 // Appends one argument to the linker's vector.
-void LinkerArgument(const char* text)
+void LinkerArgument(const char *text)
 {
     Arg_ToArgv(&linkargs, TOK_TEXT, text);
     Arg_ToArgv(&linkargs, TOK_END_OF_ARG, nullptr);
 }
 
-bool ArgumentGiven(const char* text)
+bool ArgumentGiven(const char *text)
 {
     for (int32_t i = 1; i < parseopts.args->argc; i++)
         if (std::strcmp(parseopts.args->argv[i], text) == 0)
@@ -184,7 +215,7 @@ bool DriverHoldsLibraryProject()
     constexpr uint32_t kTypeAt = offsetof(X86ProjectPanel, project_type);
     if (*h && GetHandleSize(h) >= kTypeAt + sizeof(uint16_t)) {
         uint16_t type = 0;
-        std::memcpy(&type, reinterpret_cast<const uint8_t*>(*h) + kTypeAt, sizeof type);
+        std::memcpy(&type, reinterpret_cast<const uint8_t *>(*h) + kTypeAt, sizeof type);
         library = type != 0;
     }
     DisposeHandle(h);
@@ -195,13 +226,13 @@ void ResetPanels()
 {
     CompPanels_ResetCompilerPanels();
 
-    X86LinkerPanel& linker = gCompPanels.linker;
+    X86LinkerPanel &linker = gCompPanels.linker;
     linker = X86LinkerPanel{};
     linker.version = 5;
     linker.entry_mode = 1;
     linker.default_libs = 1;
 
-    X86ProjectPanel& project = gCompPanels.project;
+    X86ProjectPanel &project = gCompPanels.project;
     project = X86ProjectPanel{};
     project.version = 6;
     static const char kName[] = "noname.exe";
@@ -209,7 +240,7 @@ void ResetPanels()
     std::memcpy(project.output_name + 1, kName, sizeof kName - 1);
     project.no_import_library = 0;
 
-    X86COFFPanel& coff = gCompPanels.coff;
+    X86COFFPanel &coff = gCompPanels.coff;
     coff.version = 1;
     coff.subsystem_major = 4;
     coff.subsystem_minor = 0;
@@ -238,24 +269,21 @@ constexpr EnvironmentNames kIncludeVariables = {"QZCOrv2Includes\0QZCWinx86Inclu
 constexpr EnvironmentNames kLibraryVariables = {"QZOrv2Libraries\0QZWinx86Libraries\0QZLibraries\0",
                                                 "QZWinx86Libraries\0QZLibraries\0"};
 
-const char* VariablesOfMode(const EnvironmentNames& names)
-{
-    return names.ForMode(gCompGlue_PlatformMode != 0);
-}
+const char *VariablesOfMode(const EnvironmentNames &names) { return names.ForMode(gCompGlue_PlatformMode != 0); }
 
 // Adds the default paths of one kind from the environment or the built-in
 // list; false when the paths could not be added.
-bool AddDefaultPaths(const EnvironmentNames& variables, const char* const* builtIn, bool system)
+bool AddDefaultPaths(const EnvironmentNames &variables, const char *const *builtIn, bool system)
 {
     if (!gCompGlue_NoEnvironmentPaths) {
-        const char* variable = nullptr;
-        const char* value = FindEnvironmentVariable(VariablesOfMode(variables), false, &variable);
+        const char *variable = nullptr;
+        const char *value = FindEnvironmentVariable(VariablesOfMode(variables), false, &variable);
         if (!value)
             return true;
         return AddAccessPathsFromEnvironment(value, ':', ':', 1, variable, system, -1, false) != 0;
     }
     gPathList[0] = 0;
-    for (const char* const* entry = builtIn; *entry; entry++) {
+    for (const char *const *entry = builtIn; *entry; entry++) {
         char one[256] = "";
         if (!GetInstallRelativePath(one, sizeof one, *entry, nullptr))
             continue;
@@ -274,13 +302,13 @@ bool AddDefaultPaths(const EnvironmentNames& variables, const char* const* built
 
 }  // namespace
 
-bool CompGlue_IsPlatformName(const char* name)
+bool CompGlue_IsPlatformName(const char *name)
 {
     // The program name, after one leading 'n' or 'N', begins with the tool
     // name.
     if (!name || !*name)
         return false;
-    if (const char* slash = std::strrchr(name, '/'))
+    if (const char *slash = std::strrchr(name, '/'))
         name = slash + 1;
     if (*name == 'n' || *name == 'N')
         name++;
@@ -289,49 +317,40 @@ bool CompGlue_IsPlatformName(const char* name)
 
 // ---- start-up hooks ----------------------------------------------------------------
 
-bool RegisterStaticTargetResources()
-{
-    return MsgTables_RegisterCompilerTables();
-}
+bool RegisterStaticTargetResources() { return MsgTables_RegisterCompilerTables(); }
 
 bool RegisterStaticTargetPlugins()
 {
-    const BasePluginCallbacks* base = nullptr;
-    const CompilerLinkerPluginCallbacks* compilerLinker = nullptr;
+    const BasePluginCallbacks *base = nullptr;
+    const CompilerLinkerPluginCallbacks *compilerLinker = nullptr;
     Compiler_GetPluginTables(&base, &compilerLinker);
     if (!RegisterStaticCompilerLinkerPlugin(base, compilerLinker))
         return false;
     return LinkerStub_Register() && ImportPlugins_Register();
 }
 
-bool RegisterStaticParserToolInfo()
-{
-    return SetParserToolInfo(&gInitialToolInfo);
-}
+bool RegisterStaticParserToolInfo() { return SetParserToolInfo(&gInitialToolInfo); }
 
-void GetStaticTarget(OSType* cpu, OSType* os)
+void GetStaticTarget(OSType *cpu, OSType *os)
 {
     gCompGlue_PlatformMode = CompGlue_IsPlatformName(GetProgramName()) ? 1 : 0;
     *cpu = kCPU;
     *os = kOS;
 }
 
-void GetStaticPluginType(OSType* language, OSType* pluginType)
+void GetStaticPluginType(OSType *language, OSType *pluginType)
 {
     *language = kLanguage;
     *pluginType = KXDROPINCOMPILERTYPE;
 }
 
-void GetStaticParserPluginType(OSType* language)
-{
-    *language = MakeOSType('S', 'e', 'e', 'p');
-}
+void GetStaticParserPluginType(OSType *language) { *language = MakeOSType('S', 'e', 'e', 'p'); }
 
 // ---- parse hooks -------------------------------------------------------------------
 
 bool CompGlue_SelectCommandLineSyntax()
 {
-    KXArgVector* args = parseopts.args;
+    KXArgVector *args = parseopts.args;
     bool vc;
     if (args->argc > 1 && std::strcmp(args->argv[1], "--qz-compat") == 0) {
         vc = false;
@@ -342,20 +361,20 @@ bool CompGlue_SelectCommandLineSyntax()
         ParserState_RemoveArgument(1);
         LinkerArgument("--ms-compat");
     } else {
-        const char* env = std::getenv("QZCL_MS_COMPAT");
+        const char *env = std::getenv("QZCL_MS_COMPAT");
         vc = env && ustrcmp(env, "off") != 0 && ustrcmp(env, "no") != 0;
     }
     gCompGlue_VCSyntax = vc ? 1 : 0;
     ArgCompatMode = vc ? SYNTAX_VCSTYLE : SYNTAX_NATIVE;
 
     // The general list first, then the syntax's other lists (those built).
-    static OptionList* lists[1 + kCompilerOptionListCount];
+    static OptionList *lists[1 + kCompilerOptionListCount];
     int count = 0;
     lists[count++] = vc ? gCompVCGeneralList : gCompGeneralList;
-    for (OptionList* list : vc ? gVCOptionLists : gNativeOptionLists)
+    for (OptionList *list : vc ? gVCOptionLists : gNativeOptionLists)
         if (list)
             lists[count++] = list;
-    ToolVersionInfo* chosen = vc ? &gVCToolInfo : &gNativeToolInfo;
+    ToolVersionInfo *chosen = vc ? &gVCToolInfo : &gNativeToolInfo;
     chosen->numOptionLists = count;
     chosen->optionLists = lists;
     if (!SetParserToolInfo(chosen) || !SetupParserToolOptions())
@@ -366,7 +385,7 @@ bool CompGlue_SelectCommandLineSyntax()
 bool CompGlue_PreParse()
 {
     if (!ArgumentGiven("-nostdopt") && !ArgumentGiven("-nodefaults")) {
-        if (const char* options = FindEnvironmentVariable(VariablesOfMode(kOptionVariables), false, nullptr))
+        if (const char *options = FindEnvironmentVariable(VariablesOfMode(kOptionVariables), false, nullptr))
             ParseEnvironmentOptions(options);
     }
 
@@ -419,7 +438,7 @@ bool CompGlue_PostParse()
         AddStringToHandle(&gPrefixText, "#define UNDER_CE 1\n");
 
     // The instruction sets given pick the processor when none was.
-    X86CodeGenPanel& cg = gCompPanels.codegen;
+    X86CodeGenPanel &cg = gCompPanels.codegen;
     if (cg.inst_sse2 && cg.processor == 0)
         cg.processor = 7;
     if (cg.inst_sse) {
@@ -444,11 +463,10 @@ bool CompGlue_PostParse()
     }
 
     if (gCompGlue_LocalScopesSet)
-        AddStringToHandle(&gPrefixText,
-                          gCompGlue_LocalScopesValue ? "#pragma emit_local_scopes on\n"
-                                                     : "#pragma emit_local_scopes off\n");
+        AddStringToHandle(&gPrefixText, gCompGlue_LocalScopesValue ? "#pragma emit_local_scopes on\n"
+                                                                   : "#pragma emit_local_scopes off\n");
 
-    char* prefix = gCompPanels.preprocessor.prefix_text;
+    char *prefix = gCompPanels.preprocessor.prefix_text;
     if (!gPrefixText) {
         prefix[0] = 0;
     } else {

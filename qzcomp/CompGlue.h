@@ -14,7 +14,7 @@ extern uint8_t gCompGlue_PlatformMode;
 // The Visual C++-compatible option tables are in force.
 extern uint8_t gCompGlue_VCSyntax;
 // True when a program of this name runs in platform mode.
-bool CompGlue_IsPlatformName(const char* name);
+bool CompGlue_IsPlatformName(const char *name);
 
 // Parse hooks.
 bool CompGlue_SelectCommandLineSyntax();
@@ -23,5 +23,5 @@ bool CompGlue_MidParse();
 bool CompGlue_PostParse();
 
 // The first option list of each syntax ("General Command-Line Options").
-extern OptionList* const gCompGeneralList;
-extern OptionList* const gCompVCGeneralList;
+extern OptionList *const gCompGeneralList;
+extern OptionList *const gCompVCGeneralList;

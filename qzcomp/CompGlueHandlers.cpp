@@ -31,11 +31,13 @@ int CompGlue_PassToLinker(const char *, void *text, const char *value, int)
         if (tok->kind == TOK_OPTION) {
             Arg_ToArgv(&linkargs, TOK_OPTION, tok->text);
             tok = Tok_Advance();
-            if (!tok || tok->kind == TOK_END_OF_LINE) break;
+            if (!tok || tok->kind == TOK_END_OF_LINE)
+                break;
         }
         Arg_ToArgv(&linkargs, tok->kind, tok->text);
     }
-    if (first) Tok_Cut(first);
+    if (first)
+        Tok_Cut(first);
     return 1;
 }
 
@@ -43,8 +45,10 @@ int CompGlue_SetInlineLevel(const char *option, void *, const char *, int)
 {
     const char *name = option;
     // The option name as written may carry the option's leading letter.
-    if (name[0] == 'O') ++name;
-    if (name[0] != 'b' || name[1] < '0' || name[1] > '8') return 1;
+    if (name[0] == 'O')
+        ++name;
+    if (name[0] != 'b' || name[1] < '0' || name[1] > '8')
+        return 1;
     int digit = name[1] - '0';
     gCompPanels.compiler.inline_depth = int16_t(digit - 1);
     gCompPanels.compiler.dont_inline = digit == 0 ? 1 : 0;
@@ -53,8 +57,10 @@ int CompGlue_SetInlineLevel(const char *option, void *, const char *, int)
 
 int CompGlue_SetSubsystem(const char *, void *, const char *value, int)
 {
-    if (!value) return 0;
-    if (ustrcmp(value, "wince") == 0) gCompGlue_WinCESubsystem = 1;
+    if (!value)
+        return 0;
+    if (ustrcmp(value, "wince") == 0)
+        gCompGlue_WinCESubsystem = 1;
     return 1;
 }
 

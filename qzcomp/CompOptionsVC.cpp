@@ -13,7 +13,7 @@ int dropText(const char *, void *, const char *, int) { return 1; }
 
 // ---- help ------------------------------------------------------------------------
 
-#define R_HELP(id, set, clear, next) \
+#define R_HELP(id, set, clear, next)                                                                                   \
     MASK_T id = {{PT_MASK, PF_NOARG, nullptr, next}, 4, uint32_t(set), uint32_t(clear), &parseopts.helpFlags}
 
 R_HELP(r_hUsage, 0x4000, 0, nullptr);
@@ -50,18 +50,16 @@ OPT(o_hNormal, "normal", G | NO | ND, &r_hNormal, nullptr, "show only the ordina
 OPT(o_hObsolete, "obsolete", G | NO | ND, &r_hObsolete, nullptr, "show obsolete options");
 OPT(o_hIgnored, "ignored", G | NO | ND, &r_hIgnored, nullptr, "show ignored options");
 OPT(o_hDeprecated, "deprecated", G | NO | ND, &r_hDeprecated, nullptr, "show deprecated options");
-OPT(o_hMeaningless, "meaningless", G | NO | ND, &r_hMeaningless, nullptr,
-    "show options meaningless for the target");
+OPT(o_hMeaningless, "meaningless", G | NO | ND, &r_hMeaningless, nullptr, "show options meaningless for the target");
 OPT(o_hCompatible, "compatible", G | NO | ND, &r_hCompatible, nullptr, "show compatibility options");
 OPT(o_hSecret, "secret", G | NO | SEC | ND, &r_hSecret, nullptr, "show secret options");
 OPT(o_hOpt, "opt|option", G | ND, &r_hOpt, nullptr, "show the help of one option");
-OPT(o_hSearch, "search", G | ND, &r_hSearch, nullptr,
-    "show options whose name or help holds 'keyword' (case matters)");
+OPT(o_hSearch, "search", G | ND, &r_hSearch, nullptr, "show options whose name or help holds 'keyword' (case matters)");
 OPT(o_hGroup, "group", G | ND, &r_hGroup, nullptr,
     "show only the lists whose header contains 'keyword' (case matters)");
 OPTK(o_hTool, "tool", G, &r_hTool, l_tool, "group the options by the tool that carries them out");
-LIST(l_help, nullptr, OL_LIST_OF, &o_hUsage, &o_hSpaces, &o_hAll, &o_hNormal, &o_hObsolete, &o_hIgnored,
-     &o_hDeprecated, &o_hMeaningless, &o_hCompatible, &o_hSecret, &o_hOpt, &o_hSearch, &o_hGroup, &o_hTool);
+LIST(l_help, nullptr, OL_LIST_OF, &o_hUsage, &o_hSpaces, &o_hAll, &o_hNormal, &o_hObsolete, &o_hIgnored, &o_hDeprecated,
+     &o_hMeaningless, &o_hCompatible, &o_hSecret, &o_hOpt, &o_hSearch, &o_hGroup, &o_hTool);
 
 R_SET(r_otherAction, parseopts.hasOtherActions, 1, nullptr);
 R_SET(r_helpRequested, parseopts.helpRequested, 1, &r_otherAction);
@@ -109,8 +107,7 @@ OPT(o_search, "search", G | T_ALL, &r_search, nullptr,
 OPT(o_lines, "lines", G | SEC | T_ALL, &r_lines, nullptr, "show line count");
 OPT(o_wraplines, "wraplines", G | NO | T_ALL, &r_wraplines, nullptr, "wrap long message lines at the terminal width");
 OPT(o_Ne, "Ne", C | PFX | T_ALL, &r_Ne, nullptr, "print at most this many errors; 0 means no limit");
-OPT(o_Nw, "Nw", C | PFX | T_ALL, &r_Nw, nullptr,
-    "print at most this many warnings; 0 means no limit");
+OPT(o_Nw, "Nw", C | PFX | T_ALL, &r_Nw, nullptr, "print at most this many warnings; 0 means no limit");
 OPT(o_V, "V", C | PFX | IGN | T_ALL, &r_drop, nullptr, nullptr);
 OPTK(o_msgstyle, "msgstyle", G | T_ALL, nullptr, l_msgstyle, "choose the form of error and warning messages");
 OPT(o_file, "", T_C, &r_file, nullptr, nullptr);

@@ -23,7 +23,8 @@ uint8_t onOff(bool set) { return set ? 1 : 2; }
 // user is told when switches given before are lost.
 void levelCodeReset()
 {
-    if (gCompGlueValues.optimizer_changed) CLPReportWarning(kWarnOverridesOptimizations);
+    if (gCompGlueValues.optimizer_changed)
+        CLPReportWarning(kWarnOverridesOptimizations);
     CompGlue_ResetOptimizerPragmas();
 }
 
@@ -33,9 +34,9 @@ struct ValueCode {
 };
 
 const ValueCode kGlobalCodes[] = {
-    {"Cs", &gCompGlueValues.opt_common_subs},     {"Li", &gCompGlueValues.opt_loop_invariants},
-    {"Pr", &gCompGlueValues.opt_propagation},     {"Ds", &gCompGlueValues.opt_dead_assignments},
-    {"Dc", &gCompGlueValues.opt_dead_code},       {"Sr", &gCompGlueValues.opt_strength_reduction},
+    {"Cs", &gCompGlueValues.opt_common_subs}, {"Li", &gCompGlueValues.opt_loop_invariants},
+    {"Pr", &gCompGlueValues.opt_propagation}, {"Ds", &gCompGlueValues.opt_dead_assignments},
+    {"Dc", &gCompGlueValues.opt_dead_code},   {"Sr", &gCompGlueValues.opt_strength_reduction},
     {"Lt", &gCompGlueValues.opt_lifetimes},
 };
 
@@ -68,8 +69,7 @@ bool applyOptimizerCode(const char *code, bool set)
 // Walks a code string: '+' and '|' restore the starting sense, '-' selects
 // the opposite of the starting sense; every other pair of characters is a
 // code applied with the current sense.
-template <typename Apply>
-void walkCodes(const char *codes, bool startSet, Apply apply)
+template <typename Apply> void walkCodes(const char *codes, bool startSet, Apply apply)
 {
     bool sense = startSet;
     for (const char *p = codes; p && *p;) {
@@ -162,34 +162,22 @@ namespace {
 
 struct WarningByte {
     const char *code;
-    size_t offset;   // in "C/C++ Warnings"
+    size_t offset;  // in "C/C++ Warnings"
 };
 
 const WarningByte kWarningBytes[] = {
-    {"Ip", offsetof(CWarningsPanel, warn_illpragma)},
-    {"Ed", offsetof(CWarningsPanel, warn_emptydecl)},
-    {"Pu", offsetof(CWarningsPanel, warn_possunwant)},
-    {"Uv", offsetof(CWarningsPanel, warn_unusedvar)},
-    {"Ua", offsetof(CWarningsPanel, warn_unusedarg)},
-    {"Ec", offsetof(CWarningsPanel, warn_extracomma)},
-    {"Pd", offsetof(CWarningsPanel, extended_errorcheck)},
-    {"We", offsetof(CWarningsPanel, warning_errors)},
-    {"Hv", offsetof(CWarningsPanel, warn_hidevirtual)},
-    {"Ic", offsetof(CWarningsPanel, warn_implicitconv)},
-    {"Ni", offsetof(CWarningsPanel, warn_notinlined)},
-    {"Sc", offsetof(CWarningsPanel, warn_structclass)},
-    {"Mr", offsetof(CWarningsPanel, warn_missingreturn)},
-    {"Se", offsetof(CWarningsPanel, warn_no_side_effect)},
-    {"Nu", offsetof(CWarningsPanel, warn_resultnotused)},
-    {"Pa", offsetof(CWarningsPanel, warn_padding)},
-    {"If", offsetof(CWarningsPanel, warn_impl_i2f_conv)},
-    {"Ii", offsetof(CWarningsPanel, warn_impl_f2i_conv)},
-    {"Is", offsetof(CWarningsPanel, warn_impl_s2u_conv)},
-    {"Tp", offsetof(CWarningsPanel, warn_illtokenpasting)},
-    {"Fc", offsetof(CWarningsPanel, warn_filenamecaps)},
-    {"Fs", offsetof(CWarningsPanel, warn_filenamecaps_system)},
-    {"Um", offsetof(CWarningsPanel, warn_undefmacro)},
-    {"PI", offsetof(CWarningsPanel, warn_ptr_int_conv)},
+    {"Ip", offsetof(CWarningsPanel, warn_illpragma)},      {"Ed", offsetof(CWarningsPanel, warn_emptydecl)},
+    {"Pu", offsetof(CWarningsPanel, warn_possunwant)},     {"Uv", offsetof(CWarningsPanel, warn_unusedvar)},
+    {"Ua", offsetof(CWarningsPanel, warn_unusedarg)},      {"Ec", offsetof(CWarningsPanel, warn_extracomma)},
+    {"Pd", offsetof(CWarningsPanel, extended_errorcheck)}, {"We", offsetof(CWarningsPanel, warning_errors)},
+    {"Hv", offsetof(CWarningsPanel, warn_hidevirtual)},    {"Ic", offsetof(CWarningsPanel, warn_implicitconv)},
+    {"Ni", offsetof(CWarningsPanel, warn_notinlined)},     {"Sc", offsetof(CWarningsPanel, warn_structclass)},
+    {"Mr", offsetof(CWarningsPanel, warn_missingreturn)},  {"Se", offsetof(CWarningsPanel, warn_no_side_effect)},
+    {"Nu", offsetof(CWarningsPanel, warn_resultnotused)},  {"Pa", offsetof(CWarningsPanel, warn_padding)},
+    {"If", offsetof(CWarningsPanel, warn_impl_i2f_conv)},  {"Ii", offsetof(CWarningsPanel, warn_impl_f2i_conv)},
+    {"Is", offsetof(CWarningsPanel, warn_impl_s2u_conv)},  {"Tp", offsetof(CWarningsPanel, warn_illtokenpasting)},
+    {"Fc", offsetof(CWarningsPanel, warn_filenamecaps)},   {"Fs", offsetof(CWarningsPanel, warn_filenamecaps_system)},
+    {"Um", offsetof(CWarningsPanel, warn_undefmacro)},     {"PI", offsetof(CWarningsPanel, warn_ptr_int_conv)},
 };
 
 }  // namespace
@@ -210,7 +198,8 @@ int CompGlue_WarningCodes(const char *, void *codes, const char *, int flags)
     const char *text = static_cast<const char *>(codes);
     walkCodes(text, !(flags & PARAMPARSEFLAGS_NEGATED), [&](const char *code, bool set) {
         const uint8_t bit = set ? 1 : 0;
-        if (set) pCmdLine.noWarnings = 0;
+        if (set)
+            pCmdLine.noWarnings = 0;
         bool known = true;
         if (std::strcmp(code, "We") == 0) {
             pCmdLine.warningsAreErrors = bit;
@@ -230,7 +219,8 @@ int CompGlue_WarningCodes(const char *, void *codes, const char *, int flags)
         } else {
             known = CompGlue_ApplyWarningCode(code, set);
         }
-        if (!known) CLPFatalError("Bad warning settings in %s (%c%c)\n", text, code[0], code[1]);
+        if (!known)
+            CLPFatalError("Bad warning settings in %s (%c%c)\n", text, code[0], code[1]);
     });
     // The driver's copies follow at once, so that later messages of this
     // parse already obey the new warning settings.
@@ -246,12 +236,18 @@ void CompGlue_PrintX86Settings(std::string &text)
         std::snprintf(line, sizeof line, format, value);
         text += line;
     };
-    if (gCompGlueValues.register_coloring) add("\t- register coloring %s\n", onOffText(gCompGlueValues.register_coloring));
-    if (gCompGlueValues.peephole) add("\t- peephole optimization %s\n", onOffText(gCompGlueValues.peephole));
-    if (cg.inline_intrinsics) add("\t- inline intrinsics %s\n", onOffText(cg.inline_intrinsics));
-    if (cg.optimize_asm) add("\t- optimize inline assembly %s\n", onOffText(cg.optimize_asm));
-    if (cg.force_frame) add("\t- force stack frame %s\n", onOffText(cg.force_frame));
-    if (cg.relaxed_fp) add("\t- relax IEEE floating point %s\n", "on");
+    if (gCompGlueValues.register_coloring)
+        add("\t- register coloring %s\n", onOffText(gCompGlueValues.register_coloring));
+    if (gCompGlueValues.peephole)
+        add("\t- peephole optimization %s\n", onOffText(gCompGlueValues.peephole));
+    if (cg.inline_intrinsics)
+        add("\t- inline intrinsics %s\n", onOffText(cg.inline_intrinsics));
+    if (cg.optimize_asm)
+        add("\t- optimize inline assembly %s\n", onOffText(cg.optimize_asm));
+    if (cg.force_frame)
+        add("\t- force stack frame %s\n", onOffText(cg.force_frame));
+    if (cg.relaxed_fp)
+        add("\t- relax IEEE floating point %s\n", "on");
     if (gCompGlueValues.scheduling == 0 && gCompPanels.optimizer.optimization_level < 3) {
         text += "\t- no instruction scheduling\n";
         return;
@@ -285,12 +281,14 @@ std::string CompGlue_OptimizerSummary()
     };
     bool any = false;
     for (auto &g : globals) {
-        if (!g.value) continue;
+        if (!g.value)
+            continue;
         std::snprintf(line, sizeof line, g.format, onOffText(g.value));
         text += line;
         any = true;
     }
-    if (!any) text += "\t- no extra global optimizations\n";
+    if (!any)
+        text += "\t- no extra global optimizations\n";
     text += "Backend-specific optimizer options:\n";
     CompGlue_PrintX86Settings(text);
     return text;
@@ -332,7 +330,8 @@ void CompGlue_PrintWarningSettings(std::string &text)
         {gCompPanels.compiler.require_prototypes != 0, "\t- checking prototypes\n"},
     };
     for (auto &l : lines)
-        if (l.on) text += l.line;
+        if (l.on)
+            text += l.line;
     text += w.warning_errors ? "\t- warnings are errors\n" : "\t- warnings are not errors\n";
 }
 
@@ -341,7 +340,8 @@ std::string CompGlue_WarningSummary()
     std::string text = "Command-line warning options:\n";
     text += pCmdLine.noCmdLineWarnings ? "\t- no command-line warnings\n" : "\t- command-line warnings\n";
     text += pCmdLine.warningsAreErrors ? "\t- warnings are errors\n" : "\t- warnings are not errors\n";
-    if (pCmdLine.noWarnings) text += "\t- no warnings at all\n";
+    if (pCmdLine.noWarnings)
+        text += "\t- no warnings at all\n";
     CompGlue_PrintWarningSettings(text);
     return text;
 }

@@ -27,17 +27,17 @@ R_SET(r_convertpaths, CLC.keepIncludeNames, 0, nullptr);
 extern OptionList l_cwd;
 OPTX(o_cwd_proj, "proj", 0, &shared::r_cwd0, nullptr, l_cwd, "search the current directory first");
 OPTX(o_cwd_source, "source", 0, &shared::r_cwd1, nullptr, l_cwd, "search the source file's directory first");
-OPTX(o_cwd_explicit, "explicit", 0, &shared::r_cwd2, nullptr, l_cwd,
-     "search only the paths given with '-I' or '-ir'");
+OPTX(o_cwd_explicit, "explicit", 0, &shared::r_cwd2, nullptr, l_cwd, "search only the paths given with '-I' or '-ir'");
 OPTX(o_cwd_include, "include", 0, &shared::r_cwd3, nullptr, l_cwd, "search the directory of the including file first");
 LIST(l_cwd, nullptr, OL_ONE_OF | OL_COMPILER, &o_cwd_proj, &o_cwd_source, &o_cwd_explicit, &o_cwd_include);
 
 R_SET(r_stdpaths, gCompGlue_StandardPaths, 1, nullptr);
 R_SET(r_notfromenv2, gCompGlue_StandardPaths, 1, nullptr);
 R_SET(r_notfromenv, gCompGlue_NoEnvironmentPaths, 1, &r_notfromenv2);
-R_CALL(r_EPprefix, PrefixTextHandler,
-       "#pragma simple_prepdump on\n#pragma line_prepdump off\n#pragma space_prepdump off\n#pragma pragma_prepdump off\n",
-       nullptr);
+R_CALL(
+    r_EPprefix, PrefixTextHandler,
+    "#pragma simple_prepdump on\n#pragma line_prepdump off\n#pragma space_prepdump off\n#pragma pragma_prepdump off\n",
+    nullptr);
 R_CALL(r_EPstage, StageHandler, "Pp", &r_EPprefix);
 R_SET(r_EP, CL.state, 2, &r_EPstage);
 
@@ -51,7 +51,7 @@ R_SET(r_enc5, PP.encoding, 5, nullptr);
 R_SET(r_enc6, PP.encoding, 6, nullptr);
 OPTX(o_enc_ascii, "ascii", 0, &r_enc0, nullptr, l_enc, "ASCII source text");
 OPTX(o_enc_auto, "autodetect|multibyte|mb", 0, &r_enc1, nullptr, l_enc,
-    "tell UTF-8 and multibyte text apart by their bytes");
+     "tell UTF-8 and multibyte text apart by their bytes");
 OPTX(o_enc_system, "system", 0, &r_enc2, nullptr, l_enc, "use the system locale");
 OPTX(o_enc_utf8, "UTF8|UTF-8", 0, &r_enc3, nullptr, l_enc, "UTF-8 source text");
 OPTX(o_enc_sjis, "SJIS|Shift-JIS|ShiftJIS", 0, &r_enc4, nullptr, l_enc, "Shift-JIS source text");
@@ -85,8 +85,7 @@ OPT(o_pp_space, "space", NO, &r_pp_space, nullptr, "copy the white space before 
 LIST(l_ppopt, nullptr, OL_COMPILER, &o_pp_break, &o_pp_line, &o_pp_full, &o_pp_pragma, &o_pp_comment, &o_pp_space);
 
 extern OptionList l_precompile_conflicts;
-OPT(o_browse, "browse", G | SEC | T_C, &shared::r_browse, nullptr,
-    "write browse data to <output>.brs");
+OPT(o_browse, "browse", G | SEC | T_C, &shared::r_browse, nullptr, "write browse data to <output>.brs");
 OPT(o_c, "c", G | T_C, &shared::r_build, nullptr, "compile only, do not link");
 OPT(o_codegen, "codegen", G | NO | T_C, &shared::r_stageCg, nullptr, "generate object code");
 OPT(o_convertpaths, "convertpaths", G | NO | T_C, &r_convertpaths, nullptr,
@@ -114,8 +113,7 @@ OPT(o_I, "I|i", G | C | PFX | T_C, &shared::r_I, nullptr, "append access path to
 OPT(o_include, "include", T_C, &shared::r_include, nullptr,
     "prefix text file or precompiled header onto all source files");
 OPT(o_ir, "ir", G | T_C, &shared::r_ir, nullptr, "append a recursive access path to current #include list");
-OPT(o_keepobj, "keepobj|keepobjects", G | NO | T_C, &r_keepobj, nullptr,
-    "keep the object files after the link");
+OPT(o_keepobj, "keepobj|keepobjects", G | NO | T_C, &r_keepobj, nullptr, "keep the object files after the link");
 OPT(o_linkername, "linkername", G | SEC | T_C, &shared::r_linkername, nullptr, "run the named program as the linker");
 OPT(o_M, "M", G | C | T_C, &shared::r_M, nullptr,
     "scan source files for dependencies and emit Makefile, do not generate object code");
@@ -145,8 +143,8 @@ LIST(l_precompile_conflicts, nullptr, 0, &o_noprecompile, &o_precompile);
 
 LIST(l_preprocessing, "Preprocessing, Precompiling, and Input File Control Options\n", OL_COMPILER, &o_browse, &o_c,
      &o_codegen, &o_convertpaths, &o_cwd, &o_D, &o_defaults, &o_notfromenv, &o_dis, &o_E, &o_EP, &o_enc, &o_ext,
-     &o_force_compile, &o_gccinc, &o_gccdep, &o_iminus, &o_I, &o_include, &o_ir, &o_keepobj, &o_linkername, &o_M,
-     &o_MM, &o_MD, &o_MMD, &o_make, &o_nofail, &o_nolink, &o_noprecompile, &o_nosyspath, &o_o, &o_P, &o_precompile,
+     &o_force_compile, &o_gccinc, &o_gccdep, &o_iminus, &o_I, &o_include, &o_ir, &o_keepobj, &o_linkername, &o_M, &o_MM,
+     &o_MD, &o_MMD, &o_make, &o_nofail, &o_nolink, &o_noprecompile, &o_nosyspath, &o_o, &o_P, &o_precompile,
      &o_preprocess, &o_ppopt, &o_prefix, &o_S, &o_stdinc, &o_U);
 
 // ===== 3. Front-End C/C++ Language Options =====
@@ -161,10 +159,8 @@ R_SET(r_ansi_strict3, CC.ANSI_strict, 1, nullptr);
 R_SET(r_ansi_strict2, CC.enumsalwaysint, 1, &r_ansi_strict3);
 R_SET(r_ansi_strict, CC.only_std_keywords, 1, &r_ansi_strict2);
 OPTX(o_ansi_off, "off", 0, &r_ansi_off, nullptr, l_ansi, "-stdkeywords off, -enum min and -strict off together");
-OPTX(o_ansi_on, "on|relaxed", 0, &r_ansi_on, nullptr, l_ansi,
-     "-stdkeywords on, -enum min and -strict on together");
-OPTX(o_ansi_strict, "strict", 0, &r_ansi_strict, nullptr, l_ansi,
-     "-stdkeywords on, -enum int and -strict on together");
+OPTX(o_ansi_on, "on|relaxed", 0, &r_ansi_on, nullptr, l_ansi, "-stdkeywords on, -enum min and -strict on together");
+OPTX(o_ansi_strict, "strict", 0, &r_ansi_strict, nullptr, l_ansi, "-stdkeywords on, -enum int and -strict on together");
 LIST(l_ansi, nullptr, OL_ONE_OF | OL_COMPILER, &o_ansi_off, &o_ansi_on, &o_ansi_strict);
 
 R_ONOFF(r_ARM, CC.ARM_scoping, nullptr);
@@ -225,8 +221,7 @@ OPT(o_inl_deferred, "deferred", 0, &r_inl_deferred, nullptr,
     "inline at the end of the file, so that a function can be inlined before its definition");
 OPT(o_inl_level, "level||depth", C | OF_NO_DEFAULT, &r_inl_level, nullptr,
     "inline calls up to 'n' calls deep (0 to 8); 0 means as '-inline on'");
-OPT(o_inl_bottomup, "bottomup", NO, &r_inl_bottomup, nullptr,
-    "inline the innermost calls first");
+OPT(o_inl_bottomup, "bottomup", NO, &r_inl_bottomup, nullptr, "inline the innermost calls first");
 LIST(l_inline, nullptr, OL_COMPILER, &o_inl_on, &o_inl_none, &o_inl_auto, &o_inl_noauto, &o_inl_all, &o_inl_always,
      &o_inl_deferred, &o_inl_level, &o_inl_bottomup);
 
@@ -263,7 +258,7 @@ R_ONOFF(r_trigraphs, CC.trigraphs, nullptr);
 R_ONOFF(r_wchar, CC.wchar_type, nullptr);
 
 OPTK(o_ansi, "ansi", T_C, nullptr, l_ansi,
-    "set the keyword, enum and strictness options together, replacing earlier settings");
+     "set the keyword, enum and strictness options together, replacing earlier settings");
 OPT(o_ARM, "ARM", DEP | T_C, &r_ARM, nullptr, "for_scoping");
 OPT(o_bool, "bool", T_C, &r_bool, nullptr, "recognize 'bool', 'true' and 'false' in C++");
 OPTK(o_char, "char", T_C, nullptr, l_char, "choose whether plain 'char' is signed");
@@ -279,16 +274,14 @@ OPTK(o_instmgr, "instmgr|instance_manager", T_C, nullptr, l_instmgr,
      "enable C++ template instance manager; must be enabled or disabled for all files in a target; "
      "remove the database along with a 'make clean'");
 OPT(o_iso_templates, "iso_templates", T_C, &r_isotemplates, nullptr, "parse templates by the ISO C++ rules");
-OPT(o_mapcr, "mapcr", NO | T_C, &r_mapcr, nullptr,
-    "swap the codes of '\\n' and '\\r', making '\\n' 13 and '\\r' 10");
+OPT(o_mapcr, "mapcr", NO | T_C, &r_mapcr, nullptr, "swap the codes of '\\n' and '\\r', making '\\n' 13 and '\\r' 10");
 OPTK(o_msext, "msext", T_C, nullptr, l_msext, "[dis]allow Microsoft Visual C++ extensions");
 OPT(o_multibyte, "multibyte|multibyteaware", NO | DEP | T_C, &r_multibyte, nullptr, "-encoding <...>");
 OPT(o_once, "once", T_C, &shared::r_once, nullptr, "read each header at most once");
 OPT(o_pragma, "pragma", T_C, &shared::r_pragma, nullptr, "give the compiler a #pragma line");
 OPT(o_requireprotos, "r|requireprotos", T_C, &shared::r_requireprotos, nullptr,
     "require a prototype for every function called");
-OPT(o_relax_pointers, "relax_pointers", T_C, &shared::r_relaxpointers, nullptr,
-    "accept more pointer conversions in C");
+OPT(o_relax_pointers, "relax_pointers", T_C, &shared::r_relaxpointers, nullptr, "accept more pointer conversions in C");
 OPT(o_RTTI, "RTTI", T_C, &r_RTTI, nullptr, "generate run-time type information for C++");
 OPT(o_stdkeywords, "stdkeywords", T_C, &r_stdkeywords, nullptr, "recognize the standard keywords only");
 OPTK(o_strings, "str|strings", T_C, nullptr, l_strings, "choose how string literals are stored");
@@ -431,9 +424,8 @@ OPT(o_sched, "sched|schedule", IGN | T_C, nullptr, nullptr,
 OPT(o_savetemps, "save-temps", T_C, &r_savetemps, nullptr, "keep preprocessed, object and disassembly outputs");
 OPTK(o_vcc, "vc++compatibility", DEP | T_C, &shared::r_exc_on, l_vcc, "-exceptions qz|ms");
 
-LIST(l_x86, "Intel 80x86 Options\n", OL_COMPILER, &o_abi3dnow, &o_abi, &o_align, &o_exceptions, &o_fast_math,
-     &o_frame, &o_inst, &o_machinecodelist, &o_mangling, &o_proc, &o_profile, &o_runtime, &o_sched, &o_savetemps,
-     &o_vcc);
+LIST(l_x86, "Intel 80x86 Options\n", OL_COMPILER, &o_abi3dnow, &o_abi, &o_align, &o_exceptions, &o_fast_math, &o_frame,
+     &o_inst, &o_machinecodelist, &o_mangling, &o_proc, &o_profile, &o_runtime, &o_sched, &o_savetemps, &o_vcc);
 
 // ===== 5. Optimizer Options =====
 
@@ -471,8 +463,7 @@ OPT(o_opt_lifetimes, "lifetimes", NO, &shared::r_Lt, nullptr, "give variables re
 OPT(o_opt_loop, "loop|loopinvariants", NO, &shared::r_Li, nullptr, "move invariant computations out of loops");
 OPT(o_opt_prop, "prop|propagation", NO, &shared::r_Pr, nullptr,
     "replace variables by the constants and copies assigned to them");
-OPT(o_opt_strength, "strength", NO, &shared::r_Sr, nullptr,
-    "turn multiplications by a loop index into additions");
+OPT(o_opt_strength, "strength", NO, &shared::r_Sr, nullptr, "turn multiplications by a loop index into additions");
 OPT(o_opt_dead, "dead", NO, &shared::r_DcDs, nullptr, "same as '-opt [no]deadcode' and '-opt [no]deadstore'");
 OPT(o_opt_peep, "peep|peephole", NO, &shared::r_Pe, nullptr, "peephole optimization");
 OPT(o_opt_color, "color|coloring", NO, &shared::r_Rc, nullptr, "register coloring");
@@ -557,8 +548,7 @@ OPT(o_w_notused, "notused", GN, &r_w_Nu, nullptr, "function results left unused"
 OPT(o_w_missingreturn, "missingreturn", GN, &r_w_Mr, nullptr, "return without value in non-void-returning function");
 OPT(o_w_unusedexpr, "unusedexpr", GN, &r_w_Se, nullptr, "use of expressions as statements without side effects");
 OPT(o_w_ptrintconv, "ptrintconv", GN, &r_w_PI, nullptr, "pointers converted to integers of another size and back");
-OPT(o_w_anyptrintconv, "anyptrintconv", GN, &r_w_Pstar, nullptr,
-    "every conversion between pointers and integers");
+OPT(o_w_anyptrintconv, "anyptrintconv", GN, &r_w_Pstar, nullptr, "every conversion between pointers and integers");
 OPT(o_w_undef, "undef|undefmacro", GN, &r_w_Um, nullptr, "undefined names in #if and #elif");
 OPT(o_w_filecaps, "filecaps", GN, &r_w_Fc, nullptr, "#include \"...\" names whose case differs from the file's");
 OPT(o_w_sysfilecaps, "sysfilecaps", GN, &r_w_FsFc, nullptr, "#include <...> names whose case differs from the file's");
@@ -567,8 +557,8 @@ OPT(o_w_display, "display|dump", G, &r_w_display, nullptr, "display list of acti
 LIST(l_w, nullptr, OL_LIST_OF | OL_COMPILER, &o_w_off, &o_w_on, &o_w_cmdline, &o_w_err, &o_w_all, &o_w_pragmas,
      &o_w_empty, &o_w_possible, &o_w_unusedarg, &o_w_unusedvar, &o_w_unused, &o_w_extracomma, &o_w_pedantic,
      &o_w_hidevirtual, &o_w_implicit, &o_w_i2f, &o_w_f2i, &o_w_s2u, &o_w_notinlined, &o_w_largeargs, &o_w_structclass,
-     &o_w_padding, &o_w_notused, &o_w_missingreturn, &o_w_unusedexpr, &o_w_ptrintconv, &o_w_anyptrintconv,
-     &o_w_undef, &o_w_filecaps, &o_w_sysfilecaps, &o_w_tokenpasting, &o_w_display);
+     &o_w_padding, &o_w_notused, &o_w_missingreturn, &o_w_unusedexpr, &o_w_ptrintconv, &o_w_anyptrintconv, &o_w_undef,
+     &o_w_filecaps, &o_w_sysfilecaps, &o_w_tokenpasting, &o_w_display);
 OPTK(o_w, "w|warn|warnings", G | T_C, nullptr, l_w, "warning options");
 LIST(l_warnings, "C/C++ Warning Options\n", OL_COMPILER | OL_LINKER | OL_DISASSEMBLER, &o_w);
 
@@ -586,9 +576,11 @@ R_SET(r_sym_scopes2, LK.debug_format, 2, &r_sym_scopes3);
 R_SET(r_sym_scopes, gCompGlue_DebugFormatChosen, 1, &r_sym_scopes2);
 OPT(o_sym_off, "off", G | T_C | T_L, &shared::r_sym_off, nullptr, "do not generate debugging information");
 OPT(o_sym_on, "on", G | OF_NO_DEFAULT | T_C | T_L, nullptr, nullptr, "turn on debugging information");
-OPT(o_sym_full, "full|fullpath", GN | T_C | T_L, &shared::r_sym_full, nullptr, "record source files by their full paths");
+OPT(o_sym_full, "full|fullpath", GN | T_C | T_L, &shared::r_sym_full, nullptr,
+    "record source files by their full paths");
 OPT(o_sym_cv, "codeview", GN | T_C | T_L, &r_sym_cv, nullptr, "generate CodeView-compatible debugging information");
-OPT(o_sym_cvn, "codeview_new", GN | T_C | T_L, &r_sym_cvn, nullptr, "generate new CodeView-compatible debugging information");
+OPT(o_sym_cvn, "codeview_new", GN | T_C | T_L, &r_sym_cvn, nullptr,
+    "generate new CodeView-compatible debugging information");
 OPT(o_sym_mac, "macsym", GN | T_C | T_L, &shared::r_sym_mac, nullptr, "generate a .SYM file");
 OPT(o_sym_inlines, "inlines", GN | T_C | T_L, &r_sym_inlines, nullptr, "debugging of inlined functions");
 OPT(o_sym_scopes, "scopes", GN | T_C | T_L, &r_sym_scopes, nullptr, "emit local variable scopes");
@@ -625,8 +617,8 @@ OPT(o_lk_nofail, "nofail", T_L, &shared::r_nofail, nullptr,
 OPT(o_lk_stdlib, "stdlib", G | NO | T_L, &shared::r_lk_stdlib, nullptr, "search the system library paths");
 OPT(o_lk_stdlibfiles, "stdlibfiles", G | NO | T_L, &shared::r_lk_stdlib, nullptr, "link the default system libraries");
 OPT(o_lk_S, "S", G | C | T_L | T_D, &shared::r_S, nullptr, "write a disassembly to a file");
-LIST(l_cmdlinelinker, "Command-Line Linker Options\n", OL_LINKER, &o_lk_dis, &o_lk_L, &o_lk_lr, &o_lk_l,
-     &o_lk_defaults, &o_lk_notfromenv, &o_lk_nofail, &o_lk_stdlib, &o_lk_stdlibfiles, &o_lk_S);
+LIST(l_cmdlinelinker, "Command-Line Linker Options\n", OL_LINKER, &o_lk_dis, &o_lk_L, &o_lk_lr, &o_lk_l, &o_lk_defaults,
+     &o_lk_notfromenv, &o_lk_nofail, &o_lk_stdlib, &o_lk_stdlibfiles, &o_lk_S);
 
 // ===== 9. x86 Project Options =====
 
@@ -761,6 +753,15 @@ LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_lx_addcommand, &o_
 }  // namespace
 
 OptionList *const gNativeOptionLists[kCompilerOptionListCount] = {
-    &l_preprocessing, &l_language,     &l_x86,  &l_optimizer, &l_warnings,     &l_debugging,
-    &l_cmdlinelinker, &l_project,      &l_coff, &l_x86linker, &gNativeDisassemblerList,
+    &l_preprocessing,
+    &l_language,
+    &l_x86,
+    &l_optimizer,
+    &l_warnings,
+    &l_debugging,
+    &l_cmdlinelinker,
+    &l_project,
+    &l_coff,
+    &l_x86linker,
+    &gNativeDisassemblerList,
 };

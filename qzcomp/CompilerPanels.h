@@ -43,6 +43,6 @@ struct CompGlueCodeValues {
     uint8_t opt_vectorize_loops;
     uint8_t warn_largeargs;
     uint8_t warn_any_ptr_int_conv;
-    uint8_t optimizer_changed;   // a global or back-end switch was given
+    uint8_t optimizer_changed;  // a global or back-end switch was given
 };
 extern CompGlueCodeValues gCompGlueValues;

@@ -14,7 +14,8 @@ int showAll(const char *, void *data, const char *, int)
 {
     uint8_t v = data ? 1 : 0;
     uint8_t *bytes = reinterpret_cast<uint8_t *>(&DS);
-    for (int i = 2; i <= 19; ++i) bytes[i] = v;
+    for (int i = 2; i <= 19; ++i)
+        bytes[i] = v;
     return 1;
 }
 
@@ -80,4 +81,3 @@ Option *l_vc_options[] = {&o_show_vc, nullptr};
 
 OptionList gNativeDisassemblerList = {"Disassembler Options\n", OL_LINKER | OL_DISASSEMBLER, l_native_options};
 OptionList gVCDisassemblerList = {"Disassembler Options\n", OL_LINKER | OL_DISASSEMBLER, l_vc_options};
-

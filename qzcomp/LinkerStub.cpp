@@ -9,7 +9,7 @@ namespace {
 
 const DropInFlags kFlags = {2, KXDROPINLINKERTYPE, 8, 0x00000001u, KXANYTYPE, 15};
 
-const char* const kPanels[] = {"x86 Linker", "x86 Project"};
+const char *const kPanels[] = {"x86 Linker", "x86 Project"};
 const PanelList kPanelList = {1, 2, kPanels};
 
 const OSType kCPUs[] = {MakeOSType('8', '0', '8', '6')};
@@ -40,45 +40,42 @@ const CompilerLinkerPluginCallbacks kCompilerLinker = {
 
 }  // namespace
 
-int16_t LinkerStub_GetDropInFlags(const DropInFlags** flags, int32_t* flagsSize)
+int16_t LinkerStub_GetDropInFlags(const DropInFlags **flags, int32_t *flagsSize)
 {
     *flags = &kFlags;
     *flagsSize = sizeof kFlags;
     return 0;
 }
 
-int16_t LinkerStub_GetDisplayName(const char** name)
+int16_t LinkerStub_GetDisplayName(const char **name)
 {
     *name = "Linker Tool Stub";
     return 0;
 }
 
-int16_t LinkerStub_GetDropInName(const char** name)
+int16_t LinkerStub_GetDropInName(const char **name)
 {
     // Asked at registration too, before the target hook sets the flag.
     *name = CompGlue_IsPlatformName(GetProgramName()) ? "qzlink" : "qzxlink";
     return 0;
 }
 
-int16_t LinkerStub_GetPanelList(const PanelList** panels)
+int16_t LinkerStub_GetPanelList(const PanelList **panels)
 {
     *panels = &kPanelList;
     return 0;
 }
 
-int16_t LinkerStub_GetTargetList(const TargetList** targets)
+int16_t LinkerStub_GetTargetList(const TargetList **targets)
 {
     *targets = &kTargets;
     return 0;
 }
 
-int16_t LinkerStub_GetExtMapList(const ExtensionMappingList** mappings)
+int16_t LinkerStub_GetExtMapList(const ExtensionMappingList **mappings)
 {
     *mappings = &kMappingList;
     return 0;
 }
 
-bool LinkerStub_Register()
-{
-    return RegisterStaticCompilerLinkerPlugin(&kBase, &kCompilerLinker);
-}
+bool LinkerStub_Register() { return RegisterStaticCompilerLinkerPlugin(&kBase, &kCompilerLinker); }

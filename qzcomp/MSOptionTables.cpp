@@ -114,10 +114,10 @@ OPT(o_YX, "YX", C | PFX | IGN | T_C, &r_drop, nullptr, "you must create and use 
 LIST(l_precompile_conflicts, nullptr, 0, &o_noPrecompile, &o_Ycglued, &o_Yc, &o_Fp);
 
 LIST(l_preprocessing, "Preprocessing, Precompiling, and Input File Control Options\n", OL_COMPILER, &o_browse, &o_c,
-     &o_C, &o_codegen, &o_CWD, &o_D, &o_dis, &o_E, &o_EP, &o_Ex, &o_FD, &o_Iminus, &o_I, &o_IR, &o_linker, &o_M,
-     &o_MM, &o_MD, &o_MMD, &o_noDefaults, &o_noFail, &o_noPrecompile, &o_X, &o_noSys, &o_Fo, &o_Ycglued, &o_Yc, &o_P,
-     &o_S, &o_U, &o_u, &o_Fp, &o_Zs, &o_F, &o_Mlib, &o_LD, &o_LDd, &o_link, &o_FA, &o_Faglued, &o_Fa, &o_Fdglued,
-     &o_Fd, &o_Yu, &o_YX);
+     &o_C, &o_codegen, &o_CWD, &o_D, &o_dis, &o_E, &o_EP, &o_Ex, &o_FD, &o_Iminus, &o_I, &o_IR, &o_linker, &o_M, &o_MM,
+     &o_MD, &o_MMD, &o_noDefaults, &o_noFail, &o_noPrecompile, &o_X, &o_noSys, &o_Fo, &o_Ycglued, &o_Yc, &o_P, &o_S,
+     &o_U, &o_u, &o_Fp, &o_Zs, &o_F, &o_Mlib, &o_LD, &o_LDd, &o_link, &o_FA, &o_Faglued, &o_Fa, &o_Fdglued, &o_Fd,
+     &o_Yu, &o_YX);
 
 // ===== 3. Front-End C/C++ Language Options =====
 
@@ -168,8 +168,7 @@ OPT(o_Gf, "Gf", C | COMPAT | T_C, &shared::r_str_pool, nullptr, "put all string 
 OPT(o_GF, "GF", C | SUBST | T_C, &shared::r_str_pool, nullptr, "/Gf");
 OPT(o_GI, "GI", C | DASH | T_C, &shared::r_enum_int, nullptr, "make every enumeration type the size of int");
 OPT(o_GR, "GR", C | DASH | T_C, &r_GR, nullptr, "generate run-time type information for C++");
-OPT(o_GSr, "GSr", C | DASH | T_C, &shared::r_str_reuse, nullptr,
-    "let equal string literals share one object");
+OPT(o_GSr, "GSr", C | DASH | T_C, &shared::r_str_reuse, nullptr, "let equal string literals share one object");
 OPT(o_GX, "GX", C | DASH | T_C, &shared::r_exc_on, nullptr, "enable exception handling");
 OPT(o_Gignored, "GA|GD|Gy|Gh|Gi|Gi-|Gd|Gr|Gz|Gm|Gm-", C | IGN | T_C, nullptr, nullptr, nullptr);
 OPT(o_J, "J", C | DASH | T_C, &shared::r_char_unsigned, nullptr, "plain 'char' is unsigned");
@@ -202,8 +201,8 @@ R_SET(r_3d3, CG.inst_mmx, 1, nullptr);
 R_SET(r_3d2, CG.inst_3dnow, 1, &r_3d3);
 R_SET(r_3d, CG.inst_extended, 1, &r_3d2);
 
-#define PROC_DEFINE(id, proc, line)                         \
-    R_CALL(id##_line, PrefixTextHandler, line, nullptr); \
+#define PROC_DEFINE(id, proc, line)                                                                                    \
+    R_CALL(id##_line, PrefixTextHandler, line, nullptr);                                                               \
     R_SET(id, CG.processor, proc, &id##_line)
 PROC_DEFINE(r_G3, 0, "#define _M_IX86 300\n");
 PROC_DEFINE(r_G4, 0, "#define _M_IX86 400\n");
@@ -306,8 +305,8 @@ OPT(o_OD, "D", C, &r_OD, nullptr, "defer code generation to the end of the compi
 OPT(o_Os, "s", C, &shared::r_Gs, nullptr, "optimize for space");
 OPT(o_Ot, "t", C, &shared::r_Gp, nullptr, "optimize for speed");
 OPT(o_Ox, "x", C, &r_Ox, nullptr, "full optimization: auto-inlining, level 4 for speed, intrinsics");
-LIST(l_O, nullptr, OL_COMPILER, &o_O0, &o_O1, &o_O2, &o_O3, &o_O4, &o_Oign, &o_Oas, &o_Oi, &o_Ob, &o_Oba, &o_OD,
-     &o_Os, &o_Ot, &o_Ox);
+LIST(l_O, nullptr, OL_COMPILER, &o_O0, &o_O1, &o_O2, &o_O3, &o_O4, &o_Oign, &o_Oas, &o_Oi, &o_Ob, &o_Oba, &o_OD, &o_Os,
+     &o_Ot, &o_Ox);
 
 OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "optimize nothing");
 OPT(o_opt_on, "on", 0, &shared::r_G2, nullptr, "same as '/OPT:level=2'");
@@ -397,8 +396,8 @@ OPT(o_dt_coff, "coff", G | SUBST, &r_dt_cv, nullptr, "/DEBUGTYPE:cv");
 OPT(o_dt_cv, "codeview||cv", G | DASH, &r_dt_cv, nullptr, "generate CodeView-compatible debugging information");
 OPT(o_dt_mac, "macsym||kx", G | DASH, &shared::r_sym_mac, nullptr, "generate a .SYM file");
 OPT(o_dt_full, "fullpath", G | DASH, &shared::r_sym_full, nullptr, "record source files by their full paths");
-LIST(l_DEBUGTYPE, nullptr, OL_LIST_OF | OL_COMPILER | OL_LINKER, &o_dt_off, &o_dt_on, &o_dt_coff, &o_dt_cv,
-     &o_dt_mac, &o_dt_full);
+LIST(l_DEBUGTYPE, nullptr, OL_LIST_OF | OL_COMPILER | OL_LINKER, &o_dt_off, &o_dt_on, &o_dt_coff, &o_dt_cv, &o_dt_mac,
+     &o_dt_full);
 R_SET(r_release2, LK.debug_format, 0, &shared::r_lx_checksum);
 R_SET(r_release, CL.debugInfo, 0, &r_release2);
 
@@ -409,7 +408,7 @@ OPT(o_Zi, "Yd|Zi|Zd", G | C | T_CL, &shared::r_g, nullptr, "generate debugging i
 OPTK(o_DEBUG, "DEBUG", G | OF_SUBLIST_OPTIONAL | T_CL, &shared::r_g, l_DEBUG, "generate debugging information");
 OPT(o_Qlf, "Qlf", C | SUBST | T_CL, &shared::r_sym, nullptr, "/DEBUG");
 OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | OF_NO_DEFAULT | T_CL, &shared::r_sym, l_DEBUGTYPE,
-    "choose the debugging information");
+     "choose the debugging information");
 OPT(o_OUTSYM, "OUTSYM", ONCE | T_L, &shared::r_osym, nullptr, "write a SYM file named 'filename'");
 OPT(o_RELEASE, "RELEASE", T_CL, &r_release, nullptr, "do not generate debugging information; set the checksum");
 LIST(l_debugging, "Debugging Control Options\n", OL_COMPILER | OL_LINKER, &o_Z7, &o_ZI, &o_Zi, &o_DEBUG, &o_Qlf,
@@ -436,8 +435,8 @@ OPT(o_pj_Fe, "Fe", C | PFX | SEC | ONCE | T_L, &shared::r_pj_o, nullptr, "name t
 OPT(o_pj_Fm, "Fm", C | SEC | ONCE | OF_NO_DEFAULT | T_L, &r_pj_Fm, nullptr, "generate link map file");
 OPT(o_pj_Fmglued, "Fm", C | PFX | SEC | ONCE | OF_NO_DEFAULT | T_L, &shared::r_lx_map, nullptr,
     "generate link map file 'filename'");
-LIST(l_project, "x86 Project Options\n", OL_LINKER, &o_pj_app, &o_pj_lib, &o_pj_dll, &o_pj_importlib,
-     &o_pj_implibpath, &o_pj_compact, &o_pj_name, &o_pj_link50, &o_pj_out, &o_pj_Fe, &o_pj_Fm, &o_pj_Fmglued);
+LIST(l_project, "x86 Project Options\n", OL_LINKER, &o_pj_app, &o_pj_lib, &o_pj_dll, &o_pj_importlib, &o_pj_implibpath,
+     &o_pj_compact, &o_pj_name, &o_pj_link50, &o_pj_out, &o_pj_Fe, &o_pj_Fm, &o_pj_Fmglued);
 
 // ===== 9. Command-Line Linker Options =====
 
@@ -476,11 +475,11 @@ LIST(l_export, nullptr, OL_ONE_OF | OL_VARIABLE | OL_LINKER, &o_ex_none, &o_ex_a
 
 LINKER_ONLY(r_lx_machine);
 R_PATH(r_lx_map2, EX.map_file, 1, "filename", nullptr);
-IFARG_T r_lx_mapfile = {{PT_IFARG, PF_OPTARG, nullptr, nullptr}, &r_lx_map2, "name the map file", nullptr,
-                        "use '<outfile>.MAP'"};
+IFARG_T r_lx_mapfile = {
+    {PT_IFARG, PF_OPTARG, nullptr, nullptr}, &r_lx_map2, "name the map file", nullptr, "use '<outfile>.MAP'"};
 R_SET(r_lx_map, LK.map_file, 1, &r_lx_mapfile);
-R_CALLARG(r_lx_subsystem, CompGlue_SetSubsystem, nullptr, "windows|console|wince|native|posix|unknown|auto [major[.minor]]",
-          nullptr, nullptr);
+R_CALLARG(r_lx_subsystem, CompGlue_SetSubsystem, nullptr,
+          "windows|console|wince|native|posix|unknown|auto [major[.minor]]", nullptr, nullptr);
 OPT(o_ign_any, "", IGN | T_L, nullptr, nullptr, nullptr);
 LIST(l_ign_any, nullptr, OL_VARIABLE | OL_LINKER, &o_ign_any);
 OPT(o_ign_anyarg, "", IGN | T_L, &r_drop, nullptr, nullptr);
@@ -523,9 +522,9 @@ OPT(o_lx_verbose, "VERBOSE", IGN | T_L, &r_drop, nullptr, nullptr);
 OPT(o_lx_vxd, "VXD", IGN | T_L, nullptr, nullptr, nullptr);
 LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_lx_commandfile, &o_lx_comment, &o_lx_delay, &o_lx_def,
      &o_lx_entry, &o_lx_export, &o_lx_exportfile, &o_lx_include, &o_lx_largeaddress, &o_lx_machine, &o_lx_map,
-     &o_lx_mapinfo, &o_lx_noentry, &o_lx_subsystem, &o_lx_exetype, &o_lx_fixed, &o_lx_force, &o_lx_gpsize,
-     &o_lx_import, &o_lx_incremental, &o_lx_mac, &o_lx_macdata, &o_lx_macres, &o_lx_merge, &o_lx_opt, &o_lx_order,
-     &o_lx_pdb, &o_lx_pdbtype, &o_lx_profile, &o_lx_section, &o_lx_stub, &o_lx_swaprun, &o_lx_verbose, &o_lx_vxd);
+     &o_lx_mapinfo, &o_lx_noentry, &o_lx_subsystem, &o_lx_exetype, &o_lx_fixed, &o_lx_force, &o_lx_gpsize, &o_lx_import,
+     &o_lx_incremental, &o_lx_mac, &o_lx_macdata, &o_lx_macres, &o_lx_merge, &o_lx_opt, &o_lx_order, &o_lx_pdb,
+     &o_lx_pdbtype, &o_lx_profile, &o_lx_section, &o_lx_stub, &o_lx_swaprun, &o_lx_verbose, &o_lx_vxd);
 
 // ===== 11. Intel x86 COFF Options =====
 
@@ -553,12 +552,12 @@ OPT(o_cf_stack, "STACK", ONCE | T_L, &r_cf_stack, nullptr, "set stack reserve an
 OPTK(o_cf_swaprun, "SWAPRUN", T_L, nullptr, l_swaprun, "specify swap file use");
 OPT(o_cf_version, "VERSION||USERID", T_L, &shared::r_cf_user, nullptr, "specify user image version");
 OPTK(o_cf_ws, "WS", T_L, nullptr, l_ws, "working set options");
-LIST(l_coff, "Intel x86 COFF Options\n", OL_LINKER, &o_cf_align, &o_cf_base, &o_cf_driver, &o_cf_filealign,
-     &o_cf_heap, &o_cf_opsys, &o_cf_stack, &o_cf_swaprun, &o_cf_version, &o_cf_ws);
+LIST(l_coff, "Intel x86 COFF Options\n", OL_LINKER, &o_cf_align, &o_cf_base, &o_cf_driver, &o_cf_filealign, &o_cf_heap,
+     &o_cf_opsys, &o_cf_stack, &o_cf_swaprun, &o_cf_version, &o_cf_ws);
 
 }  // namespace
 
 OptionList *const gVCOptionLists[kCompilerOptionListCount] = {
-    &l_preprocessing, &l_language, &l_x86,       &l_optimizer, &l_warnings,     &l_debugging,
+    &l_preprocessing, &l_language,      &l_x86,       &l_optimizer, &l_warnings,          &l_debugging,
     &l_project,       &l_cmdlinelinker, &l_x86linker, &l_coff,      &gVCDisassemblerList,
 };

@@ -34,15 +34,16 @@ LinkGlueState gLinkGlue;
 
 namespace {
 
-constexpr const char* kToolName = "qzlink";
-constexpr const char* kYears = "2024-2026";
+constexpr const char *kToolName = "qzlink";
+constexpr const char *kYears = "2024-2026";
 constexpr OSType kCPU = MakeOSType('8', '0', '8', '6');
 constexpr OSType kOS = MakeOSType('w', 'i', 'n', 't');
-constexpr const char* kSeparator = "(QZLibraryFiles separator)";
+constexpr const char *kSeparator = "(QZLibraryFiles separator)";
 
-const char* const kPanelNames[] = {
-    "x86 CodeGen",        "x86 Linker",    "x86 Project",            "x86 COFF",             "x86 Disassembler",
-    "x86 CmdLine Extras", "CmdLine Panel", "CmdLine Compiler Panel", "CmdLine Linker Panel",
+const char *const kPanelNames[] = {
+    "x86 CodeGen",          "x86 Linker",         "x86 Project",   "x86 COFF",
+    "x86 Disassembler",     "x86 CmdLine Extras", "CmdLine Panel", "CmdLine Compiler Panel",
+    "CmdLine Linker Panel",
 };
 constexpr int32_t kPanelCount = int32_t(sizeof kPanelNames / sizeof kPanelNames[0]);
 
@@ -58,46 +59,75 @@ PrefDataPanel gPrefs[] = {
 };
 constexpr int32_t kPrefCount = int32_t(sizeof gPrefs / sizeof gPrefs[0]);
 
-bool ReturnsFalse()
-{
-    return false;
-}
+bool ReturnsFalse() { return false; }
 
-bool DoesNothing()
-{
-    return true;
-}
+bool DoesNothing() { return true; }
 
 ToolVersionInfo gInitialToolInfo = {
-    KXDROPINLINKERTYPE, KXANYTYPE, kCPU, kOS, kPanelCount, kPanelNames,
-    "Vellmark Tidewright Linker for Windows/x86", kYears, 0, nullptr, kPrefCount, gPrefs,
-    LinkGlue_SelectCommandLineSyntax, ReturnsFalse, DoesNothing,
+    KXDROPINLINKERTYPE,
+    KXANYTYPE,
+    kCPU,
+    kOS,
+    kPanelCount,
+    kPanelNames,
+    "Vellmark Tidewright Linker for Windows/x86",
+    kYears,
+    0,
+    nullptr,
+    kPrefCount,
+    gPrefs,
+    LinkGlue_SelectCommandLineSyntax,
+    ReturnsFalse,
+    DoesNothing,
 };
 
 ToolVersionInfo gNativeToolInfo = {
-    KXDROPINLINKERTYPE, KXANYTYPE, kCPU, kOS, kPanelCount, kPanelNames,
-    "Vellmark Tidewright Linker for Windows/x86", kYears, kLinkOptionListCount, gLinkNativeOptionLists, kPrefCount,
-    gPrefs, LinkGlue_PreParse, LinkGlue_MidParse, LinkGlue_PostParse,
+    KXDROPINLINKERTYPE,
+    KXANYTYPE,
+    kCPU,
+    kOS,
+    kPanelCount,
+    kPanelNames,
+    "Vellmark Tidewright Linker for Windows/x86",
+    kYears,
+    kLinkOptionListCount,
+    gLinkNativeOptionLists,
+    kPrefCount,
+    gPrefs,
+    LinkGlue_PreParse,
+    LinkGlue_MidParse,
+    LinkGlue_PostParse,
 };
 
 ToolVersionInfo gVCToolInfo = {
-    KXDROPINLINKERTYPE, KXANYTYPE, kCPU, kOS, kPanelCount, kPanelNames,
-    "Vellmark Tidewright Linker for Windows/x86 (VC++ emulation)", kYears, kLinkOptionListCount, gLinkVCOptionLists,
-    kPrefCount, gPrefs, LinkGlue_PreParse, LinkGlue_MidParse, LinkGlue_PostParse,
+    KXDROPINLINKERTYPE,
+    KXANYTYPE,
+    kCPU,
+    kOS,
+    kPanelCount,
+    kPanelNames,
+    "Vellmark Tidewright Linker for Windows/x86 (VC++ emulation)",
+    kYears,
+    kLinkOptionListCount,
+    gLinkVCOptionLists,
+    kPrefCount,
+    gPrefs,
+    LinkGlue_PreParse,
+    LinkGlue_MidParse,
+    LinkGlue_PostParse,
 };
 
 const StaticStringList kMessageTables[] = {
     {kLinkerMessagesName, kLinkerMessagesID, Linker_Messages},
     {MsgTables_X86ObjectImporterErrorsName, MsgTables_X86ObjectImporterErrorsID, MsgTables_X86ObjectImporterErrors},
-    {MsgTables_X86LibraryImporterErrorsName, MsgTables_X86LibraryImporterErrorsID,
-     MsgTables_X86LibraryImporterErrors},
+    {MsgTables_X86LibraryImporterErrorsName, MsgTables_X86LibraryImporterErrorsID, MsgTables_X86LibraryImporterErrors},
     {MsgTables_X86DLLImporterErrorsName, MsgTables_X86DLLImporterErrorsID, MsgTables_X86DLLImporterErrors},
     {MsgTables_CompilerErrorsName, MsgTables_CompilerErrorsID, MsgTables_CompilerErrors},
     {MsgTables_CompilerStringsName, MsgTables_CompilerStringsID, MsgTables_CompilerStrings},
 };
 
 // What the support library needs of this program, passed in at its start.
-[[noreturn]] void ReportSupportInternalError(const char* file, int line)
+[[noreturn]] void ReportSupportInternalError(const char *file, int line)
 {
     CLInternalError(file, line, "support library");
     CLFatalError("Internal error in %s, line %d\n", file, line);
@@ -113,27 +143,37 @@ SupportSetup SupportSetupOfLinker()
 }
 
 const BasePluginCallbacks kLinkerBase = {
-    Linker_PluginMain,     Linker_GetDropInFlags, Linker_GetDisplayName, Linker_GetDropInName,
-    Linker_GetPanelList,   nullptr,               nullptr,               nullptr,
+    Linker_PluginMain,
+    Linker_GetDropInFlags,
+    Linker_GetDisplayName,
+    Linker_GetDropInName,
+    Linker_GetPanelList,
+    nullptr,
+    nullptr,
+    nullptr,
     Linker_GetFileTypeMappings,
 };
 const CompilerLinkerPluginCallbacks kLinkerCompilerLinker = {
     Linker_GetTargetList, Linker_GetExtMapList, nullptr, nullptr, nullptr, nullptr,
 };
 
-const char* const kBuiltInPaths[] = {
-    "/Win32-x86 Support/Libraries/Runtime/Libs", "/Win32-x86 Support/Libraries/Win32 SDK",
-    "/QSL/QSL_C/QSL_Win32/Lib/x86",              "/QSL/QSL_C++/QSL_Win32/Lib/x86",
-    "/QSL/QSL_Extras/QSL_Win32/Lib/x86",         "/Win32-x86 Support/Libraries/MFC/Libs",
-    "/Win32-x86 Support/Libraries/ATL/Libs",     nullptr,
+const char *const kBuiltInPaths[] = {
+    "/Win32-x86 Support/Libraries/Runtime/Libs",
+    "/Win32-x86 Support/Libraries/Win32 SDK",
+    "/QSL/QSL_C/QSL_Win32/Lib/x86",
+    "/QSL/QSL_C++/QSL_Win32/Lib/x86",
+    "/QSL/QSL_Extras/QSL_Win32/Lib/x86",
+    "/Win32-x86 Support/Libraries/MFC/Libs",
+    "/Win32-x86 Support/Libraries/ATL/Libs",
+    nullptr,
 };
-const char* const kPlatformPaths[] = {
+const char *const kPlatformPaths[] = {
     "/Orvantis_Support/Win32-x86 Support/Libraries/Win32 SDK",
     "/Orvantis_Support/Runtime/Runtime_x86/Runtime_Win32/Libs",
     nullptr,
 };
 
-bool ArgumentGiven(const char* text)
+bool ArgumentGiven(const char *text)
 {
     for (int32_t i = 1; i < parseopts.args->argc; i++)
         if (std::strcmp(parseopts.args->argv[i], text) == 0)
@@ -141,14 +181,14 @@ bool ArgumentGiven(const char* text)
     return false;
 }
 
-void DisposeText(Handle* handle)
+void DisposeText(Handle *handle)
 {
     if (*handle)
         DisposeHandle(*handle);
     *handle = nullptr;
 }
 
-void SetCounted(uint8_t* field, size_t fieldSize, const char* text)
+void SetCounted(uint8_t *field, size_t fieldSize, const char *text)
 {
     size_t length = std::strlen(text);
     if (length > fieldSize - 1)
@@ -161,7 +201,7 @@ void SetCounted(uint8_t* field, size_t fieldSize, const char* text)
 
 // A file name the panel cannot hold whole would make the link write another
 // file than the one asked for and still succeed: it is refused instead.
-bool SetCountedName(uint8_t* field, size_t fieldSize, const char* name)
+bool SetCountedName(uint8_t *field, size_t fieldSize, const char *name)
 {
     size_t length = std::strlen(name), most = std::min<size_t>(fieldSize - 1, 255);
     if (length > most) {
@@ -174,18 +214,18 @@ bool SetCountedName(uint8_t* field, size_t fieldSize, const char* name)
 
 void ResetPanels()
 {
-    X86LinkerPanel& lk = gLinkPanels.linker;
+    X86LinkerPanel &lk = gLinkPanels.linker;
     std::memset(&lk, 0, sizeof lk);
     lk.version = 5;
     lk.entry_mode = 1;
     lk.default_libs = 1;
 
-    X86ProjectPanel& pj = gLinkPanels.project;
+    X86ProjectPanel &pj = gLinkPanels.project;
     std::memset(&pj, 0, sizeof pj);
     pj.version = 6;
     SetCounted(pj.output_name, sizeof pj.output_name, "noname.exe");
 
-    X86COFFPanel& cf = gLinkPanels.coff;
+    X86COFFPanel &cf = gLinkPanels.coff;
     std::memset(&cf, 0, sizeof cf);
     cf.version = 1;
     cf.subsystem_major = 4;
@@ -200,20 +240,20 @@ void ResetPanels()
     Handle h = nullptr;
     if (KXGetNamedPreferencesData(parseopts.context, kX86ProjectPanelName, &h) == 0 && h) {
         if (*h && GetHandleSize(h) >= 4) {
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(*h);
+            const uint8_t *p = reinterpret_cast<const uint8_t *>(*h);
             type = uint16_t(p[2] | (p[3] << 8));
         }
         DisposeHandle(h);
     }
     cf.image_base = type == 0 ? 0x400000u : 0x10000000u;
 
-    X86DisassemblerPanel& ds = gLinkPanels.disassembler;
+    X86DisassemblerPanel &ds = gLinkPanels.disassembler;
     std::memset(&ds, 0, sizeof ds);
     ds.version = 2;
     ds.show_headers = ds.show_section_headers = ds.show_symbols = ds.show_code = ds.show_data = 1;
     ds.show_source = ds.show_reloc_tables = ds.show_hex = ds.show_definitions = ds.show_relocs = 1;
 
-    X86CmdLineExtrasPanel& ex = gLinkPanels.extras;
+    X86CmdLineExtrasPanel &ex = gLinkPanels.extras;
     std::memset(&ex, 0, sizeof ex);
     ex.version = kX86CmdLineExtrasPanelVersion;
     ex.export_mode = 1;
@@ -224,25 +264,22 @@ constexpr EnvironmentNames kOptionVariables = {"VellmarkLinkOrv2Options\0QZLinkW
                                                "QZLinkWinx86Options\0QZLinkOptions\0"};
 constexpr EnvironmentNames kLibraryVariables = {"QZOrv2Libraries\0QZWinx86Libraries\0QZLibraries\0",
                                                 "QZWinx86Libraries\0QZLibraries\0"};
-constexpr EnvironmentNames kLibraryFileVariables = {
-    "QZOrv2LibraryFiles\0QZWinx86LibraryFiles\0QZLibraryFiles\0", "QZWinx86LibraryFiles\0QZLibraryFiles\0"};
+constexpr EnvironmentNames kLibraryFileVariables = {"QZOrv2LibraryFiles\0QZWinx86LibraryFiles\0QZLibraryFiles\0",
+                                                    "QZWinx86LibraryFiles\0QZLibraryFiles\0"};
 
-const char* VariablesOfMode(const EnvironmentNames& names)
-{
-    return names.ForMode(gLinkGlue_PlatformMode != 0);
-}
+const char *VariablesOfMode(const EnvironmentNames &names) { return names.ForMode(gLinkGlue_PlatformMode != 0); }
 
-bool AddPaths(const char* const* builtIn)
+bool AddPaths(const char *const *builtIn)
 {
     if (!gLinkGlue.builtInDefaults) {
-        const char* variable = nullptr;
-        const char* value = FindEnvironmentVariable(VariablesOfMode(kLibraryVariables), false, &variable);
+        const char *variable = nullptr;
+        const char *value = FindEnvironmentVariable(VariablesOfMode(kLibraryVariables), false, &variable);
         if (!value)
             return true;
         return AddAccessPathsFromEnvironment(value, ':', ':', 1, variable, true, -1, false) != 0;
     }
     std::string list;
-    for (const char* const* entry = builtIn; *entry; entry++) {
+    for (const char *const *entry = builtIn; *entry; entry++) {
         char one[512] = "";
         if (!GetInstallRelativePath(one, sizeof one, *entry, nullptr))
             continue;
@@ -257,7 +294,7 @@ bool AddPaths(const char* const* builtIn)
 
 // A line of the virtual command file; a prefix that is no command gets a
 // "/" line of its own before it.
-void AddCommandLine(const char* prefix, const char* argument)
+void AddCommandLine(const char *prefix, const char *argument)
 {
     if (prefix[0] != '/' && prefix[0] != '#')
         AddStringToHandle(&gLinkGlue.commandLines, "/\n");
@@ -266,27 +303,24 @@ void AddCommandLine(const char* prefix, const char* argument)
     AddStringToHandle(&gLinkGlue.commandLines, line);
 }
 
-const char* FileName(const char* path)
+const char *FileName(const char *path)
 {
-    const char* slash = std::strrchr(path, '/');
+    const char *slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
 }
 
-const char* Text(const char* value)
-{
-    return value ? value : "";
-}
+const char *Text(const char *value) { return value ? value : ""; }
 
 }  // namespace
 
 // ---- start-up ----------------------------------------------------------
 
-void LinkGlue_GetTargetCPUOS(OSType* cpu, OSType* os)
+void LinkGlue_GetTargetCPUOS(OSType *cpu, OSType *os)
 {
     gLinkGlue_PlatformMode = 0;
-    const char* name = GetProgramName();
+    const char *name = GetProgramName();
     if (name && *name) {
-        if (const char* slash = std::strrchr(name, '/'))
+        if (const char *slash = std::strrchr(name, '/'))
             name = slash + 1;
         if (*name == 'n' || *name == 'N')
             name++;
@@ -297,73 +331,46 @@ void LinkGlue_GetTargetCPUOS(OSType* cpu, OSType* os)
     *os = kOS;
 }
 
-void LinkGlue_GetPluginType(OSType* language, OSType* pluginType)
+void LinkGlue_GetPluginType(OSType *language, OSType *pluginType)
 {
     *language = KXANYTYPE;
     *pluginType = KXDROPINLINKERTYPE;
 }
 
-void LinkGlue_GetDropInFlags(OSType* language)
-{
-    *language = MakeOSType('S', 'e', 'e', 'p');
-}
+void LinkGlue_GetDropInFlags(OSType *language) { *language = MakeOSType('S', 'e', 'e', 'p'); }
 
 bool LinkGlue_RegisterPlugins()
 {
     SupportBuild_Start(SupportSetupOfLinker());
     gLinker_ExportExcludeHook = LinkGlue_ApplyExportExcludeList;
-    const BasePluginCallbacks* resBase = nullptr;
-    const CompilerLinkerPluginCallbacks* resCompilerLinker = nullptr;
+    const BasePluginCallbacks *resBase = nullptr;
+    const CompilerLinkerPluginCallbacks *resCompilerLinker = nullptr;
     LinkRes_GetPluginTables(&resBase, &resCompilerLinker);
     return RegisterStaticCompilerLinkerPlugin(&kLinkerBase, &kLinkerCompilerLinker) && ImportPlugins_Register() &&
            RegisterStaticCompilerLinkerPlugin(resBase, resCompilerLinker);
 }
 
-bool LinkGlue_RegisterMessageTables()
-{
-    return RegisterStaticStringResources(kMessageTables);
-}
+bool LinkGlue_RegisterMessageTables() { return RegisterStaticStringResources(kMessageTables); }
 
-bool LinkGlue_GetTargetList()
-{
-    return SetParserToolInfo(&gInitialToolInfo);
-}
+bool LinkGlue_GetTargetList() { return SetParserToolInfo(&gInitialToolInfo); }
 
-bool RegisterStaticTargetResources()
-{
-    return LinkGlue_RegisterMessageTables();
-}
+bool RegisterStaticTargetResources() { return LinkGlue_RegisterMessageTables(); }
 
-bool RegisterStaticTargetPlugins()
-{
-    return LinkGlue_RegisterPlugins();
-}
+bool RegisterStaticTargetPlugins() { return LinkGlue_RegisterPlugins(); }
 
-bool RegisterStaticParserToolInfo()
-{
-    return LinkGlue_GetTargetList();
-}
+bool RegisterStaticParserToolInfo() { return LinkGlue_GetTargetList(); }
 
-void GetStaticTarget(OSType* cpu, OSType* os)
-{
-    LinkGlue_GetTargetCPUOS(cpu, os);
-}
+void GetStaticTarget(OSType *cpu, OSType *os) { LinkGlue_GetTargetCPUOS(cpu, os); }
 
-void GetStaticPluginType(OSType* language, OSType* pluginType)
-{
-    LinkGlue_GetPluginType(language, pluginType);
-}
+void GetStaticPluginType(OSType *language, OSType *pluginType) { LinkGlue_GetPluginType(language, pluginType); }
 
-void GetStaticParserPluginType(OSType* language)
-{
-    LinkGlue_GetDropInFlags(language);
-}
+void GetStaticParserPluginType(OSType *language) { LinkGlue_GetDropInFlags(language); }
 
 // ---- parse hooks -------------------------------------------------------
 
 bool LinkGlue_SelectCommandLineSyntax()
 {
-    KXArgVector* args = parseopts.args;
+    KXArgVector *args = parseopts.args;
     bool vc;
     if (args->argc > 1 && std::strcmp(args->argv[1], "--qz-compat") == 0) {
         vc = false;
@@ -372,12 +379,12 @@ bool LinkGlue_SelectCommandLineSyntax()
         vc = true;
         ParserState_RemoveArgument(1);
     } else {
-        const char* env = std::getenv("QZCL_MS_COMPAT");
+        const char *env = std::getenv("QZCL_MS_COMPAT");
         vc = env && ustrcmp(env, "off") != 0 && ustrcmp(env, "no") != 0;
     }
     gLinkGlue.vcSyntax = vc ? 1 : 0;
     ArgCompatMode = vc ? SYNTAX_VCSTYLE : SYNTAX_NATIVE;
-    ToolVersionInfo* chosen = vc ? &gVCToolInfo : &gNativeToolInfo;
+    ToolVersionInfo *chosen = vc ? &gVCToolInfo : &gNativeToolInfo;
     if (!SetParserToolInfo(chosen) || !SetupParserToolOptions())
         return false;
     return chosen->preParse();
@@ -386,7 +393,7 @@ bool LinkGlue_SelectCommandLineSyntax()
 bool LinkGlue_PreParse()
 {
     if (!ArgumentGiven("-nostdopt") && !ArgumentGiven("-nodefaults")) {
-        if (const char* options = FindEnvironmentVariable(VariablesOfMode(kOptionVariables), false, nullptr))
+        if (const char *options = FindEnvironmentVariable(VariablesOfMode(kOptionVariables), false, nullptr))
             ParseEnvironmentOptions(options);
     }
     ResetPanels();
@@ -439,9 +446,9 @@ bool LinkGlue_PostParse()
                       "(virtual command file).cmd");
     }
 
-    X86ProjectPanel& pj = gLinkPanels.project;
-    static const char* const kExtensions[] = {".exe", ".dll", ".lib", ".lib", ""};
-    const char* extension = kExtensions[pj.project_type <= 4 ? pj.project_type : 0];
+    X86ProjectPanel &pj = gLinkPanels.project;
+    static const char *const kExtensions[] = {".exe", ".dll", ".lib", ".lib", ""};
+    const char *extension = kExtensions[pj.project_type <= 4 ? pj.project_type : 0];
     char name[256] = "";
     if (parseopts.linkOutputGiven && parseopts.linkOutputName[0])
         std::snprintf(name, sizeof name, "%s", parseopts.linkOutputName);
@@ -466,13 +473,13 @@ bool LinkGlue_PostParse()
         if (gLinkGlue.importLibPath[0]) {
             char dir[4096];
             std::snprintf(dir, sizeof dir, "%s", gLinkGlue.importLibPath);
-            char* slash = std::strrchr(dir, '/');
-            const char* file = slash ? slash + 1 : dir;
+            char *slash = std::strrchr(dir, '/');
+            const char *file = slash ? slash + 1 : dir;
             if (!SetCountedName(pj.import_lib_name, sizeof pj.import_lib_name, file))
                 return false;
             if (slash) {
                 *slash = 0;
-                const char* folder = dir[0] ? dir : "/";
+                const char *folder = dir[0] ? dir : "/";
                 if (std::strlen(folder) >= sizeof pj.import_lib_dir) {
                     CLPReportError(13, folder + std::strlen(folder) - 32, long(sizeof pj.import_lib_dir - 1));
                     return false;
@@ -499,12 +506,11 @@ bool LinkGlue_PostParse()
             int32_t number = -1;
             if (KXAddProjectEntry(parseopts.context, &separator, 1, &where, &number) != 0)
                 return false;
-            const char* list;
+            const char *list;
             std::string builtIn;
             if (gLinkGlue.builtInDefaults) {
-                builtIn = gLinkGlue_PlatformMode
-                              ? "QSL_ALL_QSE_Orvantis_D.lib:gdi32.lib:user32.lib:kernel32.lib"
-                              : "QSL_All_x86.lib:gdi32.lib:kernel32.lib:user32.lib";
+                builtIn = gLinkGlue_PlatformMode ? "QSL_ALL_QSE_Orvantis_D.lib:gdi32.lib:user32.lib:kernel32.lib"
+                                                 : "QSL_All_x86.lib:gdi32.lib:kernel32.lib:user32.lib";
                 list = builtIn.c_str();
             } else
                 list = FindEnvironmentVariable(VariablesOfMode(kLibraryFileVariables), false, nullptr);
@@ -539,7 +545,7 @@ void LinkGlue_ApplyExportExcludeList()
     DisposeText(&gLinkGlue.excludeList);
 }
 
-int LinkGlue_ExtraWarningOption(const char* code, bool on)
+int LinkGlue_ExtraWarningOption(const char *code, bool on)
 {
     if (std::strcmp(code, "Lw") == 0) {
         gLinkPanels.linker.suppress_warnings = !on;
@@ -552,7 +558,7 @@ int LinkGlue_ExtraWarningOption(const char* code, bool on)
     return 0;
 }
 
-void LinkGlue_ShowWarningSettings(char* text, uint32_t size)
+void LinkGlue_ShowWarningSettings(char *text, uint32_t size)
 {
     if (gLinkPanels.linker.suppress_warnings)
         std::strncat(text, "\t- suppress linker warnings\n", size - std::strlen(text) - 1);
@@ -562,12 +568,9 @@ void LinkGlue_ShowWarningSettings(char* text, uint32_t size)
 
 // ---- option handlers ----------------------------------------------------
 
-int LinkGlue_IgnoredOption(const char*, void*, const char*, int)
-{
-    return 1;
-}
+int LinkGlue_IgnoredOption(const char *, void *, const char *, int) { return 1; }
 
-int LinkGlue_NoDefaultLib(const char*, void*, const char* value, int)
+int LinkGlue_NoDefaultLib(const char *, void *, const char *value, int)
 {
     if (value && value[0])
         AddCommandLine("/nodefaultlib", value);
@@ -576,13 +579,13 @@ int LinkGlue_NoDefaultLib(const char*, void*, const char* value, int)
     return 1;
 }
 
-int LinkGlue_AddCommand(const char*, void* data, const char* value, int)
+int LinkGlue_AddCommand(const char *, void *data, const char *value, int)
 {
-    AddCommandLine(static_cast<const char*>(data), Text(value));
+    AddCommandLine(static_cast<const char *>(data), Text(value));
     return 1;
 }
 
-int LinkGlue_CommandFile(const char*, void*, const char* value, int)
+int LinkGlue_CommandFile(const char *, void *, const char *value, int)
 {
     OSSpec spec;
     uint32_t kind = 0;
@@ -590,7 +593,7 @@ int LinkGlue_CommandFile(const char*, void*, const char* value, int)
         CLPReportError(44, Text(value));
         return 0;
     }
-    FILE* file = std::fopen(Text(value), "rb");
+    FILE *file = std::fopen(Text(value), "rb");
     if (!file) {
         CLPReportError(74, "command", Text(value));
         return 0;
@@ -603,7 +606,7 @@ int LinkGlue_CommandFile(const char*, void*, const char* value, int)
     return 1;
 }
 
-int LinkGlue_ExportSymbol(const char* option, void* data, const char* value, int)
+int LinkGlue_ExportSymbol(const char *option, void *data, const char *value, int)
 {
     // "sym" names the symbol in its argument; any other word is the symbol,
     // its "=" part the export's flags.
@@ -618,14 +621,14 @@ int LinkGlue_ExportSymbol(const char* option, void* data, const char* value, int
     return 1;
 }
 
-int LinkGlue_ExcludeLibs(const char*, void*, const char* value, int)
+int LinkGlue_ExcludeLibs(const char *, void *, const char *value, int)
 {
     AddStringToHandle(&gLinkGlue.excludeList, Text(value));
     AddStringToHandle(&gLinkGlue.excludeList, ":");
     return 1;
 }
 
-int LinkGlue_MapName(const char*, void*, const char* value, int)
+int LinkGlue_MapName(const char *, void *, const char *value, int)
 {
     gLinkPanels.linker.map_file = 1;
     if (value && value[0])
@@ -633,16 +636,16 @@ int LinkGlue_MapName(const char*, void*, const char* value, int)
     return 1;
 }
 
-int LinkGlue_Subsystem(const char*, void*, const char* value, int)
+int LinkGlue_Subsystem(const char *, void *, const char *value, int)
 {
     static const struct {
-        const char* name;
+        const char *name;
         uint16_t value;
     } kNames[] = {{"windows", 2}, {"console", 3}, {"wince", 9}, {"native", 1},
                   {"posix", 7},   {"unknown", 0}, {"auto", 0}};
     std::string name = Text(value);
     bool known = false;
-    for (const auto& n : kNames)
+    for (const auto &n : kNames)
         if (ustrcmp(name.c_str(), n.name) == 0) {
             gLinkPanels.linker.subsystem = n.value;
             known = true;
@@ -654,7 +657,7 @@ int LinkGlue_Subsystem(const char*, void*, const char* value, int)
     return 1;
 }
 
-int LinkGlue_SubsystemVersion(const char*, void*, const char* value, int)
+int LinkGlue_SubsystemVersion(const char *, void *, const char *value, int)
 {
     if (!value || !value[0])
         return 1;
@@ -670,7 +673,7 @@ int LinkGlue_SubsystemVersion(const char*, void*, const char* value, int)
     return 0;
 }
 
-int LinkGlue_ImportLibName(const char*, void*, const char* value, int)
+int LinkGlue_ImportLibName(const char *, void *, const char *value, int)
 {
     // Only names the import library: the project type stays as it is.
     gLinkGlue.importLibNameGiven = 1;
@@ -679,7 +682,7 @@ int LinkGlue_ImportLibName(const char*, void*, const char* value, int)
     return 1;
 }
 
-int LinkGlue_DLLName(const char*, void*, const char* value, int)
+int LinkGlue_DLLName(const char *, void *, const char *value, int)
 {
     gLinkGlue.importLibNameGiven = 0;
     gLinkPanels.project.project_type = 2;
@@ -687,7 +690,7 @@ int LinkGlue_DLLName(const char*, void*, const char* value, int)
     return 1;
 }
 
-int LinkGlue_Warnings(const char* option, void*, const char* value, int)
+int LinkGlue_Warnings(const char *option, void *, const char *value, int)
 {
     std::string word = value && value[0] ? value : Text(option);
     if (word == "off" || word == "quiet" || word == "0") {

@@ -51,15 +51,14 @@ OPT(o_hNormal, "normal", G | NO | ND, &r_hNormal, nullptr, "show only the ordina
 OPT(o_hObsolete, "obsolete", G | NO | ND, &r_hObsolete, nullptr, "show obsolete options");
 OPT(o_hIgnored, "ignored", G | NO | ND, &r_hIgnored, nullptr, "show ignored options");
 OPT(o_hDeprecated, "deprecated", G | NO | ND, &r_hDeprecated, nullptr, "show deprecated options");
-OPT(o_hMeaningless, "meaningless", G | NO | ND, &r_hMeaningless, nullptr,
-    "show options meaningless for the target");
+OPT(o_hMeaningless, "meaningless", G | NO | ND, &r_hMeaningless, nullptr, "show options meaningless for the target");
 OPT(o_hCompatible, "compatible", G | NO | ND, &r_hCompatible, nullptr, "show compatibility options");
 OPT(o_hSecret, "secret", G | NO | ND | SEC, &r_hSecret, nullptr, "show secret options");
 OPT(o_hOpt, "opt|option", G | ND, &r_hOpt, nullptr, "show the help of one option");
 OPT(o_hSearch, "search", G | ND, &r_hSearch, nullptr, "show options whose name or help holds 'keyword'");
 OPT(o_hGroup, "group", G | ND, &r_hGroup, nullptr, "show only the lists whose header contains 'keyword'");
-LIST(l_help, nullptr, OL_LIST_OF, &o_hUsage, &o_hSpaces, &o_hAll, &o_hNormal, &o_hObsolete, &o_hIgnored,
-     &o_hDeprecated, &o_hMeaningless, &o_hCompatible, &o_hSecret, &o_hOpt, &o_hSearch, &o_hGroup);
+LIST(l_help, nullptr, OL_LIST_OF, &o_hUsage, &o_hSpaces, &o_hAll, &o_hNormal, &o_hObsolete, &o_hIgnored, &o_hDeprecated,
+     &o_hMeaningless, &o_hCompatible, &o_hSecret, &o_hOpt, &o_hSearch, &o_hGroup);
 R_SET(r_helpOther, parseopts.hasOtherActions, 1, nullptr);
 R_SET(r_helpRequested, parseopts.helpRequested, 1, &r_helpOther);
 MASK_T r_help = {{PT_MASK, PF_NOARG, nullptr, &r_helpRequested}, 4, 0x680, 0, &parseopts.helpFlags};
@@ -89,8 +88,7 @@ OPT(o_styleIDE, "IDE", G, &r_styleIDE, nullptr, "use IDE-parseable message style
 OPT(o_styleParseable, "parseable", G, &r_styleParseable, nullptr,
     "use machine-parseable message style, one line per message");
 OPT(o_styleMsvs, "msvs", G, &r_styleMsvs, nullptr, "use Visual Studio message style");
-LIST(l_style, nullptr, OL_ONE_OF, &o_styleMpw, &o_styleStd, &o_styleGcc, &o_styleIDE, &o_styleParseable,
-     &o_styleMsvs);
+LIST(l_style, nullptr, OL_ONE_OF, &o_styleMpw, &o_styleStd, &o_styleGcc, &o_styleIDE, &o_styleParseable, &o_styleMsvs);
 LIST(l_styleVC, nullptr, OL_ONE_OF, &o_styleMpw, &o_styleStd, &o_styleGcc, &o_styleIDE, &o_styleParseable);
 R_CALL(r_stderrStore, PanelsHandler, nullptr, nullptr);
 SET_T r_stderr = {{PT_SET, PF_NOARG, nullptr, &r_stderrStore}, 1, 0, &pCmdLine.stderr2stdout};
@@ -108,10 +106,8 @@ OPT(o_search, "search", G, &r_search, nullptr,
     "look for the files named on the command line along the access paths as well");
 OPT(o_lines, "lines", G | SEC, &r_lines, nullptr, "show line count");
 OPT(o_wraplines, "wraplines", G | NO, &r_wrap, nullptr, "wrap long message lines at the terminal width");
-OPT(o_maxerrors, "maxerrors", 0, &r_maxerrors, nullptr,
-    "print at most this many errors; 0 means no limit");
-OPT(o_maxwarnings, "maxwarnings", 0, &r_maxwarnings, nullptr,
-    "print at most this many warnings; 0 means no limit");
+OPT(o_maxerrors, "maxerrors", 0, &r_maxerrors, nullptr, "print at most this many errors; 0 means no limit");
+OPT(o_maxwarnings, "maxwarnings", 0, &r_maxwarnings, nullptr, "print at most this many warnings; 0 means no limit");
 OPTK(o_msgstyle, "msgstyle", G, nullptr, l_style, "choose the form of error and warning messages");
 OPT(o_stderr, "stderr", G | NO, &r_stderr, nullptr,
     "print errors and warnings on standard error; with ~~nostderr everything goes to standard output");
@@ -124,7 +120,7 @@ LIST(l_general,
 
 // Visual C++ style: "?" for help, logo switches, "time", error limits.
 R_SET(r_nologo, CL.verbose, 0, nullptr);
-Option o_vcHelp = {"?|help", G | ONCE | OF_SUBLIST | OF_SUBLIST_OPTIONAL | ND, &r_help, &l_help, nullptr,
+Option o_vcHelp = {"?|help",      G | ONCE | OF_SUBLIST | OF_SUBLIST_OPTIONAL | ND, &r_help, &l_help, nullptr,
                    "display help"};
 OPT(o_logo, "logo", G, &r_versionShow, nullptr, "show version and build date");
 OPT(o_nologo, "nologo", G, &r_nologo, nullptr, "suppress the start-up banner");
@@ -268,9 +264,9 @@ OPTK(o_msg, "msg", G, nullptr, l_msg, "choose the linker's messages");
 OPT(o_noentry, "noentry", 0, &r_noentry, nullptr, "no entry point");
 OPTK(o_subsystem, "subsystem", 0, nullptr, l_subsystem, "specify subsystem");
 OPT(o_zerobss, "zerobss", NO, &r_zerobss, nullptr, "fill uninitialized data with zeros explicitly");
-LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_addcommand, &o_checksum, &o_commandfile,
-     &o_defaultlibs, &o_export, &o_excludelibs, &o_f, &o_fold, &o_include, &o_link, &o_main, &o_map, &o_mergesects,
-     &o_msg, &o_noentry, &o_subsystem, &o_zerobss);
+LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_addcommand, &o_checksum, &o_commandfile, &o_defaultlibs,
+     &o_export, &o_excludelibs, &o_f, &o_fold, &o_include, &o_link, &o_main, &o_map, &o_mergesects, &o_msg, &o_noentry,
+     &o_subsystem, &o_zerobss);
 
 R_STRING(r_vcCommandfile, LK.command_file, 0, "file", nullptr);
 R_CALLOPT(r_subsystemVersion, LinkGlue_SubsystemVersion, nullptr, "major[.minor]", nullptr, nullptr);
@@ -286,12 +282,12 @@ OPT(o_MAP, "MAP", ONCE, &r_map, nullptr, "generate link map file");
 OPT(o_NOENTRY, "NOENTRY", 0, &r_noentry, nullptr, "no entry point");
 OPT(o_SUBSYSTEM, "SUBSYSTEM", 0, &r_subsystemVC, nullptr, "specify subsystem and its version");
 OPT(o_MACHINE, "MACHINE", 0, &r_ignored, nullptr, "accepted without effect");
-OPT(o_ignored1, "COMMENT|DELAY|DELAYLOAD|LARGEADDRESSAWARE|MAPINFO|EXETYPE|FIXED|FORCE|GPSIZE|IMPORT|INCREMENTAL",
-    SEC, &r_ignored, nullptr, nullptr);
+OPT(o_ignored1, "COMMENT|DELAY|DELAYLOAD|LARGEADDRESSAWARE|MAPINFO|EXETYPE|FIXED|FORCE|GPSIZE|IMPORT|INCREMENTAL", SEC,
+    &r_ignored, nullptr, nullptr);
 OPT(o_ignored2, "MAC|MACDATA|MACRES|MERGE|OPT|ORDER|PDB|PDBTYPE|PROFILE|SECTION|STUB|SWAPRUN|VERBOSE|VXD", SEC,
     &r_ignored, nullptr, nullptr);
-LIST(l_vcX86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_COMMANDFILE, &o_DEF, &o_ENTRY, &o_EXPORT,
-     &o_EXPORTFILE, &o_INCLUDE, &o_MAP, &o_NOENTRY, &o_SUBSYSTEM, &o_MACHINE, &o_ignored1, &o_ignored2);
+LIST(l_vcX86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_COMMANDFILE, &o_DEF, &o_ENTRY, &o_EXPORT, &o_EXPORTFILE,
+     &o_INCLUDE, &o_MAP, &o_NOENTRY, &o_SUBSYSTEM, &o_MACHINE, &o_ignored1, &o_ignored2);
 
 // ===== x86 Project Options =====
 
@@ -403,8 +399,8 @@ OPT(o_STACK, "STACK", 0, &r_stack, nullptr, "set stack reserve and commit sizes 
 OPTK(o_SWAPRUN, "SWAPRUN", 0, nullptr, l_swaprun, "copy image to swap file");
 OPT(o_VERSION, "VERSION||USERID", 0, &r_user, nullptr, "specify image version");
 OPTK(o_WS, "WS", 0, nullptr, l_ws, "working set options");
-LIST(l_vcCoff, "Intel x86 COFF Options\n", OL_LINKER, &o_ALIGN, &o_BASE, &o_DRIVER, &o_FILEALIGN, &o_HEAP,
-     &o_OPSYSID, &o_STACK, &o_SWAPRUN, &o_VERSION, &o_WS);
+LIST(l_vcCoff, "Intel x86 COFF Options\n", OL_LINKER, &o_ALIGN, &o_BASE, &o_DRIVER, &o_FILEALIGN, &o_HEAP, &o_OPSYSID,
+     &o_STACK, &o_SWAPRUN, &o_VERSION, &o_WS);
 
 // ===== Debugging Control Options =====
 
@@ -425,8 +421,8 @@ OPT(o_sym_cvn, "codeview_new", G, &r_sym_cvn, nullptr, "generate new CodeView-co
 OPT(o_sym_mac, "macsym", G, &r_sym_mac, nullptr, "generate a .SYM file");
 OPT(o_sym_inlines, "inlines", G, &r_sym_inlines, nullptr, "debugging of inlined functions");
 OPT(o_sym_scopes, "scopes", G, &r_sym_cvn, nullptr, "emit local variable scopes");
-LIST(l_sym, nullptr, OL_LIST_OF, &o_sym_off, &o_sym_on, &o_sym_full, &o_sym_cv, &o_sym_cvn, &o_sym_mac,
-     &o_sym_inlines, &o_sym_scopes);
+LIST(l_sym, nullptr, OL_LIST_OF, &o_sym_off, &o_sym_on, &o_sym_full, &o_sym_cv, &o_sym_cvn, &o_sym_mac, &o_sym_inlines,
+     &o_sym_scopes);
 R_SET(r_sym, CL.debugInfo, 1, nullptr);
 R_PATH(r_osym4, EX.sym_file, 1, "filename", nullptr);
 R_SET(r_osym3, LK.sym_output, 1, &r_osym4);
@@ -452,8 +448,8 @@ OPT(o_dt_mac, "macsym||kx", G, &r_sym_mac, nullptr, "generate a .SYM file");
 OPT(o_dt_full, "fullpath", G, &r_sym_full, nullptr, "record source files by their full paths");
 LIST(l_debugtype, nullptr, OL_LIST_OF, &o_dt_off, &o_dt_on, &o_dt_coff, &o_dt_cv, &o_dt_mac, &o_dt_full);
 OPT(o_Yd, "Yd|Zi|Zd", G | C, &r_g, nullptr, "generate debugging information");
-Option o_DEBUG = {"DEBUG", OF_GLOBAL | OF_SUBLIST | OF_SUBLIST_OPTIONAL, &r_g, &l_debug, nullptr,
-                  "generate debugging information"};
+Option o_DEBUG = {
+    "DEBUG", OF_GLOBAL | OF_SUBLIST | OF_SUBLIST_OPTIONAL, &r_g, &l_debug, nullptr, "generate debugging information"};
 OPT(o_Qlf, "Qlf", C, &r_Qlf, nullptr, "generate debugging information");
 OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | ND, &r_sym, l_debugtype, "choose the debugging information");
 OPT(o_OUTSYM, "OUTSYM", ONCE, &r_osym, nullptr, "write a SYM file named 'filename'");
@@ -474,7 +470,6 @@ OPTK(o_w, "w|warn|warnings", G, nullptr, l_w, "warning options");
 LIST(l_warnings, "Warning Options\n", OL_LINKER | OL_DISASSEMBLER, &o_w);
 OPT(o_WARN, "WARN", G, &r_warn, nullptr, "set warning level (0-9)");
 LIST(l_vcWarnings, "Warning Options\n", OL_LINKER | OL_DISASSEMBLER, &o_WARN);
-
 
 // ===== Disassembler Options (the linker executes every keyword) =====
 
@@ -514,7 +509,8 @@ R_SET(r_show_verbose, DS.show_verbose, 1, nullptr);
 OPT(o_show_only, "only|none", 0, &r_show_none, nullptr, "as in '~~show none' or, e.g.,\r'~~show only,code,data'");
 OPT(o_show_all, "all", 0, &r_show_all, nullptr, "show everything");
 OPT(o_show_code, "code|text", NO, &r_show_code, nullptr, "show disassembly of code sections");
-OPT(o_show_comments, "comments", NO, &r_show_comments, nullptr, "show comments showing jump targets and decimal values");
+OPT(o_show_comments, "comments", NO, &r_show_comments, nullptr,
+    "show comments showing jump targets and decimal values");
 OPT(o_show_data, "data", NO, &r_show_data, nullptr, "show data sections");
 OPT(o_show_debug, "debug", NO, &r_show_debug, nullptr, "show debugging information");
 OPT(o_show_exceptions, "exceptions", NO, &r_show_exceptions, nullptr, "show exception tables");
@@ -551,6 +547,5 @@ OptionList *const gLinkNativeOptionLists[kLinkOptionListCount] = {
     &l_general, &l_cmdline, &l_x86linker, &l_project, &l_coff, &l_debugging, &l_warnings, &l_disassembler,
 };
 OptionList *const gLinkVCOptionLists[kLinkOptionListCount] = {
-    &l_vcGeneral, &l_vcCmdline,   &l_vcX86linker, &l_vcProject,
-    &l_vcCoff,    &l_vcDebugging, &l_vcWarnings,  &l_disassembler,
+    &l_vcGeneral, &l_vcCmdline, &l_vcX86linker, &l_vcProject, &l_vcCoff, &l_vcDebugging, &l_vcWarnings, &l_disassembler,
 };

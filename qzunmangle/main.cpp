@@ -23,8 +23,10 @@ Options gOptions;
 
 struct DelimiterSet {
     bool is[256] = {};
-    constexpr DelimiterSet() {
-        for (const char *d = kDelimiters; *d; ++d) is[static_cast<unsigned char>(*d)] = true;
+    constexpr DelimiterSet()
+    {
+        for (const char *d = kDelimiters; *d; ++d)
+            is[static_cast<unsigned char>(*d)] = true;
     }
 };
 constexpr DelimiterSet kDelimiterSet;
@@ -35,18 +37,21 @@ void Put(const char *text, std::size_t length) { std::fwrite(text, 1, length, st
 void Put(const char *text) { Put(text, std::strlen(text)); }
 
 // Writes the line with every token unmangled; delimiters pass through.
-void UnmangleLine(char *line) {
+void UnmangleLine(char *line)
+{
     static char result[kLineSize];
     char *p = line;
     while (*p) {
         if (IsDelimiter(*p)) {
             char *start = p;
-            while (*p && IsDelimiter(*p)) ++p;
+            while (*p && IsDelimiter(*p))
+                ++p;
             Put(start, static_cast<std::size_t>(p - start));
             continue;
         }
         char *token = p;
-        while (*p && !IsDelimiter(*p)) ++p;
+        while (*p && !IsDelimiter(*p))
+            ++p;
         char ending = *p;
         *p = '\0';
         // A token with no readable form is written as it is: an argument
@@ -68,7 +73,8 @@ void UnmangleLine(char *line) {
     }
 }
 
-void PrintUsage(const char *argv0) {
+void PrintUsage(const char *argv0)
+{
     const char *name = argv0;
     if (const char *s = std::strrchr(argv0, '\\'))
         name = s + 1;
@@ -91,14 +97,17 @@ void PrintUsage(const char *argv0) {
 }
 
 // A failed write must not pass for success.
-int Finish(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
+int Finish(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return 1;
     return status;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     const char *argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "qzunmangle";
 
     // Every option counts for every symbol, wherever it stands.
@@ -108,7 +117,8 @@ int main(int argc, char **argv) {
             PrintUsage(argv0);
             return Finish(1);
         }
-        if (arg[0] != '-') continue;
+        if (arg[0] != '-')
+            continue;
         if (std::strcmp(arg, "-_") == 0) {
             gOptions.strip = true;
         } else if (std::strcmp(arg, "-n") == 0) {
@@ -125,15 +135,18 @@ int main(int argc, char **argv) {
 
     bool haveSymbols = false;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-') continue;
+        if (argv[i][0] == '-')
+            continue;
         UnmangleLine(argv[i]);
         haveSymbols = true;
     }
-    if (haveSymbols) return Finish(0);
+    if (haveSymbols)
+        return Finish(0);
 
     // A longer line arrives as several pieces, each read as a line; a read
     // error ends the input like its end.
     static char line[kLineSize];
-    while (std::fgets(line, sizeof line, stdin) != nullptr) UnmangleLine(line);
+    while (std::fgets(line, sizeof line, stdin) != nullptr)
+        UnmangleLine(line);
     return Finish(0);
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kDefinesName = "(command-line defines)";
+constexpr const char *kDefinesName = "(command-line defines)";
 
 // "WinRC Compiler": a version word and the prefix file name as a 32-byte
 // length-prefixed string.
@@ -40,7 +40,7 @@ PrefDataPanel gPrefs[] = {
     {"CmdLine Linker Panel", &pCmdLineLinker, sizeof pCmdLineLinker},
 };
 
-const char* const kPanelNames[] = {
+const char *const kPanelNames[] = {
     "WinRC Compiler",
     "CmdLine Panel",
     "CmdLine Compiler Panel",
@@ -74,7 +74,7 @@ const StaticStringList kStringLists[] = {
 };
 
 // What the support library needs of this program, passed in at its start.
-[[noreturn]] void ReportSupportInternalError(const char* file, int line)
+[[noreturn]] void ReportSupportInternalError(const char *file, int line)
 {
     CLInternalError(file, line, "support library");
     CLFatalError("Internal error in %s, line %d\n", file, line);
@@ -89,28 +89,25 @@ SupportSetup SupportSetupOfResourceCompiler()
 
 }  // namespace
 
-void WinRCGlue_GetTargetCPUOS(OSType* cpu, OSType* os)
+void WinRCGlue_GetTargetCPUOS(OSType *cpu, OSType *os)
 {
     *cpu = MakeOSType('8', '0', '8', '6');
     *os = MakeOSType('w', 'i', 'n', 't');
 }
 
-void WinRCGlue_GetPluginType(OSType* language, OSType* pluginType)
+void WinRCGlue_GetPluginType(OSType *language, OSType *pluginType)
 {
     *language = MakeOSType('r', 'e', 'z', ' ');
     *pluginType = KXDROPINCOMPILERTYPE;
 }
 
-void WinRCGlue_GetDropInFlags(OSType* language)
-{
-    *language = MakeOSType('S', 'e', 'e', 'p');
-}
+void WinRCGlue_GetDropInFlags(OSType *language) { *language = MakeOSType('S', 'e', 'e', 'p'); }
 
 bool WinRCGlue_RegisterPlugins()
 {
     SupportBuild_Start(SupportSetupOfResourceCompiler());
-    const BasePluginCallbacks* base = nullptr;
-    const CompilerLinkerPluginCallbacks* compilerLinker = nullptr;
+    const BasePluginCallbacks *base = nullptr;
+    const CompilerLinkerPluginCallbacks *compilerLinker = nullptr;
     WinRC_GetPluginTables(&base, &compilerLinker);
     return RegisterStaticCompilerLinkerPlugin(base, compilerLinker);
 }
@@ -136,8 +133,8 @@ bool WinRCGlue_MidParse()
     if (gWinRCGlue_StdInc) {
         // The compiler's variable serves scripts too unless the resource
         // compiler has paths of its own.
-        const char* variable = nullptr;
-        if (const char* list = FindEnvironmentVariable("QZWinRCIncludes\0QZCIncludes\0", false, &variable))
+        const char *variable = nullptr;
+        if (const char *list = FindEnvironmentVariable("QZWinRCIncludes\0QZCIncludes\0", false, &variable))
             if (!AddAccessPathsFromEnvironment(list, ':', ':', 1, variable, true, -1, false))
                 return false;
     }
@@ -162,42 +159,18 @@ bool WinRCGlue_PostParse()
     return CheckFilesToBuild(true) != 0;
 }
 
-bool WinRCGlue_RegisterStringLists()
-{
-    return RegisterStaticStringResources(kStringLists);
-}
+bool WinRCGlue_RegisterStringLists() { return RegisterStaticStringResources(kStringLists); }
 
-bool WinRCGlue_GetTargetList()
-{
-    return SetParserToolInfo(&gToolInfo);
-}
+bool WinRCGlue_GetTargetList() { return SetParserToolInfo(&gToolInfo); }
 
-bool RegisterStaticTargetResources()
-{
-    return WinRCGlue_RegisterStringLists();
-}
+bool RegisterStaticTargetResources() { return WinRCGlue_RegisterStringLists(); }
 
-bool RegisterStaticTargetPlugins()
-{
-    return WinRCGlue_RegisterPlugins();
-}
+bool RegisterStaticTargetPlugins() { return WinRCGlue_RegisterPlugins(); }
 
-bool RegisterStaticParserToolInfo()
-{
-    return WinRCGlue_GetTargetList();
-}
+bool RegisterStaticParserToolInfo() { return WinRCGlue_GetTargetList(); }
 
-void GetStaticTarget(OSType* cpu, OSType* os)
-{
-    WinRCGlue_GetTargetCPUOS(cpu, os);
-}
+void GetStaticTarget(OSType *cpu, OSType *os) { WinRCGlue_GetTargetCPUOS(cpu, os); }
 
-void GetStaticPluginType(OSType* language, OSType* pluginType)
-{
-    WinRCGlue_GetPluginType(language, pluginType);
-}
+void GetStaticPluginType(OSType *language, OSType *pluginType) { WinRCGlue_GetPluginType(language, pluginType); }
 
-void GetStaticParserPluginType(OSType* language)
-{
-    WinRCGlue_GetDropInFlags(language);
-}
+void GetStaticParserPluginType(OSType *language) { WinRCGlue_GetDropInFlags(language); }

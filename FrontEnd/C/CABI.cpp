@@ -111,9 +111,8 @@ bool CABI_ContainsSubobject(ClassType *a, int32_t aOffset, ClassType *s, int32_t
     if (s == a && sOffset == aOffset)
         return true;
     bool hit = false;
-    forEachDirectSubobject(s, sOffset, [&](ClassType *x, int32_t x0) {
-        hit = hit || CABI_ContainsSubobject(a, aOffset, x, x0);
-    });
+    forEachDirectSubobject(s, sOffset,
+                           [&](ClassType *x, int32_t x0) { hit = hit || CABI_ContainsSubobject(a, aOffset, x, x0); });
     return hit;
 }
 
@@ -260,7 +259,7 @@ int16_t ownPartAlignment(ClassType *c)
     return a;
 }
 
-} // namespace
+}  // namespace
 
 void CABI_LayoutClass(VTableBuildInfo *info, ClassType *c)
 {
@@ -449,8 +448,8 @@ FunctionParam *CABI_GetFuncArgList(Type *type)
         return nullptr;
     args = args->next;
     // Constructors are always of the longer form, which names the class.
-    ClassType *c = function->flags & FUNC_FLAGS_CONSTRUCTOR ? static_cast<MemberFunctionType *>(function)->theclass
-                                                            : nullptr;
+    ClassType *c =
+        function->flags & FUNC_FLAGS_CONSTRUCTOR ? static_cast<MemberFunctionType *>(function)->theclass : nullptr;
     if (c && !c->sominfo && (c->flags & CLASS_FLAGS_HAS_VBASES)) {
         if (!args || CDecl_IsListMarker(args))
             internal(__LINE__);

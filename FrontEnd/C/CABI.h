@@ -59,8 +59,7 @@ enum : uint32_t {
 Object *CABI_GetDestructorObject(Object *destructor, uint8_t variant);
 // A call of the variant on the object at `address`; `nonVirtual` calls it
 // directly, `withDelete` passes the free flag where the variant takes one.
-ENode *CABI_MakeDestructorCall(Object *destructor, ENode *address, uint8_t variant, bool nonVirtual,
-                               bool withDelete);
+ENode *CABI_MakeDestructorCall(Object *destructor, ENode *address, uint8_t variant, bool nonVirtual, bool withDelete);
 // Completes the statements of a destructor body at `head` (the function's
 // `this` and, for the deleting variants, its flags argument set up).
 void CABI_BuildDestructorCode(Statement *head, ClassType *tclass, uint8_t variant, bool tryBlock = false);

@@ -143,9 +143,9 @@ void constructArray(ClassType *k, Object *ctor, Object *dtor, ENode *address, ui
     if (end == address)
         internal(__LINE__);
     gLoopConstructor = ctor;
-    Statement *last = CFunc_GenArrayLoop(CABIBody_Cursor(), pointer, address, end,
-                                         CExpr_NewIntConst(&stunsignedlong, int32_t(k->size)), nullptr,
-                                         arrayElementConstruct);
+    Statement *last =
+        CFunc_GenArrayLoop(CABIBody_Cursor(), pointer, address, end,
+                           CExpr_NewIntConst(&stunsignedlong, int32_t(k->size)), nullptr, arrayElementConstruct);
     if (last)
         CABIBody_SetCursor(last);
 }
@@ -292,7 +292,8 @@ ENode *initVBasePointers(ClassType *x, ClassType *v, int32_t o, ENode *e, int de
         return e;
     for (BaseClassRecord *b = x->bases; b; b = b->next)
         if (b->isVirtual && b->base == v && claimStore(o + int32_t(b->offset), 1, nullptr))
-            e = CExpr_NewAssignment(CExpr_NewIndirection(CABI_ThisExpr(nullptr, o + int32_t(b->offset)), CDecl_NewPointerType(v)), e);
+            e = CExpr_NewAssignment(
+                CExpr_NewIndirection(CABI_ThisExpr(nullptr, o + int32_t(b->offset)), CDecl_NewPointerType(v)), e);
     for (BaseClassRecord *b = x->bases; b; b = b->next) {
         if (!b->isVirtual)
             e = initVBasePointers(b->base, v, o + int32_t(b->offset), e, depth + 1);
@@ -508,13 +509,12 @@ void CABI_StoreCtorDisplacements(ClassType *c)
             gDisplacementTemp = CFunc_NewTemporaryLocal(&stvoidptr);
         CABIBody_Append(CExpr_NewAssignment(CExpr_NewObjectLValue(gDisplacementTemp), address));
         int32_t size = int32_t(v->base->sizeWithoutVBases);
-        ENode *slot = addOffset(CExpr_NewObjectLValue(gDisplacementTemp),
-                                size + CABI_AlignPadding(&stunsignedlong, 0, size));
+        ENode *slot =
+            addOffset(CExpr_NewObjectLValue(gDisplacementTemp), size + CABI_AlignPadding(&stunsignedlong, 0, size));
         slot->rtype = CDecl_NewPointerType(&stunsignedlong);
-        ENode *difference =
-            CExpr_NewDiadicNode(CExpr_MakeTypeConversion(CABI_ThisExpr(nullptr, int32_t(v->offset)), &stunsignedlong),
-                                CExpr_MakeTypeConversion(CExpr_NewObjectLValue(gDisplacementTemp), &stunsignedlong),
-                                ESUB);
+        ENode *difference = CExpr_NewDiadicNode(
+            CExpr_MakeTypeConversion(CABI_ThisExpr(nullptr, int32_t(v->offset)), &stunsignedlong),
+            CExpr_MakeTypeConversion(CExpr_NewObjectLValue(gDisplacementTemp), &stunsignedlong), ESUB);
         difference->rtype = &stunsignedlong;
         CABIBody_Append(CExpr_NewAssignment(CExpr_NewIndirection(slot, &stunsignedlong), difference));
     }
@@ -573,7 +573,8 @@ void CABI_BuildConstructorCode(Statement *head, ClassType *c, bool copy, bool tr
                                          nullptr, nullptr);
         ENode *target = CExpr_NewObjectLValue(thisArgument());
         made->rtype = target->rtype;
-        ENode *stored = CExpr_NewDiadicNode(CExpr_NewAssignment(target, made), CExpr_NewIntConst(target->rtype, 0), ENOTEQU);
+        ENode *stored =
+            CExpr_NewDiadicNode(CExpr_NewAssignment(target, made), CExpr_NewIntConst(target->rtype, 0), ENOTEQU);
         stored->rtype = &stsignedint;
         CABIBody_Jump(ST_IFGOTO, stored, ready);
         CABIBody_Statement(ST_RETURN);

@@ -176,8 +176,8 @@ ENode *CABI_CopyBasePart(ClassType *c, ClassType *b, int32_t offset, bool constr
         }
         return CExpr_NewAssignment(CExpr_NewIndirection(destination, b), source);
     }
-    return CExpr_ConstructorCall(b, nullptr, CABI_ThisExpr(b, offset), CExpr_NewENodeList(source), false, false, true, 0,
-                                 isVirtual ? 2 : 1);
+    return CExpr_ConstructorCall(b, nullptr, CABI_ThisExpr(b, offset), CExpr_NewENodeList(source), false, false, true,
+                                 0, isVirtual ? 2 : 1);
 }
 
 ENode *CABI_CopyArrayElement(ENode *destination, ENode *source)
@@ -205,8 +205,8 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
             auto *k = static_cast<ClassType *>(t);
             bool plain = construct ? !CClass_CopyConstructor(k) : CClass_HasTrivialAssignment(k);
             if (!plain) {
-                ranges.push_back({m->type, m->offset, m->offset + int32_t(m->type->size), false,
-                                  (m->qual & Q_MUTABLE) != 0});
+                ranges.push_back(
+                    {m->type, m->offset, m->offset + int32_t(m->type->size), false, (m->qual & Q_MUTABLE) != 0});
                 continue;
             }
         }
@@ -223,8 +223,10 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
         if (r.plain) {
             if (type->kind == TK_ARRAY)
                 type = CDecl_NewStructType(type->size, CMach_GetTypeAlign(type, 0));
-            ENode *from = CExpr_NewIndirection(addOffset(CExpr_CopyNode(source), r.start, CDecl_NewPointerType(type)), type);
-            ENode *to = CExpr_NewIndirection(addOffset(CABI_ThisExpr(nullptr, 0), r.start, CDecl_NewPointerType(type)), type);
+            ENode *from =
+                CExpr_NewIndirection(addOffset(CExpr_CopyNode(source), r.start, CDecl_NewPointerType(type)), type);
+            ENode *to =
+                CExpr_NewIndirection(addOffset(CABI_ThisExpr(nullptr, 0), r.start, CDecl_NewPointerType(type)), type);
             CABIBody_Append(CExpr_NewAssignment(to, from));
             continue;
         }
@@ -254,10 +256,10 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
         } else {
             gElementClass = k;
             gElementConstruct = construct;
-            Statement *last = CFunc_GenArrayLoop(CABIBody_Cursor(), pointer, CABI_ThisExpr(k, r.start),
-                                                 CABI_ThisExpr(k, r.end), CExpr_NewIntConst(&stunsignedlong, int32_t(k->size)),
-                                                 addOffset(CExpr_CopyNode(source), r.start, pointer),
-                                                 CABI_CopyArrayElement);
+            Statement *last =
+                CFunc_GenArrayLoop(CABIBody_Cursor(), pointer, CABI_ThisExpr(k, r.start), CABI_ThisExpr(k, r.end),
+                                   CExpr_NewIntConst(&stunsignedlong, int32_t(k->size)),
+                                   addOffset(CExpr_CopyNode(source), r.start, pointer), CABI_CopyArrayElement);
             if (last)
                 CABIBody_SetCursor(last);
             gElementClass = nullptr;

@@ -106,8 +106,8 @@ void destroyMember(ClassMember *m)
     checkDestructorAccess(k, k, dtor);
     Object *complete = CABI_GetDestructorObject(dtor, DTOR_VARIANT_COMPLETE);
     if (m->type->kind == TK_CLASS) {
-        Statement *s =
-            CABIBody_Append(CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, m->offset), DTOR_VARIANT_COMPLETE, true, false));
+        Statement *s = CABIBody_Append(
+            CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, m->offset), DTOR_VARIANT_COMPLETE, true, false));
         gDestroyed.push_back({s, dtor, int32_t(m->offset), 0, 0, true});
         return;
     }
@@ -189,7 +189,8 @@ ENode *CABI_MakeDestructorCall(Object *d, ENode *p, uint8_t v, bool nonVirtual, 
     call->left = ref;
     call->functype = static_cast<FunctionType *>(d->type);
     call->args = CExpr_NewENodeList(p);
-    bool takesFlags = variant->name == CMangler_ArrayDestructorName || variant->name == CMangler_ScalarDeleteDestructorName;
+    bool takesFlags =
+        variant->name == CMangler_ArrayDestructorName || variant->name == CMangler_ScalarDeleteDestructorName;
     if (takesFlags || (variant->datatype == DATA_KIND_VFUNCTION && !nonVirtual))
         call->args->next = CExpr_NewENodeList(CExpr_NewIntConst(&stunsignedint, withDelete ? 1 : 0));
     return call;
@@ -220,8 +221,8 @@ void destroyInReverse(Statement *at, ClassType *c, const std::vector<std::pair<C
         if (!dtor)
             continue;
         checkDestructorAccess(c, k, dtor);
-        Statement *s =
-            CABIBody_Append(CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, it->second), DTOR_VARIANT_BASE, true, false));
+        Statement *s = CABIBody_Append(
+            CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, it->second), DTOR_VARIANT_BASE, true, false));
         gDestroyed.push_back({s, dtor, it->second, 0, 0, false});
     }
 }
@@ -294,8 +295,8 @@ void CABI_BuildDestructorCode(Statement *head, ClassType *c, uint8_t v, bool try
         if (!dtor)
             internal(__LINE__);
         ENode *complete = CExpr_NewObjRefNode(CABI_GetDestructorObject(dtor, DTOR_VARIANT_COMPLETE), true);
-        CABIBody_Append(CExpr_FuncCallExpr(CParser_Runtime.destroyNewArray, CABI_ThisExpr(nullptr, 0), complete,
-                                           nullptr, nullptr));
+        CABIBody_Append(
+            CExpr_FuncCallExpr(CParser_Runtime.destroyNewArray, CABI_ThisExpr(nullptr, 0), complete, nullptr, nullptr));
         CABIBody_Jump(ST_GOTO, nullptr, skip);
         CABIBody_Label(scalar);
     }
@@ -338,15 +339,14 @@ void CABI_BuildDestructorCode(Statement *head, ClassType *c, uint8_t v, bool try
     if (skip) {
         CABIBody_Jump(ST_IFNGOTO, flagTest(DTOR_DELETE_FREE), skip);
         if (copts.reg_class_allocs)
-            CABIBody_Append(
-                CExpr_FuncCallExpr(CParser_Runtime.unregisterClassObject, CABI_ThisExpr(nullptr, 0), nullptr, nullptr,
-                                   nullptr));
+            CABIBody_Append(CExpr_FuncCallExpr(CParser_Runtime.unregisterClassObject, CABI_ThisExpr(nullptr, 0),
+                                               nullptr, nullptr, nullptr));
         bool sizeNeeded = false;
         Object *dealloc = CParser_FindDeallocationFunc(c, nullptr, false, false, &sizeNeeded);
         if (dealloc)
-            CABIBody_Append(CExpr_FuncCallExpr(dealloc, CABI_ThisExpr(nullptr, 0),
-                                               sizeNeeded ? CExpr_NewIntConst(&stunsignedint, int32_t(c->size)) : nullptr,
-                                               nullptr, nullptr));
+            CABIBody_Append(CExpr_FuncCallExpr(
+                dealloc, CABI_ThisExpr(nullptr, 0),
+                sizeNeeded ? CExpr_NewIntConst(&stunsignedint, int32_t(c->size)) : nullptr, nullptr, nullptr));
         CABIBody_Label(skip);
     }
     Statement *r = CABIBody_Statement(ST_RETURN);

@@ -21,7 +21,7 @@
 namespace {
 
 HandleBuffer gData{};
-HandleBuffer gClass{};          // the record of the class being defined
+HandleBuffer gClass{};  // the record of the class being defined
 bool gClassIsCStruct = false;
 std::vector<Object *> gUndefined;
 uint32_t gFunctionNumber = 1;
@@ -186,7 +186,8 @@ bool openClass(CBrowseSaveArea *save, DeclaratorInfo *info, NameNode *tag, bool 
     save->recorded = false;
     gClassIsCStruct = cStruct;
     uint32_t start = info->browseOffset;
-    if (!active() || !tag || CParser_IsInternalName(tag) || !recordable(info->browseFile, info->browseFile, start, start, true))
+    if (!active() || !tag || CParser_IsInternalName(tag) ||
+        !recordable(info->browseFile, info->browseFile, start, start, true))
         return false;
     if (HandleBuffer_Init(&gClass, kClassCapacity) != 0)
         CError_Abort();
@@ -463,8 +464,8 @@ void CBrowse_AddTypedef(ScopeRecord *scope, NameNode *entity, SourceFile *inputF
     scopedRecord(BROWSE_TYPEDEF, scope, entity, inputFile, tokenFile, start, end);
 }
 
-void CBrowse_AddEnum(ScopeRecord *scope, NameNode *entity, SourceFile *inputFile, SourceFile *tokenFile,
-                     uint32_t start, uint32_t end)
+void CBrowse_AddEnum(ScopeRecord *scope, NameNode *entity, SourceFile *inputFile, SourceFile *tokenFile, uint32_t start,
+                     uint32_t end)
 {
     if (entity && CParser_IsInternalName(entity))
         return;

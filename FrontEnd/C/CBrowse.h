@@ -65,8 +65,8 @@ void CBrowse_AddEntry(Object *function, SourceFile *inputFile, SourceFile *token
 void CBrowse_AddVariable(Object *object, SourceFile *inputFile, SourceFile *tokenFile, uint32_t start, uint32_t end);
 void CBrowse_AddTypedef(ScopeRecord *scope, NameNode *name, SourceFile *inputFile, SourceFile *tokenFile,
                         uint32_t start, uint32_t end);
-void CBrowse_AddEnum(ScopeRecord *scope, NameNode *name, SourceFile *inputFile, SourceFile *tokenFile,
-                     uint32_t start, uint32_t end);
+void CBrowse_AddEnum(ScopeRecord *scope, NameNode *name, SourceFile *inputFile, SourceFile *tokenFile, uint32_t start,
+                     uint32_t end);
 void CBrowse_AddEnumerator(ScopeRecord *scope, NameNode *name, SourceFile *inputFile, SourceFile *tokenFile,
                            uint32_t start, uint32_t end);
 // A class template's or a function template's declaration, from its

@@ -211,10 +211,9 @@ CClassCopySource CClass_CopySource(ClassType *tclass, CClassCopyKind kind, uint3
         if (!p || CDecl_IsListMarker(p) || !isReferenceTo(p->type, tclass))
             continue;
         FunctionParam *second = p->next;
-        const bool onlySource =
-            !second || (kind == CCLASS_COPY_CALL && second == &CDecl_EllipsisParam) ||
-            (kind != CCLASS_COPY_ASSIGNMENT && second != &CDecl_EllipsisParam &&
-             (CDecl_IsListMarker(second) || second->dexpr));
+        const bool onlySource = !second || (kind == CCLASS_COPY_CALL && second == &CDecl_EllipsisParam) ||
+                                (kind != CCLASS_COPY_ASSIGNMENT && second != &CDecl_EllipsisParam &&
+                                 (CDecl_IsListMarker(second) || second->dexpr));
         if (!onlySource)
             continue;
         const uint32_t cv = (static_cast<PointerType *>(p->type)->qual | p->qual) & (with | without);
@@ -227,10 +226,7 @@ CClassCopySource CClass_CopySource(ClassType *tclass, CClassCopyKind kind, uint3
     return found;
 }
 
-bool CClass_IsConstructor(Object *o)
-{
-    return o && isFunctionObject(o) && (fnType(o)->flags & FUNC_FLAGS_CONSTRUCTOR);
-}
+bool CClass_IsConstructor(Object *o) { return o && isFunctionObject(o) && (fnType(o)->flags & FUNC_FLAGS_CONSTRUCTOR); }
 
 bool CClass_IsDestructor(Object *o) { return o && isFunctionObject(o) && (fnType(o)->flags & FUNC_FLAGS_DESTRUCTOR); }
 
@@ -422,8 +418,7 @@ struct PathSearch {
             }
             if (ClassPath *r = search(b->base, at, int16_t(level + 1))) {
                 ClassPath *full = newPath(b->base, r);
-                if (!candidate || pathAccess(candidate) == kNoAccess ||
-                    pathAccess(full) < pathAccess(candidate) ||
+                if (!candidate || pathAccess(candidate) == kNoAccess || pathAccess(full) < pathAccess(candidate) ||
                     (pathAccess(full) == 2 && pathAccess(candidate) == 1))
                     candidate = full;
             }
@@ -624,7 +619,7 @@ namespace {
 
 struct DominanceWalk {
     ClassType *root, *inner, *base;
-    std::vector<std::pair<uint32_t, bool>> positions;   // base subobjects: offset, under `inner`
+    std::vector<std::pair<uint32_t, bool>> positions;  // base subobjects: offset, under `inner`
 
     void walk(ClassType *c, uint32_t at, bool under)
     {

@@ -47,10 +47,7 @@ struct SubobjectTree {
     // Whether `target` lies below `n`.
     static bool contains(SubobjectNode *n, SubobjectNode *target);
     void computeFinalOverriders();
-    static Object *finalFunction(SubobjectFunction *r)
-    {
-        return r->overrider ? r->overrider->function : r->function;
-    }
+    static Object *finalFunction(SubobjectFunction *r) { return r->overrider ? r->overrider->function : r->function; }
     Object *firstPure(SubobjectNode *n, std::vector<SubobjectNode *> &seen);
     void warnHidden(SubobjectNode *n);
     void markDisplacements(SubobjectNode *n, SubobjectEdge *firstVirtual);

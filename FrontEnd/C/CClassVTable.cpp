@@ -53,10 +53,7 @@ struct TableImage {
 
 // The function a slot holds: a virtual destructor's slot holds the vector
 // deleting destructor.
-Object *slotFunction(Object *f)
-{
-    return CClass_IsDestructor(f) ? CABI_GetDestructorObject(f, 2) : f;
-}
+Object *slotFunction(Object *f) { return CClass_IsDestructor(f) ? CABI_GetDestructorObject(f, 2) : f; }
 
 // The way from `from` down to `to`: true when there is one, with the first
 // virtual edge on it (null when every step is non-virtual).
@@ -95,8 +92,8 @@ void fillSlots(TableImage &image, SubobjectNode *node)
                 if (!result || result->kind != TK_POINTER || !static_cast<PointerType *>(result)->target ||
                     static_cast<PointerType *>(result)->target->kind != TK_CLASS)
                     internal(__LINE__);
-                entry = CClass_CovariantEntry(entry,
-                                              static_cast<ClassType *>(static_cast<PointerType *>(result)->target));
+                entry =
+                    CClass_CovariantEntry(entry, static_cast<ClassType *>(static_cast<PointerType *>(result)->target));
             }
             int32_t d = r->overriderNode->objectOffset - node->objectOffset;
             if (d != 0 && !isPure(entry)) {
@@ -317,8 +314,7 @@ void CClass_ExportImplicitMembers(ClassType *c)
     while (Object *o = CScope_NextObject(&it))
         if ((o->datatype == DATA_KIND_FUNCTION || o->datatype == DATA_KIND_VFUNCTION) && o->type &&
             o->type->kind == TK_FUNC && !(fnType(o)->flags & FUNC_FLAGS_COMPILER_GENERATED) &&
-            (fnType(o)->attributes & FUNC_ATTR_DLLEXPORT) && (o->qual & Q_INLINE) &&
-            !(o->flags & OBJECT_FLAGS_NEEDED))
+            (fnType(o)->attributes & FUNC_ATTR_DLLEXPORT) && (o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_NEEDED))
             o->flags |= OBJECT_FLAGS_REFERENCED;
 }
 

@@ -27,8 +27,7 @@ FunctionType *fnType(Object *o) { return static_cast<FunctionType *>(o->type); }
 
 bool isVirtualFunction(void *entry)
 {
-    return CScope_EntryKind(entry) == ENTRY_OBJECT &&
-           static_cast<Object *>(entry)->datatype == DATA_KIND_VFUNCTION;
+    return CScope_EntryKind(entry) == ENTRY_OBJECT && static_cast<Object *>(entry)->datatype == DATA_KIND_VFUNCTION;
 }
 
 bool hasThis(FunctionType *t) { return (t->flags & FUNC_FLAGS_METHOD) && t->args && !CDecl_IsListMarker(t->args); }

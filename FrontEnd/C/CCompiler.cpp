@@ -44,7 +44,7 @@ constexpr std::int32_t kRequestTargetCompileStartedAgain = -20;
 constexpr std::uint32_t kPreprocessorHeadSize = 22;
 
 CompilerRequestState gState;
-IDEFileSpec gObjectFileSpec;   // outlives the request's store of object data
+IDEFileSpec gObjectFileSpec;  // outlives the request's store of object data
 
 // ---- descriptor records ---------------------------------------------------
 
@@ -57,8 +57,8 @@ const TargetList kTargetList = {1, 1, kTargetCPUs, 2, kTargetOSes};
 const char kDropInName[] = "QZ C/C++ x86";
 const char kDisplayName[] = "Quorzell C/C++";
 
-const char *const kPanelNames[] = {kPanelCodeGen,        kPanelGlobalOptimizer, kPanelCompiler,
-                                   kPanelWarnings,       kPanelPreprocessor,    kPanelLinker};
+const char *const kPanelNames[] = {kPanelCodeGen,  kPanelGlobalOptimizer, kPanelCompiler,
+                                   kPanelWarnings, kPanelPreprocessor,    kPanelLinker};
 const PanelList kPanelList = {1, 6, kPanelNames};
 
 // The flags byte is the fourth byte of the mapping's flag word.
@@ -70,9 +70,8 @@ constexpr ExtensionMapping Ext(const char *extension, std::uint8_t flags)
     return m;
 }
 const ExtensionMapping kExtensions[] = {
-    Ext(".c", 0),      Ext(".c++", 0),   Ext(".cc", 0),     Ext(".cp", 0),    Ext(".cpp", 0),  Ext(".cxx", 0),
-    Ext(".h", 0x10),   Ext(".h++", 0x10), Ext(".hpp", 0x10), Ext(".hxx", 0x10), Ext(".pch", 0x80),
-    Ext(".pch++", 0x80),
+    Ext(".c", 0),    Ext(".c++", 0),    Ext(".cc", 0),     Ext(".cp", 0),     Ext(".cpp", 0),    Ext(".cxx", 0),
+    Ext(".h", 0x10), Ext(".h++", 0x10), Ext(".hpp", 0x10), Ext(".hxx", 0x10), Ext(".pch", 0x80), Ext(".pch++", 0x80),
 };
 const ExtensionMappingList kExtensionList = {2, 12, kExtensions};
 
@@ -92,8 +91,14 @@ const FileTypeMapping kFileTypeMappings[] = {
 const FileTypeMappingList kFileTypeMappingList = {4, kFileTypeMappings};
 
 const ObjectFlags kObjectFlags = {
-    2,        0x80000000u, "obj",    ".b",    "inc",    "asm",   "dep",    "vlh",    kCreator,
-    MakeOSType('?', '?', '?', '?'), kCreator, MakeOSType('B', 'R', 'W', 'S'), kCreator, kText, kCreator, kText,
+    2,        0x80000000u,
+    "obj",    ".b",
+    "inc",    "asm",
+    "dep",    "vlh",
+    kCreator, MakeOSType('?', '?', '?', '?'),
+    kCreator, MakeOSType('B', 'R', 'W', 'S'),
+    kCreator, kText,
+    kCreator, kText,
     kCreator, kText,
 };
 
@@ -225,10 +230,7 @@ const char *EncodingName(std::uint8_t code)
 
 // ---- handing back results -------------------------------------------------
 
-const char *MainFileName(const CompilerRequestState &state)
-{
-    return PluginOS_GetFileNamePtr(state.mainFileSpec.path);
-}
+const char *MainFileName(const CompilerRequestState &state) { return PluginOS_GetFileNamePtr(state.mainFileSpec.path); }
 
 KXResult StoreObjectData(CompilerRequestState &state)
 {
@@ -319,8 +321,7 @@ KXResult CompileSequence(KXPluginPrivateContext *context, std::int32_t request)
     Compiler_MessageContext = Msg_NewContext(context, 10000, 1, 404, 0, 10099, 0, 325, 327);
     if (Compiler_MessageContext)
         Msg_SetFormatter(Compiler_MessageContext, CError_FormatMessage);
-    Msg_BindSettings({&copts.showmessagenumber, &copts.warning_errors, &copts.maxerrorcount,
-                      &copts.suppress_warnings});
+    Msg_BindSettings({&copts.showmessagenumber, &copts.warning_errors, &copts.maxerrorcount, &copts.suppress_warnings});
     COptions_ResetPushStack();
     Compiler_SetupOptions(&state);
 
@@ -365,10 +366,7 @@ void AppendMacro(CompilerRequestState *state, MacroRecord *macro, const char *na
     TextHandle_AppendString(state->answer, line);
 }
 
-void AppendLine(CompilerRequestState *state, const char *line)
-{
-    TextHandle_Printf(state->answer, "%s\n", line);
-}
+void AppendLine(CompilerRequestState *state, const char *line) { TextHandle_Printf(state->answer, "%s\n", line); }
 
 bool ListPrecompiledHeader(KXPluginPrivateContext *context, const void *spec, TextHandle *answer)
 {
@@ -419,8 +417,7 @@ KXResult QueryRequest(KXPluginPrivateContext *context)
 void Compiler_StartSupport()
 {
     SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::Compiler);
-    setup.settings = {&copts.showmessagenumber, &copts.warning_errors, &copts.maxerrorcount,
-                      &copts.suppress_warnings};
+    setup.settings = {&copts.showmessagenumber, &copts.warning_errors, &copts.maxerrorcount, &copts.suppress_warnings};
     setup.internalError = CError_Internal;
     SupportBuild_Start(setup);
     Dump_SetInternalErrorHook(MlInternalError);
@@ -435,12 +432,8 @@ std::int16_t Compiler_PluginMain(KXPluginPrivateContext *context)
     case kRequestCompile:
     case kRequestTargetCompileStarted:
     case kRequestTargetCompileEnded:
-    case kRequestTargetCompileStartedAgain:
-        result = CompileSequence(context, request);
-        break;
-    case kRequestQuery:
-        result = QueryRequest(context);
-        break;
+    case kRequestTargetCompileStartedAgain: result = CompileSequence(context, request); break;
+    case kRequestQuery: result = QueryRequest(context); break;
     case kRequestInitialize:
         Compiler_StartSupport();
         KXSetPluginAPI(context, KXAPILEVEL_PATH);
@@ -457,8 +450,7 @@ std::int16_t Compiler_PluginMain(KXPluginPrivateContext *context)
         CodeGen_Term();
         SupportBuild_Stop();
         break;
-    default:
-        break;
+    default: break;
     }
     std::int16_t done = static_cast<std::int16_t>(KXDonePluginRequest(context, result));
     // Between requests nothing is being compiled: a report made then must
@@ -471,7 +463,7 @@ std::int16_t Compiler_PluginMain(KXPluginPrivateContext *context)
 void Compiler_GetPluginTables(const BasePluginCallbacks **base, const CompilerLinkerPluginCallbacks **compilerLinker)
 {
     static const BasePluginCallbacks kBase = {
-        Compiler_PluginMain, GetDropInFlags, GetDisplayName, GetDropInName, GetPanelList, nullptr, nullptr,
+        Compiler_PluginMain,     GetDropInFlags,      GetDisplayName, GetDropInName, GetPanelList, nullptr, nullptr,
         Compiler_GetVersionInfo, GetFileTypeMappings,
     };
     static const CompilerLinkerPluginCallbacks kCompilerLinker = {
@@ -487,8 +479,8 @@ std::int16_t Compiler_GetVersionInfo(const VersionInfo **info)
     return 0;
 }
 
-bool Compiler_SetupRequestState(CompilerRequestState *state, KXPluginPrivateContext *context,
-                                CompilerOptions *options, std::uint8_t full)
+bool Compiler_SetupRequestState(CompilerRequestState *state, KXPluginPrivateContext *context, CompilerOptions *options,
+                                std::uint8_t full)
 {
     std::memset(state, 0, sizeof *state);
     state->context = context;
@@ -579,8 +571,7 @@ void Compiler_SetupOptions(CompilerRequestState *state)
     CodeGen_SetOptimizationFlags(state);
 }
 
-KXResult Compiler_AnswerQuery(KXPluginPrivateContext *context, std::uint32_t kind, const void *spec,
-                              KXMemHandle answer)
+KXResult Compiler_AnswerQuery(KXPluginPrivateContext *context, std::uint32_t kind, const void *spec, KXMemHandle answer)
 {
     TextHandle text;
     if (!TextHandle_Open(context, &text, answer))
@@ -635,9 +626,7 @@ KXResult Compiler_AnswerQuery(KXPluginPrivateContext *context, std::uint32_t kin
         if (!spec || !ListPrecompiledHeader(context, spec, &text))
             result = kKXRequestFailed;
         break;
-    default:
-        result = kKXRequestFailed;
-        break;
+    default: result = kKXRequestFailed; break;
     }
     if (result == kKXNoErr)
         result = text.error;

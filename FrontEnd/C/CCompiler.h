@@ -22,8 +22,8 @@ struct CompilerOptions {
     uint8_t reserved_003;
     uint16_t x86_processor;
     uint8_t mmx;
-    uint8_t k63d; // pragma "3dnow"
-    uint8_t mmcalls; // pragma "3dnow_calls", "k63d_calls", "mmx_call"
+    uint8_t k63d;     // pragma "3dnow"
+    uint8_t mmcalls;  // pragma "3dnow_calls", "k63d_calls", "mmx_call"
     uint8_t scheduling;
     uint8_t use_frame;
     uint8_t disable_stackalloc;
@@ -153,7 +153,7 @@ struct CompilerOptions {
     uint8_t direct_to_som;
     uint8_t SOMCheckEnvironment;
     uint8_t SOMCallOptimization;
-    uint8_t bool_; // pragma "bool", "_Bool"
+    uint8_t bool_;  // pragma "bool", "_Bool"
     uint8_t longlong;
     uint8_t longlong_enums;
     uint8_t reserved_1A1;
@@ -167,7 +167,7 @@ struct CompilerOptions {
     uint8_t arg_dep_lookup;
     uint8_t suppress_init_code;
     uint8_t reverse_bitfields;
-    uint8_t c9x; // pragma "c99"
+    uint8_t c9x;  // pragma "c99"
     uint8_t float_constants;
     uint8_t no_static_dtors;
     uint8_t const_strings;
@@ -197,7 +197,7 @@ struct CompilerOptions {
     uint8_t opt_classresults;
     uint8_t thread_safe_init;
     uint8_t old_class_export;
-    uint8_t microsoft_exceptions; // pragma "microsoft_RTTI"
+    uint8_t microsoft_exceptions;  // pragma "microsoft_RTTI"
     uint8_t no_conststringconv;
     uint8_t instance_manager;
     uint8_t store_object_files;
@@ -244,14 +244,14 @@ struct CompilerOptions {
     uint8_t global_optimizer;
     uint8_t side_effects;
     uint8_t internal;
-    uint8_t import_; // pragma "import"
-    uint8_t export_; // pragma "export"
+    uint8_t import_;  // pragma "import"
+    uint8_t export_;  // pragma "export"
     uint8_t lib_export;
     uint8_t nosyminline;
     uint8_t reserved_1FD;
     uint8_t force_active;
     uint8_t block_assign;
-    uint8_t inline_intrinsics; // pragma "inlineintrinsics"
+    uint8_t inline_intrinsics;  // pragma "inlineintrinsics"
     uint8_t strictheaderchecking;
     int8_t optimization_level;
     uint8_t optimize_for_size;
@@ -672,9 +672,9 @@ struct CompilerRequestState {
     std::int32_t mainFileTextLength;
     std::uint8_t precompiling;
     std::uint8_t precompileFlag2;
-    std::uint8_t preprocessMode;        // 0 compile, 1 preprocess only, 2 dependency scan only
+    std::uint8_t preprocessMode;  // 0 compile, 1 preprocess only, 2 dependency scan only
     std::uint8_t syntaxCheckOnly;
-    std::uint8_t debugInformation;      // becomes `sym`
+    std::uint8_t debugInformation;  // becomes `sym`
     std::uint8_t compileFlag;
     KXBrowseOptions browseOptions;
     std::uint8_t notPreprocessing;
@@ -683,10 +683,10 @@ struct CompilerRequestState {
     std::uint32_t targetOS;
     std::uint32_t targetCPU;
     char targetName[128];
-    KXMemHandle prefixText;             // copy of the Preprocessor panel's prefix text, or none
+    KXMemHandle prefixText;  // copy of the Preprocessor panel's prefix text, or none
     CompilerOptions *options;
-    TextHandle *answer;                 // queries only
-    std::uint8_t full;                  // 1 for compile requests
+    TextHandle *answer;  // queries only
+    std::uint8_t full;   // 1 for compile requests
     std::uint8_t sourceRelativeIncludes;
 };
 
@@ -707,8 +707,8 @@ void Compiler_StartSupport();
 
 // Fills the request state from the context (per-file fields only when
 // `full` is set); false when an accessor failed, the rest left zero.
-bool Compiler_SetupRequestState(CompilerRequestState *state, KXPluginPrivateContext *context,
-                                CompilerOptions *options, std::uint8_t full);
+bool Compiler_SetupRequestState(CompilerRequestState *state, KXPluginPrivateContext *context, CompilerOptions *options,
+                                std::uint8_t full);
 // Fetches the four front-end panels and fills the settings record.
 void Compiler_ReadPanels(CompilerRequestState *state);
 // Runs the panel reading and every derivation of the settings record.

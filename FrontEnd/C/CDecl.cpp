@@ -103,8 +103,8 @@ ArrayType *CDecl_NewArrayType(Type *element, uint32_t size)
     ArrayType *t = newType<ArrayType>(TK_ARRAY, size);
     t->element = element;
     // Signed division: the declarator may store a count in the size word.
-    t->count = element->size ? static_cast<uint32_t>(static_cast<int32_t>(size) / static_cast<int32_t>(element->size))
-                             : 0;
+    t->count =
+        element->size ? static_cast<uint32_t>(static_cast<int32_t>(size) / static_cast<int32_t>(element->size)) : 0;
     return t;
 }
 
@@ -294,9 +294,7 @@ bool CDecl_CheckCompleteType(Type *type)
 {
     switch (type->kind) {
     case TK_VOID:
-    case TK_FUNC:
-        CError_Error(27, type, 0);
-        return false;
+    case TK_FUNC: CError_Error(27, type, 0); return false;
     case TK_STRUCT:
         if (type->size || static_cast<StructType *>(type)->defined)
             return true;
@@ -337,11 +335,8 @@ bool CDecl_CheckObjectType(Type *type)
         }
         return true;
     case TK_VOID:
-    case TK_FUNC:
-        CError_Error(27, type, 0);
-        return false;
-    default:
-        return true;
+    case TK_FUNC: CError_Error(27, type, 0); return false;
+    default: return true;
     }
 }
 
@@ -524,7 +519,6 @@ void skipBodyToClose()
     }
 }
 
-
 bool isMarker(const Type *t) { return t == &stillegal; }
 
 // Declarators and struct bodies nest by recursion; a text nested deeper
@@ -625,9 +619,18 @@ uint32_t CDecl_ParseCVQualifiers()
         uint32_t bit;
         const char *text;
         switch (CurTokenCode) {
-        case TOK_CONST: bit = Q_CONST; text = "const"; break;
-        case TOK_VOLATILE: bit = Q_VOLATILE; text = "volatile"; break;
-        case TOK_RESTRICT: bit = Q_RESTRICT; text = "restrict"; break;
+        case TOK_CONST:
+            bit = Q_CONST;
+            text = "const";
+            break;
+        case TOK_VOLATILE:
+            bit = Q_VOLATILE;
+            text = "volatile";
+            break;
+        case TOK_RESTRICT:
+            bit = Q_RESTRICT;
+            text = "restrict";
+            break;
         default: return qual;
         }
         if (qual & bit)
@@ -937,8 +940,7 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
             direct = false;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (direct) {
         ScopeRecord *qualifier = nullptr;
@@ -1083,9 +1085,7 @@ Type *CDecl_SubstituteBaseType(Type *chain, Type *base)
         }
         return chain;
     }
-    default:
-        CError_Error(22);
-        return chain;
+    default: CError_Error(22); return chain;
     }
 }
 
@@ -1104,7 +1104,9 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
             if (CurTokenCode == TOK_STATIC && !sawStatic)
                 sawStatic = true;
             else if (CurTokenCode == TOK_CONST || CurTokenCode == TOK_VOLATILE || CurTokenCode == TOK_RESTRICT) {
-                uint32_t bit = CurTokenCode == TOK_CONST ? Q_CONST : CurTokenCode == TOK_VOLATILE ? Q_VOLATILE : Q_RESTRICT;
+                uint32_t bit = CurTokenCode == TOK_CONST      ? Q_CONST
+                               : CurTokenCode == TOK_VOLATILE ? Q_VOLATILE
+                                                              : Q_RESTRICT;
                 if (quals & bit)
                     CError_Error(214, bit == Q_CONST ? "const" : bit == Q_VOLATILE ? "volatile" : "restrict");
                 quals |= bit;
@@ -1156,7 +1158,8 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
         } else if (dependentConstant) {
             bound = dependentConstant;
         } else if (c99) {
-            if (info->variableLength && dimension->rtype && (dimension->rtype->kind == TK_INT || dimension->rtype->kind == TK_ENUM))
+            if (info->variableLength && dimension->rtype &&
+                (dimension->rtype->kind == TK_INT || dimension->rtype->kind == TK_ENUM))
                 variable = true;
             else if (info->variableLength)
                 CError_Error(25);
@@ -1264,8 +1267,8 @@ void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params)
     f->attributes |= info->callingConvention;
     info->callingConvention = 0;
     if (!(f->attributes & FUNC_CALL_MASK)) {
-        bool mainInGlobal = info->name && !std::strcmp(info->name->text, "main") &&
-                            CScope_Current == CScope_GlobalNamespace;
+        bool mainInGlobal =
+            info->name && !std::strcmp(info->name->text, "main") && CScope_Current == CScope_GlobalNamespace;
         if (!mainInGlobal)
             CDecl_SetDefaultCallConv(f);
     }
@@ -1288,7 +1291,9 @@ void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params)
     }
     if (copts.cplusplus) {
         for (;; next()) {
-            uint32_t bit = CurTokenCode == TOK_CONST ? uint32_t(FUNC_FLAGS_CONST) : CurTokenCode == TOK_VOLATILE ? uint32_t(FUNC_FLAGS_VOLATILE) : 0u;
+            uint32_t bit = CurTokenCode == TOK_CONST      ? uint32_t(FUNC_FLAGS_CONST)
+                           : CurTokenCode == TOK_VOLATILE ? uint32_t(FUNC_FLAGS_VOLATILE)
+                                                          : 0u;
             if (!bit)
                 break;
             if (f->flags & bit)
@@ -1313,7 +1318,6 @@ void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params)
 }  // namespace
 
 bool CDecl_ParseConstant(CInt64 *value, Type **type) { return parseConstant(value, type); }
-
 
 // ==== enumerations ========================================================
 
@@ -1595,14 +1599,15 @@ void CDecl_ParseEnumSpecifier(DeclaratorInfo *info)
             EnumType *fresh = CDecl_ParseEnumBody(nullptr, nullptr);
             info->type = fresh;
         }
-        CBrowse_AddEnum(CScope_Current, tag, info->browseFile, info->browseFile, info->browseOffset, CPrep_BrowserFileOffset());
+        CBrowse_AddEnum(CScope_Current, tag, info->browseFile, info->browseFile, info->browseOffset,
+                        CPrep_BrowserFileOffset());
         return;
     }
     LookupResult result{};
     bool named = CScope_ParseTagName(&result);
     Type *found = named ? result.type : nullptr;
     if (!named && !result.qualified) {
-        info->type = &stsignedint;   // reported
+        info->type = &stsignedint;  // reported
         return;
     }
     if (found) {
@@ -1919,8 +1924,7 @@ void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
         if (CurTokenCode == ';') {
             // The layout lends only a C struct's fields; a class (in a vector
             // type's body) has its own member tables.
-            if (member.spec.type->kind == TK_STRUCT &&
-                CParser_IsAnonymousMemberType(member.spec.type, true, false)) {
+            if (member.spec.type->kind == TK_STRUCT && CParser_IsAnonymousMemberType(member.spec.type, true, false)) {
                 StructField *f = static_cast<StructField *>(Mem_GlobalAlloc(sizeof(StructField)));
                 Mem_Clear(f, sizeof(StructField));
                 f->type = member.spec.type;
@@ -2067,7 +2071,8 @@ void CDecl_DeclareTypedef(DeclaratorInfo *info, uint8_t access)
     e->deprecatedFile = info->deprecatedFile;
     e->deprecatedLine = info->deprecatedLine;
     CScope_AddObject(scope, info->name, e);
-    CBrowse_AddTypedef(scope, info->name, info->browseFile, info->browseFile, info->browseOffset, CPrep_BrowserFileOffset());
+    CBrowse_AddTypedef(scope, info->name, info->browseFile, info->browseFile, info->browseOffset,
+                       CPrep_BrowserFileOffset());
     if (copts.cplusplus) {
         if (info->type->kind == TK_CLASS) {
             ClassType *c = static_cast<ClassType *>(info->type);
@@ -2252,8 +2257,7 @@ bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember)
     int classCount = more || count > 2 ? 3 : count;
     int16_t op = info->operatorCode;
     bool allocation = isAllocationOperator(op);
-    if ((args->dexpr && !allocation) ||
-        (count > 1 && args->next->dexpr && !allocation && op != '('))
+    if ((args->dexpr && !allocation) || (count > 1 && args->next->dexpr && !allocation && op != '('))
         CError_Error(106);
     bool member = f->flags & FUNC_FLAGS_METHOD;
     if (isClassMember && !member && !allocation) {
@@ -2268,9 +2272,7 @@ bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember)
              (args->type == &stunsignedint || args->type == &stunsignedlong);
         break;
     case 327:
-    case 391:
-        ok = !member && f->result->kind == TK_VOID && CParser_TypesMatch(args->type, &stvoidptr);
-        break;
+    case 391: ok = !member && f->result->kind == TK_VOID && CParser_TypesMatch(args->type, &stvoidptr); break;
     case 370: ok = member && classCount == 1; break;
     case '(': ok = member; break;
     case '=':
@@ -2282,14 +2284,36 @@ bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember)
     case '*':
     case '&': ok = classCount == 1 || classCount == 2; break;
     case 368:
-    case 369:
-        ok = classCount == 1 || (classCount == 2 && args->next->type == &stsignedint);
-        break;
-    case ',': case '%': case '/': case '<': case '>': case '^': case '|': case 372: case 373:
-    case 350: case 351: case 352: case 353: case 354: case 355: case 356: case 357: case 358: case 359:
-    case 360: case 361: case 362: case 363: case 364: case 365: case 366: case 367: case 375: case 376:
-        ok = classCount == 2;
-        break;
+    case 369: ok = classCount == 1 || (classCount == 2 && args->next->type == &stsignedint); break;
+    case ',':
+    case '%':
+    case '/':
+    case '<':
+    case '>':
+    case '^':
+    case '|':
+    case 372:
+    case 373:
+    case 350:
+    case 351:
+    case 352:
+    case 353:
+    case 354:
+    case 355:
+    case 356:
+    case 357:
+    case 358:
+    case 359:
+    case 360:
+    case 361:
+    case 362:
+    case 363:
+    case 364:
+    case 365:
+    case 366:
+    case 367:
+    case 375:
+    case 376: ok = classCount == 2; break;
     default: ok = false; break;
     }
     if (ok && allocation && CScope_Current != CScope_GlobalNamespace && !CScope_Current->ownerClass)
@@ -2364,15 +2388,15 @@ Object *declareOutOfClassMember(DeclaratorInfo *info, ClassType *c)
         else if (const char *readable = CMangler_GetOperatorName(info->name))
             shown = readable;
         else if (info->conversion && info->type->kind == TK_FUNC)
-            shown = std::string("operator ") +
-                    CError_GetTypeName(static_cast<FunctionType *>(info->type)->result,
-                                       static_cast<FunctionType *>(info->type)->resultQual, 0);
+            shown =
+                std::string("operator ") + CError_GetTypeName(static_cast<FunctionType *>(info->type)->result,
+                                                              static_cast<FunctionType *>(info->type)->resultQual, 0);
         CError_Error(41, shown.c_str());
         return nullptr;
     }
     void *first = list->object;
-    if (!isFunctionObject(first) && !(CScope_EntryKind(first) == ENTRY_OBJECT &&
-                                      static_cast<Object *>(first)->sclass == SCLASS_USING)) {
+    if (!isFunctionObject(first) &&
+        !(CScope_EntryKind(first) == ENTRY_OBJECT && static_cast<Object *>(first)->sclass == SCLASS_USING)) {
         Object *earlier = CScope_EntryKind(first) == ENTRY_OBJECT ? static_cast<Object *>(first) : nullptr;
         CError_Error(150, info->name->text, earlier ? earlier->type : info->type, earlier ? earlier->qual : 0,
                      info->type, info->qual);
@@ -2609,7 +2633,8 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
         return 1;
     }
     bool constructor = static_cast<FunctionType *>(obj->type)->flags & FUNC_FLAGS_CONSTRUCTOR;
-    if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY && !(constructor && CurTokenCode == ':')) {
+    if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY &&
+        !(constructor && CurTokenCode == ':')) {
         if (copts.cplusplus || !info->identifierList || CurTokenCode == ';' || CurTokenCode == ',')
             return 1;
         // The parameter declarations of an old-style definition are read
@@ -2799,8 +2824,7 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         Type *t = obj->type;
         if (t->kind == TK_ARRAY && !t->size && !static_cast<ArrayType *>(t)->variable) {
             if (!initialized) {
-                if (obj->sclass != SCLASS_EXTERN && !info->cLinkage &&
-                    (copts.cplusplus || obj->sclass != SCLASS_NONE))
+                if (obj->sclass != SCLASS_EXTERN && !info->cLinkage && (copts.cplusplus || obj->sclass != SCLASS_NONE))
                     CError_Error(46);
                 obj->sclass = SCLASS_EXTERN;
             }

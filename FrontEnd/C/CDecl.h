@@ -64,18 +64,18 @@ enum IntegralCode : uint32_t {
 enum : uint32_t {
     Q_CONST = 0x1,
     Q_VOLATILE = 0x2,
-    Q_ASM = 0x4,           // also the declspec naked
+    Q_ASM = 0x4,  // also the declspec naked
     Q_PASCAL = 0x8,
     Q_INLINE = 0x10,
-    Q_REFERENCE = 0x20,    // pointer records only
+    Q_REFERENCE = 0x20,  // pointer records only
     Q_EXPLICIT = 0x40,
-    Q_MUTABLE = 0x80,      // in a pointer record set with Q_REFERENCE by "&&"
+    Q_MUTABLE = 0x80,  // in a pointer record set with Q_REFERENCE by "&&"
     Q_VIRTUAL = 0x100,
     Q_THREAD = 0x400,
     Q_DLLIMPORT = 0x800,
     Q_DLLEXPORT = 0x1000,
     Q_NOTHROW = 0x2000,
-    Q_OVERLOAD = 0x4000,   // objects: named by #pragma overload
+    Q_OVERLOAD = 0x4000,  // objects: named by #pragma overload
     Q_VALUE_KNOWN = 0x10000,
     Q_SELECTANY = 0x20000,
     Q_WEAK = 0x40000,
@@ -131,16 +131,16 @@ struct StructType : Type {
     NameNode *tag;
     StructField *members;
     uint16_t align;
-    uint8_t stype;    // struct kind
+    uint8_t stype;  // struct kind
     uint8_t defined;
 };
 
 struct EnumType : Type {
-    ScopeRecord *scope;   // where declared; the global namespace for a generated name
-    void *enumerators;    // first enumerator entry
-    Type *underlying;     // the built-in integral record chosen for the values
-    NameNode *name;       // tag, or a unique "@enum" name
-    uint8_t local;        // declared in a function (its scope is then the global one)
+    ScopeRecord *scope;  // where declared; the global namespace for a generated name
+    void *enumerators;   // first enumerator entry
+    Type *underlying;    // the built-in integral record chosen for the values
+    NameNode *name;      // tag, or a unique "@enum" name
+    uint8_t local;       // declared in a function (its scope is then the global one)
 };
 
 struct ClassType;
@@ -150,10 +150,10 @@ struct BaseClassRecord {
     BaseClassRecord *next;
     ClassType *base;
     uint32_t offset;
-    uint32_t vtableWord;      // offset of the base's table pointer
-    uint8_t access;           // 0 public, 1 private, 2 protected
+    uint32_t vtableWord;  // offset of the base's table pointer
+    uint8_t access;       // 0 public, 1 private, 2 protected
     uint8_t isVirtual;
-    uint8_t noTablePointer;   // the base's table-pointer store is suppressed
+    uint8_t noTablePointer;  // the base's table-pointer store is suppressed
 };
 
 // A virtual base of a class, in depth-first order; its offset is the one in
@@ -185,22 +185,22 @@ struct ClassVTable {
 };
 
 struct ClassType : Type {
-    ScopeRecord *members;   // the member scope; its owner is this class
+    ScopeRecord *members;  // the member scope; its owner is this class
     NameNode *name;
     BaseClassRecord *bases;
     VirtualBaseRecord *vbases;
-    ClassMember *ivars;  // data members in declaration order
-    ClassVTable *vtable; // null = no virtual table
-    void *sominfo;       // non-null for a Direct-to-SOM class
+    ClassMember *ivars;   // data members in declaration order
+    ClassVTable *vtable;  // null = no virtual table
+    void *sominfo;        // non-null for a Direct-to-SOM class
     void *friends;
     uint32_t sizeWithoutVBases;
     uint16_t flags;
     uint8_t mode;         // class key: 0 struct, 1 union, 2 class
     uint8_t objectModel;  // 0 ordinary, 2 "__javaobject"
     uint16_t align;
-    uint8_t eflags;       // head attributes: 0x02 dllimport, 0x04 dllexport, high nibble align mode + 1
+    uint8_t eflags;  // head attributes: 0x02 dllimport, 0x04 dllexport, high nibble align mode + 1
     void *uuid;
-    Object *rttiObject;   // the type-information data object, made on demand
+    Object *rttiObject;  // the type-information data object, made on demand
 };
 
 enum : uint8_t {
@@ -264,24 +264,24 @@ enum : uint16_t {
 };
 
 struct FunctionType : Type {
-    FunctionParam *args;   // null, a list, or one of the two list markers
-    void *exspecs;         // exception specification, or null
+    FunctionParam *args;  // null, a list, or one of the two list markers
+    void *exspecs;        // exception specification, or null
     Type *result;
     uint32_t resultQual;
     uint32_t flags;
-    uint16_t attributes;   // dllexport/dllimport and calling-convention bits
+    uint16_t attributes;  // dllexport/dllimport and calling-convention bits
     uint16_t declspecFlags;
-    uint16_t reserved;     // cleared whenever a declarator builds the type
+    uint16_t reserved;  // cleared whenever a declarator builds the type
     uint8_t extra;
-    int8_t registerParams; // regparm count: leading arguments passed in EAX, EDX, ECX
+    int8_t registerParams;  // regparm count: leading arguments passed in EAX, EDX, ECX
 };
 
 // The longer form of a member function's type (flag FUNC_FLAGS_METHOD, or a
 // static member function).
 struct MemberFunctionType : FunctionType {
     ClassType *theclass;
-    int32_t vtblIndex;     // member slot word; the table offset after completion
-    uint32_t funcid;       // browse function number
+    int32_t vtblIndex;  // member slot word; the table offset after completion
+    uint32_t funcid;    // browse function number
     uint8_t isStatic;
 };
 
@@ -326,31 +326,31 @@ struct SourceFile;
 // scope module), with the fields lookup reads; the enumeration, typedef and
 // class-member code completes them.
 struct EnumConstEntry {
-    uint8_t kind;    // kind 0
+    uint8_t kind;  // kind 0
     uint8_t access;
-    EnumConstEntry *next;   // next enumerator of the enumeration
+    EnumConstEntry *next;  // next enumerator of the enumeration
     NameNode *name;
-    Type *type;             // while the body is read the value's type, then the enumeration
+    Type *type;  // while the body is read the value's type, then the enumeration
     CInt64 value;
 };
 struct TypedefEntry {
-    uint8_t kind;    // kind 1
+    uint8_t kind;  // kind 1
     uint8_t access;
     Type *type;
     uint32_t qual;
     NameNode *name;
     SourceFile *deprecatedFile;
-    uint32_t deprecatedLine;   // 0 = not deprecated
+    uint32_t deprecatedLine;  // 0 = not deprecated
 };
 struct MemberVarEntry {
-    uint8_t kind;    // kind 4
+    uint8_t kind;  // kind 4
     uint8_t access;
     NameNode *name;
     Type *type;
     uint32_t qual;
-    ClassPath *path;            // a using-declaration's copy: the base path
-    MemberVarEntry *original;   // and the entry it copies
-    ClassMember *member;        // the class's data-member record (its offset)
+    ClassPath *path;           // a using-declaration's copy: the base path
+    MemberVarEntry *original;  // and the entry it copies
+    ClassMember *member;       // the class's data-member record (its offset)
 };
 
 // ---- constructors -------------------------------------------------------
@@ -499,12 +499,12 @@ void CDecl_EndDeclaration();
 
 // What one class body gathers for completion and layout.
 struct ClassBodyState {
-    void **memberTable;       // filled by completion, one entry per member slot
+    void **memberTable;  // filled by completion, one entry per member slot
     uint32_t layoutWord;
-    uint16_t memberCount;     // slots handed out so far, from 1
+    uint16_t memberCount;  // slots handed out so far, from 1
     uint16_t firstVirtualSlot;
-    uint8_t hasVirtuals;      // declared here or inherited
-    uint8_t declaresVirtuals; // declared or overridden here
+    uint8_t hasVirtuals;       // declared here or inherited
+    uint8_t declaresVirtuals;  // declared or overridden here
 };
 
 // The member table in slot order, handed by completion to the layout.

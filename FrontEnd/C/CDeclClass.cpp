@@ -66,9 +66,9 @@ int classNesting = 0;
 // A default argument written in a class body, read at the end of its class.
 struct DeferredDefaultArg {
     FunctionParam *param;
-    ENode *placeholder;   // the parameter's default until it is read
-    TokenList tokens;     // the expression and the `,` or `)` after it
-    ScopeRecord *scope;   // the parameter list's scope
+    ENode *placeholder;  // the parameter's default until it is read
+    TokenList tokens;    // the expression and the `,` or `)` after it
+    ScopeRecord *scope;  // the parameter list's scope
     ClassType *tclass;
 };
 std::vector<DeferredDefaultArg> deferredDefaults;
@@ -88,8 +88,10 @@ bool isFunctionEntry(void *entry)
 // Reports a specifier bit a member kind does not take.
 void reportBits(uint32_t bits, uint32_t allowed)
 {
-    static const struct { uint32_t bit; const char *text; } names[] = {
-        {Q_ASM, "asm"}, {Q_INLINE, "inline"}, {Q_EXPLICIT, "explicit"}, {Q_VIRTUAL, "virtual"}};
+    static const struct {
+        uint32_t bit;
+        const char *text;
+    } names[] = {{Q_ASM, "asm"}, {Q_INLINE, "inline"}, {Q_EXPLICIT, "explicit"}, {Q_VIRTUAL, "virtual"}};
     for (auto &n : names)
         if ((bits & n.bit) && !(allowed & n.bit))
             CError_Error(214, n.text);
@@ -561,8 +563,8 @@ Object *CDecl_DeclareMemberFunction(ClassBodyState *state, ClassType *c, Declara
     bool overloadSet = false, conflict = false;
     if (list && CScope_EntryKind(list->object) != ENTRY_TYPENAME) {
         void *first = list->object;
-        if (isFunctionEntry(first) || (CScope_EntryKind(first) == ENTRY_OBJECT &&
-                                       static_cast<Object *>(first)->sclass == SCLASS_USING))
+        if (isFunctionEntry(first) ||
+            (CScope_EntryKind(first) == ENTRY_OBJECT && static_cast<Object *>(first)->sclass == SCLASS_USING))
             overloadSet = true;
         else {
             CError_Error(34, info->name->text);
@@ -905,8 +907,7 @@ void parseBodies(std::vector<QueuedBody> &bodies)
         DeclaratorInfo info{};
         // Deferring marked it defined; its definition is this parse.
         static_cast<FunctionType *>(b.function->type)->flags &= ~FUNC_FLAGS_DEFINED;
-        ScopeRecord *scope =
-            b.context && !CDecl_IsMemberFunctionType(b.function->type) ? b.context->members : nullptr;
+        ScopeRecord *scope = b.context && !CDecl_IsMemberFunctionType(b.function->type) ? b.context->members : nullptr;
         CFunc_ParseFuncDef(b.function, &info, nullptr, true, 0, scope);
         CPrep_RemoveTokens(&b.tokens, index);
     }
@@ -1075,8 +1076,7 @@ struct BodyReader {
     // constructor or the class itself.
     static bool namesPlainDataMember(const DeclaratorInfo &m)
     {
-        return m.type->kind != TK_FUNC &&
-               (m.storageclass == SCLASS_NONE || m.storageclass == SCLASS_MUTABLE);
+        return m.type->kind != TK_FUNC && (m.storageclass == SCLASS_NONE || m.storageclass == SCLASS_MUTABLE);
     }
 
     void destructor(uint32_t bits)
@@ -1097,8 +1097,7 @@ struct BodyReader {
             return;
         }
         auto *ft = static_cast<FunctionType *>(d.type);
-        if (ft->args && ft->args != &CDecl_OldStyleParam &&
-            !(ft->args->type == &stvoid && !ft->args->next)) {
+        if (ft->args && ft->args != &CDecl_OldStyleParam && !(ft->args->type == &stvoid && !ft->args->next)) {
             CError_Error(47);
             ft->args = nullptr;
         }
@@ -1287,13 +1286,13 @@ struct BodyReader {
             bool nestedClass = copts.cplusplus && member.spec.tagDeclared && t && t->kind == TK_CLASS &&
                                !CParser_IsInternalName(static_cast<ClassType *>(t)->name);
             if (nestedClass) {
-            } else if (t && CParser_IsAnonymousMemberType(t, !copts.ANSI_strict || copts.cpp_extensions || copts.gcc_extensions,
-                                                          false) &&
+            } else if (t &&
+                       CParser_IsAnonymousMemberType(
+                           t, !copts.ANSI_strict || copts.cpp_extensions || copts.gcc_extensions, false) &&
                        t->kind == TK_CLASS && CDecl_CheckCompleteType(t)) {
                 // An incomplete class, the one being read among them, has no
                 // members to lend yet.
-                ClassMember *holder =
-                    CDecl_AddDataMember(state, c, t, member.spec.qual, nullptr, access, false);
+                ClassMember *holder = CDecl_AddDataMember(state, c, t, member.spec.qual, nullptr, access, false);
                 if (holder)
                     holder->anonymous = 1;
                 anonTarget = c;
@@ -1321,8 +1320,7 @@ struct BodyReader {
                 operatorMember(m);
             } else if (m.conversion && m.type->kind == TK_FUNC) {
                 CDecl_DeclareMemberFunction(state, c, &m, access, true, true, true, false);
-            } else if (m.name == ctorName() ||
-                       (m.name == CTemplTool_WrittenClassName(c) && !namesPlainDataMember(m))) {
+            } else if (m.name == ctorName() || (m.name == CTemplTool_WrittenClassName(c) && !namesPlainDataMember(m))) {
                 CError_Error(142);
             } else if (m.storageclass == SCLASS_STATIC) {
                 if (m.qual & Q_VIRTUAL)
@@ -1403,8 +1401,7 @@ struct BodyReader {
             } else if (CurTokenCode == '<') {
                 int depth = 0;
                 for (;; next()) {
-                    if (CurTokenCode == CTOK_EOF || CurTokenCode == ';' || CurTokenCode == '{' ||
-                        CurTokenCode == '}') {
+                    if (CurTokenCode == CTOK_EOF || CurTokenCode == ';' || CurTokenCode == '{' || CurTokenCode == '}') {
                         depth = -1;
                         break;
                     }
@@ -1437,16 +1434,17 @@ struct BodyReader {
             uint32_t bits = 0;
             DeclaratorInfo declspec{};
             for (;;) {
-                uint32_t bit = CurTokenCode == CTOK_ASM       ? Q_ASM
-                               : CurTokenCode == CTOK_INLINE  ? Q_INLINE
+                uint32_t bit = CurTokenCode == CTOK_ASM        ? Q_ASM
+                               : CurTokenCode == CTOK_INLINE   ? Q_INLINE
                                : CurTokenCode == CTOK_EXPLICIT ? Q_EXPLICIT
-                               : CurTokenCode == CTOK_VIRTUAL ? uint32_t(Q_VIRTUAL)
-                                                              : 0;
+                               : CurTokenCode == CTOK_VIRTUAL  ? uint32_t(Q_VIRTUAL)
+                                                               : 0;
                 if (bit) {
                     if (bits & bit)
-                        CError_Error(214, CurTokenCode == CTOK_ASM ? "asm" : CurTokenCode == CTOK_INLINE ? "inline"
-                                                                  : CurTokenCode == CTOK_EXPLICIT ? "explicit"
-                                                                                                   : "virtual");
+                        CError_Error(214, CurTokenCode == CTOK_ASM        ? "asm"
+                                          : CurTokenCode == CTOK_INLINE   ? "inline"
+                                          : CurTokenCode == CTOK_EXPLICIT ? "explicit"
+                                                                          : "virtual");
                     bits |= bit;
                     next();
                 } else if (CurTokenCode == CTOK_DECLSPEC) {
@@ -1501,12 +1499,12 @@ struct BodyReader {
                 destructor(bits);
                 expectSemicolon();
                 continue;
-            default:
-                break;
+            default: break;
             }
             // The look past the class's name keeps it current: after a
             // specifier (`virtual C clone()`) it is the result's type.
-            if (CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(c) && CParser_PeekToken() == '(') {
+            if (CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(c) &&
+                CParser_PeekToken() == '(') {
                 DeclaratorInfo spec{};
                 spec.qual = declspec.qual;
                 constructor(bits, spec);
@@ -1554,8 +1552,8 @@ Type *friendClassNamed(NameNode *name)
     if (!found || found->kind != TK_CLASS || !inst || !(inst->flags & CLASS_FLAGS_TEMPL_INST))
         return found;
     ClassType *templ = CTemplTool_AsTemplClassInst(inst)->templ;
-    ScopeRecord *home = static_cast<ClassType *>(found)->members ? static_cast<ClassType *>(found)->members->parent
-                                                                 : nullptr;
+    ScopeRecord *home =
+        static_cast<ClassType *>(found)->members ? static_cast<ClassType *>(found)->members->parent : nullptr;
     ClassType *declaring = home ? home->ownerClass : nullptr;
     if (!templ || !declaring || declaring == inst || !CClass_IsBaseOf(declaring, inst) ||
         CClass_IsBaseOf(declaring, templ))
@@ -1644,8 +1642,8 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
                 bool named = CScope_ParseTagName(&r);
                 if (local) {
                     CScope_DeferTypeAccess(wasDeferring);
-                    const bool defines = named && r.type && r.type->kind == TK_CLASS &&
-                                         (CurTokenCode == '{' || CurTokenCode == ':');
+                    const bool defines =
+                        named && r.type && r.type->kind == TK_CLASS && (CurTokenCode == '{' || CurTokenCode == ':');
                     if (defines)
                         CClass_CheckDeferredAccessSince(accessMark, static_cast<ClassType *>(r.type), nullptr);
                     else

@@ -169,7 +169,7 @@ uint8_t CError_OutOfMemory = 0;
 void CError_JumpToRecovery()
 {
     CError_RecoveryPoint.jump(&CError_RecoveryPoint, 1);
-    std::abort(); // a jump that returns is a broken recovery point
+    std::abort();  // a jump that returns is a broken recovery point
 }
 
 void CError_Init()

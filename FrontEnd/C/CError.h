@@ -14,8 +14,8 @@
 // Thrown to unwind to the per-file compile's recovery point. Code between a
 // failure and that point must not swallow it.
 struct CErrorRecovery {
-    bool outOfMemory = false;   // set by CError_Abort
-    int value = 1;              // the message context's jump value (1, or -1)
+    bool outOfMemory = false;  // set by CError_Abort
+    int value = 1;             // the message context's jump value (1, or -1)
 };
 
 // The recovery point as the message context's fatal jump: it throws
@@ -31,7 +31,7 @@ struct ErrorTrap {
 };
 struct CErrorTrapJump {
     ErrorTrap *trap;
-    int value;   // always 1
+    int value;  // always 1
 };
 extern ErrorTrap *CError_Trap;
 // A trap that also sees warnings and the errors that are otherwise never
@@ -43,7 +43,7 @@ extern ErrorTrap *CError_StrictTrap;
 inline constexpr int32_t kCErrorFirst = 1;
 inline constexpr int32_t kCErrorLast = 403;
 inline constexpr int32_t kCErrorCodeBase = 10099;
-inline constexpr int32_t kCErrorInternalCode = 10424;   // the code of message 325
+inline constexpr int32_t kCErrorInternalCode = 10424;  // the code of message 325
 
 // Set by every error that passes the filter; the per-file compile clears
 // them at its start; function-body parsing and inline generation read them.

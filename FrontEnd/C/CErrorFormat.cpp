@@ -55,9 +55,22 @@ void AppendFormat(CErrorBuffer *eb, const char *format, ...)
 const char *IntegralName(uint32_t code)
 {
     static const char *const kNames[] = {
-        "bool",  "char",          "signed char", "unsigned char",      "wchar_t", "short",  "unsigned short",
-        "int",   "unsigned int",  "long",        "unsigned long",      "long long", "unsigned long long",
-        "float", "double",        "long double",
+        "bool",
+        "char",
+        "signed char",
+        "unsigned char",
+        "wchar_t",
+        "short",
+        "unsigned short",
+        "int",
+        "unsigned int",
+        "long",
+        "unsigned long",
+        "long long",
+        "unsigned long long",
+        "float",
+        "double",
+        "long double",
     };
     return code < 16 ? kNames[code] : nullptr;
 }
@@ -118,10 +131,7 @@ Type *PointerTarget(Type *type)
     return static_cast<MemberPointerType *>(type)->ty1;
 }
 
-bool IsPointerKind(const Type *type)
-{
-    return type && (type->kind == TK_POINTER || type->kind == TK_MEMBERPOINTER);
-}
+bool IsPointerKind(const Type *type) { return type && (type->kind == TK_POINTER || type->kind == TK_MEMBERPOINTER); }
 
 void AppendClassName(CErrorBuffer *eb, ClassType *tclass)
 {
@@ -155,7 +165,8 @@ const char *PoolText(CErrorBuffer *eb, char *local, bool permanent)
     if (text != local && !permanent)
         return text;
     size_t length = std::strlen(text) + 1;
-    char *copy = static_cast<char *>(permanent ? Mem_GlobalAlloc(uint32_t(length)) : Mem_FunctionAlloc(uint32_t(length)));
+    char *copy =
+        static_cast<char *>(permanent ? Mem_GlobalAlloc(uint32_t(length)) : Mem_FunctionAlloc(uint32_t(length)));
     std::memcpy(copy, text, length);
     return copy;
 }
@@ -164,7 +175,8 @@ void AppendTemplArgExpr(CErrorBuffer *eb, ENode *expr)
 {
     if (expr && expr->type == EINTCONST) {
         CInt64 value = expr->intval;
-        if (expr->rtype && expr->rtype->kind == TK_INT && static_cast<IntegralType *>(expr->rtype)->integral == IT_BOOL) {
+        if (expr->rtype && expr->rtype->kind == TK_INT &&
+            static_cast<IntegralType *>(expr->rtype)->integral == IT_BOOL) {
             CErrorBuffer_AppendString(eb, CInt64_GetULongLong(value) ? "true" : "false");
         } else {
             char text[32];
@@ -372,9 +384,7 @@ void CError_AppendType(CErrorBuffer *eb, Type *type, uint32_t qual)
             CErrorBuffer_AppendString(eb, "volatile ");
         return;
     }
-    case TK_BITFIELD:
-        AppendFormat(eb, "bitfield:%ld", long(static_cast<BitfieldType *>(type)->bitlength));
-        return;
+    case TK_BITFIELD: AppendFormat(eb, "bitfield:%ld", long(static_cast<BitfieldType *>(type)->bitlength)); return;
     case TK_TEMPLDEP:
         CError_AppendQualifiers(eb, qual);
         CError_AppendDependentType(eb, static_cast<TemplDepType *>(type));
@@ -413,11 +423,8 @@ void CError_AppendType(CErrorBuffer *eb, Type *type, uint32_t qual)
         CError_AppendType(eb, InnermostElement(type), 0);
         AppendArrayBrackets(eb, type);
         return;
-    case 14:
-        CErrorBuffer_AppendString(eb, "__T?");
-        return;
-    default:
-        Internal(__LINE__);
+    case 14: CErrorBuffer_AppendString(eb, "__T?"); return;
+    default: Internal(__LINE__);
     }
 }
 
@@ -454,16 +461,13 @@ void CError_AppendDependentType(CErrorBuffer *eb, TemplDepType *type)
         AppendTemplArgExpr(eb, static_cast<ENode *>(type->second));
         CErrorBuffer_AppendChar(eb, ']');
         return;
-    case 7:
-        CError_AppendType(eb, static_cast<Type *>(type->first), 0);
-        return;
+    case 7: CError_AppendType(eb, static_cast<Type *>(type->first), 0); return;
     case 9:
         CErrorBuffer_AppendString(eb, "__typeof__(");
         AppendTemplArgExpr(eb, static_cast<ENode *>(type->first));
         CErrorBuffer_AppendChar(eb, ')');
         return;
-    default:
-        Internal(__LINE__);
+    default: Internal(__LINE__);
     }
 }
 

@@ -19,8 +19,8 @@ struct TemplArg;
 struct CErrorBuffer {
     char *base;
     char *cursor;
-    uint32_t capacity;   // bytes usable for characters at base
-    uint32_t left;       // bytes still free
+    uint32_t capacity;  // bytes usable for characters at base
+    uint32_t left;      // bytes still free
 };
 
 void CErrorBuffer_Init(CErrorBuffer *eb, char *buffer, uint32_t capacity);

@@ -107,11 +107,14 @@ bool isPart(const EHActionRecord *a) { return a->kind == EAT_DESTROYLOCALOFFSET 
 bool isOuterKind(uint8_t kind)
 {
     switch (kind) {
-    case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERCOND: case EAT_DESTROYMEMBERARRAY: case EAT_SPECIFICATION:
-    case EAT_DESTROYBASE: case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
-        return true;
-    default:
-        return false;
+    case EAT_DESTROYMEMBER:
+    case EAT_DESTROYMEMBERCOND:
+    case EAT_DESTROYMEMBERARRAY:
+    case EAT_SPECIFICATION:
+    case EAT_DESTROYBASE:
+    case EAT_DESTROYBASEVTTOBJECT:
+    case EAT_DESTROYBASEVTTPOINTER: return true;
+    default: return false;
     }
 }
 
@@ -220,7 +223,6 @@ void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation)
     CExcept_HasActions = true;
 }
 
-
 void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
                                   Object *flagLocal, uint8_t isMember, Statement *until)
 {
@@ -313,25 +315,28 @@ bool CExcept_IsSameAction(const EHActionRecord *a, const EHActionRecord *b)
     if (!a || !b || a->kind != b->kind)
         return false;
     switch (a->kind) {
-    case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALCOND: case EAT_DESTROYLOCALPOINTER: case EAT_DESTROYLOCALARRAY:
-    case EAT_DESTROYPARTIALARRAY: case EAT_ACTIVECATCHBLOCK: case EAT_ABORTINIT: case EAT_DESTROYVLA:
-        return a->op1 == b->op1;
-    case EAT_DESTROYLOCALOFFSET: case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERARRAY: case EAT_DESTROYBASE:
-        return a->op1 == b->op1 && a->op3 == b->op3;
-    case EAT_DESTROYMEMBERCOND: case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
-        return a->op1 == b->op1 && a->op4 == b->op4;
-    case EAT_DELETEPOINTER: case EAT_DELETELOCALPOINTER:
-        return a->op1 == b->op1 && a->op2 == b->op2;
-    case EAT_DELETEPOINTERCOND:
-        return a->op3 == b->op3;
-    case EAT_CATCHBLOCK:
-        return a->op3 == b->op3 && a->op7 == b->op7;
-    case EAT_SPECIFICATION:
-        return a->op2 == b->op2;
-    case EAT_TERMINATE:
-        return true;
-    default:
-        internal(__LINE__);
+    case EAT_DESTROYLOCAL:
+    case EAT_DESTROYLOCALCOND:
+    case EAT_DESTROYLOCALPOINTER:
+    case EAT_DESTROYLOCALARRAY:
+    case EAT_DESTROYPARTIALARRAY:
+    case EAT_ACTIVECATCHBLOCK:
+    case EAT_ABORTINIT:
+    case EAT_DESTROYVLA: return a->op1 == b->op1;
+    case EAT_DESTROYLOCALOFFSET:
+    case EAT_DESTROYMEMBER:
+    case EAT_DESTROYMEMBERARRAY:
+    case EAT_DESTROYBASE: return a->op1 == b->op1 && a->op3 == b->op3;
+    case EAT_DESTROYMEMBERCOND:
+    case EAT_DESTROYBASEVTTOBJECT:
+    case EAT_DESTROYBASEVTTPOINTER: return a->op1 == b->op1 && a->op4 == b->op4;
+    case EAT_DELETEPOINTER:
+    case EAT_DELETELOCALPOINTER: return a->op1 == b->op1 && a->op2 == b->op2;
+    case EAT_DELETEPOINTERCOND: return a->op3 == b->op3;
+    case EAT_CATCHBLOCK: return a->op3 == b->op3 && a->op7 == b->op7;
+    case EAT_SPECIFICATION: return a->op2 == b->op2;
+    case EAT_TERMINATE: return true;
+    default: internal(__LINE__);
     }
 }
 
@@ -376,19 +381,25 @@ bool CExcept_ActionIsLocal(const EHActionRecord *action)
     if (!action)
         return false;
     switch (action->kind) {
-    case EAT_DESTROYLOCALOFFSET:
-        return !isPart(action);
-    case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALARRAY: case EAT_DELETELOCALPOINTER:
-    case EAT_ACTIVECATCHBLOCK: case EAT_DESTROYVLA:
-        return true;
-    case EAT_DEPENDENTLOCAL:
-        return action->op2 != 0;
-    case 0: case EAT_DESTROYLOCALPOINTER: case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERCOND:
-    case EAT_DESTROYMEMBERARRAY: case EAT_CATCHBLOCK: case EAT_TERMINATE: case EAT_DESTROYBASE: case EAT_ABORTINIT:
-    case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
-        return false;
-    default:
-        internal(__LINE__);
+    case EAT_DESTROYLOCALOFFSET: return !isPart(action);
+    case EAT_DESTROYLOCAL:
+    case EAT_DESTROYLOCALARRAY:
+    case EAT_DELETELOCALPOINTER:
+    case EAT_ACTIVECATCHBLOCK:
+    case EAT_DESTROYVLA: return true;
+    case EAT_DEPENDENTLOCAL: return action->op2 != 0;
+    case 0:
+    case EAT_DESTROYLOCALPOINTER:
+    case EAT_DESTROYMEMBER:
+    case EAT_DESTROYMEMBERCOND:
+    case EAT_DESTROYMEMBERARRAY:
+    case EAT_CATCHBLOCK:
+    case EAT_TERMINATE:
+    case EAT_DESTROYBASE:
+    case EAT_ABORTINIT:
+    case EAT_DESTROYBASEVTTOBJECT:
+    case EAT_DESTROYBASEVTTPOINTER: return false;
+    default: internal(__LINE__);
     }
 }
 
@@ -413,23 +424,32 @@ void CExcept_MarkActionsUsed(const EHActionRecord *chain)
     };
     for (const EHActionRecord *a = chain; a; a = a->next) {
         switch (a->kind) {
-        case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALOFFSET: case EAT_DESTROYLOCALPOINTER: case EAT_DESTROYLOCALARRAY:
-        case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERARRAY: case EAT_DELETEPOINTER: case EAT_DELETELOCALPOINTER:
-        case EAT_DELETEPOINTERCOND: case EAT_DESTROYBASE:
+        case EAT_DESTROYLOCAL:
+        case EAT_DESTROYLOCALOFFSET:
+        case EAT_DESTROYLOCALPOINTER:
+        case EAT_DESTROYLOCALARRAY:
+        case EAT_DESTROYMEMBER:
+        case EAT_DESTROYMEMBERARRAY:
+        case EAT_DELETEPOINTER:
+        case EAT_DELETELOCALPOINTER:
+        case EAT_DELETEPOINTERCOND:
+        case EAT_DESTROYBASE: mark(a->op2); break;
+        case EAT_DESTROYLOCALCOND:
+        case EAT_DESTROYPARTIALARRAY:
+        case EAT_DESTROYMEMBERCOND:
+        case EAT_DESTROYVLA: mark(a->op3); break;
+        case EAT_DESTROYBASEVTTOBJECT:
+        case EAT_DESTROYBASEVTTPOINTER:
             mark(a->op2);
-            break;
-        case EAT_DESTROYLOCALCOND: case EAT_DESTROYPARTIALARRAY: case EAT_DESTROYMEMBERCOND: case EAT_DESTROYVLA:
             mark(a->op3);
             break;
-        case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
-            mark(a->op2);
-            mark(a->op3);
-            break;
-        case EAT_CATCHBLOCK: case EAT_ACTIVECATCHBLOCK: case EAT_SPECIFICATION: case EAT_TERMINATE:
-        case EAT_ABORTINIT: case EAT_DEPENDENTLOCAL:
-            break;
-        default:
-            internal(__LINE__);
+        case EAT_CATCHBLOCK:
+        case EAT_ACTIVECATCHBLOCK:
+        case EAT_SPECIFICATION:
+        case EAT_TERMINATE:
+        case EAT_ABORTINIT:
+        case EAT_DEPENDENTLOCAL: break;
+        default: internal(__LINE__);
         }
     }
 }
@@ -471,8 +491,7 @@ Statement *CExcept_MakeCleanupStatement(EHActionRecord *action, Statement *after
             code = CExpr_NewIntZero();
             break;
         }
-        ENode *count = CExpr_NewDiadicNode(localValue(objectOp(action->op2)), sizeConstant(int32_t(action->op4)),
-                                           EDIV);
+        ENode *count = CExpr_NewDiadicNode(localValue(objectOp(action->op2)), sizeConstant(int32_t(action->op4)), EDIV);
         count->rtype = CABI_GetSizeTType();
         code = destroyArrayCall(localValue(objectOp(action->op1)), objectOp(action->op3),
                                 sizeConstant(int32_t(action->op4)), count);
@@ -485,13 +504,23 @@ Statement *CExcept_MakeCleanupStatement(EHActionRecord *action, Statement *after
         code->object = objectOp(action->op1);
         code->rtype = &stvoid;
         break;
-    case 0: case EAT_DESTROYLOCALCOND: case EAT_DESTROYLOCALPOINTER: case EAT_DESTROYPARTIALARRAY:
-    case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERCOND: case EAT_DESTROYMEMBERARRAY: case EAT_DELETEPOINTER:
-    case EAT_DELETEPOINTERCOND: case EAT_CATCHBLOCK: case EAT_SPECIFICATION: case EAT_TERMINATE: case EAT_DESTROYBASE:
-    case EAT_ABORTINIT: case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
-        return after;
-    default:
-        internal(__LINE__);
+    case 0:
+    case EAT_DESTROYLOCALCOND:
+    case EAT_DESTROYLOCALPOINTER:
+    case EAT_DESTROYPARTIALARRAY:
+    case EAT_DESTROYMEMBER:
+    case EAT_DESTROYMEMBERCOND:
+    case EAT_DESTROYMEMBERARRAY:
+    case EAT_DELETEPOINTER:
+    case EAT_DELETEPOINTERCOND:
+    case EAT_CATCHBLOCK:
+    case EAT_SPECIFICATION:
+    case EAT_TERMINATE:
+    case EAT_DESTROYBASE:
+    case EAT_ABORTINIT:
+    case EAT_DESTROYBASEVTTOBJECT:
+    case EAT_DESTROYBASEVTTPOINTER: return after;
+    default: internal(__LINE__);
     }
     return insertExpression(after, code, action->next);
 }
@@ -542,8 +571,8 @@ std::vector<TemporaryLocal> gTemporaries;
 struct TemporaryRecord {
     Object *local;
     Object *destructor;
-    Object *flag;  // constructed only where the flag is set; null: always
-    bool always;   // the flag serves the unwinder only: built on every path
+    Object *flag;             // constructed only where the flag is set; null: always
+    bool always;              // the flag serves the unwinder only: built on every path
     EHActionRecord *hoisted;  // built by a statement of its own before: its action
 };
 
@@ -555,13 +584,13 @@ struct SplitState {
     Statement *insertion;  // where set-up statements go (before the statement)
     std::vector<TemporaryRecord> records;
     std::unordered_set<const ENode *> conditional;  // nodes evaluated only sometimes
-    std::vector<EHActionRecord *> frees;  // memory of new-expressions under construction
+    std::vector<EHActionRecord *> frees;            // memory of new-expressions under construction
     // Calls that nothing with an effect precedes in any order of evaluation:
     // they may run as statements of their own.
     std::unordered_set<const ENode *> first;
     std::unordered_set<const ENode *> inPlace;  // temporaries built inside the statement
-    EHActionRecord *chain;  // in force after the temporaries built so far
-    int ordered = 0;        // temporaries to destroy and new-expressions to lower
+    EHActionRecord *chain;                      // in force after the temporaries built so far
+    int ordered = 0;                            // temporaries to destroy and new-expressions to lower
 };
 
 enum SplitMode : uint8_t { SPLIT_EXPRESSION, SPLIT_VALUE, SPLIT_PLAIN };
@@ -607,10 +636,7 @@ ENode *assignChar(Object *flag, int32_t value)
 
 bool isDestroyedTemp(const ENode *e) { return e && e->type == ETEMP && e->needsDestruction; }
 
-void markConditional(ENode *node, void *context)
-{
-    static_cast<SplitState *>(context)->conditional.insert(node);
-}
+void markConditional(ENode *node, void *context) { static_cast<SplitState *>(context)->conditional.insert(node); }
 
 // Nodes below the operands that run only sometimes; and how many nodes
 // leave work whose order is the order of evaluation.
@@ -623,15 +649,15 @@ void findConditional(ENode *node, void *context)
     if (st->conditional.count(node))
         return;
     switch (node->type) {
-    case ELAND: case ELOR: case ECOMMA: case ENULLCHECK:
-        CExpr_WalkExpr(node->right, markConditional, context);
-        break;
+    case ELAND:
+    case ELOR:
+    case ECOMMA:
+    case ENULLCHECK: CExpr_WalkExpr(node->right, markConditional, context); break;
     case ECOND:
         CExpr_WalkExpr(node->right, markConditional, context);
         CExpr_WalkExpr(node->third, markConditional, context);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -644,16 +670,18 @@ bool isPure(const ENode *e)
     if (e->flags & ENODE_FLAG_VOLATILE)
         return false;
     switch (e->type) {
-    case EINTCONST: case EFLOATCONST: case ESTRINGCONST: case EOBJREF:
-        return true;
-    case ETEMP:
-        return !e->needsDestruction;
-    case EINDIRECT:
-        return e->left->type == EOBJREF && !(e->left->object && (e->left->object->qual & Q_VOLATILE));
-    case EMONMIN: case EBINNOT: case ELOGNOT: case ETYPCON: case EBITFIELD:
-        return isPure(e->left);
-    case ECOND:
-        return isPure(e->left) && isPure(e->right) && isPure(e->third);
+    case EINTCONST:
+    case EFLOATCONST:
+    case ESTRINGCONST:
+    case EOBJREF: return true;
+    case ETEMP: return !e->needsDestruction;
+    case EINDIRECT: return e->left->type == EOBJREF && !(e->left->object && (e->left->object->qual & Q_VOLATILE));
+    case EMONMIN:
+    case EBINNOT:
+    case ELOGNOT:
+    case ETYPCON:
+    case EBITFIELD: return isPure(e->left);
+    case ECOND: return isPure(e->left) && isPure(e->right) && isPure(e->third);
     default:
         if ((e->type >= EMUL && e->type <= ELOR) || (e->type >= ECOMMA && e->type <= EBSET))
             return isPure(e->left) && isPure(e->right);
@@ -930,7 +958,8 @@ bool containsNode(ENode *e, const ENode *target)
     if (!e)
         return false;
     CExpr_WalkExpr(
-        e, [](ENode *n, void *context) {
+        e,
+        [](ENode *n, void *context) {
             auto *finder = static_cast<Finder *>(context);
             if (n == finder->target)
                 finder->found = true;
@@ -990,7 +1019,9 @@ ENode *lowerFront(FrontLowering *l, ENode *e)
         if (l->emit)
             frontExpression(l, e->left);
         return lowerFront(l, e->right);
-    case ECOND: case ELAND: case ELOR: {
+    case ECOND:
+    case ELAND:
+    case ELOR: {
         if (containsNode(e->left, l->target)) {
             ENode *left = lowerFront(l, e->left);
             if (!left)
@@ -1033,8 +1064,7 @@ ENode *lowerFront(FrontLowering *l, ENode *e)
         frontLabel(l, end);
         return t ? localValue(t) : voidNode(CExpr_NewIntZero());
     }
-    default:
-        break;
+    default: break;
     }
     // The operands in the order clang evaluates them; the one holding the
     // target is lowered, those before it are made temporaries.
@@ -1069,9 +1099,10 @@ ENode *lowerFront(FrontLowering *l, ENode *e)
             bool effectsAfter = false;
             for (size_t j = i + 1; j < order.size(); ++j)
                 effectsAfter = effectsAfter || !isPure(*order[j]);
-            if (effectsAfter && (lowered->type == EINITTRYCATCH ? !isScalarValue(lowered->rtype)
-                                                                 : !isScalarValue(lowered->rtype) ||
-                                                                       (operand == &e->left && k >= EASS && k <= EORASS)))
+            if (effectsAfter &&
+                (lowered->type == EINITTRYCATCH
+                     ? !isScalarValue(lowered->rtype)
+                     : !isScalarValue(lowered->rtype) || (operand == &e->left && k >= EASS && k <= EORASS)))
                 return nullptr;
             if (l->emit)
                 *operand = effectsAfter ? frontTemporary(l, lowered) : lowered;
@@ -1141,8 +1172,7 @@ void reverseCallArguments(ENode *e, void *)
         e->args = reversedArguments(e->args);
 }
 
-template <CExprRewriter rewrite>
-ENode *backInOrder(ENode *e, void *context)
+template <CExprRewriter rewrite> ENode *backInOrder(ENode *e, void *context)
 {
     reverseCallArguments(e, nullptr);
     return rewrite(e, context);
@@ -1153,8 +1183,7 @@ ENode *backInOrder(ENode *e, void *context)
 // built, so that they are destroyed in the reverse of it. Every call has its
 // arguments back in order before it is itself rewritten.
 // Only where two such pieces of work meet does their order matter.
-template <CExprRewriter rewrite>
-ENode *transformInEvaluationOrder(ENode *e, SplitState *st)
+template <CExprRewriter rewrite> ENode *transformInEvaluationOrder(ENode *e, SplitState *st)
 {
     if (st->ordered < 2)
         return CExpr_TransformExpr(e, rewrite, st);
@@ -1279,10 +1308,15 @@ bool bodyMayThrow(Statement *head)
     bool found = false;
     for (Statement *s = head; s && !found; s = s->next) {
         switch (s->type) {
-        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_RETURN:
-        case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
-            CExpr_WalkExpr(s->expr, findThrowingCall, &found);
-            break;
+        case ST_EXPRESSION:
+        case ST_SWITCH:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
+        case ST_RETURN:
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+        case ST_GOTOEXPR: CExpr_WalkExpr(s->expr, findThrowingCall, &found); break;
         // what inline assembler calls is not known
         case ST_ASM: found = true; break;
         default: break;
@@ -1308,7 +1342,8 @@ void enforceSpecification(Statement *head, const ThrowSpec *list)
     EHActionRecord *spec = newAction(EAT_SPECIFICATION);
     spec->op1 = types.size();
     // Kept beyond the function: a body packed for inlining shares it.
-    auto **array = static_cast<Object **>(Mem_GlobalAlloc(uint32_t(types.size() ? types.size() : 1) * sizeof(Object *)));
+    auto **array =
+        static_cast<Object **>(Mem_GlobalAlloc(uint32_t(types.size() ? types.size() : 1) * sizeof(Object *)));
     for (size_t i = 0; i < types.size(); ++i)
         array[i] = types[i];
     spec->op2 = word(array);
@@ -1341,8 +1376,8 @@ void enforceSpecification(Statement *head, const ThrowSpec *list)
     EHActionRecord *active = newAction(EAT_ACTIVECATCHBLOCK);
     active->op1 = word(record);
     active->op2 = 1;
-    ENode *call = CExpr_FuncCallExpr(CParser_Runtime.unexpected, CExpr_NewObjRefNode(record, true), nullptr, nullptr,
-                                     nullptr);
+    ENode *call =
+        CExpr_FuncCallExpr(CParser_Runtime.unexpected, CExpr_NewObjRefNode(record, true), nullptr, nullptr, nullptr);
     Statement *report = insertExpression(label, call, active);
     CodeLabel *stay = CFunc_NewLabel();
     Statement *end = CFunc_InsertStatement(ST_LABEL, report);
@@ -1376,11 +1411,17 @@ void CExcept_ProcessFunctionBody(Statement *head)
             continue;
         }
         switch (s->type) {
-        case ST_EXPRESSION: case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
+        case ST_EXPRESSION:
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+        case ST_GOTOEXPR:
             if (s->expr)
                 splitStatementTemporaries(s, SPLIT_EXPRESSION, before);
             break;
-        case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO:
+        case ST_SWITCH:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
             if (s->expr)
                 splitStatementTemporaries(s, SPLIT_VALUE, before);
             break;
@@ -1388,8 +1429,7 @@ void CExcept_ProcessFunctionBody(Statement *head)
             if (s->expr)
                 splitStatementTemporaries(s, hiddenResult ? SPLIT_PLAIN : SPLIT_VALUE, before);
             break;
-        default:
-            break;
+        default: break;
         }
         // What the split put behind the statement is done.
         while (s->next != next)

@@ -69,7 +69,7 @@ void operandsError(ENode *l, const char *spelling, ENode *r)
 
 bool isIncDecKind(uint8_t k) { return k <= EPREDEC; }
 
-} // namespace
+}  // namespace
 
 // ---- decay, references and constant objects -----------------------------
 
@@ -112,7 +112,7 @@ ENode *decayArray(ENode *e, bool withConversion)
     return operand;
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_PointerGeneration(ENode *e)
 {
@@ -368,7 +368,7 @@ ENode *elementSize(ENode *pointer, const char *spelling, ENode *other)
     return CExpr_NewIntConst(ptrdiffType(), int32_t(target->size));
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_MakeMulExpr(ENode *L, ENode *R)
 {
@@ -560,7 +560,8 @@ bool CExpr_AddToConstTerm(ENode *e, CInt64 v)
         e->intval = CMach_CalcIntDiadic(isInt(e->rtype) ? e->rtype : &stunsignedlong, e->intval, '+', v);
         return true;
     case EFLOATCONST:
-        e->floatval = CMach_CalcFloatDiadic(e->rtype, e->floatval, '+', CMach_CalcFloatConvertFromInt(&stsignedlong, v));
+        e->floatval =
+            CMach_CalcFloatDiadic(e->rtype, e->floatval, '+', CMach_CalcFloatConvertFromInt(&stsignedlong, v));
         return true;
     default: return false;
     }
@@ -632,9 +633,7 @@ ENode *incDec(ENode *e, uint8_t kind)
         }
         break;
     case TK_FLOAT: break;
-    case TK_ENUM:
-        ok = !copts.cplusplus;
-        break;
+    case TK_ENUM: ok = !copts.cplusplus; break;
     case TK_POINTER: ok = completePointerTarget(t); break;
     case TK_ARRAY: ok = lv->type == EOBJREF; break;
     default: ok = false; break;
@@ -644,7 +643,7 @@ ENode *incDec(ENode *e, uint8_t kind)
     return CExpr_NewMonadicNode(lv, kind);
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_MakePostIncExpr(ENode *e) { return incDec(e, EPOSTINC); }
 ENode *CExpr_MakePostDecExpr(ENode *e) { return incDec(e, EPOSTDEC); }
@@ -689,12 +688,13 @@ ENode *CExpr_MakeLogNotExpr(ENode *e)
     if (e->type == EOBJACCESS)
         e = CMemPtr_ResolveObjAccess(e, nullptr, 0, true, false);
     switch (e->rtype->kind) {
-    case TK_INT: case TK_FLOAT: case TK_POINTER: case TK_ARRAY: break;
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_POINTER:
+    case TK_ARRAY: break;
     case TK_ENUM: e = CExpr_EnumToUnderlying(e); break;
     case TK_MEMBERPOINTER: e = CExpr_ConditionOperand(e); break;
-    default:
-        CError_Error(277, e->rtype, uint32_t(quals(e)));
-        return e;
+    default: CError_Error(277, e->rtype, uint32_t(quals(e))); return e;
     }
     if (e->type == EINTCONST) {
         e->intval = CInt64{uint32_t(e->intval.lo == 0 && e->intval.hi == 0), 0};
@@ -838,10 +838,11 @@ ENode *CExpr_MakeAddressOf(ENode *e, bool check)
     ENode *copy = CExpr_CopyNode(e);
     ENode *operand = copy->left;
     switch (operand->type) {
-    case EBITFIELD:
-        CError_Error(45);
-        return CExpr_NewIntZero();
-    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC:
+    case EBITFIELD: CError_Error(45); return CExpr_NewIntZero();
+    case EPOSTINC:
+    case EPOSTDEC:
+    case EPREINC:
+    case EPREDEC:
         copy->type = ETYPCON;
         copy->rtype = CDecl_NewPointerType(e->rtype);
         return copy;
@@ -1024,7 +1025,7 @@ ScopeObjectList *withoutTypes(ScopeObjectList *list)
     return copy;
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *object, bool)
 {
@@ -1180,7 +1181,10 @@ bool logicalOperand(ENode *&e, ENode *l, ENode *r, const char *spelling)
     if (e->type == EOBJACCESS)
         e = CMemPtr_ResolveObjAccess(e, nullptr, 0, true, false);
     switch (e->rtype->kind) {
-    case TK_INT: case TK_FLOAT: case TK_POINTER: case TK_ARRAY: return true;
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_POINTER:
+    case TK_ARRAY: return true;
     case TK_ENUM:
     case TK_MEMBERPOINTER: e = CExpr_ConditionOperand(e); return true;
     default: operandsError(l, spelling, r); return false;
@@ -1257,7 +1261,7 @@ ENode *minMaxExpr(ENode *left, ENode *right, bool isMax)
     return CExpr_DropValueQualifiers(CExpr_NewDiadicNode(left, right, kind));
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_MulExpr(ENode *left, ENode *right)
 {
@@ -1367,8 +1371,8 @@ ENode *CExpr_MemberPointerExpr(ENode *left, ENode *right, bool arrow)
             return left;
         }
         ENode *address = CExpr_MakeAddressOf(left, false);
-        ENode *base = CExpr_NewMonadicNode(CClass_ClassPointerCast(address, objectClass, mp->ty2, false, true, true),
-                                           EINDIRECT);
+        ENode *base =
+            CExpr_NewMonadicNode(CClass_ClassPointerCast(address, objectClass, mp->ty2, false, true, true), EINDIRECT);
         base->rtype = mp->ty2;
         base->flags = left->flags & ENODE_FLAG_QUALS;
         left = base;
@@ -1468,7 +1472,7 @@ ENode *equality(ENode *left, ENode *right, uint8_t kind, int16_t token)
     return relational(left, right, kind, token, false, false);
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_LessExpr(ENode *l, ENode *r) { return relational(l, r, ELESS, '<', true, false); }
 ENode *CExpr_LessEquExpr(ENode *l, ENode *r) { return relational(l, r, ELESSEQU, kTokLe, true, true); }
@@ -1564,28 +1568,69 @@ bool hasEffect(ENode *e)
     if (k >= EASS && k <= EORASS)
         return true;
     switch (k) {
-    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC: case EFORCELOAD: case EFUNCCALL: case EFUNCCALLP:
-    case ENULLCHECK: case EPRECOMP: case ELABEL: case ESCOPEBEGIN: case ESCOPEEND: case EMFPOINTER:
-    case ENEWEXCEPTION: case ENEWEXCEPTIONARRAY: case EINITTRYCATCH: case ETEMPLDEP: case ESTMT: case EINSTRUCTION:
-        return true;
+    case EPOSTINC:
+    case EPOSTDEC:
+    case EPREINC:
+    case EPREDEC:
+    case EFORCELOAD:
+    case EFUNCCALL:
+    case EFUNCCALLP:
+    case ENULLCHECK:
+    case EPRECOMP:
+    case ELABEL:
+    case ESCOPEBEGIN:
+    case ESCOPEEND:
+    case EMFPOINTER:
+    case ENEWEXCEPTION:
+    case ENEWEXCEPTIONARRAY:
+    case EINITTRYCATCH:
+    case ETEMPLDEP:
+    case ESTMT:
+    case EINSTRUCTION: return true;
     case ECOND: return CInline_HasSideEffects(e->right) || CInline_HasSideEffects(e->third);
     case ECOMMA: return CInline_HasSideEffects(e->right);
     case EINDIRECT:
         return e->left->type == EFUNCCALL || e->left->type == EFUNCCALLP ||
                (e->left->type == ECOMMA && CInline_HasSideEffects(e->left->right));
     case ETYPCON: return e->rtype->kind == TK_VOID;
-    case EMONMIN: case EBINNOT: case ELOGNOT: case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL:
-    case ESHR: case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU: case EAND:
-    case EXOR: case EOR: case ELAND: case ELOR: case EMIN: case EMAX: case EROTL: case EROTR: case EBITFIELD:
-    case EINTCONST: case EFLOATCONST: case ESTRINGCONST: case EOBJREF: case ETEMP: case EOBJACCESS:
-    case ECOMPOUNDLITERAL:
-        return false;
-    default:
-        internal(__LINE__);
+    case EMONMIN:
+    case EBINNOT:
+    case ELOGNOT:
+    case EMUL:
+    case EDIV:
+    case EMODULO:
+    case EADD:
+    case ESUB:
+    case ESHL:
+    case ESHR:
+    case ELESS:
+    case EGREATER:
+    case ELESSEQU:
+    case EGREATEREQU:
+    case EEQU:
+    case ENOTEQU:
+    case EAND:
+    case EXOR:
+    case EOR:
+    case ELAND:
+    case ELOR:
+    case EMIN:
+    case EMAX:
+    case EROTL:
+    case EROTR:
+    case EBITFIELD:
+    case EINTCONST:
+    case EFLOATCONST:
+    case ESTRINGCONST:
+    case EOBJREF:
+    case ETEMP:
+    case EOBJACCESS:
+    case ECOMPOUNDLITERAL: return false;
+    default: internal(__LINE__);
     }
 }
 
-} // namespace
+}  // namespace
 
 void CExpr_CheckNoSideEffect(ENode *e)
 {
@@ -1630,7 +1675,7 @@ ENode *integralConstant(bool *ok)
     return e;
 }
 
-} // namespace
+}  // namespace
 
 CInt64 CExpr_ParseIntegralConstValue()
 {
@@ -1714,31 +1759,88 @@ namespace {
 bool binaryOperator(int16_t token, int *level, uint8_t *kind)
 {
     switch (token) {
-    case kTokDotStar: *level = 21; *kind = EDOTSTAR; return true;
-    case kTokArrowStar: *level = 21; *kind = EPOINTERSTAR; return true;
-    case '*': *level = 20; *kind = EMUL; return true;
-    case '/': *level = 20; *kind = EDIV; return true;
-    case '%': *level = 20; *kind = EMODULO; return true;
-    case '+': *level = 19; *kind = EADD; return true;
-    case '-': *level = 19; *kind = ESUB; return true;
-    case kTokShl: *level = 18; *kind = ESHL; return true;
-    case kTokShr: *level = 18; *kind = ESHR; return true;
-    case '<': *level = 17; *kind = ELESS; return true;
+    case kTokDotStar:
+        *level = 21;
+        *kind = EDOTSTAR;
+        return true;
+    case kTokArrowStar:
+        *level = 21;
+        *kind = EPOINTERSTAR;
+        return true;
+    case '*':
+        *level = 20;
+        *kind = EMUL;
+        return true;
+    case '/':
+        *level = 20;
+        *kind = EDIV;
+        return true;
+    case '%':
+        *level = 20;
+        *kind = EMODULO;
+        return true;
+    case '+':
+        *level = 19;
+        *kind = EADD;
+        return true;
+    case '-':
+        *level = 19;
+        *kind = ESUB;
+        return true;
+    case kTokShl:
+        *level = 18;
+        *kind = ESHL;
+        return true;
+    case kTokShr:
+        *level = 18;
+        *kind = ESHR;
+        return true;
+    case '<':
+        *level = 17;
+        *kind = ELESS;
+        return true;
     case '>':
         if (CExpr_InTemplateArgs)
             return false;
         *level = 17;
         *kind = EGREATER;
         return true;
-    case kTokLe: *level = 17; *kind = ELESSEQU; return true;
-    case kTokGe: *level = 17; *kind = EGREATEREQU; return true;
-    case kTokEq: *level = 16; *kind = EEQU; return true;
-    case kTokNe: *level = 16; *kind = ENOTEQU; return true;
-    case '&': *level = 14; *kind = EAND; return true;
-    case '^': *level = 13; *kind = EXOR; return true;
-    case '|': *level = 12; *kind = EOR; return true;
-    case kTokLogAnd: *level = 11; *kind = ELAND; return true;
-    case kTokLogOr: *level = 10; *kind = ELOR; return true;
+    case kTokLe:
+        *level = 17;
+        *kind = ELESSEQU;
+        return true;
+    case kTokGe:
+        *level = 17;
+        *kind = EGREATEREQU;
+        return true;
+    case kTokEq:
+        *level = 16;
+        *kind = EEQU;
+        return true;
+    case kTokNe:
+        *level = 16;
+        *kind = ENOTEQU;
+        return true;
+    case '&':
+        *level = 14;
+        *kind = EAND;
+        return true;
+    case '^':
+        *level = 13;
+        *kind = EXOR;
+        return true;
+    case '|':
+        *level = 12;
+        *kind = EOR;
+        return true;
+    case kTokLogAnd:
+        *level = 11;
+        *kind = ELAND;
+        return true;
+    case kTokLogOr:
+        *level = 10;
+        *kind = ELOR;
+        return true;
     default: return false;
     }
 }
@@ -1779,7 +1881,7 @@ void expect(int16_t token, int error)
         next();
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_ParseExpression() { return CExpr_DecayAndFoldConstObject(CExpr_ParseCommaExpr()); }
 
@@ -1906,10 +2008,17 @@ bool endsOperand(int16_t t)
     if (binaryOperator(t, &level, &kind))
         return t != '*' && t != '+' && t != '-' && t != '&';
     switch (t) {
-    case ')': case ']': case '}': case ',': case ';': case ':': case '?': case '>': case '.': case kTokArrow:
-        return true;
-    default:
-        return assignmentKind(t) != 0;
+    case ')':
+    case ']':
+    case '}':
+    case ',':
+    case ';':
+    case ':':
+    case '?':
+    case '>':
+    case '.':
+    case kTokArrow: return true;
+    default: return assignmentKind(t) != 0;
     }
 }
 
@@ -1999,12 +2108,8 @@ ENode *CExpr_ParseUnaryExpr()
     case kTokSizeof: return CExpr_ParseTypeQueryOperator(0);
     case kTokAlignof: return CExpr_ParseTypeQueryOperator(1);
     case kTokUuidof: return CExpr_ParseTypeQueryOperator(2);
-    case kTokNew:
-        next();
-        return CExpr_ParseNewExpr(false);
-    case kTokDelete:
-        next();
-        return CExpr_ParseDeleteExpr(false);
+    case kTokNew: next(); return CExpr_ParseNewExpr(false);
+    case kTokDelete: next(); return CExpr_ParseDeleteExpr(false);
     case kTokColons:
         if (copts.cplusplus && (CParser_PeekToken() == kTokNew || CParser_PeekToken() == kTokDelete)) {
             next();
@@ -2104,9 +2209,7 @@ ENode *CExpr_ParsePostfixExpr(bool addressOperand)
             break;
         }
         case '.':
-        case kTokArrow:
-            e = CExpr_ParseMemberAccess(e, nullptr, CurTokenCode == kTokArrow);
-            break;
+        case kTokArrow: e = CExpr_ParseMemberAccess(e, nullptr, CurTokenCode == kTokArrow); break;
         case kTokInc:
             e = CExpr_MakePostIncExpr(e);
             next();
@@ -2161,8 +2264,8 @@ ENode *stringLiteral()
     ArrayType *array = CDecl_NewArrayType(element, size);
     Object *f = CScope_CurrentFunction;
     if (f && !CParser_HasInternalLinkageInNS(f) &&
-        ((f->qual & Q_INLINE) || (f->type && f->type->kind == TK_FUNC &&
-                                  (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE))))
+        ((f->qual & Q_INLINE) ||
+         (f->type && f->type->kind == TK_FUNC && (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE))))
         s->number = ++CExpr_StringLiteralCounter;
     if (copts.const_strings)
         s->flags = ENODE_FLAG_CONST;
@@ -2228,8 +2331,8 @@ ENode *builtinForm()
     static const struct {
         const char *name;
         int kind;
-    } kQueries[] = {{"__builtin_align", 3},          {"__builtin_type", 4},         {"__builtin_ntype", 4},
-                    {"__builtin_vargtype", 5},       {"__builtin_classify_type", 6}, {"__builtin_trivial_members", 7}};
+    } kQueries[] = {{"__builtin_align", 3},    {"__builtin_type", 4},          {"__builtin_ntype", 4},
+                    {"__builtin_vargtype", 5}, {"__builtin_classify_type", 6}, {"__builtin_trivial_members", 7}};
     for (const auto &q : kQueries)
         if (!std::strcmp(text, q.name))
             return CExpr_ParseTypeQueryOperator(q.kind);
@@ -2321,7 +2424,7 @@ FunctionType *typeFromSignature(const char *signature)
         FunctionParam *p = CDecl_NewFuncParam();
         p->type = t;
         if (t->kind == TK_POINTER)
-            p->qual = Q_CONST;   // the pointer's target
+            p->qual = Q_CONST;  // the pointer's target
         *tail = p;
         tail = &p->next;
     }
@@ -2360,7 +2463,7 @@ ENode *builtinFunction(NameNode *name)
     return declareCalledFunction(name, type ? type : oldStyleIntFunction(), true);
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_ParsePrimaryExpr(bool addressOperand)
 {
@@ -2397,7 +2500,7 @@ ENode *CExpr_ParsePrimaryExpr(bool addressOperand)
     case kTokOperator: {
         LookupResult lookup{};
         if (!CScope_ParseExpressionName(&lookup)) {
-            next();   // the offending token
+            next();  // the offending token
             return CExpr_NewIntZero();
         }
         // The builders below start on the name's last token.
@@ -2444,8 +2547,8 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
     // T2: the instance the template deduces for it.
     Object *conversion = nullptr;
     if (!list && !lookup->entry && lookup->conversionType && !lookup->qualified && CScope_CurrentClass &&
-        (conversion = CTemplFunc_ConversionInstance(CScope_CurrentClass, lookup->conversionType,
-                                                    lookup->conversionQual))) {
+        (conversion =
+             CTemplFunc_ConversionInstance(CScope_CurrentClass, lookup->conversionType, lookup->conversionQual))) {
         lookup->entry = conversion;
         lookup->startClass = lookup->foundClass = CScope_CurrentClass;
     }

@@ -14,7 +14,6 @@
 
 struct LookupResult;
 
-
 // ---- decay, references and constant objects -----------------------------
 
 ENode *CExpr_DerefReference(ENode *e);

@@ -50,7 +50,7 @@ uint32_t integralCode(const Type *t) { return static_cast<const IntegralType *>(
 constexpr int16_t kTokNotEqual = 363;
 constexpr int16_t kTokEqual = 362;
 
-} // namespace
+}  // namespace
 
 // ---- constructors ----------------------------------------------------------
 
@@ -299,11 +299,18 @@ bool isBinaryKind(uint8_t k)
 bool isLeafKind(uint8_t k)
 {
     switch (k) {
-    case EINTCONST: case EFLOATCONST: case ESTRINGCONST: case EOBJREF: case EPRECOMP: case ELABEL:
-    case ESCOPEBEGIN: case ESCOPEEND: case ETEMP: case ECOMPOUNDLITERAL: case EINSTRUCTION:
-        return true;
-    default:
-        return false;
+    case EINTCONST:
+    case EFLOATCONST:
+    case ESTRINGCONST:
+    case EOBJREF:
+    case EPRECOMP:
+    case ELABEL:
+    case ESCOPEBEGIN:
+    case ESCOPEEND:
+    case ETEMP:
+    case ECOMPOUNDLITERAL:
+    case EINSTRUCTION: return true;
+    default: return false;
     }
 }
 
@@ -317,7 +324,7 @@ struct ContainsCallState {
     bool found;
 };
 
-} // namespace
+}  // namespace
 
 void CExpr_WalkExpr(ENode *e, CExprVisitor visit, void *context)
 {
@@ -347,13 +354,20 @@ void CExpr_WalkExpr(ENode *e, CExprVisitor visit, void *context)
         CExpr_WalkExpr(e->left, visit, context);
     } else if (k == ETEMPLDEP) {
         switch (e->subkind) {
-        case 1: case 6: case 9: case 10: case 11: case 13: case 15: case 16: case 17: case 18: case 19:
-        case 20: case 21:
-            CExpr_WalkExpr(e->left, visit, context);
-            break;
-        case 2:
-            forEachList(e->args, [&](ENode *a) { CExpr_WalkExpr(a, visit, context); });
-            break;
+        case 1:
+        case 6:
+        case 9:
+        case 10:
+        case 11:
+        case 13:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: CExpr_WalkExpr(e->left, visit, context); break;
+        case 2: forEachList(e->args, [&](ENode *a) { CExpr_WalkExpr(a, visit, context); }); break;
         case 7:
             forEachList(e->args, [&](ENode *a) { CExpr_WalkExpr(a, visit, context); });
             CExpr_WalkExpr(e->left, visit, context);
@@ -377,8 +391,7 @@ void CExpr_WalkExpr(ENode *e, CExprVisitor visit, void *context)
             if (c->mark)
                 CExpr_WalkExpr(static_cast<ENode *>(c->payload), visit, context);
             else
-                forEachList(static_cast<ENodeList *>(c->payload),
-                            [&](ENode *a) { CExpr_WalkExpr(a, visit, context); });
+                forEachList(static_cast<ENodeList *>(c->payload), [&](ENode *a) { CExpr_WalkExpr(a, visit, context); });
         }
     } else if (k == ESTMT) {
     } else {
@@ -398,23 +411,28 @@ void transformStatements(Statement *s, CExprRewriter rewrite, void *context)
 {
     for (; s; s = s->next) {
         switch (s->type) {
-        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_GOTOEXPR:
-            s->expr = CExpr_TransformExpr(s->expr, rewrite, context);
-            break;
+        case ST_EXPRESSION:
+        case ST_SWITCH:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
+        case ST_GOTOEXPR: s->expr = CExpr_TransformExpr(s->expr, rewrite, context); break;
         case ST_RETURN:
             if (s->expr)
                 s->expr = CExpr_TransformExpr(s->expr, rewrite, context);
             break;
-        case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR:
-        case ST_ASM:
-            break;
-        default:
-            internal(__LINE__);
+        case ST_NOP:
+        case ST_LABEL:
+        case ST_GOTO:
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+        case ST_ASM: break;
+        default: internal(__LINE__);
         }
     }
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_TransformExpr(ENode *e, CExprRewriter rewrite, void *context)
 {
@@ -447,10 +465,19 @@ ENode *CExpr_TransformExpr(ENode *e, CExprRewriter rewrite, void *context)
         tr(e->left);
     } else if (k == ETEMPLDEP) {
         switch (e->subkind) {
-        case 1: case 6: case 9: case 10: case 11: case 13: case 15: case 16: case 17: case 18: case 19:
-        case 20: case 21:
-            tr(e->left);
-            break;
+        case 1:
+        case 6:
+        case 9:
+        case 10:
+        case 11:
+        case 13:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: tr(e->left); break;
         case 2: transformList(e->args, rewrite, context); break;
         case 7:
             transformList(e->args, rewrite, context);
@@ -482,18 +509,23 @@ void CExpr_WalkStatementExprs(Statement *s, CExprVisitor visit, void *context)
 {
     for (; s; s = s->next) {
         switch (s->type) {
-        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_BEGINCATCH:
-        case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
-            CExpr_WalkExpr(s->expr, visit, context);
-            break;
+        case ST_EXPRESSION:
+        case ST_SWITCH:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+        case ST_GOTOEXPR: CExpr_WalkExpr(s->expr, visit, context); break;
         case ST_RETURN:
             if (s->expr)
                 CExpr_WalkExpr(s->expr, visit, context);
             break;
-        case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_ASM:
-            break;
-        default:
-            internal(__LINE__);
+        case ST_NOP:
+        case ST_LABEL:
+        case ST_GOTO:
+        case ST_ASM: break;
+        default: internal(__LINE__);
         }
     }
 }
@@ -595,14 +627,15 @@ Type *arithmeticTypeOf(Type *t)
     return &stunsignedlong;
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_MakeTypeConversion(ENode *e, Type *type)
 {
     if (e->type == EINTCONST && (isFloating(type) || isIntegral(type))) {
         if (isFloating(type)) {
             // rounded to the target's precision: (float)16777217 is 16777216
-            e->floatval = CMach_CalcFloatConvert(type, CMach_CalcFloatConvertFromInt(arithmeticTypeOf(e->rtype), e->intval));
+            e->floatval =
+                CMach_CalcFloatConvert(type, CMach_CalcFloatConvertFromInt(arithmeticTypeOf(e->rtype), e->intval));
             e->type = EFLOATCONST;
         } else {
             e->intval = CExpr_CalcIntAdd(type, arithmeticTypeOf(e->rtype), e->intval);
@@ -673,9 +706,15 @@ void CExpr_WarnImplicitArithConv(ENode *e, Type *type)
     if (src == type || (src->kind == TK_INT && integralCode(src) == IT_BOOL))
         return;
     switch (e->type) {
-    case ELOGNOT: case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU:
-    case ELAND: case ELOR:
-        return;
+    case ELOGNOT:
+    case ELESS:
+    case EGREATER:
+    case ELESSEQU:
+    case EGREATEREQU:
+    case EEQU:
+    case ENOTEQU:
+    case ELAND:
+    case ELOR: return;
     default: break;
     }
     auto warn = [&] { CError_Warning(218, src, 0u, type, 0u); };
@@ -708,8 +747,8 @@ void CExpr_WarnImplicitArithConv(ENode *e, Type *type)
                 return;
         }
         if (e->type == EINTCONST) {
-            bool negative = !CParser_IsUnsignedType(src) && CInt64_GetLongLong(
-                CExpr_CalcIntAdd(src, src, e->intval)) < 0;
+            bool negative =
+                !CParser_IsUnsignedType(src) && CInt64_GetLongLong(CExpr_CalcIntAdd(src, src, e->intval)) < 0;
             if ((negative && CParser_IsUnsignedType(type)) || roundTripChanges())
                 warn();
             return;
@@ -754,7 +793,7 @@ ENode *CExpr_CopyToTemporary(ENode *e, bool real)
             CMach_InitFloatMem(t, e->floatval, bytes);
         else if (t->kind == TK_ENUM)
             CMach_InitIntMem(static_cast<EnumType *>(t)->underlying ? static_cast<EnumType *>(t)->underlying
-                                                                     : &stsignedint,
+                                                                    : &stsignedint,
                              e->intval, bytes);
         else if (t->kind == TK_POINTER || t->kind == TK_MEMBERPOINTER)
             CMach_InitIntMem(&stunsignedlong, e->intval, bytes);
@@ -779,9 +818,9 @@ ENode *CExpr_CopyToTemporary(ENode *e, bool real)
 
 const char *CExpr_TokenSpelling(int16_t token)
 {
-    static const char *const kLong[] = {"*=", "/=", "%=", "+=", "-=", "<<=", ">>=", "&=", "^=", "|=", "||",
-                                        "&&", "==", "!=", "<=", ">=", "<<", ">>", "++", "--", "->", "...",
-                                        ".*", "->*", "::", "<?", ">?"};
+    static const char *const kLong[] = {"*=", "/=", "%=", "+=",  "-=", "<<=", ">>=", "&=", "^=",
+                                        "|=", "||", "&&", "==",  "!=", "<=",  ">=",  "<<", ">>",
+                                        "++", "--", "->", "...", ".*", "->*", "::",  "<?", ">?"};
     static char single[128][2];
     if (token >= 32 && token < 127) {
         single[token][0] = char(token);
@@ -847,8 +886,8 @@ void CExpr_ArithmeticConversion(ENode **left, int16_t op, ENode **right)
         if (e->rtype->kind == TK_ENUM)
             *slot = CExpr_EnumToUnderlying(e);
         else if (e->rtype->kind != TK_INT && e->rtype->kind != TK_FLOAT) {
-            CError_Error(278, (*left)->rtype, uint32_t((*left)->flags & ENODE_FLAG_QUALS), spelling,
-                         (*right)->rtype, uint32_t((*right)->flags & ENODE_FLAG_QUALS));
+            CError_Error(278, (*left)->rtype, uint32_t((*left)->flags & ENODE_FLAG_QUALS), spelling, (*right)->rtype,
+                         uint32_t((*right)->flags & ENODE_FLAG_QUALS));
             *slot = CExpr_NewIntZero();
         }
     }
@@ -897,9 +936,7 @@ ENode *CExpr_ConditionOperand(ENode *e)
     case TK_ENUM: return CExpr_EnumToUnderlying(e);
     case TK_CLASS: return CConv_Convert(e, CParser_GetBoolType(), 0, false, true);
     case TK_MEMBERPOINTER: return CMemPtr_CompareMemberPointers(ENOTEQU, e, CExpr_NewIntZero());
-    default:
-        CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
-        return CExpr_NewIntZero();
+    default: CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS)); return CExpr_NewIntZero();
     }
 }
 
@@ -944,7 +981,7 @@ ENode *classToIntegral(ENode *e)
     return CExpr_IntegralPromotion(v);
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_ClassToIntegral(ENode *e)
 {
@@ -965,7 +1002,7 @@ struct ConvFuncNode {
     struct Cell {
         Cell *next;
         ConvFuncNode *child;
-    } *children;
+    } * children;
     ClassType *tclass;
 };
 
@@ -990,8 +1027,7 @@ ConvFuncNode *newConvNode(ConvFuncNode *parent, ClassType *tclass)
 
 bool isConversionFunction(Object *o)
 {
-    return o->type && o->type->kind == TK_FUNC &&
-           (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_CONVERSION);
+    return o->type && o->type->kind == TK_FUNC && (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_CONVERSION);
 }
 
 Type *throughReference(Type *t)
@@ -1024,7 +1060,7 @@ bool hidden(ConvFuncNode *node, Object *candidate)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void CExpr_ConvFuncIterInit(ConvFuncIterator *it, ClassType *tclass)
 {
@@ -1059,7 +1095,6 @@ Object *CExpr_ConvFuncIterNext(ConvFuncIterator *it)
 }
 
 void CExpr_NotImplemented(const char *what) { CParser_NotImplemented(what); }
-
 
 // ---- lvalues --------------------------------------------------------------
 
@@ -1133,7 +1168,7 @@ ENode *refuse(ENode *e, bool report)
     return e;
 }
 
-} // namespace
+}  // namespace
 
 bool CExpr_IsLValue(ENode *e)
 {
@@ -1172,9 +1207,10 @@ namespace {
 
 // The built-in records by integral code, for the declared types of
 // bit-fields.
-IntegralType *const kBitfieldTypes[] = {&stbool, &stchar, &stsignedchar, &stunsignedchar, &stwchar,
-                                        &stsignedshort, &stunsignedshort, &stsignedint, &stunsignedint,
-                                        &stsignedlong, &stunsignedlong, &stsignedlonglong, &stunsignedlonglong};
+IntegralType *const kBitfieldTypes[] = {
+    &stbool,         &stchar,           &stsignedchar,      &stunsignedchar, &stwchar,
+    &stsignedshort,  &stunsignedshort,  &stsignedint,       &stunsignedint,  &stsignedlong,
+    &stunsignedlong, &stsignedlonglong, &stunsignedlonglong};
 constexpr uint32_t kBitfieldTypeCount = sizeof kBitfieldTypes / sizeof kBitfieldTypes[0];
 
 // The node whose value `e` passes on unchanged in type: the operand of an
@@ -1183,8 +1219,7 @@ const ENode *passedOn(const ENode *e, bool postfix)
 {
     switch (e->type) {
     case EPOSTINC:
-    case EPOSTDEC:
-        return postfix && e->left->rtype == e->rtype ? e->left : nullptr;
+    case EPOSTDEC: return postfix && e->left->rtype == e->rtype ? e->left : nullptr;
     case EPREINC:
     case EPREDEC: return e->left->rtype == e->rtype ? e->left : nullptr;
     case ECOMMA: return e->right->rtype == e->rtype ? e->right : nullptr;
@@ -1192,7 +1227,7 @@ const ENode *passedOn(const ENode *e, bool postfix)
     }
 }
 
-} // namespace
+}  // namespace
 
 void CExpr_NoteBitfieldAccess(ENode *lv, Type *declared, uint32_t width)
 {
@@ -1268,8 +1303,17 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
         case EPREINC:
         case EPREDEC:
         case ECOMMA:
-        case EASS: case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS:
-        case ESHLASS: case ESHRASS: case EANDASS: case EXORASS: case EORASS: {
+        case EASS:
+        case EMULASS:
+        case EDIVASS:
+        case EMODASS:
+        case EADDASS:
+        case ESUBASS:
+        case ESHLASS:
+        case ESHRASS:
+        case EANDASS:
+        case EXORASS:
+        case EORASS: {
             if (!copts.cplusplus)
                 return refuse(e, report);
             ENode *bottom = bottomIndirect(e);
@@ -1330,8 +1374,7 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
             d->flags = 0;
             return d;
         }
-        case ECOMPOUNDLITERAL:
-            return CInit_CompoundLiteral(e);
+        case ECOMPOUNDLITERAL: return CInit_CompoundLiteral(e);
         default: return refuse(e, report);
         }
     }
@@ -1493,7 +1536,7 @@ FunctionParam *paramsOf(FunctionType *f)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_ResolveUntargetedSet(ENode *set, bool evaluated)
 {
@@ -1669,7 +1712,8 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
     const bool followedAlias = named->datatype == DATA_KIND_ALIAS;
     if (info && (info->flags[2] & 1))
         CError_Error(89);
-    bool som = static_cast<MemberFunctionType *>(f)->theclass && static_cast<MemberFunctionType *>(f)->theclass->sominfo &&
+    bool som = static_cast<MemberFunctionType *>(f)->theclass &&
+               static_cast<MemberFunctionType *>(f)->theclass->sominfo &&
                !static_cast<MemberFunctionType *>(f)->isStatic;
     auto *declaring = static_cast<MemberFunctionType *>(f)->theclass;
     if (!declaring)
@@ -1680,8 +1724,7 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
     operand->rtype = CDecl_NewPointerType(f);
     bool direct = false;
     if (function->datatype == DATA_KIND_VFUNCTION)
-        direct = qualified ||
-                 (!followedAlias && isCompleteObject(object, declaring));
+        direct = qualified || (!followedAlias && isCompleteObject(object, declaring));
     if (direct)
         operand->flags |= ENODE_FLAG_80;
     if (som) {
@@ -1706,8 +1749,8 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
                                                   : CScope_CurrentClass;
     // A member a using-declaration brings in has the declaration's access,
     // in the class that holds it.
-    ClassType *holding = followedAlias && named->nspace && named->nspace->ownerClass ? named->nspace->ownerClass
-                                                                                      : declaring;
+    ClassType *holding =
+        followedAlias && named->nspace && named->nspace->ownerClass ? named->nspace->ownerClass : declaring;
     // A base part's constructor is not reached through an object of the
     // base: a derived class's initializer calls a protected one.
     const bool basePart = info && (info->flags[2] & 8);
@@ -1756,7 +1799,7 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
     return CExpr_DerefReference(call);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -1771,7 +1814,7 @@ bool namesFunctionTemplate(ScopeObjectList *candidates)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *args, uint8_t resolveFlag,
                                 bool checkAccess)
@@ -1847,8 +1890,8 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
     // Where the function was named; called through a pointer it is not.
     // A using-declaration's alias is a member of the class that holds it.
     if (ClassType *declaring = named->datatype == DATA_KIND_ALIAS && info && info->memberClass ? info->memberClass
-                               : named->nspace                                                  ? named->nspace->ownerClass
-                                                                                                : nullptr;
+                               : named->nspace ? named->nspace->ownerClass
+                                               : nullptr;
         checkAccess && declaring && info && info->namingClass && copts.cplusplus)
         CClass_CheckPathAccess(nullptr, info->namingClass, declaring, named->access, function, function->name);
     ENode *operand = CExpr_NewObjRefNode(function, true);
@@ -1879,7 +1922,7 @@ bool knownNonNull(const ENode *p)
            p->left->object->name == this_name_node;
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_NullCheckedBasePath(ClassPath *path, ENode *pointer)
 {
@@ -1994,7 +2037,8 @@ ENode *CExpr_MemberFunctionAccess(LookupResult *lookup, ENode *object)
         for (ScopeObjectList *l = lookup->objectList; l; l = l->next)
             if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
                 if (CTemplFunc_RecordOf(static_cast<Object *>(l->object))) {
-                    info->templateArgs = CTempl_ParseTemplArgList(CTemplTool_ExplicitArgParams(lookup->objectList), false);
+                    info->templateArgs =
+                        CTempl_ParseTemplArgList(CTemplTool_ExplicitArgParams(lookup->objectList), false);
                     if (CurTokenCode == '>')
                         CurTokenCode = CPrep_GetToken(true);
                     break;
@@ -2016,9 +2060,10 @@ ENode *CExpr_CallFunction(ClassType *tclass, ENode *object, Object *function, Sc
 ENode *CExpr_MakeCall(ENode *callee, ENodeList *args)
 {
     // `f<T>()`: which function is called is known once T is.
-    bool dependent = CTemplTool_IsDependentExpr(callee) ||
-                     (callee->type == EOBJACCESS && callee->payload &&
-                      CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(static_cast<CallInfo *>(callee->payload)->templateArgs)));
+    bool dependent =
+        CTemplTool_IsDependentExpr(callee) ||
+        (callee->type == EOBJACCESS && callee->payload &&
+         CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(static_cast<CallInfo *>(callee->payload)->templateArgs)));
     // An argument of a type built on a parameter's (an array `T[2]`, which
     // decays to `T *`) deduces nothing that is known yet. A function
     // template's name carries the template's own signature as its type; it is

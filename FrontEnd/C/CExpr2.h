@@ -139,8 +139,8 @@ constexpr int ENODE_TYPE_COUNT = 112;
 enum : uint16_t {
     ENODE_FLAG_CONST = 0x0001,
     ENODE_FLAG_VOLATILE = 0x0002,
-    ENODE_FLAG_80 = 0x0080,           // EOBJREF: no virtual dispatch; EASS: parenthesized; ETYPCON: cast lvalue
-    ENODE_FLAG_LVALUE = 0x0400,       // EINDIRECT: designates an object whatever its operand
+    ENODE_FLAG_80 = 0x0080,      // EOBJREF: no virtual dispatch; EASS: parenthesized; ETYPCON: cast lvalue
+    ENODE_FLAG_LVALUE = 0x0400,  // EINDIRECT: designates an object whatever its operand
 };
 constexpr uint16_t ENODE_FLAG_QUALS = ENODE_FLAG_CONST | ENODE_FLAG_VOLATILE;
 constexpr uint16_t ENODE_FLAG_PAREN_ASSIGN = ENODE_FLAG_80;
@@ -155,11 +155,11 @@ struct ENodeList;
 // tree holds tens of thousands of these records. `ENode_LeafOf` names the
 // member a kind owns, for code that copies or stores nodes field by field.
 struct ENode {
-    uint8_t type;     // ENodeType
-    uint8_t cost;     // register need, 0..200
-    uint16_t flags;   // bit 0 const, bit 1 volatile, further bits by kind
+    uint8_t type;    // ENodeType
+    uint8_t cost;    // register need, 0..200
+    uint16_t flags;  // bit 0 const, bit 1 volatile, further bits by kind
     uint32_t reserved;
-    Type *rtype;      // type of the value
+    Type *rtype;  // type of the value
     // Unary operand or left side; ECOND's condition; a call's function
     // operand; ETEMPLDEP's operand.
     ENode *left;
@@ -167,20 +167,20 @@ struct ENode {
     ENode *right;
     // ECOND's value when false; EINITTRYCATCH's third operand.
     ENode *third;
-    ENode *fourth;           // EINITTRYCATCH's fourth operand
-    Object *object;          // EOBJREF, ESCOPEBEGIN, ESCOPEEND
-    ENodeList *args;         // call arguments (hidden ones first); ETEMPLDEP lists
-    ENodeList *args2;        // ETEMPLDEP sub-kind 12's second list
-    void *payload;           // EOBJACCESS's call information, ECTORINIT's entries, ETEMPLDEP's
-                             // records, compound literals and inline instructions
-    uint32_t number;         // ENULLCHECK, EPRECOMP: precomputation id; ETEMP: temporary id;
-                             // ESTRINGCONST: the literal's number in an inline function
-    uint8_t pascal;          // ESTRINGCONST: began with \p
+    ENode *fourth;             // EINITTRYCATCH's fourth operand
+    Object *object;            // EOBJREF, ESCOPEBEGIN, ESCOPEEND
+    ENodeList *args;           // call arguments (hidden ones first); ETEMPLDEP lists
+    ENodeList *args2;          // ETEMPLDEP sub-kind 12's second list
+    void *payload;             // EOBJACCESS's call information, ECTORINIT's entries, ETEMPLDEP's
+                               // records, compound literals and inline instructions
+    uint32_t number;           // ENULLCHECK, EPRECOMP: precomputation id; ETEMP: temporary id;
+                               // ESTRINGCONST: the literal's number in an inline function
+    uint8_t pascal;            // ESTRINGCONST: began with \p
     uint8_t needsDestruction;  // ETEMP
-    uint8_t subkind;         // ETEMPLDEP's sub-kind
+    uint8_t subkind;           // ETEMPLDEP's sub-kind
     union {
-        CInt64 intval;           // EINTCONST
-        double floatval;         // EFLOATCONST
+        CInt64 intval;    // EINTCONST
+        double floatval;  // EFLOATCONST
         struct {
             const char *string;  // ESTRINGCONST: the bytes
             uint32_t length;     // ESTRINGCONST: bytes with the terminator
@@ -219,7 +219,8 @@ inline ENodeLeaf ENode_LeafOf(uint8_t kind)
     case ETEMP: return ENODE_LEAF_TEMP;
     case ELABEL: return ENODE_LEAF_LABEL;
     case ESTMT: return ENODE_LEAF_STATEMENTS;
-    case EFUNCCALL: case EFUNCCALLP: return ENODE_LEAF_FUNCTYPE;
+    case EFUNCCALL:
+    case EFUNCCALLP: return ENODE_LEAF_FUNCTYPE;
     case ETEMPLDEP: return ENODE_LEAF_TEMPLDEP;
     default: return ENODE_LEAF_NONE;
     }
@@ -341,12 +342,12 @@ struct CallInfo {
     ScopeObjectList *candidates;  // Object or name entries
     ClassType *namingClass;       // access checks
     ClassType *memberClass;
-    void *templateArgs;           // explicit template arguments, or null
-    NameNode *lookupName;         // for argument-dependent lookup, or null
-    ENode *object;                // the class object of a member call, or null
-    uint8_t flags[4];  // 0: qualified name (no virtual dispatch); 1: non-static members;
-                       // 2: bit 0 ambiguous access, bit 1 operand of &, bit 2 external linkage only,
-                       //    bit 3 a constructor of a base part of the class being made
+    void *templateArgs;    // explicit template arguments, or null
+    NameNode *lookupName;  // for argument-dependent lookup, or null
+    ENode *object;         // the class object of a member call, or null
+    uint8_t flags[4];      // 0: qualified name (no virtual dispatch); 1: non-static members;
+                           // 2: bit 0 ambiguous access, bit 1 operand of &, bit 2 external linkage only,
+                           //    bit 3 a constructor of a base part of the class being made
 };
 
 ENode *CExpr_MakeCall(ENode *callee, ENodeList *args);

@@ -319,7 +319,7 @@ ENode *additivePath(ENode *left, uint8_t kind, ENode *right)
     return node(target, kind, compoundValue(target, right));
 }
 
-} // namespace
+}  // namespace
 
 ENode *CExpr_MakeSimpleAssignment(ENode *left, uint8_t kind, ENode *right)
 {
@@ -331,10 +331,17 @@ ENode *CExpr_MakeAssignmentExpr(ENode *left, uint8_t kind, ENode *right)
     if (CTemplTool_IsDependentExpr(left) || CTemplTool_IsDependentExpr(right))
         return CTemplTool_MakeDependentOp(left, kind, right);
     switch (kind) {
-    case EASS: case ESHLASS: case ESHRASS: case EANDASS: case EXORASS: case EORASS:
-        return CExpr_MakeSimpleAssignment(left, kind, right);
-    case EMULASS: case EDIVASS: case EMODASS: return boolStep(multiplicativePath(left, kind, right));
-    case EADDASS: case ESUBASS: return boolStep(additivePath(left, kind, right));
+    case EASS:
+    case ESHLASS:
+    case ESHRASS:
+    case EANDASS:
+    case EXORASS:
+    case EORASS: return CExpr_MakeSimpleAssignment(left, kind, right);
+    case EMULASS:
+    case EDIVASS:
+    case EMODASS: return boolStep(multiplicativePath(left, kind, right));
+    case EADDASS:
+    case ESUBASS: return boolStep(additivePath(left, kind, right));
     default: break;
     }
     internal(__LINE__);
@@ -399,7 +406,7 @@ bool classBranches(ENode *&a, ENode *&b, ENode *)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool CExpr_IsThrowExpr(const ENode *e)
 {

@@ -56,7 +56,12 @@ Type *arrayElementFree(Type *t)
 bool scalarOrCStruct(const Type *t)
 {
     switch (t->kind) {
-    case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_STRUCT: case TK_MEMBERPOINTER: case TK_POINTER: return true;
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_ENUM:
+    case TK_STRUCT:
+    case TK_MEMBERPOINTER:
+    case TK_POINTER: return true;
     default: return false;
     }
 }
@@ -99,7 +104,7 @@ ENode *dependentQuery(int kind, Type *type, uint32_t qual, ENode *operand)
     return d;
 }
 
-} // namespace
+}  // namespace
 
 uint16_t CExpr_TypeClassCode(Type *t)
 {
@@ -226,9 +231,17 @@ ENode *CExpr_BuiltinTypeQuery(int kind, Type *t, uint32_t q, ENode *operand)
 {
     Type *resultType;
     switch (kind) {
-    case 0: case 1: case 10: resultType = CABI_GetSizeTType(); break;
+    case 0:
+    case 1:
+    case 10: resultType = CABI_GetSizeTType(); break;
     case 2: resultType = nullptr; break;
-    case 3: case 4: case 5: case 6: case 7: case 8: case 9: resultType = &stsignedint; break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9: resultType = &stsignedint; break;
     default: internal(__LINE__);
     }
     if (operand) {
@@ -358,8 +371,8 @@ ENode *CExpr_ParseBuiltinExpect()
     } else {
         next();
     }
-    ENode *value = CConv_Convert(CExpr_DecayAndFoldConstObject(CExpr_ParseAssignmentExpr()), &stsignedlong, 0,
-                                 false, false);
+    ENode *value =
+        CConv_Convert(CExpr_DecayAndFoldConstObject(CExpr_ParseAssignmentExpr()), &stsignedlong, 0, false, false);
     if (CurTokenCode != ',') {
         CError_ErrorSkipToken(17);
         syncToken();
@@ -413,7 +426,7 @@ uint32_t constantValue(int kind)
     return e->intval.lo;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t CExpr_ParseSizeofValue() { return constantValue(0); }
 uint32_t CExpr_ParseAlignofValue() { return constantValue(1); }

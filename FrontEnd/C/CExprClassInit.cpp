@@ -55,8 +55,8 @@ ENode *CExpr_InitClassObject(ENode *object, ENode *init, ENodeList *args, ClassT
         if (CExpr_ConstructResultInPlace(init, tclass, target, true)) {
             // The constructor call that would copy is still checked, so that
             // its diagnostics do not depend on the elision.
-            ENode *placeholder = CExpr_NewMonadicNode(CExpr_NewIntConst(CDecl_NewPointerType(init->rtype), 0),
-                                                      EINDIRECT);
+            ENode *placeholder =
+                CExpr_NewMonadicNode(CExpr_NewIntConst(CDecl_NewPointerType(init->rtype), 0), EINDIRECT);
             placeholder->rtype = init->rtype;
             CExpr_ConstructorCall(tclass, nullptr, CFunc_NewTempObjectExpr(tclass), CExpr_NewENodeList(placeholder),
                                   ctorFlag, true, checkAccess, noConvert, 0);
@@ -76,10 +76,7 @@ ENode *CExpr_CopyClassValue(ENode *e)
     return CExpr_InitClassObject(nullptr, e, nullptr, tclass, 0, true, false, 1);
 }
 
-ENode *CExpr_ExplicitConvert(ENode *e, Type *type, uint32_t qual)
-{
-    return CConv_Convert(e, type, qual, true, false);
-}
+ENode *CExpr_ExplicitConvert(ENode *e, Type *type, uint32_t qual) { return CConv_Convert(e, type, qual, true, false); }
 
 ENode *CExpr_FunctionalCast(Type *type, uint32_t qual, ENodeList *args)
 {

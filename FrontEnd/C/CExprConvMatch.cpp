@@ -186,9 +186,8 @@ bool pointerGrade(ENode *e, Type *t, uint32_t q, uint8_t *grade, bool *adjusted)
         *grade = CONV_GRADE_CONVERSION;
         return true;
     }
-    if (e->type == EOBJACCESS ||
-        (e->type == EOBJREF && e->object->type->kind == TK_FUNC &&
-         (static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_TEMPLATE))) {
+    if (e->type == EOBJACCESS || (e->type == EOBJREF && e->object->type->kind == TK_FUNC &&
+                                  (static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_TEMPLATE))) {
         *grade = CONV_GRADE_EXACT;
         if (e->type == EOBJACCESS)
             return CConv_ResolveOverloadToPointer(static_cast<CallInfo *>(e->payload)->candidates,
@@ -235,7 +234,7 @@ bool pointerGrade(ENode *e, Type *t, uint32_t q, uint8_t *grade, bool *adjusted)
             continue;
         }
         bool same = a->kind == TK_FUNC && CDecl_IsMemberFunctionType(a) ? CParser_IsSameMemberType(a, b)
-                                                                       : CParser_TypesMatch(a, b);
+                                                                        : CParser_TypesMatch(a, b);
         if (same) {
             *grade = CONV_GRADE_EXACT;
             return qualificationWalk(tt, q, st, sq, adjusted);
@@ -253,7 +252,7 @@ bool pointerGrade(ENode *e, Type *t, uint32_t q, uint8_t *grade, bool *adjusted)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 // ---- reference compatibility and matches ---------------------------------
 
@@ -428,7 +427,7 @@ bool sameApartFromTopCV(Type *a, Type *b, uint32_t aq, uint32_t bq)
     return CParser_TypesMatch(a, b);
 }
 
-} // namespace
+}  // namespace
 
 bool CConv_IsBetterConversion(const ConvMatch *a, const ConvMatch *b)
 {
@@ -443,8 +442,7 @@ bool CConv_IsBetterConversion(const ConvMatch *a, const ConvMatch *b)
     }
     // A proper subsequence is better.
     if (!(a->qualAdjusted && !b->qualAdjusted) && !(a->promotion && !b->promotion) &&
-        ((b->qualAdjusted && !a->qualAdjusted) || (b->promotion && !a->promotion) ||
-         (b->conversion && !a->conversion)))
+        ((b->qualAdjusted && !a->qualAdjusted) || (b->promotion && !a->promotion) || (b->conversion && !a->conversion)))
         return true;
     if (!a->conversion && b->conversion)
         return true;
@@ -533,7 +531,7 @@ ENode *indirect(ENode *address, Type *t, uint32_t q)
     return d;
 }
 
-} // namespace
+}  // namespace
 
 // ---- user-defined conversions, references, overloaded sets ---------------
 
@@ -609,7 +607,7 @@ ENode *callConversion(ENode *e, Object *f)
     return CExpr_CallMemberFunction(&info, f, nullptr, 0, true);
 }
 
-} // namespace
+}  // namespace
 
 ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSeq *out, bool build, bool allowExplicit,
                                    bool nonConstRef)
@@ -927,8 +925,7 @@ bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, T
     return true;
 }
 
-ENode *CConv_ConvertToBaseClass(ENode *e, Type *base, uint32_t qual, bool checkAccess, bool pathFlag,
-                                bool makeLValue)
+ENode *CConv_ConvertToBaseClass(ENode *e, Type *base, uint32_t qual, bool checkAccess, bool pathFlag, bool makeLValue)
 {
     if (!isProperBase(e->rtype, base) && e->rtype != base)
         return nullptr;
@@ -949,10 +946,7 @@ bool classCandidate(ENode *e, Type *t)
     return isClass(e->rtype) || isClass(t) || (isReference(t) && isClass(targetOf(t)));
 }
 
-void implicitError(ENode *e, Type *t, uint32_t q)
-{
-    CError_Error(110, e->rtype, quals(e), t, q);
-}
+void implicitError(ENode *e, Type *t, uint32_t q) { CError_Error(110, e->rtype, quals(e), t, q); }
 
 // An arithmetic value brought to an arithmetic type.
 ENode *arithmetic(ENode *e, Type *t, uint32_t q)
@@ -1000,7 +994,7 @@ ENode *pointerValue(ENode *c, uint32_t q)
     return c;
 }
 
-} // namespace
+}  // namespace
 
 bool CConv_CanImplicitlyConvert(ENode *e, Type *t, uint32_t q)
 {
@@ -1010,7 +1004,8 @@ bool CConv_CanImplicitlyConvert(ENode *e, Type *t, uint32_t q)
     if (classCandidate(e, t)) {
         // An array stays whole for a class's constructors, which may take
         // it by reference (`T(const char (&)[N])`).
-        ENode *source = isReference(t) || (isClass(t) && e->rtype->kind == TK_ARRAY) ? e : CExpr_DecayAndFoldConstObject(e);
+        ENode *source =
+            isReference(t) || (isClass(t) && e->rtype->kind == TK_ARRAY) ? e : CExpr_DecayAndFoldConstObject(e);
         bool nonConstRef = isReference(t) && !CParser_IsConstType(targetOf(t), q);
         return CConv_UserDefinedConversion(source, t, q, nullptr, false, false, nonConstRef) != nullptr;
     }
@@ -1042,8 +1037,8 @@ ENode *CConv_ImplicitConvert(ENode *e, Type *t, uint32_t q, bool checkAccess)
 ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkAccess)
 {
     q &= ~uint32_t(Q_VALUE_KNOWN);
-    if (copts.cpp_extensions && e->type != EOBJACCESS &&
-        CParser_IsAtLeastAsCVQualified(q & Q_CV, quals(e)) && CParser_TypesMatch(e->rtype, t)) {
+    if (copts.cpp_extensions && e->type != EOBJACCESS && CParser_IsAtLeastAsCVQualified(q & Q_CV, quals(e)) &&
+        CParser_TypesMatch(e->rtype, t)) {
         e = CExpr_FoldConstObject(e);
         return retype(e, t, q & Q_CV);
     }
@@ -1077,9 +1072,9 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
                 if (to == from || isProperBase(from, to))
                     return indirect(baseAddress(e, to, checkAccess, false), referred, q);
                 if (isProperBase(to, from))
-                    return indirect(CClass_ClassPointerCast(CExpr_MakeAddressOf(e, false), from, to, true, true,
-                                                            checkAccess),
-                                    referred, q);
+                    return indirect(
+                        CClass_ClassPointerCast(CExpr_MakeAddressOf(e, false), from, to, true, true, checkAccess),
+                        referred, q);
             }
             // The cast designates the object the conversion function's
             // reference refers to, as the other forms above do.
@@ -1108,9 +1103,8 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
     else
         e = CExpr_FoldConstObject(e);
     if (t->kind != TK_MEMBERPOINTER &&
-        (e->type == EOBJACCESS ||
-         (e->type == EOBJREF && e->object->type->kind == TK_FUNC &&
-          (static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_TEMPLATE)))) {
+        (e->type == EOBJACCESS || (e->type == EOBJREF && e->object->type->kind == TK_FUNC &&
+                                   (static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_TEMPLATE)))) {
         ScopeObjectList one{nullptr, e->object};
         ScopeObjectList *list = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->candidates : &one;
         void *templateArgs = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->templateArgs : nullptr;
@@ -1143,8 +1137,7 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
     }
     if (!isExplicit && CParser_TypesMatch(s, t))
         return retype(e, t, q & Q_CV);
-    if (!isExplicit && copts.warn_implicitconv &&
-        ((isInt(s) || isFloat(s)) && (isInt(t) || isFloat(t))))
+    if (!isExplicit && copts.warn_implicitconv && ((isInt(s) || isFloat(s)) && (isInt(t) || isFloat(t))))
         CExpr_WarnImplicitArithConv(e, t);
     switch (t->kind) {
     case TK_INT:

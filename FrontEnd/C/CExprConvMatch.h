@@ -12,8 +12,8 @@ struct ScopeObjectList;
 // One standard conversion sequence. Exact-match grade is the absence of both
 // promotion and conversion.
 struct ConvMatch {
-    Type *sourceType;  // after array/function decay
-    Type *targetType;  // for a reference target the referred type
+    Type *sourceType;     // after array/function decay
+    Type *targetType;     // for a reference target the referred type
     uint32_t sourceQual;  // the expression's flags & 3
     uint32_t targetQual;  // the target's qualifier word
     uint8_t qualAdjusted;
@@ -26,7 +26,7 @@ struct ConvMatch {
 
 // A larger rank is better.
 enum ConversionRank : uint8_t {
-    CONV_RANK_NONE = 0,      // no conversion needed, or no implicit object argument
+    CONV_RANK_NONE = 0,  // no conversion needed, or no implicit object argument
     CONV_RANK_ELLIPSIS = 1,
     CONV_RANK_USER = 2,
     CONV_RANK_STANDARD = 3,
@@ -66,5 +66,4 @@ bool CConv_SetMatch(ENode *e, Type *type, uint32_t qual, uint8_t grade, bool isR
                     bool allowRvalue, ConvMatch *match);
 // `out` null: test only.
 bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, Type *type, ENode **out);
-ENode *CConv_ConvertToBaseClass(ENode *e, Type *base, uint32_t qual, bool checkAccess, bool pathFlag,
-                                bool makeLValue);
+ENode *CConv_ConvertToBaseClass(ENode *e, Type *base, uint32_t qual, bool checkAccess, bool pathFlag, bool makeLValue);

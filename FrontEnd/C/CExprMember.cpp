@@ -144,7 +144,8 @@ ENode *CExpr_ApplyBasePath(ClassPath *path, ENode *pointer, bool nullCheck)
     return CClass_ApplyBasePath(path, pointer, false);
 }
 
-ENode *CExpr_MemberObjectAddress(ENode *object, ClassType *naming, ClassType *declaring, Object *member, ClassPath *path)
+ENode *CExpr_MemberObjectAddress(ENode *object, ClassType *naming, ClassType *declaring, Object *member,
+                                 ClassPath *path)
 {
     if (!naming || !declaring)
         internal(__LINE__);
@@ -187,8 +188,7 @@ ENode *CExpr_MemberObjectAddress(ENode *object, ClassType *naming, ClassType *de
         pointer = CClass_ClassPointerCast(pointer, naming, declaring, false, true, false);
     if (path)
         pointer = CClass_ApplyBasePath(path, pointer, false);
-    for (Object *a = member; a && a->datatype == DATA_KIND_ALIAS && a->alias;
-         a = static_cast<Object *>(a->alias)) {
+    for (Object *a = member; a && a->datatype == DATA_KIND_ALIAS && a->alias; a = static_cast<Object *>(a->alias)) {
         if (a->nspace && a->nspace->ownerClass && a->nspace->ownerClass != declaring)
             pointer = CClass_ClassPointerCast(pointer, declaring, a->nspace->ownerClass, false, true, false);
     }
@@ -341,8 +341,8 @@ ENode *pseudoDestructor(ENode *object)
         if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == CTOK_COLONCOLON) {
             NameNode *name = CurTokenName;
             LookupResult outer{};
-            ScopeObjectList *list = scope == CScope_Current ? CScope_LookupUnqualified(&outer, name)
-                                                            : CScope_FindName(scope, name);
+            ScopeObjectList *list =
+                scope == CScope_Current ? CScope_LookupUnqualified(&outer, name) : CScope_FindName(scope, name);
             ScopeRecord *inner = nullptr;
             for (ScopeObjectList *n = list; n && !inner && !t; n = n->next) {
                 uint8_t kind = CScope_EntryKind(n->object);
@@ -546,10 +546,8 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
         if (copts.cplusplus)
             return classMember(object, static_cast<ClassType *>(object->rtype));
         break;
-    case TK_STRUCT:
-        return structMember(object, static_cast<StructType *>(object->rtype));
-    default:
-        break;
+    case TK_STRUCT: return structMember(object, static_cast<StructType *>(object->rtype));
+    default: break;
     }
     if (copts.cplusplus) {
         // A pseudo-destructor call: `~`, a qualifier or a type must follow.

@@ -145,14 +145,14 @@ bool omittable(ClassType *tclass, Object *function)
     for (int16_t i = 0; i < body->statementCount; ++i) {
         const InlineStatement &s = body->statements[i];
         switch (s.kind) {
-        case ST_NOP: case ST_LABEL: case ST_GOTO:
-            break;
+        case ST_NOP:
+        case ST_LABEL:
+        case ST_GOTO: break;
         case ST_RETURN:
             if (s.expr && (s.expr->type == EFUNCCALL || s.expr->type == EFUNCCALLP))
                 return false;
             break;
-        default:
-            return false;
+        default: return false;
         }
     }
     return true;
@@ -167,15 +167,9 @@ ENode *functionAddress(Object *function)
 
 // The allocated type of a new expression with its qualifiers: the pointer
 // the expression yields.
-Type *pointerTo(Type *type)
-{
-    return CDecl_NewPointerType(type);
-}
+Type *pointerTo(Type *type) { return CDecl_NewPointerType(type); }
 
-Object *newPointerTemporary()
-{
-    return CFunc_NewTemporaryLocal(&stvoidptr);
-}
+Object *newPointerTemporary() { return CFunc_NewTemporaryLocal(&stvoidptr); }
 
 // The constructor call of a new expression on `address`; null when the
 // class has no constructors.
@@ -188,8 +182,8 @@ ENode *constructAt(ClassType *tclass, ENode *address, ENodeList *init)
 
 // ---- constructor calls ----------------------------------------------------
 
-ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *address, ENodeList *args,
-                             bool asLvalue, bool noElision, bool checkAccess, uint8_t resolveFlag, uint8_t vbaseMode)
+ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *address, ENodeList *args, bool asLvalue,
+                             bool noElision, bool checkAccess, uint8_t resolveFlag, uint8_t vbaseMode)
 {
     if (!address || !isPtr(address->rtype))
         internal(__LINE__);
@@ -265,7 +259,9 @@ ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDim
             next();
             uint32_t qual = 0;
             for (;;) {
-                uint32_t bit = CurTokenCode == kTokConst ? uint32_t(Q_CONST) : CurTokenCode == kTokVolatile ? uint32_t(Q_VOLATILE) : 0u;
+                uint32_t bit = CurTokenCode == kTokConst      ? uint32_t(Q_CONST)
+                               : CurTokenCode == kTokVolatile ? uint32_t(Q_VOLATILE)
+                                                              : 0u;
                 if (!bit)
                     break;
                 if (qual & bit)
@@ -438,8 +434,7 @@ ENode *CExpr_DeallocCall(Object *function, ENode *pointer, Type *type, bool pass
 {
     if (copts.reg_class_allocs && isClass(type) && CParser_Runtime.unregisterClassObject)
         pointer = CExpr_FuncCallExpr(CParser_Runtime.unregisterClassObject, pointer, nullptr, nullptr, nullptr);
-    ENode *call = CExpr_FuncCallExpr(function, pointer, passSize ? sizeConst(type->size) : nullptr, nullptr,
-                                     nullptr);
+    ENode *call = CExpr_FuncCallExpr(function, pointer, passSize ? sizeConst(type->size) : nullptr, nullptr, nullptr);
     call->rtype = &stvoid;
     call->cost = 4;
     return call;
@@ -531,7 +526,8 @@ ENode *CExpr_NewArray(Type *type, ENode *count, ENodeList *placement, bool value
     Object *countTemp = nullptr;
     if (count) {
         countTemp = CFunc_NewTemporaryLocal(sizeT());
-        countStore = CExpr_NewAssignment(CExpr_NewObjectLValue(countTemp), CConv_Convert(count, sizeT(), 0, false, false));
+        countStore =
+            CExpr_NewAssignment(CExpr_NewObjectLValue(countTemp), CConv_Convert(count, sizeT(), 0, false, false));
     }
     auto countValue = [&]() { return CExpr_NewObjectLValue(countTemp); };
 
@@ -585,8 +581,9 @@ ENode *CExpr_NewArray(Type *type, ENode *count, ENodeList *placement, bool value
         uint32_t inner = type->size / element->size;
         elements = countValue();
         if (inner > 1) {
-            countStore = CExpr_NewAssignment(CExpr_NewObjectLValue(countTemp),
-                                CExpr_MakeMulExpr(CConv_Convert(count, sizeT(), 0, false, false), sizeConst(inner)));
+            countStore = CExpr_NewAssignment(
+                CExpr_NewObjectLValue(countTemp),
+                CExpr_MakeMulExpr(CConv_Convert(count, sizeT(), 0, false, false), sizeConst(inner)));
         }
         size = CExpr_MakeAddExpr(CExpr_MakeMulExpr(countValue(), sizeConst(element->size)), sizeConst(header));
     }
@@ -646,7 +643,8 @@ ENode *CExpr_NewExpr(Type *type, uint32_t qual, ENode *count, ENodeList *placeme
     if (copts.reg_class_allocs && isClass(type) && CParser_Runtime.registerClassObject) {
         // The run time learns the class of every object it hands out.
         ENode *descriptor = CExpr_NewObjRefNode(CRTTI_GetTypeInfoObject(type, 0), true);
-        ENode *registered = CExpr_FuncCallExpr(CParser_Runtime.registerClassObject, memory, descriptor, nullptr, nullptr);
+        ENode *registered =
+            CExpr_FuncCallExpr(CParser_Runtime.registerClassObject, memory, descriptor, nullptr, nullptr);
         registered->rtype = memory->rtype;
         memory = registered;
     }

@@ -20,8 +20,8 @@ struct DeclaratorInfo;
 // Constructs an object of `tclass` at `address` (a pointer expression); the
 // value is the address, or with `asLvalue` the object. `mostDerived` is the
 // class whose constructor passes the virtual-base flag (null: `tclass`).
-ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *address, ENodeList *args,
-                             bool asLvalue, bool noElision, bool checkAccess, uint8_t resolveFlag, uint8_t vbaseMode);
+ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *address, ENodeList *args, bool asLvalue,
+                             bool noElision, bool checkAccess, uint8_t resolveFlag, uint8_t vbaseMode);
 // After the keyword `new` (current token: the one after it).
 ENode *CExpr_ParseNewExpr(bool global);
 // The abstract declarator of a new-type-id onto declarator->type; the

@@ -19,8 +19,8 @@ struct FunctionParam;
 // 0xFFFFFFFF until the back end numbers it.
 struct Statement;
 struct CodeLabel {
-    CodeLabel *next;       // the function's list of user labels
-    NameNode *name;        // the source name; the unique name for a compiler-made one
+    CodeLabel *next;  // the function's list of user labels
+    NameNode *name;   // the source name; the unique name for a compiler-made one
     uint32_t number;
     Statement *stmt;       // the ST_LABEL that defines it, null while only referred to
     NameNode *uniquename;  // "@" + a compile-wide number
@@ -74,10 +74,11 @@ struct SwitchInfo {
 
 // Statement flags.
 enum : uint8_t {
-    STMT_FLAG_LOOPTEST = 0x04,    // a conditional jump that closes or guards a loop
-    STMT_FLAG_AFTERNORET = 0x08,  // the implicit return after a call that does not return
-    STMT_FLAG_ONCEPERCALL = 0x10, // runs at most once per call: a variable-length array here may live on the stack
-    STMT_FLAG_GUARDEDEXIT = 0x20, // a structured __try's own jumps (a guarded body's end, `__leave`, a handler's end) and the clean-ups ahead of a handler's end
+    STMT_FLAG_LOOPTEST = 0x04,     // a conditional jump that closes or guards a loop
+    STMT_FLAG_AFTERNORET = 0x08,   // the implicit return after a call that does not return
+    STMT_FLAG_ONCEPERCALL = 0x10,  // runs at most once per call: a variable-length array here may live on the stack
+    STMT_FLAG_GUARDEDEXIT =
+        0x20,  // a structured __try's own jumps (a guarded body's end, `__leave`, a handler's end) and the clean-ups ahead of a handler's end
 };
 
 struct EHActionRecord;
@@ -90,7 +91,7 @@ struct Statement {
     uint16_t loopWeight;  // execution weight: 1 outside loops
     ENode *expr;
     CodeLabel *label;
-    SwitchInfo *switchInfo;  // ST_SWITCH: its cases
+    SwitchInfo *switchInfo;   // ST_SWITCH: its cases
     EHActionRecord *actions;  // exception actions in force, innermost first, or null
     SourceRef sourcePos;
     struct CountedLoopStatement *countedLoop;  // ST_BEGINLOOP: the loop's count and induction
@@ -104,7 +105,7 @@ struct ObjectList {
 
 struct FunctionBody {
     Statement *statements;
-    Object *function;      // null for the file's static initializer
+    Object *function;  // null for the file's static initializer
     uint8_t flags;
     uint8_t isStaticInit;
     SourceRef begin, end;
@@ -122,7 +123,7 @@ extern CodeLabel *CFunc_UserLabels;
 struct StatementContext {
     Type *resulttype;
     uint32_t resultqual;
-    SwitchInfo *switchinfo;   // the innermost enclosing switch, or null
+    SwitchInfo *switchinfo;  // the innermost enclosing switch, or null
     CodeLabel *continuelabel;
     CodeLabel *breaklabel;
 };
@@ -130,9 +131,9 @@ struct StatementContext {
 // One open block scope.
 struct BlockRecord {
     BlockRecord *enclosing;
-    EHActionRecord *actions;  // the action chain when it opened
-    struct ScopeRecord *scope;   // the scope that was current when it opened
-    ObjectList *locals;       // locals with an ESCOPEBEGIN here, newest first
+    EHActionRecord *actions;    // the action chain when it opened
+    struct ScopeRecord *scope;  // the scope that was current when it opened
+    ObjectList *locals;         // locals with an ESCOPEBEGIN here, newest first
     uint8_t fpcontract, fenvaccess;
 };
 
@@ -181,8 +182,7 @@ struct ScopeRecord;
 ScopeRecord *CFunc_SetupNewFunction(ScopeRecord *scope, Statement *head, bool keep);
 void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qualified, bool memberScope,
                         uint8_t memberFlags, ScopeRecord *scope);
-void CFunc_SetupFunctionParameters(ScopeRecord *scope, Object *function, FunctionParam *identifiers,
-                                   bool oldStyle);
+void CFunc_SetupFunctionParameters(ScopeRecord *scope, Object *function, FunctionParam *identifiers, bool oldStyle);
 void CFunc_SetupArguments(ScopeRecord *scope, Object *function, FunctionParam *params);
 void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, bool oldStyle, bool functionTry);
 // While a template's body is read at its definition: the parsed body is

@@ -54,10 +54,8 @@ bool holdsExpression(const Statement *s)
     case ST_SWITCH:
     case ST_IFGOTO:
     case ST_IFNGOTO:
-    case ST_GOTOEXPR:
-        return s->expr != nullptr;
-    case ST_RETURN:
-        return s->expr != nullptr;
+    case ST_GOTOEXPR: return s->expr != nullptr;
+    case ST_RETURN: return s->expr != nullptr;
     default:
         if (s->type > ST_ASM)
             CError_Internal("FrontEnd/C/CFunc", __LINE__);
@@ -146,8 +144,7 @@ void destroyBeforeReturn(Statement *before, Statement *ret)
     computed->sourcePos = ret->sourcePos;
     computed->actions = before->actions;
     Object *function = CScope_CurrentFunction;
-    if (function && function->type && function->type->kind == TK_FUNC &&
-        CMach_PassResultInHiddenArg(function->type)) {
+    if (function && function->type && function->type->kind == TK_FUNC && CMach_PassResultInHiddenArg(function->type)) {
         computed->expr = ret->expr;
         ret->expr = CExpr_NewIntZero();
     } else {
@@ -260,9 +257,9 @@ void checkJumpsPastInitializers(Statement *head)
     };
     for (Statement *s = head; s; s = s->next) {
         switch (s->type) {
-        case ST_GOTO: case ST_IFGOTO: case ST_IFNGOTO:
-            check(s, s->label);
-            break;
+        case ST_GOTO:
+        case ST_IFGOTO:
+        case ST_IFNGOTO: check(s, s->label); break;
         case ST_SWITCH: {
             SwitchInfo *si = s->switchInfo;
             if (!si)
@@ -274,8 +271,7 @@ void checkJumpsPastInitializers(Statement *head)
                 check(s, d->label);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -310,16 +306,10 @@ void CFunc_MarkReachable(Statement *start)
             case ST_LABEL:
             case ST_ENDCATCH:
             case ST_ENDCATCHDTOR:
-            case 11:
-                s = s->next;
-                break;
+            case 11: s = s->next; break;
             case ST_GOTO:
-            case 10:
-                s = s->label ? s->label->stmt : nullptr;
-                break;
-            case ST_EXPRESSION:
-                s = isNoReturnCall(s->expr) ? nullptr : s->next;
-                break;
+            case 10: s = s->label ? s->label->stmt : nullptr; break;
+            case ST_EXPRESSION: s = isNoReturnCall(s->expr) ? nullptr : s->next; break;
             case ST_SWITCH: {
                 SwitchInfo *si = s->switchInfo;
                 for (SwitchCase *c = si ? si->cases : nullptr; c; c = c->next)
@@ -337,16 +327,13 @@ void CFunc_MarkReachable(Statement *start)
                 s = s->next;
                 break;
             case ST_RETURN:
-            case ST_GOTOEXPR:
-                s = nullptr;
-                break;
+            case ST_GOTOEXPR: s = nullptr; break;
             case ST_ASM:
                 if (CodeLabel *target = InlineAsm_GetJumpTarget(s); target && target->stmt)
                     work.push_back(target->stmt);
                 s = s->next;
                 break;
-            default:
-                CError_Internal("FrontEnd/C/CFunc", __LINE__);
+            default: CError_Internal("FrontEnd/C/CFunc", __LINE__);
             }
         }
     }
@@ -369,8 +356,8 @@ void CFunc_CheckFunctionBody(Object *function, Statement *head)
                 warnAt(&CParser_DeclarationPosition, 83, o->name->text);
         }
     }
-    if ((copts.warn_missingreturn || copts.cplusplus) && function && !(function->bodyFlags & 0x01) &&
-        function->type && function->type->kind == TK_FUNC) {
+    if ((copts.warn_missingreturn || copts.cplusplus) && function && !(function->bodyFlags & 0x01) && function->type &&
+        function->type->kind == TK_FUNC) {
         auto *ft = static_cast<FunctionType *>(function->type);
         if (ft->result && ft->result->kind != TK_VOID &&
             !(ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR))) {

@@ -76,8 +76,8 @@ ENode *buildMemberInit(ClassType *c, CtorInitializer *entry)
     Type *t = m->type;
     if (t->kind == TK_CLASS) {
         address->rtype = CDecl_NewPointerType(t);
-        return CExpr_ConstructorCall(static_cast<ClassType *>(t), nullptr, address, entry->arguments, false, false, true,
-                                     0, 0);
+        return CExpr_ConstructorCall(static_cast<ClassType *>(t), nullptr, address, entry->arguments, false, false,
+                                     true, 0, 0);
     }
     if (t->kind == TK_ARRAY) {
         if (entry->arguments) {
@@ -137,11 +137,11 @@ ENode *buildBaseInit(ClassType *c, CtorInitializer *entry)
             CError_Error(kIllegalCtorInitializer);
             return nullptr;
         }
-        call = CExpr_ConstructorCall(b, nullptr, CABI_ThisExpr(b, int32_t(vbase->offset)), entry->arguments, false, false,
-                                     true, 0, 2);
+        call = CExpr_ConstructorCall(b, nullptr, CABI_ThisExpr(b, int32_t(vbase->offset)), entry->arguments, false,
+                                     false, true, 0, 2);
     } else if (direct) {
-        call = CExpr_ConstructorCall(b, nullptr, CABI_ThisExpr(b, int32_t(direct->offset)), entry->arguments, false, false,
-                                     true, 0, 1);
+        call = CExpr_ConstructorCall(b, nullptr, CABI_ThisExpr(b, int32_t(direct->offset)), entry->arguments, false,
+                                     false, true, 0, 1);
     } else {
         CError_Error(kIllegalCtorInitializer);
         return nullptr;
@@ -199,8 +199,8 @@ void CFunc_ParseCtorInitializers()
         do {
             CParser_NextToken();
             CtorInitializer *entry = nullptr;
-            ClassMember *m = CurTokenCode == CTOK_IDENT && CParser_PeekToken() == '(' ? dataMember(c, CurTokenName)
-                                                                                     : nullptr;
+            ClassMember *m =
+                CurTokenCode == CTOK_IDENT && CParser_PeekToken() == '(' ? dataMember(c, CurTokenName) : nullptr;
             if (m) {
                 CParser_NextToken();
                 entry = newEntry();

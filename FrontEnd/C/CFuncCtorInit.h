@@ -11,11 +11,11 @@ struct ENodeList;
 struct Type;
 
 struct CtorInitializer {
-    CtorInitializer *next;    // the entry parsed before this one
-    ENodeList *arguments;     // what the entry was written with
-    ENode *expression;        // once built: the initialization, or null when nothing is done
-    Type *base;               // a base-class entry's class
-    ClassMember *member;      // a data-member entry's member
+    CtorInitializer *next;  // the entry parsed before this one
+    ENodeList *arguments;   // what the entry was written with
+    ENode *expression;      // once built: the initialization, or null when nothing is done
+    Type *base;             // a base-class entry's class
+    ClassMember *member;    // a data-member entry's member
     uint8_t ismember;
     uint8_t built;
 };

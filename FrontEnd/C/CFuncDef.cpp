@@ -405,8 +405,7 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
     if (CFunc_TemplateBody) {
         CTemplFunc_CheckTemplateBody(head);
         CInline_PackFunctionBody(CFunc_TemplateBody, head, function, false);
-    }
-    else if (!CError_AnyErrors)
+    } else if (!CError_AnyErrors)
         CFunc_FinishFunctionBody(function, head, true, info->oldStyle, functionTry);
     if (CurTokenCode != '}')
         CError_Error(31);
@@ -500,15 +499,14 @@ void rewriteNamedReturnValue(Object *function, Statement *head)
                 break;
             }
             [[fallthrough]];
-        case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO:
+        case ST_SWITCH:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
             if (s->expr)
                 s->expr = CExpr_TransformExpr(s->expr, replaceNRVObject, &context);
             break;
-        case ST_RETURN:
-            s->expr = CExpr_NewIntZero();
-            break;
-        default:
-            break;
+        case ST_RETURN: s->expr = CExpr_NewIntZero(); break;
+        default: break;
         }
         // The object now belongs to the caller, who destroys it.
         for (EHActionRecord *a = s->actions; a; a = a->next)

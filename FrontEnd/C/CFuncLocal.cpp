@@ -50,20 +50,15 @@ bool checkConflicts(ScopeRecord *scope, NameNode *name, bool reportObjects)
     for (ScopeObjectList *n = CScope_FindName(scope, name); n; n = n->next) {
         switch (CScope_EntryKind(n->object)) {
         case ENTRY_ENUMCONST:
-        case ENTRY_TYPEDEF:
-            CError_Error(223, name->text);
-            return true;
-        case ENTRY_NAMESPACE:
-            CError_Error(222, name->text);
-            return false;
+        case ENTRY_TYPEDEF: CError_Error(223, name->text); return true;
+        case ENTRY_NAMESPACE: CError_Error(222, name->text); return false;
         case ENTRY_OBJECT:
             if (reportObjects) {
                 CError_Error(234, static_cast<Object *>(n->object));
                 return true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return true;
@@ -117,8 +112,9 @@ Object *declareExtern(DeclaratorInfo *info)
     Type *seen = nullptr;
     if (global) {
         Type *was = global->type, *now = info->type;
-        bool arrays = was->kind == TK_ARRAY && now->kind == TK_ARRAY && (!was->size || !now->size) &&
-                      CParser_TypesMatch(static_cast<ArrayType *>(was)->element, static_cast<ArrayType *>(now)->element);
+        bool arrays =
+            was->kind == TK_ARRAY && now->kind == TK_ARRAY && (!was->size || !now->size) &&
+            CParser_TypesMatch(static_cast<ArrayType *>(was)->element, static_cast<ArrayType *>(now)->element);
         if ((!arrays && !CParser_TypesMatch(was, now)) || (global->qual & kAgree) != (info->qual & kAgree))
             CError_Error(150, info->name->text, global->type, global->qual, info->type, info->qual);
         else if (arrays && !was->size)
@@ -544,8 +540,8 @@ void CFunc_DeclareLocalVLA(Object *object, Statement *at)
     Object *p = CFunc_NewTemporaryLocal(CDecl_NewPointerType(static_cast<ArrayType *>(object->type)->element));
     p->name = object->name;
     record->pointer = p;
-    ENode *call = CExpr_FuncCallExpr(CParser_Runtime.vlaAlloc, CExpr_NewObjectLValue(record->size), nullptr,
-                                     nullptr, nullptr);
+    ENode *call =
+        CExpr_FuncCallExpr(CParser_Runtime.vlaAlloc, CExpr_NewObjectLValue(record->size), nullptr, nullptr, nullptr);
     if (!call->rtype || call->rtype->kind != TK_POINTER)
         CError_Internal("FrontEnd/C/CFunc", __LINE__);
     call->rtype = p->type;

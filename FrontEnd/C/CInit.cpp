@@ -171,7 +171,7 @@ void defineImage(Object *object, InitImage *image, bool localStatic, Statement *
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- entry points ----------------------------------------------------------------
 
@@ -279,9 +279,8 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
             return;
         // A brace-initialized aggregate with a destructor: its image, then
         // the registration of its destructor.
-        Object *destructor = type->kind == TK_CLASS && hasCtorOrDtor(type)
-                                 ? CClass_Destructor(static_cast<ClassType *>(type))
-                                 : nullptr;
+        Object *destructor =
+            type->kind == TK_CLASS && hasCtorOrDtor(type) ? CClass_Destructor(static_cast<ClassType *>(type)) : nullptr;
         // An array of aggregates with destructors is destroyed whole.
         ClassType *arrayElement = nullptr;
         if (type->kind == TK_ARRAY) {
@@ -306,7 +305,8 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         return;
     switch (type->kind) {
     case TK_ARRAY: CInit_StringToCharArray(&image, CExpr_DecayAndFoldConstObject(value), type); break;
-    case TK_STRUCT: case TK_CLASS: {
+    case TK_STRUCT:
+    case TK_CLASS: {
         ENode *v = CExpr_DecayAndFoldConstObject(value);
         if (v->rtype != type) {
             if (type->kind != TK_CLASS || !CConv_CanImplicitlyConvert(v, type, object->qual)) {
@@ -328,7 +328,11 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         image.position = int32_t(type->size);
         break;
     }
-    case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_MEMBERPOINTER: case TK_POINTER: {
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_ENUM:
+    case TK_MEMBERPOINTER:
+    case TK_POINTER: {
         // The scalar is stored as an element of a one-value list.
         InitElement element{};
         element.value = value;
@@ -442,19 +446,19 @@ bool constructClassArray(InitCodeContext *context, ClassType *tclass, Initialize
     case INIT_KIND_TOKENS:
         if (CClass_IsAggregateClass(tclass))
             return false;
-    {
-        InitCursor cursor{};
-        cursor.listMode = init->kind == INIT_KIND_LIST;
-        cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
-        EHActionRecord *before = CExcept_CurrentActions;
-        CInit_InitClassArrayFromList(context, 0, &cursor, context->object->type, context->object->qual, false);
-        finishBraces(init, &cursor);
-        if (context->mode == INIT_CODE_AUTO) {
-            CExcept_CurrentActions = before;
-            destroyWholeArray(context->object, tclass);
+        {
+            InitCursor cursor{};
+            cursor.listMode = init->kind == INIT_KIND_LIST;
+            cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
+            EHActionRecord *before = CExcept_CurrentActions;
+            CInit_InitClassArrayFromList(context, 0, &cursor, context->object->type, context->object->qual, false);
+            finishBraces(init, &cursor);
+            if (context->mode == INIT_CODE_AUTO) {
+                CExcept_CurrentActions = before;
+                destroyWholeArray(context->object, tclass);
+            }
+            return true;
         }
-        return true;
-    }
     default: CError_Internal("FrontEnd/C/CInit", __LINE__);
     }
 }
@@ -475,8 +479,7 @@ ENode *aggregateCode(Object *object, Initializer *init, InitCodeContext *parts =
     InitCursor cursor{};
     cursor.listMode = init->kind == INIT_KIND_LIST;
     cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
-    CInit_BuildImage(&image, &cursor, object->type, object->qual,
-                     copts.cplusplus || copts.gcc_extensions || copts.c9x);
+    CInit_BuildImage(&image, &cursor, object->type, object->qual, copts.cplusplus || copts.gcc_extensions || copts.c9x);
     finishBraces(init, &cursor);
     if (image.abandoned)
         return nullptr;
@@ -499,7 +502,7 @@ ENode *stringCode(Object *object, ENode *value)
     return CInit_ImageToCode(&image, object, type, object->qual, false);
 }
 
-} // namespace
+}  // namespace
 
 void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *insertAfter, bool keepTemporary)
 {
@@ -528,7 +531,11 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
     EHActionRecord *before = CExcept_CurrentActions;
     bool parted = false;
     switch (type->kind) {
-    case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_MEMBERPOINTER: case TK_POINTER:
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_ENUM:
+    case TK_MEMBERPOINTER:
+    case TK_POINTER:
         if (init)
             if (ENode *value = singleValue(init))
                 code = assignValue(object, value);
@@ -573,7 +580,12 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
         }
         break;
     }
-    case TK_VOID: case TK_FUNC: case TK_BITFIELD: case TK_LABEL: case TK_TEMPLDEP: case TK_TEMPLDEP_EXPR:
+    case TK_VOID:
+    case TK_FUNC:
+    case TK_BITFIELD:
+    case TK_LABEL:
+    case TK_TEMPLDEP:
+    case TK_TEMPLDEP_EXPR:
         CError_Error(75);
         abandon(init);
         return;
@@ -640,8 +652,7 @@ bool CInit_FoldConstScalar(Object *object, ENode *value)
         known.hi = int32_t(uint32_t(bits >> 32));
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     object->word2 = known.lo;
     object->word3 = uint32_t(known.hi);
@@ -723,9 +734,14 @@ void CInit_DeclareDataCore(Object *object, const void *data, InitReloc *relocs, 
         }
         size_t functions = 0;
         CInline_HeaderFunctions(&functions);
-        *d = DeferredData{deferredList, object, copy, CInit_CopyRelocList(relocs),
-                          copts.readonly_strings && readOnly ? -int32_t(size) : int32_t(size), definingTentatives,
-                          uint32_t(functions), CInline_BodiesDefined()};
+        *d = DeferredData{deferredList,
+                          object,
+                          copy,
+                          CInit_CopyRelocList(relocs),
+                          copts.readonly_strings && readOnly ? -int32_t(size) : int32_t(size),
+                          definingTentatives,
+                          uint32_t(functions),
+                          CInline_BodiesDefined()};
         deferredList = d;
         for (InitReloc *r = relocs; r; r = r->next)
             r->target->flags |= OBJECT_FLAGS_REFERENCED;
@@ -887,6 +903,7 @@ void CInit_EmitDeferredPCHData()
         return;
     for (DeferredData *d = deferredList; d; d = d->next)
         if (d->object->flags & OBJECT_FLAGS_NEEDED)
-            CInit_DeclareDataCore(d->object, d->data, d->relocs, uint32_t(d->size < 0 ? -d->size : d->size), d->size < 0);
+            CInit_DeclareDataCore(d->object, d->data, d->relocs, uint32_t(d->size < 0 ? -d->size : d->size),
+                                  d->size < 0);
     deferredList = nullptr;
 }

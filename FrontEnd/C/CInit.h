@@ -22,16 +22,16 @@ struct Type;
 // ---- parsed initializers -------------------------------------------------
 
 enum : uint8_t {
-    INIT_KIND_EXPR = 0,       // = expression
-    INIT_KIND_ARGS = 1,       // ( expression list )
-    INIT_KIND_LIST = 2,       // = { ... } parsed ahead
-    INIT_KIND_TOKENS = 3,     // = { ... } still in the token stream (current: the first token inside)
+    INIT_KIND_EXPR = 0,    // = expression
+    INIT_KIND_ARGS = 1,    // ( expression list )
+    INIT_KIND_LIST = 2,    // = { ... } parsed ahead
+    INIT_KIND_TOKENS = 3,  // = { ... } still in the token stream (current: the first token inside)
 };
 
 struct Designator {
-    ENode *firstIndex;   // [i] or the first of [i ... j]; null for a member
-    ENode *lastIndex;    // the last of a range; null otherwise
-    NameNode *member;    // .name or name:; null for an index
+    ENode *firstIndex;  // [i] or the first of [i ... j]; null for a member
+    ENode *lastIndex;   // the last of a range; null otherwise
+    NameNode *member;   // .name or name:; null for an index
 };
 
 // One element of a parsed brace list: a value, a nested list (or {}), or a
@@ -45,7 +45,7 @@ struct InitElement {
 };
 
 struct Initializer {
-    void *value;   // kind 0: ENode*; 1: ENodeList*; 2: first InitElement* (null for {}); 3: unused
+    void *value;  // kind 0: ENode*; 1: ENodeList*; 2: first InitElement* (null for {}); 3: unused
     uint8_t kind;
 };
 
@@ -74,12 +74,12 @@ struct DynamicInit {
 // store goes through a bounds check, so nothing is ever written past it.
 struct InitImage {
     uint8_t *data;
-    int32_t position;   // write position within the object; the total size when finished
+    int32_t position;  // write position within the object; the total size when finished
     int32_t capacity;
-    int32_t extraSize;  // bytes past the declared type (flexible array member)
-    DynamicInit *dynamics;  // in initializer order
+    int32_t extraSize;         // bytes past the declared type (flexible array member)
+    DynamicInit *dynamics;     // in initializer order
     DynamicInit *lastDynamic;  // the list's tail, so a part is added in constant time
-    InitReloc *relocs;      // newest first
+    InitReloc *relocs;         // newest first
     uint8_t dynamicAllowed;
     uint8_t abandoned;  // the image could not be made; the initializer is passed over
 };
@@ -130,19 +130,19 @@ bool CInit_GetConstAddress(ENode *expr, Object **object, CInt64 *offset, bool lo
 
 // Where initialization code goes.
 enum : uint8_t {
-    INIT_CODE_AUTO = 0,      // statements of the function body
-    INIT_CODE_STARTUP = 1,   // the unit's list of start-up initializers
-    INIT_CODE_GUARDED = 2,   // guarded statements of a local static
+    INIT_CODE_AUTO = 0,     // statements of the function body
+    INIT_CODE_STARTUP = 1,  // the unit's list of start-up initializers
+    INIT_CODE_GUARDED = 2,  // guarded statements of a local static
 };
 
 struct CodeLabel;
 struct InitCodeContext {
-    Object *object;         // the object initialized (the temporary for a moment while a reference's is built)
-    Statement *insertPoint; // new statements go after it (advancing); null: appended
-    Object *guard;          // a local static's guard object, made on first use
-    CodeLabel *skipLabel;   // the label after a local static's guarded code
-    Object *refTemporary;   // the temporary a reference was bound to, when asked to keep it
-    uint8_t mode;           // INIT_CODE_...
+    Object *object;          // the object initialized (the temporary for a moment while a reference's is built)
+    Statement *insertPoint;  // new statements go after it (advancing); null: appended
+    Object *guard;           // a local static's guard object, made on first use
+    CodeLabel *skipLabel;    // the label after a local static's guarded code
+    Object *refTemporary;    // the temporary a reference was bound to, when asked to keep it
+    uint8_t mode;            // INIT_CODE_...
     uint8_t keepTemporary;
 };
 

@@ -25,7 +25,6 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
-
 namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CInit", line); }
@@ -68,9 +67,7 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr)
         return nullptr;
     switch (context->mode) {
     case INIT_CODE_AUTO: break;
-    case INIT_CODE_STARTUP:
-        CFunc_AddStaticInitializer(expr, context->object);
-        return nullptr;
+    case INIT_CODE_STARTUP: CFunc_AddStaticInitializer(expr, context->object); return nullptr;
     case INIT_CODE_GUARDED:
         if (!context->guard) {
             context->guard = CABI_MakeGuardVariable(context->object);
@@ -172,7 +169,7 @@ void giveFullType(Object *object, Type *full)
     CScope_AddObject(scope, declared, alias);
 }
 
-} // namespace
+}  // namespace
 
 ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result,
                          InitCodeContext *parts)
@@ -216,7 +213,8 @@ ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t 
                 std::memcpy(bytes, image->data, size_t(image->capacity));
         }
         CInit_DeclareDataCore(imageObject, bytes, image->relocs, size, copts.readonly_strings);
-        code = CExpr_NewAssignment(CExpr_NewIndirection(CExpr_CopyNode(target), copyType), CExpr_NewObjectLValue(imageObject));
+        code = CExpr_NewAssignment(CExpr_NewIndirection(CExpr_CopyNode(target), copyType),
+                                   CExpr_NewObjectLValue(imageObject));
     } else {
         // The bytes the run-time parts write need no clearing.
         std::vector<uint8_t> written(size, 0);
@@ -266,8 +264,7 @@ namespace {
 
 // A class reference bound to a temporary constructed from the value; the
 // context names the temporary while it is built.
-ENode *bindClassTemporary(InitCodeContext *context, Object *reference, ClassType *target, uint32_t qual,
-                          ENode *value)
+ENode *bindClassTemporary(InitCodeContext *context, Object *reference, ClassType *target, uint32_t qual, ENode *value)
 {
     ClassType *built = target;
     if (isStructLike(value->rtype) && value->rtype->kind == TK_CLASS &&
@@ -479,8 +476,8 @@ Statement *CInit_ConstructArrayLoop(Statement *insertPoint, ClassType *tclass, O
         ENode *call = CExpr_FuncCallExpr6(CParser_Runtime.constructArray, address, functionAddress(ctor),
                                           functionAddress(CABI_GetDestructorObject(dtor, 1)),
                                           sizeConstant(tclass->size), sizeConstant(count), nullptr);
-        Statement *s = insertPoint ? CFunc_InsertStatement(ST_EXPRESSION, insertPoint)
-                                   : CFunc_AppendStatement(ST_EXPRESSION);
+        Statement *s =
+            insertPoint ? CFunc_InsertStatement(ST_EXPRESSION, insertPoint) : CFunc_AppendStatement(ST_EXPRESSION);
         s->expr = call;
         return s;
     }
@@ -491,9 +488,9 @@ Statement *CInit_ConstructArrayLoop(Statement *insertPoint, ClassType *tclass, O
                                      CExpr_NewIntConst(&stunsignedlong, int32_t(count * tclass->size)), EADD);
     end->rtype = pointer;
     loopClass = tclass;
-    Statement *s = CFunc_GenArrayLoop(insertPoint, pointer, start, end,
-                                      CExpr_NewIntConst(&stunsignedlong, int32_t(tclass->size)), nullptr,
-                                      constructElement);
+    Statement *s =
+        CFunc_GenArrayLoop(insertPoint, pointer, start, end, CExpr_NewIntConst(&stunsignedlong, int32_t(tclass->size)),
+                           nullptr, constructElement);
     loopClass = nullptr;
     return s;
 }

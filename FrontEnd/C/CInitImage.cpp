@@ -67,7 +67,10 @@ bool isLabelValue(const ENode *e)
     switch (e->type) {
     case ELABEL: return true;
     case ETYPCON: return isLabelValue(e->left);
-    case EADD: case ESUB: case EMUL: case EDIV: {
+    case EADD:
+    case ESUB:
+    case EMUL:
+    case EDIV: {
         bool left = isLabelValue(e->left), right = isLabelValue(e->right);
         return (left || right) && (left || e->left->type == EINTCONST) && (right || e->right->type == EINTCONST);
     }
@@ -408,7 +411,7 @@ void storeScalar(InitImage *image, ENode *value, Type *type, uint32_t qual)
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- the image ------------------------------------------------------------------
 
@@ -563,8 +566,7 @@ void CInit_InitElement(InitImage *image, InitCursor *cursor, Type *type, uint32_
         dropElement(cursor);
         return;
     case TK_FUNC:
-    case TK_LABEL:
-        internal(__LINE__);
+    case TK_LABEL: internal(__LINE__);
     case TK_STRUCT:
     case TK_CLASS:
     case TK_ARRAY: {
@@ -783,7 +785,11 @@ uint32_t CInit_FillArrayRange(InitImage *image, InitCursor *cursor, Type *arrayT
         return first;
     Type *element = array->element;
     switch (element->kind) {
-    case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_MEMBERPOINTER: case TK_POINTER: break;
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_ENUM:
+    case TK_MEMBERPOINTER:
+    case TK_POINTER: break;
     default: CError_Error(75); return last;
     }
     int32_t saved = image->position;
@@ -839,8 +845,9 @@ void CInit_InitArray(InitImage *image, InitCursor *cursor, Type *type, uint32_t 
                 valid = false;
             } else if (!d.firstIndex || d.firstIndex->type != EINTCONST ||
                        CInt64_GetLongLong(d.firstIndex->intval) < 0 ||
-                       (d.lastIndex && (d.lastIndex->type != EINTCONST ||
-                                        CInt64_GetLongLong(d.lastIndex->intval) <= CInt64_GetLongLong(d.firstIndex->intval)))) {
+                       (d.lastIndex &&
+                        (d.lastIndex->type != EINTCONST ||
+                         CInt64_GetLongLong(d.lastIndex->intval) <= CInt64_GetLongLong(d.firstIndex->intval)))) {
                 CError_Error(25);
                 valid = false;
             }
@@ -881,8 +888,8 @@ void CInit_InitArray(InitImage *image, InitCursor *cursor, Type *type, uint32_t 
             // An element whose braces were left out and that has nothing to
             // take (a class without members) leaves the value to the next
             // one, and that one to the next: the value initializes nothing.
-            if (cursor->element == before.element && cursor->ahead == before.ahead &&
-                CPrep_StreamOffset() == offset && !atEnd(cursor)) {
+            if (cursor->element == before.element && cursor->ahead == before.ahead && CPrep_StreamOffset() == offset &&
+                !atEnd(cursor)) {
                 tooMany(cursor);
                 break;
             }
@@ -977,7 +984,8 @@ void CInit_InitStruct(InitImage *image, InitCursor *cursor, Type *type, uint32_t
         if (!member && designatorsOn() &&
             ((cursor->listMode && cursor->element && cursor->element->designator &&
               cursor->element->designator->member) ||
-             (!cursor->listMode && !cursor->ahead && (CurTokenCode == '.' || isDesignatorToken()) && CurTokenCode != '['))) {
+             (!cursor->listMode && !cursor->ahead && (CurTokenCode == '.' || isDesignatorToken()) &&
+              CurTokenCode != '['))) {
             member = st->members;
         }
     }
@@ -1013,7 +1021,8 @@ void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *type, uint32_t 
         ENode *value = cursor->listMode ? cursor->element->value : cursor->ahead;
         if (value && (value->rtype == type || CConv_CanImplicitlyConvert(value, type, qual))) {
             value = takeValue(cursor);
-            CInit_AddDynamic(image, type, value->rtype == type ? value : CConv_ImplicitConvert(value, type, qual, true));
+            CInit_AddDynamic(image, type,
+                             value->rtype == type ? value : CConv_ImplicitConvert(value, type, qual, true));
             advance(cursor);
             return;
         }

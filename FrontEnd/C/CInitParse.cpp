@@ -37,12 +37,16 @@ bool designatorsOn() { return copts.c9x || copts.gcc_extensions; }
 bool isScalarKind(const Type *type)
 {
     switch (type->kind) {
-    case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_MEMBERPOINTER: case TK_POINTER: return true;
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_ENUM:
+    case TK_MEMBERPOINTER:
+    case TK_POINTER: return true;
     default: return false;
     }
 }
 
-} // namespace
+}  // namespace
 
 Initializer *CInit_ParseInitializer(Type *type, bool parseBracesAhead)
 {

@@ -66,8 +66,8 @@ PooledBlock *poolLiteral(StringPool &pool, const void *bytes, uint32_t size, boo
         pool.object = object;
     }
     auto *entry = static_cast<PooledBlock *>(Mem_GlobalAlloc(sizeof(PooledBlock)));
-    *entry = PooledBlock{pool.buckets[bucket], pool.object, pool.size, globalCopy(b, size, size), size,
-                         uint8_t(pascal), uint8_t(wide)};
+    *entry = PooledBlock{pool.buckets[bucket], pool.object,  pool.size, globalCopy(b, size, size), size,
+                         uint8_t(pascal),      uint8_t(wide)};
     pool.buckets[bucket] = entry;
     pool.size += size;
     return entry;
@@ -92,7 +92,7 @@ bool writingPrecompiledHeader()
     return state && state->precompiling;
 }
 
-} // namespace
+}  // namespace
 
 void CInit_ResetPools()
 {
@@ -122,8 +122,8 @@ Object *CInit_DeclarePooledData(const void *bytes, uint32_t size, bool pascal, b
     CScope_AddGlobalObject(object);
     CInit_DeclareDataCore(object, block, nullptr, size, copts.readonly_strings);
     auto *entry = static_cast<PooledBlock *>(Mem_GlobalAlloc(sizeof(PooledBlock)));
-    *entry = PooledBlock{pooledData[bucket], object, 0, globalCopy(block, size, size), size, uint8_t(pascal),
-                         uint8_t(wide)};
+    *entry =
+        PooledBlock{pooledData[bucket], object, 0, globalCopy(block, size, size), size, uint8_t(pascal), uint8_t(wide)};
     pooledData[bucket] = entry;
     return object;
 }
@@ -141,8 +141,9 @@ void CInit_RepoolData(Object *object, const uint8_t *bytes, uint32_t size, uint8
 {
     uint32_t bucket = bucketOf(bytes, size);
     auto *entry = static_cast<PooledBlock *>(Mem_GlobalAlloc(sizeof(PooledBlock)));
-    *entry = PooledBlock{pooledData[bucket], object, 0, globalCopy(bytes, size, size), size,
-                         uint8_t((pooled & 2) != 0), uint8_t((pooled & 4) != 0)};
+    *entry = PooledBlock{
+        pooledData[bucket],        object, 0, globalCopy(bytes, size, size), size, uint8_t((pooled & 2) != 0),
+        uint8_t((pooled & 4) != 0)};
     pooledData[bucket] = entry;
 }
 

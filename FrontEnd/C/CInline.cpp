@@ -73,7 +73,7 @@ uint32_t peekUniqueID()
 }
 
 constexpr uint32_t FUNC_FLAGS_AUTO_INLINE = 0x800;
-constexpr uint32_t FUNC_FLAGS_WAITING = 0x200000;     // its record is on the waiting list
+constexpr uint32_t FUNC_FLAGS_WAITING = 0x200000;  // its record is on the waiting list
 constexpr uint32_t FUNC_FLAGS_HELD_BODY = FUNC_FLAGS_BODY_AS_TOKENS;
 constexpr uint32_t FUNC_FLAGS_COVARIANT = 0x400000;
 constexpr uint8_t CLASS_EFLAGS_DLLEXPORT = 0x04;
@@ -227,10 +227,7 @@ void generate(Statement *statements, Object *function, uint8_t flag)
     CodeGen_Generator(&body);
 }
 
-bool ready()
-{
-    return Compiler_CurrentState && !Compiler_CurrentState->syntaxCheckOnly && CodeGen_SetupDone;
-}
+bool ready() { return Compiler_CurrentState && !Compiler_CurrentState->syntaxCheckOnly && CodeGen_SetupDone; }
 
 bool precompiling() { return Compiler_CurrentState && Compiler_CurrentState->precompiling; }
 
@@ -428,8 +425,7 @@ void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size
             generateDeferred(&d, &start);
         }
         // What its generation queued comes next, as after its definition.
-        while (CInline_GeneratePending()) {
-        }
+        while (CInline_GeneratePending()) {}
         uint32_t base = functions[i].idBefore;
         uint32_t until = i + 1 < count ? functions[i + 1].bodies : UINT32_MAX;
         for (; revealed < bodies.size() && bodies[revealed].first <= until; ++revealed) {
@@ -450,8 +446,7 @@ void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size
             n.function = function;
             n.body = later;
             generateDeferred(&n, &at);
-            while (CInline_GeneratePending()) {
-            }
+            while (CInline_GeneratePending()) {}
         }
         gVisibleBodies = until;
         shift = peekUniqueID() - base;
@@ -718,14 +713,9 @@ bool CInline_GeneratePending()
         gActive = p->next;
         gInsidePending = true;
         switch (p->kind) {
-        case PENDING_BODY:
-            parseHeldBody(p);
-            break;
-        case PENDING_IMPLICIT_MEMBER:
-            defineImplicitMember(p->function);
-            break;
-        default:
-            internal(__LINE__);
+        case PENDING_BODY: parseHeldBody(p); break;
+        case PENDING_IMPLICIT_MEMBER: defineImplicitMember(p->function); break;
+        default: internal(__LINE__);
         }
         gInsidePending = false;
         return true;

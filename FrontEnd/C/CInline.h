@@ -30,8 +30,8 @@ struct InlineLocal {
     NameNode *name;
     Type *type;
     uint32_t qual;
-    uint32_t number;   // the local's number, unique within the function
-    uint8_t flags;     // INLINE_LOCAL_...; bits 0-1 the storage class
+    uint32_t number;  // the local's number, unique within the function
+    uint8_t flags;    // INLINE_LOCAL_...; bits 0-1 the storage class
     uint8_t reg;
     uint8_t referenced;  // the body refers to it
     uint8_t readOnly;    // an argument the body never assigns nor takes the address of
@@ -40,13 +40,13 @@ struct InlineLocal {
 enum : uint8_t {
     INLINE_LOCAL_SCLASS_MASK = 0x03,  // 0 none, 1 register, 2 auto
     INLINE_LOCAL_ARGUMENT = 0x40,
-    INLINE_LOCAL_NEEDED = 0x80,       // the object was marked referenced
+    INLINE_LOCAL_NEEDED = 0x80,  // the object was marked referenced
 };
 
 struct InlineSwitchCase {
     uint16_t target;
     uint8_t isExpression;
-    CInt64 low, high;        // a value case
+    CInt64 low, high;           // a value case
     ENode *lowExpr, *highExpr;  // an expression case
 };
 
@@ -68,7 +68,7 @@ struct InlineStatement {
     ENode *expr;              // packed expression, condition or return value
     uint16_t target;          // goto and conditional jumps: statement index
     InlineSwitch *switchInfo;
-    uint8_t *asmBlock;        // inline assembler: the packed instruction
+    uint8_t *asmBlock;  // inline assembler: the packed instruction
     uint32_t asmSize;
 };
 

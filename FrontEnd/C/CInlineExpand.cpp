@@ -107,16 +107,19 @@ bool inAncestry(const ENode *call, Object *callee)
 void noteDescent(ENode *copy, const ENode *call, Object *callee)
 {
     auto it = gState->ancestry.find(call);
-    gState->chains.push_back(std::make_unique<Ancestry>(Ancestry{it == gState->ancestry.end() ? nullptr : it->second,
-                                                                  callee}));
+    gState->chains.push_back(
+        std::make_unique<Ancestry>(Ancestry{it == gState->ancestry.end() ? nullptr : it->second, callee}));
     const Ancestry *a = gState->chains.back().get();
     struct Ctx {
         const Ancestry *a;
     } ctx{a};
-    CExpr_WalkExpr(copy, [](ENode *e, void *c) {
-        if (isCall(e))
-            gState->ancestry[e] = static_cast<Ctx *>(c)->a;
-    }, &ctx);
+    CExpr_WalkExpr(
+        copy,
+        [](ENode *e, void *c) {
+            if (isCall(e))
+                gState->ancestry[e] = static_cast<Ctx *>(c)->a;
+        },
+        &ctx);
 }
 
 int32_t expandedSize(ENode *e, int32_t size, int depth);
@@ -183,14 +186,14 @@ int32_t statementsSize(Statement *s, int depth)
     for (; s; s = s->next) {
         switch (s->type) {
         case ST_NOP: break;
-        case ST_LABEL: case ST_GOTO: case ST_ASM: size += 1; break;
+        case ST_LABEL:
+        case ST_GOTO:
+        case ST_ASM: size += 1; break;
         case ST_EXPRESSION:
             if (s->expr && (s->expr->type == ESCOPEBEGIN || s->expr->type == ESCOPEEND))
                 break;
             [[fallthrough]];
-        default:
-            size = expandedSize(s->expr, size + 1, depth);
-            break;
+        default: size = expandedSize(s->expr, size + 1, depth); break;
         }
     }
     return size;
@@ -217,8 +220,7 @@ bool canInlineCall(ENode *call)
         return false;
     // A result through a hidden pointer: the pointer the body stores through
     // is the value of the expansion.
-    if (ft->result && CMach_PassResultInHiddenArg(ft) &&
-        (b->argumentCount == 0 || !b->locals[0].referenced))
+    if (ft->result && CMach_PassResultInHiddenArg(ft) && (b->argumentCount == 0 || !b->locals[0].referenced))
         return false;
     int argc = 0;
     for (ENodeList *a = call->args; a; a = a->next)
@@ -251,7 +253,10 @@ bool canInlineCall(ENode *call)
 
 bool isIntConst(const ENode *e) { return e && e->type == EINTCONST; }
 bool isFloatConst(const ENode *e) { return e && e->type == EFLOATCONST; }
-bool isZero(const ENode *e) { return isIntConst(e) ? (e->intval.lo == 0 && e->intval.hi == 0) : CMach_FloatIsZero(e->floatval); }
+bool isZero(const ENode *e)
+{
+    return isIntConst(e) ? (e->intval.lo == 0 && e->intval.hi == 0) : CMach_FloatIsZero(e->floatval);
+}
 
 Type *truthType() { return copts.cplusplus && copts.bool_ ? static_cast<Type *>(&stbool) : &stsignedint; }
 
@@ -298,12 +303,14 @@ ENode *foldConstants(ENode *e, void *)
         return n;
     };
     switch (e->type) {
-    case EMONMIN: case EBINNOT: case ELOGNOT:
+    case EMONMIN:
+    case EBINNOT:
+    case ELOGNOT:
         if (isIntConst(l) && isIntegralType(l->rtype)) {
             if (e->type == ELOGNOT)
                 return typed(CExpr_NewIntConst(e->rtype, isZero(l) ? 1 : 0));
-            ENode *c = CExpr_NewInt64Const(e->rtype, CMach_CalcIntMonadic(e->rtype, e->type == EMONMIN ? '-' : '~',
-                                                                          l->intval));
+            ENode *c = CExpr_NewInt64Const(e->rtype,
+                                           CMach_CalcIntMonadic(e->rtype, e->type == EMONMIN ? '-' : '~', l->intval));
             return c;
         }
         if (isFloatConst(l) && e->type != EBINNOT) {
@@ -312,8 +319,22 @@ ENode *foldConstants(ENode *e, void *)
             return typed(CExpr_NewFloatConst(e->rtype, CMach_CalcFloatMonadic(e->rtype, '-', l->floatval)));
         }
         break;
-    case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR: case EAND: case EXOR: case EOR:
-    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU: {
+    case EMUL:
+    case EDIV:
+    case EMODULO:
+    case EADD:
+    case ESUB:
+    case ESHL:
+    case ESHR:
+    case EAND:
+    case EXOR:
+    case EOR:
+    case ELESS:
+    case EGREATER:
+    case ELESSEQU:
+    case EGREATEREQU:
+    case EEQU:
+    case ENOTEQU: {
         bool compare = e->type >= ELESS && e->type <= ENOTEQU;
         int16_t op = operatorOf(e->type);
         if (isIntConst(l) && isIntConst(r) && isIntegralType(l->rtype) && isIntegralType(r->rtype) &&
@@ -327,11 +348,11 @@ ENode *foldConstants(ENode *e, void *)
             e->type != EMODULO && e->type != ESHL && e->type != ESHR && e->type != EAND && e->type != EXOR &&
             e->type != EOR) {
             if (compare)
-                return typed(CExpr_NewIntConst(e->rtype, CMach_CalcFloatDiadicBool(l->rtype, l->floatval, op,
-                                                                                   r->floatval) ? 1 : 0));
+                return typed(CExpr_NewIntConst(
+                    e->rtype, CMach_CalcFloatDiadicBool(l->rtype, l->floatval, op, r->floatval) ? 1 : 0));
             if (isFloatType(e->rtype))
-                return typed(CExpr_NewFloatConst(e->rtype, CMach_CalcFloatDiadic(e->rtype, l->floatval, op,
-                                                                                 r->floatval)));
+                return typed(
+                    CExpr_NewFloatConst(e->rtype, CMach_CalcFloatDiadic(e->rtype, l->floatval, op, r->floatval)));
         }
         break;
     }
@@ -360,8 +381,7 @@ ENode *foldConstants(ENode *e, void *)
                 return chosen;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return e;
 }
@@ -461,10 +481,13 @@ ENode *withHiddenResult(Object *callee, InlineBody *b, ENode *value)
 bool loadsOrCalls(ENode *e)
 {
     bool found = false;
-    CExpr_WalkExpr(e, [](ENode *n, void *c) {
-        if (n->type == EINDIRECT || isCall(n))
-            *static_cast<bool *>(c) = true;
-    }, &found);
+    CExpr_WalkExpr(
+        e,
+        [](ENode *n, void *c) {
+            if (n->type == EINDIRECT || isCall(n))
+                *static_cast<bool *>(c) = true;
+        },
+        &found);
     return found;
 }
 
@@ -572,19 +595,19 @@ Statement *expandCall(Object *callee, Statement *t, InlineBody *b, ENode *call, 
         if (p.actions)
             s->actions = CInline_UnpackExpansionActions(p.actions, model.actions, labels.data(), labels.size());
         switch (p.kind) {
-        case ST_NOP:
-            break;
+        case ST_NOP: break;
         case ST_LABEL:
             s->label = labels[size_t(i)];
             s->label->stmt = s;
             break;
-        case ST_GOTO:
-            s->label = labelAt(p.target);
-            break;
-        case ST_EXPRESSION: case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
-            s->expr = copyExpanded(p.expr, labels, call, callee);
-            break;
-        case ST_IFGOTO: case ST_IFNGOTO:
+        case ST_GOTO: s->label = labelAt(p.target); break;
+        case ST_EXPRESSION:
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+        case ST_GOTOEXPR: s->expr = copyExpanded(p.expr, labels, call, callee); break;
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
             s->expr = copyExpanded(p.expr, labels, call, callee);
             s->label = labelAt(p.target);
             break;
@@ -609,9 +632,9 @@ Statement *expandCall(Object *callee, Statement *t, InlineBody *b, ENode *call, 
             break;
         }
         case ST_ASM:
-            InlineAsm_UnpackAsmStatement(s, labels.data(), uint32_t(labels.size()),
-                                         [](int32_t n) { return CInline_UnpackLocalRef(uint32_t(n), false); },
-                                         p.asmBlock, p.asmSize);
+            InlineAsm_UnpackAsmStatement(
+                s, labels.data(), uint32_t(labels.size()),
+                [](int32_t n) { return CInline_UnpackLocalRef(uint32_t(n), false); }, p.asmBlock, p.asmSize);
             break;
         case ST_RETURN:
             if (p.expr) {
@@ -650,8 +673,7 @@ Statement *expandCall(Object *callee, Statement *t, InlineBody *b, ENode *call, 
                 s->type = ST_NOP;
             }
             break;
-        default:
-            internal(__LINE__);
+        default: internal(__LINE__);
         }
         append(s);
     }
@@ -748,7 +770,10 @@ ENode *expandExpr(ENode *e)
         return e;
     uint8_t k = e->type;
     switch (k) {
-    case ELAND: case ELOR: case ECOMMA: case ENULLCHECK:
+    case ELAND:
+    case ELOR:
+    case ECOMMA:
+    case ENULLCHECK:
         e->left = expandExpr(e->left);
         e->right = expandConditional(e->right);
         return e;
@@ -757,7 +782,8 @@ ENode *expandExpr(ENode *e)
         e->right = expandConditional(e->right);
         e->third = expandConditional(e->third);
         return e;
-    case EFUNCCALL: case EFUNCCALLP: {
+    case EFUNCCALL:
+    case EFUNCCALLP: {
         e->left = expandExpr(e->left);
         expandArguments(e->args);
         if (!canInlineCall(e))
@@ -769,8 +795,7 @@ ENode *expandExpr(ENode *e)
         if (gState->hoistAllowed && gState->hoistedCalls < size_t(kMaxStatementCalls)) {
             gState->calls.push_back({e, nullptr});
             ++gState->hoistedCalls;
-        }
-        else
+        } else
             gState->needsLowering = true;
         return e;
     }
@@ -780,8 +805,7 @@ ENode *expandExpr(ENode *e)
         e->third = expandExpr(e->third);
         e->fourth = expandExpr(e->fourth);
         return e;
-    default:
-        break;
+    default: break;
     }
     if (k <= EFORCELOAD || k == ETYPCON || k == EBITFIELD) {
         e->left = expandExpr(e->left);
@@ -838,10 +862,14 @@ bool isVoidType(const Type *t) { return !t || t->kind == TK_VOID; }
 bool hasValueForm(const Type *t)
 {
     switch (t->kind) {
-    case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_STRUCT: case TK_CLASS: case TK_MEMBERPOINTER: case TK_POINTER:
-        return true;
-    default:
-        return false;
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_ENUM:
+    case TK_STRUCT:
+    case TK_CLASS:
+    case TK_MEMBERPOINTER:
+    case TK_POINTER: return true;
+    default: return false;
     }
 }
 
@@ -865,8 +893,7 @@ void lowerInOrder(const std::vector<ENode **> &operands)
     size_t end = gLowering->made.size();
     for (size_t i = done.size(); i-- > 0;) {
         ENode *&value = *done[i].slot;
-        if (done[i].mark == end || !(CInline_HasSideEffects(value) || readsMemory(value)) ||
-            !isScalar(value->rtype))
+        if (done[i].mark == end || !(CInline_HasSideEffects(value) || readsMemory(value)) || !isScalar(value->rtype))
             continue;
         Object *t = CFunc_NewTemporaryLocal(value->rtype);
         Statement *s = newStatement(gLowering->model);
@@ -890,7 +917,8 @@ ENode *lower(ENode *e)
         return e;
     uint8_t k = e->type;
     switch (k) {
-    case ELAND: case ELOR: {
+    case ELAND:
+    case ELOR: {
         CodeLabel *skip = CFunc_NewLabel();
         if (!hasValueForm(e->rtype))
             internal(__LINE__);
@@ -902,9 +930,7 @@ ENode *lower(ENode *e)
         lowered(ST_LABEL, nullptr, skip);
         return loadOf(t);
     }
-    case ECOMMA:
-        lowered(ST_EXPRESSION, lower(e->left), nullptr);
-        return lower(e->right);
+    case ECOMMA: lowered(ST_EXPRESSION, lower(e->left), nullptr); return lower(e->right);
     case ECOND: {
         Type *type = !isVoidType(e->right->rtype) ? e->right->rtype : e->third->rtype;
         Object *t = nullptr;
@@ -941,14 +967,17 @@ ENode *lower(ENode *e)
             uint32_t number;
             Object *t;
         } replace{e->number, t};
-        CExpr_WalkExpr(e->right, [](ENode *n, void *c) {
-            auto *r = static_cast<Replace *>(c);
-            if (n->type == EPRECOMP && n->number == r->number) {
-                Type *type = n->rtype;
-                *n = *loadOf(r->t);
-                n->rtype = type;
-            }
-        }, &replace);
+        CExpr_WalkExpr(
+            e->right,
+            [](ENode *n, void *c) {
+                auto *r = static_cast<Replace *>(c);
+                if (n->type == EPRECOMP && n->number == r->number) {
+                    Type *type = n->rtype;
+                    *n = *loadOf(r->t);
+                    n->rtype = type;
+                }
+            },
+            &replace);
         ENode *guarded = lower(e->right);
         bool value = !isVoidType(e->rtype) && guarded && !isVoidType(guarded->rtype);
         if (value) {
@@ -972,7 +1001,8 @@ ENode *lower(ENode *e)
         }
         return result;
     }
-    case EFUNCCALL: case EFUNCCALLP: {
+    case EFUNCCALL:
+    case EFUNCCALLP: {
         // In the order the arguments are evaluated: the last first.
         e->left = lower(e->left);
         std::vector<ENode **> args;
@@ -994,10 +1024,8 @@ ENode *lower(ENode *e)
         lowered(ST_EXPRESSION, assignTo(t, x), nullptr);
         return loadOf(t);
     }
-    case EOBJACCESS:
-        internal(__LINE__);
-    default:
-        break;
+    case EOBJACCESS: internal(__LINE__);
+    default: break;
     }
     if (k <= EFORCELOAD || k == ETYPCON || k == EBITFIELD) {
         e->left = lower(e->left);
@@ -1049,10 +1077,12 @@ bool lowerStatement(Statement *t)
 bool processed(const Statement *s)
 {
     switch (s->type) {
-    case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_GOTOEXPR:
-        return s->expr != nullptr;
-    case ST_RETURN:
-        return s->expr != nullptr;
+    case ST_EXPRESSION:
+    case ST_SWITCH:
+    case ST_IFGOTO:
+    case ST_IFNGOTO:
+    case ST_GOTOEXPR: return s->expr != nullptr;
+    case ST_RETURN: return s->expr != nullptr;
     default:
         if (s->type > ST_ASM)
             internal(__LINE__);
@@ -1215,21 +1245,24 @@ bool CInline_HasSideEffects(ENode *e)
     if (!e)
         return false;
     switch (e->type) {
-    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC: case EFUNCCALL: case EFUNCCALLP:
-    case EFORCELOAD: case ESTMT: case EINSTRUCTION:
-        return true;
-    default:
-        break;
+    case EPOSTINC:
+    case EPOSTDEC:
+    case EPREINC:
+    case EPREDEC:
+    case EFUNCCALL:
+    case EFUNCCALLP:
+    case EFORCELOAD:
+    case ESTMT:
+    case EINSTRUCTION: return true;
+    default: break;
     }
     if (e->type >= EASS && e->type <= EORASS)
         return true;
-    if (e->rtype && e->rtype->kind == TK_POINTER && e->type == EINDIRECT &&
-        (e->flags & ENODE_FLAG_VOLATILE))
+    if (e->rtype && e->rtype->kind == TK_POINTER && e->type == EINDIRECT && (e->flags & ENODE_FLAG_VOLATILE))
         return true;
     if (e->type == EINDIRECT && (e->flags & ENODE_FLAG_VOLATILE))
         return true;
-    return CInline_HasSideEffects(e->left) || CInline_HasSideEffects(e->right) ||
-           CInline_HasSideEffects(e->third);
+    return CInline_HasSideEffects(e->left) || CInline_HasSideEffects(e->right) || CInline_HasSideEffects(e->third);
 }
 
 bool CInline_NeedsTemporary(ENode *e)
@@ -1237,15 +1270,33 @@ bool CInline_NeedsTemporary(ENode *e)
     if (!e)
         return false;
     switch (e->type) {
-    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC: case EFORCELOAD: case EFUNCCALL: case EFUNCCALLP:
-    case ENULLCHECK: case EPRECOMP: case ELABEL: case ESCOPEBEGIN: case ESCOPEEND: case EMFPOINTER: case ETEMP:
-    case EINSTRUCTION: case ESTMT: case ECOMPOUNDLITERAL: case EOBJACCESS: case ETEMPLDEP: case ECTORINIT:
-    case EINITTRYCATCH: case ENEWEXCEPTION: case ENEWEXCEPTIONARRAY:
-        return true;
-    case EINTCONST: case EFLOATCONST: case EOBJREF:
-        return false;
-    case ESTRINGCONST:
-        return copts.dont_reuse_strings != 0;
+    case EPOSTINC:
+    case EPOSTDEC:
+    case EPREINC:
+    case EPREDEC:
+    case EFORCELOAD:
+    case EFUNCCALL:
+    case EFUNCCALLP:
+    case ENULLCHECK:
+    case EPRECOMP:
+    case ELABEL:
+    case ESCOPEBEGIN:
+    case ESCOPEEND:
+    case EMFPOINTER:
+    case ETEMP:
+    case EINSTRUCTION:
+    case ESTMT:
+    case ECOMPOUNDLITERAL:
+    case EOBJACCESS:
+    case ETEMPLDEP:
+    case ECTORINIT:
+    case EINITTRYCATCH:
+    case ENEWEXCEPTION:
+    case ENEWEXCEPTIONARRAY: return true;
+    case EINTCONST:
+    case EFLOATCONST:
+    case EOBJREF: return false;
+    case ESTRINGCONST: return copts.dont_reuse_strings != 0;
     case EINDIRECT: {
         ENode *a = e->left;
         if (!a || a->type != EOBJREF || !a->object || (e->flags & ENODE_FLAG_VOLATILE))
@@ -1259,8 +1310,7 @@ bool CInline_NeedsTemporary(ENode *e)
         // body (a pointer to const data may still move)
         return !CParser_IsConstObject(o);
     }
-    default:
-        break;
+    default: break;
     }
     if (e->type >= EASS && e->type <= EORASS)
         return true;

@@ -140,7 +140,8 @@ ENodeList *copyList(CopyState &st, ENodeList *list)
 void mapLocal(CopyState &st, ENode *c)
 {
     switch (st.mode) {
-    case 2: case 3:
+    case 2:
+    case 3:
         if (c->object && c->object->datatype == DATA_KIND_LOCAL) {
             if (!findLocal(st.body, c->object->localNumber))
                 internal(__LINE__);
@@ -212,9 +213,9 @@ ENode *copy(CopyState &st, ENode *e)
     c->args = copyList(st, e->args);
     c->args2 = copyList(st, e->args2);
     switch (e->type) {
-    case EOBJREF: case ESCOPEBEGIN: case ESCOPEEND:
-        mapLocal(st, c);
-        break;
+    case EOBJREF:
+    case ESCOPEBEGIN:
+    case ESCOPEEND: mapLocal(st, c); break;
     case ESTRINGCONST:
         if (e->string && isPoolMode(st.mode)) {
             char *bytes = static_cast<char *>(alloc(st.mode, e->length ? e->length : 1));
@@ -222,9 +223,8 @@ ENode *copy(CopyState &st, ENode *e)
             c->string = bytes;
         }
         break;
-    case ENULLCHECK: case EPRECOMP:
-        c->number = renumber(st, e->number);
-        break;
+    case ENULLCHECK:
+    case EPRECOMP: c->number = renumber(st, e->number); break;
     case ECOMPOUNDLITERAL:
         // The literal's bytes outlive the function whose body holds it.
         if (isPoolMode(st.mode) && e->payload) {
@@ -310,8 +310,7 @@ ENode *copy(CopyState &st, ENode *e)
             c->number = 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return c;
 }
@@ -391,18 +390,27 @@ struct ActionOperands {
 ActionOperands actionOperands(uint8_t kind)
 {
     switch (kind) {
-    case 1: case 4: case 10: case 11: return {0x01, 0};
+    case 1:
+    case 4:
+    case 10:
+    case 11: return {0x01, 0};
     case 2: return {0x03, 0};
-    case 3: case 7: case 17: return {0x01, 0};
+    case 3:
+    case 7:
+    case 17: return {0x01, 0};
     case 5: return {0x01, 0};
     case 6: return {0x0F, 0};
-    case 8: case 21: return {0x03, 0};
-    case 9: case 19: return {0x01, 0};
+    case 8:
+    case 21: return {0x03, 0};
+    case 9:
+    case 19: return {0x01, 0};
     case 12: return {0x05, 0};
     case 13: return {0x03, 0x44};
-    case 14: case 22: return {0x01, 0};
+    case 14:
+    case 22: return {0x01, 0};
     case 15: return {0x08, 0x04};
-    case 16: case 18: return {0, 0};
+    case 16:
+    case 18: return {0, 0};
     case 20: return {0x05, 0};
     default: internal(__LINE__);
     }
@@ -492,9 +500,7 @@ uint8_t CInline_InlineClass(Statement *statements, Object *function)
     auto *ft = static_cast<FunctionType *>(function->type);
     if (ft->flags & FUNC_FLAGS_NOINLINE)
         return INLINE_CLASS_NONE;
-    auto destroyed = [](Type *t) {
-        return t && t->kind == TK_CLASS && CClass_Destructor(static_cast<ClassType *>(t));
-    };
+    auto destroyed = [](Type *t) { return t && t->kind == TK_CLASS && CClass_Destructor(static_cast<ClassType *>(t)); };
     if (CMach_PassResultInHiddenArg(ft) && destroyed(ft->result))
         return INLINE_CLASS_NONE;
     for (FunctionParam *p = ft->args; p; p = p->next) {
@@ -511,8 +517,7 @@ uint8_t CInline_InlineClass(Statement *statements, Object *function)
         if (s->actions)
             return INLINE_CLASS_STATEMENTS;
         switch (s->type) {
-        case ST_EXPRESSION:
-            break;
+        case ST_EXPRESSION: break;
         case ST_RETURN:
             if (s->next || (!s->expr && !isVoid))
                 return INLINE_CLASS_STATEMENTS;
@@ -521,9 +526,7 @@ uint8_t CInline_InlineClass(Statement *statements, Object *function)
             if (!s->expr || s->expr->type != ELABEL)
                 return INLINE_CLASS_NONE;
             return INLINE_CLASS_STATEMENTS;
-        default:
-            cls = INLINE_CLASS_STATEMENTS;
-            break;
+        default: cls = INLINE_CLASS_STATEMENTS; break;
         }
     }
     return cls;
@@ -548,14 +551,19 @@ bool CInline_CanPackBody(Statement *statements)
     auto visit = [](ENode *e, void *ctx) {
         auto *c = static_cast<Check *>(ctx);
         switch (e->type) {
-        case EOBJREF: case ESCOPEBEGIN: case ESCOPEEND:
+        case EOBJREF:
+        case ESCOPEBEGIN:
+        case ESCOPEEND:
             if (e->object && e->object->datatype == DATA_KIND_LOCAL && !c->known->count(e->object->localNumber))
                 c->ok = false;
             break;
         // Their operands live outside the tree.
-        case EOBJACCESS: case ETEMPLDEP: case ECTORINIT: case ESTMT: case EINSTRUCTION: case EMFPOINTER:
-            c->ok = false;
-            break;
+        case EOBJACCESS:
+        case ETEMPLDEP:
+        case ECTORINIT:
+        case ESTMT:
+        case EINSTRUCTION:
+        case EMFPOINTER: c->ok = false; break;
         case ECOMPOUNDLITERAL:
             // Its bytes are copied with it; a literal that needs code was
             // made code when it was read.
@@ -681,17 +689,18 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
         p.position = s->sourcePos;
         p.actions = packActions(body, s->actions, actions, st);
         switch (s->type) {
-        case ST_GOTO:
-            p.target = indexOfLabel(st, s->label);
-            break;
-        case ST_IFGOTO: case ST_IFNGOTO:
+        case ST_GOTO: p.target = indexOfLabel(st, s->label); break;
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
             p.expr = pack(s->expr);
             p.target = indexOfLabel(st, s->label);
             break;
-        case ST_EXPRESSION: case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
-        case ST_RETURN:
-            p.expr = pack(s->expr);
-            break;
+        case ST_EXPRESSION:
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+        case ST_GOTOEXPR:
+        case ST_RETURN: p.expr = pack(s->expr); break;
         case ST_ASM: {
             Restore<const StatementIndex> indexing(gStatementIndex, &indexOf);
             auto index = [](Statement *target) -> int32_t {
@@ -734,8 +743,7 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
             p.switchInfo = sw;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -821,12 +829,10 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
         s->actions = unpackActions(p.actions);
         s->expr = copy(st, p.expr);
         switch (p.kind) {
-        case ST_LABEL:
-            s->label = labels[size_t(i)];
-            break;
-        case ST_GOTO: case ST_IFGOTO: case ST_IFNGOTO:
-            s->label = labelAt(&labels, p.target);
-            break;
+        case ST_LABEL: s->label = labels[size_t(i)]; break;
+        case ST_GOTO:
+        case ST_IFGOTO:
+        case ST_IFNGOTO: s->label = labelAt(&labels, p.target); break;
         case ST_SWITCH: {
             InlineSwitch *sw = p.switchInfo;
             auto *info = static_cast<SwitchInfo *>(alloc(0, sizeof(SwitchInfo)));
@@ -857,12 +863,11 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
             break;
         }
         case ST_ASM:
-            InlineAsm_UnpackAsmStatement(s, labels.data(), uint32_t(labels.size()),
-                                         [](int32_t n) { return CInline_UnpackLocalRef(uint32_t(n), true); },
-                                         p.asmBlock, p.asmSize);
+            InlineAsm_UnpackAsmStatement(
+                s, labels.data(), uint32_t(labels.size()),
+                [](int32_t n) { return CInline_UnpackLocalRef(uint32_t(n), true); }, p.asmBlock, p.asmSize);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return body->statementCount ? made[0] : nullptr;
@@ -946,13 +951,19 @@ bool CInline_CheckLoadedBody(const InlineBody *body, bool templateBody)
             switch (e->type) {
             // A template's body keeps its dependent expressions and calls,
             // and a constructor's initializers as written.
-            case EOBJACCESS: case ETEMPLDEP: case ECTORINIT:
+            case EOBJACCESS:
+            case ETEMPLDEP:
+            case ECTORINIT:
                 if (!templateBody)
                     return false;
                 break;
-            case ESTMT: case ECOMPOUNDLITERAL: case EINSTRUCTION:
-            case EMFPOINTER: case ELOCOBJ: case EARGOBJ: case ESETCONST:
-                return false;
+            case ESTMT:
+            case ECOMPOUNDLITERAL:
+            case EINSTRUCTION:
+            case EMFPOINTER:
+            case ELOCOBJ:
+            case EARGOBJ:
+            case ESETCONST: return false;
             default:
                 if (e->type > EINSTRUCTION)
                     return false;

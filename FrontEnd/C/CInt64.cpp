@@ -4,8 +4,7 @@
 #include <limits>
 
 // Constant folding relies on the x87 80-bit extended format.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must be the x87 80-bit extended format");
+static_assert(std::numeric_limits<long double>::digits == 64, "long double must be the x87 80-bit extended format");
 
 namespace {
 
@@ -13,7 +12,8 @@ constexpr uint64_t kIndefinite = 0x8000000000000000ull;
 
 void setBits(CInt64 *v, uint64_t u) { *v = CInt64_FromULongLong(u); }
 
-int64_t truncateToInt64(long double value) {
+int64_t truncateToInt64(long double value)
+{
     // 2^63 is exact in every binary floating format; the range is
     // [-2^63, 2^63), and a NaN fails both comparisons.
     constexpr long double two63 = 9223372036854775808.0L;
@@ -22,7 +22,8 @@ int64_t truncateToInt64(long double value) {
     return int64_t(std::trunc(value));
 }
 
-int hexDigit(char c) {
+int hexDigit(char c)
+{
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
@@ -34,7 +35,8 @@ int hexDigit(char c) {
 
 // Shared loop of the power-of-two bases: overflow when any of the top
 // `shift` bits is set before a digit is taken.
-const char *scanPow2(CInt64 *result, const char *text, uint8_t *overflow, int shift, int base) {
+const char *scanPow2(CInt64 *result, const char *text, uint8_t *overflow, int shift, int base)
+{
     uint64_t value = 0;
     const uint64_t topMask = ~(~0ull >> shift);
     *overflow = 0;
@@ -54,7 +56,8 @@ const char *scanPow2(CInt64 *result, const char *text, uint8_t *overflow, int sh
 
 void CInt64_Init() {}
 
-bool CInt64_IsInRange(CInt64 value, int16_t size) {
+bool CInt64_IsInRange(CInt64 value, int16_t size)
+{
     int64_t v = CInt64_GetLongLong(value);
     switch (size) {
     case 1: return v >= -128 && v <= 127;
@@ -65,7 +68,8 @@ bool CInt64_IsInRange(CInt64 value, int16_t size) {
     }
 }
 
-bool CInt64_IsInURange(CInt64 value, int16_t size) {
+bool CInt64_IsInURange(CInt64 value, int16_t size)
+{
     uint64_t u = CInt64_GetULongLong(value);
     switch (size) {
     case 1: return u <= 0xFF;
@@ -83,14 +87,16 @@ void CInt64_ExtendULong(CInt64 *value) { value->hi = 0; }
 void CInt64_ExtendUShort(CInt64 *value) { setBits(value, value->lo & 0xFFFFu); }
 void CInt64_ExtendUChar(CInt64 *value) { setBits(value, value->lo & 0xFFu); }
 
-void CInt64_ConvertLongDouble(CInt64 *result, long double value) {
+void CInt64_ConvertLongDouble(CInt64 *result, long double value)
+{
     *result = CInt64_FromLongLong(truncateToInt64(value));
 }
 
 // Unsigned target types: the signed conversion, which the caller zero-extends
 // from the target size, except that values from 2^63 up to 2^64 keep their
 // unsigned value (an unsigned long long can hold them).
-void CInt64_ConvertULongDouble(CInt64 *result, long double value) {
+void CInt64_ConvertULongDouble(CInt64 *result, long double value)
+{
     constexpr long double two63 = 9223372036854775808.0L;
     constexpr long double two64 = 18446744073709551616.0L;
     if (value >= two63 && value < two64) {
@@ -100,30 +106,36 @@ void CInt64_ConvertULongDouble(CInt64 *result, long double value) {
     *result = CInt64_FromLongLong(truncateToInt64(value));
 }
 
-long double CInt64_ConvertToLongDouble(const CInt64 *value) {
+long double CInt64_ConvertToLongDouble(const CInt64 *value)
+{
     return static_cast<long double>(CInt64_GetLongLong(*value));
 }
 
-long double CInt64_ConvertUToLongDouble(const CInt64 *value) {
+long double CInt64_ConvertUToLongDouble(const CInt64 *value)
+{
     long double r = static_cast<long double>(CInt64_GetLongLong(*value));
     if (value->hi < 0)
         r += 18446744073709551616.0L;  // 2^64; the sum is exact in 64 significand bits
     return r;
 }
 
-const char *CInt64_ScanOctString(CInt64 *result, const char *text, uint8_t *overflow) {
+const char *CInt64_ScanOctString(CInt64 *result, const char *text, uint8_t *overflow)
+{
     return scanPow2(result, text, overflow, 3, 8);
 }
 
-const char *CInt64_ScanHexString(CInt64 *result, const char *text, uint8_t *overflow) {
+const char *CInt64_ScanHexString(CInt64 *result, const char *text, uint8_t *overflow)
+{
     return scanPow2(result, text, overflow, 4, 16);
 }
 
-const char *CInt64_ScanBinString(CInt64 *result, const char *text, uint8_t *overflow) {
+const char *CInt64_ScanBinString(CInt64 *result, const char *text, uint8_t *overflow)
+{
     return scanPow2(result, text, overflow, 1, 2);
 }
 
-const char *CInt64_ScanDecString(CInt64 *result, const char *text, uint8_t *overflow) {
+const char *CInt64_ScanDecString(CInt64 *result, const char *text, uint8_t *overflow)
+{
     constexpr uint64_t top = 0x8000000000000000ull;
     constexpr uint64_t top3 = 0xE000000000000000ull;
     uint64_t value = 0;
@@ -145,7 +157,8 @@ const char *CInt64_ScanDecString(CInt64 *result, const char *text, uint8_t *over
     return text;
 }
 
-const char *CInt64_ScanAsmNumber(CInt64 *result, const char *text, uint8_t *overflow) {
+const char *CInt64_ScanAsmNumber(CInt64 *result, const char *text, uint8_t *overflow)
+{
     bool binary = true, octal = text[0] == '0', decimal = true, bSuffix = false;
     const char *p = text;
     for (;; ++p) {
@@ -160,8 +173,8 @@ const char *CInt64_ScanAsmNumber(CInt64 *result, const char *text, uint8_t *over
             binary = false;
         } else if (c == '8' || c == '9') {
             binary = octal = false;
-        } else if (c == 'a' || c == 'c' || c == 'd' || c == 'e' || c == 'f' || c == 'A' || c == 'C' ||
-                   c == 'D' || c == 'E' || c == 'F') {
+        } else if (c == 'a' || c == 'c' || c == 'd' || c == 'e' || c == 'f' || c == 'A' || c == 'C' || c == 'D' ||
+                   c == 'E' || c == 'F') {
             decimal = binary = false;
         } else {
             break;
@@ -183,7 +196,8 @@ const char *CInt64_ScanAsmNumber(CInt64 *result, const char *text, uint8_t *over
     return CInt64_ScanOctString(result, text, overflow);
 }
 
-int CInt64_PrintDec(char *buffer, CInt64 value) {
+int CInt64_PrintDec(char *buffer, CInt64 value)
+{
     int len = 0;
     uint64_t u = CInt64_GetULongLong(value);
     if (value.hi < 0) {
@@ -202,7 +216,8 @@ int CInt64_PrintDec(char *buffer, CInt64 value) {
     return len;
 }
 
-int CInt64_PrintHex(char *buffer, CInt64 value) {
+int CInt64_PrintHex(char *buffer, CInt64 value)
+{
     static const char kDigits[] = "0123456789ABCDEF";
     uint64_t u = CInt64_GetULongLong(value);
     char digits[16];

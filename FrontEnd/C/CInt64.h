@@ -12,9 +12,7 @@ struct CInt64 {
 
 // Conversions between the two words and a host 64-bit integer; the bit
 // pattern is kept unchanged.
-inline uint64_t CInt64_GetULongLong(const CInt64 &v) {
-    return (uint64_t(uint32_t(v.hi)) << 32) | v.lo;
-}
+inline uint64_t CInt64_GetULongLong(const CInt64 &v) { return (uint64_t(uint32_t(v.hi)) << 32) | v.lo; }
 inline int64_t CInt64_GetLongLong(const CInt64 &v) { return int64_t(CInt64_GetULongLong(v)); }
 inline CInt64 CInt64_FromULongLong(uint64_t u) { return CInt64{uint32_t(u), int32_t(uint32_t(u >> 32))}; }
 inline CInt64 CInt64_FromLongLong(int64_t s) { return CInt64_FromULongLong(uint64_t(s)); }

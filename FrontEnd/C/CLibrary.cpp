@@ -674,7 +674,14 @@ Type *CLibrary_DecodeSignature(const char **cursor, uint32_t *flags)
             internal(__LINE__);
         ++p;
         break;
-    case 'V': case 'C': case 'I': case 'L': case 'F': case 'D': case 'S': case 'W':
+    case 'V':
+    case 'C':
+    case 'I':
+    case 'L':
+    case 'F':
+    case 'D':
+    case 'S':
+    case 'W':
         type = builtin(*p, longs, shorts, sign);
         ++p;
         break;
@@ -713,8 +720,9 @@ bool CLibrary_CheckStdFunction(Object *f)
         return false;
     const char *name = f->name->text;
     // Names the library does not have are passed over without a note.
-    auto found = std::lower_bound(gIndex.begin(), gIndex.end(), name,
-                                  [](const StdFunction *row, const char *key) { return std::strcmp(row->name, key) < 0; });
+    auto found = std::lower_bound(gIndex.begin(), gIndex.end(), name, [](const StdFunction *row, const char *key) {
+        return std::strcmp(row->name, key) < 0;
+    });
     if (found == gIndex.end() || std::strcmp((*found)->name, name))
         return false;
     const StdFunction *row = *found;

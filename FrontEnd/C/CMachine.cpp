@@ -29,8 +29,7 @@
 #include "FrontEnd/C/CScope.h"
 
 // Folding in extended precision must be the x87 80-bit format.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must be the x87 80-bit extended format");
+static_assert(std::numeric_limits<long double>::digits == 64, "long double must be the x87 80-bit extended format");
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
               "float and double must be IEEE single and double precision");
 
@@ -71,41 +70,41 @@ constexpr int kErrUnexpectedToken = 21;
 // ---------------------------------------------------------------- integers
 
 // The value reduced to the type's size and signedness.
-uint64_t reduce(Type *type, uint64_t v, const char *function) {
+uint64_t reduce(Type *type, uint64_t v, const char *function)
+{
     bool isUnsigned = CParser_IsUnsignedType(type);
     switch (type->size) {
     case 1: return isUnsigned ? uint64_t(uint8_t(v)) : uint64_t(int64_t(int8_t(uint8_t(v))));
     case 2: return isUnsigned ? uint64_t(uint16_t(v)) : uint64_t(int64_t(int16_t(uint16_t(v))));
     case 4: return isUnsigned ? uint64_t(uint32_t(v)) : uint64_t(int64_t(int32_t(uint32_t(v))));
     case 8: return v;
-    default:
-        CMACH_INTERNAL_ERROR(function);
-        return v;
+    default: CMACH_INTERNAL_ERROR(function); return v;
     }
 }
 
 // ----------------------------------------------------------------- floats
 
-double roundToType(Type *type, long double x, const char *function) {
+double roundToType(Type *type, long double x, const char *function)
+{
     switch (type->size) {
     case 4: return double(float(x));
     case 8:
     case 10:
     case 12: return double(x);
-    default:
-        CMACH_INTERNAL_ERROR(function);
-        return double(x);
+    default: CMACH_INTERNAL_ERROR(function); return double(x);
     }
 }
 
-void putLE(uint8_t *p, uint64_t v, int n) {
+void putLE(uint8_t *p, uint64_t v, int n)
+{
     for (int i = 0; i < n; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
 
 // The x87 80-bit image of a double: 64-bit significand with explicit integer
 // bit, then sign and 15-bit exponent. Every double is exact in it.
-void putExtended(uint8_t *p, double value) {
+void putExtended(uint8_t *p, double value)
+{
     uint64_t d = std::bit_cast<uint64_t>(value);
     uint64_t sign = d >> 63;
     uint64_t exp = (d >> 52) & 0x7FF;
@@ -133,7 +132,8 @@ void putExtended(uint8_t *p, double value) {
 }
 
 // A floating image of the type's size; false for a size the target lacks.
-bool putFloat(uint8_t *p, uint32_t size, double value) {
+bool putFloat(uint8_t *p, uint32_t size, double value)
+{
     switch (size) {
     case 4: putLE(p, std::bit_cast<uint32_t>(float(value)), 4); return true;
     case 8: putLE(p, std::bit_cast<uint64_t>(value), 8); return true;
@@ -148,7 +148,8 @@ bool putFloat(uint8_t *p, uint32_t size, double value) {
     }
 }
 
-locale_t cLocale() {
+locale_t cLocale()
+{
     static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return loc;
 }
@@ -156,9 +157,9 @@ locale_t cLocale() {
 // ----------------------------------------------------------------- layout
 
 struct LayoutState {
-    uint32_t offset = 0;    // current offset
-    int16_t bitsUsed = 0;   // 0 = no open bit-field unit
-    int16_t unitSize = 0;   // bytes
+    uint32_t offset = 0;   // current offset
+    int16_t bitsUsed = 0;  // 0 = no open bit-field unit
+    int16_t unitSize = 0;  // bytes
     uint32_t unitStart = 0;
 };
 LayoutState layout;
@@ -168,7 +169,8 @@ bool isMacMode() { return alignMode() <= AlignMode2_PPC; }
 bool isPackMode() { return alignMode() >= AlignMode3_1Byte && alignMode() <= AlignMode7_16Byte; }
 
 // Maximum alignment of the pack modes (and "packed").
-int16_t packMax() {
+int16_t packMax()
+{
     switch (alignMode()) {
     case AlignMode3_1Byte: return 1;
     case AlignMode4_2Byte: return 2;
@@ -179,7 +181,8 @@ int16_t packMax() {
     }
 }
 
-int16_t explicitAlign(uint32_t qual) {
+int16_t explicitAlign(uint32_t qual)
+{
     static const int16_t kAlign[16] = {0, 1, 2, 4, 8, 16, 32, 1, 64, 128, 256, 512, 1024, 2048, 4096, 8192};
     return kAlign[(qual & Q_ALIGNED_MASK) >> Q_ALIGNED_SHIFT];
 }
@@ -188,7 +191,8 @@ uint32_t roundUp(uint32_t x, uint32_t a) { return a ? (x + a - 1) & (0u - a) : x
 
 bool isPowerOfTwo(uint32_t x) { return x != 0 && (x & (x - 1)) == 0; }
 
-int16_t generalRule(Type *type, uint32_t size) {
+int16_t generalRule(Type *type, uint32_t size)
+{
     uint32_t max = uint32_t(packMax());
     int16_t a = int16_t(size < max ? size : max);
     if (!copts.abi_orb7 && !isPowerOfTwo(size) && a > 4 &&
@@ -201,7 +205,8 @@ int16_t generalRule(Type *type, uint32_t size) {
 
 int16_t typeAlign(Type *type);
 
-int16_t arrayAlign(ArrayType *array) {
+int16_t arrayAlign(ArrayType *array)
+{
     if (!copts.align_array_members)
         return typeAlign(array->element);
     if (isMacMode()) {
@@ -221,14 +226,13 @@ int16_t arrayAlign(ArrayType *array) {
 int16_t bitfieldWidthAlign(uint32_t width) { return width <= 8 ? 1 : width <= 16 ? 2 : 4; }
 
 // Alignment by the type's kind (no explicit alignment, not "packed").
-int16_t typeAlign(Type *type) {
+int16_t typeAlign(Type *type)
+{
     const uint8_t mode = alignMode();
     switch (type->kind) {
     case TK_VOID:
-    case TK_FUNC:
-        return 0;
-    case TK_TEMPLDEP:
-        return 1;
+    case TK_FUNC: return 0;
+    case TK_TEMPLDEP: return 1;
     case TK_FLOAT:
         switch (mode) {
         case AlignMode0_Mac68k: return 2;
@@ -244,8 +248,7 @@ int16_t typeAlign(Type *type) {
         case AlignMode2_PPC: return 4;
         default: return generalRule(type, type->size);
         }
-    case TK_ENUM:
-        return typeAlign(static_cast<EnumType *>(type)->underlying);
+    case TK_ENUM: return typeAlign(static_cast<EnumType *>(type)->underlying);
     case TK_INT:
         switch (mode) {
         case AlignMode0_Mac68k: return type->size == 1 ? 1 : 2;
@@ -268,31 +271,39 @@ int16_t typeAlign(Type *type) {
             return bitfieldWidthAlign(bf->bitlength);
         return typeAlign(bf->bitfieldType);
     }
-    case TK_ARRAY:
-        return arrayAlign(static_cast<ArrayType *>(type));
-    default:
-        CMACH_INTERNAL_ERROR("CMach_GetTypeAlign");
-        return 1;
+    case TK_ARRAY: return arrayAlign(static_cast<ArrayType *>(type));
+    default: CMACH_INTERNAL_ERROR("CMach_GetTypeAlign"); return 1;
     }
 }
 
 // Padding before a member of the type at the offset, without explicit
 // alignment.
-int32_t memberPadding(Type *type, int32_t offset) {
+int32_t memberPadding(Type *type, int32_t offset)
+{
     int32_t a = CMach_GetTypeAlign(type, 0);
     if (a < 2)
         return 0;
     switch (alignMode()) {
-    case AlignMode0_Mac68k: if (a > 2) a = 2; break;
-    case AlignMode1_Mac68k4byte: if (a > 4) a = 4; break;
-    case AlignMode2_PPC: if (!copts.oldalignment && a > 4) a = 4; break;
+    case AlignMode0_Mac68k:
+        if (a > 2)
+            a = 2;
+        break;
+    case AlignMode1_Mac68k4byte:
+        if (a > 4)
+            a = 4;
+        break;
+    case AlignMode2_PPC:
+        if (!copts.oldalignment && a > 4)
+            a = 4;
+        break;
     case AlignMode8_Packed: a = 1; break;
     default: break;
     }
     return (a - (offset & (a - 1))) & (a - 1);
 }
 
-int16_t aggregateHeadAlign(uint32_t size, bool *done) {
+int16_t aggregateHeadAlign(uint32_t size, bool *done)
+{
     *done = true;
     switch (alignMode()) {
     case AlignMode8_Packed: return 1;
@@ -308,7 +319,8 @@ int16_t aggregateHeadAlign(uint32_t size, bool *done) {
 
 // Declared-unit bit-field rules: each bit-field lives in a unit of its
 // declared type's size.
-int32_t bitfieldDeclaredUnit(BitfieldType *bf) {
+int32_t bitfieldDeclaredUnit(BitfieldType *bf)
+{
     uint32_t unit = bf->bitfieldType->size;
     if (unit != 1 && unit != 2 && unit != 4 && unit != 8) {
         CMACH_INTERNAL_ERROR("StructLayoutBitfieldQZCC");
@@ -348,7 +360,8 @@ int32_t bitfieldDeclaredUnit(BitfieldType *bf) {
 // An 8-byte bit-field does not fit the 32-bit window: it lives in a unit of
 // its declared type, aligned like that type and shared only with the 8-byte
 // bit-fields that follow while their bits fit.
-int32_t bitfieldWide(BitfieldType *bf, uint32_t p) {
+int32_t bitfieldWide(BitfieldType *bf, uint32_t p)
+{
     uint32_t width = bf->bitlength;
     if (layout.bitsUsed != 0 && layout.unitSize == 8 && width != 0 && uint32_t(layout.bitsUsed) + width <= 64) {
         bf->offset = uint8_t(layout.bitsUsed);
@@ -370,7 +383,8 @@ int32_t bitfieldWide(BitfieldType *bf, uint32_t p) {
 }
 
 // Window bit-field rules: a 32-bit window that slides forward byte by byte.
-int32_t bitfieldWindow(BitfieldType *bf, uint32_t p) {
+int32_t bitfieldWindow(BitfieldType *bf, uint32_t p)
+{
     uint32_t width = bf->bitlength;
     uint32_t s = bf->bitfieldType->size;
     if (s == 8)
@@ -423,7 +437,8 @@ int32_t bitfieldWindow(BitfieldType *bf, uint32_t p) {
 
 // ------------------------------------------------------------ configuration
 
-void CMach_Configure() {
+void CMach_Configure()
+{
     // Each file starts with no layout under way.
     layout = LayoutState{};
     stlongdouble.size = copts.ten_byte_long_double ? 12 : 8;
@@ -437,7 +452,8 @@ void CMach_Configure() {
 
 // ------------------------------------------------------------------ folding
 
-CInt64 CMach_CalcIntDiadic(Type *type, CInt64 left, int16_t op, CInt64 right) {
+CInt64 CMach_CalcIntDiadic(Type *type, CInt64 left, int16_t op, CInt64 right)
+{
     const char *fn = "CMach_CalcIntDiadic";
     const bool isUnsigned = CParser_IsUnsignedType(type);
     uint64_t l = reduce(type, CInt64_GetULongLong(left), fn);
@@ -467,9 +483,7 @@ CInt64 CMach_CalcIntDiadic(Type *type, CInt64 left, int16_t op, CInt64 right) {
     case OP_OR: result = l | r; break;
     case OP_XOR: result = l ^ r; break;
     case OP_SHL: result = l << (r & 63); break;
-    case OP_SHR:
-        result = isUnsigned ? l >> (r & 63) : uint64_t(sl >> (r & 63));
-        break;
+    case OP_SHR: result = isUnsigned ? l >> (r & 63) : uint64_t(sl >> (r & 63)); break;
     case OP_LESS: result = isUnsigned ? l < r : sl < sr; break;
     case OP_GREATER: result = isUnsigned ? l > r : sl > sr; break;
     case OP_LESS_EQUAL: result = isUnsigned ? l <= r : sl <= sr; break;
@@ -486,7 +500,8 @@ CInt64 CMach_CalcIntDiadic(Type *type, CInt64 left, int16_t op, CInt64 right) {
     return CInt64_FromULongLong(reduce(type, result, fn));
 }
 
-CInt64 CMach_CalcIntMonadic(Type *type, int16_t op, CInt64 value) {
+CInt64 CMach_CalcIntMonadic(Type *type, int16_t op, CInt64 value)
+{
     const char *fn = "CMach_CalcIntMonadic";
     uint64_t v = reduce(type, CInt64_GetULongLong(value), fn);
     switch (op) {
@@ -498,7 +513,8 @@ CInt64 CMach_CalcIntMonadic(Type *type, int16_t op, CInt64 value) {
     return CInt64_FromULongLong(reduce(type, v, fn));
 }
 
-CInt64 CMach_CalcIntConvertFromFloat(Type *type, double value) {
+CInt64 CMach_CalcIntConvertFromFloat(Type *type, double value)
+{
     CInt64 result;
     if (CParser_IsUnsignedType(type))
         CInt64_ConvertULongDouble(&result, value);
@@ -507,17 +523,17 @@ CInt64 CMach_CalcIntConvertFromFloat(Type *type, double value) {
     return CInt64_FromULongLong(reduce(type, CInt64_GetULongLong(result), "CMach_CalcIntConvertFromFloat"));
 }
 
-double CMach_CalcFloatConvertFromInt(Type *type, CInt64 value) {
+double CMach_CalcFloatConvertFromInt(Type *type, CInt64 value)
+{
     if (CParser_IsUnsignedType(type))
         return double(CInt64_ConvertUToLongDouble(&value));
     return double(CInt64_ConvertToLongDouble(&value));
 }
 
-double CMach_CalcFloatConvert(Type *type, double value) {
-    return roundToType(type, value, "CMach_CalcFloatConvert");
-}
+double CMach_CalcFloatConvert(Type *type, double value) { return roundToType(type, value, "CMach_CalcFloatConvert"); }
 
-double CMach_CalcFloatDiadic(Type *type, double left, int16_t op, double right) {
+double CMach_CalcFloatDiadic(Type *type, double left, int16_t op, double right)
+{
     long double l = left, r = right, x;
     switch (op) {
     case OP_ADD: x = l + r; break;
@@ -532,7 +548,8 @@ double CMach_CalcFloatDiadic(Type *type, double left, int16_t op, double right) 
     return roundToType(type, x, "CMach_CalcFloatDiadic");
 }
 
-double CMach_CalcFloatMonadic(Type *type, int16_t op, double value) {
+double CMach_CalcFloatMonadic(Type *type, int16_t op, double value)
+{
     long double x = value;
     if (op == OP_SUB)
         x = -x;
@@ -541,7 +558,8 @@ double CMach_CalcFloatMonadic(Type *type, int16_t op, double value) {
     return roundToType(type, x, "CMach_CalcFloatMonadic");
 }
 
-bool CMach_CalcFloatDiadicBool(Type *, double left, int16_t op, double right) {
+bool CMach_CalcFloatDiadicBool(Type *, double left, int16_t op, double right)
+{
     switch (op) {
     case OP_EQ: return left == right;
     case OP_NE: return left != right;
@@ -549,9 +567,7 @@ bool CMach_CalcFloatDiadicBool(Type *, double left, int16_t op, double right) {
     case OP_GREATER: return left > right;
     case OP_LESS_EQUAL: return left <= right;
     case OP_GREATER_EQUAL: return left >= right;
-    default:
-        CMACH_INTERNAL_ERROR("CMach_CalcFloatDiadicBool");
-        return false;
+    default: CMACH_INTERNAL_ERROR("CMach_CalcFloatDiadicBool"); return false;
     }
 }
 
@@ -561,7 +577,8 @@ bool CMach_FloatIsMinusOne(double value) { return value == -1.0; }
 
 // ------------------------------------------------------------ memory images
 
-void CMach_InitIntMem(Type *type, CInt64 value, void *mem) {
+void CMach_InitIntMem(Type *type, CInt64 value, void *mem)
+{
     auto *p = static_cast<uint8_t *>(mem);
     switch (type->kind) {
     case TK_INT:
@@ -577,13 +594,13 @@ void CMach_InitIntMem(Type *type, CInt64 value, void *mem) {
         if (putFloat(p, type->size, double(value.lo)))
             return;
         break;
-    default:
-        break;
+    default: break;
     }
     CMACH_INTERNAL_ERROR("CMach_InitIntMem");
 }
 
-void CMach_InitFloatMem(Type *type, double value, void *mem) {
+void CMach_InitFloatMem(Type *type, double value, void *mem)
+{
     auto *p = static_cast<uint8_t *>(mem);
     switch (type->kind) {
     case TK_INT: {
@@ -595,8 +612,8 @@ void CMach_InitFloatMem(Type *type, double value, void *mem) {
         } else {
             // The 32-bit conversion: a NaN or a value outside the signed
             // 32-bit range gives the integer indefinite.
-            int32_t i = (value > -2147483649.0 && value < 2147483648.0) ? int32_t(value)
-                                                                        : std::numeric_limits<int32_t>::min();
+            int32_t i =
+                (value > -2147483649.0 && value < 2147483648.0) ? int32_t(value) : std::numeric_limits<int32_t>::min();
             bits = uint64_t(int64_t(i));
         }
         switch (type->size) {
@@ -611,13 +628,13 @@ void CMach_InitFloatMem(Type *type, double value, void *mem) {
         if (putFloat(p, type->size, value))
             return;
         break;
-    default:
-        break;
+    default: break;
     }
     CMACH_INTERNAL_ERROR("CMach_InitFloatMem");
 }
 
-void CMach_PrintFloat(char *buffer, double value) {
+void CMach_PrintFloat(char *buffer, double value)
+{
     // Constant names must not depend on the host locale's decimal point.
     char text[32];
     locale_t previous = uselocale(cLocale());
@@ -626,7 +643,8 @@ void CMach_PrintFloat(char *buffer, double value) {
     std::strcpy(buffer, text);
 }
 
-const char *CMach_ParseFloat(const char *text, double *value, uint8_t *fail) {
+const char *CMach_ParseFloat(const char *text, double *value, uint8_t *fail)
+{
     // Source literals always use '.', whatever the host locale says.
     char *end;
     errno = 0;
@@ -643,7 +661,8 @@ const char *CMach_ParseFloat(const char *text, double *value, uint8_t *fail) {
 
 // ---------------------------------------------------------------- alignment
 
-int16_t CMach_GetTypeAlign(Type *type, uint32_t qual) {
+int16_t CMach_GetTypeAlign(Type *type, uint32_t qual)
+{
     if (int16_t a = explicitAlign(qual))
         return a;
     if (alignMode() == AlignMode8_Packed)
@@ -651,7 +670,8 @@ int16_t CMach_GetTypeAlign(Type *type, uint32_t qual) {
     return typeAlign(type);
 }
 
-int16_t CMach_GetStructAlign(StructType *tstruct) {
+int16_t CMach_GetStructAlign(StructType *tstruct)
+{
     bool done;
     int16_t align = aggregateHeadAlign(tstruct->size, &done);
     if (done)
@@ -667,7 +687,8 @@ int16_t CMach_GetStructAlign(StructType *tstruct) {
     return align;
 }
 
-int16_t CMach_GetClassAlign(ClassType *tclass) {
+int16_t CMach_GetClassAlign(ClassType *tclass)
+{
     bool done;
     int16_t align = aggregateHeadAlign(tclass->size, &done);
     if (done)
@@ -689,7 +710,8 @@ int16_t CMach_GetClassAlign(ClassType *tclass) {
     return align;
 }
 
-int16_t CMach_GetObjectAlign(Object *obj) {
+int16_t CMach_GetObjectAlign(Object *obj)
+{
     if (int16_t a = explicitAlign(obj->qual))
         return a;
     Type *type = obj->type;
@@ -706,12 +728,14 @@ int32_t CMach_GetMemberPadding(Type *type, int32_t offset) { return memberPaddin
 
 // ------------------------------------------------------------------- layout
 
-void CMach_StructLayoutInitOffset(int32_t offset) {
+void CMach_StructLayoutInitOffset(int32_t offset)
+{
     layout.offset = uint32_t(offset);
     layout.bitsUsed = 0;
 }
 
-int32_t CMach_StructLayoutGetOffset(Type *type, uint32_t qual) {
+int32_t CMach_StructLayoutGetOffset(Type *type, uint32_t qual)
+{
     layout.bitsUsed = 0;
     qual = CParser_GetTypeQualifiers(type, qual);
     uint32_t offset;
@@ -723,7 +747,8 @@ int32_t CMach_StructLayoutGetOffset(Type *type, uint32_t qual) {
     return int32_t(offset);
 }
 
-int32_t StructLayoutBitfieldQZCC(BitfieldType *tbitfield, uint32_t qual) {
+int32_t StructLayoutBitfieldQZCC(BitfieldType *tbitfield, uint32_t qual)
+{
     int16_t explicitA = explicitAlign(qual);
     if (copts.oldbitfieldlayout || (isMacMode() && !explicitA))
         return bitfieldDeclaredUnit(tbitfield);
@@ -735,7 +760,8 @@ int32_t CMach_StructLayoutGetCurSize() { return int32_t(layout.offset); }
 
 // -------------------------------------------------------------- target hooks
 
-bool CMach_PassResultInHiddenArg(Type *funcType) {
+bool CMach_PassResultInHiddenArg(Type *funcType)
+{
     Type *r = static_cast<FunctionType *>(funcType)->result;
     switch (r->kind) {
     case TK_STRUCT:
@@ -772,23 +798,24 @@ bool CMach_PassResultInHiddenArg(Type *funcType) {
         }
         return false;
     }
-    case TK_MEMBERPOINTER:
-        return r->size != 4;
-    default:
-        return false;
+    case TK_MEMBERPOINTER: return r->size != 4;
+    default: return false;
     }
 }
 
-void CMach_SaveBackEndOptions(uint8_t *buffer) {
+void CMach_SaveBackEndOptions(uint8_t *buffer)
+{
     std::memcpy(buffer, reinterpret_cast<const uint8_t *>(&copts) + 1, CMACH_BACKEND_OPTIONS_SIZE);
 }
 
-void CMach_RestoreBackEndOptions(const uint8_t *buffer) {
+void CMach_RestoreBackEndOptions(const uint8_t *buffer)
+{
     std::memcpy(reinterpret_cast<uint8_t *>(&copts) + 1, buffer, CMACH_BACKEND_OPTIONS_SIZE);
     MlReset();
 }
 
-void CMach_PragmaParameter() {
+void CMach_PragmaParameter()
+{
     if (copts.warn_illpragma)
         CError_Warning(87);  // "illegal #pragma"
     while (CPrep_PragmaNotEndOfLine())
@@ -809,12 +836,13 @@ constexpr int16_t kSizeCodeBytes[6] = {1, 2, 4, 8, 10, 16};
 constexpr int16_t kSizeCodeDword = 2;
 constexpr int16_t kSizeCodeQword = 3;
 
-bool parseRegister(const std::string &text, Oper *op, int16_t *sizeCode) {
-    return !text.empty() && AsmExpr_ParseRegister(text.c_str(), 0, op, sizeCode) && *sizeCode >= 0 &&
-           *sizeCode <= 5;
+bool parseRegister(const std::string &text, Oper *op, int16_t *sizeCode)
+{
+    return !text.empty() && AsmExpr_ParseRegister(text.c_str(), 0, op, sizeCode) && *sizeCode >= 0 && *sizeCode <= 5;
 }
 
-void reserveOne(int regClass, int reg) {
+void reserveOne(int regClass, int reg)
+{
     uint32_t bit = 1u << reg;
     const char *name = RegAll_GetRegisterName(regClass, reg);
     if (RegAll_GetScratchRegs(regClass) & bit)
@@ -826,7 +854,8 @@ void reserveOne(int regClass, int reg) {
 
 }  // namespace
 
-uint16_t CMach_ParseRegisterVariable(NameNode *registerText, Type *type) {
+uint16_t CMach_ParseRegisterVariable(NameNode *registerText, Type *type)
+{
     if (!type)
         return 0;
     uint32_t allowed = RegAll_GetTypeRegType(type, true, false);
@@ -880,9 +909,8 @@ uint16_t CMach_ParseRegisterVariable(NameNode *registerText, Type *type) {
     if (regBytes != type->size) {
         if (op.mode == OmXMMReg && (type->size == 4 || (type->size == 8 && copts.sse2))) {
             // a scalar in an XMM register
-        } else if (op.mode == OmReg &&
-                   ((type->size == 1 && op.reg >= 4 && op.reg <= 7) || (type->size == 8 && !pair) ||
-                    (type->size >= 2 && type->size <= 4 && pair))) {
+        } else if (op.mode == OmReg && ((type->size == 1 && op.reg >= 4 && op.reg <= 7) || (type->size == 8 && !pair) ||
+                                        (type->size >= 2 && type->size <= 4 && pair))) {
             X86Error_Report(kX86RegisterSizeMismatch, 0, text.c_str());
             return 0;
         } else if (copts.warn_possunwant) {
@@ -896,7 +924,8 @@ uint16_t CMach_ParseRegisterVariable(NameNode *registerText, Type *type) {
     return uint16_t(value + 1);
 }
 
-void CMach_ReserveGlobalRegister(uint16_t spec) {
+void CMach_ReserveGlobalRegister(uint16_t spec)
+{
     if (spec == 0)
         return;
     uint32_t v = uint32_t(spec) - 1;

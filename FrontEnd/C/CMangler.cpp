@@ -36,23 +36,23 @@ struct OperatorEntry {
 };
 
 constexpr OperatorEntry kOperators[] = {
-    {329, "?2", "operator new"},   {327, "?3", "operator delete"}, {'=', "?4", "operator="},
-    {367, "?5", "operator >>"},    {366, "?6", "operator <<"},     {'!', "?7", "operator !"},
-    {362, "?8", "operator =="},    {363, "?9", "operator !="},     {'[', "?A", "operator []"},
-    {370, "?C", "operator ->"},    {'*', "?D", "operator *"},      {368, "?E", "operator ++"},
-    {369, "?F", "operator --"},    {'-', "?G", "operator -"},      {'+', "?H", "operator +"},
-    {'&', "?I", "operator &"},     {373, "?J", "operator ->*"},    {'/', "?K", "operator /"},
-    {'%', "?L", "operator %"},     {'<', "?M", "operator <"},      {364, "?N", "operator <="},
-    {'>', "?O", "operator >"},     {365, "?P", "operator >="},     {',', "?Q", "operator ,"},
-    {'(', "?R", "operator ()"},    {'~', "?S", "operator ~"},      {'^', "?T", "operator ^"},
-    {'|', "?U", "operator |"},     {361, "?V", "operator &&"},     {360, "?W", "operator ||"},
-    {350, "?X", "operator *="},    {353, "?Y", "operator +="},     {354, "?Z", "operator -="},
-    {351, "?_0", "operator /="},   {352, "?_1", "operator %="},    {356, "?_2", "operator >>="},
-    {355, "?_3", "operator <<="},  {357, "?_4", "operator &="},    {359, "?_5", "operator |="},
-    {358, "?_6", "operator ^="},   {390, "?_U", "operator new[]"}, {391, "?_V", "operator delete[]"},
+    {329, "?2", "operator new"},  {327, "?3", "operator delete"}, {'=', "?4", "operator="},
+    {367, "?5", "operator >>"},   {366, "?6", "operator <<"},     {'!', "?7", "operator !"},
+    {362, "?8", "operator =="},   {363, "?9", "operator !="},     {'[', "?A", "operator []"},
+    {370, "?C", "operator ->"},   {'*', "?D", "operator *"},      {368, "?E", "operator ++"},
+    {369, "?F", "operator --"},   {'-', "?G", "operator -"},      {'+', "?H", "operator +"},
+    {'&', "?I", "operator &"},    {373, "?J", "operator ->*"},    {'/', "?K", "operator /"},
+    {'%', "?L", "operator %"},    {'<', "?M", "operator <"},      {364, "?N", "operator <="},
+    {'>', "?O", "operator >"},    {365, "?P", "operator >="},     {',', "?Q", "operator ,"},
+    {'(', "?R", "operator ()"},   {'~', "?S", "operator ~"},      {'^', "?T", "operator ^"},
+    {'|', "?U", "operator |"},    {361, "?V", "operator &&"},     {360, "?W", "operator ||"},
+    {350, "?X", "operator *="},   {353, "?Y", "operator +="},     {354, "?Z", "operator -="},
+    {351, "?_0", "operator /="},  {352, "?_1", "operator %="},    {356, "?_2", "operator >>="},
+    {355, "?_3", "operator <<="}, {357, "?_4", "operator &="},    {359, "?_5", "operator |="},
+    {358, "?_6", "operator ^="},  {390, "?_U", "operator new[]"}, {391, "?_V", "operator delete[]"},
 };
 
-} // namespace
+}  // namespace
 
 const char *CMangler_GetOperatorName(NameNode *name)
 {
@@ -200,7 +200,8 @@ char integralLetter(uint32_t code, std::string *two)
 char enumDigit(const Type *underlying)
 {
     uint32_t code = underlying && (underlying->kind == TK_INT || underlying->kind == TK_FLOAT)
-                        ? static_cast<const IntegralType *>(underlying)->integral & 0xFF : IT_INT;
+                        ? static_cast<const IntegralType *>(underlying)->integral & 0xFF
+                        : IT_INT;
     switch (code) {
     case IT_CHAR: return copts.unsigned_char ? '1' : '0';
     case IT_SCHAR: return '0';
@@ -348,8 +349,7 @@ void encodeParameter(FunctionParam *p)
 
 bool isThisParam(const FunctionParam *p)
 {
-    return p && !CDecl_IsListMarker(p) && p->name &&
-           (p->name == this_name_node || !std::strcmp(p->name->text, "this"));
+    return p && !CDecl_IsListMarker(p) && p->name && (p->name == this_name_node || !std::strcmp(p->name->text, "this"));
 }
 
 bool hasEllipsis(const FunctionParam *p)
@@ -360,7 +360,7 @@ bool hasEllipsis(const FunctionParam *p)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void CMangler_EncodeScopePath(ScopeRecord *scope) { encodeScopePath(scope); }
 
@@ -467,14 +467,11 @@ void CMangler_EncodeType(Type *type, uint32_t qual, uint32_t altQual, bool force
             t += "$$C";
             t += char('A' + cvBits(qual));
             break;
-        default:
-            break;
+        default: break;
         }
     }
     switch (type->kind) {
-    case TK_VOID:
-        t += 'X';
-        return;
+    case TK_VOID: t += 'X'; return;
     case TK_INT:
     case TK_FLOAT: {
         std::string two;
@@ -513,9 +510,7 @@ void CMangler_EncodeType(Type *type, uint32_t qual, uint32_t altQual, bool force
         t += '@';
         return;
     }
-    case TK_CLASS:
-        encodeClass(static_cast<ClassType *>(type));
-        return;
+    case TK_CLASS: encodeClass(static_cast<ClassType *>(type)); return;
     case TK_FUNC:
         // A template argument or type descriptor writes a function type as
         // other compilers do.
@@ -527,9 +522,7 @@ void CMangler_EncodeType(Type *type, uint32_t qual, uint32_t altQual, bool force
         CMangler_EncodeName("T");
         t += '@';
         return;
-    case TK_MEMBERPOINTER:
-        encodeMemberPointer(static_cast<MemberPointerType *>(type), qual);
-        return;
+    case TK_MEMBERPOINTER: encodeMemberPointer(static_cast<MemberPointerType *>(type), qual); return;
     case TK_POINTER: {
         auto *p = static_cast<PointerType *>(type);
         if (p->qual & Q_REFERENCE) {
@@ -562,8 +555,7 @@ void CMangler_EncodeType(Type *type, uint32_t qual, uint32_t altQual, bool force
         encodePointerTarget(a->element, qual);
         return;
     }
-    default:
-        internal(__LINE__);
+    default: internal(__LINE__);
     }
 }
 
@@ -649,8 +641,8 @@ void CMangler_EncodeDataType(Object *object)
         // elements qualified as they are (`const char a[2]` is `QBD`,
         // `const char *p[2]` `PAPBD`).
         auto *a = static_cast<ArrayType *>(type);
-        t += char('P' + (a->element->kind == TK_POINTER ? cvBits(static_cast<PointerType *>(a->element)->qual)
-                                                          : cvBits(q)));
+        t += char('P' +
+                  (a->element->kind == TK_POINTER ? cvBits(static_cast<PointerType *>(a->element)->qual) : cvBits(q)));
         encodePointerTarget(a->element, q);
     } else if (type->kind == TK_ARRAY && static_cast<ArrayType *>(type)->element->kind == TK_POINTER) {
         CMangler_EncodeType(type, q, static_cast<PointerType *>(static_cast<ArrayType *>(type)->element)->qual, true);
@@ -750,12 +742,12 @@ struct MsTable {
 };
 
 struct MsLayout {
-    bool ownTable = false;      // a table pointer of the class's own at 0
-    bool extendable = false;    // a table pointer at 0 that new functions extend
+    bool ownTable = false;    // a table pointer of the class's own at 0
+    bool extendable = false;  // a table pointer at 0 that new functions extend
     bool hasVbptr = false;
     ClassType *sharedVbptr = nullptr;  // the base whose virtual-base table pointer it uses
     int32_t vbptrOffset = 0;
-    std::vector<std::pair<ClassType *, int32_t>> bases;  // the non-virtual bases placed
+    std::vector<std::pair<ClassType *, int32_t>> bases;           // the non-virtual bases placed
     std::vector<std::pair<const ClassMember *, int32_t>> fields;  // the class's own data members
     int32_t nvSize = 0;  // 0 for a class of no data at all, whose objects still take a byte
     int32_t align = 1;
@@ -1444,7 +1436,8 @@ void CMangler_EncodeTemplateArgs(TemplArg *args, bool ofFunction)
                     (static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_METHOD)) {
                     ClassType *c = e->rtype && e->rtype->kind == TK_MEMBERPOINTER
                                        ? static_cast<MemberPointerType *>(e->rtype)->ty2
-                                       : e->object->nspace ? e->object->nspace->ownerClass : nullptr;
+                                   : e->object->nspace ? e->object->nspace->ownerClass
+                                                       : nullptr;
                     encodeMemberFunctionPointer(c, e->object);
                     break;
                 }
@@ -1462,17 +1455,15 @@ void CMangler_EncodeTemplateArgs(TemplArg *args, bool ofFunction)
                     encodeDataMemberPointer(CTemplTool_MemberArgType(e), false, int32_t(member->member->offset));
                 } else if (entry && CScope_EntryKind(entry) == ENTRY_OBJECT) {
                     Type *type = CTemplTool_MemberArgType(e);
-                    encodeMemberFunctionPointer(type && type->kind == TK_MEMBERPOINTER
-                                                    ? static_cast<MemberPointerType *>(type)->ty2
-                                                    : nullptr,
-                                                static_cast<Object *>(entry));
+                    encodeMemberFunctionPointer(
+                        type && type->kind == TK_MEMBERPOINTER ? static_cast<MemberPointerType *>(type)->ty2 : nullptr,
+                        static_cast<Object *>(entry));
                 } else {
                     internal(__LINE__);
                 }
                 break;
             }
-            default:
-                internal(__LINE__);
+            default: internal(__LINE__);
             }
             continue;
         }
@@ -1580,12 +1571,15 @@ namespace {
 // for __stdcall and __fastcall, the bytes of the arguments.
 std::string cFunctionName(const Object *object)
 {
-    const auto *ft = object->type && object->type->kind == TK_FUNC ? static_cast<const FunctionType *>(object->type)
-                                                                   : nullptr;
+    const auto *ft =
+        object->type && object->type->kind == TK_FUNC ? static_cast<const FunctionType *>(object->type) : nullptr;
     uint16_t call = ft ? ft->attributes : 0;
     std::string text;
     if (!copts.old_mmcall_mangling && !(call & (FUNC_CALL_STDCALL | FUNC_CALL_CDECL | FUNC_CALL_FASTCALL)))
-        text = (call & FUNC_CALL_3DCALL) ? "3@" : (call & FUNC_CALL_SSECALL) ? "4@" : (call & FUNC_CALL_SSE2CALL) ? "5@" : "_";
+        text = (call & FUNC_CALL_3DCALL)     ? "3@"
+               : (call & FUNC_CALL_SSECALL)  ? "4@"
+               : (call & FUNC_CALL_SSE2CALL) ? "5@"
+                                             : "_";
     else
         text = (call & FUNC_CALL_FASTCALL) ? "@" : "_";
     text += object->name ? object->name->text : "";
@@ -1611,19 +1605,16 @@ std::string decorated(Object *object)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 NameNode *CMangler_GetLinkName(Object *object)
 {
     object = CParser_ResolveAlias(object);
     switch (object->datatype) {
     case DATA_KIND_LOCAL:
-    case DATA_KIND_ABSOLUTE:
-        return object->name;
-    case DATA_KIND_EXPR:
-        CError_Internal("FrontEnd/C/CMangler", __LINE__);
-    default:
-        break;
+    case DATA_KIND_ABSOLUTE: return object->name;
+    case DATA_KIND_EXPR: CError_Internal("FrontEnd/C/CMangler", __LINE__);
+    default: break;
     }
     if (object->datatype > DATA_KIND_LABEL)
         CError_Internal("FrontEnd/C/CMangler", __LINE__);
@@ -1643,8 +1634,8 @@ NameNode *CMangler_GetLinkName(Object *object)
     } else if (object->datatype == DATA_KIND_LABEL) {
         text = std::string("@") + name + "$" + std::to_string(CParser_GetUniqueID());
     } else {
-        const auto *ft = object->type && object->type->kind == TK_FUNC
-                             ? static_cast<const FunctionType *>(object->type) : nullptr;
+        const auto *ft =
+            object->type && object->type->kind == TK_FUNC ? static_cast<const FunctionType *>(object->type) : nullptr;
         if (ft && (ft->attributes & FUNC_ATTR_DLLIMPORT))
             text = "__imp_";
         bool isMain = object->nspace == CScope_GlobalNamespace && !std::strcmp(name, "main");

@@ -92,10 +92,7 @@ ENode *voidPointer(ENode *address)
     return c;
 }
 
-bool isNullConstant(const ENode *e)
-{
-    return e->type == EINTCONST && e->rtype->kind == TK_INT && CExpr_IsConstZero(e);
-}
+bool isNullConstant(const ENode *e) { return e->type == EINTCONST && e->rtype->kind == TK_INT && CExpr_IsConstZero(e); }
 
 ClassType *ownerOf(Object *function)
 {
@@ -104,10 +101,7 @@ ClassType *ownerOf(Object *function)
     return function->nspace ? function->nspace->ownerClass : nullptr;
 }
 
-bool isNonStaticMember(Object *o)
-{
-    return o->type && o->type->kind == TK_FUNC && CDecl_IsMemberFunctionType(o->type);
-}
+bool isNonStaticMember(Object *o) { return o->type && o->type->kind == TK_FUNC && CDecl_IsMemberFunctionType(o->type); }
 
 // The function type a member-function pointer to `function` designates: its
 // method type without its own `this`, with the two hidden parameters.
@@ -290,8 +284,8 @@ Type *CMemPtr_WithoutHiddenParams(Type *pointed)
     if (!pointed || pointed->kind != TK_FUNC)
         return pointed;
     auto *ft = static_cast<FunctionType *>(pointed);
-    if (!(ft->flags & FUNC_FLAGS_MEMBER_POINTER) || !ft->args || CDecl_IsListMarker(ft->args) ||
-        !ft->args->next || CDecl_IsListMarker(ft->args->next))
+    if (!(ft->flags & FUNC_FLAGS_MEMBER_POINTER) || !ft->args || CDecl_IsListMarker(ft->args) || !ft->args->next ||
+        CDecl_IsListMarker(ft->args->next))
         return pointed;
     FunctionType *f = globalCopy(*ft);
     f->args = ft->args->next->next;
@@ -391,8 +385,7 @@ ENode *resolve(ENode *node, Type *target, bool commit, bool allowLoose, Object *
                 } else if (info->templateArgs) {
                     continue;
                 }
-                if (pass == 0 && mt->ty1->kind == TK_FUNC &&
-                    !CParser_IsSameMemberType(mt->ty1, pointerFunctionType(o)))
+                if (pass == 0 && mt->ty1->kind == TK_FUNC && !CParser_IsSameMemberType(mt->ty1, pointerFunctionType(o)))
                     continue;
                 if (pass == 0 && mt->ty1->kind != TK_FUNC)
                     continue;
@@ -645,9 +638,7 @@ ENode *CMemPtr_CompareMemberPointers(uint8_t kind, ENode *left, ENode *right)
     bool l = isMemberPointer(left->rtype), r = isMemberPointer(right->rtype);
     if (!l && !r)
         internal(__LINE__);
-    auto build = [kind](ENode *a, ENode *b) {
-        return kind == EEQU ? CExpr_EquExpr(a, b) : CExpr_NotEquExpr(a, b);
-    };
+    auto build = [kind](ENode *a, ENode *b) { return kind == EEQU ? CExpr_EquExpr(a, b) : CExpr_NotEquExpr(a, b); };
     if (l && r) {
         auto *lt = static_cast<MemberPointerType *>(left->rtype), *rt = static_cast<MemberPointerType *>(right->rtype);
         if (!CParser_TypesMatch(lt, rt))

@@ -21,9 +21,9 @@ struct Object;
 
 // Kind 10: size 12 when the member is a function, else 4.
 struct MemberPointerType : Type {
-    Type *ty1;         // member type
-    ClassType *ty2;    // class whose member is pointed to
-    uint32_t qual;     // const/volatile bits of the member pointer itself
+    Type *ty1;       // member type
+    ClassType *ty2;  // class whose member is pointed to
+    uint32_t qual;   // const/volatile bits of the member pointer itself
 };
 
 // Function flag of a function type reached through a member pointer: it

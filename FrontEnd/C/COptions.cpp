@@ -10,11 +10,11 @@
 namespace {
 
 struct PushNode {
-    PushNode* next;
+    PushNode *next;
     CompilerOptions saved;
 };
 
-PushNode* gPushTop = nullptr;
+PushNode *gPushTop = nullptr;
 
 constexpr std::uint32_t FourCC(char a, char b, char c, char d)
 {
@@ -24,24 +24,24 @@ constexpr std::uint32_t FourCC(char a, char b, char c, char d)
 
 }  // namespace
 
-bool COptions_IsCExtension(const char* path)
+bool COptions_IsCExtension(const char *path)
 {
-    const char* name = std::strrchr(path, '/');
+    const char *name = std::strrchr(path, '/');
     name = name ? name + 1 : path;
-    const char* dot = std::strrchr(name, '.');
+    const char *dot = std::strrchr(name, '.');
     if (!dot)
         return false;
     return !std::strcmp(dot, ".c") || !std::strcmp(dot, ".h") || !std::strcmp(dot, ".pch");
 }
 
-void COptions_FillFromPanels(CompilerOptions* o, const COptionsPanels& panels, const char* mainFileName,
+void COptions_FillFromPanels(CompilerOptions *o, const COptionsPanels &panels, const char *mainFileName,
                              std::uint8_t sourceRelativeIncludes, std::uint8_t debugInformation)
 {
     std::memset(o, 0, sizeof *o);
-    const std::uint8_t* c = panels.compiler;
-    const std::uint8_t* w = panels.warnings;
-    const std::uint8_t* p = panels.preprocessor;
-    const std::uint8_t* g = panels.optimizer;
+    const std::uint8_t *c = panels.compiler;
+    const std::uint8_t *w = panels.warnings;
+    const std::uint8_t *p = panels.preprocessor;
+    const std::uint8_t *g = panels.optimizer;
     namespace C = CompilerPanel;
     namespace W = WarningsPanel;
     namespace P = PreprocessorPanel;
@@ -151,30 +151,27 @@ void COptions_FillFromPanels(CompilerOptions* o, const COptionsPanels& panels, c
     o->text_file_type = FourCC('T', 'E', 'X', 'T');
 }
 
-void COptions_ResetPushStack()
-{
-    gPushTop = nullptr;
-}
+void COptions_ResetPushStack() { gPushTop = nullptr; }
 
 void COptions_Push()
 {
-    auto* node = static_cast<PushNode*>(Mem_GlobalAlloc(sizeof(PushNode)));
+    auto *node = static_cast<PushNode *>(Mem_GlobalAlloc(sizeof(PushNode)));
     std::memcpy(&node->saved, &copts, sizeof copts);
     node->next = gPushTop;
     gPushTop = node;
 }
 
-std::vector<const CompilerOptions*> COptions_PushedRecords()
+std::vector<const CompilerOptions *> COptions_PushedRecords()
 {
-    std::vector<const CompilerOptions*> out;
-    for (const PushNode* n = gPushTop; n; n = n->next)
+    std::vector<const CompilerOptions *> out;
+    for (const PushNode *n = gPushTop; n; n = n->next)
         out.push_back(&n->saved);
     return out;
 }
 
-void COptions_PushRecord(const CompilerOptions& record)
+void COptions_PushRecord(const CompilerOptions &record)
 {
-    auto* node = static_cast<PushNode*>(Mem_GlobalAlloc(sizeof(PushNode)));
+    auto *node = static_cast<PushNode *>(Mem_GlobalAlloc(sizeof(PushNode)));
     std::memcpy(&node->saved, &record, sizeof record);
     node->next = gPushTop;
     gPushTop = node;

@@ -24,8 +24,8 @@ namespace {
 constexpr int16_t kTokMulAssign = 350, kTokDivAssign = 351, kTokModAssign = 352, kTokAddAssign = 353,
                   kTokSubAssign = 354, kTokShlAssign = 355, kTokShrAssign = 356, kTokAndAssign = 357,
                   kTokXorAssign = 358, kTokOrAssign = 359, kTokLogOr = 360, kTokLogAnd = 361, kTokEq = 362,
-                  kTokNe = 363, kTokLe = 364, kTokGe = 365, kTokShl = 366, kTokShr = 367, kTokInc = 368,
-                  kTokDec = 369, kTokMin = 375, kTokMax = 376;
+                  kTokNe = 363, kTokLe = 364, kTokGe = 365, kTokShl = 366, kTokShr = 367, kTokInc = 368, kTokDec = 369,
+                  kTokMin = 375, kTokMax = 376;
 
 template <typename T> T *functionAlloc(uint32_t count = 1)
 {
@@ -52,8 +52,7 @@ uint32_t codeOf(const Type *t) { return static_cast<const IntegralType *>(t)->in
 
 bool isStaticMember(const FunctionType *ft)
 {
-    return (ft->flags & FUNC_FLAGS_METHOD) == 0 ||
-           static_cast<const MemberFunctionType *>(ft)->isStatic;
+    return (ft->flags & FUNC_FLAGS_METHOD) == 0 || static_cast<const MemberFunctionType *>(ft)->isStatic;
 }
 
 // The per-argument grading: a standard sequence (rank 3), else, where a
@@ -330,8 +329,8 @@ int promotedTypes(Type **out, bool integralOnly)
                     static_cast<Type *>(&stsignedlong), static_cast<Type *>(&stunsignedlong)})
         out[n++] = t;
     if (!integralOnly)
-        for (Type *t : {static_cast<Type *>(&stfloat), static_cast<Type *>(&stdouble),
-                        static_cast<Type *>(&stlongdouble)})
+        for (Type *t :
+             {static_cast<Type *>(&stfloat), static_cast<Type *>(&stdouble), static_cast<Type *>(&stlongdouble)})
             out[n++] = t;
     if (copts.longlong) {
         out[n++] = &stsignedlonglong;
@@ -444,8 +443,7 @@ OverloadCandidate *pointerSection(OverloadCandidate *list, int16_t token, ENode 
                     list = CConv_AddBuiltinCandidate(list, l, c, cq, r, c, cq);
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     return list;
@@ -516,7 +514,8 @@ OverloadCandidate *CConv_AddBuiltinCandidate(OverloadCandidate *list, ENode *lef
             if (!isEnum(leftType) || !isEnum(rightType))
                 continue;
             FunctionParam *p = static_cast<FunctionType *>(e->object->type)->args;
-            if (!CDecl_IsListMarker(p) && p && !(static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_METHOD) &&
+            if (!CDecl_IsListMarker(p) && p &&
+                !(static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_METHOD) &&
                 referredType(p->type) == leftType && p->next && !CDecl_IsListMarker(p->next) &&
                 referredType(p->next->type) == rightType)
                 return list;
@@ -526,40 +525,58 @@ OverloadCandidate *CConv_AddBuiltinCandidate(OverloadCandidate *list, ENode *lef
     return c;
 }
 
-OverloadCandidate *CConv_AddBuiltinBinaryCandidates(OverloadCandidate *list, int16_t token, ENode *left,
-                                                    ENode *right)
+OverloadCandidate *CConv_AddBuiltinBinaryCandidates(OverloadCandidate *list, int16_t token, ENode *left, ENode *right)
 {
     ENode *l = CExpr_PointerGeneration(left);
     ENode *r = CExpr_PointerGeneration(right);
     Type *lt = l->rtype;
     switch (token) {
-    case '*': case '/': case '+': case '-': case '<': case '>': case kTokEq: case kTokNe: case kTokLe:
-    case kTokGe: case kTokMin: case kTokMax: case ':':
-        list = pairs(list, l, nullptr, r, false);
-        return pointerSection(list, token, l, r);
-    case '[':
-        return pointerSection(list, token, l, r);
-    case '%': case '&': case '^': case '|': case kTokShl: case kTokShr:
-        return pairs(list, l, nullptr, r, true);
-    case kTokMulAssign: case kTokDivAssign: case kTokAddAssign: case kTokSubAssign:
+    case '*':
+    case '/':
+    case '+':
+    case '-':
+    case '<':
+    case '>':
+    case kTokEq:
+    case kTokNe:
+    case kTokLe:
+    case kTokGe:
+    case kTokMin:
+    case kTokMax:
+    case ':': list = pairs(list, l, nullptr, r, false); return pointerSection(list, token, l, r);
+    case '[': return pointerSection(list, token, l, r);
+    case '%':
+    case '&':
+    case '^':
+    case '|':
+    case kTokShl:
+    case kTokShr: return pairs(list, l, nullptr, r, true);
+    case kTokMulAssign:
+    case kTokDivAssign:
+    case kTokAddAssign:
+    case kTokSubAssign:
         if (isArithmeticValue(lt) && !isConstValue(l))
             list = pairs(list, l, lt, r, false);
         return pointerSection(list, token, l, r);
-    case kTokModAssign: case kTokShlAssign: case kTokShrAssign: case kTokAndAssign: case kTokXorAssign:
+    case kTokModAssign:
+    case kTokShlAssign:
+    case kTokShrAssign:
+    case kTokAndAssign:
+    case kTokXorAssign:
     case kTokOrAssign:
         if (lt->kind == TK_INT && !isConstValue(l))
             list = pairs(list, l, lt, r, true);
         return list;
-    case kTokLogAnd: case kTokLogOr:
-        return CConv_AddBuiltinCandidate(list, l, CParser_GetBoolType(), 0, r, CParser_GetBoolType(), 0);
-    case kTokInc: case kTokDec: {
+    case kTokLogAnd:
+    case kTokLogOr: return CConv_AddBuiltinCandidate(list, l, CParser_GetBoolType(), 0, r, CParser_GetBoolType(), 0);
+    case kTokInc:
+    case kTokDec: {
         OperandTypes types = incDecTypes(l, token == kTokDec);
         for (int i = 0; i < types.count; ++i)
             list = CConv_AddBuiltinCandidate(list, l, types.types[i], types.quals[i], r, &stsignedint, 0);
         return list;
     }
-    default:
-        return list;
+    default: return list;
     }
 }
 
@@ -596,7 +613,10 @@ OverloadCandidate *unaryBuiltins(OverloadCandidate *list, int16_t token, ENode *
     case '-': addAll(false); break;
     case '!': list = CConv_AddBuiltinCandidate(list, l, CParser_GetBoolType(), 0, nullptr, nullptr, 0); break;
     case '*': addPointers(); break;
-    case '+': addPointers(); addAll(false); break;
+    case '+':
+        addPointers();
+        addAll(false);
+        break;
     case '~': addAll(true); break;
     case kTokInc:
     case kTokDec: {
@@ -638,7 +658,7 @@ void memberCandidates(OverloadCandidate **list, NameNode *name, int16_t token, E
         auto *ft = static_cast<FunctionType *>(o->type);
         FunctionParam *p = ft->args;
         if (!isStaticMember(ft) && p && !CDecl_IsListMarker(p))
-            p = p->next;   // the object parameter
+            p = p->next;  // the object parameter
         int params = 0;
         for (FunctionParam *q = p; q && !CDecl_IsListMarker(q); q = q->next)
             ++params;

@@ -25,7 +25,7 @@ struct CErrorObjectList;
 struct OverloadCandidate {
     OverloadCandidate *next;
     Object *object;
-    Object *templ;       // the function template of an instance
+    Object *templ;  // the function template of an instance
     Type *type1;
     uint32_t qual1;
     Type *type2;
@@ -67,8 +67,7 @@ bool CConv_IsBetterCandidate(OverloadCandidate *a, OverloadCandidate *b, int arg
 Object *CConv_CandidateFunctionObject(OverloadCandidate *candidate, NameNode *name);
 OverloadCandidate *CConv_AddBuiltinCandidate(OverloadCandidate *list, ENode *left, Type *leftType, uint32_t leftQual,
                                              ENode *right, Type *rightType, uint32_t rightQual);
-OverloadCandidate *CConv_AddBuiltinBinaryCandidates(OverloadCandidate *list, int16_t token, ENode *left,
-                                                    ENode *right);
+OverloadCandidate *CConv_AddBuiltinBinaryCandidates(OverloadCandidate *list, int16_t token, ENode *left, ENode *right);
 // True when overloading applied: a call was built, or the operands were
 // converted for the built-in candidate that won.
 bool CConv_OverloadedOperator(int16_t token, ENode *left, ENode *right, OverloadOperatorResult *out);

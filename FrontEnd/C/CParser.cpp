@@ -161,7 +161,8 @@ bool memberIsMutable(Type *type, uint32_t qual)
 {
     while (type->kind == TK_ARRAY)
         type = static_cast<ArrayType *>(type)->element;
-    uint32_t q = (type->kind == TK_POINTER || type->kind == TK_MEMBERPOINTER) ? CParser_GetTypeQualifiers(type, qual) : qual;
+    uint32_t q =
+        (type->kind == TK_POINTER || type->kind == TK_MEMBERPOINTER) ? CParser_GetTypeQualifiers(type, qual) : qual;
     if (q & Q_MUTABLE)
         return true;
     return type->kind == TK_CLASS && classHasMutable(static_cast<ClassType *>(type));
@@ -479,19 +480,18 @@ bool CParser_TypesMatch(Type *a, Type *b)
             auto dependentNames = [](Type *dep, Type *other) {
                 return dep->kind == TK_TEMPLDEP && other->kind == TK_CLASS &&
                        (static_cast<ClassType *>(other)->flags & CLASS_FLAGS_TEMPLATE) &&
-                       CTemplTool_DependentNamesTemplate(static_cast<TemplDepType *>(dep), static_cast<ClassType *>(other));
+                       CTemplTool_DependentNamesTemplate(static_cast<TemplDepType *>(dep),
+                                                         static_cast<ClassType *>(other));
             };
             return dependentNames(a, b) || dependentNames(b, a);
         }
         switch (a->kind) {
-        case TK_VOID:
-            return true;
+        case TK_VOID: return true;
         case TK_INT:
         case TK_FLOAT:
         case TK_ENUM:
         case TK_STRUCT:
-        case TK_CLASS:
-            return false;   // shared records compare by address
+        case TK_CLASS: return false;  // shared records compare by address
         case TK_FUNC: {
             auto *fa = static_cast<FunctionType *>(a), *fb = static_cast<FunctionType *>(b);
             return CParser_TypesMatch(fa->result, fb->result) && fa->resultQual == fb->resultQual &&
@@ -518,8 +518,7 @@ bool CParser_TypesMatch(Type *a, Type *b)
             b = xb->element;
             continue;
         }
-        default:
-            internal(__LINE__);
+        default: internal(__LINE__);
         }
     }
 }
@@ -532,8 +531,7 @@ bool CParser_IsSameType(Type *a, Type *b)
         if (a->kind != b->kind)
             return false;
         switch (a->kind) {
-        case TK_VOID:
-            return true;
+        case TK_VOID: return true;
         case TK_TEMPLDEP:
             return CTemplTool_EqualDependentTypes(static_cast<TemplDepType *>(a), static_cast<TemplDepType *>(b));
         case TK_MEMBERPOINTER: {
@@ -556,12 +554,11 @@ bool CParser_IsSameType(Type *a, Type *b)
             auto *fa = static_cast<FunctionType *>(a), *fb = static_cast<FunctionType *>(b);
             if (!copts.cplusplus && copts.cpp_extensions)
                 return CParser_SameParamTypesC(fa->args, fb->args);
-            bool results = cRelaxed() ? CParser_IsSameType(fa->result, fb->result)
-                                      : CParser_TypesMatch(fa->result, fb->result);
+            bool results =
+                cRelaxed() ? CParser_IsSameType(fa->result, fb->result) : CParser_TypesMatch(fa->result, fb->result);
             return results && sameFunctionHeads(fa, fb) && CParser_SameParamTypesC(fa->args, fb->args);
         }
-        default:
-            return false;   // integral, floating, enum, struct, class: the same record only
+        default: return false;  // integral, floating, enum, struct, class: the same record only
         }
     }
 }
@@ -574,8 +571,7 @@ int CParser_IsSameTypeLoose(Type *a, Type *b)
         if (a->kind != b->kind)
             return 0;
         switch (a->kind) {
-        case TK_VOID:
-            return 1;
+        case TK_VOID: return 1;
         case TK_TEMPLDEP:
             return CTemplTool_EqualDependentTypes(static_cast<TemplDepType *>(a), static_cast<TemplDepType *>(b));
         case TK_MEMBERPOINTER: {
@@ -604,8 +600,7 @@ int CParser_IsSameTypeLoose(Type *a, Type *b)
             auto *fa = static_cast<FunctionType *>(a), *fb = static_cast<FunctionType *>(b);
             return CParser_TypesMatch(fa->result, fb->result) && CParser_SameParamTypesC(fa->args, fb->args);
         }
-        default:
-            return 0;
+        default: return 0;
         }
     }
 }
@@ -707,7 +702,8 @@ bool CParser_SameParamTypesC(FunctionParam *a, FunctionParam *b)
             return !b;
         if (!b)
             return false;
-        if (!sameUnqualifiedParamTypes(a->type, b->type) || (isPointer(a->type) && a->qual != b->qual) || a->flags != b->flags)
+        if (!sameUnqualifiedParamTypes(a->type, b->type) || (isPointer(a->type) && a->qual != b->qual) ||
+            a->flags != b->flags)
             return false;
         a = a->next;
         b = b->next;
@@ -766,17 +762,12 @@ bool CParser_IsUnsignedType(const Type *type)
         case IT_USHORT:
         case IT_UINT:
         case IT_ULONG:
-        case IT_ULONGLONG:
-            return true;
-        case IT_CHAR:
-            return copts.unsigned_char != 0;
-        default:
-            return false;
+        case IT_ULONGLONG: return true;
+        case IT_CHAR: return copts.unsigned_char != 0;
+        default: return false;
         }
-    case TK_POINTER:
-        return true;
-    default:
-        return false;
+    case TK_POINTER: return true;
+    default: return false;
     }
 }
 
@@ -785,18 +776,18 @@ uint32_t CParser_GetTypeQualifiers(const Type *type, uint32_t qual)
     while (type->kind == TK_ARRAY)
         type = static_cast<const ArrayType *>(type)->element;
     switch (type->kind) {
-    case TK_POINTER:
-        return static_cast<const PointerType *>(type)->qual;
-    case TK_MEMBERPOINTER:
-        return static_cast<const MemberPointerType *>(type)->qual;
-    default:
-        return qual;
+    case TK_POINTER: return static_cast<const PointerType *>(type)->qual;
+    case TK_MEMBERPOINTER: return static_cast<const MemberPointerType *>(type)->qual;
+    default: return qual;
     }
 }
 
 uint32_t CParser_GetCVQualifiers(const Type *type, uint32_t qual) { return CParser_GetTypeQualifiers(type, qual) & 3; }
 bool CParser_IsConstType(const Type *type, uint32_t qual) { return CParser_GetTypeQualifiers(type, qual) & Q_CONST; }
-bool CParser_IsVolatileType(const Type *type, uint32_t qual) { return CParser_GetTypeQualifiers(type, qual) & Q_VOLATILE; }
+bool CParser_IsVolatileType(const Type *type, uint32_t qual)
+{
+    return CParser_GetTypeQualifiers(type, qual) & Q_VOLATILE;
+}
 bool CParser_IsConstObject(const Object *object) { return CParser_IsConstType(object->type, object->qual); }
 bool CParser_IsVolatileObject(const Object *object) { return CParser_IsVolatileType(object->type, object->qual); }
 
@@ -824,9 +815,7 @@ Type *CParser_RemoveTopQualifiers(Type *type, uint32_t *qual)
             return copy;
         }
         return type;
-    default:
-        *qual = 0;
-        return type;
+    default: *qual = 0; return type;
     }
 }
 
@@ -878,11 +867,13 @@ Object *CParser_FindDeallocationFunc(Type *type, FunctionParam *placement, bool 
     auto match = [&](ScopeObjectList *list, bool global) -> Object * {
         if (!placement) {
             for (ScopeObjectList *n = list; n; n = n->next)
-                if (Object *o = CScope_EntryKind(n->object) == ENTRY_OBJECT ? static_cast<Object *>(n->object) : nullptr;
+                if (Object *o =
+                        CScope_EntryKind(n->object) == ENTRY_OBJECT ? static_cast<Object *>(n->object) : nullptr;
                     o && paramsExactly(paramsOf(o), {&stvoidptr}))
                     return o;
             for (ScopeObjectList *n = list; n; n = n->next)
-                if (Object *o = CScope_EntryKind(n->object) == ENTRY_OBJECT ? static_cast<Object *>(n->object) : nullptr;
+                if (Object *o =
+                        CScope_EntryKind(n->object) == ENTRY_OBJECT ? static_cast<Object *>(n->object) : nullptr;
                     o && paramsExactly(paramsOf(o), {&stvoidptr, sizeT})) {
                     *sizeNeeded = true;
                     return o;
@@ -1163,4 +1154,3 @@ void CParser_Cleanup()
     CParser_GlobalDeleteEntry = CParser_GlobalArrayDeleteEntry = nullptr;
     CParser_ExceptionStruct = CParser_MemberFunctionPointerStruct = nullptr;
 }
-

@@ -40,7 +40,7 @@ enum : uint16_t {
     SCLASS_EXTERN = 259,
     SCLASS_TYPEDEF = 260,
     SCLASS_MUTABLE = 301,
-    SCLASS_USING = 345,   // an object made by a using-declaration
+    SCLASS_USING = 345,  // an object made by a using-declaration
 };
 
 // ObjectFlags.
@@ -58,10 +58,10 @@ enum : uint8_t {
 struct PAFunctionSummary;
 struct PAObjectGroup;
 struct Object {
-    uint8_t otype;     // scope entry kind, always 5
+    uint8_t otype;  // scope entry kind, always 5
     uint8_t access;
-    uint8_t datatype;  // data kind
-    uint8_t attribute; // the declaration's attribute code
+    uint8_t datatype;     // data kind
+    uint8_t attribute;    // the declaration's attribute code
     ScopeRecord *nspace;  // owning namespace or class
     NameNode *name;
     Type *type;
@@ -69,16 +69,16 @@ struct Object {
     uint16_t sclass;
     uint8_t flags;
     SourceFile *deprecatedFile;  // the declaring file of a deprecation
-    uint32_t deprecatedLine;  // low 26 bits
-    uint32_t word1;           // belongs to other modules
-    void *iroVar;             // the optimizer's record
-    void *alias;              // locals: the back end's VarInfo; aliases: the aliased Object
+    uint32_t deprecatedLine;     // low 26 bits
+    uint32_t word1;              // belongs to other modules
+    void *iroVar;                // the optimizer's record
+    void *alias;                 // locals: the back end's VarInfo; aliases: the aliased Object
     uint32_t localNumber;
-    void *linkName;           // the cached link name (NameNode*); aliases: offset into the aliased object
+    void *linkName;  // the cached link name (NameNode*); aliases: offset into the aliased object
     uint16_t registerNumber;
     uint32_t word2;
     uint32_t word3;
-    uint32_t bodyFlags;       // functions: OBJECT_BODY_...
+    uint32_t bodyFlags;  // functions: OBJECT_BODY_...
     // Functions: what their `function_summary` annotations say, read by the
     // optimizer's pointer analysis; null without annotations.
     PAFunctionSummary *paSummaries;
@@ -108,10 +108,10 @@ inline uint32_t CParser_AliasOffset(const Object *alias)
 struct FunctionParam {
     FunctionParam *next;
     Type *type;
-    uint32_t qual;        // 0x1/0x2 on a `this` parameter: const/volatile member
+    uint32_t qual;  // 0x1/0x2 on a `this` parameter: const/volatile member
     NameNode *name;
-    ENode *dexpr;         // default argument, or null
-    uint32_t flags;       // passing mode, compared by the parameter-list tests
+    ENode *dexpr;    // default argument, or null
+    uint32_t flags;  // passing mode, compared by the parameter-list tests
     uint8_t declaredArray;
     uint16_t registerNumber = 0;  // the register the parameter asks for, 0 none
 };
@@ -119,9 +119,8 @@ struct FunctionParam {
 // ---- built-in types ----------------------------------------------------
 
 // The shared built-in records, one per integral code.
-extern IntegralType stbool, stchar, stsignedchar, stunsignedchar, stwchar, stsignedshort,
-    stunsignedshort, stsignedint, stunsignedint, stsignedlong, stunsignedlong, stsignedlonglong,
-    stunsignedlonglong, stfloat, stdouble, stlongdouble;
+extern IntegralType stbool, stchar, stsignedchar, stunsignedchar, stwchar, stsignedshort, stunsignedshort, stsignedint,
+    stunsignedint, stsignedlong, stunsignedlong, stsignedlonglong, stunsignedlonglong, stfloat, stdouble, stlongdouble;
 extern Type stvoid;
 // void* and char* (size 4 from CParser_Init), the type of every
 // template-dependent expression and the pending-base marker of declarators.
@@ -155,14 +154,14 @@ struct QualifiedNamePath {
 // fields named declarator state belong to the declarator and
 // declaration parsers, which give them their meaning.
 struct DeclaratorInfo {
-    Type *type;             // null until a type specifier is seen
-    uint32_t qual;          // ObjectQualifiers from specifiers, __declspec, attributes, linkage
-    uint32_t cvSeen;        // 0x1 const, 0x2 volatile already seen
+    Type *type;       // null until a type specifier is seen
+    uint32_t qual;    // ObjectQualifiers from specifiers, __declspec, attributes, linkage
+    uint32_t cvSeen;  // 0x1 const, 0x2 volatile already seen
     uint32_t declState0;
-    ScopeRecord *qualifyingScope;   // a type name is looked up here first
+    ScopeRecord *qualifyingScope;  // a type name is looked up here first
     NameNode *name;
-    void *foundEntry;       // a member named by a qualified declarator name
-    void *foundList;        // an overload list named by a qualified declarator name
+    void *foundEntry;  // a member named by a qualified declarator name
+    void *foundList;   // an overload list named by a qualified declarator name
     void *declState1;
     uint32_t declState2, declState3;
     void *declState4;
@@ -180,8 +179,8 @@ struct DeclaratorInfo {
     uint8_t implicitInt;       // no type specifier, sign or size
     uint8_t declState12;
     uint8_t friendAllowed;
-    uint8_t tagDeclared;       // a struct, union, enum or class specifier appeared
-    uint8_t cLinkage;          // declared inside a linkage specification with C linkage
+    uint8_t tagDeclared;  // a struct, union, enum or class specifier appeared
+    uint8_t cLinkage;     // declared inside a linkage specification with C linkage
     uint8_t declState13;
     uint8_t atNamespaceScope;
     uint8_t declState14, declState15;
@@ -189,9 +188,9 @@ struct DeclaratorInfo {
     uint8_t declState16;
     uint8_t templateDeclaration;
     uint8_t typenameNotRequired;
-    uint8_t templateNameAllowed;   // a class template's name may stand without arguments
+    uint8_t templateNameAllowed;  // a class template's name may stand without arguments
     uint8_t templateNameUsed;
-    void *templateArgs;    // `f<int>`: the explicit arguments written after a function template's name
+    void *templateArgs;  // `f<int>`: the explicit arguments written after a function template's name
     uint8_t typenameWarningGiven;
     uint16_t declState17;
     uint8_t novtable;
@@ -199,43 +198,43 @@ struct DeclaratorInfo {
     uint8_t noinline;
     uint8_t declState19;
     void *declState20;
-    uint16_t functionAttributes;   // FUNC_DECLSPEC_...
-    SourceFile *deprecatedFile;    // where a deprecated attribute was given
+    uint16_t functionAttributes;  // FUNC_DECLSPEC_...
+    SourceFile *deprecatedFile;   // where a deprecated attribute was given
     uint32_t deprecatedLine;
-    SourceFile *browseFile;        // browse position of the first token
+    SourceFile *browseFile;  // browse position of the first token
     uint32_t browseOffset;
     uint8_t declState21;
-    void *uuid;                    // 16-byte GUID, or null
-    uint16_t callingConvention;    // FUNC_CALL_...
-    uint16_t registerNumber;       // a register named for a register variable
+    void *uuid;                  // 16-byte GUID, or null
+    uint16_t callingConvention;  // FUNC_CALL_...
+    uint16_t registerNumber;     // a register named for a register variable
     uint8_t declState22;
     uint8_t intrinsicType;
 
     // ---- declarator state: what the declarators, the init-declarator
     // list, the attribute parsers and the parameter lists read and write.
-    uint8_t definesType;            // the specifier defined a struct, union or enum body
-    ScopeRecord *lookupScope;       // scope handed to the parameter-list test
-    int16_t operatorCode;           // token of an operator-function name
-    uint8_t conversion;             // the name is a conversion-function name
-    uint8_t isDefinition;           // a function body follows
-    uint8_t arraySeen;              // an array bound was parsed in this declarator
-    uint8_t member;                 // a struct or class member: a bound of 0 is allowed
-    uint8_t incompleteElement;      // arrays of incomplete classes may be declared
-    uint8_t trial;                  // a trial parse, which only asks whether a declaration stands here
-    uint8_t parameter;              // a parameter declaration
-    uint8_t variableLength;         // variable-length bounds are allowed
-    uint8_t parameterList;          // a parenthesis after the name is always a parameter list
-    uint8_t functionTest;           // an abstract declarator: a parenthesis may open a parameter list
-    uint8_t newExpression;          // the type of a new expression
-    uint8_t extra;                  // copied into a function type
-    uint8_t identifierList;         // the parameter list was a K&R identifier list
-    uint8_t oldStyle;               // the parameter list was old-style
-    uint8_t functionDeclarator;     // the declarator has a parameter list of its own
-    ENode *boundExpression;         // first bound of a new-expression type
-    FunctionParam *identifiers;     // names of a K&R identifier list
-    ScopeRecord *prototypeScope;    // the parameters' scope, or null
-    VLASizeRecord *vlaList;         // variable-length bound records, inner first
-    VLASizeRecord *parameterVLAs;   // those of the parameters of `prototypeScope`
+    uint8_t definesType;           // the specifier defined a struct, union or enum body
+    ScopeRecord *lookupScope;      // scope handed to the parameter-list test
+    int16_t operatorCode;          // token of an operator-function name
+    uint8_t conversion;            // the name is a conversion-function name
+    uint8_t isDefinition;          // a function body follows
+    uint8_t arraySeen;             // an array bound was parsed in this declarator
+    uint8_t member;                // a struct or class member: a bound of 0 is allowed
+    uint8_t incompleteElement;     // arrays of incomplete classes may be declared
+    uint8_t trial;                 // a trial parse, which only asks whether a declaration stands here
+    uint8_t parameter;             // a parameter declaration
+    uint8_t variableLength;        // variable-length bounds are allowed
+    uint8_t parameterList;         // a parenthesis after the name is always a parameter list
+    uint8_t functionTest;          // an abstract declarator: a parenthesis may open a parameter list
+    uint8_t newExpression;         // the type of a new expression
+    uint8_t extra;                 // copied into a function type
+    uint8_t identifierList;        // the parameter list was a K&R identifier list
+    uint8_t oldStyle;              // the parameter list was old-style
+    uint8_t functionDeclarator;    // the declarator has a parameter list of its own
+    ENode *boundExpression;        // first bound of a new-expression type
+    FunctionParam *identifiers;    // names of a K&R identifier list
+    ScopeRecord *prototypeScope;   // the parameters' scope, or null
+    VLASizeRecord *vlaList;        // variable-length bound records, inner first
+    VLASizeRecord *parameterVLAs;  // those of the parameters of `prototypeScope`
 };
 
 // One member declaration of a struct or class body: the specifiers read
@@ -243,7 +242,7 @@ struct DeclaratorInfo {
 struct MemberDeclRecord {
     DeclaratorInfo spec;
     DeclaratorInfo decl;
-    uint8_t accepted;   // the declarator may be entered
+    uint8_t accepted;  // the declarator may be entered
 };
 
 Object *CParser_NewFunctionObject(DeclaratorInfo *info);
@@ -363,15 +362,52 @@ enum : int16_t {
     CTOK_IDENT = -3,
     CTOK_STRING = -4,
     CTOK_WSTRING = -5,
-    CTOK_AUTO = 256, CTOK_REGISTER = 257, CTOK_STATIC = 258, CTOK_EXTERN = 259, CTOK_TYPEDEF = 260,
-    CTOK_INLINE = 261, CTOK_VOID = 262, CTOK_CHAR = 263, CTOK_SHORT = 264, CTOK_INT = 265, CTOK_LONG = 266,
-    CTOK_FLOAT = 267, CTOK_DOUBLE = 268, CTOK_SIGNED = 269, CTOK_UNSIGNED = 270, CTOK_STRUCT = 271,
-    CTOK_UNION = 272, CTOK_ENUM = 273, CTOK_CLASS = 274, CTOK_TYPEOF = 283, CTOK_BOOL = 284,
-    CTOK_WCHAR_T = 285, CTOK_COMPLEX = 286, CTOK_IMAGINARY = 287, CTOK_TYPENAME = 288, CTOK_CONST = 289,
-    CTOK_VOLATILE = 290, CTOK_PASCAL = 291, CTOK_DECLSPEC = 292, CTOK_STDCALL = 293, CTOK_CDECL = 294,
-    CTOK_FASTCALL = 295, CTOK_3DCALL = 296, CTOK_SSECALL = 297, CTOK_SSE2CALL = 298, CTOK_EXPLICIT = 300,
-    CTOK_MUTABLE = 301, CTOK_ASM = 312, CTOK_FRIEND = 328, CTOK_TEMPLATE = 334, CTOK_VIRTUAL = 338,
-    CTOK_NAMESPACE = 342, CTOK_USING = 345, CTOK_EXPORT = 349, CTOK_COLONCOLON = 374, CTOK_ATTRIBUTE = 398,
+    CTOK_AUTO = 256,
+    CTOK_REGISTER = 257,
+    CTOK_STATIC = 258,
+    CTOK_EXTERN = 259,
+    CTOK_TYPEDEF = 260,
+    CTOK_INLINE = 261,
+    CTOK_VOID = 262,
+    CTOK_CHAR = 263,
+    CTOK_SHORT = 264,
+    CTOK_INT = 265,
+    CTOK_LONG = 266,
+    CTOK_FLOAT = 267,
+    CTOK_DOUBLE = 268,
+    CTOK_SIGNED = 269,
+    CTOK_UNSIGNED = 270,
+    CTOK_STRUCT = 271,
+    CTOK_UNION = 272,
+    CTOK_ENUM = 273,
+    CTOK_CLASS = 274,
+    CTOK_TYPEOF = 283,
+    CTOK_BOOL = 284,
+    CTOK_WCHAR_T = 285,
+    CTOK_COMPLEX = 286,
+    CTOK_IMAGINARY = 287,
+    CTOK_TYPENAME = 288,
+    CTOK_CONST = 289,
+    CTOK_VOLATILE = 290,
+    CTOK_PASCAL = 291,
+    CTOK_DECLSPEC = 292,
+    CTOK_STDCALL = 293,
+    CTOK_CDECL = 294,
+    CTOK_FASTCALL = 295,
+    CTOK_3DCALL = 296,
+    CTOK_SSECALL = 297,
+    CTOK_SSE2CALL = 298,
+    CTOK_EXPLICIT = 300,
+    CTOK_MUTABLE = 301,
+    CTOK_ASM = 312,
+    CTOK_FRIEND = 328,
+    CTOK_TEMPLATE = 334,
+    CTOK_VIRTUAL = 338,
+    CTOK_NAMESPACE = 342,
+    CTOK_USING = 345,
+    CTOK_EXPORT = 349,
+    CTOK_COLONCOLON = 374,
+    CTOK_ATTRIBUTE = 398,
 };
 
 // Reads the next token and makes it the current one.
@@ -454,4 +490,3 @@ void CParser_ResetTopLevel();
 // for each text: the compile of a construct the compiler cannot translate
 // yet fails.
 void CParser_NotImplemented(const char *what);
-

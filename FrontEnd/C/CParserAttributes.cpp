@@ -464,4 +464,3 @@ void CParser_ParseRegisterName(DeclaratorInfo *info)
     }
     next();
 }
-

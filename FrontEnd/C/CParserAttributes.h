@@ -26,4 +26,3 @@ void CParser_ParseRegisterName(DeclaratorInfo *info);
 // The alignment code of bits 25-28 of a qualifier word for an alignment in
 // bytes, or -1 for an alignment that has none.
 int CParser_AlignmentCode(int64_t bytes);
-

@@ -31,10 +31,7 @@ template <typename T> T *copyRecord(const T *record)
     return copy;
 }
 
-bool isStorageClassToken(int16_t t)
-{
-    return (t >= CTOK_AUTO && t <= CTOK_TYPEDEF) || t == CTOK_MUTABLE;
-}
+bool isStorageClassToken(int16_t t) { return (t >= CTOK_AUTO && t <= CTOK_TYPEDEF) || t == CTOK_MUTABLE; }
 
 uint32_t functionSpecifierBit(int16_t t)
 {
@@ -63,10 +60,10 @@ uint16_t conventionBit(int16_t t)
 
 // The state of one specifier sequence.
 struct Specs {
-    int16_t keyword = 0;   // basic type keyword
-    int size = 0;          // 1 short, 2 long, 3 long long
-    int sign = 0;          // -1 signed, 1 unsigned
-    bool typeInstalled = false;   // a complete type came from a name or a tag
+    int16_t keyword = 0;         // basic type keyword
+    int size = 0;                // 1 short, 2 long, 3 long long
+    int sign = 0;                // -1 signed, 1 unsigned
+    bool typeInstalled = false;  // a complete type came from a name or a tag
     bool cppNameRule = false;
 
     bool anyBasic() const { return keyword || size || sign; }
@@ -95,32 +92,24 @@ bool acceptTypeKeyword(Specs &s, int16_t t)
         return false;
     switch (t) {
     case CTOK_VOID:
-    case CTOK_WCHAR_T:
-        return !s.anyBasic();
-    case CTOK_CHAR:
-        return !k && !s.size;
+    case CTOK_WCHAR_T: return !s.anyBasic();
+    case CTOK_CHAR: return !k && !s.size;
     case CTOK_BOOL:
         // A sign before it is refused as one after it is: `bool` has none.
         return !s.anyBasic();
-    case CTOK_SHORT:
-        return !s.size && (!k || k == CTOK_INT);
-    case CTOK_INT:
-        return !k;
+    case CTOK_SHORT: return !s.size && (!k || k == CTOK_INT);
+    case CTOK_INT: return !k;
     case CTOK_LONG:
         if (k && k != CTOK_INT && k != CTOK_DOUBLE && !complexSeen)
             return false;
         if (!s.size)
             return true;
         return copts.longlong && s.size == 2 && k != CTOK_DOUBLE;
-    case CTOK_FLOAT:
-        return complexSeen || !s.anyBasic();
-    case CTOK_DOUBLE:
-        return complexSeen || (!k && !s.sign);
+    case CTOK_FLOAT: return complexSeen || !s.anyBasic();
+    case CTOK_DOUBLE: return complexSeen || (!k && !s.sign);
     case CTOK_SIGNED:
-    case CTOK_UNSIGNED:
-        return !s.sign && (!k || k == CTOK_INT || k == CTOK_CHAR);
-    default:
-        return true;   // _Complex and _Imaginary: the basic type refuses them
+    case CTOK_UNSIGNED: return !s.sign && (!k || k == CTOK_INT || k == CTOK_CHAR);
+    default: return true;  // _Complex and _Imaginary: the basic type refuses them
     }
 }
 
@@ -149,12 +138,20 @@ void recordTypeKeyword(Specs &s, int16_t t)
 bool isTypeKeyword(int16_t t)
 {
     switch (t) {
-    case CTOK_VOID: case CTOK_CHAR: case CTOK_SHORT: case CTOK_INT: case CTOK_LONG: case CTOK_FLOAT:
-    case CTOK_DOUBLE: case CTOK_SIGNED: case CTOK_UNSIGNED: case CTOK_BOOL: case CTOK_WCHAR_T:
-    case CTOK_COMPLEX: case CTOK_IMAGINARY:
-        return true;
-    default:
-        return false;
+    case CTOK_VOID:
+    case CTOK_CHAR:
+    case CTOK_SHORT:
+    case CTOK_INT:
+    case CTOK_LONG:
+    case CTOK_FLOAT:
+    case CTOK_DOUBLE:
+    case CTOK_SIGNED:
+    case CTOK_UNSIGNED:
+    case CTOK_BOOL:
+    case CTOK_WCHAR_T:
+    case CTOK_COMPLEX:
+    case CTOK_IMAGINARY: return true;
+    default: return false;
     }
 }
 
@@ -200,16 +197,27 @@ bool skipTemplateArgs()
     int angles = 0, parens = 0;
     for (;;) {
         switch (CurTokenCode) {
-        case '<': if (!parens) ++angles; break;
+        case '<':
+            if (!parens)
+                ++angles;
+            break;
         case '>':
             if (!parens && --angles == 0) {
                 CParser_NextToken();
                 return true;
             }
             break;
-        case '(': case '[': ++parens; break;
-        case ')': case ']': if (--parens < 0) return false; break;
-        case ';': case '{': case '}': case CTOK_EOF: return false;
+        case '(':
+        case '[': ++parens; break;
+        case ')':
+        case ']':
+            if (--parens < 0)
+                return false;
+            break;
+        case ';':
+        case '{':
+        case '}':
+        case CTOK_EOF: return false;
         default: break;
         }
         CParser_NextToken();
@@ -273,7 +281,7 @@ bool qualifiedSpecialMemberAhead()
 // An identifier, "::" or `typename` NAME in the specifiers.
 NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
 {
-    (void)mayNameMembers;   // only qualified names can name members
+    (void)mayNameMembers;  // only qualified names can name members
     if (CurTokenCode == CTOK_COLONCOLON ||
         (copts.cplusplus && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) ||
         (copts.cplusplus && templateIdQualifierAhead())) {
@@ -428,7 +436,7 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
         } else if (t == CTOK_ATTRIBUTE) {
             CParser_ParseAttribute(nullptr, info);
             nothingSeen = false;
-            continue;   // the attribute reader leaves the next token current
+            continue;  // the attribute reader leaves the next token current
         } else if (uint16_t bit = conventionBit(t)) {
             const bool typeSeen = s.anyBasic() || info->type;
             if (bit == FUNC_CALL_STDCALL || bit == FUNC_CALL_CDECL || bit == FUNC_CALL_FASTCALL) {
@@ -462,7 +470,7 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
             nothingSeen = false;
             if (CurTokenCode == ';')
                 return;
-            continue;   // the specifier leaves the token after it current
+            continue;  // the specifier leaves the token after it current
         } else if (t == CTOK_TYPEOF) {
             if (s.anyBasic() || s.typeInstalled)
                 CError_Error(22);
@@ -485,7 +493,7 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
             nothingSeen = false;
             if (next != CTOK_IDENT && next != CTOK_COLONCOLON)
                 CError_Error(22);
-            continue;   // the name is read as a type name next
+            continue;  // the name is read as a type name next
         } else if (t == CTOK_IDENT || t == CTOK_COLONCOLON) {
             if (s.anyBasic() || s.typeInstalled)
                 break;
@@ -523,14 +531,15 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
             }
         } else if (!info->storageclass && !info->qual && !info->objectFlags) {
             if ((CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON) && qualifiedSpecialMemberAhead())
-                ;   // `X::operator T`, `X::X(`, `X::~X`: the declarator names the member
+                ;  // `X::operator T`, `X::X(`, `X::~X`: the declarator names the member
             else if (CurTokenCode == CTOK_IDENT)
                 CParser_UndeclaredTypeName(CurTokenName, info);
             else if (CurTokenCode == CTOK_IDENT)
-                ;   // `X::operator T`: the declarator names the member
+                ;  // `X::operator T`: the declarator names the member
             else
                 CError_Error(22);
-        } else if (!((CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON) && qualifiedSpecialMemberAhead())) {
+        } else if (!((CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON) &&
+                     qualifiedSpecialMemberAhead())) {
             CError_Warning(250);
         }
     }
@@ -545,28 +554,25 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
 Type *CParser_GetBasicType(int16_t keyword, int size, int sign, bool quiet)
 {
     switch (keyword) {
-    case CTOK_VOID:
-        return &stvoid;
-    case CTOK_CHAR:
-        return sign < 0 ? &stsignedchar : sign > 0 ? &stunsignedchar : &stchar;
+    case CTOK_VOID: return &stvoid;
+    case CTOK_CHAR: return sign < 0 ? &stsignedchar : sign > 0 ? &stunsignedchar : &stchar;
     case 0:
     case CTOK_INT:
         if (sign > 0)
-            return size == 1 ? &stunsignedshort : size == 2 ? &stunsignedlong : size == 3 ? &stunsignedlonglong
-                                                                                             : &stunsignedint;
+            return size == 1   ? &stunsignedshort
+                   : size == 2 ? &stunsignedlong
+                   : size == 3 ? &stunsignedlonglong
+                               : &stunsignedint;
         return size == 1 ? &stsignedshort : size == 2 ? &stsignedlong : size == 3 ? &stsignedlonglong : &stsignedint;
-    case CTOK_FLOAT:
-        return &stfloat;
+    case CTOK_FLOAT: return &stfloat;
     case CTOK_DOUBLE:
         if (size == 2)
             return &stlongdouble;
         if (size == 1 && !quiet)
             CError_Warning(214, "short double");
         return &stdouble;
-    case CTOK_BOOL:
-        return &stbool;
-    case CTOK_WCHAR_T:
-        return &stwchar;
+    case CTOK_BOOL: return &stbool;
+    case CTOK_WCHAR_T: return &stwchar;
     case CTOK_COMPLEX:
     case CTOK_IMAGINARY:
         if (quiet)

@@ -238,15 +238,9 @@ void CParser_ParseDeclaration(DeclaratorInfo *info)
 {
     CClass_DropDeferredAccess();
     switch (CurTokenCode) {
-    case CTOK_NAMESPACE:
-        parseNamespace(info);
-        break;
-    case CTOK_TEMPLATE:
-        CTempl_ParseTemplateDecl(nullptr, 0);
-        break;
-    case CTOK_USING:
-        parseUsing();
-        break;
+    case CTOK_NAMESPACE: parseNamespace(info); break;
+    case CTOK_TEMPLATE: CTempl_ParseTemplateDecl(nullptr, 0); break;
+    case CTOK_USING: parseUsing(); break;
     case CTOK_EXPORT:
         CError_Error(91);
         if (CParser_NextToken() == CTOK_TEMPLATE)

@@ -27,7 +27,7 @@ NameNode *CParser_InstMgrFileName = nullptr;
 namespace {
 
 constexpr const char *kDefaultName = "kxinst.db";
-constexpr uint32_t kHeaderSize = 20;   // the four header words and the string count
+constexpr uint32_t kHeaderSize = 20;  // the four header words and the string count
 constexpr uint32_t kEntrySize = 9;
 
 InstanceEntry *gTable[kInstMgrBuckets];
@@ -101,7 +101,8 @@ bool locate(std::string *path, bool forWriting)
         return true;
     }
     IDEFileSpec dir{};
-    if (KXPluginPrivateContext *ctx = context(); ctx && KXFindLogicalDirectory(ctx, 6, &dir) == kKXNoErr && dir.path[0]) {
+    if (KXPluginPrivateContext *ctx = context();
+        ctx && KXFindLogicalDirectory(ctx, 6, &dir) == kKXNoErr && dir.path[0]) {
         std::string candidate = dir.path;
         if (candidate.back() != '/')
             candidate += '/';
@@ -391,7 +392,7 @@ bool CParser_InstMgrBuildStep(bool buildFinished)
     CParser_InstMgrOpen(true);
     if (CParser_InstMgrNoteLevel >= 2) {
         int32_t request = Compiler_CurrentState ? Compiler_CurrentState->request : 0;
-        dumpTo(request == -16 ? "startup instance manager dump"
+        dumpTo(request == -16   ? "startup instance manager dump"
                : request == -20 ? "re-compile instance manager dump"
                                 : "final instance manager dump");
     }

@@ -122,7 +122,7 @@ bool memberPointerAhead()
     return result;
 }
 
-} // namespace
+}  // namespace
 
 Type *CParser_TryParseTypeId(uint32_t *qual, bool *bareTemplate)
 {
@@ -354,4 +354,3 @@ bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseC
     }
     return true;
 }
-

@@ -25,4 +25,3 @@ bool CParser_IsParamListAhead(ScopeRecord *scope);
 int CParser_ClassifyParamDecl(ScopeRecord *scope);
 bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseConversionType, Type **type,
                                uint32_t *qual);
-

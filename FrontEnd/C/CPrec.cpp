@@ -44,17 +44,17 @@
 namespace {
 
 struct StoredInclude {
-    SourceFile* file;
+    SourceFile *file;
     bool angleBrackets;
 };
 std::vector<StoredInclude> gIncludes;
 
 void reportWriteError(int messageIndex, int error)
 {
-    MsgContext* messages = CPreprocessor_MessageContext();
+    MsgContext *messages = CPreprocessor_MessageContext();
     if (!messages)
         return;
-    const char* format = messageIndex == 3 ? "### Error while creating precompiled headerfile (OSErr %ld) ###"
+    const char *format = messageIndex == 3 ? "### Error while creating precompiled headerfile (OSErr %ld) ###"
                                            : "### Error while writing precompiled headerfile (OSErr %ld) ### ";
     char text[160];
     std::snprintf(text, sizeof text, format, static_cast<long>(error));
@@ -63,13 +63,13 @@ void reportWriteError(int messageIndex, int error)
 
 std::string definesText()
 {
-    SourceFile* defines = CPreprocessor_FindFile(NameTable_GetName("(command-line defines)"), false);
+    SourceFile *defines = CPreprocessor_FindFile(NameTable_GetName("(command-line defines)"), false);
     if (!defines || !CPreprocessor_LoadFileText(defines) || !defines->text)
         return {};
     return std::string(defines->text, defines->length);
 }
 
-std::uint32_t sizeOf(Type* t) { return t ? t->size : 0; }
+std::uint32_t sizeOf(Type *t) { return t ? t->size : 0; }
 
 }  // namespace
 
@@ -77,15 +77,15 @@ void CPrec_Reset() { gIncludes.clear(); }
 
 void CPrec_Cleanup() { gIncludes.clear(); }
 
-void CPrec_AddStoredInclude(SourceFile* file, bool angleBrackets)
+void CPrec_AddStoredInclude(SourceFile *file, bool angleBrackets)
 {
     if (file)
         gIncludes.push_back({file, angleBrackets});
 }
 
-int CPrec_WritePrecompiledHeader(const char* path)
+int CPrec_WritePrecompiledHeader(const char *path)
 {
-    SourceFile* main = CPreprocessor_GetMainFile();
+    SourceFile *main = CPreprocessor_GetMainFile();
     if (!main || !main->name)
         CError_Internal("FrontEnd/C/CPrec", __LINE__);
     if (CPreprocessor_MessageContext())
@@ -107,7 +107,7 @@ int CPrec_WritePrecompiledHeader(const char* path)
     PrecImageOut image;
     CPrecImage_Write(header, image);
     if (!image.refused.empty()) {
-        if (MsgContext* messages = CPreprocessor_MessageContext())
+        if (MsgContext *messages = CPreprocessor_MessageContext())
             Msg_Report(messages, MSG_ERROR, nullptr, nullptr, 0, image.refused.c_str(), nullptr);
         return EINVAL;
     }
@@ -123,7 +123,7 @@ int CPrec_WritePrecompiledHeader(const char* path)
         KXShowStatus(CPreprocessor_PluginContext(), "Writing precompiled header file...", "");
 
     std::vector<PrecIncludeLine> lines;
-    for (const StoredInclude& s : gIncludes)
+    for (const StoredInclude &s : gIncludes)
         lines.push_back({s.file->name ? s.file->name->text : "", s.angleBrackets});
     std::vector<std::uint8_t> file(kPrecHeaderSize);
     CPrec_BuildTextBlock(main->name->text, definesText(), lines, file);
@@ -186,28 +186,28 @@ int CPrec_WritePrecompiledHeader(const char* path)
 
 namespace {
 
-const char* fileNamePart(SourceFile* file)
+const char *fileNamePart(SourceFile *file)
 {
-    const char* name = file && file->name ? file->name->text : "";
-    const char* slash = std::strrchr(name, '/');
+    const char *name = file && file->name ? file->name->text : "";
+    const char *slash = std::strrchr(name, '/');
     return slash ? slash + 1 : name;
 }
 
-[[noreturn]] void loadError(int number, const char* argument)
+[[noreturn]] void loadError(int number, const char *argument)
 {
     lexer_error(nullptr, number, argument);
     CError_JumpToRecovery();
 }
 
 // The back end's two length-prefixed texts, exactly filling their section.
-bool backEndDataFits(const std::uint8_t* data, std::uint32_t size)
+bool backEndDataFits(const std::uint8_t *data, std::uint32_t size)
 {
     if (size < 8)
         return false;
     std::uint32_t first = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
     if (first > size - 8)
         return false;
-    const std::uint8_t* p = data + 4 + first;
+    const std::uint8_t *p = data + 4 + first;
     std::uint32_t second = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
     return second == size - 8 - first;
 }
@@ -223,12 +223,12 @@ bool inside(std::uint64_t position, std::uint64_t length, std::size_t size)
 // each such object is renamed by what the generations before it used.
 class HeaderRenumbering {
 public:
-    HeaderRenumbering(const std::vector<InlineHeaderFunction>& functions, const std::vector<CInitHeaderData>& data)
+    HeaderRenumbering(const std::vector<InlineHeaderFunction> &functions, const std::vector<CInitHeaderData> &data)
     {
         if (functions.empty())
             return;
-        std::unordered_set<const Object*> seen;
-        auto consider = [&](Object* o, bool inScope) {
+        std::unordered_set<const Object *> seen;
+        auto consider = [&](Object *o, bool inScope) {
             std::uint32_t number = 0;
             if (o && CParser_UniqueNumberOf(o->name, &number) && number >= functions.front().idBefore &&
                 seen.insert(o).second)
@@ -236,11 +236,11 @@ public:
         };
         // A static local of a C function: its link name is its name with a
         // unique number behind it.
-        auto considerLocal = [&](Object* o) {
+        auto considerLocal = [&](Object *o) {
             if (!o || o->datatype != DATA_KIND_DATA || !o->name || !o->linkName || seen.count(o))
                 return;
             std::string prefix = std::string("_") + o->name->text + "$";
-            const char* link = static_cast<const NameNode*>(o->linkName)->text;
+            const char *link = static_cast<const NameNode *>(o->linkName)->text;
             std::uint32_t number = 0;
             if (std::strncmp(link, prefix.c_str(), prefix.size()) == 0 &&
                 CParser_ParseUniqueDigits(link + prefix.size(), &number) && number >= functions.front().idBefore) {
@@ -248,18 +248,17 @@ public:
                 objects_.push_back({o, number, false, prefix});
             }
         };
-        auto** buckets = static_cast<ScopeNameEntry**>(CScope_GlobalNamespace->names);
+        auto **buckets = static_cast<ScopeNameEntry **>(CScope_GlobalNamespace->names);
         for (int b = 0; b < SCOPE_BUCKETS; ++b)
-            for (ScopeNameEntry* e = buckets[b]; e; e = e->next)
+            for (ScopeNameEntry *e = buckets[b]; e; e = e->next)
                 // A unique name names one object.
                 if (!e->first.next && CScope_EntryKind(e->first.object) == ENTRY_OBJECT)
-                    consider(static_cast<Object*>(e->first.object), true);
-        for (const CInitHeaderData& d : data) {
+                    consider(static_cast<Object *>(e->first.object), true);
+        for (const CInitHeaderData &d : data) {
             consider(d.object, false);
             considerLocal(d.object);
         }
-        std::sort(objects_.begin(), objects_.end(),
-                  [](const Entry& a, const Entry& b) { return a.number < b.number; });
+        std::sort(objects_.begin(), objects_.end(), [](const Entry &a, const Entry &b) { return a.number < b.number; });
     }
 
     std::uint32_t operator()(std::uint32_t end, std::uint32_t shift)
@@ -267,21 +266,21 @@ public:
         // Out of the way of the names the first generation makes.
         if (!started_) {
             started_ = true;
-            for (const Entry& e : objects_)
+            for (const Entry &e : objects_)
                 if (e.inScope)
                     unlink(e.object);
             return 0;
         }
         std::uint32_t claimed = 0;
         for (; next_ < objects_.size() && objects_[next_].number < end; ++next_) {
-            const Entry& e = objects_[next_];
+            const Entry &e = objects_[next_];
             // A block a generation shared already has the name it took
             // there, and its number here the text never used.
             if (CInit_IsClaimedHeaderData(e.object))
                 ++claimed;
             else if (!e.linkPrefix.empty())
-                e.object->linkName = NameTable_GetName(
-                    (e.linkPrefix + CParser_UniqueDigitsFor(e.number + shift - claimed)).c_str());
+                e.object->linkName =
+                    NameTable_GetName((e.linkPrefix + CParser_UniqueDigitsFor(e.number + shift - claimed)).c_str());
             else
                 e.object->name = CParser_UniqueNameFor(e.number + shift - claimed);
             if (e.inScope)
@@ -292,16 +291,16 @@ public:
 
 private:
     struct Entry {
-        Object* object;
+        Object *object;
         std::uint32_t number;
         bool inScope;
         std::string linkPrefix;  // empty: the object's name is the unique one
     };
 
-    static void unlink(Object* o)
+    static void unlink(Object *o)
     {
-        auto** buckets = static_cast<ScopeNameEntry**>(CScope_GlobalNamespace->names);
-        for (ScopeNameEntry** link = &buckets[o->name->hash & (SCOPE_BUCKETS - 1)]; *link; link = &(*link)->next)
+        auto **buckets = static_cast<ScopeNameEntry **>(CScope_GlobalNamespace->names);
+        for (ScopeNameEntry **link = &buckets[o->name->hash & (SCOPE_BUCKETS - 1)]; *link; link = &(*link)->next)
             if ((*link)->first.object == o) {
                 *link = (*link)->next;
                 --CScope_GlobalNamespace->nameCount;
@@ -316,10 +315,10 @@ private:
 
 }  // namespace
 
-void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std::size_t size)
+void CPrec_ReadPrecompiledHeader(SourceFile *file, const std::uint8_t *data, std::size_t size)
 {
     std::string name = fileNamePart(file);
-    const char* pchName = name.c_str();
+    const char *pchName = name.c_str();
     if (!CScope_OnlyPredefinedGlobals())
         CError_FatalError(81);
     if (size < kPrecHeaderSize || !CPrec_IsPrecompiledHeader(data, size))
@@ -346,7 +345,8 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
         h.imagePosition != std::uint64_t(h.textOffset) + h.textLength ||
         !inside(h.imagePosition, h.storedImageSize, size) || !inside(h.fixupPosition, h.fixupBytes, size) ||
         h.fixupPosition != std::uint64_t(h.imagePosition) + h.storedImageSize ||
-        !inside(h.fixedRefPosition, h.fixedRefBytes, size) || h.fixedRefPosition < h.fixupPosition + std::uint64_t(h.fixupBytes) ||
+        !inside(h.fixedRefPosition, h.fixedRefBytes, size) ||
+        h.fixedRefPosition < h.fixupPosition + std::uint64_t(h.fixupBytes) ||
         !inside(h.tokenListPosition, h.tokenListBytes, size) || !inside(h.backEndPosition, h.backEndBytes, size) ||
         h.imageSize % 4 || h.imageSize < 4 || (h.fixupCount == 0) != (h.fixupBytes == 0) ||
         std::uint64_t(h.backEndPosition) + h.backEndBytes != size)
@@ -377,12 +377,12 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     std::vector<CInitHeaderData> definitions;
     std::vector<PrecLocalClass> localClasses;
     PrecPragmaState pragmas;
-    std::vector<std::pair<Object*, InlineBody*>> lateBodies;
+    std::vector<std::pair<Object *, InlineBody *>> lateBodies;
     std::string changed;
     try {
         CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, localClasses, pragmas,
                         lateBodies, changed);
-    } catch (const CPrecBadData&) {
+    } catch (const CPrecBadData &) {
         loadError(82, pchName);
     }
     if (!changed.empty())
@@ -391,7 +391,7 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     // The numbers the header's end took reading the held bodies are taken
     // again where the loading unit reads them.
     std::uint32_t lateNumbers = 0;
-    for (const auto& [function, body] : lateBodies) {
+    for (const auto &[function, body] : lateBodies) {
         if (body->definedId < h.idAtEnd + lateNumbers || body->definedId > h.uniqueIdCounter)
             loadError(82, pchName);
         lateNumbers = body->definedId - h.idAtEnd;
@@ -401,7 +401,7 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     // before it, the first of them after the header's end.
     if (!lateBodies.empty()) {
         std::uint32_t kept = 0;
-        for (CInitHeaderData& d : definitions)
+        for (CInitHeaderData &d : definitions)
             if (!d.tentative && kept++ >= h.dataAtEnd)
                 ++d.bodiesBefore;
     }
@@ -412,9 +412,9 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     CScope_CurrentNamespace = CScope_GlobalNamespace;
     if (!CParser_SetupRuntimeObjects(true))
         loadError(82, "runtime objects mismatch");
-    for (const PrecLocalClass& c : localClasses)
+    for (const PrecLocalClass &c : localClasses)
         CMangler_RestoreLocalClass(c.tclass, c.function, c.index);
-    for (const InlineHeaderFunction& f : functions)
+    for (const InlineHeaderFunction &f : functions)
         if (f.idBefore > h.uniqueIdCounter)
             loadError(82, pchName);
     // The functions the header's text leaves to be generated after it.
@@ -440,17 +440,16 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     CPrecImage_ApplyOptions(copts, pragmas.options);
     CPrep_SetLastingPragmas(pragmas.lasting);
     bool reconfigure = false, optimizer = false;
-    for (const PrecOption& o : pragmas.options) {
+    for (const PrecOption &o : pragmas.options) {
         for (std::uint32_t row = 0; CPrep_PragmaTable[row].name; ++row)
             if ((CPrep_PragmaTable[row].control & 0xFFFF) == o.offset &&
                 (CPrep_PragmaTable[row].control & kPragmaReconfigure)) {
                 reconfigure = true;
-                CPreprocessor_OptionsChanged(reinterpret_cast<const std::uint8_t*>(&copts) + o.offset);
+                CPreprocessor_OptionsChanged(reinterpret_cast<const std::uint8_t *>(&copts) + o.offset);
             }
-        for (std::size_t field : {offsetof(CompilerOptions, optimization_level),
-                                  offsetof(CompilerOptions, opt_full_unroll_limit),
-                                  offsetof(CompilerOptions, opt_unroll_count),
-                                  offsetof(CompilerOptions, opt_unroll_instr_count)})
+        for (std::size_t field :
+             {offsetof(CompilerOptions, optimization_level), offsetof(CompilerOptions, opt_full_unroll_limit),
+              offsetof(CompilerOptions, opt_unroll_count), offsetof(CompilerOptions, opt_unroll_instr_count)})
             optimizer |= o.offset == field;
         if (o.offset == offsetof(CompilerOptions, x86_processor))
             Brop_InitAlignment();

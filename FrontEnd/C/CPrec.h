@@ -67,27 +67,27 @@ struct PrecompHeader {
     std::vector<std::uint32_t> globalScopeBuckets = std::vector<std::uint32_t>(kPrecScopeBuckets);
 };
 
-void CPrec_EncodeHeader(const PrecompHeader& header, std::vector<std::uint8_t>& out);
+void CPrec_EncodeHeader(const PrecompHeader &header, std::vector<std::uint8_t> &out);
 // `data` holds at least kPrecHeaderSize bytes.
-void CPrec_DecodeHeader(const std::uint8_t* data, PrecompHeader& header);
+void CPrec_DecodeHeader(const std::uint8_t *data, PrecompHeader &header);
 
 // Runs: a control byte 0..223 opens 1..224 literal bytes, 224..255 stands for
 // 1..32 zero bytes.
-void CPrec_CompressRuns(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out);
+void CPrec_CompressRuns(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out);
 // The stored form of an image: its runs, never exactly as long as the image
 // (readers tell a compressed image by the differing size), so one literal
 // run is split in two when the sizes would be equal.
-void CPrec_CompressImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out);
+void CPrec_CompressImage(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out);
 // Expands exactly `inSize` stored bytes into exactly `outSize` bytes; false
 // for runs that stop short or run past either end.
-bool CPrec_ExpandRuns(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t outSize);
+bool CPrec_ExpandRuns(const std::uint8_t *in, std::size_t inSize, std::uint8_t *out, std::size_t outSize);
 
 // The fix-up stream: image offsets delta-coded, short form 0x80|(d/2), long
 // form big-endian.
-void CPrec_EncodeFixups(const std::vector<std::uint32_t>& offsets, std::vector<std::uint8_t>& out);
+void CPrec_EncodeFixups(const std::vector<std::uint32_t> &offsets, std::vector<std::uint8_t> &out);
 // False unless exactly `bytes` bytes hold `count` entries.
-bool CPrec_DecodeFixups(const std::uint8_t* in, std::size_t bytes, std::uint32_t count,
-                        std::vector<std::uint32_t>& offsets);
+bool CPrec_DecodeFixups(const std::uint8_t *in, std::size_t bytes, std::uint32_t count,
+                        std::vector<std::uint32_t> &offsets);
 
 // Fixed-record references: per index the image offsets of fields that name
 // fixed record `index`.
@@ -95,8 +95,8 @@ struct FixedRefGroup {
     std::uint32_t index;
     std::vector<std::uint32_t> fields;
 };
-void CPrec_EncodeFixedRefs(const std::vector<FixedRefGroup>& groups, std::vector<std::uint8_t>& out);
-bool CPrec_DecodeFixedRefs(const std::uint8_t* in, std::size_t bytes, std::vector<FixedRefGroup>& groups);
+void CPrec_EncodeFixedRefs(const std::vector<FixedRefGroup> &groups, std::vector<std::uint8_t> &out);
+bool CPrec_DecodeFixedRefs(const std::uint8_t *in, std::size_t bytes, std::vector<FixedRefGroup> &groups);
 
 // The text block: main file, NUL, defines text, NUL, include lines, NUL,
 // padding to 4.
@@ -104,33 +104,33 @@ struct PrecIncludeLine {
     std::string name;
     bool angleBrackets;
 };
-void CPrec_BuildTextBlock(const std::string& mainFile, const std::string& defines,
-                          const std::vector<PrecIncludeLine>& includes, std::vector<std::uint8_t>& out);
+void CPrec_BuildTextBlock(const std::string &mainFile, const std::string &defines,
+                          const std::vector<PrecIncludeLine> &includes, std::vector<std::uint8_t> &out);
 
 // CRC-32 (the zlib polynomial), continued from `crc`.
-std::uint32_t CPrec_Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0);
+std::uint32_t CPrec_Crc32(const std::uint8_t *data, std::size_t size, std::uint32_t crc = 0);
 // The sum over a whole file but its stored image, its own field read as 0.
-std::uint32_t CPrec_FileChecksum(const std::uint8_t* file, std::size_t size, const PrecompHeader& header);
+std::uint32_t CPrec_FileChecksum(const std::uint8_t *file, std::size_t size, const PrecompHeader &header);
 
-bool CPrec_IsPrecompiledHeader(const std::uint8_t* data, std::size_t size);
-bool CPrec_IsCompressedHeader(const std::uint8_t* data, std::size_t size);
+bool CPrec_IsPrecompiledHeader(const std::uint8_t *data, std::size_t size);
+bool CPrec_IsCompressedHeader(const std::uint8_t *data, std::size_t size);
 // The expanded form of a compressed file (stored image size = image size,
 // later sections moved on); false for a damaged file.
-bool CPrec_ExpandPrecompiledHeader(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out);
+bool CPrec_ExpandPrecompiledHeader(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out);
 // The source text the file stands for (the defines text and an include of the
 // main file); empty when the file cannot give it.
-std::string CPrec_PrefixText(const std::uint8_t* data, std::size_t size);
-void CPrec_AppendPrefixText(TextHandle* answer, const void* data, std::uint32_t size);
+std::string CPrec_PrefixText(const std::uint8_t *data, std::size_t size);
+void CPrec_AppendPrefixText(TextHandle *answer, const void *data, std::uint32_t size);
 
 // ---- writer and reader (one compile) ------------------------------------
 
 void CPrec_Reset();
 void CPrec_Cleanup();
 // Entered include files while precompiling: the text block's include lines.
-void CPrec_AddStoredInclude(SourceFile* file, bool angleBrackets);
+void CPrec_AddStoredInclude(SourceFile *file, bool angleBrackets);
 // Writes the compiled header's state to `path` (a temporary file in the same
 // folder, renamed at the end). 0 or the OS error; messages are reported here.
-int CPrec_WritePrecompiledHeader(const char* path);
+int CPrec_WritePrecompiledHeader(const char *path);
 // Loads a precompiled header at the start of a translation unit; failures
 // are fatal errors at the current position.
-void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std::size_t size);
+void CPrec_ReadPrecompiledHeader(SourceFile *file, const std::uint8_t *data, std::size_t size);

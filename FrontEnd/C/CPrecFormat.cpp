@@ -9,24 +9,23 @@
 
 namespace {
 
-void put8(std::vector<std::uint8_t>& out, std::size_t at, std::uint8_t v) { out[at] = v; }
-void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v)
+void put8(std::vector<std::uint8_t> &out, std::size_t at, std::uint8_t v) { out[at] = v; }
+void put16(std::vector<std::uint8_t> &out, std::size_t at, std::uint16_t v)
 {
     out[at] = std::uint8_t(v);
     out[at + 1] = std::uint8_t(v >> 8);
 }
-void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
+void put32(std::vector<std::uint8_t> &out, std::size_t at, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out[at + i] = std::uint8_t(v >> (8 * i));
 }
-std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const std::uint8_t* p)
+std::uint16_t get16(const std::uint8_t *p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t get32(const std::uint8_t *p)
 {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
-void append32(std::vector<std::uint8_t>& out, std::uint32_t v)
+void append32(std::vector<std::uint8_t> &out, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(std::uint8_t(v >> (8 * i)));
@@ -38,21 +37,21 @@ struct WordField {
     std::uint32_t PrecompHeader::*field;
 };
 constexpr WordField kWords[] = {
-    {44, &PrecompHeader::textLength},          {48, &PrecompHeader::textOffset},
-    {52, &PrecompHeader::imageSize},           {56, &PrecompHeader::storedImageSize},
-    {60, &PrecompHeader::imagePosition},       {64, &PrecompHeader::fixupCount},
-    {68, &PrecompHeader::fixupBytes},          {72, &PrecompHeader::fixupPosition},
-    {76, &PrecompHeader::fixedRefBytes},       {80, &PrecompHeader::fixedRefPosition},
-    {84, &PrecompHeader::tokenListBytes},      {88, &PrecompHeader::tokenListPosition},
-    {92, &PrecompHeader::globalNameCount},     {96, &PrecompHeader::globalUsingList},
-    {100, &PrecompHeader::classTemplateList},  {104, &PrecompHeader::somClassList},
-    {108, &PrecompHeader::initDataList},       {112, &PrecompHeader::uniqueIdCounter},
-    {116, &PrecompHeader::classList},          {120, &PrecompHeader::deferredFunctionList},
-    {124, &PrecompHeader::instanceListA},      {128, &PrecompHeader::functionTemplateList},
-    {132, &PrecompHeader::friendList},         {136, &PrecompHeader::instanceListB},
-    {204, &PrecompHeader::sourceFileList},     {208, &PrecompHeader::backEndBytes},
-    {212, &PrecompHeader::backEndPosition},    {140, &PrecompHeader::imageChecksum},
-    {144, &PrecompHeader::fileChecksum},       {148, &PrecompHeader::optionList},
+    {44, &PrecompHeader::textLength},         {48, &PrecompHeader::textOffset},
+    {52, &PrecompHeader::imageSize},          {56, &PrecompHeader::storedImageSize},
+    {60, &PrecompHeader::imagePosition},      {64, &PrecompHeader::fixupCount},
+    {68, &PrecompHeader::fixupBytes},         {72, &PrecompHeader::fixupPosition},
+    {76, &PrecompHeader::fixedRefBytes},      {80, &PrecompHeader::fixedRefPosition},
+    {84, &PrecompHeader::tokenListBytes},     {88, &PrecompHeader::tokenListPosition},
+    {92, &PrecompHeader::globalNameCount},    {96, &PrecompHeader::globalUsingList},
+    {100, &PrecompHeader::classTemplateList}, {104, &PrecompHeader::somClassList},
+    {108, &PrecompHeader::initDataList},      {112, &PrecompHeader::uniqueIdCounter},
+    {116, &PrecompHeader::classList},         {120, &PrecompHeader::deferredFunctionList},
+    {124, &PrecompHeader::instanceListA},     {128, &PrecompHeader::functionTemplateList},
+    {132, &PrecompHeader::friendList},        {136, &PrecompHeader::instanceListB},
+    {204, &PrecompHeader::sourceFileList},    {208, &PrecompHeader::backEndBytes},
+    {212, &PrecompHeader::backEndPosition},   {140, &PrecompHeader::imageChecksum},
+    {144, &PrecompHeader::fileChecksum},      {148, &PrecompHeader::optionList},
     {152, &PrecompHeader::bodiesAtEnd},       {156, &PrecompHeader::idAtEnd},
     {160, &PrecompHeader::dataAtEnd},
 };
@@ -63,7 +62,7 @@ static_assert(kScopeBucketsAt + 4 * kPrecScopeBuckets == kPrecHeaderSize);
 
 }  // namespace
 
-void CPrec_EncodeHeader(const PrecompHeader& h, std::vector<std::uint8_t>& out)
+void CPrec_EncodeHeader(const PrecompHeader &h, std::vector<std::uint8_t> &out)
 {
     out.assign(kPrecHeaderSize, 0);
     put32(out, 0, h.magic);
@@ -74,7 +73,7 @@ void CPrec_EncodeHeader(const PrecompHeader& h, std::vector<std::uint8_t>& out)
     put8(out, 12, h.cplusplus);
     put8(out, 17, h.wcharSize);
     put8(out, 18, h.boolSize);
-    for (const WordField& w : kWords)
+    for (const WordField &w : kWords)
         put32(out, w.offset, h.*w.field);
     for (std::uint32_t i = 0; i < kPrecNameBuckets; ++i)
         put32(out, kNameBucketsAt + 4 * i, h.nameBuckets[i]);
@@ -84,7 +83,7 @@ void CPrec_EncodeHeader(const PrecompHeader& h, std::vector<std::uint8_t>& out)
         put32(out, kScopeBucketsAt + 4 * i, h.globalScopeBuckets[i]);
 }
 
-void CPrec_DecodeHeader(const std::uint8_t* d, PrecompHeader& h)
+void CPrec_DecodeHeader(const std::uint8_t *d, PrecompHeader &h)
 {
     h.magic = get32(d);
     h.version = get16(d + 4);
@@ -94,7 +93,7 @@ void CPrec_DecodeHeader(const std::uint8_t* d, PrecompHeader& h)
     h.cplusplus = d[12];
     h.wcharSize = d[17];
     h.boolSize = d[18];
-    for (const WordField& w : kWords)
+    for (const WordField &w : kWords)
         h.*w.field = get32(d + w.offset);
     h.nameBuckets.resize(kPrecNameBuckets);
     h.macroBuckets.resize(kPrecMacroBuckets);
@@ -107,7 +106,7 @@ void CPrec_DecodeHeader(const std::uint8_t* d, PrecompHeader& h)
         h.globalScopeBuckets[i] = get32(d + kScopeBucketsAt + 4 * i);
 }
 
-void CPrec_CompressRuns(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out)
+void CPrec_CompressRuns(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out)
 {
     std::size_t i = 0;
     while (i < size) {
@@ -131,7 +130,7 @@ void CPrec_CompressRuns(const std::uint8_t* data, std::size_t size, std::vector<
     }
 }
 
-void CPrec_CompressImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out)
+void CPrec_CompressImage(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out)
 {
     std::size_t start = out.size();
     CPrec_CompressRuns(data, size, out);
@@ -142,7 +141,7 @@ void CPrec_CompressImage(const std::uint8_t* data, std::size_t size, std::vector
     std::size_t split = 0;
     while (split < size && !data[split])
         ++split;
-    if (split == size) {   // all zeros compress to less; kept for completeness
+    if (split == size) {  // all zeros compress to less; kept for completeness
         CPrec_CompressRuns(data, size, out);
         return;
     }
@@ -150,7 +149,7 @@ void CPrec_CompressImage(const std::uint8_t* data, std::size_t size, std::vector
     CPrec_CompressRuns(data + split + 1, size - split - 1, out);
 }
 
-bool CPrec_ExpandRuns(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t outSize)
+bool CPrec_ExpandRuns(const std::uint8_t *in, std::size_t inSize, std::uint8_t *out, std::size_t outSize)
 {
     std::size_t r = 0, w = 0;
     while (r < inSize) {
@@ -173,7 +172,7 @@ bool CPrec_ExpandRuns(const std::uint8_t* in, std::size_t inSize, std::uint8_t* 
     return w == outSize;
 }
 
-void CPrec_EncodeFixups(const std::vector<std::uint32_t>& offsets, std::vector<std::uint8_t>& out)
+void CPrec_EncodeFixups(const std::vector<std::uint32_t> &offsets, std::vector<std::uint8_t> &out)
 {
     std::int64_t previous = 0;
     for (std::uint32_t p : offsets) {
@@ -190,8 +189,8 @@ void CPrec_EncodeFixups(const std::vector<std::uint32_t>& offsets, std::vector<s
     }
 }
 
-bool CPrec_DecodeFixups(const std::uint8_t* in, std::size_t bytes, std::uint32_t count,
-                        std::vector<std::uint32_t>& offsets)
+bool CPrec_DecodeFixups(const std::uint8_t *in, std::size_t bytes, std::uint32_t count,
+                        std::vector<std::uint32_t> &offsets)
 {
     // Every entry takes at least one byte: a count beyond the stream is
     // refused before anything is reserved for it.
@@ -224,9 +223,9 @@ bool CPrec_DecodeFixups(const std::uint8_t* in, std::size_t bytes, std::uint32_t
     return r == bytes;
 }
 
-void CPrec_EncodeFixedRefs(const std::vector<FixedRefGroup>& groups, std::vector<std::uint8_t>& out)
+void CPrec_EncodeFixedRefs(const std::vector<FixedRefGroup> &groups, std::vector<std::uint8_t> &out)
 {
-    for (const FixedRefGroup& g : groups) {
+    for (const FixedRefGroup &g : groups) {
         if (g.fields.empty())
             continue;
         append32(out, std::uint32_t(g.fields.size()));
@@ -237,7 +236,7 @@ void CPrec_EncodeFixedRefs(const std::vector<FixedRefGroup>& groups, std::vector
     append32(out, 0);
 }
 
-bool CPrec_DecodeFixedRefs(const std::uint8_t* in, std::size_t bytes, std::vector<FixedRefGroup>& groups)
+bool CPrec_DecodeFixedRefs(const std::uint8_t *in, std::size_t bytes, std::vector<FixedRefGroup> &groups)
 {
     groups.clear();
     std::size_t r = 0;
@@ -258,15 +257,15 @@ bool CPrec_DecodeFixedRefs(const std::uint8_t* in, std::size_t bytes, std::vecto
     }
 }
 
-void CPrec_BuildTextBlock(const std::string& mainFile, const std::string& defines,
-                          const std::vector<PrecIncludeLine>& includes, std::vector<std::uint8_t>& out)
+void CPrec_BuildTextBlock(const std::string &mainFile, const std::string &defines,
+                          const std::vector<PrecIncludeLine> &includes, std::vector<std::uint8_t> &out)
 {
     std::size_t start = out.size();
     out.insert(out.end(), mainFile.begin(), mainFile.end());
     out.push_back(0);
     out.insert(out.end(), defines.begin(), defines.end());
     out.push_back(0);
-    for (const PrecIncludeLine& line : includes) {
+    for (const PrecIncludeLine &line : includes) {
         std::string text = "#include ";
         text += line.angleBrackets ? '<' : '"';
         text += line.name;
@@ -281,7 +280,7 @@ void CPrec_BuildTextBlock(const std::string& mainFile, const std::string& define
         out.push_back(0);
 }
 
-std::uint32_t CPrec_Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc)
+std::uint32_t CPrec_Crc32(const std::uint8_t *data, std::size_t size, std::uint32_t crc)
 {
     // Eight tables: each step takes eight bytes at once (table k gives the
     // remainder of a byte followed by k zero bytes), for the same sum as one
@@ -299,22 +298,22 @@ std::uint32_t CPrec_Crc32(const std::uint8_t* data, std::size_t size, std::uint3
                 t[k * 256 + i] = (t[(k - 1) * 256 + i] >> 8) ^ t[t[(k - 1) * 256 + i] & 0xFF];
         return t;
     }();
-    const std::uint32_t* t = tables.data();
+    const std::uint32_t *t = tables.data();
     crc = ~crc;
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         std::uint32_t lo = crc ^ (std::uint32_t(data[i]) | std::uint32_t(data[i + 1]) << 8 |
                                   std::uint32_t(data[i + 2]) << 16 | std::uint32_t(data[i + 3]) << 24);
         crc = t[7 * 256 + (lo & 0xFF)] ^ t[6 * 256 + ((lo >> 8) & 0xFF)] ^ t[5 * 256 + ((lo >> 16) & 0xFF)] ^
-              t[4 * 256 + (lo >> 24)] ^ t[3 * 256 + data[i + 4]] ^ t[2 * 256 + data[i + 5]] ^
-              t[1 * 256 + data[i + 6]] ^ t[data[i + 7]];
+              t[4 * 256 + (lo >> 24)] ^ t[3 * 256 + data[i + 4]] ^ t[2 * 256 + data[i + 5]] ^ t[1 * 256 + data[i + 6]] ^
+              t[data[i + 7]];
     }
     for (; i < size; ++i)
         crc = t[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
-std::uint32_t CPrec_FileChecksum(const std::uint8_t* file, std::size_t size, const PrecompHeader& header)
+std::uint32_t CPrec_FileChecksum(const std::uint8_t *file, std::size_t size, const PrecompHeader &header)
 {
     // Callers have checked that the stored image lies inside the file.
     std::uint8_t zero[4] = {};
@@ -325,18 +324,18 @@ std::uint32_t CPrec_FileChecksum(const std::uint8_t* file, std::size_t size, con
     return CPrec_Crc32(file + end, size - end, crc);
 }
 
-bool CPrec_IsPrecompiledHeader(const std::uint8_t* data, std::size_t size)
+bool CPrec_IsPrecompiledHeader(const std::uint8_t *data, std::size_t size)
 {
     return size >= 4 && get32(data) == kPrecMagic;
 }
 
-bool CPrec_IsCompressedHeader(const std::uint8_t* data, std::size_t size)
+bool CPrec_IsCompressedHeader(const std::uint8_t *data, std::size_t size)
 {
     return size >= kPrecHeaderSize && get32(data) == kPrecMagic && get16(data + 4) == kPrecVersion &&
            get32(data + 56) != get32(data + 52);
 }
 
-bool CPrec_ExpandPrecompiledHeader(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out)
+bool CPrec_ExpandPrecompiledHeader(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out)
 {
     if (!CPrec_IsCompressedHeader(data, size))
         return false;
@@ -348,9 +347,9 @@ bool CPrec_ExpandPrecompiledHeader(const std::uint8_t* data, std::size_t size, s
     std::uint32_t grow = h.imageSize - h.storedImageSize;
     if (std::uint64_t(size) + grow > 0xFFFFFFFFu)
         return false;
-    for (std::uint32_t PrecompHeader::*f : {&PrecompHeader::textOffset, &PrecompHeader::fixupPosition,
-                                              &PrecompHeader::fixedRefPosition, &PrecompHeader::tokenListPosition,
-                                              &PrecompHeader::backEndPosition})
+    for (std::uint32_t PrecompHeader::*f :
+         {&PrecompHeader::textOffset, &PrecompHeader::fixupPosition, &PrecompHeader::fixedRefPosition,
+          &PrecompHeader::tokenListPosition, &PrecompHeader::backEndPosition})
         if (h.*f >= end)
             h.*f += grow;
     std::uint32_t stored = h.storedImageSize;
@@ -372,20 +371,20 @@ bool CPrec_ExpandPrecompiledHeader(const std::uint8_t* data, std::size_t size, s
     return true;
 }
 
-std::string CPrec_PrefixText(const std::uint8_t* data, std::size_t size)
+std::string CPrec_PrefixText(const std::uint8_t *data, std::size_t size)
 {
     if (size < kPrecHeaderSize || get32(data) != kPrecMagic || get16(data + 4) < 1064)
         return {};
     std::uint32_t textLength = get32(data + 44), textOffset = get32(data + 48);
     if (std::uint64_t(textOffset) + textLength > size)
         return {};
-    const char* block = reinterpret_cast<const char*>(data + textOffset);
-    const char* blockEnd = block + textLength;
-    const char* mainEnd = static_cast<const char*>(std::memchr(block, 0, textLength));
+    const char *block = reinterpret_cast<const char *>(data + textOffset);
+    const char *blockEnd = block + textLength;
+    const char *mainEnd = static_cast<const char *>(std::memchr(block, 0, textLength));
     if (!mainEnd)
         return {};
-    const char* defines = mainEnd + 1;
-    const char* definesEnd = static_cast<const char*>(std::memchr(defines, 0, blockEnd - defines));
+    const char *defines = mainEnd + 1;
+    const char *definesEnd = static_cast<const char *>(std::memchr(defines, 0, blockEnd - defines));
     if (!definesEnd)
         return {};
     if (!std::memchr(definesEnd + 1, 0, blockEnd - (definesEnd + 1)))
@@ -397,9 +396,9 @@ std::string CPrec_PrefixText(const std::uint8_t* data, std::size_t size)
     return text;
 }
 
-void CPrec_AppendPrefixText(TextHandle* answer, const void* data, std::uint32_t size)
+void CPrec_AppendPrefixText(TextHandle *answer, const void *data, std::uint32_t size)
 {
-    std::string text = CPrec_PrefixText(static_cast<const std::uint8_t*>(data), size);
+    std::string text = CPrec_PrefixText(static_cast<const std::uint8_t *>(data), size);
     if (!text.empty())
         TextHandle_AppendString(answer, text.c_str());
 }

@@ -20,13 +20,13 @@ struct PrecImageOut {
     std::vector<std::uint8_t> image;
     std::vector<std::uint32_t> fixups;
     std::vector<FixedRefGroup> fixedRefs;
-    std::string unsupported;   // set: the state holds a record that cannot be stored yet
-    std::string refused;       // set: the state holds what the file has no place for
+    std::string unsupported;  // set: the state holds a record that cannot be stored yet
+    std::string refused;      // set: the state holds what the file has no place for
 };
 
 // Stores the compile's state (names, source files, macros, the global
 // namespace) and fills the header's root fields.
-void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out);
+void CPrecImage_Write(PrecompHeader &header, PrecImageOut &out);
 // Loads an image, its fix-ups and fixed-record references; throws
 // CPrecBadData before anything of the compile's state is changed when the
 // image does not hold together.
@@ -37,8 +37,8 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out);
 // `localClasses` receives the function and number of each local class, for
 // the mangler once it is set up again.
 struct PrecLocalClass {
-    const ClassType* tclass;
-    Object* function;
+    const ClassType *tclass;
+    Object *function;
     std::int32_t index;
 };
 // A field of the options record the header's pragmas left changed: its
@@ -67,14 +67,13 @@ struct PrecOptionField {
     std::uint16_t offset;
     std::uint8_t width;
 };
-const std::vector<PrecOptionField>& CPrecImage_OptionFields();
-void CPrecImage_ApplyOptions(CompilerOptions& to, const std::vector<PrecOption>& options);
+const std::vector<PrecOptionField> &CPrecImage_OptionFields();
+void CPrecImage_ApplyOptions(CompilerOptions &to, const std::vector<PrecOption> &options);
 // `pragmas` receives that state, to be set once the header's functions are
 // made, and `lateBodies` the bodies to hold until the loading unit's first
 // declaration ends.
-void CPrecImage_Load(const PrecompHeader& header, const std::uint8_t* image, std::uint32_t size,
-                     const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
-                     std::vector<InlineHeaderFunction>& functions, std::vector<CInitHeaderData>& data,
-                     std::vector<PrecLocalClass>& localClasses, PrecPragmaState& pragmas,
-                     std::vector<std::pair<Object*, InlineBody*>>& lateBodies,
-                     std::string& changedFile);
+void CPrecImage_Load(const PrecompHeader &header, const std::uint8_t *image, std::uint32_t size,
+                     const std::vector<std::uint32_t> &fixups, const std::vector<FixedRefGroup> &fixedRefs,
+                     std::vector<InlineHeaderFunction> &functions, std::vector<CInitHeaderData> &data,
+                     std::vector<PrecLocalClass> &localClasses, PrecPragmaState &pragmas,
+                     std::vector<std::pair<Object *, InlineBody *>> &lateBodies, std::string &changedFile);

@@ -29,26 +29,45 @@
 #include <cstring>
 
 std::uint8_t prefix_while_precompiling = 0;
-CompilerOptions* initialOptions = nullptr;
+CompilerOptions *initialOptions = nullptr;
 
 namespace {
 
 // State of the file being compiled.
 bool gPreprocessOnly = false;
 std::int32_t gNextProgress = 0;
-CompilerRequestState* gRequest = nullptr;
+CompilerRequestState *gRequest = nullptr;
 
 void SetFixedOptions()
 {
-    for (std::uint8_t* on :
-         {&copts.access_errors, &copts.delete_exception, &copts.SOMCallOptimization, &copts.template_patch,
-          &copts.simple_class_byval, &copts.array_new_delete, &copts.syspath_once, &copts.arg_dep_lookup,
-          &copts.warn_uninitializedvar, &copts.longlong, &copts.longlong_prepeval, &copts.vbase_ctor_offset,
-          &copts.optEH, &copts.new_mangler, &copts.new_calldeduction, &copts.late_fixes, &copts.opt_classresults,
-          &copts.show_error_filestack, &copts.filestack_show_fullpath, &copts.stdc_fp_contract,
-          &copts.stdc_fenv_access, &copts.warn_illunionmembers, &copts.msg_show_lineref, &copts.msg_show_realref,
-          &copts.dumpir_postiro, &copts.multibyteaware_preserve_literals, &copts.defer_defarg_parsing,
-          &copts.strictheaderchecking})
+    for (std::uint8_t *on : {&copts.access_errors,
+                             &copts.delete_exception,
+                             &copts.SOMCallOptimization,
+                             &copts.template_patch,
+                             &copts.simple_class_byval,
+                             &copts.array_new_delete,
+                             &copts.syspath_once,
+                             &copts.arg_dep_lookup,
+                             &copts.warn_uninitializedvar,
+                             &copts.longlong,
+                             &copts.longlong_prepeval,
+                             &copts.vbase_ctor_offset,
+                             &copts.optEH,
+                             &copts.new_mangler,
+                             &copts.new_calldeduction,
+                             &copts.late_fixes,
+                             &copts.opt_classresults,
+                             &copts.show_error_filestack,
+                             &copts.filestack_show_fullpath,
+                             &copts.stdc_fp_contract,
+                             &copts.stdc_fenv_access,
+                             &copts.warn_illunionmembers,
+                             &copts.msg_show_lineref,
+                             &copts.msg_show_realref,
+                             &copts.dumpir_postiro,
+                             &copts.multibyteaware_preserve_literals,
+                             &copts.defer_defarg_parsing,
+                             &copts.strictheaderchecking})
         *on = 1;
     if (copts.cplusplus)
         copts.const_strings = 1;
@@ -62,7 +81,7 @@ void SetFixedOptions()
 // off, and the writer marks the first line it writes itself.
 bool gFileEventsOn = false;
 
-void HookFileEvent(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth, bool internal, int event)
+void HookFileEvent(SourceFile *file, NameNode *name, std::int32_t line, std::int32_t depth, bool internal, int event)
 {
     // Back in a stream with markers from one without them (the prefix
     // texts): the stream is marked, as it was not when it was pushed.
@@ -92,7 +111,7 @@ void HookNewLine()
 }
 
 // The end of a definition is the end of its line when the lexer gives none.
-void HookMacroDefined(SourceFile* file, const LexToken* name, const LexToken* end, MacroRecord* macro)
+void HookMacroDefined(SourceFile *file, const LexToken *name, const LexToken *end, MacroRecord *macro)
 {
     std::uint32_t start = name && name->pos.source ? 1 + SourceRef_Offset(name->pos) : 0;
     SourceRef at{};
@@ -104,27 +123,27 @@ void HookMacroDefined(SourceFile* file, const LexToken* name, const LexToken* en
 }
 
 // Only a precompiling compile keeps the list of the files it entered.
-void HookIncludeEntered(const LexToken*, SourceFile* file, bool angleBrackets, bool)
+void HookIncludeEntered(const LexToken *, SourceFile *file, bool angleBrackets, bool)
 {
     if (gRequest && gRequest->precompiling)
         CPrec_AddStoredInclude(file, angleBrackets);
 }
 
-bool HookIsPrecompiledHeader(SourceFile* file, const std::uint8_t* text, std::uint32_t size)
+bool HookIsPrecompiledHeader(SourceFile *file, const std::uint8_t *text, std::uint32_t size)
 {
     if (file->kind == kSourceFileKindFile && (file->flags & kSourceFileMain))
         return false;
     return CPrec_IsPrecompiledHeader(text, size);
 }
 
-void HookReadPrecompiledHeader(SourceFile* file, const std::uint8_t* text, std::uint32_t size)
+void HookReadPrecompiledHeader(SourceFile *file, const std::uint8_t *text, std::uint32_t size)
 {
     CPrec_ReadPrecompiledHeader(file, text, size);
 }
 
 // The precompiled header goes where the host says, under the name that
 // #pragma precompile_target gave.
-bool WritePrecompiledHeader(CompilerRequestState* state)
+bool WritePrecompiledHeader(CompilerRequestState *state)
 {
     IDEFileSpec spec = state->mainFileSpec;
     if (KXGetPrecompiledHeaderSpec(state->context, &spec, CPrep_PrecompileTarget) != kKXNoErr)
@@ -137,8 +156,8 @@ bool WritePrecompiledHeader(CompilerRequestState* state)
     return KXSetModDate(state->context, &spec, &time, 1) == kKXNoErr;
 }
 
-bool HookKeepDirective(const char* name) { return PrepOut_KeepDirective(name); }
-void HookDirectiveText(const char* text, std::uint32_t length) { PrepOut_DirectiveLine(text, length); }
+bool HookKeepDirective(const char *name) { return PrepOut_KeepDirective(name); }
+void HookDirectiveText(const char *text, std::uint32_t length) { PrepOut_DirectiveLine(text, length); }
 
 PrepCallbacks MakeCallbacks()
 {
@@ -160,19 +179,19 @@ PrepCallbacks MakeCallbacks()
 }
 
 // Pushes the panel's prefix text, read before the main file.
-void PushPanelPrefix(CompilerRequestState* state)
+void PushPanelPrefix(CompilerRequestState *state)
 {
     if ((state->precompiling && !prefix_while_precompiling) || !state->prefixText)
         return;
-    void* data = nullptr;
+    void *data = nullptr;
     std::uint32_t size = 0;
     if (KXLockMemHandle(state->context, state->prefixText, 0, &data) != kKXNoErr || !data)
         return;
     KXGetMemHandleSize(state->context, state->prefixText, &size);
-    const char* text = static_cast<const char*>(data);
+    const char *text = static_cast<const char *>(data);
     std::uint32_t length = static_cast<std::uint32_t>(strnlen(text, size));
     if (length) {
-        char* copy = static_cast<char*>(Mem_GlobalAlloc(length + 1));
+        char *copy = static_cast<char *>(Mem_GlobalAlloc(length + 1));
         std::memcpy(copy, text, length);
         copy[length] = 0;
         lexer_push_string("(C-C++ Preprocessor Panel)", copy, length, true);
@@ -202,8 +221,7 @@ void InstanceManagerNotification(std::int32_t request)
 
 }  // namespace
 
-
-bool CPrep_CompileFile(CompilerRequestState* state)
+bool CPrep_CompileFile(CompilerRequestState *state)
 {
     std::int32_t start = PluginOS_Clock();
     CError_OutOfMemory = 0;
@@ -243,7 +261,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             setUp = true;
             CPreprocessor_Setup(state->context, Compiler_MessageContext, &hooks);
             std::uint32_t keywordCount = 0;
-            const KeywordRow* keywords = CPrep_KeywordRows(&keywordCount);
+            const KeywordRow *keywords = CPrep_KeywordRows(&keywordCount);
             lexer_add_keywords(keywords, keywordCount);
             CPrep_DefinePredefinedMacros(state);
             CParser_Init();
@@ -269,14 +287,14 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                 PrepOut_Init();
 
             if (state->request == 0) {
-                SourceFile* main = CPreprocessor_GetMainFile();
+                SourceFile *main = CPreprocessor_GetMainFile();
                 if (!main || !lexer_push_file(main, false, true)) {
                     lexer_error(nullptr, 329, main && main->name ? main->name->text : "");
                     CError_JumpToRecovery();
                 }
                 // The prefix file is read before the main file, after the panel's text.
                 if (copts.prefix_file[0]) {
-                    SourceFile* prefix = CPreprocessor_FindFile(NameTable_GetName(copts.prefix_file), false);
+                    SourceFile *prefix = CPreprocessor_FindFile(NameTable_GetName(copts.prefix_file), false);
                     if (!prefix || !lexer_push_file(prefix, false, false)) {
                         lexer_error(nullptr, 52, copts.prefix_file);
                         CError_JumpToRecovery();
@@ -286,7 +304,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             PushPanelPrefix(state);
             gFileEventsOn = true;
             // What the pragmas' reset forms return to.
-            initialOptions = static_cast<CompilerOptions*>(Mem_GlobalAlloc(sizeof(CompilerOptions)));
+            initialOptions = static_cast<CompilerOptions *>(Mem_GlobalAlloc(sizeof(CompilerOptions)));
             std::memcpy(initialOptions, &copts, sizeof(CompilerOptions));
 
             if (state->request == 0) {
@@ -308,7 +326,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                         if (!WritePrecompiledHeader(state))
                             CError_AnyErrors = 1;
                     } else {
-                        if (!state->syntaxCheckOnly)   // a syntax check wants no object
+                        if (!state->syntaxCheckOnly)  // a syntax check wants no object
                             ObjGen_Finish(state);
                         CBrowse_Finish(state);
                     }
@@ -318,13 +336,13 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                 if (!CError_AnyErrors)
                     result = 1;
             }
-        } catch (const CErrorRecovery&) {
+        } catch (const CErrorRecovery &) {
             KXDisplayLines(state->context, lexer_get_total_lines());
         }
         if (Msg_ErrorCount() != errorsBefore)
             CError_AnyErrors = 1;
 
-        if (HandleBuffer* out = PrepOut_OutputBuffer()) {
+        if (HandleBuffer *out = PrepOut_OutputBuffer()) {
             if (gPreprocessOnly && (result == 1 || CError_AnyErrors)) {
                 HandleBuffer_Compact(out);
                 state->objectData.objectData = PluginOS_DetachHandleData(&out->handle);
@@ -332,9 +350,9 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             HandleBuffer_Free(out);
         }
         if (!CError_AnyErrors && copts.compilestats && Compiler_MessageContext) {
-            SourceFile* main = CPreprocessor_GetMainFile();
-            const char* name = main && main->name ? main->name->text : "";
-            if (const char* slash = std::strrchr(name, '/'))
+            SourceFile *main = CPreprocessor_GetMainFile();
+            const char *name = main && main->name ? main->name->text : "";
+            if (const char *slash = std::strrchr(name, '/'))
                 name = slash + 1;
             Msg_ReportText(Compiler_MessageContext, MSG_NOTE, 0,
                            "Heap (total): %i bytes / Heap (global): %i bytes / Time: %i ticks / File: '%u'",
@@ -385,8 +403,8 @@ bool CPrep_KeywordCplusplus()
     return true;
 }
 
-void CPrep_LiteralType(std::uint32_t size, bool isString, bool pascal, bool wide, std::int16_t* subCode,
-                       Type** type, bool* signExtend)
+void CPrep_LiteralType(std::uint32_t size, bool isString, bool pascal, bool wide, std::int16_t *subCode, Type **type,
+                       bool *signExtend)
 {
     auto give = [&](std::int16_t code, bool extend) {
         *subCode = code;
@@ -422,10 +440,10 @@ void CPrep_LiteralType(std::uint32_t size, bool isString, bool pascal, bool wide
 
 namespace {
 
-bool InlineAsmWord(const char*, std::int16_t) { return CPrep_KeywordInlineAsm(); }
-bool BoolWord(const char*, std::int16_t) { return CPrep_KeywordBool(); }
-bool WcharWord(const char*, std::int16_t) { return CPrep_KeywordWcharT(); }
-bool CplusplusWord(const char*, std::int16_t) { return CPrep_KeywordCplusplus(); }
+bool InlineAsmWord(const char *, std::int16_t) { return CPrep_KeywordInlineAsm(); }
+bool BoolWord(const char *, std::int16_t) { return CPrep_KeywordBool(); }
+bool WcharWord(const char *, std::int16_t) { return CPrep_KeywordWcharT(); }
+bool CplusplusWord(const char *, std::int16_t) { return CPrep_KeywordCplusplus(); }
 
 // Words with one code are spellings of one token; the alternative
 // spellings of operators give the operators' codes.
@@ -546,7 +564,7 @@ const KeywordRow kKeywordRows[] = {
 
 }  // namespace
 
-const KeywordRow* CPrep_KeywordRows(std::uint32_t* count)
+const KeywordRow *CPrep_KeywordRows(std::uint32_t *count)
 {
     *count = sizeof kKeywordRows / sizeof kKeywordRows[0];
     return kKeywordRows;

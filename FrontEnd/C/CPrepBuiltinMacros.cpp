@@ -21,13 +21,21 @@
 
 namespace {
 
-const char* const kIntrinsics[] = {
-    "__builtin_align", "__builtin_type", "__builtin_ntype", "__builtin_vargtype", "__builtin_classify_type",
-    "__builtin_trivial_members", "__builtin_constant_p", "__builtin_isintconst", "__builtin_expect",
-    "__ror", "__rol",
+const char *const kIntrinsics[] = {
+    "__builtin_align",
+    "__builtin_type",
+    "__builtin_ntype",
+    "__builtin_vargtype",
+    "__builtin_classify_type",
+    "__builtin_trivial_members",
+    "__builtin_constant_p",
+    "__builtin_isintconst",
+    "__builtin_expect",
+    "__ror",
+    "__rol",
 };
 
-LexToken TokenAt(const MacroToken& token)
+LexToken TokenAt(const MacroToken &token)
 {
     LexToken at{};
     at.pos = token.pos;
@@ -37,7 +45,7 @@ LexToken TokenAt(const MacroToken& token)
 
 // The name a function-like built-in's argument begins with; false, and an
 // error at the use, when it begins with something else.
-bool LeadingName(const MacroToken& use, const std::vector<MacroToken>& args)
+bool LeadingName(const MacroToken &use, const std::vector<MacroToken> &args)
 {
     if (!args.empty() && args[0].code == kLexIdentifier)
         return true;
@@ -48,7 +56,7 @@ bool LeadingName(const MacroToken& use, const std::vector<MacroToken>& args)
 
 // Nothing may follow what the argument's reader took: false, and error 16
 // at the first token left, when something does.
-bool ArgumentEnds(const std::vector<MacroToken>& args, std::size_t taken)
+bool ArgumentEnds(const std::vector<MacroToken> &args, std::size_t taken)
 {
     if (taken >= args.size())
         return true;
@@ -59,14 +67,14 @@ bool ArgumentEnds(const std::vector<MacroToken>& args, std::size_t taken)
 
 // The argument of __option while its option's value is asked for, and how
 // far the option's own query has read it.
-const std::vector<MacroToken>* queryTokens = nullptr;
+const std::vector<MacroToken> *queryTokens = nullptr;
 std::size_t queryNext = 0;
 
 // Where a query that stopped inside its parentheses ends: at the one that
 // closes them. The query has reported what it did not understand, and the
 // argument is whole, so what it left of its group is not read as
 // text after the option.
-std::size_t QueryEnd(const std::vector<MacroToken>& args, std::size_t taken)
+std::size_t QueryEnd(const std::vector<MacroToken> &args, std::size_t taken)
 {
     int depth = 0;
     for (std::size_t i = 1; i < taken; ++i)
@@ -76,8 +84,8 @@ std::size_t QueryEnd(const std::vector<MacroToken>& args, std::size_t taken)
     return taken;
 }
 
-void ExpandOption(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
-                  std::vector<MacroToken>& out)
+void ExpandOption(MacroRecord *, const MacroToken &use, const std::vector<MacroToken> &args,
+                  std::vector<MacroToken> &out)
 {
     std::int64_t value = 0;
     if (LeadingName(use, args)) {
@@ -99,21 +107,20 @@ void ExpandOption(MacroRecord*, const MacroToken& use, const std::vector<MacroTo
     lexer_token_from_text(std::to_string(value), out);
 }
 
-void ExpandHasIntrinsic(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
-                        std::vector<MacroToken>& out)
+void ExpandHasIntrinsic(MacroRecord *, const MacroToken &use, const std::vector<MacroToken> &args,
+                        std::vector<MacroToken> &out)
 {
     if (!LeadingName(use, args) || !ArgumentEnds(args, 1))
         return;
     bool known = CodeGen_HasIntrinsic(args[0].text.c_str()) != 0;
-    for (const char* name : kIntrinsics)
+    for (const char *name : kIntrinsics)
         if (args[0].text == name)
             known = true;
     lexer_token_from_text(known ? "1" : "0", out);
 }
 
 // _Pragma("text") becomes a #pragma line read next.
-void ExpandPragma(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
-                  std::vector<MacroToken>&)
+void ExpandPragma(MacroRecord *, const MacroToken &use, const std::vector<MacroToken> &args, std::vector<MacroToken> &)
 {
     LexToken at{};
     at.pos = use.pos;
@@ -130,21 +137,22 @@ void ExpandPragma(MacroRecord*, const MacroToken& use, const std::vector<MacroTo
         text += s[i];
     }
     text += '\n';
-    char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
+    char *copy = static_cast<char *>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
     std::memcpy(copy, text.c_str(), text.size() + 1);
     lexer_push_string("(_Pragma)", copy, static_cast<std::uint32_t>(text.size()), true);
 }
 
 // The target's macros in this file's macro table, by record.
-std::map<MacroRecord*, const TargetMacro*> targetMacros;
+std::map<MacroRecord *, const TargetMacro *> targetMacros;
 
 // A target macro's value: a string literal, or the words of its text, one
 // token each.
-void ExpandTargetMacro(MacroRecord* record, const MacroToken&, const std::vector<MacroToken>&,
-                       std::vector<MacroToken>& out)
+void ExpandTargetMacro(MacroRecord *record, const MacroToken &, const std::vector<MacroToken> &,
+                       std::vector<MacroToken> &out)
 {
     auto it = targetMacros.find(record);
-    const char* text = it == targetMacros.end() ? nullptr : CodeGen_ExpandSpecialMacro(Compiler_CurrentState, it->second);
+    const char *text =
+        it == targetMacros.end() ? nullptr : CodeGen_ExpandSpecialMacro(Compiler_CurrentState, it->second);
     if (!text)
         return;
     std::string all = text;
@@ -165,20 +173,20 @@ void ExpandTargetMacro(MacroRecord* record, const MacroToken&, const std::vector
     }
 }
 
-void DefineTargetMacro(CompilerRequestState*, const TargetMacro* macro, const char* name, int)
+void DefineTargetMacro(CompilerRequestState *, const TargetMacro *macro, const char *name, int)
 {
     targetMacros[lexer_macro_define_builtin(name, 0, ExpandTargetMacro)] = macro;
 }
 
 }  // namespace
 
-std::int16_t CPrep_OptionQueryLex(const char** text)
+std::int16_t CPrep_OptionQueryLex(const char **text)
 {
     if (text)
         *text = "";
     if (!queryTokens || queryNext >= queryTokens->size())
         return 0;
-    const MacroToken& token = (*queryTokens)[queryNext++];
+    const MacroToken &token = (*queryTokens)[queryNext++];
     LexToken at = lexer_lex_token(token);
     CPrep_SetLexerToken(&at);
     if (text && token.code == kLexIdentifier)
@@ -186,13 +194,13 @@ std::int16_t CPrep_OptionQueryLex(const char** text)
     return token.code;
 }
 
-void CPrep_DefineTargetMacros(CompilerRequestState* state)
+void CPrep_DefineTargetMacros(CompilerRequestState *state)
 {
     targetMacros.clear();
     CodeGen_DefineTargetMacros(state, DefineTargetMacro, true);
 }
 
-MacroRecord* CPrep_BuiltinInForce(MacroRecord* macro)
+MacroRecord *CPrep_BuiltinInForce(MacroRecord *macro)
 {
     auto it = targetMacros.find(macro);
     if (it != targetMacros.end() && CodeGen_IsMacroSuppressed(Compiler_CurrentState, it->second))
@@ -200,7 +208,7 @@ MacroRecord* CPrep_BuiltinInForce(MacroRecord* macro)
     return macro;
 }
 
-bool CPrep_IsMacroSuppressed(CompilerRequestState* state, MacroRecord* macro)
+bool CPrep_IsMacroSuppressed(CompilerRequestState *state, MacroRecord *macro)
 {
     auto it = targetMacros.find(macro);
     return it != targetMacros.end() && CodeGen_IsMacroSuppressed(state, it->second);
@@ -210,19 +218,19 @@ namespace {
 
 // The predefined macros whose value is a fixed text of the compile: a
 // precompiled header leaves them to the compile that loads it.
-const char* const kPredefinedTexts[] = {
-    "__STDC__", "__STDC_VERSION__", "__STDC_HOSTED__", "__CASM__", "__cplusplus", "__QUORZL__",
-    "__SOM_ENABLED__", "__embedded_cplusplus", "__IA64_CPP_ABI__", "__IA64_CPP_ABI_ARM__",
+const char *const kPredefinedTexts[] = {
+    "__STDC__",   "__STDC_VERSION__", "__STDC_HOSTED__",      "__CASM__",         "__cplusplus",
+    "__QUORZL__", "__SOM_ENABLED__",  "__embedded_cplusplus", "__IA64_CPP_ABI__", "__IA64_CPP_ABI_ARM__",
 };
 
-void DefinePredefinedText(const char* name, const char* value, void*)
+void DefinePredefinedText(const char *name, const char *value, void *)
 {
     lexer_macro_define_text(name, value)->flags |= kMacroPredefined;
 }
 
 }  // namespace
 
-void CPrep_ForEachPredefinedText(const CompilerOptions& o, CPrepTextMacroCallback each, void* arg)
+void CPrep_ForEachPredefinedText(const CompilerOptions &o, CPrepTextMacroCallback each, void *arg)
 {
     // The compiler's version, as both of its names give it.
     char version[16];
@@ -242,7 +250,7 @@ void CPrep_ForEachPredefinedText(const CompilerOptions& o, CPrepTextMacroCallbac
     each("__IA64_CPP_ABI_ARM__", "0", arg);
 }
 
-void CPrep_DefinePredefinedMacros(CompilerRequestState* state)
+void CPrep_DefinePredefinedMacros(CompilerRequestState *state)
 {
     lexer_define_special_macros();
     CPrep_ForEachPredefinedText(copts, DefinePredefinedText, nullptr);
@@ -256,13 +264,13 @@ void CPrep_DefinePredefinedMacros(CompilerRequestState* state)
 void CPrep_RemoveBuiltinMacros()
 {
     lexer_macro_purge();
-    for (const char* text : kPredefinedTexts) {
-        NameNode* name = NameTable_GetName(text);
-        std::vector<MacroRecord*> found;
-        for (MacroRecord* m = lexer_macro_first(name); m; m = m->next)
+    for (const char *text : kPredefinedTexts) {
+        NameNode *name = NameTable_GetName(text);
+        std::vector<MacroRecord *> found;
+        for (MacroRecord *m = lexer_macro_first(name); m; m = m->next)
             if (m->name == name && (m->flags & kMacroPredefined))
                 found.push_back(m);
-        for (MacroRecord* m : found)
+        for (MacroRecord *m : found)
             lexer_macro_remove(m);
     }
 }

@@ -17,9 +17,9 @@ namespace {
 
 LexToken gLexerToken{};
 bool gSkipping = false;
-SourceFile* gDebugSourceFile = nullptr;
+SourceFile *gDebugSourceFile = nullptr;
 
-bool InSource(const SourceRef& ref, const SourceFile* source) { return ref.source && ref.source == source; }
+bool InSource(const SourceRef &ref, const SourceFile *source) { return ref.source && ref.source == source; }
 
 bool NothingRead()
 {
@@ -30,7 +30,7 @@ bool NothingRead()
 
 }  // namespace
 
-void CPrep_GetSourceRef(SourceRef* out, const Token* token)
+void CPrep_GetSourceRef(SourceRef *out, const Token *token)
 {
     if (token && token->pos.source)
         *out = token->pos;
@@ -40,14 +40,14 @@ void CPrep_GetSourceRef(SourceRef* out, const Token* token)
         lexer_get_current_sourceref(out);
 }
 
-void CPrep_GetCurrentSourceRef(SourceRef* raw, SourceRef* flat)
+void CPrep_GetCurrentSourceRef(SourceRef *raw, SourceRef *flat)
 {
     CPrep_GetSourceRef(raw, nullptr);
     *flat = *raw;
     CPrep_FlattenSourceRef(flat);
 }
 
-bool CPrep_FlattenSourceRef(SourceRef* ref)
+bool CPrep_FlattenSourceRef(SourceRef *ref)
 {
     if (!ref || !ref->source || ref->source == SourceRef_NoPosition())
         return false;
@@ -55,7 +55,7 @@ bool CPrep_FlattenSourceRef(SourceRef* ref)
     return true;
 }
 
-std::uint32_t CPrep_GetSourceRefOffset(const SourceRef* ref) { return SourceRef_Offset(*ref); }
+std::uint32_t CPrep_GetSourceRefOffset(const SourceRef *ref) { return SourceRef_Offset(*ref); }
 
 std::uint32_t CPrep_BrowserFileOffset()
 {
@@ -64,10 +64,10 @@ std::uint32_t CPrep_BrowserFileOffset()
     return 1 + SourceRef_Offset(CPrep_CurrentTokenRecord()->pos);
 }
 
-void CPrep_BrowserFilePosition(SourceFile** file, std::uint32_t* offset)
+void CPrep_BrowserFilePosition(SourceFile **file, std::uint32_t *offset)
 {
-    const SourceRef& pos = NothingRead() ? gLexerToken.pos : CPrep_CurrentTokenRecord()->pos;
-    SourceFile* source = pos.source;
+    const SourceRef &pos = NothingRead() ? gLexerToken.pos : CPrep_CurrentTokenRecord()->pos;
+    SourceFile *source = pos.source;
     // The browse recorder's all-files switch comes with browsing.
     if (source && source != SourceRef_NoPosition() && source->kind == kSourceFileKindFile && source->fileId &&
         (source->flags & kSourceFileBrowse)) {
@@ -79,7 +79,7 @@ void CPrep_BrowserFilePosition(SourceFile** file, std::uint32_t* offset)
     }
 }
 
-std::uint32_t CPrep_ExtendSourceRange(SourceRef* range, const Token* token)
+std::uint32_t CPrep_ExtendSourceRange(SourceRef *range, const Token *token)
 {
     std::uint32_t old = SourceRef_Offset(*range);
     SourceRef pos{};
@@ -101,7 +101,7 @@ std::uint32_t CPrep_ExtendSourceRange(SourceRef* range, const Token* token)
     return old;
 }
 
-void CPrep_SetDebugSourceFile(const SourceRef* ref)
+void CPrep_SetDebugSourceFile(const SourceRef *ref)
 {
     SourceRef flat = *ref;
     if (!CPrep_FlattenSourceRef(&flat) || flat.source == gDebugSourceFile)
@@ -109,7 +109,7 @@ void CPrep_SetDebugSourceFile(const SourceRef* ref)
     gDebugSourceFile = flat.source;
     if (Compiler_CurrentState && Compiler_CurrentState->precompiling)
         return;
-    SourceFile* file = flat.source;
+    SourceFile *file = flat.source;
     if (file == CPreprocessor_GetMainFile() || (file->flags & kSourceFileMain)) {
         ObjGen_SetSourceFile(nullptr, file->modTime, false);
         return;
@@ -118,15 +118,15 @@ void CPrep_SetDebugSourceFile(const SourceRef* ref)
     ObjGen_SetSourceFile(file->name, time, false);
 }
 
-char* CPrep_CurrentFileName(char* buffer, bool mainFile, bool quoted)
+char *CPrep_CurrentFileName(char *buffer, bool mainFile, bool quoted)
 {
-    SourceFile* file = mainFile ? CPreprocessor_GetMainFile() : lexer_get_current_file();
-    const char* name = file && file->name ? file->name->text : "";
-    if (const char* slash = std::strrchr(name, '/'))
+    SourceFile *file = mainFile ? CPreprocessor_GetMainFile() : lexer_get_current_file();
+    const char *name = file && file->name ? file->name->text : "";
+    if (const char *slash = std::strrchr(name, '/'))
         name = slash + 1;
     std::size_t length = std::strlen(name);
     if (!buffer)
-        buffer = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(length + 3)));
+        buffer = static_cast<char *>(Mem_GlobalAlloc(static_cast<std::uint32_t>(length + 3)));
     if (quoted)
         std::snprintf(buffer, length + 3, "\"%s\"", name);
     else
@@ -134,17 +134,16 @@ char* CPrep_CurrentFileName(char* buffer, bool mainFile, bool quoted)
     return buffer;
 }
 
-SourceFile* CPrep_BrowserCurrentFile()
+SourceFile *CPrep_BrowserCurrentFile()
 {
     SourceRef pos;
     lexer_get_current_sourceref(&pos);
     lexer_flattensourceref(&pos, 0);
-    return pos.source && pos.source != SourceRef_NoPosition() && pos.source->kind == kSourceFileKindFile
-               ? pos.source
-               : nullptr;
+    return pos.source && pos.source != SourceRef_NoPosition() && pos.source->kind == kSourceFileKindFile ? pos.source
+                                                                                                         : nullptr;
 }
 
-void CPrep_ReportOutsideAsm(std::int32_t code, const char* text, bool isWarning)
+void CPrep_ReportOutsideAsm(std::int32_t code, const char *text, bool isWarning)
 {
     std::uint8_t saved = AsmMode;
     AsmMode = 0;
@@ -152,11 +151,11 @@ void CPrep_ReportOutsideAsm(std::int32_t code, const char* text, bool isWarning)
     AsmMode = saved;
 }
 
-void CPrep_SetLexerToken(const LexToken* token) { gLexerToken = *token; }
-const LexToken* CPrep_LexerToken() { return &gLexerToken; }
+void CPrep_SetLexerToken(const LexToken *token) { gLexerToken = *token; }
+const LexToken *CPrep_LexerToken() { return &gLexerToken; }
 
 void CPrep_Error(int number) { lexer_error(&gLexerToken, number); }
-void CPrep_ErrorArg(int number, const char* arg) { lexer_error(&gLexerToken, number, arg); }
+void CPrep_ErrorArg(int number, const char *arg) { lexer_error(&gLexerToken, number, arg); }
 
 void CPrep_FatalError(int number)
 {
@@ -165,8 +164,8 @@ void CPrep_FatalError(int number)
 }
 
 void CPrep_Warning(int number) { lexer_warning(&gLexerToken, number); }
-void CPrep_WarningArg(int number, const char* arg) { lexer_warning(&gLexerToken, number, arg); }
-const char* CPrep_ContextText() { return lexer_context_text(false, true); }
+void CPrep_WarningArg(int number, const char *arg) { lexer_warning(&gLexerToken, number, arg); }
+const char *CPrep_ContextText() { return lexer_context_text(false, true); }
 
 bool CPrep_IsSkipping() { return gSkipping; }
 void CPrep_SetSkipping(bool on) { gSkipping = on; }

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-const char* CPrep_PrecompileTarget = nullptr;
+const char *CPrep_PrecompileTarget = nullptr;
 std::uint32_t CPrep_InstanceManagerDebugCount = 0;
 
 namespace {
@@ -41,44 +41,56 @@ namespace {
 constexpr std::uint32_t kNoOption = kPragmaNoOption;
 #define QZ_OPT(field) static_cast<std::uint32_t>(offsetof(CompilerOptions, field))
 
-std::uint8_t PragmaPush(const PragmaRow*);
-std::uint8_t PragmaPop(const PragmaRow*);
-std::uint8_t PragmaMaxErrorCount(const PragmaRow*);
-std::uint8_t PragmaInstMgrFile(const PragmaRow*);
-std::uint8_t PragmaInstanceManagerDump(const PragmaRow*);
-std::uint8_t PragmaInstanceManagerDebug(const PragmaRow*);
-std::uint8_t PragmaPack(const PragmaRow*);
-std::uint8_t PragmaOptimizerSetting(const PragmaRow*);
-std::uint8_t PragmaUnused(const PragmaRow*);
-std::uint8_t PragmaTemplateDepth(const PragmaRow*);
-std::uint8_t PragmaInlineDepth(const PragmaRow*);
-std::uint8_t PragmaInlineLimit(const PragmaRow*);
-std::uint8_t PragmaOptions(const PragmaRow*);
-std::uint8_t PragmaSegment(const PragmaRow*);
-std::uint8_t PragmaParameter(const PragmaRow*);
-std::uint8_t PragmaOverload(const PragmaRow*);
-std::uint8_t PragmaPrecompileTarget(const PragmaRow*);
-std::uint8_t PragmaBeginErrorCheck(const PragmaRow*);
-std::uint8_t PragmaEndErrorCheck(const PragmaRow*);
-std::uint8_t PragmaSTDC(const PragmaRow*);
-std::uint8_t PragmaWarning(const PragmaRow*);
-std::uint8_t PragmaWithoutEffect(const PragmaRow*);
-std::uint8_t PragmaExceptionTerminate(const PragmaRow*) { CExcept_PragmaTerminate(); return 1; }
-std::uint8_t PragmaExceptionArrayInit(const PragmaRow*) { CExcept_PragmaArrayInit(); return 1; }
-std::uint8_t PragmaExceptionMagic(const PragmaRow*) { CExcept_PragmaMagic(); return 1; }
-std::uint8_t PragmaSOMReleaseOrder(const PragmaRow*) { return CSOM_PragmaReleaseOrder(); }
-std::uint8_t PragmaSOMClassVersion(const PragmaRow*) { return CSOM_PragmaClassVersion(); }
-std::uint8_t PragmaSOMMetaClass(const PragmaRow*) { return CSOM_PragmaMetaClass(); }
-std::uint8_t PragmaSOMCallStyle(const PragmaRow*) { return CSOM_PragmaCallStyle(); }
-std::uint8_t PragmaErrnoName(const PragmaRow*) { return IRO_PragmaErrnoName(); }
-std::uint8_t PragmaPointerAnalysisMode(const PragmaRow*) { return PA_PragmaPointerAnalysisMode(); }
-std::uint8_t PragmaImplementsStdHeader(const PragmaRow*) { return CLibrary_PragmaImplementsStdHeader(); }
-std::uint8_t PragmaDebugStdlibFuncChecking(const PragmaRow*) { return CLibrary_PragmaDebugStdlibFuncChecking(); }
-CInt64 ValueOfBool(const PragmaRow*);
-CInt64 ValueOne(const PragmaRow*);
-CInt64 ValueOfPrecompile(const PragmaRow*);
-CInt64 ValueOfPreprocess(const PragmaRow*);
-CInt64 ValueOfProcessor(const PragmaRow*);
+std::uint8_t PragmaPush(const PragmaRow *);
+std::uint8_t PragmaPop(const PragmaRow *);
+std::uint8_t PragmaMaxErrorCount(const PragmaRow *);
+std::uint8_t PragmaInstMgrFile(const PragmaRow *);
+std::uint8_t PragmaInstanceManagerDump(const PragmaRow *);
+std::uint8_t PragmaInstanceManagerDebug(const PragmaRow *);
+std::uint8_t PragmaPack(const PragmaRow *);
+std::uint8_t PragmaOptimizerSetting(const PragmaRow *);
+std::uint8_t PragmaUnused(const PragmaRow *);
+std::uint8_t PragmaTemplateDepth(const PragmaRow *);
+std::uint8_t PragmaInlineDepth(const PragmaRow *);
+std::uint8_t PragmaInlineLimit(const PragmaRow *);
+std::uint8_t PragmaOptions(const PragmaRow *);
+std::uint8_t PragmaSegment(const PragmaRow *);
+std::uint8_t PragmaParameter(const PragmaRow *);
+std::uint8_t PragmaOverload(const PragmaRow *);
+std::uint8_t PragmaPrecompileTarget(const PragmaRow *);
+std::uint8_t PragmaBeginErrorCheck(const PragmaRow *);
+std::uint8_t PragmaEndErrorCheck(const PragmaRow *);
+std::uint8_t PragmaSTDC(const PragmaRow *);
+std::uint8_t PragmaWarning(const PragmaRow *);
+std::uint8_t PragmaWithoutEffect(const PragmaRow *);
+std::uint8_t PragmaExceptionTerminate(const PragmaRow *)
+{
+    CExcept_PragmaTerminate();
+    return 1;
+}
+std::uint8_t PragmaExceptionArrayInit(const PragmaRow *)
+{
+    CExcept_PragmaArrayInit();
+    return 1;
+}
+std::uint8_t PragmaExceptionMagic(const PragmaRow *)
+{
+    CExcept_PragmaMagic();
+    return 1;
+}
+std::uint8_t PragmaSOMReleaseOrder(const PragmaRow *) { return CSOM_PragmaReleaseOrder(); }
+std::uint8_t PragmaSOMClassVersion(const PragmaRow *) { return CSOM_PragmaClassVersion(); }
+std::uint8_t PragmaSOMMetaClass(const PragmaRow *) { return CSOM_PragmaMetaClass(); }
+std::uint8_t PragmaSOMCallStyle(const PragmaRow *) { return CSOM_PragmaCallStyle(); }
+std::uint8_t PragmaErrnoName(const PragmaRow *) { return IRO_PragmaErrnoName(); }
+std::uint8_t PragmaPointerAnalysisMode(const PragmaRow *) { return PA_PragmaPointerAnalysisMode(); }
+std::uint8_t PragmaImplementsStdHeader(const PragmaRow *) { return CLibrary_PragmaImplementsStdHeader(); }
+std::uint8_t PragmaDebugStdlibFuncChecking(const PragmaRow *) { return CLibrary_PragmaDebugStdlibFuncChecking(); }
+CInt64 ValueOfBool(const PragmaRow *);
+CInt64 ValueOne(const PragmaRow *);
+CInt64 ValueOfPrecompile(const PragmaRow *);
+CInt64 ValueOfPreprocess(const PragmaRow *);
+CInt64 ValueOfProcessor(const PragmaRow *);
 
 const PragmaRow kPragmaRows[] = {
     {"little_endian", kNoOption | kPragmaIgnored, nullptr, nullptr},
@@ -308,21 +320,24 @@ const PragmaRow kPragmaRows[] = {
     {"opt_arithtransformation", QZ_OPT(opt_arithtransformation) | kPragmaNotListed, nullptr, nullptr},
     {"opt_rebuildconditionals", QZ_OPT(opt_rebuildconditionals) | kPragmaNotListed, nullptr, nullptr},
     {"opt_rebuildlogicals", QZ_OPT(opt_rebuildlogicals) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_generateconditionalassignments", QZ_OPT(opt_generateconditionalassignments) | kPragmaNotListed, nullptr, nullptr},
+    {"opt_generateconditionalassignments", QZ_OPT(opt_generateconditionalassignments) | kPragmaNotListed, nullptr,
+     nullptr},
     {"opt_removeemptyloops", QZ_OPT(opt_removeemptyloops) | kPragmaNotListed, nullptr, nullptr},
     {"opt_alwaysdumpopts", QZ_OPT(opt_alwaysdumpopts) | kPragmaNotListed, nullptr, nullptr},
     {"opt_rotateloops", QZ_OPT(opt_rotateloops) | kPragmaNotListed, nullptr, nullptr},
     {"opt_optimizenonregaccess", QZ_OPT(opt_optimizenonregaccess) | kPragmaNotListed, nullptr, nullptr},
     {"opt_movepostops", QZ_OPT(opt_movepostops) | kPragmaNotListed, nullptr, nullptr},
     {"opt_findoptimalunrollfactor", QZ_OPT(opt_findoptimalunrollfactor) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_findoptimalvectorunrollfactor", QZ_OPT(opt_findoptimalvectorunrollfactor) | kPragmaNotListed, nullptr, nullptr},
+    {"opt_findoptimalvectorunrollfactor", QZ_OPT(opt_findoptimalvectorunrollfactor) | kPragmaNotListed, nullptr,
+     nullptr},
     {"opt_unrollpostloop", QZ_OPT(opt_unrollpostloop) | kPragmaNotListed, nullptr, nullptr},
     {"opt_unrollvectorpostloop", QZ_OPT(opt_unrollvectorpostloop) | kPragmaNotListed, nullptr, nullptr},
     {"opt_createvectortemps", QZ_OPT(opt_createvectortemps) | kPragmaNotListed, nullptr, nullptr},
     {"opt_unpromotetypes", QZ_OPT(opt_unpromotetypes) | kPragmaNotListed, nullptr, nullptr},
     {"opt_dumptypes", QZ_OPT(opt_dumptypes) | kPragmaNotListed, nullptr, nullptr},
     {"opt_scalarizebitfields", QZ_OPT(opt_scalarizebitfields) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_propagatemultiplydivideassignments", QZ_OPT(opt_propagatemultiplydivideassignments) | kPragmaNotListed, nullptr, nullptr},
+    {"opt_propagatemultiplydivideassignments", QZ_OPT(opt_propagatemultiplydivideassignments) | kPragmaNotListed,
+     nullptr, nullptr},
     {"opt_moveinvariantsinaddressexpr", QZ_OPT(opt_moveinvariantsinaddressexpr) | kPragmaNotListed, nullptr, nullptr},
     {"opt_convertfpconsts", QZ_OPT(opt_convertfpconsts) | kPragmaNotListed, nullptr, nullptr},
     // The x86 code generator runs no loop counter of its own: a loop marked
@@ -332,21 +347,32 @@ const PragmaRow kPragmaRows[] = {
      nullptr},
     {"opt_pulloutconstants", QZ_OPT(opt_pulloutconstants) | kPragmaNotListed, nullptr, nullptr},
     {"opt_defineargorder", QZ_OPT(opt_defineargorder) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_useexpressioncostswhenlinearizingassignments", QZ_OPT(opt_useexpressioncostswhenlinearizingassignments) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_intelcompareoplinearizationhack", QZ_OPT(opt_intelcompareoplinearizationhack) | kPragmaNotListed, nullptr, nullptr},
+    {"opt_useexpressioncostswhenlinearizingassignments",
+     QZ_OPT(opt_useexpressioncostswhenlinearizingassignments) | kPragmaNotListed, nullptr, nullptr},
+    {"opt_intelcompareoplinearizationhack", QZ_OPT(opt_intelcompareoplinearizationhack) | kPragmaNotListed, nullptr,
+     nullptr},
     {"opt_rearrangemultiplesubscripts", QZ_OPT(opt_rearrangemultiplesubscripts) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_returnloopdepthinstatementvalue", QZ_OPT(opt_returnloopdepthinstatementvalue) | kPragmaNotListed, nullptr, nullptr},
+    {"opt_returnloopdepthinstatementvalue", QZ_OPT(opt_returnloopdepthinstatementvalue) | kPragmaNotListed, nullptr,
+     nullptr},
     {"opt_marknonregtemps", QZ_OPT(opt_marknonregtemps) | kPragmaNotListed, nullptr, nullptr},
     {"opt_addgotounrolledlooptest", QZ_OPT(opt_addgotounrolledlooptest) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_addtogetherconstantpartsoftreeexpressions", QZ_OPT(opt_addtogetherconstantpartsoftreeexpressions) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_propagateequivalentscalartypes", QZ_OPT(opt_propagateequivalentscalartypes) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_unpromoteenumtointconversions", QZ_OPT(opt_unpromoteenumtointconversions) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_unpromotemultipliestochartype", QZ_OPT(opt_unpromotemultipliestochartype) | kPragmaNotListed, nullptr, nullptr},
+    {"opt_addtogetherconstantpartsoftreeexpressions",
+     QZ_OPT(opt_addtogetherconstantpartsoftreeexpressions) | kPragmaNotListed, nullptr, nullptr},
+    {"opt_propagateequivalentscalartypes", QZ_OPT(opt_propagateequivalentscalartypes) | kPragmaNotListed, nullptr,
+     nullptr},
+    {"opt_unpromoteenumtointconversions", QZ_OPT(opt_unpromoteenumtointconversions) | kPragmaNotListed, nullptr,
+     nullptr},
+    {"opt_unpromotemultipliestochartype", QZ_OPT(opt_unpromotemultipliestochartype) | kPragmaNotListed, nullptr,
+     nullptr},
     {"opt_dospecialmultiplyunpromotion", QZ_OPT(opt_dospecialmultiplyunpromotion) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_docrossconversionofinductionreference", QZ_OPT(opt_docrossconversionofinductionreference) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_intrinsicfunctioncallscanhavesideeffects", QZ_OPT(opt_intrinsicfunctioncallscanhavesideeffects) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_collapselogicalselectionintobittest", QZ_OPT(opt_collapselogicalselectionintobittest) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_collapselogicalselectionintobittest_uselonglong", QZ_OPT(opt_collapselogicalselectionintobittest_uselonglong) | kPragmaNotListed, nullptr, nullptr},
+    {"opt_docrossconversionofinductionreference", QZ_OPT(opt_docrossconversionofinductionreference) | kPragmaNotListed,
+     nullptr, nullptr},
+    {"opt_intrinsicfunctioncallscanhavesideeffects",
+     QZ_OPT(opt_intrinsicfunctioncallscanhavesideeffects) | kPragmaNotListed, nullptr, nullptr},
+    {"opt_collapselogicalselectionintobittest", QZ_OPT(opt_collapselogicalselectionintobittest) | kPragmaNotListed,
+     nullptr, nullptr},
+    {"opt_collapselogicalselectionintobittest_uselonglong",
+     QZ_OPT(opt_collapselogicalselectionintobittest_uselonglong) | kPragmaNotListed, nullptr, nullptr},
     {"opt_reverseloops", QZ_OPT(opt_reverseloops) | kPragmaNotListed, nullptr, nullptr},
     {"opt_foldconstants", QZ_OPT(opt_foldconstants) | kPragmaNotListed, nullptr, nullptr},
     {"opt_optimizecontrolflow", QZ_OPT(opt_optimizecontrolflow) | kPragmaNotListed, nullptr, nullptr},
@@ -427,7 +453,8 @@ const PragmaRow kPragmaRows[] = {
     {"SOMMetaClass", kNoOption | kPragmaNotWhenPreprocessing, PragmaSOMMetaClass, nullptr},
     {"SOMCallStyle", kNoOption | kPragmaNotWhenPreprocessing, PragmaSOMCallStyle, nullptr},
     {"errno_name", kNoOption, PragmaErrnoName, nullptr},
-    {"opt_pointer_analysis_mode", kNoOption | kPragmaNotListed | kPragmaNotWhenPreprocessing, PragmaPointerAnalysisMode, nullptr},
+    {"opt_pointer_analysis_mode", kNoOption | kPragmaNotListed | kPragmaNotWhenPreprocessing, PragmaPointerAnalysisMode,
+     nullptr},
     {"implements_std_header", kNoOption | kPragmaNotListed, PragmaImplementsStdHeader, nullptr},
     {"debug_stdlibfuncchecking", kNoOption | kPragmaNotListed, PragmaDebugStdlibFuncChecking, nullptr},
     {"ushort_wchar_t", kNoOption, nullptr, ValueOne},
@@ -440,9 +467,9 @@ const PragmaRow kPragmaRows[] = {
 
 }  // namespace
 
-const PragmaRow* CPrep_PragmaTable = kPragmaRows;
+const PragmaRow *CPrep_PragmaTable = kPragmaRows;
 
-PragmaHashNode* CPrep_PragmaBuckets[kPragmaBucketCount];
+PragmaHashNode *CPrep_PragmaBuckets[kPragmaBucketCount];
 
 namespace {
 
@@ -451,16 +478,16 @@ namespace {
 // Per-option and per-warning save stacks: nodes reused once freed; each
 // option (or message) has its own last-in-first-out chain.
 struct SavedByte {
-    SavedByte* next;
+    SavedByte *next;
     std::int32_t key;
     std::uint8_t inUse;
     std::uint8_t saved;
 };
-SavedByte* gOptionStack = nullptr;
-SavedByte* gWarningStack = nullptr;
+SavedByte *gOptionStack = nullptr;
+SavedByte *gWarningStack = nullptr;
 
 struct PackEntry {
-    NameNode* label;
+    NameNode *label;
     std::int16_t code;
 };
 constexpr int kPackDepth = kPragmaPackDepth;
@@ -469,7 +496,7 @@ int gPackIndex = kPackDepth;
 
 // What a precompiled header cannot take over: the first pragma whose
 // effect lasts somewhere else than in the state below (null for none).
-const char* gUncarried = nullptr;
+const char *gUncarried = nullptr;
 bool gTemplateDepthSet = false;
 // Each message code a warning pragma touched, with its state before.
 struct TouchedWarning {
@@ -478,10 +505,10 @@ struct TouchedWarning {
 };
 std::vector<TouchedWarning> gTouchedWarnings;
 
-std::uint8_t* OptionByte(std::uint32_t option) { return reinterpret_cast<std::uint8_t*>(&copts) + option; }
+std::uint8_t *OptionByte(std::uint32_t option) { return reinterpret_cast<std::uint8_t *>(&copts) + option; }
 std::uint8_t InitialByte(std::uint32_t option)
 {
-    return initialOptions ? reinterpret_cast<const std::uint8_t*>(initialOptions)[option] : 0;
+    return initialOptions ? reinterpret_cast<const std::uint8_t *>(initialOptions)[option] : 0;
 }
 
 // Tokens remain on the pragma's line.
@@ -489,10 +516,10 @@ bool LineGoesOn() { return CPrep_PragmaTokensQueued() || !lexer_at_end_of_line()
 
 bool PreprocessOnly() { return Compiler_CurrentState && Compiler_CurrentState->preprocessMode != 0; }
 
-void Save(SavedByte** head, std::int32_t key, std::uint8_t value)
+void Save(SavedByte **head, std::int32_t key, std::uint8_t value)
 {
-    SavedByte* node = nullptr;
-    for (SavedByte* n = *head; n; n = n->next) {
+    SavedByte *node = nullptr;
+    for (SavedByte *n = *head; n; n = n->next) {
         if (n->inUse && n->key == key)
             break;
         if (!n->inUse) {
@@ -501,7 +528,7 @@ void Save(SavedByte** head, std::int32_t key, std::uint8_t value)
         }
     }
     if (!node) {
-        node = static_cast<SavedByte*>(Mem_GlobalAlloc(sizeof(SavedByte)));
+        node = static_cast<SavedByte *>(Mem_GlobalAlloc(sizeof(SavedByte)));
         node->next = *head;
         *head = node;
     }
@@ -511,9 +538,9 @@ void Save(SavedByte** head, std::int32_t key, std::uint8_t value)
 }
 
 // The most recent saved value of `key`, its node freed; false without one.
-bool Restore(SavedByte* head, std::int32_t key, std::uint8_t* value)
+bool Restore(SavedByte *head, std::int32_t key, std::uint8_t *value)
 {
-    for (SavedByte* n = head; n; n = n->next)
+    for (SavedByte *n = head; n; n = n->next)
         if (n->inUse && n->key == key) {
             n->inUse = 0;
             *value = n->saved;
@@ -536,17 +563,17 @@ void ResetOption(std::uint32_t option)
     *OptionByte(option) = value;
 }
 
-const PragmaRow* FindRow(const char* name)
+const PragmaRow *FindRow(const char *name)
 {
-    for (PragmaHashNode* n = CPrep_PragmaBuckets[NameTable_Hash(name) % kPragmaBucketCount]; n; n = n->next)
+    for (PragmaHashNode *n = CPrep_PragmaBuckets[NameTable_Hash(name) % kPragmaBucketCount]; n; n = n->next)
         if (!std::strcmp(n->row->name, name))
             return n->row;
     return nullptr;
 }
 
-bool IsIdentifier(std::int16_t code, const char* word) { return code == -3 && !std::strcmp(CurTokenName->text, word); }
+bool IsIdentifier(std::int16_t code, const char *word) { return code == -3 && !std::strcmp(CurTokenName->text, word); }
 
-std::uint8_t GenericList(const PragmaRow* row)
+std::uint8_t GenericList(const PragmaRow *row)
 {
     if (PreprocessOnly()) {
         CPrep_PragmaSkipLine();
@@ -568,12 +595,12 @@ std::uint8_t GenericList(const PragmaRow* row)
     for (;;) {
         if (CPrep_PragmaLex() != -3)
             return 0;
-        ScopeObjectList* list = CScope_GlobalNamespace ? CScope_FindObjectList(CScope_GlobalNamespace, CurTokenName)
-                                                       : nullptr;
+        ScopeObjectList *list =
+            CScope_GlobalNamespace ? CScope_FindObjectList(CScope_GlobalNamespace, CurTokenName) : nullptr;
         if (!list)
             return 0;
         for (; list; list = list->next) {
-            auto* object = static_cast<Object*>(list->object);
+            auto *object = static_cast<Object *>(list->object);
             if (!object || object->otype != ENTRY_KIND_OBJECT)
                 continue;
             if (object->datatype != 0 && object->datatype != 3)
@@ -589,22 +616,22 @@ std::uint8_t GenericList(const PragmaRow* row)
 }
 
 // An on/off/reset pragma the target accepts and does not act on.
-std::uint8_t PragmaWithoutEffect(const PragmaRow*)
+std::uint8_t PragmaWithoutEffect(const PragmaRow *)
 {
     if (!LineGoesOn() || CPrep_PragmaLex() != -3)
         return 0;
-    const char* word = CurTokenName->text;
+    const char *word = CurTokenName->text;
     return !std::strcmp(word, "on") || !std::strcmp(word, "off") || !std::strcmp(word, "reset");
 }
 
-std::uint8_t Generic(const PragmaRow* row)
+std::uint8_t Generic(const PragmaRow *row)
 {
     std::uint32_t option = row->control & 0xFFFF;
     if (option == kNoOption || !LineGoesOn())
         return 0;
     if (CPrep_PragmaLex() != -3)
         return 0;
-    const char* word = CurTokenName->text;
+    const char *word = CurTokenName->text;
     if (!std::strcmp(word, "on") || !std::strcmp(word, "off")) {
         SetOption(option, word[1] == 'n');
         return 1;
@@ -626,14 +653,14 @@ std::uint8_t CloseParenthesis()
     return 1;
 }
 
-std::uint8_t PragmaPush(const PragmaRow*)
+std::uint8_t PragmaPush(const PragmaRow *)
 {
     COptions_Push();
     return 1;
 }
 
 // An empty stack is reported at the pragma, not at the parser's token.
-std::uint8_t PragmaPop(const PragmaRow*)
+std::uint8_t PragmaPop(const PragmaRow *)
 {
     SourceRef saved;
     CError_SetPosOverride(&CPrep_LexerToken()->pos, &saved);
@@ -642,7 +669,7 @@ std::uint8_t PragmaPop(const PragmaRow*)
     return 1;
 }
 
-std::uint8_t PragmaMaxErrorCount(const PragmaRow*)
+std::uint8_t PragmaMaxErrorCount(const PragmaRow *)
 {
     std::uint8_t keep = KeepNewlineTokens;
     KeepNewlineTokens = 1;
@@ -665,7 +692,7 @@ std::uint8_t PragmaMaxErrorCount(const PragmaRow*)
     return result;
 }
 
-std::uint8_t PragmaTemplateDepth(const PragmaRow*)
+std::uint8_t PragmaTemplateDepth(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != '(')
         return 0;
@@ -680,7 +707,7 @@ std::uint8_t PragmaTemplateDepth(const PragmaRow*)
     return CloseParenthesis();
 }
 
-std::uint8_t PragmaInlineDepth(const PragmaRow*)
+std::uint8_t PragmaInlineDepth(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != '(')
         return 0;
@@ -702,7 +729,7 @@ std::uint8_t PragmaInlineDepth(const PragmaRow*)
     return CloseParenthesis();
 }
 
-std::uint8_t PragmaInlineLimit(const PragmaRow* row)
+std::uint8_t PragmaInlineLimit(const PragmaRow *row)
 {
     if (CPrep_PragmaLex() != '(' || CPrep_PragmaLex() != -1)
         return 0;
@@ -711,7 +738,7 @@ std::uint8_t PragmaInlineLimit(const PragmaRow* row)
     return CloseParenthesis();
 }
 
-std::uint8_t PragmaOptimizerSetting(const PragmaRow* row)
+std::uint8_t PragmaOptimizerSetting(const PragmaRow *row)
 {
     std::uint32_t option = row->control & 0xFFFF;
     if (!LineGoesOn())
@@ -740,21 +767,21 @@ std::uint8_t PragmaOptimizerSetting(const PragmaRow* row)
     return 1;
 }
 
-std::uint8_t PragmaOptions(const PragmaRow*)
+std::uint8_t PragmaOptions(const PragmaRow *)
 {
     if (!IsIdentifier(CPrep_PragmaLex(), "align") || CPrep_PragmaLex() != '=' || CPrep_PragmaLex() != -3)
         return 0;
     std::uint32_t option = QZ_OPTION(structalignment);
     static const struct {
-        const char* name;
+        const char *name;
         std::uint8_t code;
     } kModes[] = {{"native", 6}, {"mac68k", 0}, {"mac68k4byte", 1}, {"power", 2}, {"packed", 8}};
-    const char* word = CurTokenName->text;
+    const char *word = CurTokenName->text;
     if (!std::strcmp(word, "reset")) {
         ResetOption(option);
         return 1;
     }
-    for (const auto& mode : kModes)
+    for (const auto &mode : kModes)
         if (!std::strcmp(word, mode.name)) {
             SetOption(option, mode.code);
             return 1;
@@ -762,7 +789,7 @@ std::uint8_t PragmaOptions(const PragmaRow*)
     return 0;
 }
 
-std::uint8_t PragmaPack(const PragmaRow*)
+std::uint8_t PragmaPack(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != '(')
         return 0;
@@ -839,14 +866,14 @@ std::uint8_t PragmaPack(const PragmaRow*)
     }
 }
 
-std::uint8_t PragmaSegment(const PragmaRow*)
+std::uint8_t PragmaSegment(const PragmaRow *)
 {
     std::string name;
     while (LineGoesOn()) {
         LexToken token{};
         lexer_read_raw_token(&token);
         CPrep_SetLexerToken(&token);
-        const char* text = lexer_get_token_text(&token, 0);
+        const char *text = lexer_get_token_text(&token, 0);
         if (name.size() + std::strlen(text) > 1023) {
             CPrep_PragmaSkipLine();
             CPrep_Error(7);
@@ -861,17 +888,17 @@ std::uint8_t PragmaSegment(const PragmaRow*)
     return 1;
 }
 
-std::uint8_t PragmaPrecompileTarget(const PragmaRow*)
+std::uint8_t PragmaPrecompileTarget(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != -4)
         return 0;
-    char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(std::strlen(CurTokenText)) + 1));
+    char *copy = static_cast<char *>(Mem_GlobalAlloc(static_cast<std::uint32_t>(std::strlen(CurTokenText)) + 1));
     std::strcpy(copy, CurTokenText);
     CPrep_PrecompileTarget = copy;
     return 1;
 }
 
-std::uint8_t PragmaInstMgrFile(const PragmaRow*)
+std::uint8_t PragmaInstMgrFile(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != -4)
         return 0;
@@ -882,7 +909,7 @@ std::uint8_t PragmaInstMgrFile(const PragmaRow*)
     return !LineGoesOn();
 }
 
-std::uint8_t PragmaInstanceManagerDump(const PragmaRow*)
+std::uint8_t PragmaInstanceManagerDump(const PragmaRow *)
 {
     bool full = false;
     if (LineGoesOn()) {
@@ -891,7 +918,7 @@ std::uint8_t PragmaInstanceManagerDump(const PragmaRow*)
         full = true;
     }
     CParser_InstMgrOpen(full);
-    if (DumpStream* stream = Dump_New(Compiler_CurrentState ? Compiler_CurrentState->context : nullptr)) {
+    if (DumpStream *stream = Dump_New(Compiler_CurrentState ? Compiler_CurrentState->context : nullptr)) {
         if (Dump_Open(stream, full ? "full instance manager dump" : "local instance manager dump")) {
             CParser_InstMgrDump(stream);
             Dump_Close(stream, 1);
@@ -902,14 +929,14 @@ std::uint8_t PragmaInstanceManagerDump(const PragmaRow*)
     return 1;
 }
 
-std::uint8_t PragmaInstanceManagerDebug(const PragmaRow*)
+std::uint8_t PragmaInstanceManagerDebug(const PragmaRow *)
 {
     ++CPrep_InstanceManagerDebugCount;
     ++CParser_InstMgrNoteLevel;
     return 1;
 }
 
-std::uint8_t PragmaParameter(const PragmaRow*)
+std::uint8_t PragmaParameter(const PragmaRow *)
 {
     if (copts.warn_illpragma)
         CPrep_Warning(87);
@@ -917,7 +944,7 @@ std::uint8_t PragmaParameter(const PragmaRow*)
     return 1;
 }
 
-std::uint8_t PragmaBeginErrorCheck(const PragmaRow*)
+std::uint8_t PragmaBeginErrorCheck(const PragmaRow *)
 {
     std::uint32_t expected = 0;
     if (LineGoesOn()) {
@@ -931,7 +958,7 @@ std::uint8_t PragmaBeginErrorCheck(const PragmaRow*)
     return 1;
 }
 
-std::uint8_t PragmaEndErrorCheck(const PragmaRow*)
+std::uint8_t PragmaEndErrorCheck(const PragmaRow *)
 {
     std::int32_t expected = -1;
     if (LineGoesOn()) {
@@ -947,12 +974,12 @@ std::uint8_t PragmaEndErrorCheck(const PragmaRow*)
     return 1;
 }
 
-std::uint8_t PragmaSTDC(const PragmaRow*)
+std::uint8_t PragmaSTDC(const PragmaRow *)
 {
     if (copts.ANSI_strict && !copts.c9x)
         return 0;
     std::int16_t code = CPrep_PragmaLex();
-    std::uint8_t* byte;
+    std::uint8_t *byte;
     std::uint8_t byDefault;
     if (IsIdentifier(code, "FP_CONTRACT")) {
         byte = &copts.stdc_fp_contract;
@@ -981,7 +1008,7 @@ std::uint8_t PragmaSTDC(const PragmaRow*)
 // One message code of a warning pragma: saved and switched, or restored.
 void WarningCode(std::uint32_t code, int form)
 {
-    MsgContext* messages = Compiler_MessageContext;
+    MsgContext *messages = Compiler_MessageContext;
     std::int32_t number = messages ? Msg_CodeToNumber(messages, static_cast<std::int32_t>(code)) : -1;
     if (number < 0) {
         // The back end's warning table comes with the back end's pragmas.
@@ -990,7 +1017,7 @@ void WarningCode(std::uint32_t code, int form)
         return;
     }
     bool touched = false;
-    for (const TouchedWarning& t : gTouchedWarnings)
+    for (const TouchedWarning &t : gTouchedWarnings)
         touched |= t.code == static_cast<std::int32_t>(code);
     if (!touched)
         gTouchedWarnings.push_back({static_cast<std::int32_t>(code), Msg_IsSuppressed(messages, number)});
@@ -1011,8 +1038,7 @@ std::uint8_t WarningSpecs()
     std::int16_t code = CPrep_PragmaLexChecked(false);
     for (;;) {
         if (!(code == -3 && (IsIdentifier(code, "enable") || IsIdentifier(code, "disable") ||
-                             IsIdentifier(code, "push") || IsIdentifier(code, "pop") ||
-                             IsIdentifier(code, "default"))))
+                             IsIdentifier(code, "push") || IsIdentifier(code, "pop") || IsIdentifier(code, "default"))))
             return 0;
         code = CPrep_PragmaLexChecked(false);
         if (code == ':') {
@@ -1028,7 +1054,7 @@ std::uint8_t WarningSpecs()
     }
 }
 
-std::uint8_t PragmaWarning(const PragmaRow*)
+std::uint8_t PragmaWarning(const PragmaRow *)
 {
     std::uint8_t keep = KeepNewlineTokens;
     KeepNewlineTokens = 1;
@@ -1060,17 +1086,17 @@ std::uint8_t PragmaWarning(const PragmaRow*)
 
 // `unused(id, ...)`: the named local variables count as referenced, so the
 // unused-variable warning leaves them alone.
-std::uint8_t PragmaUnused(const PragmaRow*)
+std::uint8_t PragmaUnused(const PragmaRow *)
 {
     if (!CScope_CurrentFunction || !LineGoesOn() || CPrep_PragmaLex() != '(')
         return 0;
     for (;;) {
         if (!LineGoesOn() || CPrep_PragmaLex() != -3)
             return 0;
-        Object* local = nullptr;
-        for (ScopeRecord* scope = CScope_Current; scope && !scope->permanent && !local; scope = scope->parent) {
-            ScopeObjectList* list = CScope_FindObjectList(scope, CurTokenName);
-            auto* first = list ? static_cast<Object*>(list->object) : nullptr;
+        Object *local = nullptr;
+        for (ScopeRecord *scope = CScope_Current; scope && !scope->permanent && !local; scope = scope->parent) {
+            ScopeObjectList *list = CScope_FindObjectList(scope, CurTokenName);
+            auto *first = list ? static_cast<Object *>(list->object) : nullptr;
             if (first && first->otype == ENTRY_KIND_OBJECT && first->datatype == DATA_KIND_LOCAL)
                 local = first;
         }
@@ -1089,7 +1115,7 @@ std::uint8_t PragmaUnused(const PragmaRow*)
 
 // `overload` declaration: the declaration names an object declared before,
 // which becomes overloadable.
-std::uint8_t PragmaOverload(const PragmaRow*)
+std::uint8_t PragmaOverload(const PragmaRow *)
 {
     // The pragma's line is read through the parser's stream while the parser
     // may be waiting for its next token: its tokens leave the stream after,
@@ -1099,7 +1125,7 @@ std::uint8_t PragmaOverload(const PragmaRow*)
     std::int16_t current = CurTokenCode;
     CPrep_NextToken();
     std::uint16_t storageClass = 0;
-    Object* object = CParser_ParseObjectReference(&storageClass);
+    Object *object = CParser_ParseObjectReference(&storageClass);
     std::uint8_t result = 0;
     if (object) {
         if (storageClass && storageClass != SCLASS_EXTERN)
@@ -1114,19 +1140,19 @@ std::uint8_t PragmaOverload(const PragmaRow*)
     return result;
 }
 
-CInt64 ValueOfBool(const PragmaRow*) { return CInt64_FromLongLong(copts.cplusplus ? copts.bool_ : 0); }
-CInt64 ValueOne(const PragmaRow*) { return CInt64_FromLongLong(1); }
-CInt64 ValueOfPrecompile(const PragmaRow*)
+CInt64 ValueOfBool(const PragmaRow *) { return CInt64_FromLongLong(copts.cplusplus ? copts.bool_ : 0); }
+CInt64 ValueOne(const PragmaRow *) { return CInt64_FromLongLong(1); }
+CInt64 ValueOfPrecompile(const PragmaRow *)
 {
     return CInt64_FromLongLong(Compiler_CurrentState && Compiler_CurrentState->precompiling == 1);
 }
-CInt64 ValueOfPreprocess(const PragmaRow*)
+CInt64 ValueOfPreprocess(const PragmaRow *)
 {
     return CInt64_FromLongLong(Compiler_CurrentState ? Compiler_CurrentState->preprocessMode : 0);
 }
 // x86_processor is asked about one processor, named in parentheses of its
 // own, which the back end reads.
-CInt64 ValueOfProcessor(const PragmaRow*)
+CInt64 ValueOfProcessor(const PragmaRow *)
 {
     std::int64_t value = 0;
     CodeGen_QueryProcessor(&value);
@@ -1138,14 +1164,24 @@ CInt64 ValueOfProcessor(const PragmaRow*)
 // conventions, statistics and frame alignment, the
 // optimizer's and the library checks' settings, the instance manager's
 // file, the exception code's magic local.
-bool LastsElsewhere(const PragmaRow* row)
+bool LastsElsewhere(const PragmaRow *row)
 {
-    static const char* const kNames[] = {"code_seg", "data_seg", "const_seg", "bss_seg", "init_seg",
-                                         "calling_convention", "x86_stats", "stack_alignment",
-                                         "errno_name", "opt_pointer_analysis_mode", "implements_std_header",
-                                         "debug_stdlibfuncchecking", "instmgr_file", "instance_manager_debug",
+    static const char *const kNames[] = {"code_seg",
+                                         "data_seg",
+                                         "const_seg",
+                                         "bss_seg",
+                                         "init_seg",
+                                         "calling_convention",
+                                         "x86_stats",
+                                         "stack_alignment",
+                                         "errno_name",
+                                         "opt_pointer_analysis_mode",
+                                         "implements_std_header",
+                                         "debug_stdlibfuncchecking",
+                                         "instmgr_file",
+                                         "instance_manager_debug",
                                          "exception_magic"};
-    for (const char* name : kNames)
+    for (const char *name : kNames)
         if (!std::strcmp(row->name, name))
             return true;
     return false;
@@ -1153,7 +1189,7 @@ bool LastsElsewhere(const PragmaRow* row)
 
 }  // namespace
 
-std::uint8_t CPrep_DoPragma(const LexToken* nameToken)
+std::uint8_t CPrep_DoPragma(const LexToken *nameToken)
 {
     std::uint8_t keep = KeepNewlineTokens;
     KeepNewlineTokens = 0;
@@ -1161,7 +1197,7 @@ std::uint8_t CPrep_DoPragma(const LexToken* nameToken)
     CPrep_PragmaLineBegin();
     CPrep_SetLexerToken(nameToken);
     LexToken name = *nameToken;
-    const PragmaRow* row = FindRow(nameToken->text ? nameToken->text : "");
+    const PragmaRow *row = FindRow(nameToken->text ? nameToken->text : "");
     if (!row || (row->control & kPragmaIgnored)) {
         if (copts.warn_illpragma)
             lexer_warning(&name, 87);
@@ -1192,12 +1228,12 @@ std::uint8_t CPrep_DoPragma(const LexToken* nameToken)
 void CPrep_PushPragmaOption(std::uint32_t option, std::uint8_t value) { SetOption(option, value); }
 void CPrep_PopPragmaOption(std::uint32_t option) { ResetOption(option); }
 
-CInt64 CPrep_OptionValue(const char* name, bool mayWarn)
+CInt64 CPrep_OptionValue(const char *name, bool mayWarn)
 {
     std::int64_t platform = 0;
     if (CodeGen_QueryPlatformOption(name, &platform))
         return CInt64_FromLongLong(platform);
-    const PragmaRow* row = FindRow(name);
+    const PragmaRow *row = FindRow(name);
     if (row) {
         if (row->valueOf)
             return row->valueOf(row);
@@ -1227,18 +1263,19 @@ void CPrep_ResetPragmas()
 
 namespace {
 
-void SavesOf(const SavedByte* head, bool (*isStart)(std::int32_t key, std::uint8_t value),
-             std::vector<PragmaSavedValue>* out)
+void SavesOf(const SavedByte *head, bool (*isStart)(std::int32_t key, std::uint8_t value),
+             std::vector<PragmaSavedValue> *out)
 {
-    for (const SavedByte* n = head; n; n = n->next)
+    for (const SavedByte *n = head; n; n = n->next)
         if (n->inUse)
-            out->push_back({n->key, static_cast<std::uint16_t>(isStart(n->key, n->saved) ? kPragmaStartValue : n->saved),
+            out->push_back({n->key,
+                            static_cast<std::uint16_t>(isStart(n->key, n->saved) ? kPragmaStartValue : n->saved),
                             nullptr});
 }
 
-bool TouchedBefore(std::int32_t code, bool* before)
+bool TouchedBefore(std::int32_t code, bool *before)
 {
-    for (const TouchedWarning& t : gTouchedWarnings)
+    for (const TouchedWarning &t : gTouchedWarnings)
         if (t.code == code) {
             *before = t.before;
             return true;
@@ -1248,11 +1285,11 @@ bool TouchedBefore(std::int32_t code, bool* before)
 
 // A state taken over stands for pragmas read after the compile's own
 // saves so far: its nodes go in front, newest first as they were.
-void PutSaves(SavedByte** head, const std::vector<PragmaSavedValue>& saves,
+void PutSaves(SavedByte **head, const std::vector<PragmaSavedValue> &saves,
               std::uint8_t (*startValue)(std::int32_t key))
 {
     for (auto it = saves.rbegin(); it != saves.rend(); ++it) {
-        auto* node = static_cast<SavedByte*>(Mem_GlobalAlloc(sizeof(SavedByte)));
+        auto *node = static_cast<SavedByte *>(Mem_GlobalAlloc(sizeof(SavedByte)));
         node->next = *head;
         node->key = it->key;
         node->inUse = 1;
@@ -1263,26 +1300,28 @@ void PutSaves(SavedByte** head, const std::vector<PragmaSavedValue>& saves,
 
 std::uint8_t WarningNow(std::int32_t code)
 {
-    MsgContext* messages = Compiler_MessageContext;
+    MsgContext *messages = Compiler_MessageContext;
     std::int32_t number = messages ? Msg_CodeToNumber(messages, code) : -1;
     return number >= 0 && Msg_IsSuppressed(messages, number);
 }
 
 }  // namespace
 
-void CPrep_GetLastingPragmas(PragmaLastingState* out)
+void CPrep_GetLastingPragmas(PragmaLastingState *out)
 {
     *out = PragmaLastingState{};
-    SavesOf(gOptionStack,
-            [](std::int32_t key, std::uint8_t value) { return value == InitialByte(static_cast<std::uint32_t>(key)); },
-            &out->optionSaves);
-    SavesOf(gWarningStack,
-            [](std::int32_t key, std::uint8_t value) {
-                bool before;
-                return TouchedBefore(key, &before) && value == before;
-            },
-            &out->warningSaves);
-    for (const TouchedWarning& t : gTouchedWarnings) {
+    SavesOf(
+        gOptionStack,
+        [](std::int32_t key, std::uint8_t value) { return value == InitialByte(static_cast<std::uint32_t>(key)); },
+        &out->optionSaves);
+    SavesOf(
+        gWarningStack,
+        [](std::int32_t key, std::uint8_t value) {
+            bool before;
+            return TouchedBefore(key, &before) && value == before;
+        },
+        &out->warningSaves);
+    for (const TouchedWarning &t : gTouchedWarnings) {
         std::uint8_t now = WarningNow(t.code);
         if (now != t.before)
             out->warnings.push_back({t.code, now, nullptr});
@@ -1297,13 +1336,13 @@ void CPrep_GetLastingPragmas(PragmaLastingState* out)
     out->templateDepth = gTemplateDepthSet ? templateDepthLimit : 0;
 }
 
-void CPrep_SetLastingPragmas(const PragmaLastingState& state)
+void CPrep_SetLastingPragmas(const PragmaLastingState &state)
 {
     PutSaves(&gOptionStack, state.optionSaves,
              [](std::int32_t key) { return InitialByte(static_cast<std::uint32_t>(key)); });
     PutSaves(&gWarningStack, state.warningSaves, WarningNow);
-    MsgContext* messages = Compiler_MessageContext;
-    for (const PragmaSavedValue& w : state.warnings) {
+    MsgContext *messages = Compiler_MessageContext;
+    for (const PragmaSavedValue &w : state.warnings) {
         std::int32_t number = messages ? Msg_CodeToNumber(messages, w.key) : -1;
         if (number < 0)
             continue;
@@ -1315,9 +1354,9 @@ void CPrep_SetLastingPragmas(const PragmaLastingState& state)
     std::uint8_t startAlignment = InitialByte(QZ_OPTION(structalignment));
     for (auto it = state.pack.rbegin(); it != state.pack.rend() && gPackIndex > 0; ++it) {
         --gPackIndex;
-        gPackStack[gPackIndex] = {it->label, static_cast<std::int16_t>(it->value == kPragmaStartValue
-                                                                           ? startAlignment
-                                                                           : std::uint8_t(it->value))};
+        gPackStack[gPackIndex] = {
+            it->label,
+            static_cast<std::int16_t>(it->value == kPragmaStartValue ? startAlignment : std::uint8_t(it->value))};
     }
     if (state.templateDepth) {
         templateDepthLimit = state.templateDepth;
@@ -1325,4 +1364,4 @@ void CPrep_SetLastingPragmas(const PragmaLastingState& state)
     }
 }
 
-const char* CPrep_UncarriedPragma() { return gUncarried; }
+const char *CPrep_UncarriedPragma() { return gUncarried; }

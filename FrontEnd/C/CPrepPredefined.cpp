@@ -7,27 +7,32 @@
 
 namespace {
 
-const char* const kBuiltinDeclarations[] = {
-    "size_t __builtin_align(void*);",  "int __builtin_type(void*);",
-    "int __builtin_ntype(void*);",     "int __builtin_vargtype(void*);",
-    "int __builtin_classify_type(void*);", "int __builtin_trivial_members(void*);",
-    "int __builtin_constant_p(void*);", "int __builtin_isintconst(void*);",
-    "int __builtin_expect(void*);",    "int __ror(int);",
+const char *const kBuiltinDeclarations[] = {
+    "size_t __builtin_align(void*);",
+    "int __builtin_type(void*);",
+    "int __builtin_ntype(void*);",
+    "int __builtin_vargtype(void*);",
+    "int __builtin_classify_type(void*);",
+    "int __builtin_trivial_members(void*);",
+    "int __builtin_constant_p(void*);",
+    "int __builtin_isintconst(void*);",
+    "int __builtin_expect(void*);",
+    "int __ror(int);",
     "int __rol(int);",
 };
 
 CPrepMacroCallback listCallback = nullptr;
-CompilerRequestState* listState = nullptr;
+CompilerRequestState *listState = nullptr;
 
-void ListTargetMacro(CompilerRequestState* state, const TargetMacro* macro, const char* name, int)
+void ListTargetMacro(CompilerRequestState *state, const TargetMacro *macro, const char *name, int)
 {
     if (CodeGen_IsMacroSuppressed(state, macro))
         return;
-    if (const char* value = CodeGen_ExpandSpecialMacro(state, macro))
+    if (const char *value = CodeGen_ExpandSpecialMacro(state, macro))
         listCallback(state, nullptr, name, value);
 }
 
-void ListText(const char* name, const char* value, void*) { listCallback(listState, nullptr, name, value); }
+void ListText(const char *name, const char *value, void *) { listCallback(listState, nullptr, name, value); }
 
 }  // namespace
 
@@ -35,7 +40,7 @@ void ListText(const char* name, const char* value, void*) { listCallback(listSta
 // being read (__LINE__, __FILE__, the dates) and the built-ins that read
 // their own arguments (__option, _Pragma, __has_intrinsic) have no text
 // here, so only the fixed texts and the target's macros are listed.
-void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback)
+void CPrep_ListPredefinedMacros(CompilerRequestState *state, CPrepMacroCallback callback)
 {
     if (!callback)
         return;
@@ -47,12 +52,12 @@ void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback 
     listState = nullptr;
 }
 
-const char* CPrep_GetMacroText(CompilerRequestState*, MacroRecord*) { return nullptr; }
+const char *CPrep_GetMacroText(CompilerRequestState *, MacroRecord *) { return nullptr; }
 
-void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallback callback)
+void CPrep_ListBuiltinDeclarations(CompilerRequestState *state, CPrepLineCallback callback)
 {
     if (!callback)
         return;
-    for (const char* line : kBuiltinDeclarations)
+    for (const char *line : kBuiltinDeclarations)
         callback(state, line);
 }

@@ -24,8 +24,8 @@ std::int16_t CurTokenCode = 0;
 std::uint8_t CurTokenFlags = 0;
 CInt64 CurTokenInt{};
 double CurTokenFloat = 0;
-NameNode* CurTokenName = nullptr;
-const char* CurTokenText = nullptr;
+NameNode *CurTokenName = nullptr;
+const char *CurTokenText = nullptr;
 std::int32_t CurTokenLength = 0;
 std::uint16_t CurTokenTextFlag = 0;
 std::int16_t CurTokenSubCode = 0;
@@ -37,11 +37,11 @@ namespace {
 
 constexpr std::uint32_t kGrowStep = 1024;
 
-Token* gBuffer = nullptr;          // record 0
-std::uint32_t gCapacity = 0;       // records
-std::uint32_t gPos = 0;            // index of the next record to read
-std::int32_t gLookAhead = 0;       // records at gPos already read from the lexer
-std::uint64_t gBase = 0;           // records consumed before the last reset
+Token *gBuffer = nullptr;     // record 0
+std::uint32_t gCapacity = 0;  // records
+std::uint32_t gPos = 0;       // index of the next record to read
+std::int32_t gLookAhead = 0;  // records at gPos already read from the lexer
+std::uint64_t gBase = 0;      // records consumed before the last reset
 // The lexer's token behind the record read last, kept so that it can be
 // converted again with another keyword choice.
 LexToken gLastLex{};
@@ -52,7 +52,7 @@ constexpr int kTokenAsm = 312;
 constexpr int kTokenCatch = 326;
 constexpr int kTokenTry = 337;
 
-void Publish(const Token& t)
+void Publish(const Token &t)
 {
     CurTokenFlags = t.flags1;
     switch (t.code) {
@@ -66,9 +66,7 @@ void Publish(const Token& t)
         CurTokenSubCode = t.subCode;
         CurTokenLength = t.subCode;
         break;
-    case -3:
-        CurTokenName = t.name;
-        break;
+    case -3: CurTokenName = t.name; break;
     case -4:
     case -5:
         CurTokenText = t.text;
@@ -77,17 +75,16 @@ void Publish(const Token& t)
         CurTokenTextFlag = static_cast<std::uint16_t>(t.textLength >> 31);
         CurTokenSubCode = t.subCode;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 void Resize(std::uint32_t capacity)
 {
-    void* grown = std::realloc(gBuffer, std::size_t(capacity) * sizeof(Token));
+    void *grown = std::realloc(gBuffer, std::size_t(capacity) * sizeof(Token));
     if (!grown)
         CError_Abort();
-    gBuffer = static_cast<Token*>(grown);
+    gBuffer = static_cast<Token *>(grown);
     gCapacity = capacity;
 }
 
@@ -105,15 +102,15 @@ void CheckPending(std::int32_t n)
 
 // Recording: the records from `from` on, `count` of them, copied into a
 // pool.
-void CopyOut(TokenList* list, std::uint32_t from, std::uint32_t count, bool functionPool)
+void CopyOut(TokenList *list, std::uint32_t from, std::uint32_t count, bool functionPool)
 {
     list->count = count;
     list->tokens = nullptr;
     if (!count)
         return;
     std::uint32_t bytes = count * static_cast<std::uint32_t>(sizeof(Token));
-    list->tokens = static_cast<Token*>(functionPool ? Mem_FunctionAlloc(bytes) : Mem_GlobalAlloc(bytes));
-    std::memcpy(static_cast<void*>(list->tokens), gBuffer + from, bytes);
+    list->tokens = static_cast<Token *>(functionPool ? Mem_FunctionAlloc(bytes) : Mem_GlobalAlloc(bytes));
+    std::memcpy(static_cast<void *>(list->tokens), gBuffer + from, bytes);
 }
 
 // The identifier hook sees a copy of the record just read; what it changes
@@ -137,7 +134,7 @@ struct KeepNewlines {
 };
 
 // Reads to the next `{` (counting records); false at `;` or the end.
-bool ReadToBrace(CPrepIdentifierHook hook, std::uint32_t* count)
+bool ReadToBrace(CPrepIdentifierHook hook, std::uint32_t *count)
 {
     for (;;) {
         std::int16_t code = Read();
@@ -178,7 +175,7 @@ std::int16_t CPrep_GetToken(bool lookUpKeywords)
 {
     EnsureBuffer();
     while (gLookAhead >= 1) {
-        const Token& t = gBuffer[gPos];
+        const Token &t = gBuffer[gPos];
         Publish(t);
         ++gPos;
         --gLookAhead;
@@ -223,7 +220,7 @@ std::int16_t CPrep_PeekTokenSkipNewlines()
     return code;
 }
 
-Token* CPrep_CurrentTokenRecord()
+Token *CPrep_CurrentTokenRecord()
 {
     static Token none{};
     if (!gBuffer || gPos == 0)
@@ -242,7 +239,7 @@ std::int16_t CPrep_RereadCurrentToken(bool lookUpKeywords)
     return copy.code;
 }
 
-void CPrep_GetTokenPosition(std::int32_t* index) { *index = static_cast<std::int32_t>(gPos); }
+void CPrep_GetTokenPosition(std::int32_t *index) { *index = static_cast<std::int32_t>(gPos); }
 
 std::int32_t CPrep_SetTokenPosition(std::int32_t index)
 {
@@ -283,32 +280,32 @@ void CPrep_DropLookAheadTokens(std::int32_t count)
 {
     CheckPending(count);
     std::uint32_t after = gPos + static_cast<std::uint32_t>(gLookAhead);
-    std::memmove(static_cast<void*>(gBuffer + gPos), gBuffer + gPos + count,
+    std::memmove(static_cast<void *>(gBuffer + gPos), gBuffer + gPos + count,
                  (after - gPos - static_cast<std::uint32_t>(count)) * sizeof(Token));
     gLookAhead -= count;
 }
 
-void CPrep_InsertTokens(const TokenList* list, std::int32_t* index)
+void CPrep_InsertTokens(const TokenList *list, std::int32_t *index)
 {
     EnsureBuffer();
     std::uint32_t n = list->count;
     if (gPos + static_cast<std::uint32_t>(gLookAhead) + n >= gCapacity)
         Resize(gCapacity + n);
-    std::memmove(static_cast<void*>(gBuffer + gPos + n), gBuffer + gPos, std::size_t(gLookAhead) * sizeof(Token));
+    std::memmove(static_cast<void *>(gBuffer + gPos + n), gBuffer + gPos, std::size_t(gLookAhead) * sizeof(Token));
     if (n)
-        std::memcpy(static_cast<void*>(gBuffer + gPos), list->tokens, n * sizeof(Token));
+        std::memcpy(static_cast<void *>(gBuffer + gPos), list->tokens, n * sizeof(Token));
     *index = static_cast<std::int32_t>(gPos);
     gLookAhead += static_cast<std::int32_t>(n);
 }
 
-void CPrep_RemoveTokens(const TokenList* list, std::int32_t index)
+void CPrep_RemoveTokens(const TokenList *list, std::int32_t index)
 {
     std::int32_t consumed = static_cast<std::int32_t>(gPos) - index;
     std::int32_t remaining = consumed - static_cast<std::int32_t>(list->count) + gLookAhead;
     if (remaining < 0)
         return;
     if (remaining > 0)
-        std::memmove(static_cast<void*>(gBuffer + index), gBuffer + index + list->count,
+        std::memmove(static_cast<void *>(gBuffer + index), gBuffer + index + list->count,
                      std::size_t(remaining) * sizeof(Token));
     gPos = static_cast<std::uint32_t>(index);
     gLookAhead = remaining;
@@ -321,8 +318,8 @@ std::uint32_t CPrep_GrowTokenBuffer(std::uint32_t records)
     return gCapacity * static_cast<std::uint32_t>(sizeof(Token));
 }
 
-void CPrep_PushStringSaveTokens(TokenStreamSave* save, const char* name, const char* text, std::uint32_t length,
-                                bool internal, SourceFile** sourceOut)
+void CPrep_PushStringSaveTokens(TokenStreamSave *save, const char *name, const char *text, std::uint32_t length,
+                                bool internal, SourceFile **sourceOut)
 {
     EnsureBuffer();
     save->index = static_cast<std::int32_t>(gPos);
@@ -330,28 +327,28 @@ void CPrep_PushStringSaveTokens(TokenStreamSave* save, const char* name, const c
     save->end = save->index + gLookAhead;
     save->base = gBase;
     std::uint32_t bytes = static_cast<std::uint32_t>(save->end) * static_cast<std::uint32_t>(sizeof(Token));
-    save->copy = bytes ? static_cast<Token*>(Mem_FunctionAlloc(bytes)) : nullptr;
+    save->copy = bytes ? static_cast<Token *>(Mem_FunctionAlloc(bytes)) : nullptr;
     if (bytes)
-        std::memcpy(static_cast<void*>(save->copy), gBuffer, bytes);
+        std::memcpy(static_cast<void *>(save->copy), gBuffer, bytes);
     gPos = 0;
     gLookAhead = 0;
-    SourceFile* source = lexer_push_string(name, text, length, internal);
+    SourceFile *source = lexer_push_string(name, text, length, internal);
     if (sourceOut)
         *sourceOut = source;
 }
 
-void CPrep_PopStringRestoreTokens(const TokenStreamSave* save)
+void CPrep_PopStringRestoreTokens(const TokenStreamSave *save)
 {
     lexer_pop_stream();
     if (static_cast<std::uint32_t>(save->end) > gCapacity)
         CError_Internal(__FILE__, __LINE__);
     if (save->end)
-        std::memcpy(static_cast<void*>(gBuffer), save->copy, std::size_t(save->end) * sizeof(Token));
+        std::memcpy(static_cast<void *>(gBuffer), save->copy, std::size_t(save->end) * sizeof(Token));
     gPos = static_cast<std::uint32_t>(save->index);
     gLookAhead = save->lookAhead;
     gBase = save->base;
     if (gPos > 0) {
-        const Token& before = gBuffer[gPos - 1];
+        const Token &before = gBuffer[gPos - 1];
         LexToken position{};
         position.pos = before.pos;
         CPrep_SetLexerToken(&position);
@@ -420,7 +417,7 @@ std::uint32_t CPrep_SkipFunctionBody(CPrepIdentifierHook hook, std::uint32_t cou
     }
 }
 
-void CPrep_CollectTokens(TokenList* list, CPrepIdentifierHook hook)
+void CPrep_CollectTokens(TokenList *list, CPrepIdentifierHook hook)
 {
     KeepNewlines keep;
     list->count = 0;
@@ -465,7 +462,7 @@ void CPrep_CollectTokens(TokenList* list, CPrepIdentifierHook hook)
     CopyOut(list, start, count, false);
 }
 
-void CPrep_CollectDefaultArgTokens(TokenList* list)
+void CPrep_CollectDefaultArgTokens(TokenList *list)
 {
     KeepNewlines keep;
     static std::int16_t stack[4000];
@@ -482,14 +479,14 @@ void CPrep_CollectDefaultArgTokens(TokenList* list)
         if (code == '(' || code == '[' || code == '{') {
             if (depth == 4000) {
                 CError_Error(42);
-                    break;
+                break;
             }
             stack[depth++] = code;
         } else if (code == ')' || code == ']' || code == '}') {
             std::int16_t open = code == ')' ? '(' : code == ']' ? '[' : '{';
             if (depth == 0 || stack[depth - 1] != open) {
                 CError_Error(42);
-                    break;
+                break;
             }
             --depth;
         }
@@ -500,7 +497,7 @@ void CPrep_CollectDefaultArgTokens(TokenList* list)
     CopyOut(list, start, count + 1, true);
 }
 
-Token* CPrep_CollectStatementTokens(TokenList* list, CPrepIdentifierHook hook)
+Token *CPrep_CollectStatementTokens(TokenList *list, CPrepIdentifierHook hook)
 {
     KeepNewlines keep;
     std::uint32_t start = gPos ? gPos - 1 : 0;
@@ -520,7 +517,7 @@ Token* CPrep_CollectStatementTokens(TokenList* list, CPrepIdentifierHook hook)
     return list->tokens;
 }
 
-void CPrep_CollectDeclarationTokens(TokenList* list, CPrepIdentifierHook hook)
+void CPrep_CollectDeclarationTokens(TokenList *list, CPrepIdentifierHook hook)
 {
     KeepNewlines keep;
     list->count = 0;
@@ -557,7 +554,7 @@ void CPrep_CollectDeclarationTokens(TokenList* list, CPrepIdentifierHook hook)
     CopyOut(list, start, count, false);
 }
 
-void CPrep_CopyTokenRange(TokenList* list, std::int32_t from, std::int32_t to)
+void CPrep_CopyTokenRange(TokenList *list, std::int32_t from, std::int32_t to)
 {
     if (from < 0 || to < from || static_cast<std::uint32_t>(to) > gPos + static_cast<std::uint32_t>(gLookAhead))
         CError_Internal(__FILE__, __LINE__);
@@ -582,7 +579,7 @@ namespace {
 std::vector<MacroToken> gPragmaQueue;
 std::size_t gPragmaNext = 0;
 
-bool NextQueued(LexToken* token)
+bool NextQueued(LexToken *token)
 {
     if (gPragmaNext >= gPragmaQueue.size())
         return false;
@@ -590,11 +587,11 @@ bool NextQueued(LexToken* token)
     return true;
 }
 
-bool ExpandRestOfLine(const LexToken& first)
+bool ExpandRestOfLine(const LexToken &first)
 {
     if (first.code != kLexIdentifier || !first.text)
         return false;
-    NameNode* name = first.name ? first.name : NameTable_GetName(std::string(first.text, first.length).c_str());
+    NameNode *name = first.name ? first.name : NameTable_GetName(std::string(first.text, first.length).c_str());
     if (!lexer_macro_lookup(name))
         return false;
     std::vector<MacroToken> line{lexer_macro_token(first)};
@@ -647,7 +644,10 @@ std::int16_t PragmaRead(bool keywords, bool expand, bool visibleEnd, bool checke
 }  // namespace
 
 std::int16_t CPrep_PragmaLex() { return PragmaRead(true, PragmaExpandMacros, KeepNewlineTokens, false, false); }
-std::int16_t CPrep_PragmaLexChecked(bool allowEnd) { return PragmaRead(true, PragmaExpandMacros, true, true, allowEnd); }
+std::int16_t CPrep_PragmaLexChecked(bool allowEnd)
+{
+    return PragmaRead(true, PragmaExpandMacros, true, true, allowEnd);
+}
 std::int16_t CPrep_PragmaLexRaw() { return PragmaRead(false, false, KeepNewlineTokens, false, false); }
 
 std::int16_t CPrep_PragmaLexNoStream(bool lookUpKeywords)

@@ -15,7 +15,6 @@ std::int16_t CPrep_LookAheadToken()
     return code;
 }
 
-
 bool CPrep_PragmaNotEndOfLine() { return CPrep_PragmaTokensQueued() || !lexer_at_end_of_line(); }
 
 const char *CPrep_GetIncludeChainText() { return lexer_context_text(false, false); }

@@ -270,10 +270,7 @@ bool related(ClassType *a, ClassType *b) { return a == b || CClass_IsBaseOf(a, b
 
 // A reference binds the operand as it is; any other target takes its value
 // (arrays and functions decay, const objects fold).
-ENode *operandFor(ENode *e, Type *target)
-{
-    return isReference(target) ? e : CExpr_DecayAndFoldConstObject(e);
-}
+ENode *operandFor(ENode *e, Type *target) { return isReference(target) ? e : CExpr_DecayAndFoldConstObject(e); }
 
 ENode *retype(ENode *e, Type *type, uint32_t qual)
 {
@@ -291,10 +288,7 @@ ENode *typeConversion(ENode *e, Type *type, uint32_t qual)
     return c;
 }
 
-ENode *addressOf(ENode *e)
-{
-    return CExpr_MakeAddressOf(e, false);
-}
+ENode *addressOf(ENode *e) { return CExpr_MakeAddressOf(e, false); }
 
 ENode *derefTo(ENode *pointer, Type *type, uint32_t qual)
 {
@@ -304,10 +298,7 @@ ENode *derefTo(ENode *pointer, Type *type, uint32_t qual)
     return e;
 }
 
-void castError(ENode *e, Type *type, uint32_t qual)
-{
-    CError_Error(148, e->rtype, uint32_t(quals(e)), type, qual);
-}
+void castError(ENode *e, Type *type, uint32_t qual) { CError_Error(148, e->rtype, uint32_t(quals(e)), type, qual); }
 
 // Whether two types are the same through any number of pointer levels,
 // ignoring the pointers' own qualifiers.
@@ -539,8 +530,8 @@ ENode *CRTTI_DynamicCastExpr(ENode *e, Type *type, uint32_t qual)
         return e;
     }
     ENode *pointer = reference ? addressOf(e) : e;
-    ENode *targetDescriptor =
-        isClass(target) ? CExpr_NewObjRefNode(CRTTI_GetTypeInfoObject(target, 0), true) : CExpr_NewIntConst(&stvoidptr, 0);
+    ENode *targetDescriptor = isClass(target) ? CExpr_NewObjRefNode(CRTTI_GetTypeInfoObject(target, 0), true)
+                                              : CExpr_NewIntConst(&stvoidptr, 0);
     ENode *call = CExpr_FuncCallExpr6(CParser_Runtime.dynamicCast, pointer, CExpr_NewIntConst(&stsignedlong, 0),
                                       targetDescriptor, CExpr_NewObjRefNode(CRTTI_GetTypeInfoObject(source, 0), true),
                                       CExpr_NewIntConst(&stsignedshort, reference ? 1 : 0), nullptr);

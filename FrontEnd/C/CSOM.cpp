@@ -34,7 +34,6 @@ using namespace CExprTypes;
 
 constexpr uint32_t kKeyFunction = 0x04, kOverrides = 0x20;
 
-
 NameNode *somInitName, *somUninitName, *environmentName, *somSelfName;
 // The instance-data resolver's type, void *(void *), made once per file.
 FunctionType *resolverType;
@@ -131,8 +130,7 @@ uint8_t typeCode(Type *t, bool result, bool &bad)
         if (t->size == 12 || t->size == 16)
             return 10;
         break;
-    case TK_POINTER:
-        return 12;
+    case TK_POINTER: return 12;
     case TK_VOID:
         if (result)
             return 7;
@@ -142,8 +140,7 @@ uint8_t typeCode(Type *t, bool result, bool &bad)
         if (result)
             return t->size <= 2 ? 11 : t->size <= 4 ? 14 : 15;
         break;
-    default:
-        break;
+    default: break;
     }
     bad = true;
     return 5;
@@ -392,9 +389,8 @@ void CSOM_NumberMethods(ClassType *c)
     if (!si->order) {
         CError_Warning(192);
         std::vector<Object *> sorted = methods;
-        std::stable_sort(sorted.begin(), sorted.end(), [](Object *a, Object *b) {
-            return methodType(a)->vtblIndex < methodType(b)->vtblIndex;
-        });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](Object *a, Object *b) { return methodType(a)->vtblIndex < methodType(b)->vtblIndex; });
         int32_t n = 0;
         for (Object *o : sorted)
             methodType(o)->vtblIndex = n++;
@@ -467,8 +463,8 @@ void CSOM_WriteClassData(ClassType *c)
     SOMClassInfo *si = info(c);
     struct Ancestor {
         ClassType *tclass;
-        std::vector<Object *> overrides;     // overriding functions of this class
-        std::vector<uint16_t> numbers;       // the overridden methods' numbers there
+        std::vector<Object *> overrides;  // overriding functions of this class
+        std::vector<uint16_t> numbers;    // the overridden methods' numbers there
     };
     std::vector<Ancestor> ancestors;
     auto ancestorIndex = [&](ClassType *k) {
@@ -688,7 +684,7 @@ ENode *CSOM_NewExpr(ClassType *c, bool hasArguments)
     }
     SOMClassInfo *si = info(c);
     Object *f = copts.SOMCheckEnvironment && copts.SOMCallOptimization ? CParser_Runtime.somNew
-                                                                        : runtimeFunction("somNewObjectInstance", "pll");
+                                                                       : runtimeFunction("somNewObjectInstance", "pll");
     if (!f)
         return CExpr_NewIntZero();
     ENode *call = CExpr_FuncCallExpr(f, CExpr_NewObjRefNode(si->classdata, true),
@@ -702,8 +698,8 @@ ENode *CSOM_NewExpr(ClassType *c, bool hasArguments)
     Kept object(call);
     ENode *isNull = CExpr_NewDiadicNode(object.read(), CExpr_NewIntConst(call->rtype, 0), EEQU);
     isNull->rtype = &stsignedint;
-    ENode *check = CExpr_FuncCallExpr(CParser_Runtime.somCheckNew, CExpr_NewIntConst(&stvoidptr, 0), nullptr, nullptr,
-                                      nullptr);
+    ENode *check =
+        CExpr_FuncCallExpr(CParser_Runtime.somCheckNew, CExpr_NewIntConst(&stvoidptr, 0), nullptr, nullptr, nullptr);
     check->rtype = &stvoid;
     return comma(comma(object.store, when(isNull, check)), object.read());
 }
@@ -884,8 +880,8 @@ ENode *CSOM_SomSelf(ClassType *c, ENode *address)
     if (!resolverType)
         resolverType =
             static_cast<FunctionType *>(CParser_NewRuntimeFunction(&stvoidptr, nullptr, 0, 1, &stvoidptr)->type);
-    ENode *wordAddress = CExpr_NewDiadicNode(CExpr_NewObjRefNode(info(c)->classdata, true),
-                                             CExpr_NewIntConst(&stsignedlong, 8), EADD);
+    ENode *wordAddress =
+        CExpr_NewDiadicNode(CExpr_NewObjRefNode(info(c)->classdata, true), CExpr_NewIntConst(&stsignedlong, 8), EADD);
     wordAddress->rtype = CDecl_NewPointerType(CDecl_NewPointerType(resolverType));
     ENode *resolver = CExpr_NewMonadicNode(wordAddress, EINDIRECT);
     resolver->rtype = CDecl_NewPointerType(resolverType);

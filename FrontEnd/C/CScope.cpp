@@ -187,10 +187,8 @@ bool sameEntity(const void *a, const void *b)
     }
     case ENTRY_TYPENAME:
         return static_cast<const TypeNameEntry *>(a)->type == static_cast<const TypeNameEntry *>(b)->type;
-    case ENTRY_OBJECT:
-        return CParser_ResolveAlias(asObject(a)) == CParser_ResolveAlias(asObject(b));
-    default:
-        return false;
+    case ENTRY_OBJECT: return CParser_ResolveAlias(asObject(a)) == CParser_ResolveAlias(asObject(b));
+    default: return false;
     }
 }
 
@@ -207,7 +205,7 @@ void reportFormatted(int32_t code, const char *format, ...)
 void reportNotInNamespace(NameNode *name, const char *nspace)
 {
     if (CError_Trap)
-        CError_Error(306);   // jumps to the trap
+        CError_Error(306);  // jumps to the trap
     char text[256];
     PluginOS_GetIndCString(text, MsgTables_CompilerErrorsID, 306);
     std::string format(text);
@@ -251,7 +249,7 @@ struct MemberSearch {
     NameNode *name;
     ClassType *foundClass;
     uint32_t foundOffset;
-    ClassType *classTemplate;   // two bases gave the injected name of one class template
+    ClassType *classTemplate;  // two bases gave the injected name of one class template
     int mode;
     uint8_t ambiguous;
 } search;
@@ -381,8 +379,7 @@ void checkTypeAccess(ClassType *naming, LookupResult *result, NameNode *name)
 
 // A type found in modes 1..3: recorded like a type name; answers the path
 // or null.
-ClassPath *recordType(ClassType *tclass, uint32_t offset, Type *type, uint8_t access, uint32_t qual,
-                      ScopeRecord *scope)
+ClassPath *recordType(ClassType *tclass, uint32_t offset, Type *type, uint8_t access, uint32_t qual, ScopeRecord *scope)
 {
     if (!search.foundClass) {
         record(tclass, offset);
@@ -541,15 +538,12 @@ bool advance(LookupCursor *cursor)
     return true;
 }
 
-ScopeRecord *cursorScope(const LookupCursor *cursor)
-{
-    return cursor->level ? cursor->level->scope : cursor->scope;
-}
+ScopeRecord *cursorScope(const LookupCursor *cursor) { return cursor->level ? cursor->level->scope : cursor->scope; }
 
 // The common loop of unqualified lookups: the first acceptable list.
 template <typename AcceptFn>
-ScopeObjectList *outward(ScopeRecord *scope, LookupResult *result, NameNode *name, bool skipClasses,
-                         AcceptFn accept, ScopeRecord **where)
+ScopeObjectList *outward(ScopeRecord *scope, LookupResult *result, NameNode *name, bool skipClasses, AcceptFn accept,
+                         ScopeRecord **where)
 {
     if (!scope)
         internal(__LINE__);
@@ -580,7 +574,7 @@ bool notFound(LookupResult *result, ScopeRecord *start, NameNode *name)
 // ---- argument-dependent lookup ----
 
 struct AssociatedSet {
-    std::vector<ScopeRecord *> scopes;   // newest first when walked in reverse
+    std::vector<ScopeRecord *> scopes;  // newest first when walked in reverse
 };
 
 void addAssociatedScope(AssociatedSet &set, ScopeRecord *scope)
@@ -612,15 +606,12 @@ void addAssociatedScopesOfType(AssociatedSet &set, Type *type)
     case TK_STRUCT:
     case TK_BITFIELD:
     case TK_TEMPLDEP:
-    case TK_TEMPLDEP_EXPR:
-        return;
+    case TK_TEMPLDEP_EXPR: return;
     case TK_PENDING_BASE:
         // An argument without a type of its own (a set of overloads, or an
         // expression already reported) names no scopes.
         return;
-    case TK_ENUM:
-        addAssociatedScope(set, static_cast<EnumType *>(type)->scope);
-        return;
+    case TK_ENUM: addAssociatedScope(set, static_cast<EnumType *>(type)->scope); return;
     case TK_CLASS: {
         ClassType *tclass = static_cast<ClassType *>(type);
         addAssociatedScope(set, tclass->members);
@@ -643,14 +634,9 @@ void addAssociatedScopesOfType(AssociatedSet &set, Type *type)
         addAssociatedScopesOfType(set, m->ty2);
         return;
     }
-    case TK_POINTER:
-        addAssociatedScopesOfType(set, static_cast<PointerType *>(type)->target);
-        return;
-    case TK_ARRAY:
-        addAssociatedScopesOfType(set, static_cast<ArrayType *>(type)->element);
-        return;
-    default:
-        internal(__LINE__);
+    case TK_POINTER: addAssociatedScopesOfType(set, static_cast<PointerType *>(type)->target); return;
+    case TK_ARRAY: addAssociatedScopesOfType(set, static_cast<ArrayType *>(type)->element); return;
+    default: internal(__LINE__);
     }
 }
 
@@ -1372,9 +1358,7 @@ bool CScope_SetLookupResult(LookupResult *result, ScopeObjectList *list, NameNod
         line = td->deprecatedLine;
         break;
     }
-    case ENTRY_NAMESPACE:
-        CError_Error(222);
-        return false;
+    case ENTRY_NAMESPACE: CError_Error(222); return false;
     default:
         result->entry = first;
         result->objectList = list;
@@ -1502,16 +1486,19 @@ Type *CScope_FindTypeOrTypedef(ScopeRecord *scope, NameNode *name, uint32_t *qua
 {
     LookupResult r{};
     Type *type = nullptr;
-    outward(scope, &r, name, false, [&](ScopeObjectList *list) {
-        for (ScopeObjectList *n = list; n; n = n->next)
-            if (kindOf(n) == ENTRY_TYPENAME || kindOf(n) == ENTRY_TYPEDEF) {
-                type = typeOfEntry(n->object);
-                if (qual)
-                    *qual = kindOf(n) == ENTRY_TYPEDEF ? static_cast<TypedefEntry *>(n->object)->qual : 0;
-                return true;
-            }
-        return false;
-    }, nullptr);
+    outward(
+        scope, &r, name, false,
+        [&](ScopeObjectList *list) {
+            for (ScopeObjectList *n = list; n; n = n->next)
+                if (kindOf(n) == ENTRY_TYPENAME || kindOf(n) == ENTRY_TYPEDEF) {
+                    type = typeOfEntry(n->object);
+                    if (qual)
+                        *qual = kindOf(n) == ENTRY_TYPEDEF ? static_cast<TypedefEntry *>(n->object)->qual : 0;
+                    return true;
+                }
+            return false;
+        },
+        nullptr);
     return type;
 }
 
@@ -1519,21 +1506,25 @@ Type *CScope_FindTypeName(ScopeRecord *scope, NameNode *name)
 {
     LookupResult r{};
     Type *type = nullptr;
-    outward(scope, &r, name, false, [&](ScopeObjectList *list) {
-        for (ScopeObjectList *n = list; n; n = n->next)
-            if (kindOf(n) == ENTRY_TYPENAME) {
-                type = typeOfEntry(n->object);
-                return true;
-            }
-        return false;
-    }, nullptr);
+    outward(
+        scope, &r, name, false,
+        [&](ScopeObjectList *list) {
+            for (ScopeObjectList *n = list; n; n = n->next)
+                if (kindOf(n) == ENTRY_TYPENAME) {
+                    type = typeOfEntry(n->object);
+                    return true;
+                }
+            return false;
+        },
+        nullptr);
     return type;
 }
 
 ScopeRecord *CScope_FindQualifierScope(ScopeRecord *scope, NameNode *name)
 {
     LookupResult r{};
-    ScopeObjectList *list = outward(scope, &r, name, false, [](ScopeObjectList *) { return true; }, nullptr);
+    ScopeObjectList *list = outward(
+        scope, &r, name, false, [](ScopeObjectList *) { return true; }, nullptr);
     if (list) {
         for (ScopeObjectList *n = list; n; n = n->next) {
             uint8_t kind = kindOf(n);
@@ -1608,7 +1599,8 @@ ScopeObjectList *CScope_LookupUnqualifiedNonMember(LookupResult *result, NameNod
 bool CScope_LookupTypeOrNamespace(ScopeRecord *scope, NameNode *name, LookupResult *result)
 {
     ScopeRecord *where = nullptr;
-    ScopeObjectList *list = outward(scope, result, name, false, [](ScopeObjectList *) { return true; }, &where);
+    ScopeObjectList *list = outward(
+        scope, result, name, false, [](ScopeObjectList *) { return true; }, &where);
     if (!list)
         return false;
     uint8_t kind = kindOf(list);
@@ -1634,12 +1626,15 @@ bool CScope_IsTypeOrNamespaceName(NameNode *name)
 ScopeObjectList *CScope_CollectVisibleObjects(ScopeRecord *scope, ScopeObjectList *list, NameNode *name)
 {
     LookupResult r{};
-    outward(scope, &r, name, false, [&](ScopeObjectList *found) {
-        for (ScopeObjectList *n = found; n; n = n->next)
-            if (Object *o = asObject(n->object); o && !listHasEqualObject(list, o))
-                list = newNode(false, o, list);
-        return false;   // never stops
-    }, nullptr);
+    outward(
+        scope, &r, name, false,
+        [&](ScopeObjectList *found) {
+            for (ScopeObjectList *n = found; n; n = n->next)
+                if (Object *o = asObject(n->object); o && !listHasEqualObject(list, o))
+                    list = newNode(false, o, list);
+            return false;  // never stops
+        },
+        nullptr);
     return list;
 }
 
@@ -1665,9 +1660,8 @@ ScopeObjectList *CScope_ArgumentDependentLookup(ScopeObjectList *found, NameNode
             // An argument's instance named only as a parameter's type is
             // made here: the friends its body defines are what the lookup
             // looks for. Its template's arguments are not made.
-            if (t->kind == TK_CLASS &&
-                (static_cast<ClassType *>(t)->flags & (CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_DEFINED)) ==
-                    CLASS_FLAGS_TEMPL_INST)
+            if (t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags &
+                                        (CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_DEFINED)) == CLASS_FLAGS_TEMPL_INST)
                 CDecl_CompleteType(t);
             addAssociatedScopesOfType(set, t);
         }
@@ -1747,10 +1741,7 @@ void missingSemicolon()
         CError_ErrorSkipConstruct(24);
 }
 
-ClassType *classOf(Type *type)
-{
-    return type && type->kind == TK_CLASS ? static_cast<ClassType *>(type) : nullptr;
-}
+ClassType *classOf(Type *type) { return type && type->kind == TK_CLASS ? static_cast<ClassType *>(type) : nullptr; }
 
 // A class named before "::" (current): its member scope becomes the
 // qualifying scope. False after a report.
@@ -1776,7 +1767,7 @@ bool enterQualifyingClass(LookupResult *result, ClassType *tclass, ScopeRecord *
     *scope = tclass->members;
     result->scope = *scope;
     result->qualified = 1;
-    nextToken();   // past "::"
+    nextToken();  // past "::"
     return true;
 }
 
@@ -1837,7 +1828,7 @@ bool ownMemberFollows(ClassType *own, bool inExpression)
     if (inExpression)
         return false;
     if (!readingTypeName)
-        return true;   // a declarator's, which names a member of own
+        return true;  // a declarator's, which names a member of own
     NameNode *name = nameAfterColons();
     return !name || name == own->name || declaresMember(own, name);
 }
@@ -1870,7 +1861,7 @@ Step templateIdStep(LookupResult *result, ClassType *c, ScopeRecord **scope, boo
         result->isType = 1;
         return Step::End;
     }
-    nextToken();   // the "::"
+    nextToken();  // the "::"
     if (t->kind == TK_TEMPLDEP) {
         auto *d = static_cast<TemplDepType *>(t);
         ClassType *own = CTemplTool_DependentNamesTemplate(d, c) ? c : CTemplTool_DependentNamesPartialSpec(d, c);
@@ -1946,7 +1937,7 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
             Type *type = typeOfEntry(n->object);
             uint32_t qual = kindOf(n) == ENTRY_TYPEDEF ? static_cast<TypedefEntry *>(n->object)->qual : 0;
             if (ClassType *c = classOf(type)) {
-                nextToken();   // the "::" or "<"
+                nextToken();  // the "::" or "<"
                 if (after == '<') {
                     if (!(c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) {
                         result->type = c;
@@ -1961,7 +1952,7 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
                     id = c;
                 if (id)
                     return CScope_ParseDependentQualifiedName(result, id, inExpression, noTemplateArgs) ? Step::End
-                                                                                                      : Step::Fail;
+                                                                                                        : Step::Fail;
                 return enterQualifyingClass(result, c, scope) ? Step::Continue : Step::Fail;
             }
             if (type->kind == TK_TEMPLDEP) {
@@ -2191,8 +2182,8 @@ ClassType *memberTemplateNamed(ScopeRecord *scope, NameNode *name)
     if (!c || !c->members || !runMemberSearch(&probe, c, name, 3))
         return nullptr;
     ClassType *found = probe.type && probe.type->kind == TK_CLASS ? static_cast<ClassType *>(probe.type)
-                       : probe.scope                             ? probe.scope->ownerClass
-                                                                 : nullptr;
+                       : probe.scope                              ? probe.scope->ownerClass
+                                                                  : nullptr;
     if (!found)
         return nullptr;
     if (found->flags & CLASS_FLAGS_TEMPL_INST)
@@ -2495,14 +2486,17 @@ bool parseTypeLikeName(LookupResult *result, bool typesOnly)
     if (!result->qualified) {
         ScopeRecord *where = nullptr;
         ScopeObjectList *found = nullptr;
-        outward(CScope_Current, result, name, false, [&](ScopeObjectList *list) {
-            for (ScopeObjectList *n = list; n; n = n->next)
-                if (isWanted(n)) {
-                    found = n;
-                    return true;
-                }
-            return false;
-        }, &where);
+        outward(
+            CScope_Current, result, name, false,
+            [&](ScopeObjectList *list) {
+                for (ScopeObjectList *n = list; n; n = n->next)
+                    if (isWanted(n)) {
+                        found = n;
+                        return true;
+                    }
+                return false;
+            },
+            &where);
         if (found)
             return fill(found, name, where);
         result->scope = CScope_Current;
@@ -2614,8 +2608,7 @@ bool memberNameAsExpression(ClassType *tclass, LookupResult *result, bool allowD
 bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowDependent)
 {
     *result = {};
-    if (CurTokenCode == CTOK_COLONCOLON ||
-        (allowDependent && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == '<'))
+    if (CurTokenCode == CTOK_COLONCOLON || (allowDependent && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == '<'))
         return memberNameAsExpression(tclass, result, allowDependent);
     if (tclass->members && !tclass->size)
         CDecl_CompleteType(tclass);
@@ -2855,7 +2848,7 @@ void CScope_ParseNamespaceAlias(NameNode *alias)
     if (!scope)
         internal(__LINE__);
     ScopeObjectList *list = CScope_FindLocalName(scope, alias);
-    nextToken();   // the "="
+    nextToken();  // the "="
     nextToken();
     if (list && kindOf(list) == ENTRY_NAMESPACE) {
         ScopeRecord *target = CScope_ParseNamespaceName(scope);
@@ -2957,8 +2950,8 @@ void CScope_AddUsingDeclaration(ClassType *startClass, ClassType *foundClass, Sc
         // the entry outlives the function pool the search builds its path
         // in.
         ClassPath **tail = &copy->path;
-        for (ClassPath *p = CScope_FindBasePath(scope->ownerClass ? scope->ownerClass : startClass, foundClass, 0);
-             p; p = p->next) {
+        for (ClassPath *p = CScope_FindBasePath(scope->ownerClass ? scope->ownerClass : startClass, foundClass, 0); p;
+             p = p->next) {
             *tail = static_cast<ClassPath *>(Mem_GlobalAlloc(sizeof(ClassPath)));
             (*tail)->tclass = p->tclass;
             (*tail)->next = nullptr;
@@ -2998,9 +2991,7 @@ void CScope_AddUsingDeclaration(ClassType *startClass, ClassType *foundClass, Sc
         CScope_AddObject(scope, object->name, alias);
         return;
     }
-    default:
-        CError_Error(101);
-        return;
+    default: CError_Error(101); return;
     }
 }
 

@@ -54,7 +54,7 @@ struct ScopeRecord {
     ScopeUsingNode *usingList;  // newest first
     ClassType *ownerClass;      // class member scopes only
     ScopeNameEntry *bindings;   // looked up before the table
-    void *names;  // ScopeNameEntry* list, or ScopeNameEntry*[1024] when hashed
+    void *names;                // ScopeNameEntry* list, or ScopeNameEntry*[1024] when hashed
     // Finds a name of a long plain list without walking it; made on demand,
     // in the scope's own pool, and dropped when the list is changed other
     // than by adding a name.
@@ -72,12 +72,12 @@ constexpr int SCOPE_BUCKETS = 1024;
 
 // Entries made here: kind 2 and kind 3.
 struct TypeNameEntry {
-    uint8_t kind;    // ENTRY_TYPENAME
+    uint8_t kind;  // ENTRY_TYPENAME
     uint8_t access;
     Type *type;
 };
 struct NamespaceEntry {
-    uint8_t kind;    // ENTRY_NAMESPACE
+    uint8_t kind;  // ENTRY_NAMESPACE
     uint8_t access;
     ScopeRecord *nspace;
 };
@@ -90,18 +90,18 @@ bool CScope_IsDependentUsing(const void *entry);
 
 struct ScopeIterator {
     ScopeRecord *scope;
-    ScopeNameEntry *entry;   // current bucket chain position
-    ScopeObjectList *node;   // current object-list node
+    ScopeNameEntry *entry;  // current bucket chain position
+    ScopeObjectList *node;  // current object-list node
     int bucket;
 };
 
 // ---- current-scope state ----------------------------------------------
 
 extern ScopeRecord *CScope_GlobalNamespace;
-extern ScopeRecord *CScope_Current;        // where lookup starts and declarations go
+extern ScopeRecord *CScope_Current;           // where lookup starts and declarations go
 extern ScopeRecord *CScope_CurrentNamespace;  // the namespace new objects belong to
 extern ClassType *CScope_CurrentClass;
-extern Object *CScope_CurrentFunction;     // null outside function bodies
+extern Object *CScope_CurrentFunction;  // null outside function bodies
 extern uint8_t CScope_ThisAvailable;
 
 struct ScopeState {
@@ -109,7 +109,7 @@ struct ScopeState {
     ClassType *tclass;
     Object *function;
     uint8_t thisAvailable;
-    ScopeRecord *nspace;   // the current namespace
+    ScopeRecord *nspace;  // the current namespace
 };
 
 void CScope_InitState();
@@ -178,8 +178,8 @@ struct LookupResult {
     uint8_t ambiguous;
     uint8_t isType;
     uint8_t operatorName;
-    uint8_t isTypename;   // the name followed `typename`
-    Type *conversionType;     // `operator T`: T, for the conversion templates
+    uint8_t isTypename;    // the name followed `typename`
+    Type *conversionType;  // `operator T`: T, for the conversion templates
     uint32_t conversionQual;
 };
 
@@ -248,13 +248,11 @@ void CScope_Cleanup();
 // The qualifier part: "::", namespaces, classes and a trailing type. Stops
 // with the component after the last "::" current. `inExpression` and
 // `noTemplateArgs` are set by the expression-name parser.
-bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, bool inExpression,
-                                     bool noTemplateArgs);
+bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, bool inExpression, bool noTemplateArgs);
 // The same for the qualifier of a type name in declaration specifiers.
 bool CScope_ParseTypeNameQualifier(LookupResult *result, ScopeRecord *scope);
 // The rest of a name after a template-dependent qualifier ("::" current).
-bool CScope_ParseDependentQualifiedName(LookupResult *result, Type *type, bool inExpression,
-                                        bool noTemplateArgs);
+bool CScope_ParseDependentQualifiedName(LookupResult *result, Type *type, bool inExpression, bool noTemplateArgs);
 bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope);
 // An id-expression; an undeclared unqualified name is true with only the
 // scope and the name set.

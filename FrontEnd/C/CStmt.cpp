@@ -36,10 +36,26 @@ ENode *CConv_ImplicitConvert(ENode *e, Type *type, uint32_t qual, bool report);
 namespace {
 
 enum : int16_t {
-    TOK_ASM = 312, TOK_CASE = 313, TOK_DEFAULT = 314, TOK_IF = 315, TOK_ELSE = 316, TOK_SWITCH = 317,
-    TOK_WHILE = 318, TOK_DO = 319, TOK_FOR = 320, TOK_GOTO = 321, TOK_CONTINUE = 322, TOK_BREAK = 323,
-    TOK_RETURN = 324, TOK_TRY = 337, TOK_CATCH = 326, TOK_NAMESPACE = 342, TOK_USING = 345, TOK_SEH_TRY = 392,
-    TOK_SEH_LEAVE = 393, TOK_ELLIPSIS = 371,
+    TOK_ASM = 312,
+    TOK_CASE = 313,
+    TOK_DEFAULT = 314,
+    TOK_IF = 315,
+    TOK_ELSE = 316,
+    TOK_SWITCH = 317,
+    TOK_WHILE = 318,
+    TOK_DO = 319,
+    TOK_FOR = 320,
+    TOK_GOTO = 321,
+    TOK_CONTINUE = 322,
+    TOK_BREAK = 323,
+    TOK_RETURN = 324,
+    TOK_TRY = 337,
+    TOK_CATCH = 326,
+    TOK_NAMESPACE = 342,
+    TOK_USING = 345,
+    TOK_SEH_TRY = 392,
+    TOK_SEH_LEAVE = 393,
+    TOK_ELLIPSIS = 371,
 };
 
 BlockRecord *gBlock = nullptr;
@@ -525,7 +541,6 @@ void parseAsm()
 
 void parseTry(StatementContext *ctx) { CExcept_ParseTryBlock(ctx, false); }
 
-
 void parseNamespaceAlias()
 {
     next();
@@ -696,12 +711,8 @@ void CFunc_ParseStatement(StatementContext *ctx)
     for (;;) {
         CFunc_SetCurrentStatementPos();
         switch (CurTokenCode) {
-        case '{':
-            CFunc_CompoundStatement(ctx);
-            return;
-        case ';':
-            next();
-            return;
+        case '{': CFunc_CompoundStatement(ctx); return;
+        case ';': next(); return;
         case TOK_CASE:
             if (parseCase(ctx))
                 continue;
@@ -710,45 +721,23 @@ void CFunc_ParseStatement(StatementContext *ctx)
             if (parseDefault(ctx))
                 continue;
             return;
-        case TOK_IF:
-            parseIf(ctx);
-            return;
-        case TOK_SWITCH:
-            parseSwitch(ctx);
-            return;
-        case TOK_WHILE:
-            parseLoop(ctx, false);
-            return;
-        case TOK_FOR:
-            parseLoop(ctx, true);
-            return;
-        case TOK_DO:
-            parseDo(ctx);
-            return;
-        case TOK_GOTO:
-            parseGoto();
-            return;
-        case TOK_CONTINUE:
-            parseJump(ctx->continuelabel);
-            return;
-        case TOK_BREAK:
-            parseJump(ctx->breaklabel);
-            return;
-        case TOK_RETURN:
-            parseReturn(ctx);
-            return;
-        case TOK_ASM:
-            parseAsm();
-            return;
+        case TOK_IF: parseIf(ctx); return;
+        case TOK_SWITCH: parseSwitch(ctx); return;
+        case TOK_WHILE: parseLoop(ctx, false); return;
+        case TOK_FOR: parseLoop(ctx, true); return;
+        case TOK_DO: parseDo(ctx); return;
+        case TOK_GOTO: parseGoto(); return;
+        case TOK_CONTINUE: parseJump(ctx->continuelabel); return;
+        case TOK_BREAK: parseJump(ctx->breaklabel); return;
+        case TOK_RETURN: parseReturn(ctx); return;
+        case TOK_ASM: parseAsm(); return;
         case TOK_TRY:
             if (copts.cplusplus) {
                 parseTry(ctx);
                 return;
             }
             break;
-        case TOK_SEH_TRY:
-            CExcept_ParseSEHTry(ctx);
-            return;
+        case TOK_SEH_TRY: CExcept_ParseSEHTry(ctx); return;
         case TOK_SEH_LEAVE:
             CExcept_ParseLeave();
             requireSemicolon();
@@ -778,8 +767,7 @@ void CFunc_ParseStatement(StatementContext *ctx)
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         break;
     }

@@ -163,7 +163,7 @@ ENode *checkNonTypeArg(ENode *e, Type *type)
     // The object itself (a function, an array) or the one whose address is
     // taken. One without linkage is dropped, since no instance name can
     // carry it.
-    Object *named = e->type == EOBJREF ? e->object
+    Object *named = e->type == EOBJREF                                            ? e->object
                     : e->type == EINDIRECT && e->left && e->left->type == EOBJREF ? e->left->object
                                                                                   : nullptr;
     if (named) {
@@ -263,8 +263,8 @@ bool templTemplParamsFit(TemplateParam *wanted, TemplateParam *given)
                 !(a && b && CParser_TypesMatch(a, b)))
                 return false;
         }
-        if (wanted->kind == TEMPL_PARAM_TEMPLATE &&
-            !templTemplParamsFit(static_cast<TemplateParam *>(wanted->first), static_cast<TemplateParam *>(given->first)))
+        if (wanted->kind == TEMPL_PARAM_TEMPLATE && !templTemplParamsFit(static_cast<TemplateParam *>(wanted->first),
+                                                                         static_cast<TemplateParam *>(given->first)))
             return false;
     }
     return !wanted && !given;
@@ -460,8 +460,11 @@ bool skipWrittenArgs()
     for (;;) {
         int16_t t = next();
         switch (t) {
-        case '}': case ';': case '=': case '{': case CTOK_EOF:
-            return false;
+        case '}':
+        case ';':
+        case '=':
+        case '{':
+        case CTOK_EOF: return false;
         case '(':
         case '[':
             if (depth == 255)
@@ -487,8 +490,7 @@ bool skipWrittenArgs()
                 return true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -556,8 +558,8 @@ void templateBody(FuncTemplateRecord *r)
     }
 }
 
-FuncTemplateRecord *newFuncTemplate(DeclaratorInfo *info, TemplateParam *params, ScopeRecord *scope,
-                                    ClassType *tclass, uint8_t access, bool isStatic)
+FuncTemplateRecord *newFuncTemplate(DeclaratorInfo *info, TemplateParam *params, ScopeRecord *scope, ClassType *tclass,
+                                    uint8_t access, bool isStatic)
 {
     if (tclass)
         info->type = CTemplFunc_MethodType(static_cast<FunctionType *>(info->type), tclass, isStatic);
@@ -599,7 +601,7 @@ FuncTemplateRecord *findFuncTemplate(ScopeRecord *scope, NameNode *name, Templat
 
 bool hasVariableLength(Type *t)
 {
-    for (; t; ) {
+    for (; t;) {
         if (t->kind == TK_ARRAY) {
             if (static_cast<ArrayType *>(t)->variable)
                 return true;
@@ -623,8 +625,8 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
 {
     // A conversion function, constructor or destructor without its
     // parameter list was reported by the declarator.
-    const bool special = info->conversion || info->name == CMangler_ConstructorName ||
-                         info->name == CMangler_DestructorName;
+    const bool special =
+        info->conversion || info->name == CMangler_ConstructorName || info->name == CMangler_DestructorName;
     if (special && info->type->kind != TK_FUNC) {
         skipDeclaration();
         return;
@@ -653,7 +655,8 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         for (ScopeObjectList *l = found; l; l = l->next) {
             auto *o = static_cast<Object *>(l->object);
             if (CScope_EntryKind(l->object) == ENTRY_OBJECT && o->type && o->type->kind == TK_FUNC &&
-                CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(o->type), static_cast<FunctionType *>(info->type))) {
+                CTemplFunc_SameMemberSignature(static_cast<FunctionType *>(o->type),
+                                               static_cast<FunctionType *>(info->type))) {
                 member = o;
                 break;
             }
@@ -743,8 +746,7 @@ void constructorTemplate(DeclaratorInfo *info, TemplateParam *params, ClassType 
 }
 
 // `operator T()` as a member template (`operator` current).
-void conversionTemplate(DeclaratorInfo *info, TemplateParam *params, ClassType *tclass, uint8_t access,
-                        bool friendDecl)
+void conversionTemplate(DeclaratorInfo *info, TemplateParam *params, ClassType *tclass, uint8_t access, bool friendDecl)
 {
     next();
     if (!tclass) {
@@ -779,8 +781,9 @@ ClassType *memberClassNamed(TemplDepType *t)
             static_cast<TemplDepType *>(a->type)->dtype != 0)
             return nullptr;
     auto *templ = static_cast<ClassType *>(id->first);
-    Type *member = templ && templ->members ? CScope_FindLocalTypeName(templ->members, static_cast<NameNode *>(t->second))
-                                           : nullptr;
+    Type *member = templ && templ->members
+                       ? CScope_FindLocalTypeName(templ->members, static_cast<NameNode *>(t->second))
+                       : nullptr;
     return member && member->kind == TK_CLASS ? static_cast<ClassType *>(member) : nullptr;
 }
 
@@ -851,9 +854,9 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
 {
     bool reported = false;
     for (TemplateParam *p = params; p; p = p->next) {
-        if (p->kind == TEMPL_PARAM_TYPE ? p->first != nullptr
-                                        : p->kind == TEMPL_PARAM_NONTYPE ? p->defaultExpr != nullptr
-                                                                         : p->second != nullptr) {
+        if (p->kind == TEMPL_PARAM_TYPE      ? p->first != nullptr
+            : p->kind == TEMPL_PARAM_NONTYPE ? p->defaultExpr != nullptr
+                                             : p->second != nullptr) {
             if (!reported)
                 CError_Error(279);
             reported = true;
@@ -962,9 +965,9 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         const bool ofInstance = (owner->flags & CLASS_FLAGS_TEMPL_INST) && declarationPrefixed;
         // An explicit specialisation is a class of its own, whose member
         // templates are defined as a plain class's are.
-        const bool plainClass = !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) ||
-                                ((owner->flags & CLASS_FLAGS_TEMPL_INST) &&
-                                 CTemplTool_AsTemplClassInst(owner)->explicitlySpecialised);
+        const bool plainClass =
+            !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) ||
+            ((owner->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(owner)->explicitlySpecialised);
         if (!tclass && info.type->kind == TK_FUNC && plainClass && !ofInstance && !declarationPrefixed &&
             (owner->flags & CLASS_FLAGS_TEMPL_INST))
             takeMemberLevel(&info, params, memberLevelOf(owner));
@@ -1051,8 +1054,8 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
     ScopeRecord *scope = tclass ? tclass->members : CScope_FindDeclarationScope(CScope_Current);
     if (qualifier && !tclass)
         scope = qualifier;
-    Type *compared = tclass ? CMemPtr_MakeMethodType(static_cast<FunctionType *>(info.type), tclass, isStatic)
-                            : info.type;
+    Type *compared =
+        tclass ? CMemPtr_MakeMethodType(static_cast<FunctionType *>(info.type), tclass, isStatic) : info.type;
     FuncTemplateRecord *r = findFuncTemplate(scope, info.name, params, compared);
     if (r) {
         if ((info.qual & Q_INLINE))
@@ -1110,8 +1113,8 @@ void explicitSpecialization(ClassType *tclass)
         return;
     }
     auto *args = static_cast<TemplArg *>(info.templateArgs);
-    Object *special = member ? CTemplFunc_MemberSpecialization(&info, args)
-                             : CTemplFunc_ExplicitSpecialization(&info, args);
+    Object *special =
+        member ? CTemplFunc_MemberSpecialization(&info, args) : CTemplFunc_ExplicitSpecialization(&info, args);
     if (!special) {
         skipDeclaration();
         return;
@@ -1423,7 +1426,7 @@ Type *CTempl_ClassTemplateId(ClassType *classTemplate)
         if (CurTokenCode == '>') {
             // The defaults, with the arguments so far for the parameters
             // they name.
-            bool missing = p->kind == TEMPL_PARAM_TYPE ? !p->first
+            bool missing = p->kind == TEMPL_PARAM_TYPE      ? !p->first
                            : p->kind == TEMPL_PARAM_NONTYPE ? !p->defaultExpr
                                                             : !p->second;
             if (missing) {

@@ -152,7 +152,7 @@ void declarationEnd(ClassTemplateRecord *r, uint8_t key)
 
 bool hasDefault(const TemplateParam *p)
 {
-    return p->kind == TEMPL_PARAM_TYPE ? p->first != nullptr
+    return p->kind == TEMPL_PARAM_TYPE      ? p->first != nullptr
            : p->kind == TEMPL_PARAM_NONTYPE ? p->defaultExpr != nullptr
                                             : p->second != nullptr;
 }
@@ -176,8 +176,8 @@ bool isIdentityArgList(TemplArg *args, TemplateParam *params)
             return false;
         if (args->kind == TEMPL_PARAM_NONTYPE) {
             ENode *e = args->expr;
-            if (!e || e->type != ETEMPLDEP || e->subkind != 0 || (e->payloadWord & 0xFFFFFF) !=
-                (uint32_t(params->position) | uint32_t(params->level) << 16))
+            if (!e || e->type != ETEMPLDEP || e->subkind != 0 ||
+                (e->payloadWord & 0xFFFFFF) != (uint32_t(params->position) | uint32_t(params->level) << 16))
                 return false;
         } else {
             auto *t = args->type && args->type->kind == TK_TEMPLDEP ? static_cast<TemplDepType *>(args->type) : nullptr;
@@ -406,10 +406,7 @@ void declarePartialSpec(ClassTemplateRecord *primary, ScopeRecord *scope, Templa
 
 }  // namespace
 
-ClassTemplateRecord *CTemplClass_OwningTemplate(ClassType *tclass)
-{
-    return CTemplTool_AsClassTemplate(tclass);
-}
+ClassTemplateRecord *CTemplClass_OwningTemplate(ClassType *tclass) { return CTemplTool_AsClassTemplate(tclass); }
 
 TemplClassInst *CTemplClass_GetInstance(ClassType *classTemplate, TemplArg *args, TemplArg *written)
 {
@@ -605,19 +602,18 @@ ScopeRecord *namespaceOf(ScopeRecord *scope)
 
 // ---- replay --------------------------------------------------------------
 
-
 // Work the instances left for the end of the namespace-scope declaration:
 // an inline member body, or an out-of-class definition read in its
 // argument scope.
 struct PendingWork {
-    Object *function;       // a body
+    Object *function;  // a body
     TokenList tokens;
     ScopeRecord *argScope;  // a definition, or the scope of a function-template instance's body
     ScopeRecord *nspace;
     void *instance;
     bool isFunc;
-    std::vector<TemplChainLink> chain;   // the instantiations that led to it, oldest first
-    uint8_t memberTemplateLevel; // a member template's definition: the level of its parameters
+    std::vector<TemplChainLink> chain;  // the instantiations that led to it, oldest first
+    uint8_t memberTemplateLevel;        // a member template's definition: the level of its parameters
     // Such a definition under other names for the class's parameters (or
     // an enclosing class's): the scope binding them above the instance's
     // members, where the member template's instances are read.
@@ -729,9 +725,9 @@ void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     ScopeRecord *outer = at.outer;
     if (d->outerNames && d->outerNames->parent == at.outer)
         outer = d->outerNames;
-    w.argScope = CTemplTool_NewArgScope(renamed && !headed && d->member->type && d->member->type->kind == TK_FUNC
-                                            ? inst->members : outer,
-                                        params, at.args);
+    w.argScope = CTemplTool_NewArgScope(
+        renamed && !headed && d->member->type && d->member->type->kind == TK_FUNC ? inst->members : outer, params,
+        at.args);
     w.nspace = namespaceOf(at.outer);
     w.instance = inst;
     w.chain = chainBefore(inst);
@@ -838,8 +834,8 @@ struct PositionHash {
 };
 struct DefaultExtent {
     int32_t tokens;
-    ENode *templ;     // as the template itself read it
-    bool converted;   // to the parameter's type, which depends on no argument
+    ENode *templ;    // as the template itself read it
+    bool converted;  // to the parameter's type, which depends on no argument
 };
 std::unordered_map<PositionKey, DefaultExtent, PositionHash> defaultExtents;
 
@@ -1040,7 +1036,18 @@ bool substitutable(ENode *e, ClassType *instance = nullptr)
     switch (e->type) {
     case ETEMPLDEP:
         switch (e->subkind) {
-        case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 9:
+        case 10:
+        case 11:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
         case 19: break;
         default: return false;
         }
@@ -1055,10 +1062,8 @@ bool substitutable(ENode *e, ClassType *instance = nullptr)
             return false;
         break;
     case ECTORINIT:
-    case ESTMT:
-        return false;
-    default:
-        break;
+    case ESTMT: return false;
+    default: break;
     }
     for (ENode *o : {e->left, e->right, e->third, e->fourth})
         if (!substitutable(o, instance))
@@ -1572,7 +1577,7 @@ void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args
 
 bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
 {
-    const uint8_t key = CurTokenCode == CTOK_STRUCT ? CLASS_MODE_STRUCT
+    const uint8_t key = CurTokenCode == CTOK_STRUCT  ? CLASS_MODE_STRUCT
                         : CurTokenCode == CTOK_UNION ? CLASS_MODE_UNION
                                                      : CLASS_MODE_CLASS;
     int32_t start;
@@ -1815,11 +1820,10 @@ void CTemplClass_ReadMemberDefinition(ClassTemplateRecord *templ, TemplMemberDef
     // stand for the class's parameter by parameter.
     TemplateParam *a = d->params, *b = templ->templ.params;
     for (; a && b; a = a->next, b = b->next)
-        if (a->name != b->name &&
-            (a->kind != b->kind || a->position != b->position || a->level != b->level ||
-             a->kind == TEMPL_PARAM_TEMPLATE ||
-             (a->kind == TEMPL_PARAM_NONTYPE &&
-              !CParser_TypesMatch(static_cast<Type *>(a->first), static_cast<Type *>(b->first)))))
+        if (a->name != b->name && (a->kind != b->kind || a->position != b->position || a->level != b->level ||
+                                   a->kind == TEMPL_PARAM_TEMPLATE ||
+                                   (a->kind == TEMPL_PARAM_NONTYPE &&
+                                    !CParser_TypesMatch(static_cast<Type *>(a->first), static_cast<Type *>(b->first)))))
             return;
     if (a || b)
         return;

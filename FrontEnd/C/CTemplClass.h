@@ -54,7 +54,7 @@ struct ScopeRecord;
 // function body written in the class: kept as tokens until instantiation.
 struct TemplMemberDef {
     TemplMemberDef *next;
-    TemplateParam *params;   // the definition's own list when it equals the template's
+    TemplateParam *params;  // the definition's own list when it equals the template's
     Object *member;
     TokenList tokens;
     // An out-of-class definition: the whole declaration after the template
@@ -265,10 +265,10 @@ struct TemplDeferredDefault {
     void *instance;
     Type *type;
     uint32_t qual;
-    ENode *templ;       // the template's default, when substitution builds it
-    bool converted;     // the template's default is of the parameter's type
-    ENode *value;       // once read
-    TokenList tokens;   // the expression and the `,` or `)` after it
+    ENode *templ;      // the template's default, when substitution builds it
+    bool converted;    // the template's default is of the parameter's type
+    ENode *value;      // once read
+    TokenList tokens;  // the expression and the `,` or `)` after it
 };
 const TemplDeferredDefault *CTemplClass_FindDeferredDefault(ENode *placeholder);
 void CTemplClass_RestoreDeferredDefault(ENode *placeholder, const TemplDeferredDefault &d);

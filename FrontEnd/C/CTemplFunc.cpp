@@ -53,7 +53,7 @@ std::unordered_map<Object *, FuncTemplateRecord *> records;
 struct InstanceOf {
     FuncTemplateRecord *templ;
     FuncTemplInstance *instance;
-    FuncTemplInstance *user;   // the instance whose body first used this one
+    FuncTemplInstance *user;  // the instance whose body first used this one
 };
 std::unordered_map<Object *, InstanceOf> instances;
 
@@ -97,7 +97,6 @@ TemplArg *instanceArgs(Object *function)
 }
 
 constexpr uint32_t kCv = Q_CONST | Q_VOLATILE;
-
 
 size_t paramCount(const FuncTemplateRecord *r)
 {
@@ -322,8 +321,7 @@ bool matchesWithOwnCv(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level,
 // One parameter against one argument type for a call (or, with
 // `ordering`, for partial ordering): the adjustments first, then the
 // structural match, the qualification attempt and derived to base.
-bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::vector<TemplArg *> &bound,
-               bool ordering)
+bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::vector<TemplArg *> &bound, bool ordering)
 {
     pq &= kCv;
     aq &= kCv;
@@ -417,8 +415,8 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
 
 bool namesFunctions(ENode *e)
 {
-    return e->type == EOBJACCESS || (e->type == EOBJREF && e->object && e->object->type &&
-                                     e->object->type->kind == TK_FUNC);
+    return e->type == EOBJACCESS ||
+           (e->type == EOBJREF && e->object && e->object->type && e->object->type->kind == TK_FUNC);
 }
 
 // Whether a parameter type names a parameter of `level` that the explicit
@@ -616,8 +614,8 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
     }
     if (r->tclass)
         info.type = CTemplFunc_MethodType(static_cast<FunctionType *>(info.type), r->tclass, r->isStatic);
-    FuncTemplInstance *inst = newInstance(r, args, argScope, &info,
-                                          (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
+    FuncTemplInstance *inst = newInstance(
+        r, args, argScope, &info, (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
     // The names its declaration uses are the instance's to reach.
     CClass_CheckDeferredAccessSince(accessMark, r->tclass, inst->object);
     return inst;
@@ -879,8 +877,8 @@ void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition)
             continue;
         i->argScope = CTemplTool_NewArgScope(readingScope(r), r->templ.params, i->args);
         FunctionParam *u = ownParams(static_cast<FunctionType *>(i->object->type));
-        for (FunctionParam *v = ownParams(definition);
-             u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
+        for (FunctionParam *v = ownParams(definition); u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v);
+             u = u->next, v = v->next)
             u->name = v->name;
     }
 }
@@ -957,18 +955,14 @@ void markParams(Type *t, uint8_t level, std::vector<bool> &named, int depth)
                 markArgs(static_cast<TemplArg *>(d->second), level, named, depth);
             } else if (d->dtype == 3) {
                 markParams(static_cast<Type *>(d->first), level, named, depth + 1);
-                if (ENode *e = static_cast<ENode *>(d->second); e && e->type == ETEMPLDEP && e->subkind == 0 &&
-                                                                   (e->payloadWord & 0xFFFF) < named.size())
+                if (ENode *e = static_cast<ENode *>(d->second);
+                    e && e->type == ETEMPLDEP && e->subkind == 0 && (e->payloadWord & 0xFFFF) < named.size())
                     named[e->payloadWord & 0xFFFF] = true;
             }
             return;
         }
-        case TK_POINTER:
-            t = static_cast<PointerType *>(t)->target;
-            continue;
-        case TK_ARRAY:
-            t = static_cast<ArrayType *>(t)->element;
-            continue;
+        case TK_POINTER: t = static_cast<PointerType *>(t)->target; continue;
+        case TK_ARRAY: t = static_cast<ArrayType *>(t)->element; continue;
         case TK_CLASS:
             if (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST)
                 markArgs(static_cast<TemplClassInst *>(t)->args, level, named, depth);
@@ -984,8 +978,7 @@ void markParams(Type *t, uint8_t level, std::vector<bool> &named, int depth)
             t = f->result;
             continue;
         }
-        default:
-            return;
+        default: return;
         }
     }
 }
@@ -1094,7 +1087,8 @@ std::vector<Object *> templatesNamed(DeclaratorInfo *info)
             if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
                 continue;
             auto *o = static_cast<Object *>(l->object);
-            if (o->type && o->type->kind == TK_FUNC && (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+            if (o->type && o->type->kind == TK_FUNC &&
+                (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
                 found.push_back(o);
         }
         if (info->qualifyingScope)
@@ -1249,8 +1243,7 @@ Object *instanceMember(DeclaratorInfo *info)
         if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
             continue;
         auto *o = static_cast<Object *>(l->object);
-        if (!o->type || o->type->kind != TK_FUNC ||
-            (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+        if (!o->type || o->type->kind != TK_FUNC || (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
             continue;
         auto *mine = static_cast<FunctionType *>(o->type);
         if (CParser_TypesMatch(mine, CMemPtr_MakeMethodType(ft, owner, !(mine->flags & FUNC_FLAGS_METHOD))))

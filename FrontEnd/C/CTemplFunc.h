@@ -21,12 +21,12 @@ struct TemplArg;
 struct FuncTemplInstance {
     FuncTemplInstance *next;
     TemplArg *args;
-    TemplArg *nameArgs;   // the arguments as the decorated name shows them, made on first use
+    TemplArg *nameArgs;  // the arguments as the decorated name shows them, made on first use
     Object *object;
     ScopeRecord *argScope;
-    uint8_t instantiated;           // its body was queued
+    uint8_t instantiated;  // its body was queued
     uint8_t explicitlySpecialised;
-    uint8_t elsewhere;              // `template __dont_instantiate ...`: defined in another unit
+    uint8_t elsewhere;  // `template __dont_instantiate ...`: defined in another unit
 };
 
 // A function template: its parameters, its function object and the saved
@@ -35,14 +35,14 @@ struct FuncTemplateRecord {
     TemplateInfo templ;
     FuncTemplateRecord *next;
     NameNode *name;
-    TokenList body;          // from `{`, `:` or `try` to the end
-    TokenList declaration;   // after the template head up to and with the body's first token
+    TokenList body;         // from `{`, `:` or `try` to the end
+    TokenList declaration;  // after the template head up to and with the body's first token
     Object *function;
-    FuncTemplInstance *instances;   // newest first
+    FuncTemplInstance *instances;  // newest first
     ClassType *tclass;
-    InlineBody *packed;             // the body read at the definition, or null
-    uint8_t isStatic;               // a static member
-    ScopeRecord *readingScope;      // a friend defined in a class: that class's scope, which instances read in
+    InlineBody *packed;         // the body read at the definition, or null
+    uint8_t isStatic;           // a static member
+    ScopeRecord *readingScope;  // a friend defined in a class: that class's scope, which instances read in
     // A member template of a class-template instance defined outside its
     // class under other names for the class's parameters: the scope that
     // binds those names, in which its instances read the declaration and

@@ -46,7 +46,7 @@ struct BodyRefused {};
 struct PendingBody {
     FuncTemplateRecord *templ;
     FuncTemplInstance *instance;
-    std::vector<TemplChainLink> chain;   // the instantiations that led to it, oldest first
+    std::vector<TemplChainLink> chain;  // the instantiations that led to it, oldest first
 };
 std::vector<PendingBody> pendingBodies;
 
@@ -132,15 +132,16 @@ Scaling scalingOf(const ENode *e)
     if (!e || e->rtype == &sttemplexpr)
         return Scaling::none;
     switch (e->type) {
-    case EADD: case ESUB: case EADDASS: case ESUBASS:
+    case EADD:
+    case ESUB:
+    case EADDASS:
+    case ESUBASS:
         if (unitDepth(e->rtype) >= 0)
             return Scaling::count;
-        if (e->type == ESUB && e->left && e->right && unitDepth(e->left->rtype) >= 0 &&
-            unitDepth(e->right->rtype) >= 0)
+        if (e->type == ESUB && e->left && e->right && unitDepth(e->left->rtype) >= 0 && unitDepth(e->right->rtype) >= 0)
             return Scaling::difference;
         return Scaling::none;
-    default:
-        return Scaling::none;
+    default: return Scaling::none;
     }
 }
 
@@ -253,8 +254,7 @@ Type *instanceNested(ClassType *c)
 
 // The same qualifiers and parameters after `this`, b's parameter types read
 // through `map` first.
-template <class Map>
-bool sameMemberSignature(const FunctionType *a, const FunctionType *b, Map map)
+template <class Map> bool sameMemberSignature(const FunctionType *a, const FunctionType *b, Map map)
 {
     constexpr uint32_t cv = FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
     if ((a->flags & cv) != (b->flags & cv))
@@ -351,7 +351,8 @@ void mapCallInfo(ENode *e)
     auto *info = static_cast<CallInfo *>(e->payload);
     bool mine = info->namingClass == patternClass || info->memberClass == patternClass;
     for (ScopeObjectList *l = info->candidates; l && !mine; l = l->next)
-        mine = static_cast<Object *>(l->object)->otype == ENTRY_KIND_OBJECT && isPatternMember(static_cast<Object *>(l->object));
+        mine = static_cast<Object *>(l->object)->otype == ENTRY_KIND_OBJECT &&
+               isPatternMember(static_cast<Object *>(l->object));
     if (!mine)
         return;
     auto *copy = static_cast<CallInfo *>(Mem_FunctionAlloc(sizeof(CallInfo)));
@@ -1299,8 +1300,8 @@ bool namesPatternEntity(const ENode *e)
 bool thisFormsPlaced(const ENode *e)
 {
     auto patternThis = [](const ENode *o) { return o && isOwnObjectForm(o) && rootIsPackedClass(o->rtype); };
-    bool placed = e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20) ||
-                  isBaseOfThis(e);
+    bool placed =
+        e->type == EINDIRECT || e->type == ETYPCON || (e->type == ETEMPLDEP && e->subkind == 20) || isBaseOfThis(e);
     // `typeid` of the object: the instance's, of its own type.
     placed |= e->type == ETEMPLDEP && e->subkind == 19;
     // The address of a base: bases come first and are no instance's own,
@@ -1356,10 +1357,7 @@ bool ownMemberPointer(const Type *t)
 // An enumeration of the class whose member body is read packed whose
 // values depend on nothing: its enumerators are the same constants in every
 // instance, typed by the instance's own enumeration.
-bool mappableEnum(const Type *t)
-{
-    return packedClass && constantEnumOf(t, packedClass);
-}
+bool mappableEnum(const Type *t) { return packedClass && constantEnumOf(t, packedClass); }
 
 // Such an enumeration, through pointers (the address of a local or
 // parameter of its type).
@@ -1421,8 +1419,11 @@ bool substitutable(const ENode *e)
         return false;
     // Nodes the packed form does not hold.
     switch (e->type) {
-    case ESTMT: case ECTORINIT: case EINSTRUCTION: case EMFPOINTER: case ECOMPOUNDLITERAL:
-        return false;
+    case ESTMT:
+    case ECTORINIT:
+    case EINSTRUCTION:
+    case EMFPOINTER:
+    case ECOMPOUNDLITERAL: return false;
     case EOBJACCESS: {
         // The functions a dependent call names, found where the template
         // is defined, and its explicit template arguments.
@@ -1434,23 +1435,21 @@ bool substitutable(const ENode *e)
                 return false;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
     // the instance's member makes of it, and so, in a member body, is
     // `B<T>::f(args)` (a dependent base's function) when the arguments of
     // `B<T>` name nothing of the class.
-    bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 &&
-                         (CTemplTool_IsQualifiedNameType(e->payloadType) ||
-                          (packedClass && CTemplTool_IsTemplateIdMemberType(e->payloadType) &&
-                           templateIdArgsFit(e->payloadType)));
+    bool qualifiedCall =
+        e->type == ETEMPLDEP && e->subkind == 2 &&
+        (CTemplTool_IsQualifiedNameType(e->payloadType) ||
+         (packedClass && CTemplTool_IsTemplateIdMemberType(e->payloadType) && templateIdArgsFit(e->payloadType)));
     if ((namesPattern(e->rtype) && !(isOwnObjectForm(e) && rootIsPackedClass(e->rtype)) &&
          !rootIsMappableEnum(e->rtype) && !givesDeclaredClass(e) && !ownMemberPointer(e->rtype) &&
          !(e->type == EINDIRECT && e->left && givesDeclaredClass(e->left))) ||
         namesUnreadMember(e->rtype) ||
-        (e->type == ETEMPLDEP && !qualifiedCall &&
-         (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
+        (e->type == ETEMPLDEP && !qualifiedCall && (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
         return false;
     // A node typed by a pointer to or an array of a parameter type was
     // built with the size unknown (`p[i]`, `p + 1` of a `T *p`): reads,
@@ -1461,9 +1460,15 @@ bool substitutable(const ENode *e)
     if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(const_cast<ENode *>(e)) &&
         CTemplTool_IsDependentType(e->rtype)) {
         switch (e->type) {
-        case EOBJREF: case EINDIRECT: case EASS: case ECOMMA: case ECOND:
-        case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC:
-            break;
+        case EOBJREF:
+        case EINDIRECT:
+        case EASS:
+        case ECOMMA:
+        case ECOND:
+        case EPOSTINC:
+        case EPOSTDEC:
+        case EPREINC:
+        case EPREDEC: break;
         case EFUNCCALL:
             // What a call gives behind a pointer or reference (`T *get()`)
             // is the instance's callee's result, of the instance's type.
@@ -1475,12 +1480,14 @@ bool substitutable(const ENode *e)
             if (!e->left || (e->left->type == EINTCONST && !CExpr_IsConstZero(e->left)))
                 return false;
             break;
-        case EADD: case ESUB: case EADDASS: case ESUBASS:
+        case EADD:
+        case ESUB:
+        case EADDASS:
+        case ESUBASS:
             if (!e->right || (scalingOf(e) != Scaling::count && !pointerSizedTarget(e->rtype)))
                 return false;
             break;
-        default:
-            return false;
+        default: return false;
         }
     }
     // An implicit conversion of a pointer to a parameter type to a pointer
@@ -1494,12 +1501,30 @@ bool substitutable(const ENode *e)
         return false;
     if (e->type == ETEMPLDEP) {
         switch (e->subkind) {
-        case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
-        case 19: case 7: case 12: case 13: case 20: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
-        case TEMPLDEP_LOCAL_STATIC: case TEMPLDEP_DESIGNATOR: case TEMPLDEP_BASE_OF_THIS: case TEMPLDEP_MEMBER_POINTER:
-            break;
-        default:
-            return false;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 9:
+        case 10:
+        case 11:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 7:
+        case 12:
+        case 13:
+        case 20:
+        case TEMPLDEP_LOCAL_DEFINITION:
+        case TEMPLDEP_BRACED_LIST:
+        case TEMPLDEP_LOCAL_STATIC:
+        case TEMPLDEP_DESIGNATOR:
+        case TEMPLDEP_BASE_OF_THIS:
+        case TEMPLDEP_MEMBER_POINTER: break;
+        default: return false;
         }
     } else if (e->rtype == &sttemplexpr) {
         uint8_t k = e->type;
@@ -1522,8 +1547,7 @@ bool substitutable(const ENode *e)
 // Whether every member of the template's class agrees with the instance's
 // class as `agrees` (member, instance's class) judges; true when the two
 // functions are no members or of one class.
-template <typename Agrees>
-bool membersAgree(const Object *templ, const Object *instance, Agrees agrees)
+template <typename Agrees> bool membersAgree(const Object *templ, const Object *instance, Agrees agrees)
 {
     const ClassType *from = templ->nspace ? templ->nspace->ownerClass : nullptr;
     const ClassType *to = instance->nspace ? instance->nspace->ownerClass : nullptr;
@@ -1796,7 +1820,7 @@ void keepDefinition(Object *local, Initializer *init, uint8_t subkind)
         e->args = keepInitList(static_cast<InitElement *>(init->value));
     else if (init)
         e->args = init->kind == INIT_KIND_EXPR ? CExpr_NewENodeList(static_cast<ENode *>(init->value))
-                                                : static_cast<ENodeList *>(init->value);
+                                               : static_cast<ENodeList *>(init->value);
     Statement *s = CFunc_AppendStatement(ST_EXPRESSION);
     s->expr = e;
     // The initialisation's messages are where the token road reports them:
@@ -1823,10 +1847,7 @@ void CTemplFunc_DependentLocal(Object *local, Initializer *init)
     CExcept_RegisterDependentLocal(local, 1);
 }
 
-void CTemplFunc_LocalStatic(Object *local, Initializer *init)
-{
-    keepDefinition(local, init, TEMPLDEP_LOCAL_STATIC);
-}
+void CTemplFunc_LocalStatic(Object *local, Initializer *init) { keepDefinition(local, init, TEMPLDEP_LOCAL_STATIC); }
 
 namespace {
 
@@ -2013,17 +2034,11 @@ bool hasDependentBase(ClassTemplateRecord *templ)
 // it. Beside it the other bases move (`basesMove`): the steps from `this`
 // to them are made in the instance too. Its member bodies may use `this`,
 // its data members and member functions.
-bool membersReachable(ClassTemplateRecord *templ)
-{
-    return !templ->sominfo && !templ->objectModel;
-}
+bool membersReachable(ClassTemplateRecord *templ) { return !templ->sominfo && !templ->objectModel; }
 
 // A class whose bases the instance places otherwise than the template: a
 // dependent base beside others.
-bool basesMove(ClassTemplateRecord *templ)
-{
-    return hasDependentBase(templ) && (templ->bases || templ->vbases);
-}
+bool basesMove(ClassTemplateRecord *templ) { return hasDependentBase(templ) && (templ->bases || templ->vbases); }
 
 // A static data member the instance's body reaches by name (one of the
 // class's own making as the class's own member of that name,
@@ -2057,8 +2072,7 @@ bool qualifiesStaticMember(const TokenList &tokens, uint32_t at, ClassTemplateRe
 // name is (CTemplFunc_PatternOwnType).
 bool namesOwnClassItself(const Type *t, const ClassTemplateRecord *templ)
 {
-    return t && t->kind == TK_CLASS &&
-           (t == templ || declaredClassOf(static_cast<const ClassType *>(t), templ));
+    return t && t->kind == TK_CLASS && (t == templ || declaredClassOf(static_cast<const ClassType *>(t), templ));
 }
 
 // A member body of such a class that names what the instance does not take
@@ -2346,8 +2360,8 @@ bool CTemplFunc_KeepsReturnValue(const ENode *value, Type *result)
         return templateId(target);
     // `return p;` of a `C *p` (read as `C<T> *`) giving another base: the
     // instance converts it for its own layout.
-    return value->rtype->kind == TK_POINTER && templateId(static_cast<PointerType *>(value->rtype)->target) &&
-           target && target->kind == TK_CLASS && target != packedClass;
+    return value->rtype->kind == TK_POINTER && templateId(static_cast<PointerType *>(value->rtype)->target) && target &&
+           target->kind == TK_CLASS && target != packedClass;
 }
 
 ENode *CTemplFunc_PatternBasePath(ClassPath *path, ENode *p, bool reverse)
@@ -2462,10 +2476,7 @@ bool CTemplFunc_KeepsPointerCast(const ENode *operand, Type *type)
            CTemplTool_IsDependentType(from);
 }
 
-Type *CTemplFunc_PatternOwnType(Type *type)
-{
-    return CFunc_TemplateBody ? ownClassAsId(type) : nullptr;
-}
+Type *CTemplFunc_PatternOwnType(Type *type) { return CFunc_TemplateBody ? ownClassAsId(type) : nullptr; }
 
 namespace {
 
@@ -2557,8 +2568,7 @@ Type *ownNamedType(Type *t)
         auto *a = static_cast<ArrayType *>(t);
         return arrayOfOwnElement(a, ownNamedType(a->element));
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -2578,10 +2588,7 @@ Type *ownNamedTypeOrRefuse(Type *t)
 
 }  // namespace
 
-Type *CTemplFunc_PatternIdentityType(Type *type)
-{
-    return ownNamedTypeOrRefuse(type);
-}
+Type *CTemplFunc_PatternIdentityType(Type *type) { return ownNamedTypeOrRefuse(type); }
 
 Type *CTemplFunc_PatternTypeofType(ENode *e)
 {
@@ -2682,8 +2689,10 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
         CExcept_CurrentActions = s->actions;
         retype(s->expr, ctx);
         switch (s->type) {
-        case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_ASM:
-            break;
+        case ST_NOP:
+        case ST_LABEL:
+        case ST_GOTO:
+        case ST_ASM: break;
         case ST_EXPRESSION:
             if (isLocalDefinition(s->expr) || isLocalStatic(s->expr)) {
                 Statement *last = isLocalStatic(s->expr) ? defineStatic(s, ctx) : defineLocal(s, ctx, first);
@@ -2713,7 +2722,8 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
             if (s->switchInfo)
                 addDependentCases(s->switchInfo, ctx);
             break;
-        case ST_IFGOTO: case ST_IFNGOTO:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
             if (CTemplTool_IsDependentExpr(s->expr))
                 s->expr = CExpr_ConditionOperand(CTemplTool_SubstExpr(s->expr, ctx));
             break;
@@ -2744,11 +2754,11 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
                 }
             }
             break;
-        case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
-            s->expr = subst(s->expr, ctx);
-            break;
-        default:
-            internal(__LINE__);
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+        case ST_GOTOEXPR: s->expr = subst(s->expr, ctx); break;
+        default: internal(__LINE__);
         }
         if (s->actions)
             substActionTypes(&s->actions);

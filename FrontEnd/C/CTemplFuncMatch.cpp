@@ -92,8 +92,16 @@ bool evaluate(ENode *e, const TemplMatchBindings &b, int64_t *value)
     case EADD: *value = x + y; return true;
     case ESUB: *value = x - y; return true;
     case EMUL: *value = x * y; return true;
-    case EDIV: if (!y) return false; *value = x / y; return true;
-    case EMODULO: if (!y) return false; *value = x % y; return true;
+    case EDIV:
+        if (!y)
+            return false;
+        *value = x / y;
+        return true;
+    case EMODULO:
+        if (!y)
+            return false;
+        *value = x % y;
+        return true;
     case ESHL: *value = int64_t(uint64_t(x) << (y & 63)); return true;
     case ESHR: *value = x >> (y & 63); return true;
     case EAND: *value = x & y; return true;
@@ -127,8 +135,8 @@ bool matchTemplTemplId(TemplDepType *d, uint32_t pq, Type *a, uint32_t aq, Templ
         ClassTemplateRecord *r = CTemplTool_AsClassTemplate(inst->templ);
         templ = r->primary ? r->primary : r;
         args = inst->args;
-    } else if (a->kind == TK_TEMPLDEP && (static_cast<TemplDepType *>(a)->dtype == 2 ||
-                                          static_cast<TemplDepType *>(a)->dtype == 4)) {
+    } else if (a->kind == TK_TEMPLDEP &&
+               (static_cast<TemplDepType *>(a)->dtype == 2 || static_cast<TemplDepType *>(a)->dtype == 4)) {
         templ = static_cast<Type *>(static_cast<TemplDepType *>(a)->first);
         args = static_cast<TemplArg *>(static_cast<TemplDepType *>(a)->second);
     } else {
@@ -139,7 +147,8 @@ bool matchTemplTemplId(TemplDepType *d, uint32_t pq, Type *a, uint32_t aq, Templ
 
 }  // namespace
 
-bool CTemplFunc_MatchClassTemplate(TemplDepType *id, uint32_t pq, TemplClassInst *inst, uint32_t aq, TemplMatchBindings &b)
+bool CTemplFunc_MatchClassTemplate(TemplDepType *id, uint32_t pq, TemplClassInst *inst, uint32_t aq,
+                                   TemplMatchBindings &b)
 {
     ClassTemplateRecord *want = CTemplTool_AsClassTemplate(static_cast<ClassType *>(id->first));
     ClassTemplateRecord *have = CTemplTool_AsClassTemplate(inst->templ);
@@ -186,8 +195,8 @@ bool CTemplFunc_MatchDependent(TemplDepType *d, uint32_t pq, Type *a, uint32_t a
         // Two ids of one template, as partial ordering compares them.
         auto *other = static_cast<TemplDepType *>(a);
         if (d->dtype == 2 && other->dtype == 2 && d->first == other->first)
-            return pq == aq &&
-                   CTemplFunc_MatchArgLists(static_cast<TemplArg *>(d->second), static_cast<TemplArg *>(other->second), b);
+            return pq == aq && CTemplFunc_MatchArgLists(static_cast<TemplArg *>(d->second),
+                                                        static_cast<TemplArg *>(other->second), b);
         // Two arrays whose bounds name parameters: the elements, with the
         // qualifiers the arrays carry, then the bounds.
         if (d->dtype == 3 && other->dtype == 3)
@@ -242,8 +251,7 @@ bool CTemplFunc_MatchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, TemplMatc
         auto *xi = static_cast<TemplClassInst *>(x), *yi = static_cast<TemplClassInst *>(y);
         return xi->templ == yi->templ && CTemplFunc_MatchArgLists(xi->args, yi->args, b);
     }
-    case TK_FUNC:
-        return CTemplFunc_MatchFuncTypes(static_cast<FunctionType *>(p), static_cast<FunctionType *>(a), b);
+    case TK_FUNC: return CTemplFunc_MatchFuncTypes(static_cast<FunctionType *>(p), static_cast<FunctionType *>(a), b);
     case TK_MEMBERPOINTER: {
         // `T C::*`: the member's type and the class, each a pattern.
         // A parameter that binds a member function's type takes it as
@@ -259,8 +267,7 @@ bool CTemplFunc_MatchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, TemplMatc
         return (x->qual & cv) == (y->qual & cv) && CTemplFunc_MatchTypes(x->ty1, 0, member, 0, b) &&
                CTemplFunc_MatchTypes(x->ty2, 0, y->ty2, 0, b);
     }
-    default:
-        return CParser_TypesMatch(p, a);
+    default: return CParser_TypesMatch(p, a);
     }
 }
 
@@ -285,7 +292,6 @@ bool CTemplFunc_MatchArgLists(TemplArg *pattern, TemplArg *args, TemplMatchBindi
     }
     return !pattern && !args;
 }
-
 
 bool CTemplFunc_ComputedArgsAgree(const TemplMatchBindings &b, bool strict)
 {

@@ -33,7 +33,8 @@ bool CTemplFunc_MatchDependent(TemplDepType *d, uint32_t pq, Type *a, uint32_t a
 bool CTemplFunc_MatchFuncTypes(FunctionType *x, FunctionType *y, TemplMatchBindings &b);
 // A class-template id against an instance of the same template (of its
 // primary, for an id of a partial specialisation): the argument lists.
-bool CTemplFunc_MatchClassTemplate(TemplDepType *id, uint32_t pq, TemplClassInst *inst, uint32_t aq, TemplMatchBindings &b);
+bool CTemplFunc_MatchClassTemplate(TemplDepType *id, uint32_t pq, TemplClassInst *inst, uint32_t aq,
+                                   TemplMatchBindings &b);
 // Pattern arguments against arguments, kind by kind; both lists end together.
 bool CTemplFunc_MatchArgLists(TemplArg *pattern, TemplArg *args, TemplMatchBindings &b);
 // The patterns that are expressions of parameters give the values they were

@@ -203,14 +203,9 @@ bool CTemplTool_IsDependentType(Type *type)
     while (type) {
         switch (type->kind) {
         case TK_TEMPLDEP:
-        case TK_TEMPLDEP_EXPR:
-            return true;
-        case TK_POINTER:
-            type = static_cast<PointerType *>(type)->target;
-            continue;
-        case TK_ARRAY:
-            type = static_cast<ArrayType *>(type)->element;
-            continue;
+        case TK_TEMPLDEP_EXPR: return true;
+        case TK_POINTER: type = static_cast<PointerType *>(type)->target; continue;
+        case TK_ARRAY: type = static_cast<ArrayType *>(type)->element; continue;
         case TK_MEMBERPOINTER: {
             auto *m = static_cast<MemberPointerType *>(type);
             if (CTemplTool_IsDependentType(m->ty2))
@@ -232,8 +227,7 @@ bool CTemplTool_IsDependentType(Type *type)
                 return CTemplTool_ArgsAreDependent(static_cast<TemplClassInst *>(c)->args);
             return false;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
     return false;
@@ -301,12 +295,9 @@ bool CTemplTool_EqualDependentExprs(ENode *a, ENode *b)
     if (!a || !b || a->type != b->type)
         return false;
     switch (a->type) {
-    case EINTCONST:
-        return CInt64_GetULongLong(a->intval) == CInt64_GetULongLong(b->intval);
-    case EOBJREF:
-        return a->object == b->object;
-    case EOBJACCESS:
-        return CTemplTool_MemberArgEntry(a) == CTemplTool_MemberArgEntry(b);
+    case EINTCONST: return CInt64_GetULongLong(a->intval) == CInt64_GetULongLong(b->intval);
+    case EOBJREF: return a->object == b->object;
+    case EOBJACCESS: return CTemplTool_MemberArgEntry(a) == CTemplTool_MemberArgEntry(b);
     case ETEMPLDEP:
         if (a->subkind != b->subkind)
             return false;
@@ -315,8 +306,7 @@ bool CTemplTool_EqualDependentExprs(ENode *a, ENode *b)
         if (a->subkind == 1 && (a->payloadWord != b->payloadWord || !typesEqual(a->payloadType, b->payloadType)))
             return false;
         break;
-    default:
-        break;
+    default: break;
     }
     if (!CTemplTool_EqualDependentExprs(a->left, b->left) || !CTemplTool_EqualDependentExprs(a->right, b->right) ||
         !CTemplTool_EqualDependentExprs(a->third, b->third))
@@ -351,10 +341,8 @@ bool CTemplTool_EqualDependentTypes(TemplDepType *a, TemplDepType *b)
         return false;
     switch (a->dtype) {
     case 0:
-    case 11:
-        return sameParam(reinterpret_cast<uintptr_t>(a->first), reinterpret_cast<uintptr_t>(b->first));
-    case 1:
-        return a->second == b->second && typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first));
+    case 11: return sameParam(reinterpret_cast<uintptr_t>(a->first), reinterpret_cast<uintptr_t>(b->first));
+    case 1: return a->second == b->second && typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first));
     case 2:
     case 4:
         return typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first)) &&
@@ -364,12 +352,9 @@ bool CTemplTool_EqualDependentTypes(TemplDepType *a, TemplDepType *b)
     case 6:
         return typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first)) &&
                CTemplTool_EqualDependentExprs(static_cast<ENode *>(a->second), static_cast<ENode *>(b->second));
-    case 7:
-        return typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first));
-    case 9:
-        return CTemplTool_EqualDependentExprs(static_cast<ENode *>(a->first), static_cast<ENode *>(b->first));
-    default:
-        internal(__LINE__);
+    case 7: return typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first));
+    case 9: return CTemplTool_EqualDependentExprs(static_cast<ENode *>(a->first), static_cast<ENode *>(b->first));
+    default: internal(__LINE__);
     }
 }
 
@@ -381,8 +366,8 @@ bool CTemplTool_EqualParamLists(TemplateParam *a, TemplateParam *b)
         if (a->kind == TEMPL_PARAM_NONTYPE &&
             (a->qual != b->qual || !typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first))))
             return false;
-        if (a->kind == TEMPL_PARAM_TEMPLATE && !CTemplTool_EqualParamLists(static_cast<TemplateParam *>(a->first),
-                                                                          static_cast<TemplateParam *>(b->first)))
+        if (a->kind == TEMPL_PARAM_TEMPLATE &&
+            !CTemplTool_EqualParamLists(static_cast<TemplateParam *>(a->first), static_cast<TemplateParam *>(b->first)))
             return false;
     }
     return !a && !b;
@@ -407,8 +392,8 @@ bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *class
         return false;
     };
     const TemplBaseClause &clause = CTemplTool_BasesOf;
-    if (another(CScope_Current) || (clause.tclass && clause.instantiation == CTemplTool_InstantiationTop &&
-                                    another(clause.tclass->members)))
+    if (another(CScope_Current) ||
+        (clause.tclass && clause.instantiation == CTemplTool_InstantiationTop && another(clause.tclass->members)))
         return false;
     // A body outside the class template (a function template's) has no
     // current instantiation of it: `Kind<T>::name()` there is whichever
@@ -563,7 +548,7 @@ struct DependentEnumerator {
 };
 std::unordered_map<const EnumConstEntry *, DependentEnumerator> dependentEnumerators;
 
-} // namespace
+}  // namespace
 
 void CTemplTool_NoteDependentEnumerator(const EnumConstEntry *entry, ENode *base, int32_t count)
 {
@@ -627,10 +612,7 @@ Type *illegalSignature(TemplSubstContext *ctx)
 }
 
 // What no array holds: references, functions and void.
-bool noElement(const Type *t)
-{
-    return isReferenceType(t) || t->kind == TK_FUNC || t->kind == TK_VOID;
-}
+bool noElement(const Type *t) { return isReferenceType(t) || t->kind == TK_FUNC || t->kind == TK_VOID; }
 
 // An expression a signature's check may substitute: a parameter or a
 // type's size. Anything else (a string, a call) would make objects and
@@ -659,7 +641,7 @@ FunctionParam *CTemplTool_SubstParamList(FunctionParam *params, bool *changed, T
         *tail = copy;
         tail = &copy->next;
     }
-    *tail = p;   // a list marker, or null
+    *tail = p;  // a list marker, or null
     return head;
 }
 
@@ -880,8 +862,7 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
     if (!type || !CTemplTool_IsDependentType(type))
         return type;
     switch (type->kind) {
-    case TK_TEMPLDEP:
-        return CTemplTool_SubstDependentType(static_cast<TemplDepType *>(type), qual, ctx);
+    case TK_TEMPLDEP: return CTemplTool_SubstDependentType(static_cast<TemplDepType *>(type), qual, ctx);
     case TK_POINTER: {
         auto *p = static_cast<PointerType *>(type);
         uint32_t inner = 0;
@@ -914,8 +895,7 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
         copy->count = a->count;
         return copy;
     }
-    case TK_FUNC:
-        return substFuncType(static_cast<FunctionType *>(type), ctx);
+    case TK_FUNC: return substFuncType(static_cast<FunctionType *>(type), ctx);
     case TK_MEMBERPOINTER: {
         auto *m = static_cast<MemberPointerType *>(type);
         uint32_t inner = 0;
@@ -941,8 +921,7 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
             copy->ty2 = static_cast<ClassType *>(owner);
         return copy;
     }
-    default:
-        return type;
+    default: return type;
     }
 }
 
@@ -1185,8 +1164,7 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
 {
     uint32_t qual = 0;
     switch (e->subkind) {
-    case 0:
-        return paramValue(e, ctx);
+    case 0: return paramValue(e, ctx);
     case 1: {
         // A type query: sizeof, alignof and the builtin type tests.
         Type *type = substOperandType(e, &qual, ctx);
@@ -1225,8 +1203,7 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
         }
         return CExpr_FunctionalCast(type, qual, args);
     }
-    case 3:
-        return CTemplTool_SubstQualifiedName(e, ctx);
+    case 3: return CTemplTool_SubstQualifiedName(e, ctx);
     case 7: {
         if (isDestructorAccess(e->left))
             return substDestructorCall(e, ctx);
@@ -1235,14 +1212,10 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
                                                     : CTemplTool_SubstExpr(e->left, ctx);
         return CExpr_MakeCall(callee, CTemplTool_SubstExprList(e->args, ctx));
     }
-    case 20:
-        return substMemberAccess(e, ctx);
-    case 9:
-        return CExpr_MakeAddressOfOperator(CTemplTool_SubstExpr(e->left, ctx));
-    case 10:
-        return CExpr_MakeUnaryPlusExpr(CTemplTool_SubstExpr(e->left, ctx));
-    case 11:
-        return CExpr_MakeDerefExpr(CTemplTool_SubstExpr(e->left, ctx));
+    case 20: return substMemberAccess(e, ctx);
+    case 9: return CExpr_MakeAddressOfOperator(CTemplTool_SubstExpr(e->left, ctx));
+    case 10: return CExpr_MakeUnaryPlusExpr(CTemplTool_SubstExpr(e->left, ctx));
+    case 11: return CExpr_MakeDerefExpr(CTemplTool_SubstExpr(e->left, ctx));
     case 14: {
         ENode *left = CTemplTool_SubstExpr(e->left, ctx);
         return CExpr_MakeIndexExpr(left, CTemplTool_SubstExpr(e->right, ctx));
@@ -1254,8 +1227,7 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
         return CExpr_NewExpr(type, qual, count, CTemplTool_SubstExprList(e->args, ctx),
                              CTemplTool_SubstExprList(e->args2, ctx), (e->payloadWord >> 8) & 1, e->payloadWord & 1);
     }
-    case 13:
-        return CExpr_DeleteExpr(CTemplTool_SubstExpr(e->left, ctx), e->payloadWord & 1, (e->payloadWord >> 8) & 1);
+    case 13: return CExpr_DeleteExpr(CTemplTool_SubstExpr(e->left, ctx), e->payloadWord & 1, (e->payloadWord >> 8) & 1);
     case 15:
     case 16:
     case 17:
@@ -1269,9 +1241,9 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
         if (e->subkind != 19 && operand && type && !isReferenceType(type) && !CTemplTool_IsDependentType(type) &&
             !CTemplTool_IsDependentExpr(operand))
             operand = CExpr_DecayAndFoldConstObject(operand);
-        static ENode *(*const kBuild[])(ENode *, Type *, uint32_t) = {
-            CRTTI_DynamicCastExpr, CRTTI_StaticCastExpr, CRTTI_ReinterpretCastExpr, CRTTI_ConstCastExpr,
-            CRTTI_TypeidExpr};
+        static ENode *(*const kBuild[])(ENode *, Type *, uint32_t) = {CRTTI_DynamicCastExpr, CRTTI_StaticCastExpr,
+                                                                      CRTTI_ReinterpretCastExpr, CRTTI_ConstCastExpr,
+                                                                      CRTTI_TypeidExpr};
         return kBuild[e->subkind - 15](operand, type, qual);
     }
     default:
@@ -1316,10 +1288,10 @@ bool namesTemplateMember(const CallInfo *info, const TemplSubstContext *ctx)
 bool nameRefDepends(ENode *e, TemplSubstContext *ctx)
 {
     auto *info = static_cast<CallInfo *>(e->payload);
-    return info && (CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(info->templateArgs)) ||
-                    CTemplTool_IsDependentExpr(info->object) ||
-                    (info->object && CTemplTool_IsDependentType(info->object->rtype)) ||
-                    namesTemplateMember(info, ctx));
+    return info &&
+           (CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(info->templateArgs)) ||
+            CTemplTool_IsDependentExpr(info->object) ||
+            (info->object && CTemplTool_IsDependentType(info->object->rtype)) || namesTemplateMember(info, ctx));
 }
 
 bool anyDependent(ENodeList *args)
@@ -1473,7 +1445,7 @@ ScopeObjectList *candidatesInInstance(ScopeObjectList *candidates, TemplSubstCon
     return head;
 }
 
-} // namespace
+}  // namespace
 
 ENode *CTemplTool_SubstNameRef(ENode *set, ENodeList *callArgs, TemplSubstContext *ctx)
 {
@@ -1760,12 +1732,8 @@ bool CTemplTool_CheckTemplArgType(Type *type)
             if (static_cast<EnumType *>(type)->local || CScope_InLocalScope(static_cast<EnumType *>(type)->scope))
                 return localArgType(type);
             return true;
-        case TK_POINTER:
-            type = static_cast<PointerType *>(type)->target;
-            continue;
-        case TK_ARRAY:
-            type = static_cast<ArrayType *>(type)->element;
-            continue;
+        case TK_POINTER: type = static_cast<PointerType *>(type)->target; continue;
+        case TK_ARRAY: type = static_cast<ArrayType *>(type)->element; continue;
         case TK_MEMBERPOINTER: {
             auto *m = static_cast<MemberPointerType *>(type);
             if (!CTemplTool_CheckTemplArgType(m->ty2))
@@ -1781,8 +1749,7 @@ bool CTemplTool_CheckTemplArgType(Type *type)
             type = f->result;
             continue;
         }
-        default:
-            return true;
+        default: return true;
         }
     }
     return true;

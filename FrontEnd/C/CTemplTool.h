@@ -25,14 +25,14 @@ enum : uint8_t {
 // identity, copied into the arguments and dependent types that stand for it.
 struct TemplateParam {
     TemplateParam *next;
-    NameNode *name;         // null when unnamed
-    uint16_t position;      // within its list, from 0
-    uint8_t level;          // the number of enclosing class templates
+    NameNode *name;     // null when unnamed
+    uint16_t position;  // within its list, from 0
+    uint8_t level;      // the number of enclosing class templates
     uint8_t kind;
-    void *first;            // type: default type; non-type: the type; template: own parameter list
-    void *second;           // template: the default template (a class template type)
-    uint32_t qual;          // type: the default's qualifiers; non-type: the parameter's
-    ENode *defaultExpr;     // non-type only
+    void *first;         // type: default type; non-type: the type; template: own parameter list
+    void *second;        // template: the default template (a class template type)
+    uint32_t qual;       // type: the default's qualifiers; non-type: the parameter's
+    ENode *defaultExpr;  // non-type only
 };
 
 // One template argument: kind 0 type, 1 non-type expression, 2 template.
@@ -48,7 +48,7 @@ struct TemplArg {
 
 // The head shared by class-template and function-template records.
 struct TemplateInfo {
-    TemplateInfo *origin;       // the enclosing class template's part
+    TemplateInfo *origin;  // the enclosing class template's part
     void *instanceContext;
     TemplateParam *params;
     uint8_t isClassTemplate;
@@ -64,19 +64,19 @@ struct ClassTemplateAction;
 struct ClassTemplateRecord : ClassType {
     ClassTemplateRecord *chainNext;
     TemplateInfo templ;
-    ClassTemplateInstance *instances;   // newest first
-    TemplMemberDef *memberDefs;         // newest first
-    ClassTemplateRecord *primary;       // in a partial specialisation
-    PartialSpecEntry *partialSpecs;     // newest first
+    ClassTemplateInstance *instances;  // newest first
+    TemplMemberDef *memberDefs;        // newest first
+    ClassTemplateRecord *primary;      // in a partial specialisation
+    PartialSpecEntry *partialSpecs;    // newest first
     ClassTemplateAction *actions;
-    TokenList body;                     // from the base clause or `{` to `}`
-    ClassTemplateRecord *enclosing;     // a member class template: the class template it is declared in
+    TokenList body;                  // from the base clause or `{` to `}`
+    ClassTemplateRecord *enclosing;  // a member class template: the class template it is declared in
 };
 
 // A class-template instance (flags hold CLASS_FLAGS_TEMPL_INST).
 struct TemplClassInst : ClassType {
-    TemplArg *args;       // the list by which the instance is looked up
-    ClassType *templ;     // the class template it is an instance of
+    TemplArg *args;    // the list by which the instance is looked up
+    ClassType *templ;  // the class template it is an instance of
     TemplClassInst *nextInstance;
     uint8_t instantiated;
     uint8_t explicitlySpecialised;
@@ -109,10 +109,10 @@ TemplateParam *CTemplTool_ExplicitArgParams(ScopeObjectList *set);
 
 // One entry of the instantiation stack, newest on top.
 struct TemplStack {
-    TemplStack *next;     // older
-    void *subject;        // a function Object or a class type
+    TemplStack *next;  // older
+    void *subject;     // a function Object or a class type
     uint8_t isFunc;
-    uint8_t isPOI;        // the point of instantiation
+    uint8_t isPOI;  // the point of instantiation
 };
 extern TemplStack *CTemplTool_InstantiationTop;
 // How deep instantiations nest now; a pop never takes it below 0.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-void CompilerPanels_CompilerDefaults(CCompilerPanel* panel)
+void CompilerPanels_CompilerDefaults(CCompilerPanel *panel)
 {
     std::memset(panel, 0, sizeof *panel);
     panel->version = CompilerPanel::kVersion;
@@ -16,13 +16,13 @@ void CompilerPanels_CompilerDefaults(CCompilerPanel* panel)
     panel->enumsalwaysint = 1;
 }
 
-void CompilerPanels_WarningsDefaults(CWarningsPanel* panel)
+void CompilerPanels_WarningsDefaults(CWarningsPanel *panel)
 {
     std::memset(panel, 0, sizeof *panel);
     panel->version = WarningsPanel::kVersion;
 }
 
-void CompilerPanels_PreprocessorDefaults(CPreprocessorPanel* panel)
+void CompilerPanels_PreprocessorDefaults(CPreprocessorPanel *panel)
 {
     std::memset(panel, 0, sizeof *panel);
     panel->version = PreprocessorPanel::kVersion;
@@ -34,7 +34,7 @@ void CompilerPanels_PreprocessorDefaults(CPreprocessorPanel* panel)
     panel->break_prepdump = 1;
 }
 
-void CompilerPanels_CodeGenDefaults(X86CodeGenPanel* panel)
+void CompilerPanels_CodeGenDefaults(X86CodeGenPanel *panel)
 {
     std::memset(panel, 0, sizeof *panel);
     panel->version = CodeGenPanel::kVersion;
@@ -42,13 +42,13 @@ void CompilerPanels_CodeGenDefaults(X86CodeGenPanel* panel)
     panel->readonly_strings = 1;
 }
 
-void CompilerPanels_GlobalOptimizerDefaults(X86GlobalOptimizerPanel* panel)
+void CompilerPanels_GlobalOptimizerDefaults(X86GlobalOptimizerPanel *panel)
 {
     std::memset(panel, 0, sizeof *panel);
     panel->version = GlobalOptimizerPanel::kVersion;
 }
 
-void CompilerPanels_CmdLineExtrasDefaults(X86CmdLineExtrasPanel* panel)
+void CompilerPanels_CmdLineExtrasDefaults(X86CmdLineExtrasPanel *panel)
 {
     std::memset(panel, 0, sizeof *panel);
     panel->version = kX86CmdLineExtrasPanelVersion;
@@ -59,8 +59,7 @@ void CompilerPanels_CmdLineExtrasDefaults(X86CmdLineExtrasPanel* panel)
 // be aligned for the record's 16-bit fields.
 namespace {
 
-template <typename Panel>
-void fillBytes(std::uint8_t* bytes, void (*fill)(Panel*))
+template <typename Panel> void fillBytes(std::uint8_t *bytes, void (*fill)(Panel *))
 {
     Panel panel;
     fill(&panel);
@@ -69,10 +68,19 @@ void fillBytes(std::uint8_t* bytes, void (*fill)(Panel*))
 
 }  // namespace
 
-void CompilerPanels_CompilerDefaults(std::uint8_t* panel) { fillBytes<CCompilerPanel>(panel, CompilerPanels_CompilerDefaults); }
-void CompilerPanels_WarningsDefaults(std::uint8_t* panel) { fillBytes<CWarningsPanel>(panel, CompilerPanels_WarningsDefaults); }
-void CompilerPanels_PreprocessorDefaults(std::uint8_t* panel)
+void CompilerPanels_CompilerDefaults(std::uint8_t *panel)
+{
+    fillBytes<CCompilerPanel>(panel, CompilerPanels_CompilerDefaults);
+}
+void CompilerPanels_WarningsDefaults(std::uint8_t *panel)
+{
+    fillBytes<CWarningsPanel>(panel, CompilerPanels_WarningsDefaults);
+}
+void CompilerPanels_PreprocessorDefaults(std::uint8_t *panel)
 {
     fillBytes<CPreprocessorPanel>(panel, CompilerPanels_PreprocessorDefaults);
 }
-void CompilerPanels_CodeGenDefaults(std::uint8_t* panel) { fillBytes<X86CodeGenPanel>(panel, CompilerPanels_CodeGenDefaults); }
+void CompilerPanels_CodeGenDefaults(std::uint8_t *panel)
+{
+    fillBytes<X86CodeGenPanel>(panel, CompilerPanels_CodeGenDefaults);
+}

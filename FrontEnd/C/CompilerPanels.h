@@ -16,13 +16,13 @@
 
 #include "BackEnd/x86/Linker/LinkerPanels.h"
 
-inline constexpr const char* kPanelCompiler = "C/C++ Compiler";
-inline constexpr const char* kPanelWarnings = "C/C++ Warnings";
-inline constexpr const char* kPanelPreprocessor = "C/C++ Preprocessor";
-inline constexpr const char* kPanelCodeGen = "x86 CodeGen";
-inline constexpr const char* kPanelGlobalOptimizer = "x86 Global Optimizer";
-inline constexpr const char* kPanelCmdLineExtras = kX86CmdLineExtrasPanelName;
-inline constexpr const char* kPanelLinker = "x86 Linker";
+inline constexpr const char *kPanelCompiler = "C/C++ Compiler";
+inline constexpr const char *kPanelWarnings = "C/C++ Warnings";
+inline constexpr const char *kPanelPreprocessor = "C/C++ Preprocessor";
+inline constexpr const char *kPanelCodeGen = "x86 CodeGen";
+inline constexpr const char *kPanelGlobalOptimizer = "x86 Global Optimizer";
+inline constexpr const char *kPanelCmdLineExtras = kX86CmdLineExtrasPanelName;
+inline constexpr const char *kPanelLinker = "x86 Linker";
 
 #pragma pack(push, 2)
 
@@ -35,36 +35,36 @@ struct CCompilerPanel {
     uint8_t trigraphs;
     uint8_t only_std_keywords;
     uint8_t enumsalwaysint;
-    uint8_t mpwc_relax;          // old layouts only
+    uint8_t mpwc_relax;  // old layouts only
     uint8_t reserved9[32];
     uint8_t ANSI_strict;
-    uint8_t mpwc_newline;        // old layouts only
+    uint8_t mpwc_newline;  // old layouts only
     uint8_t wchar_type;
     uint8_t exceptions;
     uint8_t dont_reuse_strings;
     uint8_t pool_strings;
     uint8_t dont_inline;
     uint8_t RTTI;
-    uint8_t multibyteaware;      // old layouts only
+    uint8_t multibyteaware;  // old layouts only
     uint8_t unsigned_char;
     uint8_t auto_inline;
-    uint8_t bool_support;        // "bool"
+    uint8_t bool_support;  // "bool"
     uint8_t direct_to_som;
     uint8_t SOMCheckEnvironment;
     uint8_t reserved55;
-    int16_t inline_depth;        // -1 with inlining off
+    int16_t inline_depth;  // -1 with inlining off
     uint8_t ecplusplus;
     uint8_t reserved59;
     uint8_t defer_codegen;
     uint8_t iso_templates;
     uint8_t c99;
     uint8_t inline_bottom_up;
-    uint8_t prefix_file[256];    // length-prefixed; old layouts only
-    uint8_t layout_version;      // 16 or less: an old layout
+    uint8_t prefix_file[256];  // length-prefixed; old layouts only
+    uint8_t layout_version;    // 16 or less: an old layout
     uint8_t reserved321;
     uint8_t gcc_extensions;
     uint8_t instance_manager;
-    uint8_t always_inline;       // every eligible call expanded, no size or pass limits
+    uint8_t always_inline;  // every eligible call expanded, no size or pass limits
     uint8_t reserved325[7];
 };
 
@@ -111,7 +111,7 @@ struct CPreprocessorPanel {
     uint8_t pragma_prepdump;
     uint8_t space_prepdump;
     uint8_t break_prepdump;
-    uint8_t encoding;   // 0 ASCII, 1 detect, 2 locale, 3 UTF-8, 4 Shift-JIS, 5 EUC-JP, 6 ISO-2022-JP
+    uint8_t encoding;  // 0 ASCII, 1 detect, 2 locale, 3 UTF-8, 4 Shift-JIS, 5 EUC-JP, 6 ISO-2022-JP
     uint8_t reserved11[11];
     char prefix_text[kPrefixTextSize];
 };
@@ -119,15 +119,15 @@ struct CPreprocessorPanel {
 // "x86 CodeGen"
 struct X86CodeGenPanel {
     uint16_t version;
-    uint8_t processor;          // ProcessorKind
-    uint8_t struct_alignment;   // 0 one byte ... 4 sixteen bytes
+    uint8_t processor;         // ProcessorKind
+    uint8_t struct_alignment;  // 0 one byte ... 4 sixteen bytes
     uint8_t inline_intrinsics;
     uint8_t optimize_asm;
     uint8_t force_frame;
-    uint8_t vectorize;          // any nonzero value is on
+    uint8_t vectorize;  // any nonzero value is on
     uint8_t relaxed_fp;
     uint8_t reserved9;
-    uint8_t inst_extended;      // bytes 11 to 16 count only with it
+    uint8_t inst_extended;  // bytes 11 to 16 count only with it
     uint8_t inst_cmov;
     uint8_t inst_mmx;
     uint8_t inst_3dnow;
@@ -146,11 +146,10 @@ struct X86CodeGenPanel {
 // "x86 Global Optimizer"
 struct X86GlobalOptimizerPanel {
     uint16_t version;
-    uint8_t optimization_level;   // 0 to 4
+    uint8_t optimization_level;  // 0 to 4
     uint8_t optimize_for_size;
     uint8_t reserved4[8];
 };
-
 
 #pragma pack(pop)
 
@@ -198,14 +197,14 @@ enum : std::uint32_t {
     bool_ = offsetof(CCompilerPanel, bool_support),
     direct_to_som = offsetof(CCompilerPanel, direct_to_som),
     SOMCheckEnvironment = offsetof(CCompilerPanel, SOMCheckEnvironment),
-    inline_depth = offsetof(CCompilerPanel, inline_depth),          // i16
+    inline_depth = offsetof(CCompilerPanel, inline_depth),  // i16
     ecplusplus = offsetof(CCompilerPanel, ecplusplus),
     defer_codegen = offsetof(CCompilerPanel, defer_codegen),
     iso_templates = offsetof(CCompilerPanel, iso_templates),
     c99 = offsetof(CCompilerPanel, c99),
     inline_bottom_up = offsetof(CCompilerPanel, inline_bottom_up),
-    prefix_file = offsetof(CCompilerPanel, prefix_file),           // 256 bytes, length-prefixed
-    layout_version = offsetof(CCompilerPanel, layout_version),       // 16 or less: an old layout
+    prefix_file = offsetof(CCompilerPanel, prefix_file),        // 256 bytes, length-prefixed
+    layout_version = offsetof(CCompilerPanel, layout_version),  // 16 or less: an old layout
     gcc_extensions = offsetof(CCompilerPanel, gcc_extensions),
     instance_manager = offsetof(CCompilerPanel, instance_manager),
     always_inline = offsetof(CCompilerPanel, always_inline),
@@ -257,7 +256,7 @@ enum : std::uint32_t {
     space_prepdump = offsetof(CPreprocessorPanel, space_prepdump),
     break_prepdump = offsetof(CPreprocessorPanel, break_prepdump),
     encoding = offsetof(CPreprocessorPanel, encoding),
-    prefix_text = offsetof(CPreprocessorPanel, prefix_text),           // 32768 bytes, NUL-terminated
+    prefix_text = offsetof(CPreprocessorPanel, prefix_text),  // 32768 bytes, NUL-terminated
 };
 inline constexpr std::uint32_t kPrefixTextSize = 32768;
 }  // namespace PreprocessorPanel
@@ -300,11 +299,11 @@ enum : std::uint32_t {
 }  // namespace GlobalOptimizerPanel
 
 // Little-endian field access.
-inline std::uint16_t Panel_GetU16(const std::uint8_t* panel, std::uint32_t offset)
+inline std::uint16_t Panel_GetU16(const std::uint8_t *panel, std::uint32_t offset)
 {
     return static_cast<std::uint16_t>(panel[offset] | (panel[offset + 1] << 8));
 }
-inline void Panel_SetU16(std::uint8_t* panel, std::uint32_t offset, std::uint16_t value)
+inline void Panel_SetU16(std::uint8_t *panel, std::uint32_t offset, std::uint16_t value)
 {
     panel[offset] = static_cast<std::uint8_t>(value);
     panel[offset + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -312,14 +311,14 @@ inline void Panel_SetU16(std::uint8_t* panel, std::uint32_t offset, std::uint16_
 
 // The defaults of each panel: the values a parse starts from, and what a
 // compile uses when the panel is missing. Each fills the whole record.
-void CompilerPanels_CompilerDefaults(CCompilerPanel* panel);
-void CompilerPanels_WarningsDefaults(CWarningsPanel* panel);
-void CompilerPanels_PreprocessorDefaults(CPreprocessorPanel* panel);
-void CompilerPanels_CodeGenDefaults(X86CodeGenPanel* panel);
-void CompilerPanels_GlobalOptimizerDefaults(X86GlobalOptimizerPanel* panel);
-void CompilerPanels_CmdLineExtrasDefaults(X86CmdLineExtrasPanel* panel);
+void CompilerPanels_CompilerDefaults(CCompilerPanel *panel);
+void CompilerPanels_WarningsDefaults(CWarningsPanel *panel);
+void CompilerPanels_PreprocessorDefaults(CPreprocessorPanel *panel);
+void CompilerPanels_CodeGenDefaults(X86CodeGenPanel *panel);
+void CompilerPanels_GlobalOptimizerDefaults(X86GlobalOptimizerPanel *panel);
+void CompilerPanels_CmdLineExtrasDefaults(X86CmdLineExtrasPanel *panel);
 // The same on raw panel bytes.
-void CompilerPanels_CompilerDefaults(std::uint8_t* panel);
-void CompilerPanels_WarningsDefaults(std::uint8_t* panel);
-void CompilerPanels_PreprocessorDefaults(std::uint8_t* panel);
-void CompilerPanels_CodeGenDefaults(std::uint8_t* panel);
+void CompilerPanels_CompilerDefaults(std::uint8_t *panel);
+void CompilerPanels_WarningsDefaults(std::uint8_t *panel);
+void CompilerPanels_PreprocessorDefaults(std::uint8_t *panel);
+void CompilerPanels_CodeGenDefaults(std::uint8_t *panel);

@@ -23,11 +23,11 @@ constexpr int kMaxNesting = 64;
 
 // The states of an open conditional.
 enum State : std::uint8_t {
-    kTaking = 0,       // in the group that was taken
-    kSearching = 1,    // skipping; a later #elif or #else may be taken
-    kElseTaking = 2,   // in the #else group, taken
-    kSkipAll = 3,      // skipping inside a skipped group
-    kDone = 4,         // skipping after a group was taken (or in a skipped #else)
+    kTaking = 0,      // in the group that was taken
+    kSearching = 1,   // skipping; a later #elif or #else may be taken
+    kElseTaking = 2,  // in the #else group, taken
+    kSkipAll = 3,     // skipping inside a skipped group
+    kDone = 4,        // skipping after a group was taken (or in a skipped #else)
 };
 
 struct Entry {
@@ -37,8 +37,8 @@ struct Entry {
 };
 
 std::vector<Entry> gStack;
-NameNode* gGuardName = nullptr;
-NameNode* gLastOperand = nullptr;  // the name of the #ifndef carried out last
+NameNode *gGuardName = nullptr;
+NameNode *gLastOperand = nullptr;  // the name of the #ifndef carried out last
 
 bool Skipping(State s) { return s == kSearching || s == kSkipAll || s == kDone; }
 
@@ -56,29 +56,30 @@ bool Wide() { return copts.longlong_prepeval || copts.c9x; }
 Value Norm(Value v)
 {
     if (!Wide())
-        v.v = v.uns ? (v.v & 0xFFFFFFFFu) : static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v.v)));
+        v.v = v.uns ? (v.v & 0xFFFFFFFFu)
+                    : static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v.v)));
     return v;
 }
 
 struct Parser {
-    std::vector<MacroToken>& t;
+    std::vector<MacroToken> &t;
     std::size_t i = 0;
     bool failed = false;
-    const MacroToken* last = nullptr;
+    const MacroToken *last = nullptr;
 
-    explicit Parser(std::vector<MacroToken>& tokens) : t(tokens) {}
+    explicit Parser(std::vector<MacroToken> &tokens) : t(tokens) {}
 
-    const MacroToken* Peek() { return i < t.size() ? &t[i] : nullptr; }
+    const MacroToken *Peek() { return i < t.size() ? &t[i] : nullptr; }
     bool At(int code) { return i < t.size() && t[i].code == code; }
-    bool AtText(const char* s) { return i < t.size() && t[i].text == s && t[i].code > -3; }
+    bool AtText(const char *s) { return i < t.size() && t[i].text == s && t[i].code > -3; }
 
-    void Error(int number, const MacroToken* at)
+    void Error(int number, const MacroToken *at)
     {
         if (failed)
             return;
         failed = true;
         LexToken lex{};
-        const MacroToken* where = at ? at : (t.empty() ? nullptr : &t.back());
+        const MacroToken *where = at ? at : (t.empty() ? nullptr : &t.back());
         if (where) {
             lex.code = where->code;
             lex.pos = where->pos;
@@ -92,7 +93,7 @@ struct Parser {
     }
 
     // Two-character operators come as one token whose text says which.
-    bool Op(const char* s)
+    bool Op(const char *s)
     {
         if (i < t.size() && t[i].code != kLexIdentifier && t[i].code != kLexNumber && t[i].code > -9 &&
             t[i].text == s) {
@@ -102,7 +103,7 @@ struct Parser {
         return false;
     }
 
-    Value Number(const MacroToken& tok, bool eval)
+    Value Number(const MacroToken &tok, bool eval)
     {
         Value r;
         const std::string s = tok.text.str();
@@ -165,7 +166,7 @@ struct Parser {
 
     // A character constant has the value and type of its conversion; it is
     // unsigned when its type is, or when it is a plain char that is.
-    Value CharValue(const MacroToken& tok)
+    Value CharValue(const MacroToken &tok)
     {
         LexToken lex = lexer_lex_token(tok);
         Token out{};
@@ -173,7 +174,11 @@ struct Parser {
         Value r;
         r.v = CInt64_GetULongLong(out.integer);
         switch (out.subCode) {
-        case 3: case 6: case 8: case 10: case 12: r.uns = true; break;
+        case 3:
+        case 6:
+        case 8:
+        case 10:
+        case 12: r.uns = true; break;
         case 2: r.uns = copts.unsigned_char; break;
         default: break;
         }
@@ -183,8 +188,8 @@ struct Parser {
     // Parentheses and unary operators nest on the machine stack.
     int nesting = 0;
     struct Nest {
-        Parser& p;
-        explicit Nest(Parser& parser) : p(parser)
+        Parser &p;
+        explicit Nest(Parser &parser) : p(parser)
         {
             if (++p.nesting > 1024 && !p.failed) {
                 p.Error(12, p.Peek());
@@ -197,7 +202,7 @@ struct Parser {
     Value Primary(bool eval)
     {
         Nest nest(*this);
-        const MacroToken* tok = Peek();
+        const MacroToken *tok = Peek();
         if (!tok) {
             Error(13, nullptr);
             return {};
@@ -226,7 +231,7 @@ struct Parser {
                 bool paren = At('(');
                 if (paren)
                     ++i;
-                const MacroToken* n = Peek();
+                const MacroToken *n = Peek();
                 if (!n || n->code != kLexIdentifier) {
                     Error(n ? 8 : 13, n);
                     return {};
@@ -285,7 +290,7 @@ struct Parser {
         return Primary(eval);
     }
 
-    static int Precedence(const MacroToken* tok)
+    static int Precedence(const MacroToken *tok)
     {
         if (!tok || tok->code == kLexIdentifier || tok->code == kLexNumber || tok->code <= -9)
             return 0;
@@ -317,7 +322,7 @@ struct Parser {
     {
         Value l = Unary(eval);
         for (;;) {
-            const MacroToken* op = Peek();
+            const MacroToken *op = Peek();
             int prec = Precedence(op);
             if (!prec || prec < minPrec || failed)
                 return l;
@@ -422,7 +427,7 @@ struct Parser {
 };
 
 // Reads the rest of the directive line, leaving its end unread.
-void ReadLine(std::vector<MacroToken>& tokens)
+void ReadLine(std::vector<MacroToken> &tokens)
 {
     LexToken lex{};
     for (;;) {
@@ -437,18 +442,18 @@ void ReadLine(std::vector<MacroToken>& tokens)
 
 // The alternative spellings of operators (C++ keywords) become the
 // operators they spell.
-void SpellOperators(std::vector<MacroToken>& tokens)
+void SpellOperators(std::vector<MacroToken> &tokens)
 {
     static const struct {
         std::int16_t code;
-        const char* text;
-    } kOperators[] = {{361, "&&"}, {360, "||"}, {363, "!="}, {'|', "|"}, {'^', "^"},
-                      {'~', "~"}, {'&', "&"}, {'!', "!"}};
-    for (MacroToken& t : tokens) {
+        const char *text;
+    } kOperators[] = {{361, "&&"}, {360, "||"}, {363, "!="}, {'|', "|"},
+                      {'^', "^"},  {'~', "~"},  {'&', "&"},  {'!', "!"}};
+    for (MacroToken &t : tokens) {
         if (t.code != kLexIdentifier || !t.name)
             continue;
         std::int16_t code = lexer_keyword_code(t.name);
-        for (const auto& op : kOperators)
+        for (const auto &op : kOperators)
             if (code == op.code) {
                 t.code = op.code;
                 t.text.share(op.text, std::strlen(op.text));
@@ -475,7 +480,7 @@ bool Evaluate()
 }
 
 // The name operand of #ifdef / #ifndef; false when there is none.
-bool DefinedOperand(bool* defined)
+bool DefinedOperand(bool *defined)
 {
     LexToken lex{};
     std::int16_t code = lexer_read_raw(&lex);
@@ -497,7 +502,7 @@ bool DefinedOperand(bool* defined)
     return true;
 }
 
-void Push(State s, const LexToken& at)
+void Push(State s, const LexToken &at)
 {
     if (static_cast<int>(gStack.size()) >= kMaxNesting) {
         lexer_error(&at, 116);
@@ -507,7 +512,7 @@ void Push(State s, const LexToken& at)
     gStack.push_back({s, false, false});
 }
 
-bool Named(const LexToken& t, const char* s)
+bool Named(const LexToken &t, const char *s)
 {
     return t.text && t.length == std::strlen(s) && !std::memcmp(t.text, s, t.length);
 }
@@ -515,14 +520,14 @@ bool Named(const LexToken& t, const char* s)
 void SkipGroups();
 
 // #elif, #else, #endif of the innermost entry; true when it was handled.
-void Elif(const LexToken& at)
+void Elif(const LexToken &at)
 {
     if (gStack.empty() || gStack.back().sawElse) {
         lexer_error(&at, 19);
         lexer_skip_rest_of_line();
         return;
     }
-    Entry& e = gStack.back();
+    Entry &e = gStack.back();
     e.sawAlternative = true;
     if (e.state == kSearching) {
         bool taken = Evaluate();
@@ -538,14 +543,14 @@ void Elif(const LexToken& at)
     SkipGroups();
 }
 
-void Else(const LexToken& at)
+void Else(const LexToken &at)
 {
     if (gStack.empty() || gStack.back().sawElse) {
         lexer_error(&at, 19);
         lexer_skip_rest_of_line();
         return;
     }
-    Entry& e = gStack.back();
+    Entry &e = gStack.back();
     e.sawElse = true;
     e.sawAlternative = true;
     if (copts.ANSI_strict)
@@ -560,7 +565,7 @@ void Else(const LexToken& at)
     SkipGroups();
 }
 
-void Endif(const LexToken& at)
+void Endif(const LexToken &at)
 {
     if (gStack.empty()) {
         lexer_error(&at, 19);
@@ -600,7 +605,7 @@ void SkipGroups()
         bool first = lineStart || t.lineBreak;
         lineStart = false;
         // A literal that a line end cut short has read that line end too.
-        const ScannerPos& at = scanner_State.cur;
+        const ScannerPos &at = scanner_State.cur;
         if (code != '#' && at.pos == at.lineStart && at.line > SourceRef_Line(t.pos)) {
             lexer_count_line();
             lineStart = true;
@@ -635,7 +640,7 @@ void SkipGroups()
             }
         } else if ((Named(name, "elif") || Named(name, "else")) && !depth) {
             scanner_set_quiet(quiet);
-            Entry& e = gStack.back();
+            Entry &e = gStack.back();
             e.sawAlternative = true;
             if (e.sawElse) {
                 lexer_error(&name, 19);
@@ -665,7 +670,7 @@ void SkipGroups()
 
 }  // namespace
 
-bool lexer_conditional_directive(const LexToken& name)
+bool lexer_conditional_directive(const LexToken &name)
 {
     // The directive token's text is the scanner's and changes with the next read.
     bool isIf = Named(name, "if"), isIfdef = Named(name, "ifdef"), isIfndef = Named(name, "ifndef");
@@ -719,6 +724,6 @@ void lexer_conditional_reset()
     gGuardName = nullptr;
 }
 
-NameNode* lexer_conditional_guard_name() { return gGuardName; }
+NameNode *lexer_conditional_guard_name() { return gGuardName; }
 
 bool lexer_conditional_has_alternative() { return !gStack.empty() && gStack.back().sawAlternative; }

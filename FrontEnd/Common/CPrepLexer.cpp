@@ -21,31 +21,31 @@
 namespace {
 
 struct LexStream {
-    LexStream* previous;
-    SourceFile* file;
+    LexStream *previous;
+    SourceFile *file;
     std::int32_t depth;
     ScannerState saved;
     std::uint8_t internal;
     std::uint8_t stopAtEnd;
     std::uint8_t atLineStart;
     std::uint32_t countedLine;
-    SourceFile* lineRecord;      // the #line numbering in force
-    std::int32_t condBase;       // open conditionals when the stream was pushed
+    SourceFile *lineRecord;  // the #line numbering in force
+    std::int32_t condBase;   // open conditionals when the stream was pushed
     // The include guard: a file whose only content at its own level is one
     // #ifndef G group is not opened again while G is defined.
-    std::uint8_t producedAtBase; // tokens or directives outside every conditional
-    std::uint8_t guardState;     // 0 none yet, 1 inside the guard group, 2 after it, 3 no guard
-    NameNode* guardName;
+    std::uint8_t producedAtBase;  // tokens or directives outside every conditional
+    std::uint8_t guardState;      // 0 none yet, 1 inside the guard group, 2 after it, 3 no guard
+    NameNode *guardName;
 };
 
 constexpr std::int32_t kMaxDepth = 257;
 
-LexStream* gCurrent = nullptr;
+LexStream *gCurrent = nullptr;
 std::int32_t gTotalLines = 0;
 bool gInDirective = false;
 bool gOnceMode = false;
 
-void MarkProduced(LexStream* st)
+void MarkProduced(LexStream *st)
 {
     if (!st || lexer_conditional_depth() != st->condBase)
         return;
@@ -56,7 +56,7 @@ void MarkProduced(LexStream* st)
 
 // The stream's file ends: open conditionals are an error, and a file read
 // for the first time keeps what its include guard says.
-void EndOfStream(LexStream* st)
+void EndOfStream(LexStream *st)
 {
     if (lexer_conditional_depth() > st->condBase) {
         SourceRef at{};
@@ -64,12 +64,12 @@ void EndOfStream(LexStream* st)
         lexer_error_at(&at, 20);
         lexer_conditional_unwind(st->condBase);
     }
-    SourceInclude* include = st->file->include;
+    SourceInclude *include = st->file->include;
     if (st->file->kind != kSourceFileKindFile || !include || include->guardText)
         return;
     if (st->guardState == 2) {
         std::string text = "#n" + std::to_string(std::strlen(st->guardName->text)) + st->guardName->text + "#f";
-        char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
+        char *copy = static_cast<char *>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
         std::memcpy(copy, text.c_str(), text.size() + 1);
         include->guardText = copy;
     } else if (st->guardState == 0 && !st->producedAtBase) {
@@ -80,15 +80,15 @@ void EndOfStream(LexStream* st)
 }
 std::string gSpelling;
 
-const PrepCallbacks& Hooks() { return *CPreprocessor_Callbacks(); }
+const PrepCallbacks &Hooks() { return *CPreprocessor_Callbacks(); }
 
-void FileEvent(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth, bool internal, int event)
+void FileEvent(SourceFile *file, NameNode *name, std::int32_t line, std::int32_t depth, bool internal, int event)
 {
     if (Hooks().fileEvent)
         Hooks().fileEvent(file, name, line, depth, internal, event);
 }
 
-SourceFile* StreamPositionFile(const LexStream* st)
+SourceFile *StreamPositionFile(const LexStream *st)
 {
     if (st->lineRecord && st->lineRecord->target)
         return st->lineRecord->target;
@@ -100,12 +100,12 @@ SourceFile* StreamPositionFile(const LexStream* st)
 std::int32_t MappedLine(std::uint32_t line)
 {
     std::int64_t mapped = line;
-    if (SourceFile* record = gCurrent->lineRecord)
+    if (SourceFile *record = gCurrent->lineRecord)
         mapped = mapped - SourceRef_Line(record->parent) + record->givenLine;
     return static_cast<std::int32_t>(mapped);
 }
 
-bool PushRecord(SourceFile* file, bool internal, bool stopAtEnd)
+bool PushRecord(SourceFile *file, bool internal, bool stopAtEnd)
 {
     if (gCurrent && gCurrent->depth >= kMaxDepth) {
         SourceRef at{};
@@ -116,7 +116,7 @@ bool PushRecord(SourceFile* file, bool internal, bool stopAtEnd)
     }
     if (gCurrent)
         gCurrent->saved = scanner_State;
-    auto* st = static_cast<LexStream*>(Mem_GlobalAlloc(sizeof(LexStream)));
+    auto *st = static_cast<LexStream *>(Mem_GlobalAlloc(sizeof(LexStream)));
     std::memset(st, 0, sizeof *st);
     st->previous = gCurrent;
     st->depth = gCurrent ? gCurrent->depth + 1 : 0;
@@ -135,7 +135,7 @@ bool PushRecord(SourceFile* file, bool internal, bool stopAtEnd)
 // The line end just read: lines are counted and the new-line hook runs.
 void CountLines()
 {
-    LexStream* st = gCurrent;
+    LexStream *st = gCurrent;
     if (!st)
         return;
     std::uint32_t line = scanner_State.cur.line;
@@ -147,7 +147,7 @@ void CountLines()
         Hooks().newLine();
 }
 
-std::int16_t ReadRaw(LexToken* token)
+std::int16_t ReadRaw(LexToken *token)
 {
     std::int16_t code = scanner_readtoken(token);
     if (gCurrent && gCurrent->lineRecord)
@@ -188,15 +188,15 @@ void ExpectEndOfLineKeep()
     scanner_unread_token();
 }
 
-void ApplyLine(NameNode* name, std::uint32_t line, SourceFile* target)
+void ApplyLine(NameNode *name, std::uint32_t line, SourceFile *target)
 {
-    LexStream* st = gCurrent;
+    LexStream *st = gCurrent;
     if (target == st->file && line == scanner_State.cur.line) {
         st->lineRecord = nullptr;
         FileEvent(target, name, static_cast<std::int32_t>(line), st->depth, false, 2);
         return;
     }
-    auto* record = static_cast<SourceFile*>(Mem_GlobalAlloc(sizeof(SourceFile)));
+    auto *record = static_cast<SourceFile *>(Mem_GlobalAlloc(sizeof(SourceFile)));
     std::memset(record, 0, sizeof *record);
     record->kind = kSourceFileKindLine;
     record->name = name;
@@ -210,13 +210,13 @@ void ApplyLine(NameNode* name, std::uint32_t line, SourceFile* target)
     FileEvent(target ? target : st->file, name, static_cast<std::int32_t>(line), st->depth, false, 2);
 }
 
-bool ParseLineNumber(const LexToken& token, std::uint32_t* line)
+bool ParseLineNumber(const LexToken &token, std::uint32_t *line)
 {
-    const char* text = token.text;
+    const char *text = token.text;
     if (!text || !*text)
         return false;
     errno = 0;
-    char* end = nullptr;
+    char *end = nullptr;
     // Numbers are read the same way whatever the locale says.
     unsigned long long value = std::strtoull(text, &end, 0);
     while (end && (*end == 'u' || *end == 'U' || *end == 'l' || *end == 'L'))
@@ -230,7 +230,7 @@ bool ParseLineNumber(const LexToken& token, std::uint32_t* line)
     return true;
 }
 
-void LineDirective(const LexToken* number)
+void LineDirective(const LexToken *number)
 {
     LexToken token{};
     if (!number) {
@@ -263,9 +263,9 @@ void LineDirective(const LexToken* number)
     scanner_set_header_mode(true);
     std::int16_t code = ReadRaw(&nameToken);
     scanner_set_header_mode(false);
-    LexStream* st = gCurrent;
-    NameNode* name;
-    SourceFile* target;
+    LexStream *st = gCurrent;
+    NameNode *name;
+    SourceFile *target;
     if (code == kLexEndOfLine || code == kLexEndOfInput) {
         if (st->lineRecord) {
             name = st->lineRecord->name;
@@ -288,12 +288,12 @@ void LineDirective(const LexToken* number)
         return;
     }
     std::string unescaped;
-    for (const char* p = nameToken.text; *p; ++p) {
+    for (const char *p = nameToken.text; *p; ++p) {
         if (*p == '\\' && (p[1] == '\\' || p[1] == '"'))
             ++p;
         unescaped += *p;
     }
-    NameNode* spelled = NameTable_GetName(unescaped.c_str());
+    NameNode *spelled = NameTable_GetName(unescaped.c_str());
     if (shortForm)
         SkipRestOfLine();
     LexToken end{};
@@ -313,7 +313,7 @@ void LineDirective(const LexToken* number)
 
 // The name of an #include: a header name as written, or one built from the
 // macro-expanded tokens of the line.
-bool IncludeName(std::string& name, bool& angled, LexToken& at)
+bool IncludeName(std::string &name, bool &angled, LexToken &at)
 {
     scanner_set_header_mode(true);
     std::int16_t code = ReadRaw(&at);
@@ -343,7 +343,7 @@ bool IncludeName(std::string& name, bool& angled, LexToken& at)
     lexer_expand_line(tokens, false);
     copts.warn_illtokenpasting = pasting;
     std::string text;
-    for (const MacroToken& t : tokens) {
+    for (const MacroToken &t : tokens) {
         if (&t != &tokens.front() && (t.flags & kTokWhite) && text[0] == '<')
             text += ' ';
         text += lexer_token_spelling(t, false);
@@ -363,16 +363,16 @@ bool IncludeName(std::string& name, bool& angled, LexToken& at)
 }
 
 // Whether the file's recorded guard says it would give nothing now.
-bool GuardHolds(const SourceFile* file)
+bool GuardHolds(const SourceFile *file)
 {
-    const char* g = file->include ? file->include->guardText : nullptr;
+    const char *g = file->include ? file->include->guardText : nullptr;
     if (!g)
         return false;
     if (!*g)
         return true;
     if (g[0] != '#' || g[1] != 'n')
         return false;
-    char* end = nullptr;
+    char *end = nullptr;
     unsigned long length = std::strtoul(g + 2, &end, 10);
     std::string guard(end, length);
     return lexer_macro_lookup(NameTable_GetName(guard.c_str())) != nullptr;
@@ -401,7 +401,7 @@ void IncludeDirective(bool import)
         if (slash != std::string::npos)
             name = name.substr(slash + 1);
     }
-    SourceFile* file = CPreprocessor_FindFile(NameTable_GetName(name.c_str()), angled);
+    SourceFile *file = CPreprocessor_FindFile(NameTable_GetName(name.c_str()), angled);
     if (!file) {
         lexer_error(&nameToken, 52, name.c_str());
         if (!lineEnded)
@@ -410,7 +410,7 @@ void IncludeDirective(bool import)
     }
     if (file->include && (file->include->once || GuardHolds(file)))
         return;
-    LexStream* st = gCurrent;
+    LexStream *st = gCurrent;
     bool internal = st->internal || st->file->kind == kSourceFileKindText;
     if (!lexer_push_file(file, internal, false)) {
         lexer_error(&nameToken, 52, name.c_str());
@@ -420,11 +420,11 @@ void IncludeDirective(bool import)
     }
     if (file->include && (import || gOnceMode))
         file->include->once = 1;
-    if (const auto* hooks = CPreprocessor_Callbacks(); hooks->includeEntered)
+    if (const auto *hooks = CPreprocessor_Callbacks(); hooks->includeEntered)
         hooks->includeEntered(&nameToken, file, angled, internal);
 }
 
-void MessageDirective(const LexToken& nameToken, int type, int number)
+void MessageDirective(const LexToken &nameToken, int type, int number)
 {
     std::uint8_t keep = copts.keepcomments;
     copts.keepcomments = 1;
@@ -445,11 +445,11 @@ void MessageDirective(const LexToken& nameToken, int type, int number)
     copts.keepcomments = keep;
     KXMessageRef ref;
     char excerpt[256];
-    MsgContext* messages = CPreprocessor_MessageContext();
+    MsgContext *messages = CPreprocessor_MessageContext();
     bool has = lexer_format_sourceref(&ref, excerpt, sizeof excerpt, &nameToken.pos, &last,
                                       static_cast<std::int32_t>(lastLength ? lastLength : 1), 0);
-    bool reported = messages && Msg_ReportNumberedAt(messages, type, has ? &ref : nullptr, has ? excerpt : nullptr,
-                                                     number);
+    bool reported =
+        messages && Msg_ReportNumberedAt(messages, type, has ? &ref : nullptr, has ? excerpt : nullptr, number);
     if (reported && gCurrent && gCurrent->lineRecord &&
         lexer_format_sourceref(&ref, excerpt, sizeof excerpt, &nameToken.pos, nullptr, 0, 1)) {
         MsgFilterHook filter = Msg_SetFilter(messages, nullptr);
@@ -458,18 +458,15 @@ void MessageDirective(const LexToken& nameToken, int type, int number)
     }
 }
 
-bool IsNamed(const LexToken& token, const char* name) { return token.text && !std::strcmp(token.text, name); }
+bool IsNamed(const LexToken &token, const char *name) { return token.text && !std::strcmp(token.text, name); }
 
 // The rest of a pragma's line must be its end.
-void PragmaEnd()
-{
-    ExpectEndOfLine();
-}
+void PragmaEnd() { ExpectEndOfLine(); }
 
 // A pragma's operand that is not there: at the end of the line "unexpected
 // end of line" (the end stays to be read), else `number` and the rest of the
 // line is dropped.
-void PragmaMissing(const LexToken& t, std::int16_t code, int number)
+void PragmaMissing(const LexToken &t, std::int16_t code, int number)
 {
     if (code == kLexEndOfLine || code == kLexEndOfInput) {
         lexer_error(&t, 13);
@@ -492,7 +489,7 @@ bool PragmaOpen()
 }
 
 // A string operand of push_macro / pop_macro.
-bool PragmaString(std::string& out)
+bool PragmaString(std::string &out)
 {
     LexToken t{};
     std::int16_t code = ReadRaw(&t);
@@ -514,11 +511,11 @@ bool PragmaClose()
     return false;
 }
 
-MacroRecord* FirstOfName(NameNode* name, MacroRecord** next)
+MacroRecord *FirstOfName(NameNode *name, MacroRecord **next)
 {
     *next = nullptr;
-    MacroRecord* first = nullptr;
-    for (MacroRecord* m = lexer_macro_first(name); m; m = m->next) {
+    MacroRecord *first = nullptr;
+    for (MacroRecord *m = lexer_macro_first(name); m; m = m->next) {
         if (m->name != name)
             continue;
         if (!first)
@@ -535,7 +532,7 @@ MacroRecord* FirstOfName(NameNode* name, MacroRecord** next)
 // pragma lines (not for lines of the compiler's own prefix texts).
 std::string gPendingDump;
 
-void KeepPragmaText(std::uint32_t from, const char* directive = "pragma")
+void KeepPragmaText(std::uint32_t from, const char *directive = "pragma")
 {
     struct Flush {
         ~Flush()
@@ -545,7 +542,7 @@ void KeepPragmaText(std::uint32_t from, const char* directive = "pragma")
             gPendingDump.clear();
         }
     } flush;
-    const ScannerState& s = scanner_State;
+    const ScannerState &s = scanner_State;
     bool keep = Hooks().keepDirective && Hooks().directiveText && gCurrent && !gCurrent->internal &&
                 gCurrent->file->kind == kSourceFileKindFile && s.file == gCurrent->file &&
                 Hooks().keepDirective(directive);
@@ -561,9 +558,9 @@ void KeepPragmaText(std::uint32_t from, const char* directive = "pragma")
 }
 
 // The preprocessor's own pragmas; false for any other name.
-bool LexerPragma(const LexToken& hash, const std::string& name)
+bool LexerPragma(const LexToken &hash, const std::string &name)
 {
-    LexStream* st = gCurrent;
+    LexStream *st = gCurrent;
     if (name == "once" || name == "notonce") {
         bool once = name == "once";
         LexToken t{};
@@ -612,7 +609,7 @@ bool LexerPragma(const LexToken& hash, const std::string& name)
             lexer_warning(&hash, 87);
         if (closed)
             PragmaEnd();
-        MsgContext* messages = CPreprocessor_MessageContext();
+        MsgContext *messages = CPreprocessor_MessageContext();
         KXMessageRef ref;
         char excerpt[256];
         bool has = lexer_format_sourceref(&ref, excerpt, sizeof excerpt, &hash.pos, nullptr, 1, 0);
@@ -625,11 +622,11 @@ bool LexerPragma(const LexToken& hash, const std::string& name)
         std::string macro;
         if (!PragmaOpen() || !PragmaString(macro))
             return true;
-        NameNode* node = NameTable_GetName(macro.c_str());
+        NameNode *node = NameTable_GetName(macro.c_str());
         if (name == "push_macro") {
-            if (MacroRecord* m = lexer_macro_lookup(node)) {
-                auto* copy = lexer_macro_new(node, m->count);
-                MacroRecord* keepNext = copy->next;
+            if (MacroRecord *m = lexer_macro_lookup(node)) {
+                auto *copy = lexer_macro_new(node, m->count);
+                MacroRecord *keepNext = copy->next;
                 *copy = *m;
                 copy->next = keepNext;
                 copy->flags &= static_cast<std::uint16_t>(~kMacroHidden);
@@ -637,8 +634,8 @@ bool LexerPragma(const LexToken& hash, const std::string& name)
                 m->flags |= kMacroHidden;
             }
         } else {
-            MacroRecord* next = nullptr;
-            MacroRecord* first = FirstOfName(node, &next);
+            MacroRecord *next = nullptr;
+            MacroRecord *first = FirstOfName(node, &next);
             if (first && (first->flags & kMacroBuiltin) && Hooks().builtinInForce && !Hooks().builtinInForce(first))
                 first = nullptr;
             if (!first) {
@@ -742,7 +739,7 @@ void EncodingPragma(bool textEncoding)
 // name goes to the compiler's pragma hook, which reads the rest of the line
 // itself. The line is kept in preprocessed output when the writer asks for
 // it (not for lines of the compiler's own prefix texts).
-void PragmaDirective(const LexToken& hash, std::uint8_t& keepComments)
+void PragmaDirective(const LexToken &hash, std::uint8_t &keepComments)
 {
     std::uint32_t from = SourceRef_Offset(hash.pos);
     LexToken word{};
@@ -774,7 +771,7 @@ void PragmaDirective(const LexToken& hash, std::uint8_t& keepComments)
         }
     }
     ExpectEndOfLineKeep();
-    const ScannerState& s = scanner_State;
+    const ScannerState &s = scanner_State;
     std::uint32_t to = static_cast<std::uint32_t>(s.cur.pos - s.textStart);
     bool keep = Hooks().keepDirective && Hooks().directiveText && !gCurrent->internal &&
                 gCurrent->file->kind == kSourceFileKindFile && Hooks().keepDirective("pragma");
@@ -788,7 +785,7 @@ void PragmaDirective(const LexToken& hash, std::uint8_t& keepComments)
     }
 }
 
-void Directive(const LexToken& hash)
+void Directive(const LexToken &hash)
 {
     std::uint8_t keepComments = copts.keepcomments;
     copts.keepcomments = 0;
@@ -798,7 +795,7 @@ void Directive(const LexToken& hash)
     gCurrent->atLineStart = 0;
     bool checkEnd = true;
     bool conditional = false;
-    LexStream* directiveStream = gCurrent;
+    LexStream *directiveStream = gCurrent;
     if (code == kLexEndOfLine || code == kLexEndOfInput) {
         scanner_unread_token();
     } else if (code == kLexNumber) {
@@ -813,7 +810,7 @@ void Directive(const LexToken& hash)
         SkipRestOfLine();
     } else {
         std::int32_t before = lexer_conditional_depth();
-        LexStream* st = gCurrent;
+        LexStream *st = gCurrent;
         bool atBase = before == st->condBase;
         // An #elif or #else of the guard's own conditional: the file may
         // give text while the guard macro is defined. (Skipping may have
@@ -828,7 +825,7 @@ void Directive(const LexToken& hash)
             if (guardAlternative) {
                 st->guardState = 3;
             } else if (atBase && after == before + 1) {
-                NameNode* guard = lexer_conditional_guard_name();
+                NameNode *guard = lexer_conditional_guard_name();
                 if (st->guardState == 0 && !st->producedAtBase && guard) {
                     st->guardState = 1;
                     st->guardName = guard;
@@ -841,7 +838,7 @@ void Directive(const LexToken& hash)
                 st->guardState = 3;
             }
         } else if (IsNamed(token, "define") || IsNamed(token, "undef")) {
-            const char* which = IsNamed(token, "define") ? "define" : "undef";
+            const char *which = IsNamed(token, "define") ? "define" : "undef";
             if (which[0] == 'd')
                 lexer_define_directive();
             else
@@ -885,16 +882,15 @@ void Directive(const LexToken& hash)
     gInDirective = false;
 }
 
-void Report(int type, const SourceRef* start, std::int32_t markLength, int number, va_list* args)
+void Report(int type, const SourceRef *start, std::int32_t markLength, int number, va_list *args)
 {
-    MsgContext* messages = CPreprocessor_MessageContext();
+    MsgContext *messages = CPreprocessor_MessageContext();
     if (!messages)
         return;
     KXMessageRef ref;
     char excerpt[256];
     bool has = start && lexer_format_sourceref(&ref, excerpt, sizeof excerpt, start, nullptr, markLength, 0);
-    bool reported = Msg_ReportNumberedAtV(messages, type, has ? &ref : nullptr, has ? excerpt : nullptr, number,
-                                          args);
+    bool reported = Msg_ReportNumberedAtV(messages, type, has ? &ref : nullptr, has ? excerpt : nullptr, number, args);
     if (reported && start && start->source && start->source != SourceRef_NoPosition() &&
         start->source->kind == kSourceFileKindLine &&
         lexer_format_sourceref(&ref, excerpt, sizeof excerpt, start, nullptr, 0, 1)) {
@@ -908,14 +904,14 @@ void Report(int type, const SourceRef* start, std::int32_t markLength, int numbe
 
 }  // namespace
 
-std::int16_t lexer_read_raw(LexToken* token) { return ReadRaw(token); }
+std::int16_t lexer_read_raw(LexToken *token) { return ReadRaw(token); }
 void lexer_skip_rest_of_line() { SkipRestOfLine(); }
 void lexer_expect_end_of_line() { ExpectEndOfLine(); }
 void lexer_count_line() { CountLines(); }
 void lexer_set_guard_dirty() { MarkProduced(gCurrent); }
 void lexer_set_once_mode(bool on) { gOnceMode = on; }
 
-void lexer_report_v(int type, const LexToken* token, int number, va_list* args)
+void lexer_report_v(int type, const LexToken *token, int number, va_list *args)
 {
     Report(type, token ? &token->pos : nullptr, token ? static_cast<std::int32_t>(token->sourceLength) : 0, number,
            args);
@@ -940,7 +936,7 @@ void lexer_term()
     while (gCurrent) {
         if (scanner_State.decoder)
             scanner_restore_default_decoder();
-        LexStream* previous = gCurrent->previous;
+        LexStream *previous = gCurrent->previous;
         if (previous) {
             scanner_State = previous->saved;
         }
@@ -951,7 +947,7 @@ void lexer_term()
     lexer_conditional_reset();
 }
 
-bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd)
+bool lexer_push_file(SourceFile *file, bool internal, bool stopAtEnd)
 {
     if (!file) {
         CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_push_file", __LINE__);
@@ -977,8 +973,8 @@ bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd)
     return true;
 }
 
-SourceFile* lexer_push_string(const char* name, const char* text, std::uint32_t length, bool internal,
-                              const SourceRef* parent)
+SourceFile *lexer_push_string(const char *name, const char *text, std::uint32_t length, bool internal,
+                              const SourceRef *parent)
 {
     if (!name || !text) {
         CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_push_string", __LINE__);
@@ -989,7 +985,7 @@ SourceFile* lexer_push_string(const char* name, const char* text, std::uint32_t 
         at = *parent;
     else if (gCurrent)
         lexer_get_current_sourceref(&at);
-    SourceFile* file = CPreprocessor_NewTextFile(NameTable_GetName(name), 2, text, length, gCurrent ? &at : nullptr);
+    SourceFile *file = CPreprocessor_NewTextFile(NameTable_GetName(name), 2, text, length, gCurrent ? &at : nullptr);
     if (!PushRecord(file, internal, false))
         return nullptr;
     FileEvent(file, file->name, 1, gCurrent->depth, internal, 0);
@@ -1000,7 +996,7 @@ SourceFile* lexer_push_string(const char* name, const char* text, std::uint32_t 
 
 bool lexer_pop_stream()
 {
-    LexStream* st = gCurrent;
+    LexStream *st = gCurrent;
     if (!st)
         return false;
     scanner_restore_default_decoder();
@@ -1008,7 +1004,7 @@ bool lexer_pop_stream()
         if (--st->file->include->useCount == 0)
             CPreprocessor_ReleaseFileText(st->file);
     }
-    LexStream* previous = st->previous;
+    LexStream *previous = st->previous;
     gCurrent = previous;
     if (!previous) {
         std::memset(&scanner_State, 0, sizeof scanner_State);
@@ -1023,12 +1019,12 @@ bool lexer_pop_stream()
     return true;
 }
 
-std::int16_t lexer_next_token(LexToken* token) { return lexer_macro_next_token(token, true); }
+std::int16_t lexer_next_token(LexToken *token) { return lexer_macro_next_token(token, true); }
 
-std::int16_t lexer_read_source_token(LexToken* token)
+std::int16_t lexer_read_source_token(LexToken *token)
 {
     for (;;) {
-        LexStream* st = gCurrent;
+        LexStream *st = gCurrent;
         if (!st) {
             *token = LexToken{};
             token->text = "";
@@ -1052,9 +1048,7 @@ std::int16_t lexer_read_source_token(LexToken* token)
             EndOfStream(st);
             lexer_pop_stream();
             continue;
-        case kLexEndOfLine:
-            CountLines();
-            return code;
+        case kLexEndOfLine: CountLines(); return code;
         case '#':
             if (first) {
                 Directive(*token);
@@ -1062,27 +1056,40 @@ std::int16_t lexer_read_source_token(LexToken* token)
             }
             MarkProduced(st);
             return code;
-        default:
-            MarkProduced(st);
-            return code;
+        default: MarkProduced(st); return code;
         }
     }
 }
 
-const char* lexer_get_token_text(const LexToken* token, int)
+const char *lexer_get_token_text(const LexToken *token, int)
 {
-    const char* text = token->text ? token->text : "";
-    const char* prefix = "";
+    const char *text = token->text ? token->text : "";
+    const char *prefix = "";
     char open = 0, close = 0;
     switch (token->code) {
     case -9: open = close = '\''; break;
-    case -10: prefix = "L"; open = close = '\''; break;
-    case -11: prefix = "__L32"; open = close = '\''; break;
+    case -10:
+        prefix = "L";
+        open = close = '\'';
+        break;
+    case -11:
+        prefix = "__L32";
+        open = close = '\'';
+        break;
     case -12: open = close = '"'; break;
-    case -13: prefix = "L"; open = close = '"'; break;
-    case -14: prefix = "__L32"; open = close = '"'; break;
+    case -13:
+        prefix = "L";
+        open = close = '"';
+        break;
+    case -14:
+        prefix = "__L32";
+        open = close = '"';
+        break;
     case -15: open = close = '"'; break;
-    case -16: open = '<'; close = '>'; break;
+    case -16:
+        open = '<';
+        close = '>';
+        break;
     default: return text;
     }
     gSpelling = prefix;
@@ -1092,10 +1099,10 @@ const char* lexer_get_token_text(const LexToken* token, int)
     return gSpelling.c_str();
 }
 
-void lexer_flattensourceref(SourceRef* ref, int reenter)
+void lexer_flattensourceref(SourceRef *ref, int reenter)
 {
     for (int guard = 0; guard < 1024; ++guard) {
-        SourceFile* s = ref->source;
+        SourceFile *s = ref->source;
         if (!s || s == SourceRef_NoPosition() || s->kind == kSourceFileKindFile)
             return;
         if (s->kind == kSourceFileKindText) {
@@ -1115,7 +1122,7 @@ void lexer_flattensourceref(SourceRef* ref, int reenter)
                 CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_flattensourceref", __LINE__);
                 line = 0;
             }
-            SourceFile* target = s->target;
+            SourceFile *target = s->target;
             ref->source = target;
             ref->line = static_cast<std::uint32_t>(line) & 0x03FFFFFFu;
             ref->offset = target->text ? sourcetext_line_start(target, static_cast<std::uint32_t>(line)) : 0;
@@ -1126,29 +1133,29 @@ void lexer_flattensourceref(SourceRef* ref, int reenter)
     }
 }
 
-void lexer_get_current_sourceref(SourceRef* ref)
+void lexer_get_current_sourceref(SourceRef *ref)
 {
     *ref = SourceRef{};
     if (!gCurrent)
         return;
-    const ScannerState& s = scanner_State;
+    const ScannerState &s = scanner_State;
     ref->source = gCurrent->lineRecord ? gCurrent->lineRecord : gCurrent->file;
     ref->offset = static_cast<std::uint32_t>(s.cur.pos - s.textStart) & 0x0FFFFFFFu;
     ref->line = s.cur.line & 0x03FFFFFFu;
     ref->column = static_cast<std::uint16_t>((s.cur.pos - s.cur.lineStart) & 0x3FF);
 }
 
-SourceFile* lexer_get_current_file() { return gCurrent ? StreamPositionFile(gCurrent) : nullptr; }
+SourceFile *lexer_get_current_file() { return gCurrent ? StreamPositionFile(gCurrent) : nullptr; }
 
-SourceFile* lexer_get_current_disk_file()
+SourceFile *lexer_get_current_disk_file()
 {
-    for (const LexStream* st = gCurrent; st; st = st->previous)
+    for (const LexStream *st = gCurrent; st; st = st->previous)
         if (st->file && st->file->kind == kSourceFileKindFile)
             return st->file;
     return nullptr;
 }
 
-NameNode* lexer_get_current_filename()
+NameNode *lexer_get_current_filename()
 {
     if (!gCurrent)
         return nullptr;
@@ -1166,9 +1173,9 @@ std::int32_t lexer_get_current_linenum()
 std::int32_t lexer_get_current_line() { return gCurrent ? gCurrent->depth : 0; }
 std::int32_t lexer_get_include_depth() { return gCurrent ? gCurrent->depth : 0; }
 
-SourceFile* lexer_get_stream_file(std::int32_t outward)
+SourceFile *lexer_get_stream_file(std::int32_t outward)
 {
-    LexStream* st = gCurrent;
+    LexStream *st = gCurrent;
     for (; st && outward > 0; --outward)
         st = st->previous;
     return st ? st->file : nullptr;
@@ -1179,8 +1186,8 @@ void lexer_set_char_class(int character, int charClass) { scanner_set_comment_ch
 
 std::int32_t lexer_get_total_lines() { return gTotalLines; }
 
-bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t excerptSize, const SourceRef* ref,
-                            const SourceRef* endRef, std::int32_t markLength, std::uint8_t secondForm)
+bool lexer_format_sourceref(KXMessageRef *out, char *excerpt, std::uint32_t excerptSize, const SourceRef *ref,
+                            const SourceRef *endRef, std::int32_t markLength, std::uint8_t secondForm)
 {
     std::memset(out, 0, sizeof *out);
     if (excerpt && excerptSize)
@@ -1191,7 +1198,7 @@ bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t exce
     SourceRef end = endRef ? *endRef : *ref;
     if (end.source != start.source)
         start = end;
-    SourceFile* s = end.source;
+    SourceFile *s = end.source;
     bool lineForm = secondForm ? (copts.msg_show_lineref && copts.msg_show_realref)
                                : (s->kind == kSourceFileKindLine && copts.msg_show_lineref && !copts.msg_show_realref);
     if (secondForm && !lineForm)
@@ -1201,7 +1208,7 @@ bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t exce
             return false;
         SourceRef mapped = start;
         lexer_flattensourceref(&mapped, 1);
-        SourceFile* target = s->target;
+        SourceFile *target = s->target;
         std::uint32_t line = SourceRef_Line(mapped);
         if (target->text) {
             std::uint32_t from = sourcetext_line_start(target, line);
@@ -1210,8 +1217,10 @@ bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t exce
                 return true;
             }
         }
-        std::snprintf(out->sourceFile.path, sizeof out->sourceFile.path, "%s", target->path ? target->path
-                      : target->name ? target->name->text : "");
+        std::snprintf(out->sourceFile.path, sizeof out->sourceFile.path, "%s",
+                      target->path   ? target->path
+                      : target->name ? target->name->text
+                                     : "");
         out->fileReference = line;
         return true;
     }
@@ -1219,12 +1228,13 @@ bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t exce
         lexer_flattensourceref(&start, 0);
         lexer_flattensourceref(&end, 0);
     }
-    SourceFile* file = end.source;
+    SourceFile *file = end.source;
     if (!file || file == SourceRef_NoPosition())
         return false;
     std::uint32_t from = SourceRef_Offset(start);
-    std::uint32_t mark = markLength > 0 ? static_cast<std::uint32_t>(markLength)
-                                        : markLength < 0 ? 0 : scanner_token_length_at(file, SourceRef_Offset(end));
+    std::uint32_t mark = markLength > 0   ? static_cast<std::uint32_t>(markLength)
+                         : markLength < 0 ? 0
+                                          : scanner_token_length_at(file, SourceRef_Offset(end));
     std::uint32_t to = SourceRef_Offset(end) + mark;
     if (!sourcetext_format_range(out, excerpt, excerptSize, file, from, to < from ? from : to)) {
         if (file->name && file->kind == kSourceFileKindFile) {
@@ -1237,16 +1247,16 @@ bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t exce
     return true;
 }
 
-void lexer_error(const LexToken* token, int number, ...)
+void lexer_error(const LexToken *token, int number, ...)
 {
     va_list args;
     va_start(args, number);
-    Report(MSG_ERROR, token ? &token->pos : nullptr, token ? static_cast<std::int32_t>(token->sourceLength) : 0,
-           number, &args);
+    Report(MSG_ERROR, token ? &token->pos : nullptr, token ? static_cast<std::int32_t>(token->sourceLength) : 0, number,
+           &args);
     va_end(args);
 }
 
-void lexer_warning(const LexToken* token, int number, ...)
+void lexer_warning(const LexToken *token, int number, ...)
 {
     va_list args;
     va_start(args, number);
@@ -1255,7 +1265,7 @@ void lexer_warning(const LexToken* token, int number, ...)
     va_end(args);
 }
 
-void lexer_error_at(const SourceRef* ref, int number, ...)
+void lexer_error_at(const SourceRef *ref, int number, ...)
 {
     va_list args;
     va_start(args, number);
@@ -1263,7 +1273,7 @@ void lexer_error_at(const SourceRef* ref, int number, ...)
     va_end(args);
 }
 
-void lexer_warning_at(const SourceRef* ref, int number, ...)
+void lexer_warning_at(const SourceRef *ref, int number, ...)
 {
     va_list args;
     va_start(args, number);
@@ -1271,23 +1281,23 @@ void lexer_warning_at(const SourceRef* ref, int number, ...)
     va_end(args);
 }
 
-const char* lexer_context_text(bool always, bool)
+const char *lexer_context_text(bool always, bool)
 {
     if (!gCurrent || (!always && gCurrent->depth <= 2))
         return nullptr;
     gCurrent->saved = scanner_State;
     std::string text;
-    for (LexStream* st = gCurrent->previous; st; st = st->previous) {
-        SourceFile* file = st->file;
-        SourceFile* real = file;
+    for (LexStream *st = gCurrent->previous; st; st = st->previous) {
+        SourceFile *file = st->file;
+        SourceFile *real = file;
         while (real && real->kind != kSourceFileKindFile)
             real = real->parent.source;
         if (!real)
             real = file;
-        const char* name = real->name ? real->name->text : "";
+        const char *name = real->name ? real->name->text : "";
         bool isReal = real->kind == kSourceFileKindFile && name[0] != '(';
         if (!copts.filestack_show_fullpath && isReal) {
-            const char* slash = std::strrchr(name, '/');
+            const char *slash = std::strrchr(name, '/');
             if (slash)
                 name = slash + 1;
         }
@@ -1298,14 +1308,14 @@ const char* lexer_context_text(bool always, bool)
     }
     if (text.empty())
         return nullptr;
-    char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
+    char *copy = static_cast<char *>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
     std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
 }
 
-void lexer_not_implemented(const LexToken* token, const char* what)
+void lexer_not_implemented(const LexToken *token, const char *what)
 {
-    MsgContext* messages = CPreprocessor_MessageContext();
+    MsgContext *messages = CPreprocessor_MessageContext();
     if (!messages)
         return;
     KXMessageRef ref;
@@ -1317,7 +1327,7 @@ void lexer_not_implemented(const LexToken* token, const char* what)
     Msg_Report(messages, MSG_ERROR, has ? &ref : nullptr, has ? excerpt : nullptr, 0, text, nullptr);
 }
 
-std::int16_t lexer_read_raw_token(LexToken* token) { return ReadRaw(token); }
+std::int16_t lexer_read_raw_token(LexToken *token) { return ReadRaw(token); }
 
 bool lexer_at_end_of_line()
 {

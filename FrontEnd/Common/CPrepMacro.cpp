@@ -38,7 +38,7 @@ enum : std::uint8_t {
 constexpr std::int16_t kMarkEmpty = -19;
 constexpr std::int16_t kMarkEmptyVariadic = -20;
 
-MacroRecord* gTable[kBuckets];
+MacroRecord *gTable[kBuckets];
 // The chains are the table's form, but a command line can define hundreds of
 // thousands of macros and every identifier read is looked up: beside the
 // chains each name maps to the first record of that name in its chain.
@@ -46,12 +46,12 @@ MacroRecord* gTable[kBuckets];
 // array (linear probing, at most half full) rather than a node per name.
 class FirstOfNameMap {
 public:
-    MacroRecord* Find(NameNode* name) const
+    MacroRecord *Find(NameNode *name) const
     {
         if (slots_.empty())
             return nullptr;
         for (std::size_t i = Home(name);; i = (i + 1) & Mask()) {
-            const Slot& slot = slots_[i];
+            const Slot &slot = slots_[i];
             if (slot.name == name)
                 return slot.record;
             if (!slot.name)
@@ -60,7 +60,7 @@ public:
     }
 
     // Sets the record of `name`; with `replace` false a record already there stays.
-    void Put(NameNode* name, MacroRecord* record, bool replace = true)
+    void Put(NameNode *name, MacroRecord *record, bool replace = true)
     {
         if ((used_ + 1) * 2 > slots_.size())
             Grow();
@@ -75,7 +75,7 @@ public:
         }
     }
 
-    void Erase(NameNode* name)
+    void Erase(NameNode *name)
     {
         if (slots_.empty())
             return;
@@ -108,12 +108,12 @@ public:
 
 private:
     struct Slot {
-        NameNode* name = nullptr;
-        MacroRecord* record = nullptr;
+        NameNode *name = nullptr;
+        MacroRecord *record = nullptr;
     };
 
     std::size_t Mask() const { return slots_.size() - 1; }
-    std::size_t Home(NameNode* name) const
+    std::size_t Home(NameNode *name) const
     {
         auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name));
         return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & Mask();
@@ -125,7 +125,7 @@ private:
         old.swap(slots_);
         slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
         used_ = 0;
-        for (const Slot& slot : old)
+        for (const Slot &slot : old)
             if (slot.name)
                 Put(slot.name, slot.record);
     }
@@ -134,13 +134,13 @@ private:
     std::size_t used_ = 0;
 };
 FirstOfNameMap gFirstOfName;
-std::unordered_map<MacroRecord*, BuiltinExpander> gBuiltins;
+std::unordered_map<MacroRecord *, BuiltinExpander> gBuiltins;
 
 // One expansion (or one argument being pre-expanded: no macro) being read.
 struct Frame {
     std::vector<MacroToken> tokens;
     std::size_t cursor = 0;
-    MacroRecord* macro = nullptr;
+    MacroRecord *macro = nullptr;
 };
 std::vector<Frame> gFrames;
 // Token lists of finished expansions, kept for the next ones: an expansion
@@ -158,7 +158,7 @@ std::vector<MacroToken> TakeList()
     return list;
 }
 
-void GiveList(std::vector<MacroToken>& list)
+void GiveList(std::vector<MacroToken> &list)
 {
     if (list.capacity() == 0 || list.capacity() > kMaxSpareCapacity || gSpareLists.size() >= kMaxSpareLists)
         return;
@@ -171,9 +171,9 @@ std::deque<MacroToken> gAhead;
 // until the file ends.
 struct KeptText {
     std::vector<std::unique_ptr<char[]>> blocks;
-    char* next = nullptr;
+    char *next = nullptr;
     std::size_t left = 0;
-    std::size_t total = 0;   // bytes handed out, terminators included
+    std::size_t total = 0;  // bytes handed out, terminators included
 };
 KeptText gKept;
 constexpr std::size_t kKeptBlockSize = 16 * 1024;
@@ -181,24 +181,21 @@ constexpr std::size_t kKeptBlockSize = 16 * 1024;
 void ForgetKeptText() { gKept = KeptText{}; }
 std::string gNameText;  // a source identifier being looked up; kept, so no allocation per token
 
-std::uint32_t Bucket(NameNode* name) { return name->hash % kBuckets; }
+std::uint32_t Bucket(NameNode *name) { return name->hash % kBuckets; }
 
-MacroRecord* FirstRecord(NameNode* name)
-{
-    return gFirstOfName.Find(name);
-}
+MacroRecord *FirstRecord(NameNode *name) { return gFirstOfName.Find(name); }
 
 // The first record of `name` in its chain from `m` on, or null.
-MacroRecord* NextOfName(MacroRecord* m, NameNode* name)
+MacroRecord *NextOfName(MacroRecord *m, NameNode *name)
 {
     while (m && m->name != name)
         m = m->next;
     return m;
 }
 
-const char* FixedSpelling(std::int16_t code);
+const char *FixedSpelling(std::int16_t code);
 
-MacroToken FromLex(const LexToken& t)
+MacroToken FromLex(const LexToken &t)
 {
     MacroToken m;
     m.code = t.code;
@@ -213,7 +210,7 @@ MacroToken FromLex(const LexToken& t)
             m.text.assign(t.text, t.length);
     } else if (t.text) {
         // So is an operator's, mostly; numbers and literals are kept.
-        const char* fixed = FixedSpelling(t.code);
+        const char *fixed = FixedSpelling(t.code);
         if (std::strlen(fixed) == t.length && !std::memcmp(fixed, t.text, t.length))
             m.text.share(fixed, t.length);
         else
@@ -226,7 +223,7 @@ MacroToken FromLex(const LexToken& t)
     return m;
 }
 
-LexToken ToLex(const MacroToken& m)
+LexToken ToLex(const MacroToken &m)
 {
     LexToken t{};
     t.code = m.code;
@@ -240,7 +237,7 @@ LexToken ToLex(const MacroToken& m)
     return t;
 }
 
-void ErrorAt(const MacroToken& at, int number, ...)
+void ErrorAt(const MacroToken &at, int number, ...)
 {
     LexToken t = ToLex(at);
     va_list args;
@@ -249,26 +246,26 @@ void ErrorAt(const MacroToken& at, int number, ...)
     va_end(args);
 }
 
-bool FixedText(std::int16_t code, const std::string& text)
+bool FixedText(std::int16_t code, const std::string &text)
 {
     if (code >= 0 && code < 256)
         return text.size() == 1 && static_cast<unsigned char>(text[0]) == code;
     if (code < 0 && code > -20) {
-        const char* fixed = scanner_token_fixed_text(code);
+        const char *fixed = scanner_token_fixed_text(code);
         return fixed && *fixed && text == fixed;
     }
     return false;
 }
 
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v)
+void Put16(std::vector<std::uint8_t> &out, std::uint16_t v)
 {
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
 // One body token: header, flag byte, text.
-void EncodeToken(std::vector<std::uint8_t>& out, std::int16_t code, bool white, std::uint8_t flags,
-                 const std::string* text)
+void EncodeToken(std::vector<std::uint8_t> &out, std::int16_t code, bool white, std::uint8_t flags,
+                 const std::string *text)
 {
     if (text)
         flags |= kBodyText;
@@ -289,32 +286,32 @@ void EncodeToken(std::vector<std::uint8_t>& out, std::int16_t code, bool white, 
 // A body token as decoded: its text points into the body, at a parameter's
 // name or at a fixed spelling, so that a decoded body costs little room.
 struct BodyToken {
-    const char* text;
+    const char *text;
     std::uint32_t length;
     std::int16_t code;
     std::uint8_t flags;
-    NameNode* name;
+    NameNode *name;
 };
 
 // The spelling of a token that carries no text of its own, in storage that
 // lives as long as the program.
-const char* FixedSpelling(std::int16_t code)
+const char *FixedSpelling(std::int16_t code)
 {
     static char kOneChar[256][2];
     if (code >= 0 && code < 256) {
         kOneChar[code][0] = static_cast<char>(code);
         return kOneChar[code];
     }
-    const char* fixed = scanner_token_fixed_text(code);
+    const char *fixed = scanner_token_fixed_text(code);
     return fixed ? fixed : "";
 }
 
-void DecodeBody(const MacroRecord* m, std::vector<BodyToken>& out)
+void DecodeBody(const MacroRecord *m, std::vector<BodyToken> &out)
 {
-    const std::uint8_t* p = m->body;
+    const std::uint8_t *p = m->body;
     if (!p)
         return;
-    const std::uint8_t* end = p + m->bodyLength;
+    const std::uint8_t *end = p + m->bodyLength;
     while (p + 2 <= end) {
         std::uint16_t header = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
         p += 2;
@@ -329,7 +326,7 @@ void DecodeBody(const MacroRecord* m, std::vector<BodyToken>& out)
         if (header & 0x8000)
             t.flags |= *p++;
         if (t.flags & kBodyText) {
-            t.text = reinterpret_cast<const char*>(p);
+            t.text = reinterpret_cast<const char *>(p);
             t.length = static_cast<std::uint32_t>(std::strlen(t.text));
             p += t.length + 1;
         } else if (t.flags & kBodyParam) {
@@ -347,11 +344,11 @@ void DecodeBody(const MacroRecord* m, std::vector<BodyToken>& out)
     }
 }
 
-void AppendBody(const std::vector<BodyToken>& body, std::vector<MacroToken>& out)
+void AppendBody(const std::vector<BodyToken> &body, std::vector<MacroToken> &out)
 {
     out.reserve(out.size() + body.size());
-    for (const BodyToken& b : body) {
-        MacroToken& t = out.emplace_back();
+    for (const BodyToken &b : body) {
+        MacroToken &t = out.emplace_back();
         t.code = b.code;
         t.flags = b.flags;
         // Body text lies in the global pool (or a fixed spelling) for the file.
@@ -360,7 +357,7 @@ void AppendBody(const std::vector<BodyToken>& body, std::vector<MacroToken>& out
     }
 }
 
-void Decode(const MacroRecord* m, std::vector<MacroToken>& out)
+void Decode(const MacroRecord *m, std::vector<MacroToken> &out)
 {
     std::vector<BodyToken> body;
     DecodeBody(m, body);
@@ -372,17 +369,17 @@ void Decode(const MacroRecord* m, std::vector<MacroToken>& out)
 // entry holds the body it was made from, so a record whose body changed (a
 // precompiled image read over it) is decoded again.
 struct DecodedBody {
-    const std::uint8_t* body = nullptr;
+    const std::uint8_t *body = nullptr;
     std::uint32_t bodyLength = 0;
-    NameNode** parameters = nullptr;
+    NameNode **parameters = nullptr;
     std::vector<BodyToken> tokens;
 };
-std::unordered_map<const MacroRecord*, DecodedBody> gDecodedBodies;
+std::unordered_map<const MacroRecord *, DecodedBody> gDecodedBodies;
 
-const std::vector<BodyToken>& DecodedTokens(const MacroRecord* m)
+const std::vector<BodyToken> &DecodedTokens(const MacroRecord *m)
 {
     auto [it, fresh] = gDecodedBodies.try_emplace(m);
-    DecodedBody& d = it->second;
+    DecodedBody &d = it->second;
     if (fresh || d.body != m->body || d.bodyLength != m->bodyLength || d.parameters != m->parameters) {
         d.body = m->body;
         d.bodyLength = m->bodyLength;
@@ -393,13 +390,13 @@ const std::vector<BodyToken>& DecodedTokens(const MacroRecord* m)
     return d.tokens;
 }
 
-const PrepCallbacks& Hooks() { return *CPreprocessor_Callbacks(); }
+const PrepCallbacks &Hooks() { return *CPreprocessor_Callbacks(); }
 
-bool IsAltOperator(const char* s)
+bool IsAltOperator(const char *s)
 {
-    static const char* const kNames[] = {"and", "and_eq", "bitand", "bitor", "compl", "not",
-                                         "not_eq", "or", "or_eq", "xor", "xor_eq"};
-    for (const char* n : kNames)
+    static const char *const kNames[] = {"and",    "and_eq", "bitand", "bitor", "compl", "not",
+                                         "not_eq", "or",     "or_eq",  "xor",   "xor_eq"};
+    for (const char *n : kNames)
         if (!std::strcmp(n, s))
             return true;
     return false;
@@ -409,7 +406,7 @@ bool IsAltOperator(const char* s)
 
 void PopFrame()
 {
-    Frame& f = gFrames.back();
+    Frame &f = gFrames.back();
     if (f.macro)
         f.macro->flags &= static_cast<std::uint16_t>(~kMacroExpanding);
     GiveList(f.tokens);
@@ -418,11 +415,11 @@ void PopFrame()
 
 // The next token of the expansions above frame `base` (-1: down to the
 // source); false when frame `base` is exhausted.
-bool Pull(MacroToken& t, long base)
+bool Pull(MacroToken &t, long base)
 {
     for (;;) {
         if (static_cast<long>(gFrames.size()) - 1 > base) {
-            Frame& f = gFrames.back();
+            Frame &f = gFrames.back();
             if (f.cursor < f.tokens.size()) {
                 t = std::move(f.tokens[f.cursor++]);
                 return true;
@@ -431,7 +428,7 @@ bool Pull(MacroToken& t, long base)
             continue;
         }
         if (base >= 0) {
-            Frame& f = gFrames[static_cast<std::size_t>(base)];
+            Frame &f = gFrames[static_cast<std::size_t>(base)];
             if (f.cursor < f.tokens.size()) {
                 t = std::move(f.tokens[f.cursor++]);
                 return true;
@@ -451,12 +448,12 @@ bool Pull(MacroToken& t, long base)
 }
 
 // Hands tokens back to where the last one came from.
-void PushBack(std::vector<MacroToken>& tokens, long base)
+void PushBack(std::vector<MacroToken> &tokens, long base)
 {
     if (tokens.empty())
         return;
     if (static_cast<long>(gFrames.size()) - 1 > base || base >= 0) {
-        Frame& f = gFrames.back();
+        Frame &f = gFrames.back();
         // The slots before the cursor were read and are free again.
         if (f.cursor >= tokens.size()) {
             f.cursor -= tokens.size();
@@ -472,10 +469,10 @@ void PushBack(std::vector<MacroToken>& tokens, long base)
 }
 
 // Hands one token back, as PushBack does a list.
-void PushBackOne(MacroToken& token, long base)
+void PushBackOne(MacroToken &token, long base)
 {
     if (static_cast<long>(gFrames.size()) - 1 > base || base >= 0) {
-        Frame& f = gFrames.back();
+        Frame &f = gFrames.back();
         if (f.cursor > 0)
             f.tokens[--f.cursor] = std::move(token);
         else
@@ -485,22 +482,22 @@ void PushBackOne(MacroToken& token, long base)
     gAhead.push_front(std::move(token));
 }
 
-bool IsEnd(const MacroToken& t) { return t.code == kLexEndOfInput; }
+bool IsEnd(const MacroToken &t) { return t.code == kLexEndOfInput; }
 
-void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf);
+void Expand(MacroRecord *m, const MacroToken &use, long base, bool inIf);
 
 // The pseudo-file that carries a spelled-out expansion back to the scanner
 // (below): what it holds is expanded already.
 const char kAsmTextName[] = "(asm macro expansion)";
 
-bool IsAsmText(const SourceRef& pos)
+bool IsAsmText(const SourceRef &pos)
 {
     return pos.source && pos.source != SourceRef_NoPosition() && pos.source->kind == kSourceFileKindText &&
            pos.source->name == NameTable_GetName(kAsmTextName);
 }
 
 // The next token with macros expanded; false when frame `base` is exhausted.
-bool NextExpanded(MacroToken& t, long base, bool inIf)
+bool NextExpanded(MacroToken &t, long base, bool inIf)
 {
     for (;;) {
         if (!Pull(t, base))
@@ -509,7 +506,7 @@ bool NextExpanded(MacroToken& t, long base, bool inIf)
             return true;
         if (inIf && !std::strcmp(t.name->text, "defined"))
             return true;
-        MacroRecord* m = lexer_macro_lookup(t.name);
+        MacroRecord *m = lexer_macro_lookup(t.name);
         if (!m || IsAsmText(t.pos))
             return true;
         if (m->flags & kMacroExpanding) {
@@ -547,7 +544,7 @@ bool NextExpanded(MacroToken& t, long base, bool inIf)
 }
 
 // Reads the operand of `defined` unexpanded, appending it.
-void CopyDefinedOperand(std::vector<MacroToken>& out, long base)
+void CopyDefinedOperand(std::vector<MacroToken> &out, long base)
 {
     MacroToken t;
     if (!Pull(t, base))
@@ -568,9 +565,9 @@ void CopyDefinedOperand(std::vector<MacroToken>& out, long base)
 
 // Whether expanding the argument would leave its tokens as they are: no name
 // in it is a macro (nor `defined` in a condition).
-bool ExpandsToItself(const std::vector<MacroToken>& raw, bool inIf)
+bool ExpandsToItself(const std::vector<MacroToken> &raw, bool inIf)
 {
-    for (const MacroToken& t : raw) {
+    for (const MacroToken &t : raw) {
         if (t.code != kLexIdentifier || (t.flags & kTokNoExpand) || !t.name)
             continue;
         if ((inIf && !std::strcmp(t.name->text, "defined")) || lexer_macro_lookup(t.name))
@@ -579,11 +576,11 @@ bool ExpandsToItself(const std::vector<MacroToken>& raw, bool inIf)
     return true;
 }
 
-void PreExpand(const std::vector<MacroToken>& raw, std::vector<MacroToken>& out, bool inIf)
+void PreExpand(const std::vector<MacroToken> &raw, std::vector<MacroToken> &out, bool inIf)
 {
     if (ExpandsToItself(raw, inIf)) {
         out.reserve(out.size() + raw.size());
-        for (const MacroToken& t : raw)
+        for (const MacroToken &t : raw)
             if (t.code != kLexEndOfLine)
                 out.push_back(t);
         return;
@@ -607,11 +604,11 @@ void PreExpand(const std::vector<MacroToken>& raw, std::vector<MacroToken>& out,
     gFrames.pop_back();
 }
 
-std::string Stringize(const std::vector<MacroToken>& arg, const MacroToken& use)
+std::string Stringize(const std::vector<MacroToken> &arg, const MacroToken &use)
 {
     std::string s;
     bool first = true;
-    for (const MacroToken& t : arg) {
+    for (const MacroToken &t : arg) {
         if (t.code == kMarkEmpty || t.code == kMarkEmptyVariadic)
             continue;
         if (!first && (t.flags & kTokWhite))
@@ -632,14 +629,14 @@ std::string Stringize(const std::vector<MacroToken>& arg, const MacroToken& use)
     return s;
 }
 
-bool IsMarker(const MacroToken& t) { return t.code == kMarkEmpty || t.code == kMarkEmptyVariadic; }
+bool IsMarker(const MacroToken &t) { return t.code == kMarkEmpty || t.code == kMarkEmptyVariadic; }
 bool IsString(std::int16_t c) { return c == -12 || c == -13 || c == -14; }
 
-void Paste(MacroRecord* m, std::vector<MacroToken>& list, const MacroToken& use)
+void Paste(MacroRecord *m, std::vector<MacroToken> &list, const MacroToken &use)
 {
     std::vector<MacroToken> out;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        MacroToken& t = list[i];
+        MacroToken &t = list[i];
         if (t.code != kLexPaste) {
             if (t.code == kMarkEmptyVariadic)
                 continue;
@@ -652,7 +649,7 @@ void Paste(MacroRecord* m, std::vector<MacroToken>& list, const MacroToken& use)
         while (i + 1 < list.size() && list[i + 1].code == kLexPaste)
             ++i;
         bool hasR = i + 1 < list.size();
-        MacroToken* L = out.empty() ? nullptr : &out.back();
+        MacroToken *L = out.empty() ? nullptr : &out.back();
         if (!L || IsMarker(*L)) {
             std::uint8_t white = L ? (L->flags & kTokWhite) : 0;
             if (L)
@@ -669,7 +666,7 @@ void Paste(MacroRecord* m, std::vector<MacroToken>& list, const MacroToken& use)
         }
         if (!hasR)
             continue;
-        MacroToken& R = list[++i];
+        MacroToken &R = list[++i];
         if (R.code == kMarkEmpty)
             continue;
         if (R.code == kMarkEmptyVariadic) {
@@ -715,22 +712,22 @@ void Paste(MacroRecord* m, std::vector<MacroToken>& list, const MacroToken& use)
 }
 
 // Reads the arguments after '('; false after an error.
-bool CollectArgs(MacroRecord* m, const MacroToken& use, long base, std::vector<std::vector<MacroToken>>& args,
-                 MacroToken& close)
+bool CollectArgs(MacroRecord *m, const MacroToken &use, long base, std::vector<std::vector<MacroToken>> &args,
+                 MacroToken &close)
 {
     int n = m->count - 1;
     bool variadic = m->flags & (kMacroVariadic | kMacroNamedVariadic);
     MacroToken t;
     // A name read while its own macro is being expanded stays unexpandable,
     // even when the argument list runs on past the end of that expansion.
-    auto next = [&](MacroToken& out) {
+    auto next = [&](MacroToken &out) {
         for (;;) {
             if (!Pull(out, base)) {
                 out = MacroToken{};
                 return;
             }
             if (out.code == kLexIdentifier && out.name && !(out.flags & kTokNoExpand)) {
-                MacroRecord* named = lexer_macro_lookup(out.name);
+                MacroRecord *named = lexer_macro_lookup(out.name);
                 if (named && (named->flags & kMacroExpanding))
                     out.flags |= kTokNoExpand;
             }
@@ -828,7 +825,7 @@ constexpr int kMaxExpansionNesting = 1024;
 int gNesting = 0;
 
 struct NestingGuard {
-    explicit NestingGuard(const MacroToken& use)
+    explicit NestingGuard(const MacroToken &use)
     {
         if (++gNesting > kMaxExpansionNesting) {
             gNesting = 0;
@@ -843,7 +840,7 @@ struct NestingGuard {
     }
 };
 
-void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
+void Expand(MacroRecord *m, const MacroToken &use, long base, bool inIf)
 {
     NestingGuard nesting(use);
     std::uint8_t keep = copts.keepcomments;
@@ -858,8 +855,8 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
             ok = false;
         if (ok && it != gBuiltins.end()) {
             std::vector<MacroToken> extra;
-            for (auto& a : args)
-                for (auto& t : a)
+            for (auto &a : args)
+                for (auto &t : a)
                     if (!IsMarker(t))
                         extra.push_back(t);
             it->second(m, use, extra, result);
@@ -879,7 +876,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                 // a marker), so emptiness tells which are still to expand.
                 std::vector<std::vector<MacroToken>> expanded(args.size());
                 bool paste = false;
-                for (MacroToken& t : body) {
+                for (MacroToken &t : body) {
                     if (!(t.flags & kBodyParam)) {
                         if (t.code == kLexPaste)
                             paste = true;
@@ -902,7 +899,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                         result.push_back(s);
                         continue;
                     }
-                    const std::vector<MacroToken>* src;
+                    const std::vector<MacroToken> *src;
                     if (t.flags & kBodyPasteOperand) {
                         src = &args[i];
                     } else {
@@ -920,7 +917,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                         src = &expanded[i];
                     }
                     std::size_t first = result.size();
-                    for (const MacroToken& a : *src) {
+                    for (const MacroToken &a : *src) {
                         if (IsMarker(a))
                             paste = true;
                         result.push_back(a);
@@ -930,12 +927,12 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                 }
                 if (paste)
                     Paste(m, result, use);
-                for (auto& list : expanded)
+                for (auto &list : expanded)
                     GiveList(list);
             }
             GiveList(body);
         }
-        for (auto& list : args)
+        for (auto &list : args)
             GiveList(list);
     }
     copts.keepcomments = keep;
@@ -948,7 +945,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
     if (close.pos.source == use.pos.source && SourceRef_Line(close.pos) == SourceRef_Line(use.pos) &&
         SourceRef_Offset(close.pos) >= SourceRef_Offset(use.pos))
         length = SourceRef_Offset(close.pos) + close.sourceLength - SourceRef_Offset(use.pos);
-    for (MacroToken& t : result) {
+    for (MacroToken &t : result) {
         t.pos = use.pos;
         t.sourceLength = length;
         t.lineBreak = 0;
@@ -967,7 +964,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
 }
 
 // Records a macro; the old record (of the lookup rule) is passed in.
-bool SameDefinition(const MacroRecord* a, const MacroRecord* b)
+bool SameDefinition(const MacroRecord *a, const MacroRecord *b)
 {
     if (a->count != b->count || a->bodyLength != b->bodyLength)
         return false;
@@ -979,7 +976,7 @@ bool SameDefinition(const MacroRecord* a, const MacroRecord* b)
     return true;
 }
 
-void PrintInto(MacroRecord* m, std::string& out, int depth)
+void PrintInto(MacroRecord *m, std::string &out, int depth)
 {
     std::string line = "#define ";
     line += m->name->text;
@@ -996,7 +993,7 @@ void PrintInto(MacroRecord* m, std::string& out, int depth)
     std::vector<MacroToken> body;
     Decode(m, body);
     m->flags |= kMacroExpanding;
-    for (const MacroToken& t : body) {
+    for (const MacroToken &t : body) {
         if (t.flags & kTokWhite)
             line += ' ';
         if (t.flags & kBodyStringize)
@@ -1006,7 +1003,7 @@ void PrintInto(MacroRecord* m, std::string& out, int depth)
         else
             line += (t.flags & kBodyParam) ? t.text.str() : lexer_token_spelling(t, false);
         if (t.code == kLexIdentifier && !(t.flags & kBodyParam) && t.name && depth < 64) {
-            MacroRecord* inner = lexer_macro_lookup(t.name);
+            MacroRecord *inner = lexer_macro_lookup(t.name);
             // A macro being printed is not printed again: self-reference ends here.
             if (inner && !(inner->flags & (kMacroExpanding | kMacroBuiltin)))
                 PrintInto(inner, out, depth + 1);
@@ -1019,11 +1016,11 @@ void PrintInto(MacroRecord* m, std::string& out, int depth)
 
 }  // namespace
 
-MacroRecord* lexer_macro_lookup(NameNode* name)
+MacroRecord *lexer_macro_lookup(NameNode *name)
 {
     if (!name)
         return nullptr;
-    MacroRecord* m = FirstRecord(name);
+    MacroRecord *m = FirstRecord(name);
     if (!m)
         return nullptr;
     if (m->flags & kMacroHidden)
@@ -1033,18 +1030,18 @@ MacroRecord* lexer_macro_lookup(NameNode* name)
     return m;
 }
 
-MacroRecord* lexer_macro_new(NameNode* name, std::uint16_t count)
+MacroRecord *lexer_macro_new(NameNode *name, std::uint16_t count)
 {
-    auto* m = static_cast<MacroRecord*>(Mem_GlobalAlloc(sizeof(MacroRecord)));
+    auto *m = static_cast<MacroRecord *>(Mem_GlobalAlloc(sizeof(MacroRecord)));
     std::memset(m, 0, sizeof *m);
     m->name = name;
     m->count = count;
     return m;
 }
 
-MacroRecord* lexer_macro_bucket(std::uint32_t index) { return index < kBuckets ? gTable[index] : nullptr; }
+MacroRecord *lexer_macro_bucket(std::uint32_t index) { return index < kBuckets ? gTable[index] : nullptr; }
 
-void lexer_macro_insert(MacroRecord* record)
+void lexer_macro_insert(MacroRecord *record)
 {
     std::uint32_t b = Bucket(record->name);
     record->next = gTable[b];
@@ -1052,13 +1049,13 @@ void lexer_macro_insert(MacroRecord* record)
     gFirstOfName.Put(record->name, record);
 }
 
-void lexer_macro_remove(MacroRecord* record)
+void lexer_macro_remove(MacroRecord *record)
 {
-    for (MacroRecord** p = &gTable[Bucket(record->name)]; *p; p = &(*p)->next)
+    for (MacroRecord **p = &gTable[Bucket(record->name)]; *p; p = &(*p)->next)
         if (*p == record) {
             *p = record->next;
             if (gFirstOfName.Find(record->name) == record) {
-                if (MacroRecord* next = NextOfName(record->next, record->name))
+                if (MacroRecord *next = NextOfName(record->next, record->name))
                     gFirstOfName.Put(record->name, next);
                 else
                     gFirstOfName.Erase(record->name);
@@ -1071,8 +1068,8 @@ void lexer_macro_purge()
 {
     gDecodedBodies.clear();
     gFirstOfName.Clear();
-    for (auto& head : gTable)
-        for (MacroRecord** p = &head; *p;)
+    for (auto &head : gTable)
+        for (MacroRecord **p = &head; *p;)
             if ((*p)->flags & (kMacroBuiltin | kMacroHidden)) {
                 *p = (*p)->next;
             } else {
@@ -1084,17 +1081,17 @@ void lexer_macro_purge()
 void lexer_clear_macro_table()
 {
     gDecodedBodies.clear();
-    for (auto& head : gTable)
+    for (auto &head : gTable)
         head = nullptr;
     gFirstOfName.Clear();
     gBuiltins.clear();
 }
 
-MacroRecord* lexer_macro_define_text(const char* name, const char* replacement)
+MacroRecord *lexer_macro_define_text(const char *name, const char *replacement)
 {
-    MacroRecord* m = lexer_macro_new(NameTable_GetName(name), 0);
+    MacroRecord *m = lexer_macro_new(NameTable_GetName(name), 0);
     std::vector<std::uint8_t> body;
-    const char* p = replacement;
+    const char *p = replacement;
     bool first = true;
     while (*p) {
         bool white = false;
@@ -1104,7 +1101,7 @@ MacroRecord* lexer_macro_define_text(const char* name, const char* replacement)
         }
         if (!*p)
             break;
-        const char* q = p;
+        const char *q = p;
         while (*q && *q != ' ')
             ++q;
         std::string word(p, q);
@@ -1118,16 +1115,16 @@ MacroRecord* lexer_macro_define_text(const char* name, const char* replacement)
     if (!body.empty()) {
         m->bodyLength = static_cast<std::uint32_t>(body.size());
         Put16(body, 0);
-        m->body = static_cast<std::uint8_t*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(body.size())));
+        m->body = static_cast<std::uint8_t *>(Mem_GlobalAlloc(static_cast<std::uint32_t>(body.size())));
         std::memcpy(m->body, body.data(), body.size());
     }
     lexer_macro_insert(m);
     return m;
 }
 
-MacroRecord* lexer_macro_define_builtin(const char* name, std::uint16_t count, BuiltinExpander expand)
+MacroRecord *lexer_macro_define_builtin(const char *name, std::uint16_t count, BuiltinExpander expand)
 {
-    MacroRecord* m = lexer_macro_new(NameTable_GetName(name), count);
+    MacroRecord *m = lexer_macro_new(NameTable_GetName(name), count);
     m->flags = kMacroBuiltin;
     gBuiltins[m] = expand;
     lexer_macro_insert(m);
@@ -1151,7 +1148,7 @@ void lexer_define_directive()
     MacroToken nameTok = FromLex(lex);
     LexToken nameLex = lex;
     std::string nameText = nameTok.text.str();
-    NameNode* name = NameTable_GetName(nameText.c_str());
+    NameNode *name = NameTable_GetName(nameText.c_str());
     if (nameText == "defined")
         lexer_error(&nameLex, 380, nameText.c_str());
     else if (copts.cplusplus && IsAltOperator(nameText.c_str())) {
@@ -1160,12 +1157,12 @@ void lexer_define_directive()
         else
             lexer_warning(&nameLex, 379, nameText.c_str());
     }
-    MacroRecord* old = lexer_macro_lookup(name);
+    MacroRecord *old = lexer_macro_lookup(name);
     if (old && (old->flags & kMacroBuiltin))
         old = nullptr;
     lexer_set_guard_dirty();
 
-    std::vector<NameNode*> params;
+    std::vector<NameNode *> params;
     std::uint16_t flags = 0;
     std::uint16_t count = 0;
     code = lexer_read_raw(&lex);
@@ -1176,13 +1173,13 @@ void lexer_define_directive()
             for (;;) {
                 if (code == kLexIdentifier) {
                     std::string p(lex.text, lex.length);
-                    NameNode* pn = NameTable_GetName(p.c_str());
+                    NameNode *pn = NameTable_GetName(p.c_str());
                     if (p == "__VA_ARGS__" && (copts.c9x || !copts.ANSI_strict)) {
                         lexer_error(&lex, 266, p.c_str());
                         lexer_skip_rest_of_line();
                         return;
                     }
-                    for (NameNode* q : params)
+                    for (NameNode *q : params)
                         if (q == pn) {
                             lexer_error(&lex, 266, p.c_str());
                             lexer_skip_rest_of_line();
@@ -1240,7 +1237,7 @@ void lexer_define_directive()
     bool prevPaste = false;
     std::size_t lastParamHeader = SIZE_MAX;  // offset of the flag byte of the last stored parameter
     bool lastWasParam = false;
-    auto paramIndex = [&](const LexToken& t) -> int {
+    auto paramIndex = [&](const LexToken &t) -> int {
         if (t.code != kLexIdentifier || !count)
             return 0;
         std::string s(t.text, t.length);
@@ -1267,9 +1264,10 @@ void lexer_define_directive()
                 std::string text(lex.text, lex.length);
                 if (pi) {
                     lastParamHeader = body.size() + 2;
-                    EncodeToken(body, static_cast<std::int16_t>(pi), hashWhite,
-                                static_cast<std::uint8_t>(kBodyParam | kBodyStringize | (prevPaste ? kBodyPasteOperand : 0)),
-                                nullptr);
+                    EncodeToken(
+                        body, static_cast<std::int16_t>(pi), hashWhite,
+                        static_cast<std::uint8_t>(kBodyParam | kBodyStringize | (prevPaste ? kBodyPasteOperand : 0)),
+                        nullptr);
                     lastWasParam = true;
                 } else {
                     EncodeToken(body, code, hashWhite, kBodyStringize, &text);
@@ -1333,17 +1331,18 @@ finish:
         lexer_error(&nameLex, 12);
         return;
     }
-    MacroRecord* m = lexer_macro_new(name, count);
+    MacroRecord *m = lexer_macro_new(name, count);
     m->flags = flags;
     m->position = nameLex.pos;
     if (!body.empty()) {
         m->bodyLength = static_cast<std::uint32_t>(body.size());
         Put16(body, 0);
-        m->body = static_cast<std::uint8_t*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(body.size())));
+        m->body = static_cast<std::uint8_t *>(Mem_GlobalAlloc(static_cast<std::uint32_t>(body.size())));
         std::memcpy(m->body, body.data(), body.size());
     }
     if (!params.empty()) {
-        m->parameters = static_cast<NameNode**>(Mem_GlobalAlloc(static_cast<std::uint32_t>(params.size() * sizeof(NameNode*))));
+        m->parameters =
+            static_cast<NameNode **>(Mem_GlobalAlloc(static_cast<std::uint32_t>(params.size() * sizeof(NameNode *))));
         for (std::size_t i = 0; i < params.size(); ++i)
             m->parameters[i] = params[i];
     }
@@ -1389,8 +1388,8 @@ void lexer_undef_directive()
         return;
     }
     lexer_set_guard_dirty();
-    NameNode* name = NameTable_GetName(std::string(lex.text, lex.length).c_str());
-    if (MacroRecord* m = FirstRecord(name)) {
+    NameNode *name = NameTable_GetName(std::string(lex.text, lex.length).c_str());
+    if (MacroRecord *m = FirstRecord(name)) {
         if (m->flags & kMacroHidden)
             return;
         if ((m->flags & kMacroBuiltin) && Hooks().builtinInForce && !Hooks().builtinInForce(m))
@@ -1399,7 +1398,7 @@ void lexer_undef_directive()
     }
 }
 
-void lexer_token_from_text(const std::string& text, std::vector<MacroToken>& out)
+void lexer_token_from_text(const std::string &text, std::vector<MacroToken> &out)
 {
     if (text.empty())
         return;
@@ -1410,7 +1409,7 @@ void lexer_token_from_text(const std::string& text, std::vector<MacroToken>& out
 
 namespace {
 
-std::string Quoted(const std::string& s)
+std::string Quoted(const std::string &s)
 {
     std::string q = "\"";
     for (char c : s) {
@@ -1421,18 +1420,18 @@ std::string Quoted(const std::string& s)
     return q + '"';
 }
 
-void ExpandLine(MacroRecord*, const MacroToken&, const std::vector<MacroToken>&, std::vector<MacroToken>& out)
+void ExpandLine(MacroRecord *, const MacroToken &, const std::vector<MacroToken> &, std::vector<MacroToken> &out)
 {
     lexer_token_from_text(std::to_string(lexer_get_current_linenum()), out);
 }
 
 // __FILE__: the file's own name, with its directories only under
 // fullpath_file.
-void ExpandFile(MacroRecord*, const MacroToken&, const std::vector<MacroToken>&, std::vector<MacroToken>& out)
+void ExpandFile(MacroRecord *, const MacroToken &, const std::vector<MacroToken> &, std::vector<MacroToken> &out)
 {
-    NameNode* name = lexer_get_current_filename();
-    const char* text = name ? name->text : "";
-    const char* slash = std::strrchr(text, '/');
+    NameNode *name = lexer_get_current_filename();
+    const char *text = name ? name->text : "";
+    const char *slash = std::strrchr(text, '/');
     if (slash && !copts.fullpath_file)
         text = slash + 1;
     lexer_token_from_text(Quoted(text), out);
@@ -1440,9 +1439,9 @@ void ExpandFile(MacroRecord*, const MacroToken&, const std::vector<MacroToken>&,
 
 // The date and time of the compile, in the C locale's form whatever the
 // environment's locale says: "Mmm dd yyyy" with the day padded by a space.
-void ExpandDateTime(MacroRecord* m, const MacroToken&, const std::vector<MacroToken>&, std::vector<MacroToken>& out)
+void ExpandDateTime(MacroRecord *m, const MacroToken &, const std::vector<MacroToken> &, std::vector<MacroToken> &out)
 {
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+    static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -1457,22 +1456,22 @@ void ExpandDateTime(MacroRecord* m, const MacroToken&, const std::vector<MacroTo
 
 // __env_var(NAME): the variable's value as a string literal; an unset one
 // gives the empty literal.
-void ExpandEnvVar(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
-                  std::vector<MacroToken>& out)
+void ExpandEnvVar(MacroRecord *, const MacroToken &use, const std::vector<MacroToken> &args,
+                  std::vector<MacroToken> &out)
 {
     if (args.size() != 1 || args[0].code != kLexIdentifier) {
         LexToken at = ToLex(use);
         lexer_error(&at, 8);
         return;
     }
-    const char* value = std::getenv(args[0].text.c_str());
+    const char *value = std::getenv(args[0].text.c_str());
     lexer_token_from_text(Quoted(value ? value : ""), out);
 }
 
 // __ide_target("name"): 1 when the current build target has exactly that
 // name, else 0. The argument is read with macros expanded.
-void ExpandIdeTarget(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
-                     std::vector<MacroToken>& out)
+void ExpandIdeTarget(MacroRecord *, const MacroToken &use, const std::vector<MacroToken> &args,
+                     std::vector<MacroToken> &out)
 {
     std::vector<MacroToken> expanded;
     PreExpand(args, expanded, false);
@@ -1482,7 +1481,7 @@ void ExpandIdeTarget(MacroRecord*, const MacroToken& use, const std::vector<Macr
         lexer_error(&at, 335);
     } else {
         char target[256] = {};
-        KXPluginPrivateContext* context = CPreprocessor_PluginContext();
+        KXPluginPrivateContext *context = CPreprocessor_PluginContext();
         if (context && KXGetTargetName(context, target, sizeof target - 1) == kKXNoErr)
             match = expanded[0].text == target;
     }
@@ -1501,39 +1500,54 @@ void lexer_define_special_macros()
     lexer_macro_define_builtin("__env_var", 2, ExpandEnvVar);
 }
 
-MacroRecord* lexer_macro_first(NameNode* name) { return name ? gTable[Bucket(name)] : nullptr; }
+MacroRecord *lexer_macro_first(NameNode *name) { return name ? gTable[Bucket(name)] : nullptr; }
 
-std::string lexer_print_macros_with_prefix(const char* prefix)
+std::string lexer_print_macros_with_prefix(const char *prefix)
 {
     std::string out;
     std::size_t length = std::strlen(prefix);
-    for (MacroRecord* head : gTable)
-        for (MacroRecord* m = head; m; m = m->next)
+    for (MacroRecord *head : gTable)
+        for (MacroRecord *m = head; m; m = m->next)
             if (!std::strncmp(m->name->text, prefix, length))
                 PrintInto(m, out, 0);
     return out;
 }
 
-std::string lexer_print_macro(MacroRecord* record)
+std::string lexer_print_macro(MacroRecord *record)
 {
     std::string out;
     PrintInto(record, out, 0);
     return out;
 }
 
-std::string lexer_token_spelling(const MacroToken& t, bool escape)
+std::string lexer_token_spelling(const MacroToken &t, bool escape)
 {
-    const char* prefix = "";
+    const char *prefix = "";
     char open = 0, close = 0;
     switch (t.code) {
     case -9: open = close = '\''; break;
-    case -10: prefix = "L"; open = close = '\''; break;
-    case -11: prefix = "__L32"; open = close = '\''; break;
+    case -10:
+        prefix = "L";
+        open = close = '\'';
+        break;
+    case -11:
+        prefix = "__L32";
+        open = close = '\'';
+        break;
     case -12: open = close = '"'; break;
-    case -13: prefix = "L"; open = close = '"'; break;
-    case -14: prefix = "__L32"; open = close = '"'; break;
+    case -13:
+        prefix = "L";
+        open = close = '"';
+        break;
+    case -14:
+        prefix = "__L32";
+        open = close = '"';
+        break;
     case -15: open = close = '"'; break;
-    case -16: open = '<'; close = '>'; break;
+    case -16:
+        open = '<';
+        close = '>';
+        break;
     default: return t.text.str();
     }
     std::string s = prefix;
@@ -1564,17 +1578,17 @@ namespace {
 
 constexpr std::int16_t kKeywordAsm = 312;  // asm, __asm and __asm__
 
-bool IsAsmKeyword(const MacroToken& t)
+bool IsAsmKeyword(const MacroToken &t)
 {
     return t.code == kLexIdentifier && t.name && std::strstr(t.name->text, "asm") &&
            lexer_keyword_code(t.name) == kKeywordAsm;
 }
 
-bool ExpansionHoldsAsm(const MacroToken& first)
+bool ExpansionHoldsAsm(const MacroToken &first)
 {
     if (IsAsmKeyword(first))
         return true;
-    for (const Frame& f : gFrames)
+    for (const Frame &f : gFrames)
         for (std::size_t i = f.cursor; i < f.tokens.size(); ++i)
             if (IsAsmKeyword(f.tokens[i]))
                 return true;
@@ -1589,7 +1603,7 @@ void RescanAsAsmText(MacroToken t)
     SourceRef use = t.pos;
     MacroToken last;
     std::size_t lastStart = 0;
-    auto append = [&](const MacroToken& token) {
+    auto append = [&](const MacroToken &token) {
         if (IsMarker(token))
             return;
         if (token.code == kLexEndOfLine) {
@@ -1611,8 +1625,9 @@ void RescanAsAsmText(MacroToken t)
         PopFrame();
         // A function-like macro named last takes its arguments from the
         // text after the use.
-        MacroRecord* m = last.code == kLexIdentifier && last.name && !(last.flags & kTokNoExpand)
-                             ? lexer_macro_lookup(last.name) : nullptr;
+        MacroRecord *m = last.code == kLexIdentifier && last.name && !(last.flags & kTokNoExpand)
+                             ? lexer_macro_lookup(last.name)
+                             : nullptr;
         if (!m || !m->count || (m->flags & kMacroExpanding) || !gAhead.empty() || scanner_peek_token(nullptr) != '(')
             break;
         MacroToken paren, call = last;
@@ -1630,7 +1645,7 @@ void RescanAsAsmText(MacroToken t)
     }
     if (text.empty())
         return;
-    char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
+    char *copy = static_cast<char *>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
     if (!copy) {
         CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_push_string", __LINE__);
         return;
@@ -1641,7 +1656,7 @@ void RescanAsAsmText(MacroToken t)
 
 }  // namespace
 
-std::int16_t lexer_macro_next_token(LexToken* token, bool asmText)
+std::int16_t lexer_macro_next_token(LexToken *token, bool asmText)
 {
     for (;;) {
         // Straight from the source while no expansion is being read: a
@@ -1650,12 +1665,12 @@ std::int16_t lexer_macro_next_token(LexToken* token, bool asmText)
             std::int16_t code = lexer_read_source_token(token);
             if (code != kLexIdentifier)
                 return code;
-            NameNode* name = token->name;
+            NameNode *name = token->name;
             if (!name) {
                 gNameText.assign(token->text, token->length);
                 name = NameTable_GetName(gNameText.c_str());
             }
-            MacroRecord* m = lexer_macro_lookup(name);
+            MacroRecord *m = lexer_macro_lookup(name);
             if (!m || IsAsmText(token->pos)) {
                 token->name = name;
                 return code;
@@ -1676,7 +1691,7 @@ std::int16_t lexer_macro_next_token(LexToken* token, bool asmText)
     }
 }
 
-void lexer_expand_line(std::vector<MacroToken>& tokens, bool inIf)
+void lexer_expand_line(std::vector<MacroToken> &tokens, bool inIf)
 {
     std::vector<MacroToken> out;
     PreExpand(tokens, out, inIf);
@@ -1702,7 +1717,7 @@ void lexer_macro_term()
     ForgetKeptText();
 }
 
-const char* lexer_macro_keep_text(const char* text, std::size_t length)
+const char *lexer_macro_keep_text(const char *text, std::size_t length)
 {
     std::size_t need = length + 1;
     if (need > gKept.left) {
@@ -1711,7 +1726,7 @@ const char* lexer_macro_keep_text(const char* text, std::size_t length)
         gKept.next = gKept.blocks.back().get();
         gKept.left = size;
     }
-    char* copy = gKept.next;
+    char *copy = gKept.next;
     std::memcpy(copy, text, length);
     copy[length] = 0;
     gKept.next += need;
@@ -1724,5 +1739,5 @@ std::size_t lexer_macro_kept_text_size() { return gKept.total; }
 
 // Used by the builtin expanders and the directive code to turn a scanner
 // token into the expander's form.
-MacroToken lexer_macro_token(const LexToken& t) { return FromLex(t); }
-LexToken lexer_lex_token(const MacroToken& t) { return ToLex(t); }
+MacroToken lexer_macro_token(const LexToken &t) { return FromLex(t); }
+LexToken lexer_lex_token(const MacroToken &t) { return ToLex(t); }

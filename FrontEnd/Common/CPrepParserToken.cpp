@@ -13,31 +13,31 @@
 namespace {
 
 // Look-ahead tokens, each owning a copy of its text (global pool).
-LexToken* gAhead = nullptr;
+LexToken *gAhead = nullptr;
 std::uint32_t gAheadCount = 0;
 std::uint32_t gAheadIndex = 0;
 std::uint32_t gAheadCapacity = 0;
 
-char* CopyText(const char* text, std::uint32_t length, bool functionPool)
+char *CopyText(const char *text, std::uint32_t length, bool functionPool)
 {
-    char* copy = static_cast<char*>(functionPool ? Mem_FunctionAlloc(length + 1) : Mem_GlobalAlloc(length + 1));
+    char *copy = static_cast<char *>(functionPool ? Mem_FunctionAlloc(length + 1) : Mem_GlobalAlloc(length + 1));
     if (length)
         std::memcpy(copy, text, length);
     copy[length] = 0;
     return copy;
 }
 
-void Append(const LexToken& token)
+void Append(const LexToken &token)
 {
     if (gAheadCount == gAheadCapacity) {
         std::uint32_t capacity = gAheadCapacity ? gAheadCapacity * 2 : 64;
-        LexToken* grown = static_cast<LexToken*>(Mem_GlobalAlloc(capacity * sizeof(LexToken)));
+        LexToken *grown = static_cast<LexToken *>(Mem_GlobalAlloc(capacity * sizeof(LexToken)));
         for (std::uint32_t i = 0; i < gAheadCount; ++i)
             grown[i] = gAhead[i];
         gAhead = grown;
         gAheadCapacity = capacity;
     }
-    LexToken& slot = gAhead[gAheadCount++];
+    LexToken &slot = gAhead[gAheadCount++];
     slot = token;
     slot.text = CopyText(token.text ? token.text : "", token.text ? token.length : 0, false);
 }
@@ -59,7 +59,7 @@ void lexer_reset_lookahead()
     gAheadCount = gAheadIndex = gAheadCapacity = 0;
 }
 
-std::int16_t lexer_lookahead_token(LexToken* token, std::uint32_t n)
+std::int16_t lexer_lookahead_token(LexToken *token, std::uint32_t n)
 {
     while (gAheadIndex + n >= gAheadCount) {
         LexToken read{};
@@ -82,7 +82,7 @@ void lexer_skipahead(std::uint32_t n)
         gAheadIndex = gAheadCount = 0;
 }
 
-std::int16_t lexer_get_parser_token(LexToken* scratch, Token* out, bool keepEndsOfLine, bool asmNumbers,
+std::int16_t lexer_get_parser_token(LexToken *scratch, Token *out, bool keepEndsOfLine, bool asmNumbers,
                                     bool lookUpKeywords)
 {
     std::int16_t code;
@@ -115,8 +115,8 @@ std::int16_t lexer_get_parser_token(LexToken* scratch, Token* out, bool keepEnds
             break;
         lexer_skipahead(n + 1);
         if ((kind == -12 && ahead != -12) || (kind == -13 && ahead == -14)) {
-            for (Piece& piece : pieces) {
-                const char* text = piece.text.c_str();
+            for (Piece &piece : pieces) {
+                const char *text = piece.text.c_str();
                 std::uint32_t length = static_cast<std::uint32_t>(piece.text.size());
                 scanner_convert_literal(piece.code, ahead, piece.encoding, &text, &length);
                 piece.text.assign(text, length);

@@ -39,8 +39,8 @@ std::int8_t gHexValue[256];
 std::uint8_t gJapaneseClass[256];
 bool gTablesBuilt = false;
 
-TextDecoder8Bit* gDefaultDecoder = nullptr;
-TextDecoderIconv* gJapaneseConverter = nullptr;
+TextDecoder8Bit *gDefaultDecoder = nullptr;
+TextDecoderIconv *gJapaneseConverter = nullptr;
 bool gJapaneseConverterTried = false;
 std::string gDefaultEncoding;
 bool gDefaultForced = false;
@@ -63,17 +63,15 @@ using scanner_tables::Range;
 // Identifier characters beyond ASCII: the major letter blocks of the
 // standards' lists of characters allowed in identifiers.
 const Range kIdentRanges[] = {
-    {0x00AA, 0x00AA}, {0x00BA, 0x00BA}, {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x01F5},
-    {0x01FA, 0x0217}, {0x0250, 0x02A8}, {0x0384, 0x0384}, {0x0388, 0x038A}, {0x038C, 0x038C},
-    {0x038E, 0x03A1}, {0x03A3, 0x03CE}, {0x03D0, 0x03D6}, {0x0401, 0x040C}, {0x040E, 0x044F},
-    {0x0451, 0x045C}, {0x045E, 0x0481}, {0x0490, 0x04C4}, {0x0531, 0x0556}, {0x0561, 0x0587},
-    {0x05B0, 0x05B9}, {0x05D0, 0x05EA}, {0x05F0, 0x05F2}, {0x0621, 0x063A}, {0x0640, 0x0652},
-    {0x0670, 0x06B7}, {0x0901, 0x0939}, {0x093E, 0x094D}, {0x0E01, 0x0E3A}, {0x0E40, 0x0E5B},
-    {0x10A0, 0x10C5}, {0x10D0, 0x10F6}, {0x1100, 0x11F9}, {0x1E00, 0x1E9A}, {0x1E9B, 0x1E9B},
-    {0x1EA0, 0x1EF9}, {0x1F00, 0x1FFC}, {0x207F, 0x207F}, {0x3041, 0x3094}, {0x30A1, 0x30FE},
-    {0x3105, 0x312C}, {0x4E00, 0x9FA5}, {0xAC00, 0xD7A3}, {0xF900, 0xFA2D}, {0xFB1F, 0xFB36},
-    {0xFF21, 0xFF3A}, {0xFF41, 0xFF5A}, {0xFF66, 0xFFBE}, {0xFFC2, 0xFFC7}, {0xFFCA, 0xFFCF},
-    {0xFFD2, 0xFFD7}, {0xFFDA, 0xFFDC}, {0, 0},
+    {0x00AA, 0x00AA}, {0x00BA, 0x00BA}, {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x01F5}, {0x01FA, 0x0217},
+    {0x0250, 0x02A8}, {0x0384, 0x0384}, {0x0388, 0x038A}, {0x038C, 0x038C}, {0x038E, 0x03A1}, {0x03A3, 0x03CE},
+    {0x03D0, 0x03D6}, {0x0401, 0x040C}, {0x040E, 0x044F}, {0x0451, 0x045C}, {0x045E, 0x0481}, {0x0490, 0x04C4},
+    {0x0531, 0x0556}, {0x0561, 0x0587}, {0x05B0, 0x05B9}, {0x05D0, 0x05EA}, {0x05F0, 0x05F2}, {0x0621, 0x063A},
+    {0x0640, 0x0652}, {0x0670, 0x06B7}, {0x0901, 0x0939}, {0x093E, 0x094D}, {0x0E01, 0x0E3A}, {0x0E40, 0x0E5B},
+    {0x10A0, 0x10C5}, {0x10D0, 0x10F6}, {0x1100, 0x11F9}, {0x1E00, 0x1E9A}, {0x1E9B, 0x1E9B}, {0x1EA0, 0x1EF9},
+    {0x1F00, 0x1FFC}, {0x207F, 0x207F}, {0x3041, 0x3094}, {0x30A1, 0x30FE}, {0x3105, 0x312C}, {0x4E00, 0x9FA5},
+    {0xAC00, 0xD7A3}, {0xF900, 0xFA2D}, {0xFB1F, 0xFB36}, {0xFF21, 0xFF3A}, {0xFF41, 0xFF5A}, {0xFF66, 0xFFBE},
+    {0xFFC2, 0xFFC7}, {0xFFCA, 0xFFCF}, {0xFFD2, 0xFFD7}, {0xFFDA, 0xFFDC}, {0, 0},
 };
 
 const Range kDigitRanges[] = {
@@ -84,17 +82,18 @@ const Range kDigitRanges[] = {
 };
 
 struct EncodingRow {
-    const char* name;
+    const char *name;
     int number;
 };
 const EncodingRow kEncodingNames[] = {
-    {"system", 1}, {"US-ASCII", 2}, {"ASCII", 2}, {"ANSI_X3.4-1968", 2}, {"ANSI_X3.4", 2},
-    {"UTF-8", 3}, {"UTF8", 3}, {"UCS-2", 4}, {"UCS2", 4}, {"UTF-16", 4}, {"UTF16", 4},
-    {"UCS-2LE", 5}, {"UCS2LE", 5}, {"UTF-16LE", 5}, {"UTF16LE", 5}, {"UCS-2BE", 6}, {"UCS2BE", 6},
-    {"UTF-16BE", 6}, {"UTF16BE", 6}, {"UCS-4", 7}, {"UCS4", 7}, {"UCS-4LE", 8}, {"UCS4LE", 8},
-    {"UCS-4BE", 9}, {"UCS4BE", 9}, {"ISO-2022-JP", 10}, {"CSISO2022JP", 10}, {"ISO2022JP", 10},
-    {"CSSHIFTJIS", 11}, {"SHIFT-JIS", 11}, {"SHIFT_JIS", 11}, {"SJIS", 11}, {"EUC-JP", 12}, {"EUCJP", 12},
-    {"10646-1:1993", 0}, {"ISO-10646-1", 0}, {"ISO-10646", 0}, {"unicode", 0},
+    {"system", 1},       {"US-ASCII", 2},     {"ASCII", 2},      {"ANSI_X3.4-1968", 2}, {"ANSI_X3.4", 2},
+    {"UTF-8", 3},        {"UTF8", 3},         {"UCS-2", 4},      {"UCS2", 4},           {"UTF-16", 4},
+    {"UTF16", 4},        {"UCS-2LE", 5},      {"UCS2LE", 5},     {"UTF-16LE", 5},       {"UTF16LE", 5},
+    {"UCS-2BE", 6},      {"UCS2BE", 6},       {"UTF-16BE", 6},   {"UTF16BE", 6},        {"UCS-4", 7},
+    {"UCS4", 7},         {"UCS-4LE", 8},      {"UCS4LE", 8},     {"UCS-4BE", 9},        {"UCS4BE", 9},
+    {"ISO-2022-JP", 10}, {"CSISO2022JP", 10}, {"ISO2022JP", 10}, {"CSSHIFTJIS", 11},    {"SHIFT-JIS", 11},
+    {"SHIFT_JIS", 11},   {"SJIS", 11},        {"EUC-JP", 12},    {"EUCJP", 12},         {"10646-1:1993", 0},
+    {"ISO-10646-1", 0},  {"ISO-10646", 0},    {"unicode", 0},
 };
 
 void BuildTables()
@@ -131,18 +130,18 @@ void BuildTables()
     for (int c = 'a'; c <= 'z'; ++c)
         gCharClass[c] |= CC_IDENT;
     gCharClass[U'_'] |= CC_IDENT;
-    for (const Range* r = kIdentRanges; r->first; ++r)
+    for (const Range *r = kIdentRanges; r->first; ++r)
         for (std::uint32_t c = r->first; c <= r->last; ++c)
             gCharClass[c] |= CC_IDENT;
-    for (const Range* r = scanner_tables::kLetterRanges; r->first; ++r)
+    for (const Range *r = scanner_tables::kLetterRanges; r->first; ++r)
         for (std::uint32_t c = r->first; c <= r->last; ++c)
             if (!(gCharClass[c] & CC_IDENT))
                 gCharClass[c] |= CC_IDENT | CC_EXTENDED;
-    for (const Range* r = kDigitRanges; r->first; ++r)
+    for (const Range *r = kDigitRanges; r->first; ++r)
         for (std::uint32_t c = r->first; c <= r->last; ++c)
             if (!(gCharClass[c] & CC_DIGIT))
                 gCharClass[c] |= CC_DIGIT | CC_EXTENDED;
-    for (const Range* r = scanner_tables::kCombiningRanges; r->first; ++r)
+    for (const Range *r = scanner_tables::kCombiningRanges; r->first; ++r)
         for (std::uint32_t c = r->first; c <= r->last; ++c) {
             if (!(gCharClass[c] & CC_IDENT))
                 gCharClass[c] |= CC_IDENT | CC_EXTENDED;
@@ -156,16 +155,16 @@ void BuildTables()
     std::memset(gCommentChar, 0, sizeof gCommentChar);
 }
 
-void Report(int type, const std::uint8_t* start, const std::uint8_t* end, int number, va_list* args);
+void Report(int type, const std::uint8_t *start, const std::uint8_t *end, int number, va_list *args);
 
 // ---- decoders -----------------------------------------------------------
 
-std::uint16_t Get16(const std::uint8_t* p, bool big)
+std::uint16_t Get16(const std::uint8_t *p, bool big)
 {
     return big ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
 }
 
-std::uint32_t Get32(const std::uint8_t* p, bool big)
+std::uint32_t Get32(const std::uint8_t *p, bool big)
 {
     return big ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3])
                : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
@@ -173,8 +172,8 @@ std::uint32_t Get32(const std::uint8_t* p, bool big)
 
 // Decodes one UTF-8 sequence; `valid` tells whether it was well formed and
 // `examined` where the examination ended.
-std::uint32_t DecodeUTF8(const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t** next, bool* valid,
-                         const std::uint8_t** examined)
+std::uint32_t DecodeUTF8(const std::uint8_t *p, const std::uint8_t *end, const std::uint8_t **next, bool *valid,
+                         const std::uint8_t **examined)
 {
     *valid = true;
     std::uint8_t b = *p;
@@ -183,8 +182,12 @@ std::uint32_t DecodeUTF8(const std::uint8_t* p, const std::uint8_t* end, const s
         *examined = p;
         return b;
     }
-    int length = b >= 0xC0 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF7 ? 4
-               : b >= 0xF8 && b <= 0xFB ? 5 : b >= 0xFC && b <= 0xFD ? 6 : 0;
+    int length = b >= 0xC0 && b <= 0xDF   ? 2
+                 : b >= 0xE0 && b <= 0xEF ? 3
+                 : b >= 0xF0 && b <= 0xF7 ? 4
+                 : b >= 0xF8 && b <= 0xFB ? 5
+                 : b >= 0xFC && b <= 0xFD ? 6
+                                          : 0;
     if (length && end - p >= length) {
         std::uint32_t value = b & (0x7F >> length);
         int i = 1;
@@ -212,14 +215,14 @@ std::uint32_t DecodeUTF8(const std::uint8_t* p, const std::uint8_t* end, const s
     return b;
 }
 
-iconv_t OpenConverter(const char* name) { return iconv_open("UCS-4LE", name); }
+iconv_t OpenConverter(const char *name) { return iconv_open("UCS-4LE", name); }
 
-TextDecoderIconv* MakeIconv(const char* name)
+TextDecoderIconv *MakeIconv(const char *name)
 {
     iconv_t handle = OpenConverter(name);
     if (handle == reinterpret_cast<iconv_t>(-1))
         return nullptr;
-    auto* decoder = new TextDecoderIconv(name, handle);
+    auto *decoder = new TextDecoderIconv(name, handle);
     iconv(handle, nullptr, nullptr, nullptr, nullptr);
     if (!gByteTableBuilt || gByteTableCharset != name) {
         gByteTableCharset = name;
@@ -229,7 +232,7 @@ TextDecoderIconv* MakeIconv(const char* name)
     return decoder;
 }
 
-TextDecoderIconv* JapaneseConverter()
+TextDecoderIconv *JapaneseConverter()
 {
     if (!gJapaneseConverter && !gJapaneseConverterTried) {
         gJapaneseConverterTried = true;
@@ -246,7 +249,7 @@ TextDecoderIconv* JapaneseConverter()
 
 }  // namespace
 
-std::uint32_t TextDecoder::decode_char(const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t** next)
+std::uint32_t TextDecoder::decode_char(const std::uint8_t *p, const std::uint8_t *end, const std::uint8_t **next)
 {
     if (p >= end) {
         *next = p;
@@ -256,24 +259,24 @@ std::uint32_t TextDecoder::decode_char(const std::uint8_t* p, const std::uint8_t
     return *p;
 }
 
-const std::uint8_t* TextDecoderUTF8::skip_byte_order_mark(const std::uint8_t* p, const std::uint8_t* end)
+const std::uint8_t *TextDecoderUTF8::skip_byte_order_mark(const std::uint8_t *p, const std::uint8_t *end)
 {
     if (end - p > 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         return p + 3;
     return p;
 }
 
-std::uint32_t TextDecoderUTF8::decode_char(const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t** next)
+std::uint32_t TextDecoderUTF8::decode_char(const std::uint8_t *p, const std::uint8_t *end, const std::uint8_t **next)
 {
     if (p >= end) {
         *next = p;
         return 0;
     }
     bool valid;
-    const std::uint8_t* examined;
+    const std::uint8_t *examined;
     std::uint32_t c = DecodeUTF8(p, end, next, &valid, &examined);
     if (!valid) {
-        ScannerState& s = scanner_State;
+        ScannerState &s = scanner_State;
         if (!s.utf8ReportedUpTo || examined > s.utf8ReportedUpTo) {
             s.utf8ReportedUpTo = examined;
             scanner_warning(p, examined + 1, 354);
@@ -282,14 +285,14 @@ std::uint32_t TextDecoderUTF8::decode_char(const std::uint8_t* p, const std::uin
     return c;
 }
 
-const std::uint8_t* TextDecoderUTF16::skip_byte_order_mark(const std::uint8_t* p, const std::uint8_t* end)
+const std::uint8_t *TextDecoderUTF16::skip_byte_order_mark(const std::uint8_t *p, const std::uint8_t *end)
 {
     if (end - p > 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE)))
         return p + 2;
     return p;
 }
 
-std::uint32_t TextDecoderUTF16::decode_char(const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t** next)
+std::uint32_t TextDecoderUTF16::decode_char(const std::uint8_t *p, const std::uint8_t *end, const std::uint8_t **next)
 {
     if (p >= end) {
         *next = p;
@@ -311,7 +314,7 @@ std::uint32_t TextDecoderUTF16::decode_char(const std::uint8_t* p, const std::ui
     return c;
 }
 
-const std::uint8_t* TextDecoderUCS4::skip_byte_order_mark(const std::uint8_t* p, const std::uint8_t* end)
+const std::uint8_t *TextDecoderUCS4::skip_byte_order_mark(const std::uint8_t *p, const std::uint8_t *end)
 {
     if (end - p > 4 && ((p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF) ||
                         (p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0)))
@@ -319,7 +322,7 @@ const std::uint8_t* TextDecoderUCS4::skip_byte_order_mark(const std::uint8_t* p,
     return p;
 }
 
-std::uint32_t TextDecoderUCS4::decode_char(const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t** next)
+std::uint32_t TextDecoderUCS4::decode_char(const std::uint8_t *p, const std::uint8_t *end, const std::uint8_t **next)
 {
     if (p >= end) {
         *next = p;
@@ -341,7 +344,7 @@ void TextDecoderTable::build_table()
         gByteTable[b] = kBadChar;
     for (int b = 128; b < 256; ++b) {
         std::uint8_t one = static_cast<std::uint8_t>(b);
-        const std::uint8_t* next;
+        const std::uint8_t *next;
         std::uint32_t c = decode_char(&one, &one + 1, &next);
         if (next == &one + 1 && c != kBadChar && c < 0x10000)
             gByteTable[b] = static_cast<std::uint16_t>(c);
@@ -359,7 +362,7 @@ void TextDecoderIconv::activate()
     }
 }
 
-std::uint32_t TextDecoderIconv::decode_char(const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t** next)
+std::uint32_t TextDecoderIconv::decode_char(const std::uint8_t *p, const std::uint8_t *end, const std::uint8_t **next)
 {
     if (p >= end) {
         *next = p;
@@ -369,14 +372,14 @@ std::uint32_t TextDecoderIconv::decode_char(const std::uint8_t* p, const std::ui
         *next = p + 1;
         return gByteTable[*p];
     }
-    char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(p));
+    char *in = reinterpret_cast<char *>(const_cast<std::uint8_t *>(p));
     std::size_t inLeft = static_cast<std::size_t>(end - p);
     std::uint8_t out[4];
-    char* outPtr = reinterpret_cast<char*>(out);
+    char *outPtr = reinterpret_cast<char *>(out);
     std::size_t outLeft = sizeof out;
     std::size_t r = iconv(static_cast<iconv_t>(handle_), &in, &inLeft, &outPtr, &outLeft);
     if (outLeft == 0) {
-        *next = reinterpret_cast<const std::uint8_t*>(in);
+        *next = reinterpret_cast<const std::uint8_t *>(in);
         return Get32(out, false);
     }
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
@@ -391,10 +394,10 @@ std::uint32_t TextDecoderIconv::decode_char(const std::uint8_t* p, const std::ui
 std::uint32_t TextDecoderIconv::map_code(std::uint16_t code)
 {
     std::uint8_t bytes[2] = {static_cast<std::uint8_t>((code >> 8) + 0x80), static_cast<std::uint8_t>(code + 0x80)};
-    char* in = reinterpret_cast<char*>(bytes);
+    char *in = reinterpret_cast<char *>(bytes);
     std::size_t inLeft = 2;
     std::uint8_t out[4];
-    char* outPtr = reinterpret_cast<char*>(out);
+    char *outPtr = reinterpret_cast<char *>(out);
     std::size_t outLeft = sizeof out;
     iconv(static_cast<iconv_t>(handle_), &in, &inLeft, &outPtr, &outLeft);
     iconv(static_cast<iconv_t>(handle_), nullptr, nullptr, nullptr, nullptr);
@@ -403,7 +406,7 @@ std::uint32_t TextDecoderIconv::map_code(std::uint16_t code)
     return kBadChar;
 }
 
-void TextDecoderJapanese::skip_escapes(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t& mode)
+void TextDecoderJapanese::skip_escapes(const std::uint8_t *&p, const std::uint8_t *end, std::uint8_t &mode)
 {
     while (end - p >= 3 && p[0] == 0x1B) {
         if (p[1] == '(')
@@ -417,10 +420,10 @@ void TextDecoderJapanese::skip_escapes(const std::uint8_t*& p, const std::uint8_
     mode_ = mode;
 }
 
-std::uint32_t TextDecoderJapanese::decode_char(const std::uint8_t* p, const std::uint8_t* end,
-                                               const std::uint8_t** next)
+std::uint32_t TextDecoderJapanese::decode_char(const std::uint8_t *p, const std::uint8_t *end,
+                                               const std::uint8_t **next)
 {
-    TextDecoderIconv* converter = JapaneseConverter();
+    TextDecoderIconv *converter = JapaneseConverter();
     auto map = [&](unsigned row, unsigned cell) -> std::uint32_t {
         return converter ? converter->map_code(static_cast<std::uint16_t>((row & 0xFF) << 8 | (cell & 0xFF)))
                          : kBadChar;
@@ -489,7 +492,7 @@ std::uint32_t TextDecoderJapanese::decode_char(const std::uint8_t* p, const std:
 
 // ---- encodings ------------------------------------------------------------
 
-int scanner_encoding_number(const char* name)
+int scanner_encoding_number(const char *name)
 {
     if (!name)
         return -1;
@@ -497,32 +500,33 @@ int scanner_encoding_number(const char* name)
         return 0;
     if (!std::strcmp(name, "system"))
         return 1;
-    for (const EncodingRow& row : kEncodingNames)
+    for (const EncodingRow &row : kEncodingNames)
         if (!strcasecmp(row.name, name))
             return row.number;
     return -1;
 }
 
-TextDecoder* getdecoder(const char* name, bool report)
+TextDecoder *getdecoder(const char *name, bool report)
 {
     if (!name) {
         name = nl_langinfo(CODESET);
         if (!name)
             CPreprocessor_InternalError(1, nullptr, __FILE__, "getdecoder", __LINE__);
     }
-    if (!std::strcmp(name, "C") || !std::strcmp(name, "POSIX") || (std::strstr(name, "US") && std::strstr(name, "ASCII")) ||
+    if (!std::strcmp(name, "C") || !std::strcmp(name, "POSIX") ||
+        (std::strstr(name, "US") && std::strstr(name, "ASCII")) ||
         (std::strstr(name, "ANSI") && std::strstr(name, "1968")))
         return new TextDecoder8Bit;
     if ((std::strstr(name, "UTF") || std::strstr(name, "utf")) && std::strstr(name, "-8"))
         return new TextDecoderUTF8;
-    if (TextDecoderIconv* decoder = MakeIconv(name))
+    if (TextDecoderIconv *decoder = MakeIconv(name))
         return decoder;
     if (report)
         scanner_warning(nullptr, nullptr, 331, name);
     return nullptr;
 }
 
-int scanner_detect_encoding(const std::uint8_t* text, const std::uint8_t* end, bool multibyteaware)
+int scanner_detect_encoding(const std::uint8_t *text, const std::uint8_t *end, bool multibyteaware)
 {
     std::size_t size = static_cast<std::size_t>(end - text);
     if (size >= 4 && text[0] == 0 && text[1] == 0 && text[2] == 0xFE && text[3] == 0xFF)
@@ -559,14 +563,14 @@ int scanner_detect_encoding(const std::uint8_t* text, const std::uint8_t* end, b
     {
         bool anyMultibyte = false;
         bool allValid = true;
-        for (const std::uint8_t* p = text; p < end && allValid;) {
+        for (const std::uint8_t *p = text; p < end && allValid;) {
             if (*p < 0x80) {
                 ++p;
                 continue;
             }
             bool valid;
-            const std::uint8_t* next;
-            const std::uint8_t* examinedTo;
+            const std::uint8_t *next;
+            const std::uint8_t *examinedTo;
             DecodeUTF8(p, end, &next, &valid, &examinedTo);
             if (!valid)
                 allValid = false;
@@ -577,7 +581,7 @@ int scanner_detect_encoding(const std::uint8_t* text, const std::uint8_t* end, b
             return 3;
     }
     std::uint32_t euc = 0, sjis = 0, utf8 = 0, other = 0;
-    for (const std::uint8_t* p = text; p < end;) {
+    for (const std::uint8_t *p = text; p < end;) {
         std::uint8_t b0 = *p;
         if (p + 1 < end) {
             std::uint8_t b1 = p[1];
@@ -601,8 +605,8 @@ int scanner_detect_encoding(const std::uint8_t* text, const std::uint8_t* end, b
             continue;
         }
         bool valid;
-        const std::uint8_t* next;
-        const std::uint8_t* examinedTo;
+        const std::uint8_t *next;
+        const std::uint8_t *examinedTo;
         DecodeUTF8(p, end, &next, &valid, &examinedTo);
         if (valid && next - p > 1) {
             utf8 += static_cast<std::uint32_t>(next - p);
@@ -628,11 +632,11 @@ int scanner_detect_encoding(const std::uint8_t* text, const std::uint8_t* end, b
 
 namespace {
 
-TextDecoder* MakeDecoder(int n, const std::uint8_t** pos)
+TextDecoder *MakeDecoder(int n, const std::uint8_t **pos)
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     std::size_t size = static_cast<std::size_t>(s.textEnd - *pos);
-    const std::uint8_t* p = *pos;
+    const std::uint8_t *p = *pos;
     switch (n) {
     case 1: return getdecoder(nullptr, true);
     case 2: return new TextDecoder8Bit;
@@ -672,13 +676,13 @@ TextDecoder* MakeDecoder(int n, const std::uint8_t** pos)
             return new TextDecoderJapanese(TextDecoderJapanese::ISO2022JP);
         return nullptr;
     case 11:
-        if (TextDecoder* d = getdecoder("SHIFT-JIS", false))
+        if (TextDecoder *d = getdecoder("SHIFT-JIS", false))
             return d;
         if (JapaneseConverter())
             return new TextDecoderJapanese(TextDecoderJapanese::ShiftJIS);
         return nullptr;
     case 12:
-        if (TextDecoder* d = getdecoder("EUC-JP", false))
+        if (TextDecoder *d = getdecoder("EUC-JP", false))
             return d;
         if (JapaneseConverter())
             return new TextDecoderJapanese(TextDecoderJapanese::EUCJP);
@@ -687,9 +691,9 @@ TextDecoder* MakeDecoder(int n, const std::uint8_t** pos)
     return nullptr;
 }
 
-void InstallDecoder(TextDecoder* decoder)
+void InstallDecoder(TextDecoder *decoder)
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     if (s.decoder && s.decoder != gDefaultDecoder && s.decoder != decoder)
         delete s.decoder;
     if (!decoder)
@@ -705,7 +709,7 @@ void InstallDecoder(TextDecoder* decoder)
 
 void scanner_init_decoder(int n)
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     if (n < 0 || n > 12) {
         CPreprocessor_InternalError(1, nullptr, __FILE__, "scanner_init_decoder", __LINE__);
         n = 2;
@@ -713,24 +717,24 @@ void scanner_init_decoder(int n)
     if (n == 0)
         n = scanner_detect_encoding(s.cur.pos, s.textEnd, copts.multibyteaware != 0);
     s.encoding = static_cast<std::uint8_t>(n);
-    const std::uint8_t* pos = s.cur.pos;
-    TextDecoder* decoder = MakeDecoder(n, &pos);
+    const std::uint8_t *pos = s.cur.pos;
+    TextDecoder *decoder = MakeDecoder(n, &pos);
     s.cur.pos = pos;
     if (!decoder)
         s.encoding = 2;
     InstallDecoder(decoder);
 }
 
-void scanner_set_default_encoding(const char* name, bool forced)
+void scanner_set_default_encoding(const char *name, bool forced)
 {
     gHaveDefaultEncoding = name != nullptr;
     gDefaultEncoding = name ? name : "";
     gDefaultForced = forced;
 }
 
-bool scanner_set_encoding(const char* name)
+bool scanner_set_encoding(const char *name)
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     if (!name) {
         scanner_init_decoder(s.file && s.file->encoding ? s.file->encoding : 0);
         return true;
@@ -740,7 +744,7 @@ bool scanner_set_encoding(const char* name)
         scanner_init_decoder(n);
         return true;
     }
-    TextDecoder* decoder = getdecoder(name, false);
+    TextDecoder *decoder = getdecoder(name, false);
     if (!decoder)
         return false;
     s.encoding = 1;
@@ -748,16 +752,16 @@ bool scanner_set_encoding(const char* name)
     return true;
 }
 
-void scanner_begin_text(SourceFile* file)
+void scanner_begin_text(SourceFile *file)
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     // The current decoder belongs to the text being left; a caller that
     // keeps that text's state (the lexer) takes the decoder out first.
     if (s.decoder && s.decoder != gDefaultDecoder)
         delete s.decoder;
     std::memset(&s, 0, sizeof s);
     s.file = file;
-    s.textStart = reinterpret_cast<const std::uint8_t*>(file->text ? file->text : "");
+    s.textStart = reinterpret_cast<const std::uint8_t *>(file->text ? file->text : "");
     s.textEnd = s.textStart + (file->text ? file->length : 0);
     s.cur.pos = s.cur.lineStart = s.textStart;
     s.cur.line = 1;
@@ -794,15 +798,15 @@ void scanner_activate_decoder()
 
 void scanner_restore_default_decoder()
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     if (s.decoder && s.decoder != gDefaultDecoder)
         delete s.decoder;
     s.decoder = gDefaultDecoder;
 }
 
-std::uint32_t scanner_decode_char(const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t** next)
+std::uint32_t scanner_decode_char(const std::uint8_t *p, const std::uint8_t *end, const std::uint8_t **next)
 {
-    TextDecoder* d = scanner_State.decoder ? scanner_State.decoder : gDefaultDecoder;
+    TextDecoder *d = scanner_State.decoder ? scanner_State.decoder : gDefaultDecoder;
     return d->decode_char(p, end, next);
 }
 
@@ -816,40 +820,34 @@ namespace {
 constexpr std::array<bool, 256> kSkipLineStops = [] {
     std::array<bool, 256> stops{};
     for (unsigned u = 0; u < 256; ++u)
-        stops[u] = u >= 0x80 || u == 0 || u == '\r' || u == '\n' || u == '\\' || u == '?' || u == '"' ||
-                   u == '\'' || u == '/';
+        stops[u] =
+            u >= 0x80 || u == 0 || u == '\r' || u == '\n' || u == '\\' || u == '?' || u == '"' || u == '\'' || u == '/';
     return stops;
 }();
 
-template <UnitKind K>
-struct Unit;
-template <>
-struct Unit<UnitKind::Byte> {
+template <UnitKind K> struct Unit;
+template <> struct Unit<UnitKind::Byte> {
     static constexpr int size = 1;
-    static std::uint32_t get(const std::uint8_t* p) { return *p; }
+    static std::uint32_t get(const std::uint8_t *p) { return *p; }
 };
-template <>
-struct Unit<UnitKind::U16LE> {
+template <> struct Unit<UnitKind::U16LE> {
     static constexpr int size = 2;
-    static std::uint32_t get(const std::uint8_t* p) { return Get16(p, false); }
+    static std::uint32_t get(const std::uint8_t *p) { return Get16(p, false); }
 };
-template <>
-struct Unit<UnitKind::U16BE> {
+template <> struct Unit<UnitKind::U16BE> {
     static constexpr int size = 2;
-    static std::uint32_t get(const std::uint8_t* p) { return Get16(p, true); }
+    static std::uint32_t get(const std::uint8_t *p) { return Get16(p, true); }
 };
-template <>
-struct Unit<UnitKind::U32LE> {
+template <> struct Unit<UnitKind::U32LE> {
     static constexpr int size = 4;
-    static std::uint32_t get(const std::uint8_t* p) { return Get32(p, false); }
+    static std::uint32_t get(const std::uint8_t *p) { return Get32(p, false); }
 };
-template <>
-struct Unit<UnitKind::U32BE> {
+template <> struct Unit<UnitKind::U32BE> {
     static constexpr int size = 4;
-    static std::uint32_t get(const std::uint8_t* p) { return Get32(p, true); }
+    static std::uint32_t get(const std::uint8_t *p) { return Get32(p, true); }
 };
 
-void AppendEscaped(std::string& text, std::uint32_t c)
+void AppendEscaped(std::string &text, std::uint32_t c)
 {
     char buffer[16];
     if (c <= 0x9F) {
@@ -863,7 +861,7 @@ void AppendEscaped(std::string& text, std::uint32_t c)
     }
 }
 
-void AppendLiteralChar(std::string& text, std::uint32_t c)
+void AppendLiteralChar(std::string &text, std::uint32_t c)
 {
     char buffer[16];
     if (c > 0xFFFF) {
@@ -895,18 +893,17 @@ std::uint32_t Trigraph(std::uint32_t c)
     return 0;
 }
 
-template <UnitKind K>
-struct Reader {
+template <UnitKind K> struct Reader {
     using U = Unit<K>;
     static constexpr int N = U::size;
 
-    static bool Has(const std::uint8_t* p, int units = 1) { return scanner_State.textEnd - p >= N * units; }
-    static std::uint32_t RawAt(const std::uint8_t* p) { return Has(p) ? U::get(p) : 0; }
+    static bool Has(const std::uint8_t *p, int units = 1) { return scanner_State.textEnd - p >= N * units; }
+    static std::uint32_t RawAt(const std::uint8_t *p) { return Has(p) ? U::get(p) : 0; }
 
     // A line end was consumed; the cursor stands after it.
-    static void CountLine(ScannerPos& c)
+    static void CountLine(ScannerPos &c)
     {
-        ScannerState& s = scanner_State;
+        ScannerState &s = scanner_State;
         if (c.pos > c.lineStart) {
             ++c.line;
             c.lineStart = c.pos;
@@ -917,7 +914,7 @@ struct Reader {
     }
 
     // Consumes a line end at p (CR, LF or CR LF) and counts it.
-    static void TakeLineEnd(ScannerPos& c, const std::uint8_t* p)
+    static void TakeLineEnd(ScannerPos &c, const std::uint8_t *p)
     {
         std::uint32_t u = U::get(p);
         p += N;
@@ -931,17 +928,17 @@ struct Reader {
 
     // The next logical character; 0 at the end of the text or at a NUL,
     // where the cursor stays.
-    static std::uint32_t Next(ScannerPos& c, bool raw)
+    static std::uint32_t Next(ScannerPos &c, bool raw)
     {
-        ScannerState& s = scanner_State;
+        ScannerState &s = scanner_State;
         for (;;) {
-            const std::uint8_t* p = c.pos;
+            const std::uint8_t *p = c.pos;
             if constexpr (K == UnitKind::Byte) {
                 if (s.hasShiftState) {
                     s.decoder->skip_escapes(p, s.textEnd, c.shiftMode);
                     c.pos = p;
                     if (c.shiftMode >= 2 && p < s.textEnd) {
-                        const std::uint8_t* next;
+                        const std::uint8_t *next;
                         std::uint32_t ch = s.decoder->decode_char(p, s.textEnd, &next);
                         if (ch > 0x7F) {
                             c.pos = next;
@@ -956,7 +953,7 @@ struct Reader {
             if (!Has(p))
                 return 0;
             std::uint32_t ch = U::get(p);
-            const std::uint8_t* q = p + N;
+            const std::uint8_t *q = p + N;
             if (ch == 0)
                 return 0;
             if (IsLineEnd(ch)) {
@@ -985,7 +982,7 @@ struct Reader {
                     }
                     if (!raw && (d == 'u' || d == 'U')) {
                         int digits = d == 'u' ? 4 : 8;
-                        const std::uint8_t* r = q + N;
+                        const std::uint8_t *r = q + N;
                         std::uint32_t value = 0;
                         for (int i = 0; i < digits; ++i, r += N) {
                             std::uint32_t h = RawAt(r);
@@ -1007,7 +1004,7 @@ struct Reader {
             }
             if constexpr (K == UnitKind::Byte) {
                 if (ch > 0x7F) {
-                    const std::uint8_t* next;
+                    const std::uint8_t *next;
                     ch = s.decoder->decode_char(p, s.textEnd, &next);
                     c.pos = next > p ? next : p + 1;
                     return ch;
@@ -1015,7 +1012,7 @@ struct Reader {
             }
             if constexpr (K == UnitKind::U16LE || K == UnitKind::U16BE) {
                 if (!raw && ch >= 0xD800 && ch <= 0xDBFF) {
-                    const std::uint8_t* next;
+                    const std::uint8_t *next;
                     ch = s.decoder->decode_char(p, s.textEnd, &next);
                     c.pos = next > p ? next : p + N;
                     return ch;
@@ -1035,7 +1032,7 @@ struct Reader {
         return u < 0x80 && u != 0 && u != '\r' && u != '\n' && u != '\\' && u != '?';
     }
 
-    static std::uint32_t Peek(const ScannerPos& c, ScannerPos& after, bool raw = false)
+    static std::uint32_t Peek(const ScannerPos &c, ScannerPos &after, bool raw = false)
     {
         after = c;
         if (CanBypass() && Has(c.pos)) {
@@ -1048,14 +1045,11 @@ struct Reader {
         return Next(after, raw);
     }
 
-    static bool IsIdentChar(std::uint32_t c)
-    {
-        return c > 0xFFFF || (gCharClass[c] & (CC_IDENT | CC_DIGIT)) != 0;
-    }
+    static bool IsIdentChar(std::uint32_t c) { return c > 0xFFFF || (gCharClass[c] & (CC_IDENT | CC_DIGIT)) != 0; }
 
     // Skips splices at the cursor (a backslash, or with trigraphs on the
     // trigraph of one, followed by a line end).
-    static void SkipSplices(ScannerPos& c)
+    static void SkipSplices(ScannerPos &c)
     {
         for (;;) {
             if (Has(c.pos, 2) && U::get(c.pos) == '\\' && IsLineEnd(U::get(c.pos + N)))
@@ -1071,15 +1065,15 @@ struct Reader {
     // The body of a character or string literal, the opening quote read.
     // With `keepLineEnd` a literal that a line end cuts short leaves that
     // line end unread.
-    static void ReadLiteral(ScannerPos& c, std::uint32_t quote, bool isChar, bool rawBytes, std::string& text,
-                            const std::uint8_t* start, bool keepLineEnd = false)
+    static void ReadLiteral(ScannerPos &c, std::uint32_t quote, bool isChar, bool rawBytes, std::string &text,
+                            const std::uint8_t *start, bool keepLineEnd = false)
     {
         bool warned = false;
         for (;;) {
             if (rawBytes)
                 SkipSplices(c);
             ScannerPos m;
-            const std::uint8_t* p0 = c.pos;
+            const std::uint8_t *p0 = c.pos;
             std::uint32_t d = Peek(c, m, true);
             if (d == 0) {
                 scanner_error(start, c.pos, 13);
@@ -1102,14 +1096,14 @@ struct Reader {
             if (d == quote) {
                 // Shift escapes before the closing quote stay in the text.
                 if (rawBytes && m.pos - p0 > N)
-                    text.append(reinterpret_cast<const char*>(p0), static_cast<std::size_t>(m.pos - N - p0));
+                    text.append(reinterpret_cast<const char *>(p0), static_cast<std::size_t>(m.pos - N - p0));
                 c = m;
                 return;
             }
-            auto store = [&](std::uint32_t ch, const std::uint8_t* from, const std::uint8_t* to) {
+            auto store = [&](std::uint32_t ch, const std::uint8_t *from, const std::uint8_t *to) {
                 bool trigraph = to - from == 3 && from[0] == '?';
                 if (rawBytes && !trigraph)
-                    text.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+                    text.append(reinterpret_cast<const char *>(from), static_cast<std::size_t>(to - from));
                 else
                     AppendLiteralChar(text, ch);
             };
@@ -1118,7 +1112,7 @@ struct Reader {
             if (d == '\\') {
                 if (rawBytes)
                     SkipSplices(c);
-                const std::uint8_t* p1 = c.pos;
+                const std::uint8_t *p1 = c.pos;
                 std::uint32_t e = Peek(c, m, true);
                 if (e == 0 || e == 10)
                     continue;
@@ -1128,11 +1122,11 @@ struct Reader {
         }
     }
 
-    static void ReadHeaderName(ScannerPos& c, std::uint32_t close, std::string& text, const std::uint8_t* start)
+    static void ReadHeaderName(ScannerPos &c, std::uint32_t close, std::string &text, const std::uint8_t *start)
     {
         for (;;) {
             ScannerPos m;
-            const std::uint8_t* p0 = c.pos;
+            const std::uint8_t *p0 = c.pos;
             std::uint32_t d = Peek(c, m, true);
             if (d == 0 || d == 10) {
                 scanner_error(start, p0, 13);
@@ -1148,11 +1142,11 @@ struct Reader {
     }
 
     // A block comment, "/*" read; false when the text ended first.
-    static bool SkipBlockComment(ScannerPos& c, const std::uint8_t* start, std::string* keep)
+    static bool SkipBlockComment(ScannerPos &c, const std::uint8_t *start, std::string *keep)
     {
         bool star = false;
         for (;;) {
-            const std::uint8_t* p = c.pos;
+            const std::uint8_t *p = c.pos;
             if (!Has(p) || U::get(p) == 0) {
                 scanner_error(start, start + 2 * N, 332);
                 return false;
@@ -1163,7 +1157,7 @@ struct Reader {
                 bool splice = u == '\\';
                 TakeLineEnd(c, splice ? p + N : p);
                 if (keep)
-                    for (const std::uint8_t* q = p; q < c.pos; q += N)
+                    for (const std::uint8_t *q = p; q < c.pos; q += N)
                         keep->push_back(static_cast<char>(U::get(q)));
                 if (!splice)
                     star = false;
@@ -1179,7 +1173,7 @@ struct Reader {
     }
 
     // A line comment: runs to the line end, not including it.
-    static void SkipLineComment(ScannerPos& c, std::string* keep)
+    static void SkipLineComment(ScannerPos &c, std::string *keep)
     {
         if (!keep && CanBypass())
             while (Has(c.pos) && IsPlain(U::get(c.pos)))
@@ -1195,11 +1189,11 @@ struct Reader {
         }
     }
 
-    static std::int16_t ReadToken(LexToken* tok)
+    static std::int16_t ReadToken(LexToken *tok)
     {
-        ScannerState& s = scanner_State;
-        ScannerPos& c = s.cur;
-        std::string& text = gTokenText;
+        ScannerState &s = scanner_State;
+        ScannerPos &c = s.cur;
+        std::string &text = gTokenText;
         bool pendingSpace = false;
     restart:
         // White space, read as raw units.
@@ -1219,9 +1213,10 @@ struct Reader {
             break;
         }
         s.token = c;
-        const std::uint8_t* start = c.pos;
+        const std::uint8_t *start = c.pos;
         tok->pos.source = s.file;
-        tok->pos.offset = (tok->pos.offset & ~0x0FFFFFFFu) | (static_cast<std::uint32_t>(start - s.textStart) & 0x0FFFFFFFu);
+        tok->pos.offset =
+            (tok->pos.offset & ~0x0FFFFFFFu) | (static_cast<std::uint32_t>(start - s.textStart) & 0x0FFFFFFFu);
         tok->pos.line = (tok->pos.line & ~0x03FFFFFFu) | (c.line & 0x03FFFFFFu);
         tok->pos.column = static_cast<std::uint16_t>((tok->pos.column & ~0x3FFu) |
                                                      (static_cast<std::uint32_t>(start - c.lineStart) & 0x3FFu));
@@ -1328,21 +1323,31 @@ struct Reader {
             code = single(ch);
             switch (ch) {
             case '+':
-                if (next('+')) code = 368; else if (next('=')) code = 353;
+                if (next('+'))
+                    code = 368;
+                else if (next('='))
+                    code = 353;
                 break;
             case '-':
-                if (next('-')) code = 369;
-                else if (next('=')) code = 354;
+                if (next('-'))
+                    code = 369;
+                else if (next('='))
+                    code = 354;
                 else if (next('>')) {
                     code = 370;
                     if (copts.cplusplus && next('*'))
                         code = 373;
                 }
                 break;
-            case '*': if (next('=')) code = 350; break;
+            case '*':
+                if (next('='))
+                    code = 350;
+                break;
             case '%':
-                if (next('=')) code = 352;
-                else if (digraphs && next('>')) code = '}';
+                if (next('='))
+                    code = 352;
+                else if (digraphs && next('>'))
+                    code = '}';
                 else if (digraphs && next(':')) {
                     code = '#';
                     ScannerPos m1, m2;
@@ -1353,25 +1358,60 @@ struct Reader {
                     }
                 }
                 break;
-            case '&': if (next('&')) code = 361; else if (next('=')) code = 357; break;
-            case '|': if (next('|')) code = 360; else if (next('=')) code = 359; break;
-            case '^': if (next('=')) code = 358; break;
-            case '=': if (next('=')) code = 362; break;
-            case '!': if (next('=')) code = 363; break;
+            case '&':
+                if (next('&'))
+                    code = 361;
+                else if (next('='))
+                    code = 357;
+                break;
+            case '|':
+                if (next('|'))
+                    code = 360;
+                else if (next('='))
+                    code = 359;
+                break;
+            case '^':
+                if (next('='))
+                    code = 358;
+                break;
+            case '=':
+                if (next('='))
+                    code = 362;
+                break;
+            case '!':
+                if (next('='))
+                    code = 363;
+                break;
             case '<':
-                if (next('=')) code = 364;
-                else if (next('<')) { code = 366; if (next('=')) code = 355; }
-                else if (digraphs && next(':')) code = '[';
-                else if (digraphs && next('%')) code = '{';
+                if (next('='))
+                    code = 364;
+                else if (next('<')) {
+                    code = 366;
+                    if (next('='))
+                        code = 355;
+                } else if (digraphs && next(':'))
+                    code = '[';
+                else if (digraphs && next('%'))
+                    code = '{';
                 break;
             case '>':
-                if (next('=')) code = 365;
-                else if (next('>')) { code = 367; if (next('=')) code = 356; }
+                if (next('='))
+                    code = 365;
+                else if (next('>')) {
+                    code = 367;
+                    if (next('='))
+                        code = 356;
+                }
                 break;
-            case '#': if (next('#')) code = kLexPaste; break;
+            case '#':
+                if (next('#'))
+                    code = kLexPaste;
+                break;
             case ':':
-                if (copts.cplusplus && next(':')) code = 374;
-                else if (digraphs && next('>')) code = ']';
+                if (copts.cplusplus && next(':'))
+                    code = 374;
+                else if (digraphs && next('>'))
+                    code = ']';
                 break;
             default:
                 if (ch <= 255 && gCommentChar[ch]) {
@@ -1403,10 +1443,10 @@ struct Reader {
     }
 
     // A line comment; 1 when it is white space and reading goes on.
-    static std::int16_t LineComment(ScannerPos& c, const std::uint8_t*, char first, std::uint8_t lineBreakBefore,
-                                    LexToken* tok, bool& pendingSpace)
+    static std::int16_t LineComment(ScannerPos &c, const std::uint8_t *, char first, std::uint8_t lineBreakBefore,
+                                    LexToken *tok, bool &pendingSpace)
     {
-        std::string& text = gTokenText;
+        std::string &text = gTokenText;
         if (copts.keepcomments) {
             text = first ? std::string(1, first) : std::string("//");
             SkipLineComment(c, &text);
@@ -1419,7 +1459,7 @@ struct Reader {
         return 1;
     }
 
-    static std::int16_t ReadIdentifier(ScannerPos& c, std::uint32_t first, std::string& text, const std::uint8_t* start)
+    static std::int16_t ReadIdentifier(ScannerPos &c, std::uint32_t first, std::string &text, const std::uint8_t *start)
     {
         auto diagnose = [&](std::uint32_t ch) {
             bool extended = ch > 0xFFFF || ((gCharClass[ch] & CC_EXTENDED) && !(gCharClass[ch] & CC_REPORTED));
@@ -1442,7 +1482,7 @@ struct Reader {
         bool bypass = CanBypass();
         for (;;) {
             if (bypass) {
-                const std::uint8_t* p = c.pos;
+                const std::uint8_t *p = c.pos;
                 while (Has(p)) {
                     std::uint32_t u = U::get(p);
                     if (!IsPlain(u) || !(gCharClass[u] & (CC_IDENT | CC_DIGIT)) || (gCharClass[u] & CC_EXTENDED))
@@ -1452,7 +1492,7 @@ struct Reader {
                     p += N;
                 }
                 if constexpr (N == 1)
-                    text.append(reinterpret_cast<const char*>(c.pos), static_cast<std::size_t>(p - c.pos));
+                    text.append(reinterpret_cast<const char *>(c.pos), static_cast<std::size_t>(p - c.pos));
                 c.pos = p;
             }
             ScannerPos m;
@@ -1475,7 +1515,7 @@ struct Reader {
         return kLexIdentifier;
     }
 
-    static std::int16_t ReadNumber(ScannerPos& c, std::uint32_t first, std::string& text)
+    static std::int16_t ReadNumber(ScannerPos &c, std::uint32_t first, std::string &text)
     {
         AppendEscaped(text, first);
         std::uint32_t last = first;
@@ -1495,15 +1535,15 @@ struct Reader {
 
     static bool SkipLine()
     {
-        ScannerState& s = scanner_State;
-        ScannerPos& c = s.cur;
+        ScannerState &s = scanner_State;
+        ScannerPos &c = s.cur;
         std::string scratch;
         bool bypass = CanBypass();
         for (;;) {
             if (bypass) {
                 if constexpr (K == UnitKind::Byte) {
-                    const std::uint8_t* end = s.textEnd;
-                    const std::uint8_t* p = c.pos;
+                    const std::uint8_t *end = s.textEnd;
+                    const std::uint8_t *p = c.pos;
                     while (p < end && !kSkipLineStops[*p])
                         ++p;
                     c.pos = p;
@@ -1517,7 +1557,7 @@ struct Reader {
                 }
             }
             ScannerPos m;
-            const std::uint8_t* p0 = c.pos;
+            const std::uint8_t *p0 = c.pos;
             std::uint32_t d = Peek(c, m);
             if (d == 0)
                 return false;
@@ -1552,8 +1592,8 @@ struct Reader {
     {
         if (!CanBypass() || AsmMode)
             return false;
-        ScannerPos& c = scanner_State.cur;
-        const std::uint8_t* p = c.pos;
+        ScannerPos &c = scanner_State.cur;
+        const std::uint8_t *p = c.pos;
         std::uint32_t u = 0;
         while (Has(p) && ((u = U::get(p)) == 9 || u == 11 || u == 12 || u == 26 || u == 32))
             p += N;
@@ -1573,7 +1613,7 @@ struct Reader {
     }
 
     // Reads raw units up to line `target` or the end, recording lines.
-    static void ScanLines(ScannerPos& c, std::uint32_t target)
+    static void ScanLines(ScannerPos &c, std::uint32_t target)
     {
         while (c.line < target && Has(c.pos)) {
             std::uint32_t u = U::get(c.pos);
@@ -1587,8 +1627,7 @@ struct Reader {
     }
 };
 
-template <template <UnitKind> class F, typename... A>
-auto Dispatch(A&&... args)
+template <template <UnitKind> class F, typename... A> auto Dispatch(A &&...args)
 {
     switch (scanner_State.unitKind) {
     case UnitKind::U16LE: return F<UnitKind::U16LE>::run(args...);
@@ -1599,34 +1638,29 @@ auto Dispatch(A&&... args)
     }
 }
 
-template <UnitKind K>
-struct ReadTokenOp {
-    static std::int16_t run(LexToken* t) { return Reader<K>::ReadToken(t); }
+template <UnitKind K> struct ReadTokenOp {
+    static std::int16_t run(LexToken *t) { return Reader<K>::ReadToken(t); }
 };
-template <UnitKind K>
-struct SkipLineOp {
+template <UnitKind K> struct SkipLineOp {
     static bool run() { return Reader<K>::SkipLine(); }
 };
-template <UnitKind K>
-struct SkipInertLineOp {
+template <UnitKind K> struct SkipInertLineOp {
     static bool run() { return Reader<K>::SkipInertLine(); }
 };
-template <UnitKind K>
-struct ScanLinesOp {
-    static int run(ScannerPos* c, std::uint32_t target)
+template <UnitKind K> struct ScanLinesOp {
+    static int run(ScannerPos *c, std::uint32_t target)
     {
         Reader<K>::ScanLines(*c, target);
         return 0;
     }
 };
-template <UnitKind K>
-struct NextCharOp {
-    static std::uint32_t run(ScannerPos* c) { return Reader<K>::Next(*c, false); }
+template <UnitKind K> struct NextCharOp {
+    static std::uint32_t run(ScannerPos *c) { return Reader<K>::Next(*c, false); }
 };
 
 }  // namespace
 
-std::int16_t scanner_readtoken(LexToken* token)
+std::int16_t scanner_readtoken(LexToken *token)
 {
     if (!scanner_State.textStart) {
         *token = LexToken{};
@@ -1636,7 +1670,7 @@ std::int16_t scanner_readtoken(LexToken* token)
     return Dispatch<ReadTokenOp>(token);
 }
 
-std::int16_t scanner_peek_token(LexToken* token)
+std::int16_t scanner_peek_token(LexToken *token)
 {
     LexToken scratch{};
     std::int16_t code = scanner_readtoken(token ? token : &scratch);
@@ -1674,12 +1708,12 @@ void scanner_set_header_mode(bool on)
 
 bool scanner_in_header_mode() { return gCharClass[U'<'] & CC_HEADER_DELIM; }
 
-void scanner_getpos(ScannerPos* pos) { *pos = scanner_State.cur; }
-void scanner_setpos(const ScannerPos* pos) { scanner_State.cur = *pos; }
+void scanner_getpos(ScannerPos *pos) { *pos = scanner_State.cur; }
+void scanner_setpos(const ScannerPos *pos) { scanner_State.cur = *pos; }
 
 void scanner_seek_line(std::uint32_t line)
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     if (!s.file || !s.textStart || line == 0)
         return;
     if (sourcetext_line_count(s.file) < line) {
@@ -1703,7 +1737,7 @@ void scanner_seek_line(std::uint32_t line)
     s.cur.line = line;
 }
 
-void scanner_getlinetable(SourceFile* file)
+void scanner_getlinetable(SourceFile *file)
 {
     if (!file || !file->text) {
         CPreprocessor_InternalError(1, nullptr, __FILE__, "scanner_getlinetable", __LINE__);
@@ -1724,17 +1758,17 @@ void scanner_getlinetable(SourceFile* file)
     scanner_State = saved;
 }
 
-std::uint32_t scanner_token_length_at(SourceFile* file, std::uint32_t offset)
+std::uint32_t scanner_token_length_at(SourceFile *file, std::uint32_t offset)
 {
     if (!file || !file->text || offset >= file->length)
         return 1;
     ScannerState saved = scanner_State;
     std::string savedText = gTokenText;
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     std::memset(&s, 0, sizeof s);
     s.file = file;
     s.quiet = 1;
-    s.textStart = reinterpret_cast<const std::uint8_t*>(file->text);
+    s.textStart = reinterpret_cast<const std::uint8_t *>(file->text);
     s.textEnd = s.textStart + file->length;
     std::uint32_t line = sourcetext_line_of_offset(file, offset);
     s.cur.line = line ? line : 1;
@@ -1742,8 +1776,8 @@ std::uint32_t scanner_token_length_at(SourceFile* file, std::uint32_t offset)
     s.cur.pos = s.textStart + offset;
     s.cur.shiftMode = 1;
     int n = file->encoding ? file->encoding : 2;
-    const std::uint8_t* pos = s.cur.pos;
-    TextDecoder* decoder = MakeDecoder(n == 4 ? 5 : n == 7 ? 8 : n, &pos);
+    const std::uint8_t *pos = s.cur.pos;
+    TextDecoder *decoder = MakeDecoder(n == 4 ? 5 : n == 7 ? 8 : n, &pos);
     if (!decoder)
         decoder = new TextDecoder8Bit;
     s.decoder = decoder;
@@ -1770,9 +1804,9 @@ void scanner_set_report_hook(ScannerReportHook hook) { gReportHook = hook; }
 
 namespace {
 
-void Report(int type, const std::uint8_t* start, const std::uint8_t* end, int number, va_list* args)
+void Report(int type, const std::uint8_t *start, const std::uint8_t *end, int number, va_list *args)
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     if (s.quiet || !gReportHook)
         return;
     if (!s.file || !s.textStart) {
@@ -1787,8 +1821,7 @@ void Report(int type, const std::uint8_t* start, const std::uint8_t* end, int nu
         start = end;
     KXMessageRef ref;
     char excerpt[256];
-    if (!sourcetext_format_range(&ref, excerpt, sizeof excerpt, s.file,
-                                 static_cast<std::uint32_t>(start - s.textStart),
+    if (!sourcetext_format_range(&ref, excerpt, sizeof excerpt, s.file, static_cast<std::uint32_t>(start - s.textStart),
                                  static_cast<std::uint32_t>(end - s.textStart))) {
         gReportHook(type, nullptr, nullptr, number, args);
         return;
@@ -1798,7 +1831,7 @@ void Report(int type, const std::uint8_t* start, const std::uint8_t* end, int nu
 
 }  // namespace
 
-void scanner_warning(const std::uint8_t* start, const std::uint8_t* end, int number, ...)
+void scanner_warning(const std::uint8_t *start, const std::uint8_t *end, int number, ...)
 {
     va_list args;
     va_start(args, number);
@@ -1806,7 +1839,7 @@ void scanner_warning(const std::uint8_t* start, const std::uint8_t* end, int num
     va_end(args);
 }
 
-void scanner_error(const std::uint8_t* start, const std::uint8_t* end, int number, ...)
+void scanner_error(const std::uint8_t *start, const std::uint8_t *end, int number, ...)
 {
     va_list args;
     va_start(args, number);
@@ -1814,7 +1847,7 @@ void scanner_error(const std::uint8_t* start, const std::uint8_t* end, int numbe
     va_end(args);
 }
 
-void scanner_decode_to_string(std::string& out, const char* text, std::uint32_t textLength, std::uint8_t encoding,
+void scanner_decode_to_string(std::string &out, const char *text, std::uint32_t textLength, std::uint8_t encoding,
                               std::uint32_t from, std::uint32_t to)
 {
     if (!text || from >= to || from >= textLength)
@@ -1827,10 +1860,10 @@ void scanner_decode_to_string(std::string& out, const char* text, std::uint32_t 
     }
     ScannerState saved = scanner_State;
     std::memset(&scanner_State, 0, sizeof scanner_State);
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     s.quiet = 1;
-    s.textStart = reinterpret_cast<const std::uint8_t*>(text + from);
-    s.textEnd = reinterpret_cast<const std::uint8_t*>(text + to);
+    s.textStart = reinterpret_cast<const std::uint8_t *>(text + from);
+    s.textEnd = reinterpret_cast<const std::uint8_t *>(text + to);
     s.cur.pos = s.cur.lineStart = s.textStart;
     s.cur.line = 1;
     s.cur.shiftMode = 1;
@@ -1839,17 +1872,17 @@ void scanner_decode_to_string(std::string& out, const char* text, std::uint32_t 
     if (n == 4 || n == 7)
         n = n == 4 ? 5 : 8;
     s.encoding = static_cast<std::uint8_t>(n);
-    const std::uint8_t* pos = s.cur.pos;
-    TextDecoder* decoder = MakeDecoder(n, &pos);
+    const std::uint8_t *pos = s.cur.pos;
+    TextDecoder *decoder = MakeDecoder(n, &pos);
     if (!decoder)
         decoder = new TextDecoder8Bit;
     s.decoder = decoder;
-    const std::uint8_t* p = s.textStart;
+    const std::uint8_t *p = s.textStart;
     if (from == 0)
         p = decoder->skip_byte_order_mark(p, s.textEnd);
     char escape[16];
     while (p < s.textEnd) {
-        const std::uint8_t* next;
+        const std::uint8_t *next;
         std::uint32_t c = decoder->decode_char(p, s.textEnd, &next);
         if (next <= p)
             next = p + 1;
@@ -1867,20 +1900,20 @@ void scanner_decode_to_string(std::string& out, const char* text, std::uint32_t 
     scanner_State = saved;
 }
 
-void scanner_convert_literal(std::int16_t fromKind, std::int16_t toKind, std::uint8_t encoding, const char** text,
-                             std::uint32_t* length)
+void scanner_convert_literal(std::int16_t fromKind, std::int16_t toKind, std::uint8_t encoding, const char **text,
+                             std::uint32_t *length)
 {
     if (fromKind == toKind || !*text)
         return;
     std::string decoded;
     scanner_decode_to_string(decoded, *text, *length, encoding, 0, *length);
-    char* copy = static_cast<char*>(Mem_FunctionAlloc(static_cast<std::uint32_t>(decoded.size() + 1)));
+    char *copy = static_cast<char *>(Mem_FunctionAlloc(static_cast<std::uint32_t>(decoded.size() + 1)));
     std::memcpy(copy, decoded.c_str(), decoded.size() + 1);
     *text = copy;
     *length = static_cast<std::uint32_t>(decoded.size());
 }
 
-void scanner_append_decoded_text(HandleBuffer* buffer, const char* text, std::uint32_t textLength,
+void scanner_append_decoded_text(HandleBuffer *buffer, const char *text, std::uint32_t textLength,
                                  std::uint8_t encoding, std::uint32_t from, std::uint32_t to)
 {
     std::string decoded;
@@ -1894,20 +1927,19 @@ void scanner_append_decoded_text(HandleBuffer* buffer, const char* text, std::ui
 namespace {
 
 struct PunctRow {
-    const char* spelling;
+    const char *spelling;
     std::int16_t code;
 };
 
 const PunctRow kPunctuators[] = {
-    {"#", 35}, {"##", -18}, {"/*", -17}, {"//", -17},
-    {"{", '{'}, {"}", '}'}, {"[", '['}, {"]", ']'}, {"(", '('}, {")", ')'}, {";", ';'}, {":", ':'},
-    {".", '.'}, {"?", '?'}, {"+", '+'}, {"-", '-'}, {"*", '*'}, {"/", '/'}, {"%", '%'}, {"^", '^'},
-    {"&", '&'}, {"|", '|'}, {"~", '~'}, {"!", '!'}, {"=", '='}, {"<", '<'}, {">", '>'}, {",", ','},
-    {"*=", 350}, {"/=", 351}, {"%=", 352}, {"+=", 353}, {"-=", 354}, {"<<=", 355}, {">>=", 356},
-    {"&=", 357}, {"^=", 358}, {"|=", 359}, {"||", 360}, {"&&", 361}, {"==", 362}, {"!=", 363},
-    {"<=", 364}, {">=", 365}, {"<<", 366}, {">>", 367}, {"++", 368}, {"--", 369}, {"->", 370},
-    {"...", 371}, {".*", 372}, {"->*", 373}, {"::", 374}, {"<%", '{'}, {"%>", '}'}, {"<:", '['},
-    {":>", ']'}, {"%:", '#'}, {"%:%:", -18},
+    {"#", 35},   {"##", -18},  {"/*", -17},   {"//", -17},  {"{", '{'},  {"}", '}'},  {"[", '['},  {"]", ']'},
+    {"(", '('},  {")", ')'},   {";", ';'},    {":", ':'},   {".", '.'},  {"?", '?'},  {"+", '+'},  {"-", '-'},
+    {"*", '*'},  {"/", '/'},   {"%", '%'},    {"^", '^'},   {"&", '&'},  {"|", '|'},  {"~", '~'},  {"!", '!'},
+    {"=", '='},  {"<", '<'},   {">", '>'},    {",", ','},   {"*=", 350}, {"/=", 351}, {"%=", 352}, {"+=", 353},
+    {"-=", 354}, {"<<=", 355}, {">>=", 356},  {"&=", 357},  {"^=", 358}, {"|=", 359}, {"||", 360}, {"&&", 361},
+    {"==", 362}, {"!=", 363},  {"<=", 364},   {">=", 365},  {"<<", 366}, {">>", 367}, {"++", 368}, {"--", 369},
+    {"->", 370}, {"...", 371}, {".*", 372},   {"->*", 373}, {"::", 374}, {"<%", '{'}, {"%>", '}'}, {"<:", '['},
+    {":>", ']'}, {"%:", '#'},  {"%:%:", -18},
 };
 
 }  // namespace
@@ -1924,7 +1956,7 @@ void scanner_init()
 
 void scanner_term()
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     if (s.decoder && s.decoder != gDefaultDecoder)
         delete s.decoder;
     s.decoder = nullptr;
@@ -1940,18 +1972,19 @@ void scanner_setup()
     BuildTables();
     if (!gDefaultDecoder)
         gDefaultDecoder = new TextDecoder8Bit;
-    TextDecoder* keep = scanner_State.decoder;
+    TextDecoder *keep = scanner_State.decoder;
     if (keep && keep != gDefaultDecoder)
         delete keep;
     std::memset(&scanner_State, 0, sizeof scanner_State);
     scanner_State.decoder = gDefaultDecoder;
     std::memset(PunctPairFilter, 0, sizeof PunctPairFilter);
-    for (const PunctRow& row : kPunctuators)
+    for (const PunctRow &row : kPunctuators)
         for (std::size_t i = 1; row.spelling[i]; ++i)
             PunctPairFilter[PunctPairIndex(static_cast<unsigned char>(row.spelling[i - 1]),
                                            static_cast<unsigned char>(row.spelling[i]))] |=
                 static_cast<std::uint8_t>(1u << ((static_cast<unsigned char>(row.spelling[i - 1]) -
-                                                  static_cast<unsigned char>(row.spelling[i])) & 7));
+                                                  static_cast<unsigned char>(row.spelling[i])) &
+                                                 7));
     for (std::uint32_t c = 0; c < 65536; ++c)
         gCharClass[c] &= static_cast<std::uint8_t>(~CC_REPORTED);
     scanner_options_changed(nullptr);
@@ -1959,7 +1992,7 @@ void scanner_setup()
 
 void scanner_reset()
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     if (s.decoder && s.decoder != gDefaultDecoder)
         delete s.decoder;
     std::memset(&s, 0, sizeof s);
@@ -1968,7 +2001,7 @@ void scanner_reset()
     scanner_set_header_mode(false);
 }
 
-void scanner_options_changed(const std::uint8_t* option)
+void scanner_options_changed(const std::uint8_t *option)
 {
     BuildTables();
     if (!option || option == &copts.dollar_identifiers) {
@@ -1979,7 +2012,7 @@ void scanner_options_changed(const std::uint8_t* option)
     }
 }
 
-const char* scanner_token_fixed_text(std::int16_t code)
+const char *scanner_token_fixed_text(std::int16_t code)
 {
     static char one[2];
     if (code == kLexEndOfLine)
@@ -1989,7 +2022,7 @@ const char* scanner_token_fixed_text(std::int16_t code)
     if (code < 0)
         return "";
     if (code > 255) {
-        for (const PunctRow& row : kPunctuators)
+        for (const PunctRow &row : kPunctuators)
             if (row.code == code)
                 return row.spelling;
         return "";
@@ -1999,13 +2032,13 @@ const char* scanner_token_fixed_text(std::int16_t code)
     return one;
 }
 
-std::int16_t scanner_lookup_punctuator(const char* text)
+std::int16_t scanner_lookup_punctuator(const char *text)
 {
-    for (const PunctRow& row : kPunctuators)
+    for (const PunctRow &row : kPunctuators)
         if (!std::strcmp(row.spelling, text))
             return row.code;
     std::size_t length = std::strlen(text);
-    for (const PunctRow& row : kPunctuators)
+    for (const PunctRow &row : kPunctuators)
         if (length && !std::strncmp(row.spelling, text, length))
             return -6;
     return 0;
@@ -2027,13 +2060,13 @@ bool scanner_is_ident_char(std::uint32_t character)
 
 // ---- more spellings, classes and positions -------------------------------------
 
-bool scanner_tokenhasfixedtext(const LexToken* token)
+bool scanner_tokenhasfixedtext(const LexToken *token)
 {
     std::int16_t code = token->code;
     if (code >= 0 && code <= 255)
         return token->text && static_cast<unsigned char>(token->text[0]) == code;
     if (code > 255) {
-        const char* spelling = scanner_token_fixed_text(code);
+        const char *spelling = scanner_token_fixed_text(code);
         if (!*spelling) {
             CPreprocessor_InternalError(1, nullptr, __FILE__, "scanner_tokenhasfixedtext", __LINE__);
             return false;
@@ -2041,24 +2074,35 @@ bool scanner_tokenhasfixedtext(const LexToken* token)
         return token->text && !std::strcmp(token->text, spelling);
     }
     switch (code) {
-    case -20: case -19: case -18: case kLexEndOfLine:
-        return true;
-    case -17: case -16: case -15: case -14: case -13: case -12: case -11: case -10: case -9: case -8:
-    case -6: case kLexIdentifier:
-        return false;
+    case -20:
+    case -19:
+    case -18:
+    case kLexEndOfLine: return true;
+    case -17:
+    case -16:
+    case -15:
+    case -14:
+    case -13:
+    case -12:
+    case -11:
+    case -10:
+    case -9:
+    case -8:
+    case -6:
+    case kLexIdentifier: return false;
     }
     CPreprocessor_InternalError(1, nullptr, __FILE__, "scanner_tokenhasfixedtext", __LINE__);
     return false;
 }
 
-std::int16_t scanner_char_prefix_code(const char* text)
+std::int16_t scanner_char_prefix_code(const char *text)
 {
     if (!std::strcmp(text, "L") || !std::strcmp(text, "l") || !std::strcmp(text, "__L16"))
         return -10;
     return !std::strcmp(text, "__L32") ? -11 : 0;
 }
 
-std::int16_t scanner_string_prefix_code(const char* text)
+std::int16_t scanner_string_prefix_code(const char *text)
 {
     std::int16_t code = scanner_char_prefix_code(text);
     return code ? static_cast<std::int16_t>(code - 3) : 0;
@@ -2107,11 +2151,11 @@ std::uint32_t scanner_peek_char()
     return Dispatch<NextCharOp>(&c);
 }
 
-const std::uint8_t* scanner_text_start() { return scanner_State.textStart; }
+const std::uint8_t *scanner_text_start() { return scanner_State.textStart; }
 
 bool scanner_next_line()
 {
-    const std::uint8_t* before = scanner_State.cur.pos;
+    const std::uint8_t *before = scanner_State.cur.pos;
     scanner_seek_line(scanner_State.cur.line + 1);
     return scanner_State.cur.pos != before;
 }
@@ -2122,11 +2166,11 @@ void scanner_previous_line()
         scanner_seek_line(scanner_State.cur.line - 1);
 }
 
-bool scanner_lex_string(LexToken* token, const char* text)
+bool scanner_lex_string(LexToken *token, const char *text)
 {
-    ScannerState& s = scanner_State;
+    ScannerState &s = scanner_State;
     ScannerState saved = s;
-    s.textStart = reinterpret_cast<const std::uint8_t*>(text);
+    s.textStart = reinterpret_cast<const std::uint8_t *>(text);
     s.textEnd = s.textStart + std::strlen(text);
     s.unitKind = UnitKind::Byte;
     s.unitSize = 1;
@@ -2140,7 +2184,7 @@ bool scanner_lex_string(LexToken* token, const char* text)
         s.decoder = gDefaultDecoder;
     Reader<UnitKind::Byte>::ReadToken(token);
     bool whole = s.cur.pos == s.textEnd;
-    TextDecoder* decoder = saved.decoder;
+    TextDecoder *decoder = saved.decoder;
     s = saved;
     s.decoder = decoder;
     return whole;

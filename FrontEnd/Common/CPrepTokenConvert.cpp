@@ -24,7 +24,7 @@
 namespace {
 
 constexpr std::uint32_t kKeywordBuckets = 8192;
-KeywordEntry* gKeywords[kKeywordBuckets];
+KeywordEntry *gKeywords[kKeywordBuckets];
 
 // Integral type codes of constants.
 enum : std::int16_t {
@@ -53,7 +53,7 @@ int HexDigit(char c)
 
 // Digits of the base from `p` into 64 bits; `overflow` notes a value that
 // left them. Returns the first character that is no digit of the base.
-const char* ReadDigits(const char* p, unsigned base, std::uint64_t* value, bool* overflow)
+const char *ReadDigits(const char *p, unsigned base, std::uint64_t *value, bool *overflow)
 {
     std::uint64_t v = 0;
     for (;; ++p) {
@@ -71,7 +71,7 @@ const char* ReadDigits(const char* p, unsigned base, std::uint64_t* value, bool*
 bool FitsSigned(std::uint64_t v, int size) { return size >= 8 ? v <= 0x7FFFFFFFFFFFFFFFull : v <= 0x7FFFFFFFull; }
 bool FitsUnsigned(std::uint64_t v, int size) { return size >= 8 || v <= 0xFFFFFFFFull; }
 
-void OutOfRange(const LexToken* token, Token* out)
+void OutOfRange(const LexToken *token, Token *out)
 {
     lexer_error(token, 55);
     out->integer = CInt64_FromLongLong(0);
@@ -79,7 +79,7 @@ void OutOfRange(const LexToken* token, Token* out)
 }
 
 // The suffix of a floating constant at `p`; sets the type and rounds.
-void FloatSuffix(const LexToken* token, Token* out, const char* p)
+void FloatSuffix(const LexToken *token, Token *out, const char *p)
 {
     out->code = -2;
     char c = *p;
@@ -104,7 +104,7 @@ void FloatSuffix(const LexToken* token, Token* out, const char* p)
 
 // Mantissa digits, 'p', exponent: at most 14 significant digits kept, the
 // rest counted in the magnitude; truncated to 53 bits.
-void HexFloat(const LexToken* token, Token* out, const char* p)
+void HexFloat(const LexToken *token, Token *out, const char *p)
 {
     std::uint64_t mantissa = 0;
     int kept = 0;
@@ -187,7 +187,7 @@ void HexFloat(const LexToken* token, Token* out, const char* p)
 }
 
 // Stores element `value` of `size` bytes, little-endian.
-void PutElement(std::uint8_t* at, std::uint32_t value, std::uint32_t size)
+void PutElement(std::uint8_t *at, std::uint32_t value, std::uint32_t size)
 {
     for (std::uint32_t i = 0; i < size; ++i)
         at[i] = std::uint8_t(value >> (8 * i));
@@ -196,10 +196,10 @@ void PutElement(std::uint8_t* at, std::uint32_t value, std::uint32_t size)
 // The type code of a literal of `size` bytes (a string's: of one element)
 // and whether a constant's value is sign-extended, as the compiler's hook
 // says; without the hook, a plain char code and no sign extension.
-std::int16_t LiteralCode(std::uint32_t size, bool isString, bool pascal, bool wide, bool* signExtend)
+std::int16_t LiteralCode(std::uint32_t size, bool isString, bool pascal, bool wide, bool *signExtend)
 {
     std::int16_t code = kTypeChar;
-    Type* type = nullptr;
+    Type *type = nullptr;
     *signExtend = false;
     if (auto hook = CPreprocessor_Callbacks()->literalType)
         hook(size, isString, pascal, wide, &code, &type, signExtend);
@@ -210,15 +210,15 @@ std::int16_t LiteralCode(std::uint32_t size, bool isString, bool pascal, bool wi
 
 void lexer_reset_keywords() { std::memset(gKeywords, 0, sizeof gKeywords); }
 
-void lexer_add_keywords(const KeywordRow* rows, std::uint32_t count)
+void lexer_add_keywords(const KeywordRow *rows, std::uint32_t count)
 {
     for (std::uint32_t i = 0; i < count; ++i) {
-        NameNode* name = NameTable_GetName(rows[i].text);
+        NameNode *name = NameTable_GetName(rows[i].text);
         if (rows[i].code < -8192 || rows[i].code > 8191)
             CPreprocessor_InternalError(1, "keyword code outside 14 bits", __FILE__, "lexer_add_keywords", __LINE__);
-        auto* entry = static_cast<KeywordEntry*>(Mem_GlobalAlloc(sizeof(KeywordEntry)));
-        *entry = KeywordEntry{gKeywords[name->hash % kKeywordBuckets], name, rows[i].code, rows[i].mode,
-                              rows[i].option, rows[i].check};
+        auto *entry = static_cast<KeywordEntry *>(Mem_GlobalAlloc(sizeof(KeywordEntry)));
+        *entry = KeywordEntry{
+            gKeywords[name->hash % kKeywordBuckets], name, rows[i].code, rows[i].mode, rows[i].option, rows[i].check};
         gKeywords[name->hash % kKeywordBuckets] = entry;
     }
 }
@@ -227,22 +227,22 @@ void lexer_rehash_keywords()
 {
     // Every bucket's chain is collected in order and re-entered from its end,
     // so that entries of one name keep their order.
-    std::vector<KeywordEntry*> all;
-    for (KeywordEntry*& head : gKeywords) {
+    std::vector<KeywordEntry *> all;
+    for (KeywordEntry *&head : gKeywords) {
         std::size_t first = all.size();
-        for (KeywordEntry* e = head; e; e = e->next)
+        for (KeywordEntry *e = head; e; e = e->next)
             all.push_back(e);
         std::reverse(all.begin() + std::ptrdiff_t(first), all.end());
         head = nullptr;
     }
-    for (KeywordEntry* e : all) {
+    for (KeywordEntry *e : all) {
         e->name = NameTable_GetName(e->name->text);
         e->next = gKeywords[e->name->hash % kKeywordBuckets];
         gKeywords[e->name->hash % kKeywordBuckets] = e;
     }
 }
 
-bool kwcheck(const KeywordEntry* entry, NameNode* name)
+bool kwcheck(const KeywordEntry *entry, NameNode *name)
 {
     switch (entry->mode) {
     case 0: return true;
@@ -250,21 +250,19 @@ bool kwcheck(const KeywordEntry* entry, NameNode* name)
     case 2: return *entry->option != 0;
     case 3: return *entry->option == 0;
     case 4: return entry->check(name->text, entry->code);
-    default:
-        CPreprocessor_InternalError(1, "unknown keyword check", __FILE__, "kwcheck", __LINE__);
-        return false;
+    default: CPreprocessor_InternalError(1, "unknown keyword check", __FILE__, "kwcheck", __LINE__); return false;
     }
 }
 
-std::int16_t lexer_keyword_code(NameNode* name)
+std::int16_t lexer_keyword_code(NameNode *name)
 {
-    for (KeywordEntry* e = gKeywords[name->hash % kKeywordBuckets]; e; e = e->next)
+    for (KeywordEntry *e = gKeywords[name->hash % kKeywordBuckets]; e; e = e->next)
         if (e->name == name && kwcheck(e, name))
             return e->code;
     return -3;
 }
 
-void lexer_integer_suffix(const LexToken* token, Token* out, const char* s, bool based)
+void lexer_integer_suffix(const LexToken *token, Token *out, const char *s, bool based)
 {
     out->code = -1;
     bool isLong = false, isLongLong = false, isUnsigned = false;
@@ -295,8 +293,8 @@ void lexer_integer_suffix(const LexToken* token, Token* out, const char* s, bool
                 ++s;
             }
         }
-    } else if ((*s == 'i' || *s == 'I') && s[1] == '6' && s[2] == '4' && copts.cpp_extensions &&
-               !copts.ANSI_strict && copts.longlong) {
+    } else if ((*s == 'i' || *s == 'I') && s[1] == '6' && s[2] == '4' && copts.cpp_extensions && !copts.ANSI_strict &&
+               copts.longlong) {
         isLong = isLongLong = true;
         s += 3;
     }
@@ -374,19 +372,19 @@ void lexer_integer_suffix(const LexToken* token, Token* out, const char* s, bool
     OutOfRange(token, out);
 }
 
-void lexer_convert_number(const LexToken* token, Token* out, bool asmNumbers)
+void lexer_convert_number(const LexToken *token, Token *out, bool asmNumbers)
 {
     std::string copy(token->text ? token->text : "", token->text ? token->length : 0);
-    const char* text = copy.c_str();
-    const PrepCallbacks* hooks = CPreprocessor_Callbacks();
+    const char *text = copy.c_str();
+    const PrepCallbacks *hooks = CPreprocessor_Callbacks();
     if (asmNumbers && hooks && hooks->asmNumber) {
-        const char* end = hooks->asmNumber(out, text);
+        const char *end = hooks->asmNumber(out, text);
         if (end == text + copy.size())
             return;
     }
     std::uint64_t value = 0;
     bool overflow = false;
-    const char* suffix;
+    const char *suffix;
     bool based = false;
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         if (std::strpbrk(text + 2, "pP")) {
@@ -399,13 +397,13 @@ void lexer_convert_number(const LexToken* token, Token* out, bool asmNumbers)
         suffix = ReadDigits(text + 2, 2, &value, &overflow);
         based = true;
     } else {
-        const char* p = text;
+        const char *p = text;
         while (*p >= '0' && *p <= '9')
             ++p;
         if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'f' || *p == 'F') {
             std::uint8_t fail = 0;
             double d = 0;
-            const char* end = CMach_ParseFloat(text, &d, &fail);
+            const char *end = CMach_ParseFloat(text, &d, &fail);
             out->code = -2;
             out->floating = d;
             if (fail) {
@@ -430,21 +428,31 @@ void lexer_convert_number(const LexToken* token, Token* out, bool asmNumbers)
     lexer_integer_suffix(token, out, suffix, based);
 }
 
-void parselit(const LexToken* token, Token* out)
+void parselit(const LexToken *token, Token *out)
 {
     std::uint32_t elem;
     std::uint32_t maximum;
     bool isString = token->code <= -12;
     switch (token->code) {
-    case -9: case -12: elem = 1; maximum = 0xFF; break;
-    case -10: case -13: elem = 2; maximum = 0xFFFF; break;
-    case -11: case -14: elem = 4; maximum = 0xFFFFFFFF; break;
-    default:
-        CPreprocessor_InternalError(1, "not a literal", __FILE__, "parselit", __LINE__);
-        return;
+    case -9:
+    case -12:
+        elem = 1;
+        maximum = 0xFF;
+        break;
+    case -10:
+    case -13:
+        elem = 2;
+        maximum = 0xFFFF;
+        break;
+    case -11:
+    case -14:
+        elem = 4;
+        maximum = 0xFFFFFFFF;
+        break;
+    default: CPreprocessor_InternalError(1, "not a literal", __FILE__, "parselit", __LINE__); return;
     }
-    const char* p = token->text ? token->text : "";
-    const char* end = p + (token->text ? token->length : 0);
+    const char *p = token->text ? token->text : "";
+    const char *end = p + (token->text ? token->length : 0);
     if (!isString && p == end) {
         lexer_error(token, 1);
         bool signExtend;
@@ -453,11 +461,11 @@ void parselit(const LexToken* token, Token* out)
         out->integer = CInt64_FromLongLong(0);
         return;
     }
-    std::uint8_t* buffer = nullptr;
+    std::uint8_t *buffer = nullptr;
     std::uint32_t used = 0;  // elements
     bool pascal = false;
     if (isString) {
-        buffer = static_cast<std::uint8_t*>(Mem_GlobalAlloc((std::uint32_t(end - p) + 1) * elem));
+        buffer = static_cast<std::uint8_t *>(Mem_GlobalAlloc((std::uint32_t(end - p) + 1) * elem));
         if (end - p >= 2 && p[0] == '\\' && p[1] == 'p') {
             pascal = true;
             p += 2;
@@ -492,7 +500,10 @@ void parselit(const LexToken* token, Token* out)
         case 'r': v = copts.mpwc_newline ? 10 : 13; break;
         case 't': v = 9; break;
         case 'v': v = 11; break;
-        case '\\': case '\'': case '"': case '?': v = e; break;
+        case '\\':
+        case '\'':
+        case '"':
+        case '?': v = e; break;
         case 'x': {
             int digits = 0;
             for (int d; p < end && (d = HexDigit(*p)) >= 0; ++p, ++digits)
@@ -548,7 +559,7 @@ void parselit(const LexToken* token, Token* out)
         out->code = token->code == -12 ? -4 : -5;
         bool signExtend;
         out->subCode = LiteralCode(elem, true, pascal, out->code == -5, &signExtend);
-        out->text = reinterpret_cast<const char*>(buffer);
+        out->text = reinterpret_cast<const char *>(buffer);
         out->textLength = (used * elem) | (pascal ? 0x80000000u : 0);
         return;
     }
@@ -577,8 +588,7 @@ void parselit(const LexToken* token, Token* out)
     out->integer = CInt64_FromULongLong(value);
 }
 
-
-std::int16_t lexer_convert_token(const LexToken* token, Token* out, bool asmNumbers, bool lookUpKeywords)
+std::int16_t lexer_convert_token(const LexToken *token, Token *out, bool asmNumbers, bool lookUpKeywords)
 {
     *out = Token{};
     out->pos = token->pos;
@@ -589,13 +599,18 @@ std::int16_t lexer_convert_token(const LexToken* token, Token* out, bool asmNumb
     case -17:
     case -16:
     case -15: out->code = -6; break;
-    case -14: case -13: case -12: case -11: case -10: case -9: parselit(token, out); break;
+    case -14:
+    case -13:
+    case -12:
+    case -11:
+    case -10:
+    case -9: parselit(token, out); break;
     case kLexNumber: lexer_convert_number(token, out, asmNumbers); break;
     case kLexIdentifier: {
-        NameNode* name = token->name ? token->name
-                                     : NameTable_GetName(std::string(token->text ? token->text : "",
-                                                                     token->text ? token->length : 0)
-                                                             .c_str());
+        NameNode *name =
+            token->name ? token->name
+                        : NameTable_GetName(
+                              std::string(token->text ? token->text : "", token->text ? token->length : 0).c_str());
         out->code = lookUpKeywords ? lexer_keyword_code(name) : -3;
         if (out->code == -3)
             out->name = name;

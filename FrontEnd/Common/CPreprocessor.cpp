@@ -19,35 +19,35 @@
 
 namespace {
 
-KXPluginPrivateContext* gContext = nullptr;
-MsgContext* gMessages = nullptr;
-SourceFile* gFiles = nullptr;
+KXPluginPrivateContext *gContext = nullptr;
+MsgContext *gMessages = nullptr;
+SourceFile *gFiles = nullptr;
 PrepCallbacks gCallbacks{};
 
-void ScannerReport(int type, const KXMessageRef* ref, const char* excerpt, int number, va_list* args)
+void ScannerReport(int type, const KXMessageRef *ref, const char *excerpt, int number, va_list *args)
 {
     if (gMessages)
         Msg_ReportNumberedAtV(gMessages, type, ref, excerpt, number, args);
 }
 
-SourceFile* NewRecord(std::uint8_t kind)
+SourceFile *NewRecord(std::uint8_t kind)
 {
-    auto* file = static_cast<SourceFile*>(Mem_GlobalAlloc(sizeof(SourceFile)));
+    auto *file = static_cast<SourceFile *>(Mem_GlobalAlloc(sizeof(SourceFile)));
     std::memset(file, 0, sizeof *file);
     file->kind = kind;
     return file;
 }
 
-void Enter(SourceFile* file)
+void Enter(SourceFile *file)
 {
     file->next = gFiles;
     gFiles = file;
 }
 
 // The framework's include search works on its own specs.
-bool CurrentFileForIncludeSearch(OSSpec* spec)
+bool CurrentFileForIncludeSearch(OSSpec *spec)
 {
-    const void* current = CPrep_CurrentFileSpec();
+    const void *current = CPrep_CurrentFileSpec();
     return current && KXAPISpecToOSSpec(gContext, current, spec) == kKXNoErr;
 }
 
@@ -68,10 +68,10 @@ void CPreprocessor_Term()
     scanner_term();
 }
 
-const void* CPrep_CurrentFileSpec()
+const void *CPrep_CurrentFileSpec()
 {
     static std::uint8_t slot[kKXSpecSlot];
-    SourceFile* file = lexer_get_current_disk_file();
+    SourceFile *file = lexer_get_current_disk_file();
     if (!file || !file->path || !file->path[0])
         return nullptr;
     OSSpec spec{};
@@ -80,9 +80,9 @@ const void* CPrep_CurrentFileSpec()
     return slot;
 }
 
-void CPreprocessor_OptionsChanged(const std::uint8_t* optionByte) { scanner_options_changed(optionByte); }
+void CPreprocessor_OptionsChanged(const std::uint8_t *optionByte) { scanner_options_changed(optionByte); }
 
-void CPreprocessor_Setup(KXPluginPrivateContext* context, MsgContext* messages, const PrepCallbacks* callbacks)
+void CPreprocessor_Setup(KXPluginPrivateContext *context, MsgContext *messages, const PrepCallbacks *callbacks)
 {
     gContext = context;
     gMessages = messages;
@@ -97,7 +97,7 @@ void CPreprocessor_Cleanup()
 {
     lexer_term();
     scanner_reset();
-    for (SourceFile* file = gFiles; file; file = file->next)
+    for (SourceFile *file = gFiles; file; file = file->next)
         CPreprocessor_ReleaseFileText(file);
     sourcetext_free_all_lines();
     gFiles = nullptr;
@@ -107,18 +107,21 @@ void CPreprocessor_Cleanup()
     scanner_set_report_hook(nullptr);
 }
 
-void CPreprocessor_SetCallbacks(const PrepCallbacks* callbacks) { gCallbacks = callbacks ? *callbacks : PrepCallbacks{}; }
-const PrepCallbacks* CPreprocessor_Callbacks() { return &gCallbacks; }
-MsgContext* CPreprocessor_MessageContext() { return gMessages; }
-KXPluginPrivateContext* CPreprocessor_PluginContext() { return gContext; }
-
-SourceFile* CPreprocessor_FirstFile() { return gFiles; }
-
-void CPreprocessor_AddFile(SourceFile* file) { Enter(file); }
-
-SourceFile* CPreprocessor_GetMainFile()
+void CPreprocessor_SetCallbacks(const PrepCallbacks *callbacks)
 {
-    for (SourceFile* file = gFiles; file; file = file->next)
+    gCallbacks = callbacks ? *callbacks : PrepCallbacks{};
+}
+const PrepCallbacks *CPreprocessor_Callbacks() { return &gCallbacks; }
+MsgContext *CPreprocessor_MessageContext() { return gMessages; }
+KXPluginPrivateContext *CPreprocessor_PluginContext() { return gContext; }
+
+SourceFile *CPreprocessor_FirstFile() { return gFiles; }
+
+void CPreprocessor_AddFile(SourceFile *file) { Enter(file); }
+
+SourceFile *CPreprocessor_GetMainFile()
+{
+    for (SourceFile *file = gFiles; file; file = file->next)
         if (file->kind == kSourceFileKindFile && (file->flags & kSourceFileMain))
             return file;
     IDEFileSpec spec{};
@@ -128,12 +131,12 @@ SourceFile* CPreprocessor_GetMainFile()
     KXGetMainFileID(gContext, &id);
     std::uint8_t mode = 0;
     KXGetPreprocessMode(gContext, &mode);
-    SourceFile* file = NewRecord(kSourceFileKindFile);
-    file->path = static_cast<char*>(Mem_GlobalAlloc(4096));
+    SourceFile *file = NewRecord(kSourceFileKindFile);
+    file->path = static_cast<char *>(Mem_GlobalAlloc(4096));
     if (PluginOS_IsFullPath(spec.path) || PluginOS_MakeFullPath(file->path, spec.path) != 0)
         std::snprintf(file->path, 4096, "%s", spec.path);
     file->name = NameTable_GetName(file->path);
-    file->include = static_cast<SourceInclude*>(Mem_GlobalAlloc(sizeof(SourceInclude)));
+    file->include = static_cast<SourceInclude *>(Mem_GlobalAlloc(sizeof(SourceInclude)));
     std::memset(file->include, 0, sizeof *file->include);
     file->include->spelledName = NameTable_GetName(PluginOS_GetFileNamePtr(file->path));
     file->fileId = id;
@@ -144,9 +147,9 @@ SourceFile* CPreprocessor_GetMainFile()
     return file;
 }
 
-SourceFile* CPreprocessor_FindFile(NameNode* spelledName, bool isSystem)
+SourceFile *CPreprocessor_FindFile(NameNode *spelledName, bool isSystem)
 {
-    for (SourceFile* file = gFiles; file; file = file->next)
+    for (SourceFile *file = gFiles; file; file = file->next)
         if (file->kind == kSourceFileKindFile && file->include && file->include->spelledName == spelledName &&
             file->include->isSystem == isSystem && !(file->flags & kSourceFileNoText))
             return file;
@@ -160,13 +163,13 @@ SourceFile* CPreprocessor_FindFile(NameNode* spelledName, bool isSystem)
         return nullptr;
     // One file however its path is spelled (./h.h, sub/../h.h, a symbolic
     // link): records are kept under the resolved path.
-    const char* found = info.fileSpec.path[0] ? info.fileSpec.path : spelledName->text;
+    const char *found = info.fileSpec.path[0] ? info.fileSpec.path : spelledName->text;
     std::error_code failed;
     std::string resolved = std::filesystem::weakly_canonical(found, failed).string();
     if (failed || resolved.empty())
         resolved = found;
-    NameNode* canonical = NameTable_GetName(resolved.c_str());
-    for (SourceFile* known = gFiles; known; known = known->next) {
+    NameNode *canonical = NameTable_GetName(resolved.c_str());
+    for (SourceFile *known = gFiles; known; known = known->next) {
         if (known->kind != kSourceFileKindFile || known->name != canonical || (known->flags & kSourceFileNoText))
             continue;
         if (info.fileData) {
@@ -180,11 +183,11 @@ SourceFile* CPreprocessor_FindFile(NameNode* spelledName, bool isSystem)
         }
         return known;
     }
-    SourceFile* file = NewRecord(kSourceFileKindFile);
-    file->path = static_cast<char*>(Mem_GlobalAlloc(4096));
+    SourceFile *file = NewRecord(kSourceFileKindFile);
+    file->path = static_cast<char *>(Mem_GlobalAlloc(4096));
     std::snprintf(file->path, 4096, "%s", resolved.c_str());
     file->name = canonical;
-    file->include = static_cast<SourceInclude*>(Mem_GlobalAlloc(sizeof(SourceInclude)));
+    file->include = static_cast<SourceInclude *>(Mem_GlobalAlloc(sizeof(SourceInclude)));
     std::memset(file->include, 0, sizeof *file->include);
     file->include->spelledName = spelledName;
     file->include->isSystem = isSystem;
@@ -204,31 +207,31 @@ SourceFile* CPreprocessor_FindFile(NameNode* spelledName, bool isSystem)
     return file;
 }
 
-SourceFile* CPreprocessor_FindLineFile(NameNode* name)
+SourceFile *CPreprocessor_FindLineFile(NameNode *name)
 {
-    for (SourceFile* file = gFiles; file; file = file->next)
+    for (SourceFile *file = gFiles; file; file = file->next)
         if (file->kind == kSourceFileKindFile && file->include && file->include->spelledName == name)
             return file;
-    for (SourceFile* file = gFiles; file; file = file->next)
+    for (SourceFile *file = gFiles; file; file = file->next)
         if (file->kind == kSourceFileKindFile && file->name == name)
             return file;
     // The name as written, then its file-name part after the last '/' and
     // after the last '\'.
-    const char* forward = std::strrchr(name->text, '/');
-    const char* backward = std::strrchr(name->text, '\\');
-    NameNode* tries[] = {name, forward ? NameTable_GetName(forward + 1) : nullptr,
+    const char *forward = std::strrchr(name->text, '/');
+    const char *backward = std::strrchr(name->text, '\\');
+    NameNode *tries[] = {name, forward ? NameTable_GetName(forward + 1) : nullptr,
                          backward ? NameTable_GetName(backward + 1) : nullptr};
-    for (NameNode* tried : tries)
+    for (NameNode *tried : tries)
         if (tried && tried->text[0])
-            if (SourceFile* found = CPreprocessor_FindFile(tried, false))
+            if (SourceFile *found = CPreprocessor_FindFile(tried, false))
                 return found;
     // The name stands for no file: positions keep the name alone.
-    SourceFile* file = NewRecord(kSourceFileKindFile);
-    file->path = static_cast<char*>(Mem_GlobalAlloc(4096));
+    SourceFile *file = NewRecord(kSourceFileKindFile);
+    file->path = static_cast<char *>(Mem_GlobalAlloc(4096));
     if (PluginOS_IsFullPath(name->text) || PluginOS_MakeFullPath(file->path, name->text) != 0)
         std::snprintf(file->path, 4096, "%s", name->text);
     file->name = name;
-    file->include = static_cast<SourceInclude*>(Mem_GlobalAlloc(sizeof(SourceInclude)));
+    file->include = static_cast<SourceInclude *>(Mem_GlobalAlloc(sizeof(SourceInclude)));
     std::memset(file->include, 0, sizeof *file->include);
     file->include->spelledName = name;
     file->textKind = kSourceTextPlain;
@@ -238,10 +241,10 @@ SourceFile* CPreprocessor_FindLineFile(NameNode* name)
     return file;
 }
 
-SourceFile* CPreprocessor_NewTextFile(NameNode* name, std::uint8_t encoding, const char* text,
-                                      std::uint32_t length, const SourceRef* pushedAt)
+SourceFile *CPreprocessor_NewTextFile(NameNode *name, std::uint8_t encoding, const char *text, std::uint32_t length,
+                                      const SourceRef *pushedAt)
 {
-    SourceFile* file = NewRecord(kSourceFileKindText);
+    SourceFile *file = NewRecord(kSourceFileKindText);
     file->name = name;
     file->encoding = encoding;
     file->text = text;
@@ -254,7 +257,7 @@ SourceFile* CPreprocessor_NewTextFile(NameNode* name, std::uint8_t encoding, con
     return file;
 }
 
-bool CPreprocessor_LoadFileText(SourceFile* file)
+bool CPreprocessor_LoadFileText(SourceFile *file)
 {
     if (!file)
         return false;
@@ -263,7 +266,7 @@ bool CPreprocessor_LoadFileText(SourceFile* file)
     if (file->kind != kSourceFileKindFile || (file->flags & kSourceFileNoText))
         return false;
     if (file->flags & kSourceFileMain) {
-        const char* text = nullptr;
+        const char *text = nullptr;
         std::int32_t length = 0;
         if (!gContext || KXGetMainFileText(gContext, &text, &length) != kKXNoErr || !text || length < 0) {
             file->flags |= kSourceFileNoText;
@@ -291,17 +294,17 @@ bool CPreprocessor_LoadFileText(SourceFile* file)
     return false;
 }
 
-bool CPreprocessor_LoadPrecompiledInclude(SourceFile* file)
+bool CPreprocessor_LoadPrecompiledInclude(SourceFile *file)
 {
     if (!file || file->kind != kSourceFileKindFile || !file->path || !gCallbacks.isPrecompiledHeader ||
         !gCallbacks.readPrecompiledHeader || !CPreprocessor_LoadFileText(file) || !file->text)
         return false;
-    const auto* text = reinterpret_cast<const std::uint8_t*>(file->text);
+    const auto *text = reinterpret_cast<const std::uint8_t *>(file->text);
     if (!gCallbacks.isPrecompiledHeader(file, text, file->length))
         return false;
     file->textKind = kSourceTextPrecompiled;
     gCallbacks.readPrecompiledHeader(file, text, file->length);
-    file->precompiledWord = 1;   // loaded
+    file->precompiledWord = 1;  // loaded
     CPreprocessor_ReleaseFileText(file);
     static const char kEmpty[1] = {0};
     file->text = kEmpty;
@@ -309,7 +312,7 @@ bool CPreprocessor_LoadPrecompiledInclude(SourceFile* file)
     return true;
 }
 
-void CPreprocessor_ReleaseFileText(SourceFile* file)
+void CPreprocessor_ReleaseFileText(SourceFile *file)
 {
     if (file && file->kind == kSourceFileKindFile && (file->flags & kSourceFileHostText) && file->text) {
         if (gContext)
@@ -319,7 +322,7 @@ void CPreprocessor_ReleaseFileText(SourceFile* file)
     }
 }
 
-void CPreprocessor_InternalError(int isError, const char*, const char* sourcePath, const char*, int line)
+void CPreprocessor_InternalError(int isError, const char *, const char *sourcePath, const char *, int line)
 {
     if (!gMessages || !isError)
         return;

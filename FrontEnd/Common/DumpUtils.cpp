@@ -3,7 +3,6 @@
 #include "FrontEnd/Common/SupportBuild.h"
 #include "Src/OSLib/OutputFile.h"
 
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,26 +12,26 @@
 
 namespace {
 
-constexpr std::uint32_t kCreatorKXIE = 0x4B584945;   // 'KXIE'
-constexpr std::uint32_t kTypeTEXT = 0x54455854;      // 'TEXT'
+constexpr std::uint32_t kCreatorKXIE = 0x4B584945;  // 'KXIE'
+constexpr std::uint32_t kTypeTEXT = 0x54455854;     // 'TEXT'
 constexpr std::int32_t kBlockSize = 64 * 1024;
 constexpr std::int32_t kDefaultMemoryLimit = 0x4000000;
 constexpr std::int32_t kOutOfMemory = 12;
 
 // Without a hook of the program's own, the internal error goes to the
 // reporter the program passed in at its start.
-void ReportThroughSupport(std::int32_t, const char*, const char* sourcePath, const char*, std::int32_t line)
+void ReportThroughSupport(std::int32_t, const char *, const char *sourcePath, const char *, std::int32_t line)
 {
     SupportBuild_InternalError(sourcePath, line);
 }
 
 DumpInternalErrorHook gInternalError = ReportThroughSupport;
 
-bool InMemory(const DumpStream* s) { return s->firstBlock != nullptr; }
-bool InFile(const DumpStream* s) { return s->file != 0; }
-bool Nowhere(const DumpStream* s) { return !InMemory(s) && !InFile(s); }
+bool InMemory(const DumpStream *s) { return s->firstBlock != nullptr; }
+bool InFile(const DumpStream *s) { return s->file != 0; }
+bool Nowhere(const DumpStream *s) { return !InMemory(s) && !InFile(s); }
 
-void CopyName(char* out, const char* name)
+void CopyName(char *out, const char *name)
 {
     std::size_t length = strnlen(name, kDumpNameSize - 1);
     std::memmove(out, name, length);
@@ -41,9 +40,9 @@ void CopyName(char* out, const char* name)
 
 // A block of up to `n` bytes: temporary memory first, then ordinary memory,
 // halving the request while nothing can be had.
-DumpMemBlock* NewBlock(std::int32_t n)
+DumpMemBlock *NewBlock(std::int32_t n)
 {
-    auto* block = static_cast<DumpMemBlock*>(std::calloc(1, sizeof(DumpMemBlock)));
+    auto *block = static_cast<DumpMemBlock *>(std::calloc(1, sizeof(DumpMemBlock)));
     if (!block)
         return nullptr;
     while (n > 0) {
@@ -54,7 +53,7 @@ DumpMemBlock* NewBlock(std::int32_t n)
             PluginOS_HLock(handle);
             if (handle->master) {
                 block->handle = handle;
-                block->data = static_cast<char*>(handle->master);
+                block->data = static_cast<char *>(handle->master);
                 block->capacity = n;
                 return block;
             }
@@ -66,7 +65,7 @@ DumpMemBlock* NewBlock(std::int32_t n)
     return nullptr;
 }
 
-void FreeBlock(DumpMemBlock* block)
+void FreeBlock(DumpMemBlock *block)
 {
     if (block->handle) {
         PluginOS_HUnlock(block->handle);
@@ -75,10 +74,10 @@ void FreeBlock(DumpMemBlock* block)
     std::free(block);
 }
 
-void FreeChain(DumpStream* s)
+void FreeChain(DumpStream *s)
 {
-    for (DumpMemBlock* block = s->firstBlock; block;) {
-        DumpMemBlock* next = block->next;
+    for (DumpMemBlock *block = s->firstBlock; block;) {
+        DumpMemBlock *next = block->next;
         FreeBlock(block);
         block = next;
     }
@@ -86,14 +85,14 @@ void FreeChain(DumpStream* s)
     s->currentBlock = nullptr;
 }
 
-void CloseDescriptor(DumpStream* s)
+void CloseDescriptor(DumpStream *s)
 {
     if (s->file)
         PluginOS_Close(s->file);
     s->file = 0;
 }
 
-int WriteRaw(DumpStream* s, const char* text, std::uint32_t length)
+int WriteRaw(DumpStream *s, const char *text, std::uint32_t length)
 {
     int err = PluginOS_Write(s->file, text, length);
     if (err)
@@ -101,7 +100,7 @@ int WriteRaw(DumpStream* s, const char* text, std::uint32_t length)
     return err;
 }
 
-int Flush(DumpStream* s)
+int Flush(DumpStream *s)
 {
     if (!s->fill)
         return 0;
@@ -111,7 +110,7 @@ int Flush(DumpStream* s)
     return err;
 }
 
-int WriteToFile(DumpStream* s, const char* text, std::uint32_t length)
+int WriteToFile(DumpStream *s, const char *text, std::uint32_t length)
 {
     if (!s->buffered)
         return WriteRaw(s, text, length);
@@ -132,11 +131,11 @@ int WriteToFile(DumpStream* s, const char* text, std::uint32_t length)
 
 // Places `length` bytes in the chain; false when a new block cannot be had,
 // with `placed` telling how much went in.
-bool PlaceInMemory(DumpStream* s, const char* text, std::uint32_t length, std::uint32_t* placed)
+bool PlaceInMemory(DumpStream *s, const char *text, std::uint32_t length, std::uint32_t *placed)
 {
     *placed = 0;
-    DumpMemBlock* block = s->currentBlock ? s->currentBlock : s->firstBlock;
-    DumpMemBlock* last = block;
+    DumpMemBlock *block = s->currentBlock ? s->currentBlock : s->firstBlock;
+    DumpMemBlock *last = block;
     for (; block && *placed < length; block = block->next) {
         last = block;
         std::uint32_t room = static_cast<std::uint32_t>(block->capacity - block->used);
@@ -153,8 +152,9 @@ bool PlaceInMemory(DumpStream* s, const char* text, std::uint32_t length, std::u
         while (last && last->next)
             last = last->next;
         std::uint32_t left = length - *placed;
-        std::int32_t want = left > static_cast<std::uint32_t>(kBlockSize) ? static_cast<std::int32_t>(left) : kBlockSize;
-        DumpMemBlock* fresh = NewBlock(want);
+        std::int32_t want =
+            left > static_cast<std::uint32_t>(kBlockSize) ? static_cast<std::int32_t>(left) : kBlockSize;
+        DumpMemBlock *fresh = NewBlock(want);
         if (!fresh)
             return false;
         if (last)
@@ -174,7 +174,7 @@ bool PlaceInMemory(DumpStream* s, const char* text, std::uint32_t length, std::u
 
 // Makes a new temporary file under `dir` and answers its descriptor; the
 // file stays in place (reserving the name) until the stream is closed.
-int MakeTemporary(char* path, const char* dir)
+int MakeTemporary(char *path, const char *dir)
 {
     int written = std::snprintf(path, kDumpNameSize, "%s%sqzdumpXXXXXX", dir,
                                 dir[0] && dir[std::strlen(dir) - 1] == '/' ? "" : "/");
@@ -186,9 +186,9 @@ int MakeTemporary(char* path, const char* dir)
 // A new temporary backing file under TEMP, TMP or the system's folder; its
 // descriptor, or with the error in the stream -2 when the folder cannot be
 // named and -1 when no file can be made there.
-int NewBackingFile(DumpStream* s)
+int NewBackingFile(DumpStream *s)
 {
-    const char* dir = std::getenv("TEMP");
+    const char *dir = std::getenv("TEMP");
     if (!dir)
         dir = std::getenv("TMP");
     char full[kDumpNameSize];
@@ -209,7 +209,7 @@ int NewBackingFile(DumpStream* s)
 }
 
 // The backing file is always one the stream made itself.
-void DeleteBackingFile(DumpStream* s)
+void DeleteBackingFile(DumpStream *s)
 {
     if (s->path[0])
         OS_RemoveOwnFile(s->path);
@@ -217,7 +217,7 @@ void DeleteBackingFile(DumpStream* s)
 
 // Puts the text of a named stream's backing file under its name, which
 // appears whole or not at all; the backing file goes.
-int CommitToName(DumpStream* s)
+int CommitToName(DumpStream *s)
 {
     char target[kDumpNameSize];
     if (int err = PluginOS_MakeFullPath(target, s->name))
@@ -248,27 +248,24 @@ int CommitToName(DumpStream* s)
 
 }  // namespace
 
-void Dump_SetInternalErrorHook(DumpInternalErrorHook hook)
-{
-    gInternalError = hook ? hook : ReportThroughSupport;
-}
+void Dump_SetInternalErrorHook(DumpInternalErrorHook hook) { gInternalError = hook ? hook : ReportThroughSupport; }
 
-DumpStream* Dump_New(KXPluginPrivateContext* context)
+DumpStream *Dump_New(KXPluginPrivateContext *context)
 {
-    void* memory = nullptr;
+    void *memory = nullptr;
     if (KXAllocateMemory(context, sizeof(DumpStream), 0, &memory) != kKXNoErr || !memory)
         return nullptr;
-    auto* s = static_cast<DumpStream*>(memory);
+    auto *s = static_cast<DumpStream *>(memory);
     std::memset(s, 0, sizeof *s);
     s->context = context;
     return s;
 }
 
-void Dump_Dispose(DumpStream* s)
+void Dump_Dispose(DumpStream *s)
 {
     if (!s || !s->context)
         return;
-    KXPluginPrivateContext* context = s->context;
+    KXPluginPrivateContext *context = s->context;
     FreeChain(s);
     CloseDescriptor(s);
     DeleteBackingFile(s);
@@ -276,7 +273,7 @@ void Dump_Dispose(DumpStream* s)
     KXFreeMemory(context, s, 0);
 }
 
-DumpStream* Dump_Open(DumpStream* s, const char* name)
+DumpStream *Dump_Open(DumpStream *s, const char *name)
 {
     if (!s)
         return nullptr;
@@ -304,7 +301,7 @@ DumpStream* Dump_Open(DumpStream* s, const char* name)
     return Dump_ToFile(s);
 }
 
-DumpStream* Dump_ToMemory(DumpStream* s)
+DumpStream *Dump_ToMemory(DumpStream *s)
 {
     if (!s)
         return nullptr;
@@ -313,10 +310,10 @@ DumpStream* Dump_ToMemory(DumpStream* s)
     if (s->failed)
         return nullptr;
     std::uint32_t need = s->size ? s->size : static_cast<std::uint32_t>(kBlockSize);
-    DumpMemBlock* last = nullptr;
+    DumpMemBlock *last = nullptr;
     while (need) {
         std::int32_t want = need > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<std::int32_t>(need);
-        DumpMemBlock* block = NewBlock(want);
+        DumpMemBlock *block = NewBlock(want);
         if (!block) {
             FreeChain(s);
             s->error = kOutOfMemory;
@@ -353,7 +350,7 @@ DumpStream* Dump_ToMemory(DumpStream* s)
     }
     std::uint32_t fromFile = s->size - pending;
     std::uint32_t fromBuffer = 0;
-    for (DumpMemBlock* block = s->firstBlock; block; block = block->next) {
+    for (DumpMemBlock *block = s->firstBlock; block; block = block->next) {
         std::uint32_t capacity = static_cast<std::uint32_t>(block->capacity);
         std::uint32_t n = capacity < fromFile ? capacity : fromFile;
         if (n) {
@@ -377,7 +374,7 @@ DumpStream* Dump_ToMemory(DumpStream* s)
     return s;
 }
 
-DumpStream* Dump_ToFile(DumpStream* s)
+DumpStream *Dump_ToFile(DumpStream *s)
 {
     if (!s)
         return nullptr;
@@ -397,7 +394,7 @@ DumpStream* Dump_ToFile(DumpStream* s)
         return nullptr;
     }
     s->file = fd;
-    for (DumpMemBlock* block = s->firstBlock; block; block = block->next) {
+    for (DumpMemBlock *block = s->firstBlock; block; block = block->next) {
         if (block->used && WriteRaw(s, block->data, static_cast<std::uint32_t>(block->used)) != 0) {
             CloseDescriptor(s);
             return nullptr;
@@ -408,7 +405,7 @@ DumpStream* Dump_ToFile(DumpStream* s)
     return s;
 }
 
-std::int32_t Dump_Write(DumpStream* s, const void* bytes, std::int32_t length)
+std::int32_t Dump_Write(DumpStream *s, const void *bytes, std::int32_t length)
 {
     if (!s || Nowhere(s))
         return -1;
@@ -416,10 +413,10 @@ std::int32_t Dump_Write(DumpStream* s, const void* bytes, std::int32_t length)
         return 0;
     if (length <= 0)
         return 0;
-    const char* in = static_cast<const char*>(bytes);
+    const char *in = static_cast<const char *>(bytes);
     std::int32_t count = 0;
-    char* copy = new (std::nothrow) char[static_cast<std::size_t>(length)];
-    const char* text = in;
+    char *copy = new (std::nothrow) char[static_cast<std::size_t>(length)];
+    const char *text = in;
     std::uint32_t n = static_cast<std::uint32_t>(length);
     if (copy) {
         std::uint32_t out = 0;
@@ -438,7 +435,7 @@ std::int32_t Dump_Write(DumpStream* s, const void* bytes, std::int32_t length)
         n = out;
     }
 
-    std::uint32_t offset = 0;   // bytes of the text already placed
+    std::uint32_t offset = 0;  // bytes of the text already placed
     bool fileFailed = false;
     for (;;) {
         if (InFile(s)) {
@@ -456,8 +453,8 @@ std::int32_t Dump_Write(DumpStream* s, const void* bytes, std::int32_t length)
             }
             continue;
         }
-        if (!fileFailed && s->memoryLimit && static_cast<std::uint64_t>(s->size) + (n - offset) >=
-                                  static_cast<std::uint64_t>(s->memoryLimit)) {
+        if (!fileFailed && s->memoryLimit &&
+            static_cast<std::uint64_t>(s->size) + (n - offset) >= static_cast<std::uint64_t>(s->memoryLimit)) {
             if (Dump_ToFile(s))
                 continue;
             s->memoryLimit = s->memoryLimit > 0x3FFFFFFF ? 0x7FFFFFFF : s->memoryLimit * 2;
@@ -481,7 +478,7 @@ namespace {
 
 // Formats into `buffer`, or into a block from the context when the text
 // needs more; "<out of memory>" when no memory can be had.
-char* FormatText(DumpStream* s, char* buffer, std::uint32_t size, const char* format, va_list args)
+char *FormatText(DumpStream *s, char *buffer, std::uint32_t size, const char *format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);
@@ -489,18 +486,18 @@ char* FormatText(DumpStream* s, char* buffer, std::uint32_t size, const char* fo
     va_end(copy);
     if (needed >= 0 && static_cast<std::uint32_t>(needed) < size - 1)
         return buffer;
-    char* block = nullptr;
+    char *block = nullptr;
     std::uint32_t limit = needed >= 0 ? static_cast<std::uint32_t>(needed) + 1 : size;
     for (;;) {
         if (block)
             KXFreeMemory(s->context, block, 0);
         block = nullptr;
-        void* memory = nullptr;
+        void *memory = nullptr;
         if (KXAllocateMemory(s->context, limit, 0, &memory) != kKXNoErr || !memory) {
             std::strncpy(buffer, "<out of memory>", size);
             return buffer;
         }
-        block = static_cast<char*>(memory);
+        block = static_cast<char *>(memory);
         va_copy(copy, args);
         int result = std::vsnprintf(block, limit, format, copy);
         va_end(copy);
@@ -512,18 +509,18 @@ char* FormatText(DumpStream* s, char* buffer, std::uint32_t size, const char* fo
 
 }  // namespace
 
-void Dump_VPrintf(DumpStream* s, const char* format, va_list args)
+void Dump_VPrintf(DumpStream *s, const char *format, va_list args)
 {
     if (!s || Nowhere(s))
         return;
     char buffer[1024];
-    char* text = FormatText(s, buffer, sizeof buffer, format, args);
+    char *text = FormatText(s, buffer, sizeof buffer, format, args);
     Dump_Write(s, text, static_cast<std::int32_t>(std::strlen(text)));
     if (text != buffer)
         KXFreeMemory(s->context, text, 0);
 }
 
-void Dump_Printf(DumpStream* s, const char* format, ...)
+void Dump_Printf(DumpStream *s, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -531,7 +528,7 @@ void Dump_Printf(DumpStream* s, const char* format, ...)
     va_end(args);
 }
 
-void Dump_SetBuffered(DumpStream* s, std::uint8_t flag)
+void Dump_SetBuffered(DumpStream *s, std::uint8_t flag)
 {
     if (!s || Nowhere(s))
         return;
@@ -539,7 +536,7 @@ void Dump_SetBuffered(DumpStream* s, std::uint8_t flag)
     s->fill = 0;
 }
 
-void Dump_SetMemoryLimit(DumpStream* s, std::int32_t bytes)
+void Dump_SetMemoryLimit(DumpStream *s, std::int32_t bytes)
 {
     if (!s)
         return;
@@ -548,7 +545,7 @@ void Dump_SetMemoryLimit(DumpStream* s, std::int32_t bytes)
         Dump_ToFile(s);
 }
 
-DumpStream* Dump_Rename(DumpStream* s, const char* newName)
+DumpStream *Dump_Rename(DumpStream *s, const char *newName)
 {
     if (!s || Nowhere(s) || !newName)
         return nullptr;
@@ -561,7 +558,7 @@ DumpStream* Dump_Rename(DumpStream* s, const char* newName)
     return s;
 }
 
-DumpStream* Dump_CloseFile(DumpStream* s)
+DumpStream *Dump_CloseFile(DumpStream *s)
 {
     if (!s || Nowhere(s) || !Dump_ToFile(s))
         return nullptr;
@@ -580,33 +577,33 @@ DumpStream* Dump_CloseFile(DumpStream* s)
     return s;
 }
 
-DumpStream* Dump_CloseToMemory(DumpStream* s, KXMemHandle* out)
+DumpStream *Dump_CloseToMemory(DumpStream *s, KXMemHandle *out)
 {
     if (!s || Nowhere(s) || !Dump_ToMemory(s))
         return nullptr;
     while (s->firstBlock->next) {
         int blocks = 0;
-        for (DumpMemBlock* b = s->firstBlock; b; b = b->next)
+        for (DumpMemBlock *b = s->firstBlock; b; b = b->next)
             ++blocks;
         bool merged = false;
         for (int k = blocks; k >= 2 && !merged; --k) {
             std::int64_t sum = 0;
-            DumpMemBlock* b = s->firstBlock;
+            DumpMemBlock *b = s->firstBlock;
             for (int i = 0; i < k; ++i, b = b->next)
                 sum += b->used;
             if (sum > 0x7FFFFFFF)
                 continue;
-            DumpMemBlock* head = s->firstBlock;
+            DumpMemBlock *head = s->firstBlock;
             PluginOS_HUnlock(head->handle);
             bool resized = PluginOS_SetHandleSize(head->handle, static_cast<std::int32_t>(sum)) != 0;
             PluginOS_HLock(head->handle);
-            head->data = static_cast<char*>(head->handle->master);
+            head->data = static_cast<char *>(head->handle->master);
             if (!resized || !head->data)
                 continue;
             std::int32_t at = head->used;
-            DumpMemBlock* next = head->next;
+            DumpMemBlock *next = head->next;
             for (int i = 1; i < k; ++i) {
-                DumpMemBlock* block = next;
+                DumpMemBlock *block = next;
                 next = block->next;
                 std::memcpy(head->data + at, block->data, static_cast<std::size_t>(block->used));
                 at += block->used;
@@ -621,7 +618,7 @@ DumpStream* Dump_CloseToMemory(DumpStream* s, KXMemHandle* out)
             return nullptr;
         }
     }
-    DumpMemBlock* head = s->firstBlock;
+    DumpMemBlock *head = s->firstBlock;
     PluginOS_HUnlock(head->handle);
     PluginOS_SetHandleSize(head->handle, static_cast<std::int32_t>(s->size));
     *out = PluginOS_DetachHandleData(&head->handle);
@@ -629,13 +626,13 @@ DumpStream* Dump_CloseToMemory(DumpStream* s, KXMemHandle* out)
     std::free(head);
     s->firstBlock = nullptr;
     s->currentBlock = nullptr;
-    const char* slash = std::strrchr(s->name, '/');
+    const char *slash = std::strrchr(s->name, '/');
     if (slash)
         std::memmove(s->name, slash + 1, std::strlen(slash + 1) + 1);
     return s;
 }
 
-KXResult Dump_Close(DumpStream* s, std::uint8_t showEmpty)
+KXResult Dump_Close(DumpStream *s, std::uint8_t showEmpty)
 {
     if (!s || Nowhere(s))
         return kKXRequestFailed;
@@ -673,22 +670,10 @@ KXResult Dump_Close(DumpStream* s, std::uint8_t showEmpty)
     return KXOpenFileInEditor(s->context, &spec);
 }
 
-void Dump_CloseQuiet(DumpStream* s)
-{
-    Dump_Close(s, 0);
-}
+void Dump_CloseQuiet(DumpStream *s) { Dump_Close(s, 0); }
 
-std::uint8_t Dump_HasFailed(DumpStream* s)
-{
-    return !s || s->failed ? 1 : 0;
-}
+std::uint8_t Dump_HasFailed(DumpStream *s) { return !s || s->failed ? 1 : 0; }
 
-std::int32_t Dump_GetError(DumpStream* s)
-{
-    return s ? s->error : 2;
-}
+std::int32_t Dump_GetError(DumpStream *s) { return s ? s->error : 2; }
 
-std::uint32_t Dump_GetSize(DumpStream* s)
-{
-    return s ? s->size : 0;
-}
+std::uint32_t Dump_GetSize(DumpStream *s) { return s ? s->size : 0; }

@@ -9,10 +9,10 @@
 #include <cstdint>
 
 struct HandleBuffer {
-    PluginOSHandle handle;     // null when not initialised or freed
-    std::uint32_t used;        // bytes written; where the next append writes
-    std::uint32_t capacity;    // current size of the handle's data
-    std::uint32_t growStep;    // half the initial capacity, fixed
+    PluginOSHandle handle;   // null when not initialised or freed
+    std::uint32_t used;      // bytes written; where the next append writes
+    std::uint32_t capacity;  // current size of the handle's data
+    std::uint32_t growStep;  // half the initial capacity, fixed
 };
 
 using HandleBufferOutOfMemoryHook = void (*)();
@@ -21,37 +21,37 @@ using HandleBufferOutOfMemoryHook = void (*)();
 void HandleBuffer_SetOutOfMemoryHook(HandleBufferOutOfMemoryHook hook);
 HandleBufferOutOfMemoryHook HandleBuffer_GetOutOfMemoryHook();
 
-int HandleBuffer_Init(HandleBuffer* buffer, std::int32_t capacity);   // 0, or -1 without memory
-void HandleBuffer_Free(HandleBuffer* buffer);
-void HandleBuffer_Lock(HandleBuffer* buffer);
-void HandleBuffer_Unlock(HandleBuffer* buffer);
-int HandleBuffer_Compact(HandleBuffer* buffer);                        // 1 when done
-void HandleBuffer_AppendData(HandleBuffer* buffer, const void* data, std::uint32_t count);
-void HandleBuffer_AppendByte(HandleBuffer* buffer, std::uint8_t value);
-void HandleBuffer_AppendWord(HandleBuffer* buffer, std::uint16_t value);
-void HandleBuffer_AppendLong(HandleBuffer* buffer, std::uint32_t value);
-void HandleBuffer_AppendULong(HandleBuffer* buffer, std::uint32_t value);
-void HandleBuffer_AppendCString(HandleBuffer* buffer, const char* text);
-void HandleBuffer_AppendString(HandleBuffer* buffer, const char* text);
-void HandleBuffer_Reserve(HandleBuffer* buffer, std::uint32_t count);
+int HandleBuffer_Init(HandleBuffer *buffer, std::int32_t capacity);  // 0, or -1 without memory
+void HandleBuffer_Free(HandleBuffer *buffer);
+void HandleBuffer_Lock(HandleBuffer *buffer);
+void HandleBuffer_Unlock(HandleBuffer *buffer);
+int HandleBuffer_Compact(HandleBuffer *buffer);  // 1 when done
+void HandleBuffer_AppendData(HandleBuffer *buffer, const void *data, std::uint32_t count);
+void HandleBuffer_AppendByte(HandleBuffer *buffer, std::uint8_t value);
+void HandleBuffer_AppendWord(HandleBuffer *buffer, std::uint16_t value);
+void HandleBuffer_AppendLong(HandleBuffer *buffer, std::uint32_t value);
+void HandleBuffer_AppendULong(HandleBuffer *buffer, std::uint32_t value);
+void HandleBuffer_AppendCString(HandleBuffer *buffer, const char *text);
+void HandleBuffer_AppendString(HandleBuffer *buffer, const char *text);
+void HandleBuffer_Reserve(HandleBuffer *buffer, std::uint32_t count);
 
 // The buffer's bytes; valid until the next append unless the buffer is locked.
-inline std::uint8_t* HandleBuffer_Data(const HandleBuffer* buffer)
+inline std::uint8_t *HandleBuffer_Data(const HandleBuffer *buffer)
 {
-    return buffer->handle ? static_cast<std::uint8_t*>(buffer->handle->master) : nullptr;
+    return buffer->handle ? static_cast<std::uint8_t *>(buffer->handle->master) : nullptr;
 }
 
 struct TextHandle {
-    KXPluginPrivateContext* context;
-    KXMemHandlePrivateStruct* memHandle;   // owned by the host
-    char* data;                            // locked data; null after a failure
+    KXPluginPrivateContext *context;
+    KXMemHandlePrivateStruct *memHandle;  // owned by the host
+    char *data;                           // locked data; null after a failure
     std::uint32_t used;
     std::uint32_t capacity;
-    KXResult error;                        // 0, or the first failure
+    KXResult error;  // 0, or the first failure
 };
 
-int TextHandle_Open(KXPluginPrivateContext* context, TextHandle* text, KXMemHandlePrivateStruct* memHandle);
-void TextHandle_Close(TextHandle* text);
-void TextHandle_AppendData(TextHandle* text, const void* data, std::uint32_t count);
-void TextHandle_AppendString(TextHandle* text, const char* string);
-void TextHandle_Printf(TextHandle* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int TextHandle_Open(KXPluginPrivateContext *context, TextHandle *text, KXMemHandlePrivateStruct *memHandle);
+void TextHandle_Close(TextHandle *text);
+void TextHandle_AppendData(TextHandle *text, const void *data, std::uint32_t count);
+void TextHandle_AppendString(TextHandle *text, const char *string);
+void TextHandle_Printf(TextHandle *text, const char *format, ...) __attribute__((format(printf, 2, 3)));

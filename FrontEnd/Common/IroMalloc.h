@@ -8,15 +8,15 @@
 #include <cstdint>
 
 // A heap's source: Mem_OptimizerAlloc or Mem_GlobalAlloc.
-using IroMallocSource = void* (*)(std::uint32_t size);
+using IroMallocSource = void *(*)(std::uint32_t size);
 
-void* IroMalloc_Alloc(std::uint32_t size);         // optimizer-pool heap; null for size 0
-void* IroMalloc_AllocGlobal(std::uint32_t size);   // global-pool heap
-void* IroMalloc_AllocFrom(std::uint32_t size, IroMallocSource source);
-void* IroMalloc_Calloc(std::uint32_t count, std::uint32_t elementSize, IroMallocSource source);
-void IroMalloc_Free(void* memory);
-void IroMalloc_Release(void* memory);
-void* IroMalloc_ArenaAlloc(std::uint32_t size);    // straight from the optimizer pool, never freed
+void *IroMalloc_Alloc(std::uint32_t size);        // optimizer-pool heap; null for size 0
+void *IroMalloc_AllocGlobal(std::uint32_t size);  // global-pool heap
+void *IroMalloc_AllocFrom(std::uint32_t size, IroMallocSource source);
+void *IroMalloc_Calloc(std::uint32_t count, std::uint32_t elementSize, IroMallocSource source);
+void IroMalloc_Free(void *memory);
+void IroMalloc_Release(void *memory);
+void *IroMalloc_ArenaAlloc(std::uint32_t size);  // straight from the optimizer pool, never freed
 
 // Changes whenever a heap is set up afresh: memory taken under another
 // value went with its pool and must not be freed.

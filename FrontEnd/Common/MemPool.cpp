@@ -24,11 +24,7 @@ const MemPoolTable Mem_CompilerPoolTable = {
     true,
 };
 const MemPoolTable Mem_ResourceCompilerPoolTable = {
-    4,
-    {224 * kKB, 64 * kKB, 16 * kKB, 16 * kKB, 0},
-    {32 * kKB, 32 * kKB, 16 * kKB, 16 * kKB, 0},
-    true,
-    false,
+    4, {224 * kKB, 64 * kKB, 16 * kKB, 16 * kKB, 0}, {32 * kKB, 32 * kKB, 16 * kKB, 16 * kKB, 0}, true, false,
 };
 
 namespace {
@@ -39,15 +35,12 @@ std::int16_t gFunctionPoolNesting = 0;
 constexpr std::int32_t kHeaderSize = sizeof(MemPoolBlock);
 static_assert(kHeaderSize % 8 == 0, "the usable area must stay 8-aligned");
 
-const MemPoolTable& Sizes()
-{
-    return *SupportBuild_Setup().pools;
-}
+const MemPoolTable &Sizes() { return *SupportBuild_Setup().pools; }
 
 // Freed-pool memory is made unreadable in sanitizer builds (and scribbled
 // over in other poisoning builds), so a record used after its pool's reset
 // is caught where it is touched.
-void PoisonFreeArea([[maybe_unused]] char* start, [[maybe_unused]] std::uint32_t size)
+void PoisonFreeArea([[maybe_unused]] char *start, [[maybe_unused]] std::uint32_t size)
 {
 #if defined(QZ_POISON_POOLS) && QZ_POISON_POOLS
 #if defined(QZ_ADDRESS_SANITIZER)
@@ -58,15 +51,9 @@ void PoisonFreeArea([[maybe_unused]] char* start, [[maybe_unused]] std::uint32_t
 #endif
 }
 
-char* BlockStart(MemPoolBlock* block)
-{
-    return reinterpret_cast<char*>(block);
-}
+char *BlockStart(MemPoolBlock *block) { return reinterpret_cast<char *>(block); }
 
-char* BlockFreeStart(MemPoolBlock* block)
-{
-    return BlockStart(block) + block->size - block->free;
-}
+char *BlockFreeStart(MemPoolBlock *block) { return BlockStart(block) + block->size - block->free; }
 
 // Counts the changes of any pool's block list, so that what is derived from
 // the lists knows when to derive it again.
@@ -83,7 +70,7 @@ std::uint64_t gFunctionRangesAt = 0;
 // host is some pool's first or about to be used.
 bool gCurrentFromReset[kMemPoolCount];
 
-void MakeCurrent(MemPool& pool, MemPoolBlock* block)
+void MakeCurrent(MemPool &pool, MemPoolBlock *block)
 {
     gCurrentFromReset[&pool - Mem_PoolTable] = false;
     pool.current = block;
@@ -100,13 +87,13 @@ void MakeCurrent(MemPool& pool, MemPoolBlock* block)
 // reuses those pages where another block would need new ones. The pool it
 // leaves makes its newest remaining block current, or gets a block again at
 // its next request.
-MemPoolBlock* TakeIdleBlock(MemPool& pool, std::uint64_t size)
+MemPoolBlock *TakeIdleBlock(MemPool &pool, std::uint64_t size)
 {
-    auto unused = [](const MemPoolBlock* block, std::int32_t free) {
+    auto unused = [](const MemPoolBlock *block, std::int32_t free) {
         return free == static_cast<std::int32_t>(block->size) - kHeaderSize;
     };
-    auto moveTo = [&pool](MemPool& owner, MemPoolBlock** link) {
-        MemPoolBlock* block = *link;
+    auto moveTo = [&pool](MemPool &owner, MemPoolBlock **link) {
+        MemPoolBlock *block = *link;
         *link = block->next;
         if (block == owner.current) {
             block->free = owner.bytesLeft;
@@ -130,20 +117,20 @@ MemPoolBlock* TakeIdleBlock(MemPool& pool, std::uint64_t size)
         return block;
     };
     for (int id = kMemPoolGlobal + 1; id < kMemPoolCount; ++id) {
-        MemPool& owner = Mem_PoolTable[id];
+        MemPool &owner = Mem_PoolTable[id];
         if (&owner == &pool || !gCurrentFromReset[id] || owner.current->size < size ||
             !unused(owner.current, owner.bytesLeft))
             continue;
-        for (MemPoolBlock** link = &owner.blocks; *link; link = &(*link)->next)
+        for (MemPoolBlock **link = &owner.blocks; *link; link = &(*link)->next)
             if (*link == owner.current)
                 return moveTo(owner, link);
     }
     for (int id = kMemPoolGlobal + 1; id < kMemPoolCount; ++id) {
-        MemPool& owner = Mem_PoolTable[id];
+        MemPool &owner = Mem_PoolTable[id];
         if (&owner == &pool)
             continue;
-        for (MemPoolBlock** link = &owner.blocks; *link; link = &(*link)->next) {
-            MemPoolBlock* block = *link;
+        for (MemPoolBlock **link = &owner.blocks; *link; link = &(*link)->next) {
+            MemPoolBlock *block = *link;
             if (block == owner.current || block->size < size || !unused(block, block->free))
                 continue;
             return moveTo(owner, link);
@@ -155,16 +142,16 @@ MemPoolBlock* TakeIdleBlock(MemPool& pool, std::uint64_t size)
 // Gets a block that holds at least `request` bytes beyond the growth size:
 // an idle block of another pool, else temporary memory of twice the size.
 // Null when the host has none.
-MemPoolBlock* NewBlock(MemPool& pool, std::uint64_t request)
+MemPoolBlock *NewBlock(MemPool &pool, std::uint64_t request)
 {
-    const SupportHandleCalls& host = SupportBuild_HandleCalls();
+    const SupportHandleCalls &host = SupportBuild_HandleCalls();
     std::uint64_t size = std::uint64_t{pool.growthSize} + request;
     // A pool that was never started has no growth size to hold the header.
     if (size < request + kHeaderSize)
         size = request + kHeaderSize;
     if (size > 0x7FFFFFFFu)
-        return nullptr;   // sizes past 2 GB are beyond any host handle
-    if (MemPoolBlock* idle = TakeIdleBlock(pool, size))
+        return nullptr;  // sizes past 2 GB are beyond any host handle
+    if (MemPoolBlock *idle = TakeIdleBlock(pool, size))
         return idle;
     PluginOSHandle handle = nullptr;
     std::uint64_t granted = 0;
@@ -177,7 +164,7 @@ MemPoolBlock* NewBlock(MemPool& pool, std::uint64_t request)
     else
         return nullptr;
     host.hLockHi(handle);
-    auto* block = static_cast<MemPoolBlock*>(handle->master);
+    auto *block = static_cast<MemPoolBlock *>(handle->master);
     block->next = pool.blocks;
     block->handle = handle;
     block->size = static_cast<std::uint32_t>(granted);
@@ -195,19 +182,16 @@ MemPoolBlock* NewBlock(MemPool& pool, std::uint64_t request)
 // the rest go back to the system. One large function would otherwise leave
 // its optimizer records resident while its code is generated, and every
 // pool at the size of the largest function for the rest of the file.
-std::uint32_t KeptAcrossReset(const MemPool& pool)
-{
-    return pool.growthSize;
-}
+std::uint32_t KeptAcrossReset(const MemPool &pool) { return pool.growthSize; }
 
-void ResetPool(MemPool& pool)
+void ResetPool(MemPool &pool)
 {
     if (!pool.blocks)
         return;
     pool.current->free = pool.bytesLeft;
     // The newest block is the first used after the reset.
     std::uint32_t kept = KeptAcrossReset(pool);
-    for (MemPoolBlock* block = pool.blocks; block; block = block->next) {
+    for (MemPoolBlock *block = pool.blocks; block; block = block->next) {
         std::uint32_t used = block->size - kHeaderSize - static_cast<std::uint32_t>(block->free);
         std::uint32_t keep = used < kept ? used : kept;
         kept -= keep;
@@ -222,10 +206,10 @@ void ResetPool(MemPool& pool)
 
 void ClearAllDescriptors()
 {
-    for (MemPool& pool : Mem_PoolTable)
+    for (MemPool &pool : Mem_PoolTable)
         pool = MemPool{};
     ++gBlockListChanges;
-    for (bool& fromReset : gCurrentFromReset)
+    for (bool &fromReset : gCurrentFromReset)
         fromReset = false;
 }
 
@@ -235,27 +219,27 @@ void StartUp()
     gFunctionPoolNesting = 0;
     Mem_RoundByFour = Sizes().roundByFour;
     ClearAllDescriptors();
-    const MemPoolTable& sizes = Sizes();
+    const MemPoolTable &sizes = Sizes();
     for (int i = 0; i < sizes.count; ++i)
         Mem_PoolTable[i].growthSize = sizes.first[i];
 }
 
-std::uint32_t PoolSize(const MemPool& pool)
+std::uint32_t PoolSize(const MemPool &pool)
 {
     std::uint32_t total = 0;
-    for (MemPoolBlock* block = pool.blocks; block; block = block->next)
+    for (MemPoolBlock *block = pool.blocks; block; block = block->next)
         total += block->size;
     return total;
 }
 
 }  // namespace
 
-void* Mem_AllocSlow(MemPool& pool, std::uint64_t rounded)
+void *Mem_AllocSlow(MemPool &pool, std::uint64_t rounded)
 {
     if (rounded <= 0x7FFFFFFFu) {
         if (pool.blocks) {
             pool.current->free = pool.bytesLeft;
-            for (MemPoolBlock* block = pool.blocks; block; block = block->next) {
+            for (MemPoolBlock *block = pool.blocks; block; block = block->next) {
                 std::uint32_t padding = Mem_AlignPadding(BlockFreeStart(block));
                 if (std::int64_t{block->free} >= static_cast<std::int64_t>(rounded + padding)) {
                     MakeCurrent(pool, block);
@@ -274,7 +258,7 @@ void* Mem_AllocSlow(MemPool& pool, std::uint64_t rounded)
 int Mem_InitPools(MemOutOfMemoryHook hook)
 {
     StartUp();
-    const MemPoolTable& sizes = Sizes();
+    const MemPoolTable &sizes = Sizes();
     bool allStarted = true;
     for (int i = 0; i < sizes.count; ++i) {
         if (!NewBlock(Mem_PoolTable[i], 0))
@@ -289,7 +273,7 @@ int Mem_InitPools(MemOutOfMemoryHook hook)
 int Mem_InitGlobalPool(MemOutOfMemoryHook hook)
 {
     StartUp();
-    MemPool& global = Mem_PoolTable[kMemPoolGlobal];
+    MemPool &global = Mem_PoolTable[kMemPoolGlobal];
     NewBlock(global, 0);
     global.growthSize = Sizes().growth[kMemPoolGlobal];
     gOutOfMemoryHook = hook;
@@ -302,10 +286,7 @@ void Mem_ResetFunctionPool()
         ResetPool(Mem_PoolTable[kMemPoolFunction]);
 }
 
-void Mem_ResetPreprocessorPool()
-{
-    ResetPool(Mem_PoolTable[kMemPoolPreprocessor]);
-}
+void Mem_ResetPreprocessorPool() { ResetPool(Mem_PoolTable[kMemPoolPreprocessor]); }
 
 void Mem_ResetOptimizerPool()
 {
@@ -317,15 +298,9 @@ void Mem_ResetOptimizerPool()
     }
 }
 
-void Mem_ResetSchedulerPool()
-{
-    ResetPool(Mem_PoolTable[kMemPoolScheduler]);
-}
+void Mem_ResetSchedulerPool() { ResetPool(Mem_PoolTable[kMemPoolScheduler]); }
 
-void Mem_LockFunctionPool()
-{
-    ++gFunctionPoolNesting;
-}
+void Mem_LockFunctionPool() { ++gFunctionPoolNesting; }
 
 void Mem_UnlockFunctionPool()
 {
@@ -335,11 +310,11 @@ void Mem_UnlockFunctionPool()
 
 void Mem_FreeAllPools()
 {
-    const SupportHandleCalls& host = SupportBuild_HandleCalls();
-    for (MemPool& pool : Mem_PoolTable) {
-        MemPoolBlock* block = pool.blocks;
+    const SupportHandleCalls &host = SupportBuild_HandleCalls();
+    for (MemPool &pool : Mem_PoolTable) {
+        MemPoolBlock *block = pool.blocks;
         while (block) {
-            MemPoolBlock* next = block->next;
+            MemPoolBlock *next = block->next;
             QZ_POOL_UNPOISON(block, block->size);
             host.disposeHandle(block->handle);
             block = next;
@@ -348,16 +323,13 @@ void Mem_FreeAllPools()
     }
     ++gBlockListChanges;
     gFunctionRanges = {};
-    for (bool& fromReset : gCurrentFromReset)
+    for (bool &fromReset : gCurrentFromReset)
         fromReset = false;
     // The optimizer heaps' superblocks went with their pools.
     IroMalloc_ForgetAll();
 }
 
-MemOutOfMemoryHook Mem_GetOutOfMemoryHook()
-{
-    return gOutOfMemoryHook;
-}
+MemOutOfMemoryHook Mem_GetOutOfMemoryHook() { return gOutOfMemoryHook; }
 
 MemOutOfMemoryHook Mem_SetOutOfMemoryHook(MemOutOfMemoryHook hook)
 {
@@ -365,11 +337,11 @@ MemOutOfMemoryHook Mem_SetOutOfMemoryHook(MemOutOfMemoryHook hook)
     return hook;
 }
 
-bool Mem_InFunctionPool(const void* memory)
+bool Mem_InFunctionPool(const void *memory)
 {
     if (gFunctionRangesAt != gBlockListChanges) {
         gFunctionRanges.clear();
-        for (MemPoolBlock* block = Mem_PoolTable[kMemPoolFunction].blocks; block; block = block->next) {
+        for (MemPoolBlock *block = Mem_PoolTable[kMemPoolFunction].blocks; block; block = block->next) {
             auto start = reinterpret_cast<std::uintptr_t>(BlockStart(block));
             gFunctionRanges.emplace_back(start + kHeaderSize, start + block->size);
         }
@@ -386,17 +358,11 @@ bool Mem_InFunctionPool(const void* memory)
 std::uint32_t Mem_TotalPoolSize()
 {
     std::uint32_t total = 0;
-    for (const MemPool& pool : Mem_PoolTable)
+    for (const MemPool &pool : Mem_PoolTable)
         total += PoolSize(pool);
     return total;
 }
 
-std::uint32_t Mem_GlobalPoolSize()
-{
-    return PoolSize(Mem_PoolTable[kMemPoolGlobal]);
-}
+std::uint32_t Mem_GlobalPoolSize() { return PoolSize(Mem_PoolTable[kMemPoolGlobal]); }
 
-void Mem_Clear(void* memory, std::uint32_t count)
-{
-    std::memset(memory, 0, count);
-}
+void Mem_Clear(void *memory, std::uint32_t count) { std::memset(memory, 0, count); }

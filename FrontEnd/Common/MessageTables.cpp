@@ -292,7 +292,7 @@ const char *const MsgTables_CompilerErrors[] = {
     /* 283 */ "integral type is not large enough to hold pointer",
     /* 284 */ "deprecated",
     /* 285 */ "illegal use of const/volatile function qualifier sequence",
-    /* 286 */ "",   // number not in use
+    /* 286 */ "",  // number not in use
     /* 287 */ "no UUID defined for type '%t'",
     /* 288 */ "using implicit copy assignment for class with const or reference member ('%t')",
     /* 289 */ "unimplemented assembler instruction/directive",
@@ -330,7 +330,9 @@ const char *const MsgTables_CompilerErrors[] = {
     /* 321 */ "using '#pragma once [on]' in a precompiled header",
     /* 322 */ "ambiguous access from '%t' to '%t'",
     /* 323 */ "allocation/deallocation functions shall be global scope or class members",
-    /* 324 */ "types that are declared in parameter lists ('%u') go out of scope at the end of the function declaration/definition,\nthis is probably not what you want (maybe use a forward declaration?)",
+    /* 324 */
+    "types that are declared in parameter lists ('%u') go out of scope at the end of the function "
+    "declaration/definition,\nthis is probably not what you want (maybe use a forward declaration?)",
     /* 325 */ "internal scanner error " QZ_SUPPORT_REQUEST,
     /* 326 */ "expression too complex (perhaps enable optimizer?)",
     /* 327 */ "too many errors emitted, quitting",
@@ -361,7 +363,8 @@ const char *const MsgTables_CompilerErrors[] = {
     /* 352 */ "nested comment detected",
     /* 353 */ "illegal universal character sequence",
     /* 354 */ "illegal UTF-8 sequence, treating as raw bytes",
-    /* 355 */ "the (elided) copy constructor '%o' is not callable because the reference parameter cannot be bound to an rvalue",
+    /* 355 */
+    "the (elided) copy constructor '%o' is not callable because the reference parameter cannot be bound to an rvalue",
     /* 356 */ "could not create or write file '%u' for instrumentation ('%u')",
     /* 357 */ "could not read file '%u' for instrumentation ('%u')",
     /* 358 */ "cannot locate instrumenter '%u' (PATH='%u', VUR_HOME='%u')",
@@ -420,7 +423,8 @@ const char *const MsgTables_CompilerStrings[] = {
     /*   2 */ "Save precompiled header as...",
     /*   3 */ "### Error while creating precompiled headerfile (OSErr %ld) ###",
     /*   4 */ "### Error while writing precompiled headerfile (OSErr %ld) ### ",
-    /*   5 */ "internal compiler error " QZ_SUPPORT_REQUEST "\nwhile executing in file '%s' line: %ld\n(compiling '%s' in '%s')",
+    /*   5 */
+    "internal compiler error " QZ_SUPPORT_REQUEST "\nwhile executing in file '%s' line: %ld\n(compiling '%s' in '%s')",
     /*   6 */ "ran out of registers--turn on Global Optimization for this function",
     /*   7 */ "### Error: Out of memory ###",
     /*   8 */ "### User break detected ###",
@@ -506,7 +510,8 @@ const char *const MsgTables_X86CompilerErrors[] = {
     /*  70 */ "MMX code generation not enabled",
     /*  71 */ "unknown processor '%s' (use one of '%s')",
     /*  72 */ "%s",
-    /*  73 */ "too many virtual %s registers allocated in function (%d);\nreduce its size or reduce optimizations and recompile",
+    /*  73 */
+    "too many virtual %s registers allocated in function (%d);\nreduce its size or reduce optimizations and recompile",
     /*  74 */ "illegal use of high-level code in asm/__declspec(naked) function",
     /*  75 */ "too many relocations generated for section %s (maximum %d allowed)",
     /*  76 */ "could not load preference panel '%s'",
@@ -514,7 +519,8 @@ const char *const MsgTables_X86CompilerErrors[] = {
     /*  78 */ "preference panel '%s' is too old, resetting to defaults",
     /*  79 */ "cannot align stack frame in this function due to use of Microsoft exception handling",
     /*  80 */ "cannot align stack frame in this function due to explicit use of EBX",
-    /*  81 */ "stack frame alignment is required in this function, but is impossible due to use of Microsoft exception handling",
+    /*  81 */
+    "stack frame alignment is required in this function, but is impossible due to use of Microsoft exception handling",
     /*  82 */ "invalid register name",
     /*  83 */ "invalid double-register combination",
     /*  84 */ "illegal register class for '%s'",
@@ -530,7 +536,9 @@ const char *const MsgTables_X86CompilerErrors[] = {
     /*  94 */ "ignored high register for '%s'",
     /*  95 */ "truncated debug information for type '%s' due to 64k limit",
     /*  96 */ "too many sections generated (maximum %d allowed)",
-    /*  97 */ "too many virtual %s registers allocated in function (%d);\nreduce its size or enable global optimizations and recompile",
+    /*  97 */
+    "too many virtual %s registers allocated in function (%d);\nreduce its size or enable global optimizations and "
+    "recompile",
     "",
     nullptr,
 };
@@ -585,14 +593,10 @@ const StaticStringList kTables[] = {
     {MsgTables_CompilerStringsName, MsgTables_CompilerStringsID, MsgTables_CompilerStrings},
     {MsgTables_X86CompilerErrorsName, MsgTables_X86CompilerErrorsID, MsgTables_X86CompilerErrors},
     {MsgTables_X86ObjectImporterErrorsName, MsgTables_X86ObjectImporterErrorsID, MsgTables_X86ObjectImporterErrors},
-    {MsgTables_X86LibraryImporterErrorsName, MsgTables_X86LibraryImporterErrorsID,
-     MsgTables_X86LibraryImporterErrors},
+    {MsgTables_X86LibraryImporterErrorsName, MsgTables_X86LibraryImporterErrorsID, MsgTables_X86LibraryImporterErrors},
     {MsgTables_X86DLLImporterErrorsName, MsgTables_X86DLLImporterErrorsID, MsgTables_X86DLLImporterErrors},
 };
 
 }  // namespace
 
-bool MsgTables_RegisterCompilerTables()
-{
-    return RegisterStaticStringResources(kTables);
-}
+bool MsgTables_RegisterCompilerTables() { return RegisterStaticStringResources(kTables); }

@@ -31,7 +31,7 @@ uint32_t ErrorLimit() { return gSettings.errorLimit ? *gSettings.errorLimit : 0;
 [[noreturn]] void Jump(MsgJumpBuffer *jump, int value)
 {
     jump->jump(jump, value);
-    std::abort(); // a jump that returns is a broken recovery point
+    std::abort();  // a jump that returns is a broken recovery point
 }
 
 // Prints into `buffer` when the text fits, else into a heap block of the
@@ -59,7 +59,6 @@ char *PrintOrAllocate(char *buffer, uint32_t size, const char *format, va_list *
         heapSize *= 2;
     }
 }
-
 
 const char *UnknownErrorText(int code)
 {
@@ -92,9 +91,8 @@ void Msg_Term()
     gSettings = {};
 }
 
-MsgContext *Msg_NewContext(KXPluginPrivateContext *context, int16_t tableID, int32_t first, int32_t last,
-                           int16_t bias, int32_t codeBase, uint32_t addToLimit, int32_t internalErrorNumber,
-                           int32_t limitNumber)
+MsgContext *Msg_NewContext(KXPluginPrivateContext *context, int16_t tableID, int32_t first, int32_t last, int16_t bias,
+                           int32_t codeBase, uint32_t addToLimit, int32_t internalErrorNumber, int32_t limitNumber)
 {
     if (!context)
         return nullptr;
@@ -102,8 +100,8 @@ MsgContext *Msg_NewContext(KXPluginPrivateContext *context, int16_t tableID, int
     if (KXAllocateMemory(context, sizeof(MsgContext), 0, &memory) != kKXNoErr || !memory)
         return nullptr;
     MsgContext *msg = static_cast<MsgContext *>(memory);
-    *msg = MsgContext{context,    nullptr, nullptr, nullptr, tableID, bias, codeBase, first, last,
-                      internalErrorNumber, limitNumber, nullptr};
+    *msg = MsgContext{context,     nullptr, nullptr, nullptr, tableID, bias, codeBase, first, last, internalErrorNumber,
+                      limitNumber, nullptr};
     if (gSettings.errorLimit)
         *gSettings.errorLimit += addToLimit;
     return msg;
@@ -274,7 +272,7 @@ char *Msg_ExpandMessageRefs(MsgContext *context, char *buffer, uint32_t size, co
         std::snprintf(replacement, sizeof replacement, "%s", Msg_GetMessageText(context, number));
         size_t head = size_t(at - buffer);
         size_t tail = std::strlen(at + 2);
-        size_t room = size - 1 - head;     // characters left after the head
+        size_t room = size - 1 - head;  // characters left after the head
         size_t insert = std::min(std::strlen(replacement), room);
         size_t keepTail = std::min(tail, room - insert);
         std::memmove(at + insert, at + 2, keepTail);
@@ -387,7 +385,7 @@ bool Msg_Report(MsgContext *context, int32_t type, const KXMessageRef *ref, cons
     KXResult result = KXReportMessage(context->pluginContext, ref, text, secondLine, int16_t(type), code);
 
     if (numbered && numbered != numberedBuffer)
-        std::free(numbered);   // printed without the hook
+        std::free(numbered);  // printed without the hook
     if (formatted && formatted != textBuffer) {
         if (context->formatter)
             context->formatter(formatted, 0, nullptr, nullptr);
@@ -405,8 +403,8 @@ bool Msg_Report(MsgContext *context, int32_t type, const KXMessageRef *ref, cons
     return false;
 }
 
-uint8_t Msg_ReportV(MsgContext *context, int32_t type, const KXMessageRef *ref, const char *secondLine,
-                    int32_t number, const char *format, va_list *args)
+uint8_t Msg_ReportV(MsgContext *context, int32_t type, const KXMessageRef *ref, const char *secondLine, int32_t number,
+                    const char *format, va_list *args)
 {
     return Msg_Report(context, type, ref, secondLine, number, format, args);
 }

@@ -40,14 +40,14 @@ struct MsgContext {
     MsgJumpBuffer *fatalJump;
     MsgFormatHook formatter;
     MsgFilterHook filter;
-    int16_t tableID;      // string list holding the texts
-    int16_t indexBias;    // number + bias = list index
-    int32_t codeBase;     // code = number + base
-    int32_t first;        // lowest number
-    int32_t last;         // highest number; texts exist for first .. last - 1
+    int16_t tableID;    // string list holding the texts
+    int16_t indexBias;  // number + bias = list index
+    int32_t codeBase;   // code = number + base
+    int32_t first;      // lowest number
+    int32_t last;       // highest number; texts exist for first .. last - 1
     int32_t internalErrorNumber;
     int32_t limitNumber;
-    MsgSuppressed *suppressed;   // newest first
+    MsgSuppressed *suppressed;  // newest first
 };
 
 // The four message settings the reporter reads, shared by every context of
@@ -56,7 +56,7 @@ struct MsgContext {
 struct MsgSettings {
     const uint8_t *showNumbers;
     const uint8_t *warningsAreErrors;
-    uint32_t *errorLimit;         // 0 = no limit
+    uint32_t *errorLimit;  // 0 = no limit
     const uint8_t *warningsOff;
 };
 void Msg_BindSettings(const MsgSettings &settings);
@@ -75,9 +75,8 @@ uint32_t Msg_ErrorCount();
 // Context management. Msg_Init starts each request with the error count 0.
 void Msg_Init();
 void Msg_Term();
-MsgContext *Msg_NewContext(KXPluginPrivateContext *context, int16_t tableID, int32_t first, int32_t last,
-                           int16_t bias, int32_t codeBase, uint32_t addToLimit, int32_t internalErrorNumber,
-                           int32_t limitNumber);
+MsgContext *Msg_NewContext(KXPluginPrivateContext *context, int16_t tableID, int32_t first, int32_t last, int16_t bias,
+                           int32_t codeBase, uint32_t addToLimit, int32_t internalErrorNumber, int32_t limitNumber);
 void Msg_DisposeContext(MsgContext **context);
 void Msg_SetFatalJump(MsgContext *context, MsgJumpBuffer *jump);
 void Msg_ClearFatalJump(MsgContext *context);
@@ -105,8 +104,8 @@ void Msg_FreeFormatted(MsgContext *context, char *text);
 // is turned into a code; without one it is the code itself.
 bool Msg_Report(MsgContext *context, int32_t type, const KXMessageRef *ref, const char *secondLine,
                 int32_t numberOrCode, const char *format, va_list *args);
-uint8_t Msg_ReportV(MsgContext *context, int32_t type, const KXMessageRef *ref, const char *secondLine,
-                    int32_t number, const char *format, va_list *args);
+uint8_t Msg_ReportV(MsgContext *context, int32_t type, const KXMessageRef *ref, const char *secondLine, int32_t number,
+                    const char *format, va_list *args);
 uint8_t Msg_ReportTextV(MsgContext *context, int32_t type, int32_t number, const char *format, va_list *args);
 uint8_t Msg_ReportNumberedAtV(MsgContext *context, int32_t type, const KXMessageRef *ref, const char *secondLine,
                               int32_t number, va_list *args);
@@ -115,8 +114,7 @@ uint8_t Msg_ReportNumberedWithLineV(MsgContext *context, int32_t type, int32_t n
 uint8_t Msg_ReportText(MsgContext *context, int32_t type, int32_t number, const char *format, ...);
 uint8_t Msg_ReportNumberedAt(MsgContext *context, int32_t type, const KXMessageRef *ref, const char *secondLine,
                              int32_t number, ...);
-uint8_t Msg_ReportNumberedWithLine(MsgContext *context, int32_t type, int32_t number, const char *secondLine,
-                                   ...);
+uint8_t Msg_ReportNumberedWithLine(MsgContext *context, int32_t type, int32_t number, const char *secondLine, ...);
 uint8_t Msg_ReportNumbered(MsgContext *context, int32_t type, int32_t number, ...);
 
 // Reports the context's internal-error message followed by a line break and

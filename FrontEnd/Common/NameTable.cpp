@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-NameNode** NameTable_Buckets = nullptr;
+NameNode **NameTable_Buckets = nullptr;
 
 namespace {
 
@@ -21,13 +21,13 @@ std::uint32_t gBucketCount = kNameTableCompilerBuckets;
 struct IndexEntry {
     std::uint32_t key;
     std::uint32_t length;
-    NameNode* node;
+    NameNode *node;
 };
 
 std::vector<IndexEntry> gIndex;
 std::size_t gIndexUsed = 0;
-std::vector<NameNode*> gTails;
-NameNode** gIndexedBuckets = nullptr;
+std::vector<NameNode *> gTails;
+NameNode **gIndexedBuckets = nullptr;
 
 constexpr std::size_t kInitialIndexSize = 2048;
 
@@ -56,10 +56,10 @@ std::uint32_t Mix(std::uint32_t key)
 // The compiler's hash, h = length, then h = rotl(h, 5) ^ signed byte. The
 // length is folded in at the end (rotation distributes over XOR), so the
 // text is read once.
-std::uint32_t CompilerFold(const char* text, std::uint32_t& length)
+std::uint32_t CompilerFold(const char *text, std::uint32_t &length)
 {
     std::uint32_t h = 0;
-    const char* p = text;
+    const char *p = text;
     for (; *p; ++p)
         h = RotateLeft(h, 5) ^ static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*p)));
     length = static_cast<std::uint32_t>(p - text);
@@ -71,7 +71,7 @@ std::uint16_t CompilerBucket(std::uint32_t h)
     return static_cast<std::uint16_t>((h ^ (h >> 10) ^ (h >> 20)) & 0x1FFF);
 }
 
-std::uint8_t SmallFold(const char* text, std::uint32_t count)
+std::uint8_t SmallFold(const char *text, std::uint32_t count)
 {
     std::uint8_t h = 0;
     for (std::uint32_t i = 0; i < count; ++i)
@@ -79,13 +79,13 @@ std::uint8_t SmallFold(const char* text, std::uint32_t count)
     return h;
 }
 
-std::uint16_t LinkerHash(const char* text, std::uint32_t length)
+std::uint16_t LinkerHash(const char *text, std::uint32_t length)
 {
     std::uint32_t n = length < 255 ? length : 255;
     return static_cast<std::uint16_t>((((n & 0xFF) << 8) | SmallFold(text, n)) & 0x3FF);
 }
 
-std::uint16_t ResourceCompilerHash(const char* text, std::uint32_t length)
+std::uint16_t ResourceCompilerHash(const char *text, std::uint32_t length)
 {
     std::uint32_t n = length & 0xFF;
     if (n == 0)
@@ -93,26 +93,20 @@ std::uint16_t ResourceCompilerHash(const char* text, std::uint32_t length)
     return static_cast<std::uint16_t>(((n << 8) | SmallFold(text, n)) & 0x3FF);
 }
 
-HashedText HashText(const char* text)
+HashedText HashText(const char *text)
 {
     HashedText result;
     std::uint32_t h = CompilerFold(text, result.length);
     result.key = h;
     switch (SupportBuild_Setup().nameHash) {
-    case NameHashKind::Compiler:
-        result.bucket = CompilerBucket(h);
-        break;
-    case NameHashKind::Linker:
-        result.bucket = LinkerHash(text, result.length);
-        break;
-    case NameHashKind::ResourceCompiler:
-        result.bucket = ResourceCompilerHash(text, result.length);
-        break;
+    case NameHashKind::Compiler: result.bucket = CompilerBucket(h); break;
+    case NameHashKind::Linker: result.bucket = LinkerHash(text, result.length); break;
+    case NameHashKind::ResourceCompiler: result.bucket = ResourceCompilerHash(text, result.length); break;
     }
     return result;
 }
 
-void IndexInsert(NameNode* node, std::uint32_t key, std::uint32_t length);
+void IndexInsert(NameNode *node, std::uint32_t key, std::uint32_t length);
 
 void GrowIndex()
 {
@@ -120,13 +114,13 @@ void GrowIndex()
     old.swap(gIndex);
     gIndex.assign(old.empty() ? kInitialIndexSize : old.size() * 2, IndexEntry{0, 0, nullptr});
     gIndexUsed = 0;
-    for (const IndexEntry& entry : old) {
+    for (const IndexEntry &entry : old) {
         if (entry.node)
             IndexInsert(entry.node, entry.key, entry.length);
     }
 }
 
-void IndexInsert(NameNode* node, std::uint32_t key, std::uint32_t length)
+void IndexInsert(NameNode *node, std::uint32_t key, std::uint32_t length)
 {
     if ((gIndexUsed + 1) * 2 > gIndex.size())
         GrowIndex();
@@ -138,11 +132,11 @@ void IndexInsert(NameNode* node, std::uint32_t key, std::uint32_t length)
     ++gIndexUsed;
 }
 
-NameNode* IndexFind(const char* text, const HashedText& hashed)
+NameNode *IndexFind(const char *text, const HashedText &hashed)
 {
     std::size_t mask = gIndex.size() - 1;
     for (std::size_t slot = Mix(hashed.key) & mask;; slot = (slot + 1) & mask) {
-        const IndexEntry& entry = gIndex[slot];
+        const IndexEntry &entry = gIndex[slot];
         if (!entry.node)
             return nullptr;
         if (entry.key == hashed.key && entry.length == hashed.length &&
@@ -168,21 +162,21 @@ void EnsureIndex()
 // Finds the node of the text in the bucket, creating it at the chain's end.
 // A found node is given a number when `numberFound` is set; a new one when
 // `numberNew` is set.
-NameNode* Lookup(const char* text, HashedText hashed, bool numberFound, bool numberNew)
+NameNode *Lookup(const char *text, HashedText hashed, bool numberFound, bool numberNew)
 {
     EnsureIndex();
-    if (NameNode* node = IndexFind(text, hashed)) {
+    if (NameNode *node = IndexFind(text, hashed)) {
         if (numberFound && node->number < 0)
             node->number = gNextNumber++;
         return node;
     }
-    auto* node = static_cast<NameNode*>(Mem_GlobalAlloc(
-        static_cast<std::uint32_t>(offsetof(NameNode, text) + hashed.length + 1)));
+    auto *node = static_cast<NameNode *>(
+        Mem_GlobalAlloc(static_cast<std::uint32_t>(offsetof(NameNode, text) + hashed.length + 1)));
     node->next = nullptr;
     node->number = numberNew ? gNextNumber++ : -1;
     node->hash = hashed.bucket;
     std::memcpy(node->text, text, hashed.length + 1);
-    if (NameNode* tail = gTails[hashed.bucket])
+    if (NameNode *tail = gTails[hashed.bucket])
         tail->next = node;
     else
         NameTable_Buckets[hashed.bucket] = node;
@@ -193,39 +187,30 @@ NameNode* Lookup(const char* text, HashedText hashed, bool numberFound, bool num
 
 }  // namespace
 
-std::uint32_t NameTable_BucketCount()
-{
-    return gBucketCount;
-}
+std::uint32_t NameTable_BucketCount() { return gBucketCount; }
 
 void NameTable_Init()
 {
     gBucketCount = SupportBuild_Setup().nameBuckets;
-    std::uint32_t bytes = gBucketCount * static_cast<std::uint32_t>(sizeof(NameNode*));
-    NameTable_Buckets = static_cast<NameNode**>(Mem_GlobalAlloc(bytes));
+    std::uint32_t bytes = gBucketCount * static_cast<std::uint32_t>(sizeof(NameNode *));
+    NameTable_Buckets = static_cast<NameNode **>(Mem_GlobalAlloc(bytes));
     if (NameTable_Buckets)
         std::memset(NameTable_Buckets, 0, bytes);
     gNextNumber = 1;
     ResetIndex();
 }
 
-std::uint16_t NameTable_Hash(const char* text)
-{
-    return HashText(text).bucket;
-}
+std::uint16_t NameTable_Hash(const char *text) { return HashText(text).bucket; }
 
-NameNode* NameTable_GetName(const char* text)
-{
-    return Lookup(text, HashText(text), false, false);
-}
+NameNode *NameTable_GetName(const char *text) { return Lookup(text, HashText(text), false, false); }
 
-NameNode* NameTable_GetNumberedName(const char* text)
+NameNode *NameTable_GetNumberedName(const char *text)
 {
     bool numberFound = SupportBuild_Get() != SupportBuild::ResourceCompiler;
     return Lookup(text, HashText(text), numberFound, true);
 }
 
-NameNode* NameTable_GetHashedName(const char* text, std::uint16_t hash)
+NameNode *NameTable_GetHashedName(const char *text, std::uint16_t hash)
 {
     HashedText hashed = HashText(text);
     if (hashed.bucket == hash % gBucketCount)
@@ -235,18 +220,18 @@ NameNode* NameTable_GetHashedName(const char* text, std::uint16_t hash)
     // own buckets, so this one is searched by walking its chain.
     EnsureIndex();
     hash = static_cast<std::uint16_t>(hash % gBucketCount);
-    for (NameNode* node = NameTable_Buckets[hash]; node; node = node->next) {
+    for (NameNode *node = NameTable_Buckets[hash]; node; node = node->next) {
         if (std::strcmp(node->text, text) == 0)
             return node;
     }
     hashed.bucket = hash;
-    auto* node = static_cast<NameNode*>(
+    auto *node = static_cast<NameNode *>(
         Mem_GlobalAlloc(static_cast<std::uint32_t>(offsetof(NameNode, text) + hashed.length + 1)));
     node->next = nullptr;
     node->number = -1;
     node->hash = hash;
     std::memcpy(node->text, text, hashed.length + 1);
-    if (NameNode* tail = gTails[hash])
+    if (NameNode *tail = gTails[hash])
         tail->next = node;
     else
         NameTable_Buckets[hash] = node;
@@ -254,7 +239,7 @@ NameNode* NameTable_GetHashedName(const char* text, std::uint16_t hash)
     return node;
 }
 
-std::int32_t NameNode_GetNumber(NameNode* node)
+std::int32_t NameNode_GetNumber(NameNode *node)
 {
     if (node->number < 0)
         node->number = gNextNumber++;
@@ -267,7 +252,7 @@ void NameTable_Reindex()
     if (!NameTable_Buckets)
         return;
     for (std::uint32_t bucket = 0; bucket < gBucketCount; ++bucket) {
-        for (NameNode* node = NameTable_Buckets[bucket]; node; node = node->next) {
+        for (NameNode *node = NameTable_Buckets[bucket]; node; node = node->next) {
             HashedText hashed = HashText(node->text);
             if (hashed.bucket == bucket)
                 IndexInsert(node, hashed.key, hashed.length);

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 struct NameNode {
-    NameNode* next;        // next node of the same bucket, in creation order
-    std::int32_t number;   // -1 until numbered; the back end keeps symbol indices here
-    std::uint16_t hash;    // the bucket index
-    char text[1];          // the NUL-terminated text, stored inline
+    NameNode *next;       // next node of the same bucket, in creation order
+    std::int32_t number;  // -1 until numbered; the back end keeps symbol indices here
+    std::uint16_t hash;   // the bucket index
+    char text[1];         // the NUL-terminated text, stored inline
 };
 
 // 8192 buckets in the compiler, 1024 in the linker and the resource compiler.
@@ -18,17 +18,17 @@ inline constexpr std::uint32_t kNameTableSmallBuckets = 1024;
 
 // The bucket array and its size, read directly by the browse-data writer and
 // the precompiled-header writer and reader.
-extern NameNode** NameTable_Buckets;
+extern NameNode **NameTable_Buckets;
 std::uint32_t NameTable_BucketCount();
 
 void NameTable_Init();
-std::uint16_t NameTable_Hash(const char* text);
-NameNode* NameTable_GetName(const char* text);
-NameNode* NameTable_GetNumberedName(const char* text);
-std::int32_t NameNode_GetNumber(NameNode* node);
+std::uint16_t NameTable_Hash(const char *text);
+NameNode *NameTable_GetName(const char *text);
+NameNode *NameTable_GetNumberedName(const char *text);
+std::int32_t NameNode_GetNumber(NameNode *node);
 
 // The resource compiler's lookup with a bucket index its caller computed.
-NameNode* NameTable_GetHashedName(const char* text, std::uint16_t hash);
+NameNode *NameTable_GetHashedName(const char *text, std::uint16_t hash);
 
 // Code that rewrites the bucket chains itself (the precompiled-header reader)
 // calls this afterwards so that lookups see the new chains.

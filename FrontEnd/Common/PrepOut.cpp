@@ -23,8 +23,8 @@ struct WriterState {
     HandleBuffer scratch{};
     bool haveOutput = false;
     bool haveScratch = false;
-    SourceFile* markedFile = nullptr;
-    std::uint32_t counter = 0;     // source line of the output line being written
+    SourceFile *markedFile = nullptr;
+    std::uint32_t counter = 0;  // source line of the output line being written
     bool atLineStart = true;
     char lastPunct = 0;
     // The last token written could take the next one into itself: it ends
@@ -43,7 +43,7 @@ bool IsPunct(char c)
     return u > ' ' && u < 0x7F && !(u >= '0' && u <= '9') && !(u >= 'a' && u <= 'z') && !(u >= 'A' && u <= 'Z');
 }
 
-void Append(const char* text, std::uint32_t count)
+void Append(const char *text, std::uint32_t count)
 {
     if (!count)
         return;
@@ -53,7 +53,7 @@ void Append(const char* text, std::uint32_t count)
         CError_Abort();
 }
 
-void Append(const char* text) { Append(text, static_cast<std::uint32_t>(std::strlen(text))); }
+void Append(const char *text) { Append(text, static_cast<std::uint32_t>(std::strlen(text))); }
 
 void LineEnd()
 {
@@ -70,16 +70,16 @@ void EndCurrentLine()
         LineEnd();
 }
 
-void AppendEscapedName(const char* name)
+void AppendEscapedName(const char *name)
 {
-    for (const char* p = name; *p; ++p) {
+    for (const char *p = name; *p; ++p) {
         if (*p == '\\' || *p == '"')
             Append("\\", 1);
         Append(p, 1);
     }
 }
 
-void LineMarker(const SourceRef* given, SourceFile* file, std::uint32_t line, NameNode* name, std::int32_t depth,
+void LineMarker(const SourceRef *given, SourceFile *file, std::uint32_t line, NameNode *name, std::int32_t depth,
                 bool noMarker)
 {
     if (noMarker || copts.simple_prepdump)
@@ -92,7 +92,7 @@ void LineMarker(const SourceRef* given, SourceFile* file, std::uint32_t line, Na
         ref.line = line & kLineMask;
     }
     lexer_flattensourceref(&ref, 1);
-    SourceFile* f = ref.source;
+    SourceFile *f = ref.source;
     std::uint32_t l = SourceRef_Line(ref);
     if (f && f->textKind == kSourceTextPrecompiled)
         return;
@@ -106,7 +106,7 @@ void LineMarker(const SourceRef* given, SourceFile* file, std::uint32_t line, Na
         std::snprintf(text, sizeof text, lineMode ? "#line %ld " : "/* #line %ld ", static_cast<long>(l));
         Append(text);
         Append("\"", 1);
-        const char* shown = name ? name->text : (f && f->name ? f->name->text : "");
+        const char *shown = name ? name->text : (f && f->name ? f->name->text : "");
         AppendEscapedName(copts.fullpath_prepdump ? shown : PluginOS_GetFileNamePtr(shown));
         Append("\"", 1);
         std::snprintf(text, sizeof text, "%s\t/* stack depth %ld */\n", lineMode ? "" : " */",
@@ -115,7 +115,7 @@ void LineMarker(const SourceRef* given, SourceFile* file, std::uint32_t line, Na
         // This line end does not count: the next output line is line l.
         gState.atLineStart = true;
         gState.lastPunct = 0;
-    gState.lastWord = gState.lastExponent = false;
+        gState.lastWord = gState.lastExponent = false;
         gState.lastWord = gState.lastExponent = false;
     }
     if (!lineMode) {
@@ -133,7 +133,7 @@ void LineMarker(const SourceRef* given, SourceFile* file, std::uint32_t line, Na
         gState.counter = l;
         gState.atLineStart = true;
         gState.lastPunct = 0;
-    gState.lastWord = gState.lastExponent = false;
+        gState.lastWord = gState.lastExponent = false;
         gState.lastWord = gState.lastExponent = false;
     }
 }
@@ -159,9 +159,9 @@ bool IsWordChar(char c)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-const char* WriteToken(const LexToken* token)
+const char *WriteToken(const LexToken *token)
 {
-    const char* text = lexer_get_token_text(token, 0);
+    const char *text = lexer_get_token_text(token, 0);
     bool lineMode = copts.line_prepdump != 0;
     if (token->code == kLexEndOfLine) {
         if (!lineMode)
@@ -173,20 +173,20 @@ const char* WriteToken(const LexToken* token)
 
     bool separated = false;
     if (copts.space_prepdump) {
-        SourceRef& end = gState.previousEnd;
+        SourceRef &end = gState.previousEnd;
         if (end.source != token->pos.source || SourceRef_Line(end) != SourceRef_Line(token->pos)) {
             end.source = token->pos.source;
             end.offset = SourceRef_Offset(token->pos) - SourceRef_Column(token->pos);
             end.line = SourceRef_Line(token->pos);
             end.column = 0;
         }
-        SourceFile* file = token->pos.source;
+        SourceFile *file = token->pos.source;
         if (SourceRef_Offset(end) < SourceRef_Offset(token->pos) && file && file->text) {
-            HandleBuffer& scratch = gState.scratch;
+            HandleBuffer &scratch = gState.scratch;
             scratch.used = 0;
             scanner_append_decoded_text(&scratch, file->text, file->length, file->encoding, SourceRef_Offset(end),
                                         SourceRef_Offset(token->pos));
-            const char* between = reinterpret_cast<const char*>(HandleBuffer_Data(&scratch));
+            const char *between = reinterpret_cast<const char *>(HandleBuffer_Data(&scratch));
             std::uint32_t run = 0;
             while (between && run < scratch.used && IsBlank(between[run]))
                 ++run;
@@ -218,18 +218,17 @@ const char* WriteToken(const LexToken* token)
         char last = text[length - 1];
         gState.lastPunct = IsPunct(last) ? last : 0;
         gState.lastWord = IsWordChar(last) && (token->code == kLexIdentifier || token->code == kLexNumber);
-        gState.lastExponent = token->code == kLexNumber &&
-                              (last == 'e' || last == 'E' || last == 'p' || last == 'P');
+        gState.lastExponent = token->code == kLexNumber && (last == 'e' || last == 'E' || last == 'p' || last == 'P');
     }
     return text;
 }
 
-bool IsAsmKeyword(const char* text)
+bool IsAsmKeyword(const char *text)
 {
     return !std::strcmp(text, "asm") || !std::strcmp(text, "__asm") || !std::strcmp(text, "__asm__");
 }
 
-bool IsVolatileKeyword(const char* text)
+bool IsVolatileKeyword(const char *text)
 {
     return !std::strcmp(text, "volatile") || !std::strcmp(text, "__volatile__") || !std::strcmp(text, "__volatile");
 }
@@ -249,7 +248,7 @@ void PrepOut_Init()
     gState.haveScratch = true;
 }
 
-HandleBuffer* PrepOut_OutputBuffer()
+HandleBuffer *PrepOut_OutputBuffer()
 {
     if (!gState.haveOutput || !gState.output.handle) {
         gState.haveOutput = false;
@@ -271,7 +270,7 @@ void PrepOut_Run()
     LexToken token{};
     std::int16_t code = lexer_macro_next_token(&token);
     while (code != kLexEndOfInput) {
-        const char* text = WriteToken(&token);
+        const char *text = WriteToken(&token);
         if (code == kLexIdentifier && IsAsmKeyword(text)) {
             code = lexer_macro_next_token(&token);
             while (code == kLexEndOfLine) {
@@ -316,7 +315,7 @@ void PrepOut_Run()
     }
 }
 
-void PrepOut_FileEntered(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth, bool noMarker)
+void PrepOut_FileEntered(SourceFile *file, NameNode *name, std::int32_t line, std::int32_t depth, bool noMarker)
 {
     if (PrepOut_OutputBuffer())
         LineMarker(nullptr, file, static_cast<std::uint32_t>(line), name, depth, noMarker);
@@ -328,13 +327,13 @@ void PrepOut_EndLine()
         LineEnd();
 }
 
-void PrepOut_PrecompiledInclude(SourceFile* file)
+void PrepOut_PrecompiledInclude(SourceFile *file)
 {
     if (!PrepOut_OutputBuffer() || !file)
         return;
     char open = '"';
     char close = '"';
-    const char* name = file->name ? file->name->text : "";
+    const char *name = file->name ? file->name->text : "";
     if (file->kind != kSourceFileKindText && file->include) {
         if (file->include->spelledName)
             name = file->include->spelledName->text;
@@ -352,7 +351,7 @@ void PrepOut_PrecompiledInclude(SourceFile* file)
     gState.lastWord = gState.lastExponent = false;
 }
 
-bool PrepOut_KeepDirective(const char* name)
+bool PrepOut_KeepDirective(const char *name)
 {
     if (!std::strcmp(name, "pragma"))
         return copts.pragma_prepdump != 0;
@@ -361,19 +360,19 @@ bool PrepOut_KeepDirective(const char* name)
     return false;
 }
 
-void PrepOut_DirectiveLine(const char* text, std::uint32_t length)
+void PrepOut_DirectiveLine(const char *text, std::uint32_t length)
 {
     if (!PrepOut_OutputBuffer())
         return;
     bool lineMode = copts.line_prepdump != 0;
     bool commentOut = false;
-    const char* hash = static_cast<const char*>(std::memchr(text, '#', length));
+    const char *hash = static_cast<const char *>(std::memchr(text, '#', length));
     if (hash) {
-        const char* end = text + length;
-        const char* word = hash + 1;
+        const char *end = text + length;
+        const char *word = hash + 1;
         while (word < end && (*word == ' ' || *word == '\t' || *word == '\v'))
             ++word;
-        auto startsWith = [&](const char* prefix) {
+        auto startsWith = [&](const char *prefix) {
             std::size_t n = std::strlen(prefix);
             return static_cast<std::size_t>(end - word) >= n && !std::memcmp(word, prefix, n);
         };

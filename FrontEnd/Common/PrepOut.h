@@ -20,12 +20,11 @@ void PrepOut_Init();
 void PrepOut_Run();
 // The output buffer while a file is preprocessed, else null. The per-file
 // compile detaches or frees it.
-HandleBuffer* PrepOut_OutputBuffer();
+HandleBuffer *PrepOut_OutputBuffer();
 
 // Preprocessor hooks, only while preprocessing.
-void PrepOut_FileEntered(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth,
-                         bool noMarker);
+void PrepOut_FileEntered(SourceFile *file, NameNode *name, std::int32_t line, std::int32_t depth, bool noMarker);
 void PrepOut_EndLine();
-void PrepOut_PrecompiledInclude(SourceFile* file);
-bool PrepOut_KeepDirective(const char* name);
-void PrepOut_DirectiveLine(const char* text, std::uint32_t length);
+void PrepOut_PrecompiledInclude(SourceFile *file);
+bool PrepOut_KeepDirective(const char *name);
+void PrepOut_DirectiveLine(const char *text, std::uint32_t length);

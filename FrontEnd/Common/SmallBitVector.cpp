@@ -7,7 +7,7 @@
 
 namespace {
 
-void Empty(SmallBitVector* vector)
+void Empty(SmallBitVector *vector)
 {
     IroMalloc_Free(vector->store);
     *vector = SmallBitVector{};
@@ -17,7 +17,7 @@ void Empty(SmallBitVector* vector)
 // share and clearing the rest. A window that outgrows its storage gets new
 // storage with as much room again on each side it grew, so a window grown a
 // word at a time costs time and space linear in its final size.
-void SetWindow(SmallBitVector* vector, std::uint32_t first, std::uint32_t end)
+void SetWindow(SmallBitVector *vector, std::uint32_t first, std::uint32_t end)
 {
     if (vector->words && first == vector->firstWord && end == vector->endWord)
         return;
@@ -34,7 +34,7 @@ void SetWindow(SmallBitVector* vector, std::uint32_t first, std::uint32_t end)
             storeFirst = first > count ? first - count : 0;
         if (had && end > oldEnd)
             storeEnd = end + count;  // bit numbers are 32-bit: no wrap
-        auto* store = static_cast<std::uint32_t*>(IroMalloc_Alloc((storeEnd - storeFirst) * 4));
+        auto *store = static_cast<std::uint32_t *>(IroMalloc_Alloc((storeEnd - storeFirst) * 4));
         std::uint32_t lo = first > oldFirst ? first : oldFirst;
         std::uint32_t hi = end < oldEnd ? end : oldEnd;
         for (std::uint32_t w = lo; w < hi; ++w)
@@ -44,7 +44,7 @@ void SetWindow(SmallBitVector* vector, std::uint32_t first, std::uint32_t end)
         vector->storeFirst = storeFirst;
         vector->storeEnd = storeEnd;
     }
-    std::uint32_t* words = vector->store + (first - vector->storeFirst);
+    std::uint32_t *words = vector->store + (first - vector->storeFirst);
     // Words of the new window the old one did not hold start clear; the
     // shared ones are already in place.
     for (std::uint32_t w = first; w < end && w < oldFirst; ++w)
@@ -57,7 +57,7 @@ void SetWindow(SmallBitVector* vector, std::uint32_t first, std::uint32_t end)
     vector->words = words;
 }
 
-std::uint32_t WordOf(const SmallBitVector* vector, std::uint32_t w)
+std::uint32_t WordOf(const SmallBitVector *vector, std::uint32_t w)
 {
     if (!vector->words || w < vector->firstWord || w >= vector->endWord)
         return 0;
@@ -69,14 +69,14 @@ bool gByteCountsReady = false;
 
 }  // namespace
 
-void SmallBitVector_New(SmallBitVector** vector)
+void SmallBitVector_New(SmallBitVector **vector)
 {
-    auto* record = static_cast<SmallBitVector*>(IroMalloc_Alloc(sizeof(SmallBitVector)));
+    auto *record = static_cast<SmallBitVector *>(IroMalloc_Alloc(sizeof(SmallBitVector)));
     *record = SmallBitVector{};
     *vector = record;
 }
 
-void SmallBitVector_Delete(SmallBitVector** vector)
+void SmallBitVector_Delete(SmallBitVector **vector)
 {
     if (!*vector)
         return;
@@ -85,12 +85,9 @@ void SmallBitVector_Delete(SmallBitVector** vector)
     *vector = nullptr;
 }
 
-void SmallBitVector_Clear(SmallBitVector* vector)
-{
-    Empty(vector);
-}
+void SmallBitVector_Clear(SmallBitVector *vector) { Empty(vector); }
 
-std::uint32_t SmallBitVector_WordIndex(std::uint32_t bit, SmallBitVector* vector)
+std::uint32_t SmallBitVector_WordIndex(std::uint32_t bit, SmallBitVector *vector)
 {
     std::uint32_t w = bit / 32;
     if (vector->words && w >= vector->firstWord && w < vector->endWord)
@@ -104,14 +101,14 @@ std::uint32_t SmallBitVector_WordIndex(std::uint32_t bit, SmallBitVector* vector
     return w - vector->firstWord;
 }
 
-void SmallBitVector_InitAllSet(SmallBitVector* vector, std::uint32_t lowBit, std::uint32_t highBit)
+void SmallBitVector_InitAllSet(SmallBitVector *vector, std::uint32_t lowBit, std::uint32_t highBit)
 {
     SetWindow(vector, lowBit / 32, highBit / 32 + 1);
     for (std::uint32_t i = 0; i < vector->wordCount; ++i)
         vector->words[i] = 0xFFFFFFFFu;
 }
 
-void SmallBitVector_InitClear(SmallBitVector* vector, std::uint32_t lowBit, std::uint32_t highBit)
+void SmallBitVector_InitClear(SmallBitVector *vector, std::uint32_t lowBit, std::uint32_t highBit)
 {
     std::uint32_t first = lowBit / 32, end = highBit / 32 + 1;
     if (!vector->words || first != vector->firstWord || end != vector->endWord)
@@ -121,7 +118,7 @@ void SmallBitVector_InitClear(SmallBitVector* vector, std::uint32_t lowBit, std:
         std::memset(vector->words, 0, std::size_t{vector->wordCount} * 4);
 }
 
-void SmallBitVector_SetRange(std::uint32_t lowBit, std::uint32_t endBit, SmallBitVector* vector)
+void SmallBitVector_SetRange(std::uint32_t lowBit, std::uint32_t endBit, SmallBitVector *vector)
 {
     if (endBit <= lowBit)
         return;
@@ -142,7 +139,7 @@ void SmallBitVector_SetRange(std::uint32_t lowBit, std::uint32_t endBit, SmallBi
     vector->words[last] |= highMask;
 }
 
-int SmallBitVector_IsEmpty(const SmallBitVector* vector)
+int SmallBitVector_IsEmpty(const SmallBitVector *vector)
 {
     for (std::uint32_t i = 0; i < vector->wordCount; ++i) {
         if (vector->words[i])
@@ -151,7 +148,7 @@ int SmallBitVector_IsEmpty(const SmallBitVector* vector)
     return 1;
 }
 
-void SmallBitVector_Copy(const SmallBitVector* source, SmallBitVector* destination)
+void SmallBitVector_Copy(const SmallBitVector *source, SmallBitVector *destination)
 {
     if (source == destination)
         return;
@@ -163,7 +160,7 @@ void SmallBitVector_Copy(const SmallBitVector* source, SmallBitVector* destinati
     std::memcpy(destination->words, source->words, std::size_t{source->wordCount} * 4);
 }
 
-void SmallBitVector_And(const SmallBitVector* source, SmallBitVector* destination)
+void SmallBitVector_And(const SmallBitVector *source, SmallBitVector *destination)
 {
     if (!destination->words)
         return;
@@ -178,7 +175,7 @@ void SmallBitVector_And(const SmallBitVector* source, SmallBitVector* destinatio
         destination->words[w - destination->firstWord] &= WordOf(source, w);
 }
 
-void SmallBitVector_AndNot(const SmallBitVector* source, SmallBitVector* destination)
+void SmallBitVector_AndNot(const SmallBitVector *source, SmallBitVector *destination)
 {
     if (!source->words || !destination->words)
         return;
@@ -188,7 +185,7 @@ void SmallBitVector_AndNot(const SmallBitVector* source, SmallBitVector* destina
         destination->words[w - destination->firstWord] &= ~source->words[w - source->firstWord];
 }
 
-void SmallBitVector_Or(const SmallBitVector* source, SmallBitVector* destination)
+void SmallBitVector_Or(const SmallBitVector *source, SmallBitVector *destination)
 {
     if (!source->words)
         return;
@@ -203,11 +200,11 @@ void SmallBitVector_Or(const SmallBitVector* source, SmallBitVector* destination
         destination->words[w - destination->firstWord] |= source->words[w - source->firstWord];
 }
 
-int SmallBitVector_Equal(const SmallBitVector* a, const SmallBitVector* b)
+int SmallBitVector_Equal(const SmallBitVector *a, const SmallBitVector *b)
 {
     std::uint32_t first = 0xFFFFFFFFu;
     std::uint32_t end = 0;
-    for (const SmallBitVector* v : {a, b}) {
+    for (const SmallBitVector *v : {a, b}) {
         if (!v->words)
             continue;
         if (v->firstWord < first)
@@ -222,7 +219,7 @@ int SmallBitVector_Equal(const SmallBitVector* a, const SmallBitVector* b)
     return 1;
 }
 
-int SmallBitVector_IsSubset(const SmallBitVector* a, const SmallBitVector* b)
+int SmallBitVector_IsSubset(const SmallBitVector *a, const SmallBitVector *b)
 {
     for (std::uint32_t i = 0; i < a->wordCount; ++i) {
         std::uint32_t w = a->firstWord + i;
@@ -232,7 +229,7 @@ int SmallBitVector_IsSubset(const SmallBitVector* a, const SmallBitVector* b)
     return 1;
 }
 
-std::uint32_t SmallBitVector_Count(const SmallBitVector* vector)
+std::uint32_t SmallBitVector_Count(const SmallBitVector *vector)
 {
     if (!gByteCountsReady) {
         for (int value = 0; value < 256; ++value) {

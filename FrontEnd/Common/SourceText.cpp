@@ -18,13 +18,13 @@ using LineTable = std::vector<std::uint32_t>;
 
 // Every file that has a table, so that the end of the compile frees them
 // all, also those of records the file list does not hold.
-std::unordered_set<SourceFile*> gWithTables;
+std::unordered_set<SourceFile *> gWithTables;
 
-LineTable* Table(const SourceFile* file) { return file ? static_cast<LineTable*>(file->lineTable) : nullptr; }
+LineTable *Table(const SourceFile *file) { return file ? static_cast<LineTable *>(file->lineTable) : nullptr; }
 
 bool gCompleting = false;
 
-void Complete(SourceFile* file)
+void Complete(SourceFile *file)
 {
     if (gCompleting || !file || (file->flags & 0x10))
         return;
@@ -41,11 +41,11 @@ void Complete(SourceFile* file)
 
 }  // namespace
 
-int sourcetext_define_line(SourceFile* file, std::uint32_t line, std::uint32_t offset)
+int sourcetext_define_line(SourceFile *file, std::uint32_t line, std::uint32_t offset)
 {
     if (!file)
         return -1;
-    LineTable* table = Table(file);
+    LineTable *table = Table(file);
     if (!table) {
         file->lineTable = table = new LineTable;
         gWithTables.insert(file);
@@ -58,9 +58,9 @@ int sourcetext_define_line(SourceFile* file, std::uint32_t line, std::uint32_t o
     return 0;
 }
 
-std::uint32_t sourcetext_known_line_start(const SourceFile* file, std::uint32_t line)
+std::uint32_t sourcetext_known_line_start(const SourceFile *file, std::uint32_t line)
 {
-    const LineTable* table = Table(file);
+    const LineTable *table = Table(file);
     if (!table || table->empty())
         return 0;
     if (line == 0)
@@ -68,15 +68,15 @@ std::uint32_t sourcetext_known_line_start(const SourceFile* file, std::uint32_t 
     return line > table->size() ? table->back() : (*table)[line - 1];
 }
 
-std::uint32_t sourcetext_line_count(const SourceFile* file)
+std::uint32_t sourcetext_line_count(const SourceFile *file)
 {
-    const LineTable* table = Table(file);
+    const LineTable *table = Table(file);
     return table ? static_cast<std::uint32_t>(table->size()) : 0;
 }
 
-void sourcetext_build_lines(SourceFile* file) { Complete(file); }
+void sourcetext_build_lines(SourceFile *file) { Complete(file); }
 
-std::uint32_t sourcetext_line_start(SourceFile* file, std::uint32_t line)
+std::uint32_t sourcetext_line_start(SourceFile *file, std::uint32_t line)
 {
     if (!file)
         return 0;
@@ -84,7 +84,7 @@ std::uint32_t sourcetext_line_start(SourceFile* file, std::uint32_t line)
         line = 1;
     if (sourcetext_line_count(file) < line)
         Complete(file);
-    LineTable* table = Table(file);
+    LineTable *table = Table(file);
     if (!table || table->empty())
         return 0;
     if (line > table->size())
@@ -92,13 +92,13 @@ std::uint32_t sourcetext_line_start(SourceFile* file, std::uint32_t line)
     return (*table)[line - 1];
 }
 
-std::uint32_t sourcetext_line_of_offset(SourceFile* file, std::uint32_t offset)
+std::uint32_t sourcetext_line_of_offset(SourceFile *file, std::uint32_t offset)
 {
     if (!file)
         return 0;
     if (offset > file->length)
         offset = file->length;
-    LineTable* table = Table(file);
+    LineTable *table = Table(file);
     if (!table || table->empty() || table->back() < offset)
         Complete(file);
     table = Table(file);
@@ -110,7 +110,7 @@ std::uint32_t sourcetext_line_of_offset(SourceFile* file, std::uint32_t offset)
     return static_cast<std::uint32_t>(it - table->begin());
 }
 
-void sourcetext_seek_line(SourceRef* ref, SourceFile* file, std::uint32_t line)
+void sourcetext_seek_line(SourceRef *ref, SourceFile *file, std::uint32_t line)
 {
     ref->source = file;
     ref->line = (ref->line & ~0x03FFFFFFu) | (line & 0x03FFFFFFu);
@@ -118,7 +118,7 @@ void sourcetext_seek_line(SourceRef* ref, SourceFile* file, std::uint32_t line)
     ref->column = static_cast<std::uint16_t>(ref->column & ~0x3FFu);
 }
 
-void sourcetext_free_lines(SourceFile* file)
+void sourcetext_free_lines(SourceFile *file)
 {
     if (file) {
         if (file->lineTable)
@@ -131,7 +131,7 @@ void sourcetext_free_lines(SourceFile* file)
 
 void sourcetext_free_all_lines()
 {
-    for (SourceFile* file : gWithTables) {
+    for (SourceFile *file : gWithTables) {
         delete Table(file);
         file->lineTable = nullptr;
         file->flags &= static_cast<std::uint8_t>(~0x10);
@@ -139,7 +139,7 @@ void sourcetext_free_all_lines()
     gWithTables.clear();
 }
 
-bool sourcetext_format_range(KXMessageRef* ref, char* excerpt, std::uint32_t capacity, SourceFile* file,
+bool sourcetext_format_range(KXMessageRef *ref, char *excerpt, std::uint32_t capacity, SourceFile *file,
                              std::uint32_t start, std::uint32_t end)
 {
     std::memset(ref, 0, sizeof *ref);
@@ -158,9 +158,9 @@ bool sourcetext_format_range(KXMessageRef* ref, char* excerpt, std::uint32_t cap
     if (line >= sourcetext_line_count(file) && (encoding == 2 || encoding < 4)) {
         // The scanner has not read the end of this line yet: it ends at the
         // next line feed (byte encodings; wider ones show the rest).
-        const void* feed = std::memchr(file->text + start, '\n', file->length - start);
+        const void *feed = std::memchr(file->text + start, '\n', file->length - start);
         if (feed)
-            lineEnd = static_cast<std::uint32_t>(static_cast<const char*>(feed) - file->text);
+            lineEnd = static_cast<std::uint32_t>(static_cast<const char *>(feed) - file->text);
     }
     if (lineStart > start || lineEnd < start)
         return false;
@@ -178,19 +178,19 @@ bool sourcetext_format_range(KXMessageRef* ref, char* excerpt, std::uint32_t cap
     scanner_decode_to_string(marked, file->text, file->length, encoding, start, end);
     scanner_decode_to_string(after, file->text, file->length, encoding, end, to);
     std::string shown = before + marked + after;
-    for (char& c : shown)
+    for (char &c : shown)
         if (c == '\r' || c == '\n')
             c = ' ';
     while (!shown.empty() && shown.back() == ' ' && shown.size() > before.size() + marked.size())
         shown.pop_back();
 
     // The real file: a pushed text stands at its parent's place.
-    SourceFile* real = file;
+    SourceFile *real = file;
     while (real && real->kind != kSourceFileKindFile)
         real = real->parent.source;
     std::string prefix;
     std::uint32_t shownLine = line;
-    const char* path = nullptr;
+    const char *path = nullptr;
     if (real == file) {
         path = file->name ? file->name->text : "";
     } else {
@@ -211,9 +211,9 @@ bool sourcetext_format_range(KXMessageRef* ref, char* excerpt, std::uint32_t cap
         full.resize(capacity - 1);
     if (markAt > full.size())
         markAt = static_cast<std::uint32_t>(full.size());
-    const char* line1 = Msg_MakeSourceRef(ref, full.data(), static_cast<std::uint32_t>(full.size()),
-                                          full.data() + markAt, static_cast<std::uint32_t>(marked.size()),
-                                          path, shownLine);
+    const char *line1 =
+        Msg_MakeSourceRef(ref, full.data(), static_cast<std::uint32_t>(full.size()), full.data() + markAt,
+                          static_cast<std::uint32_t>(marked.size()), path, shownLine);
     if (!path)
         ref->sourceFile.path[0] = 0;
     ref->selectionOffset = start;

@@ -14,7 +14,7 @@ const SupportHandleCalls kPluginHandleCalls = {
 
 SupportSetup gSetup{};
 bool gStarted = false;
-const SupportHandleCalls* gHandleCalls = &kPluginHandleCalls;
+const SupportHandleCalls *gHandleCalls = &kPluginHandleCalls;
 
 }  // namespace
 
@@ -42,7 +42,7 @@ SupportSetup SupportBuild_StandardSetup(SupportBuild build)
     return setup;
 }
 
-void SupportBuild_Start(const SupportSetup& setup)
+void SupportBuild_Start(const SupportSetup &setup)
 {
     OS_ASSERT("FrontEnd/Common/SupportBuild", setup.pools && setup.internalError && setup.nameBuckets,
               "setup.pools && setup.internalError && setup.nameBuckets");
@@ -56,35 +56,26 @@ void SupportBuild_Stop()
     gStarted = false;
 }
 
-bool SupportBuild_Started()
-{
-    return gStarted;
-}
+bool SupportBuild_Started() { return gStarted; }
 
-const SupportSetup& SupportBuild_Setup()
+const SupportSetup &SupportBuild_Setup()
 {
     OS_ASSERT("FrontEnd/Common/SupportBuild", gStarted, "SupportBuild_Started()");
     return gSetup;
 }
 
-SupportBuild SupportBuild_Get()
-{
-    return SupportBuild_Setup().build;
-}
+SupportBuild SupportBuild_Get() { return SupportBuild_Setup().build; }
 
-void SupportBuild_InternalError(const char* file, int line)
+void SupportBuild_InternalError(const char *file, int line)
 {
     SupportBuild_Setup().internalError(file, line);
     // A reporter that returns would let the caller run on with bad data.
     std::abort();
 }
 
-void SupportBuild_SetHandleCalls(const SupportHandleCalls* calls)
+void SupportBuild_SetHandleCalls(const SupportHandleCalls *calls)
 {
     gHandleCalls = calls ? calls : &kPluginHandleCalls;
 }
 
-const SupportHandleCalls& SupportBuild_HandleCalls()
-{
-    return *gHandleCalls;
-}
+const SupportHandleCalls &SupportBuild_HandleCalls() { return *gHandleCalls; }

@@ -23,7 +23,7 @@ enum class SupportBuild : std::uint8_t {
 
 // The bucket function of the name table.
 enum class NameHashKind : std::uint8_t {
-    Compiler,          // folded key, 8192 buckets
+    Compiler,  // folded key, 8192 buckets
     Linker,
     ResourceCompiler,
 };
@@ -31,11 +31,11 @@ enum class NameHashKind : std::uint8_t {
 // The arena pools a program uses: the first block of each, the growth of the
 // blocks made later, and its rounding of request sizes.
 struct MemPoolTable {
-    int count;                               // pools from the global pool on
+    int count;  // pools from the global pool on
     std::uint32_t first[kMemPoolCount];
     std::uint32_t growth[kMemPoolCount];
-    bool roundByFour;                        // 4-byte instead of 8-byte rounding
-    bool optimizerHeap;                      // the optimizer heap lives in the optimizer pool
+    bool roundByFour;    // 4-byte instead of 8-byte rounding
+    bool optimizerHeap;  // the optimizer heap lives in the optimizer pool
 };
 
 // The standard tables: the compiler's (also the linker's) and the resource
@@ -45,14 +45,14 @@ extern const MemPoolTable Mem_ResourceCompilerPoolTable;
 
 // Reports an internal error of the support library at a source position and
 // leaves the request; must not return.
-using SupportInternalErrorHook = void (*)(const char* file, int line);
+using SupportInternalErrorHook = void (*)(const char *file, int line);
 
 struct SupportSetup {
     SupportBuild build;
-    const MemPoolTable* pools;
+    const MemPoolTable *pools;
     NameHashKind nameHash;
-    std::uint32_t nameBuckets;               // kNameTableCompilerBuckets or kNameTableSmallBuckets
-    MsgSettings settings;                    // bound by Msg_Init; null fields read as off
+    std::uint32_t nameBuckets;  // kNameTableCompilerBuckets or kNameTableSmallBuckets
+    MsgSettings settings;       // bound by Msg_Init; null fields read as off
     SupportInternalErrorHook internalError;
 };
 
@@ -62,15 +62,15 @@ SupportSetup SupportBuild_StandardSetup(SupportBuild build);
 
 // Installs the program's setup (copied). A program calls it at its start;
 // calling it again replaces the setup.
-void SupportBuild_Start(const SupportSetup& setup);
+void SupportBuild_Start(const SupportSetup &setup);
 // Forgets the setup, at the program's (or a test's) end.
 void SupportBuild_Stop();
 bool SupportBuild_Started();
 // The setup in force; a fatal assertion when none was started.
-const SupportSetup& SupportBuild_Setup();
+const SupportSetup &SupportBuild_Setup();
 SupportBuild SupportBuild_Get();
 // Hands an internal error to the program's reporter.
-[[noreturn]] void SupportBuild_InternalError(const char* file, int line);
+[[noreturn]] void SupportBuild_InternalError(const char *file, int line);
 
 // The handle calls used for pool blocks and handle buffers. The programs use
 // the plug-in-side handles; a test can put in calls that refuse memory.
@@ -84,5 +84,5 @@ struct SupportHandleCalls {
 };
 
 // Null puts back the plug-in-side handle calls.
-void SupportBuild_SetHandleCalls(const SupportHandleCalls* calls);
-const SupportHandleCalls& SupportBuild_HandleCalls();
+void SupportBuild_SetHandleCalls(const SupportHandleCalls *calls);
+const SupportHandleCalls &SupportBuild_HandleCalls();

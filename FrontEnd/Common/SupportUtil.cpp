@@ -5,12 +5,12 @@
 #include <cctype>
 #include <cstring>
 
-void GetCompilerString(std::int16_t index, char* destination)
+void GetCompilerString(std::int16_t index, char *destination)
 {
     PluginOS_GetIndCString(destination, kCompilerStringsListId, index);
 }
 
-void GetCompilerPString(std::int16_t index, unsigned char* destination)
+void GetCompilerPString(std::int16_t index, unsigned char *destination)
 {
     char text[256];
     PluginOS_GetIndCString(text, kCompilerStringsListId, index);
@@ -21,33 +21,30 @@ void GetCompilerPString(std::int16_t index, unsigned char* destination)
     std::memcpy(destination + 1, text, length);
 }
 
-unsigned char* CToPStr(char* text)
+unsigned char *CToPStr(char *text)
 {
     std::size_t length = std::strlen(text);
     std::memmove(text + 1, text, length);
     text[0] = static_cast<char>(length & 0xFF);
-    return reinterpret_cast<unsigned char*>(text);
+    return reinterpret_cast<unsigned char *>(text);
 }
 
-char* PToCStr(unsigned char* string)
+char *PToCStr(unsigned char *string)
 {
     std::size_t length = string[0];
     std::memmove(string, string + 1, length);
     string[length] = 0;
-    return reinterpret_cast<char*>(string);
+    return reinterpret_cast<char *>(string);
 }
 
 namespace {
 
 // The C library's lower-case mapping of a byte taken as a signed char.
-int Lower(char c)
-{
-    return static_cast<signed char>(std::tolower(static_cast<unsigned char>(c)));
-}
+int Lower(char c) { return static_cast<signed char>(std::tolower(static_cast<unsigned char>(c))); }
 
 }  // namespace
 
-int StrCaseCompare(const char* a, const char* b)
+int StrCaseCompare(const char *a, const char *b)
 {
     for (;; ++a, ++b) {
         int la = Lower(*a);
@@ -59,28 +56,28 @@ int StrCaseCompare(const char* a, const char* b)
     }
 }
 
-void StrCopyBounded(const char* source, char* destination, std::uint32_t size)
+void StrCopyBounded(const char *source, char *destination, std::uint32_t size)
 {
     if (size == 0)
-        return;   // no room even for the NUL
+        return;  // no room even for the NUL
     std::strncpy(destination, source, size);
     destination[size - 1] = '\0';
 }
 
-int StrAppendBounded(char* destination, const char* source, std::int32_t size)
+int StrAppendBounded(char *destination, const char *source, std::int32_t size)
 {
     auto length = static_cast<std::int64_t>(std::strlen(destination));
     std::int64_t room = size - length;
     if (room < 0)
         return 1;
-    char* at = destination + length;
+    char *at = destination + length;
     while (room > 0) {
         --room;
         if ((*at++ = *source++) == '\0')
             return 0;
     }
     if (at == destination)
-        return 1;   // an empty text in a buffer of no bytes
+        return 1;  // an empty text in a buffer of no bytes
     if (at[-1] != '\0') {
         at[-1] = '\0';
         return 1;
@@ -103,7 +100,7 @@ int HexDigit(char c)
 
 }  // namespace
 
-const char* ScanHex(const char* text, std::uint32_t* value, std::uint8_t* overflow)
+const char *ScanHex(const char *text, std::uint32_t *value, std::uint8_t *overflow)
 {
     *overflow = 0;
     std::uint32_t result = 0;
@@ -116,7 +113,7 @@ const char* ScanHex(const char* text, std::uint32_t* value, std::uint8_t* overfl
     return text;
 }
 
-const char* ScanOctal(const char* text, std::uint32_t* value, std::uint8_t* overflow)
+const char *ScanOctal(const char *text, std::uint32_t *value, std::uint8_t *overflow)
 {
     *overflow = 0;
     std::uint32_t result = 0;
@@ -129,7 +126,7 @@ const char* ScanOctal(const char* text, std::uint32_t* value, std::uint8_t* over
     return text;
 }
 
-const char* ScanDecimal(const char* text, std::uint32_t* value, std::uint8_t* overflow)
+const char *ScanDecimal(const char *text, std::uint32_t *value, std::uint8_t *overflow)
 {
     *overflow = 0;
     std::uint32_t result = 0;

@@ -17,7 +17,8 @@ constexpr const char *kModule = "FrontEnd/Optimizer/BitVector";
 uint8_t byteCounts[256];
 bool countsBuilt = false;
 
-void buildCounts() {
+void buildCounts()
+{
     if (countsBuilt)
         return;
     for (int i = 0; i < 256; ++i)
@@ -25,7 +26,8 @@ void buildCounts() {
     countsBuilt = true;
 }
 
-BitVector *init(void *memory, uint32_t nbits) {
+BitVector *init(void *memory, uint32_t nbits)
+{
     auto *v = static_cast<BitVector *>(memory);
     v->size = (nbits >> 5) + 1;
     std::memset(v->data, 0, v->size * 4);
@@ -46,47 +48,55 @@ void BitVect_Clear(BitVector *v) { std::memset(v->data, 0, v->size * 4); }
 
 void BitVect_SetAll(BitVector *v) { std::memset(v->data, 0xFF, v->size * 4); }
 
-void BitVect_SetBit(uint32_t i, BitVector *v) {
+void BitVect_SetBit(uint32_t i, BitVector *v)
+{
     if ((i >> 5) >= v->size)
         internal(__LINE__);
     v->data[i >> 5] |= 1u << (i & 31);
 }
 
-void BitVect_ClearBit(uint32_t i, BitVector *v) {
+void BitVect_ClearBit(uint32_t i, BitVector *v)
+{
     if ((i >> 5) >= v->size)
         internal(__LINE__);
     v->data[i >> 5] &= ~(1u << (i & 31));
 }
 
-bool BitVect_TestBit(uint32_t i, const BitVector *v) {
+bool BitVect_TestBit(uint32_t i, const BitVector *v)
+{
     if ((i >> 5) >= v->size)
         internal(__LINE__);
     return bit(v, i);
 }
 
-void BitVect_And(const BitVector *a, BitVector *b) {
+void BitVect_And(const BitVector *a, BitVector *b)
+{
     for (uint32_t i = 0, n = std::min(a->size, b->size); i < n; ++i)
         b->data[i] &= a->data[i];
 }
 
-void BitVect_Or(const BitVector *a, BitVector *b) {
+void BitVect_Or(const BitVector *a, BitVector *b)
+{
     for (uint32_t i = 0, n = std::min(a->size, b->size); i < n; ++i)
         b->data[i] |= a->data[i];
 }
 
-void BitVect_AndNot(const BitVector *a, BitVector *b) {
+void BitVect_AndNot(const BitVector *a, BitVector *b)
+{
     for (uint32_t i = 0, n = std::min(a->size, b->size); i < n; ++i)
         b->data[i] &= ~a->data[i];
 }
 
-void BitVect_Copy(const BitVector *a, BitVector *b) {
+void BitVect_Copy(const BitVector *a, BitVector *b)
+{
     uint32_t n = std::min(a->size, b->size);
     std::memcpy(b->data, a->data, n * 4);
     for (uint32_t i = n; i < b->size; ++i)
         b->data[i] = 0;
 }
 
-bool BitVect_Equal(const BitVector *a, const BitVector *b) {
+bool BitVect_Equal(const BitVector *a, const BitVector *b)
+{
     uint32_t n = std::min(a->size, b->size);
     for (uint32_t i = 0; i < n; ++i)
         if (a->data[i] != b->data[i])
@@ -98,7 +108,8 @@ bool BitVect_Equal(const BitVector *a, const BitVector *b) {
     return true;
 }
 
-bool BitVect_IsSubset(const BitVector *a, const BitVector *b) {
+bool BitVect_IsSubset(const BitVector *a, const BitVector *b)
+{
     for (uint32_t i = 0; i < a->size; ++i) {
         uint32_t other = i < b->size ? b->data[i] : 0;
         if (a->data[i] & ~other)
@@ -107,14 +118,16 @@ bool BitVect_IsSubset(const BitVector *a, const BitVector *b) {
     return true;
 }
 
-bool BitVect_IsEmpty(const BitVector *v) {
+bool BitVect_IsEmpty(const BitVector *v)
+{
     for (uint32_t i = 0; i < v->size; ++i)
         if (v->data[i])
             return false;
     return true;
 }
 
-uint32_t BitVect_CountRange(const BitVector *v, uint32_t lo, uint32_t hi) {
+uint32_t BitVect_CountRange(const BitVector *v, uint32_t lo, uint32_t hi)
+{
     if (lo > hi || hi > 32 * v->size)
         internal(__LINE__);
     buildCounts();
@@ -146,7 +159,8 @@ uint32_t BitVect_CountRange(const BitVector *v, uint32_t lo, uint32_t hi) {
 
 uint32_t BitVect_CountBits(const BitVector *v) { return BitVect_CountRange(v, 0, 32 * v->size); }
 
-void BitVect_Print(const char *title, const BitVector *v) {
+void BitVect_Print(const char *title, const BitVector *v)
+{
     if (!IRO_IsLogging())
         return;
     IRO_Log("%s", title);

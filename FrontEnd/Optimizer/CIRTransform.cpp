@@ -16,7 +16,8 @@ using namespace CExprTypes;
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/Optimizer/CIRTransform", line); }
 
-uint8_t baseOperator(uint8_t kind) {
+uint8_t baseOperator(uint8_t kind)
+{
     uint8_t op = CExpr_CompoundAssignOperator(kind);
     if (!op)
         internal(__LINE__);
@@ -28,7 +29,8 @@ bool allocaSeen = false;
 
 }  // namespace
 
-ENode *CIRTransform_ExpandCompoundAssign(ENode *e) {
+ENode *CIRTransform_ExpandCompoundAssign(ENode *e)
+{
     ENode *a = e->left;
     if (a->type != EINDIRECT) {
         CError_Error(43);
@@ -93,7 +95,8 @@ ENode *CIRTransform_ExpandCompoundAssign(ENode *e) {
     return comma;
 }
 
-ENode *CIRTransform_SimplifyUnusedValues(ENode *e, bool valueNeeded) {
+ENode *CIRTransform_SimplifyUnusedValues(ENode *e, bool valueNeeded)
+{
     if (!e)
         return e;
     auto visit = [](ENode *&slot, bool needed) { slot = CIRTransform_SimplifyUnusedValues(slot, needed); };
@@ -102,11 +105,17 @@ ENode *CIRTransform_SimplifyUnusedValues(ENode *e, bool valueNeeded) {
         visit(e->left, false);
         visit(e->right, valueNeeded);
         return e;
-    case ELAND: case ELOR:
+    case ELAND:
+    case ELOR:
         visit(e->left, true);
         visit(e->right, valueNeeded);
         return e;
-    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU:
+    case ELESS:
+    case EGREATER:
+    case ELESSEQU:
+    case EGREATEREQU:
+    case EEQU:
+    case ENOTEQU:
         visit(e->left, true);
         visit(e->right, true);
         if (!valueNeeded) {
@@ -114,10 +123,9 @@ ENode *CIRTransform_SimplifyUnusedValues(ENode *e, bool valueNeeded) {
             e->rtype = e->right->rtype;
         }
         return e;
-    case ETYPCON:
-        visit(e->left, valueNeeded);
-        return valueNeeded ? e : e->left;
-    case EFUNCCALL: case EFUNCCALLP:
+    case ETYPCON: visit(e->left, valueNeeded); return valueNeeded ? e : e->left;
+    case EFUNCCALL:
+    case EFUNCCALLP:
         if (e->left && e->left->type == EOBJREF && e->left->object && e->left->object->name &&
             std::strcmp(e->left->object->name->text, "__alloca") == 0)
             allocaSeen = true;

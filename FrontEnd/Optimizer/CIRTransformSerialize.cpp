@@ -21,7 +21,8 @@ struct Chain {
     LinearNode *first = nullptr, *last = nullptr;
     Statement *statement = nullptr;
 
-    LinearNode *add(LinearNode *n) {
+    LinearNode *add(LinearNode *n)
+    {
         n->index = IRO_NumLinear++;
         n->statement = statement;
         n->next = nullptr;
@@ -32,7 +33,8 @@ struct Chain {
         last = n;
         return n;
     }
-    LinearNode *make(uint8_t kind, uint8_t op, Type *type, uint32_t flags) {
+    LinearNode *make(uint8_t kind, uint8_t op, Type *type, uint32_t flags)
+    {
         LinearNode *n = IRO_AllocLinearNode(kind);
         n->op = op;
         n->type = type;
@@ -41,16 +43,15 @@ struct Chain {
     }
 };
 
-LinearNode *copyTree(LinearNode *n, Chain &c) {
+LinearNode *copyTree(LinearNode *n, Chain &c)
+{
     auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
     *copy = *n;
     copy->flags &= ~LN_BLOCK_START;
     switch (n->kind) {
-    case LK_OPERAND: case LK_SCOPEMARKER:
-        break;
-    case LK_MONADIC:
-        copy->a = copyTree(n->a, c);
-        break;
+    case LK_OPERAND:
+    case LK_SCOPEMARKER: break;
+    case LK_MONADIC: copy->a = copyTree(n->a, c); break;
     case LK_DIADIC:
         copy->a = copyTree(n->a, c);
         copy->b = copyTree(n->b, c);
@@ -61,25 +62,26 @@ LinearNode *copyTree(LinearNode *n, Chain &c) {
             copy->args[i] = copyTree(n->args[i], c);
         copy->callee = copyTree(n->callee, c);
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     return c.add(copy);
 }
 
 // A read of `temp` (or, with `assigned`, the target of a store to it).
-LinearNode *tempAccess(Object *temp, Type *type, bool assigned, Chain &c) {
+LinearNode *tempAccess(Object *temp, Type *type, bool assigned, Chain &c)
+{
     ENode *ref = CExpr_NewObjRefNode(temp, false);
     const uint32_t mark = assigned ? uint32_t(LN_ASSIGNED) : 0u;
-    LinearNode *address = c.make(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
-                                 LN_REFFED | LN_IND | LN_IMMIND | mark);
+    LinearNode *address =
+        c.make(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype), LN_REFFED | LN_IND | LN_IMMIND | mark);
     address->enode = ref;
     LinearNode *load = c.make(LK_MONADIC, EINDIRECT, type, LN_REFFED | mark);
     load->a = address;
     return load;
 }
 
-void assignTemp(Object *temp, Type *type, LinearNode *value, Chain &c) {
+void assignTemp(Object *temp, Type *type, LinearNode *value, Chain &c)
+{
     LinearNode *target = tempAccess(temp, type, true, c);
     LinearNode *store = c.make(LK_DIADIC, EASS, type, 0);
     store->a = target;
@@ -87,7 +89,8 @@ void assignTemp(Object *temp, Type *type, LinearNode *value, Chain &c) {
 }
 
 // The node's value, read back where the node stood.
-void replaceBy(LinearNode *old, Chain &c, LinearNode *value) {
+void replaceBy(LinearNode *old, Chain &c, LinearNode *value)
+{
     LinearNode *user = IRO_FindOperandUser(old);
     LinearNode **slot = user ? IRO_FindOperandSlot(user, old) : nullptr;
     if (!slot)
@@ -101,7 +104,8 @@ void replaceBy(LinearNode *old, Chain &c, LinearNode *value) {
 }
 
 // A copy of an assignment's target read as a value.
-LinearNode *targetValue(LinearNode *target, Chain &c) {
+LinearNode *targetValue(LinearNode *target, Chain &c)
+{
     LinearNode *before = c.last;
     LinearNode *copy = copyTree(target, c);
     for (LinearNode *n = before ? before->next : c.first; n; n = n->next)
@@ -110,17 +114,20 @@ LinearNode *targetValue(LinearNode *target, Chain &c) {
     return copy;
 }
 
-bool scalarValue(const Type *t) {
+bool scalarValue(const Type *t)
+{
     return t && (t->kind == TK_INT || t->kind == TK_FLOAT || t->kind == TK_POINTER || t->kind == TK_ENUM);
 }
 
-bool isAssigning(const LinearNode *n) {
+bool isAssigning(const LinearNode *n)
+{
     return (n->kind == LK_MONADIC || n->kind == LK_DIADIC) && n->op < 112 && OpAssigns[n->op];
 }
 
 // The tree can be taken apart: no operand runs only under a condition, and
 // every value pulled out fits a temporary.
-bool serializable(LinearNode *first, LinearNode *root, bool *nested) {
+bool serializable(LinearNode *first, LinearNode *root, bool *nested)
+{
     *nested = false;
     for (LinearNode *n = first; n && n != root; n = n->next) {
         if (n->kind == LK_NOP || !(n->flags & LN_REFFED))
@@ -130,8 +137,8 @@ bool serializable(LinearNode *first, LinearNode *root, bool *nested) {
             return false;
         if (isAssigning(n)) {
             *nested = true;
-            if (!scalarValue(n->type) || (n->a && n->a->type &&
-                                          CParser_IsVolatileType(n->a->type, n->a->qualifiers & (LQ_CONST | LQ_VOLATILE))))
+            if (!scalarValue(n->type) ||
+                (n->a && n->a->type && CParser_IsVolatileType(n->a->type, n->a->qualifiers & (LQ_CONST | LQ_VOLATILE))))
                 return false;
         } else if (n->kind == LK_FUNCCALL && !scalarValue(n->type)) {
             return false;
@@ -144,7 +151,8 @@ bool serializable(LinearNode *first, LinearNode *root, bool *nested) {
 
 // Pulls the assignments and calls used as operands out of one tree, into
 // statements put before `first` (after `prev`).
-void serializeTree(LinearNode *prev, LinearNode *first, LinearNode *root, FNode *f) {
+void serializeTree(LinearNode *prev, LinearNode *first, LinearNode *root, FNode *f)
+{
     std::vector<LinearNode *> pulled;
     for (LinearNode *n = first; n && n != root; n = n->next)
         if (n->kind != LK_NOP && (n->flags & LN_REFFED) && (isAssigning(n) || n->kind == LK_FUNCCALL))
@@ -210,7 +218,8 @@ void serializeTree(LinearNode *prev, LinearNode *first, LinearNode *root, FNode 
 
 }  // namespace
 
-bool IRO_SerializeAllAssignments() {
+bool IRO_SerializeAllAssignments()
+{
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     LinearNode *prev = nullptr;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {

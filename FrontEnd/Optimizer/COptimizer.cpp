@@ -20,7 +20,6 @@ constexpr const char *kModule = "FrontEnd/Common/COptimizer";
 
 bool changedFlag;
 
-
 Statement *labelStatement(const CodeLabel *label) { return label ? label->stmt : nullptr; }
 
 // The body being cleaned up: a computed goto may reach any of its user
@@ -29,7 +28,8 @@ Statement *labelStatement(const CodeLabel *label) { return label ? label->stmt :
 const Statement *gBody = nullptr;
 
 // The labels a computed goto may reach.
-std::vector<CodeLabel *> computedTargets(const Statement *s) {
+std::vector<CodeLabel *> computedTargets(const Statement *s)
+{
     std::vector<CodeLabel *> targets;
     const ENode *e = s->expr;
     if (e && e->type == EINDIRECT && e->left) {
@@ -54,14 +54,16 @@ std::vector<CodeLabel *> computedTargets(const Statement *s) {
 }
 
 // The first statement from the label's own on that is neither nop nor label.
-Statement *landing(const CodeLabel *label) {
+Statement *landing(const CodeLabel *label)
+{
     Statement *s = labelStatement(label);
     while (s && (s->type == ST_NOP || s->type == ST_LABEL))
         s = s->next;
     return s;
 }
 
-void retarget(Statement *s, CodeLabel *&target) {
+void retarget(Statement *s, CodeLabel *&target)
+{
     Statement *l = landing(target);
     if (l && l != s && l->type == ST_GOTO && l->label != target) {
         target = l->label;
@@ -69,7 +71,8 @@ void retarget(Statement *s, CodeLabel *&target) {
     }
 }
 
-void markLabel(const CodeLabel *label, bool keep) {
+void markLabel(const CodeLabel *label, bool keep)
+{
     if (Statement *t = labelStatement(label)) {
         t->marked = 1;
         if (keep)
@@ -79,7 +82,8 @@ void markLabel(const CodeLabel *label, bool keep) {
 
 // Scans past nops and labels after `s`: whether `target`'s statement is met,
 // where the scan stopped, whether a label was passed.
-bool fallsTo(Statement *s, const CodeLabel *target, Statement **stop, bool *passedLabel) {
+bool fallsTo(Statement *s, const CodeLabel *target, Statement **stop, bool *passedLabel)
+{
     Statement *t = labelStatement(target);
     bool label = false;
     Statement *n = s->next;
@@ -96,7 +100,8 @@ bool fallsTo(Statement *s, const CodeLabel *target, Statement **stop, bool *pass
     return false;
 }
 
-void tidySwitch(Statement *s) {
+void tidySwitch(Statement *s)
+{
     SwitchInfo *info = s->switchInfo;
     if (!info || !info->defaultlabel)
         internal(__LINE__);
@@ -109,8 +114,7 @@ void tidySwitch(Statement *s) {
         // may lie past the signed maximum.
         const bool isUnsigned = info->type && CParser_IsUnsignedType(info->type);
         auto within = [&](uint64_t v, uint64_t lo, uint64_t hi) {
-            return isUnsigned ? lo <= v && v <= hi
-                              : int64_t(lo) <= int64_t(v) && int64_t(v) <= int64_t(hi);
+            return isUnsigned ? lo <= v && v <= hi : int64_t(lo) <= int64_t(v) && int64_t(v) <= int64_t(hi);
         };
         uint64_t v = word(s->expr->intval);
         CodeLabel *target = info->defaultlabel;
@@ -125,7 +129,8 @@ void tidySwitch(Statement *s) {
     }
 }
 
-void tidyConditional(Statement *s) {
+void tidyConditional(Statement *s)
+{
     bool zero = s->expr && CExpr_IsConstZero(s->expr);
     bool nonZero = !zero && s->expr && CExpr_IsNonZeroConstant(s->expr);
     if (zero || nonZero) {
@@ -170,19 +175,30 @@ void tidyConditional(Statement *s) {
     retarget(s, s->label);
 }
 
-bool knownKind(uint8_t kind) {
+bool knownKind(uint8_t kind)
+{
     switch (kind) {
-    case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO:
-    case ST_RETURN: case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR: case ST_ASM:
-        return true;
-    default:
-        return false;
+    case ST_NOP:
+    case ST_LABEL:
+    case ST_GOTO:
+    case ST_EXPRESSION:
+    case ST_SWITCH:
+    case ST_IFGOTO:
+    case ST_IFNGOTO:
+    case ST_RETURN:
+    case ST_BEGINCATCH:
+    case ST_ENDCATCH:
+    case ST_ENDCATCHDTOR:
+    case ST_GOTOEXPR:
+    case ST_ASM: return true;
+    default: return false;
     }
 }
 
 }  // namespace
 
-void COptimizer_MarkReachable(Statement *s) {
+void COptimizer_MarkReachable(Statement *s)
+{
     while (s && !s->marked) {
         s->marked = 1;
         switch (s->type) {
@@ -192,12 +208,12 @@ void COptimizer_MarkReachable(Statement *s) {
                 COptimizer_MarkReachable(labelStatement(reinterpret_cast<CodeLabel *>(a->op3)));
             s = s->next;
             break;
-        case ST_NOP: case ST_LABEL: case ST_EXPRESSION: case ST_ENDCATCH: case ST_ENDCATCHDTOR:
-            s = s->next;
-            break;
-        case ST_GOTO:
-            s = labelStatement(s->label);
-            break;
+        case ST_NOP:
+        case ST_LABEL:
+        case ST_EXPRESSION:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR: s = s->next; break;
+        case ST_GOTO: s = labelStatement(s->label); break;
         case ST_SWITCH:
             if (s->switchInfo) {
                 for (SwitchCase *c = s->switchInfo->cases; c; c = c->next)
@@ -207,13 +223,12 @@ void COptimizer_MarkReachable(Statement *s) {
                 s = nullptr;
             }
             break;
-        case ST_IFGOTO: case ST_IFNGOTO:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
             COptimizer_MarkReachable(labelStatement(s->label));
             s = s->next;
             break;
-        case ST_RETURN:
-            s = nullptr;
-            break;
+        case ST_RETURN: s = nullptr; break;
         case ST_GOTOEXPR:
             for (CodeLabel *l : computedTargets(s))
                 COptimizer_MarkReachable(labelStatement(l));
@@ -223,22 +238,22 @@ void COptimizer_MarkReachable(Statement *s) {
             COptimizer_MarkReachable(labelStatement(InlineAsm_GetJumpTarget(s)));
             s = s->next;
             break;
-        default:
-            internal(__LINE__);
+        default: internal(__LINE__);
         }
     }
 }
 
-bool COptimizer_TidyJumps(Statement *first) {
+bool COptimizer_TidyJumps(Statement *first)
+{
     gBody = first;
     changedFlag = false;
     for (Statement *s = first; s; s = s->next)
         s->marked = 0;
     for (Statement *s = first; s; s = s->next) {
         switch (s->type) {
-        case ST_GOTO: case ST_IFGOTO: case ST_IFNGOTO:
-            markLabel(s->label, false);
-            break;
+        case ST_GOTO:
+        case ST_IFGOTO:
+        case ST_IFNGOTO: markLabel(s->label, false); break;
         case ST_SWITCH:
             if (s->switchInfo) {
                 markLabel(s->switchInfo->defaultlabel, false);
@@ -250,9 +265,7 @@ bool COptimizer_TidyJumps(Statement *first) {
             for (CodeLabel *l : computedTargets(s))
                 markLabel(l, false);
             break;
-        case ST_ASM:
-            markLabel(InlineAsm_GetJumpTarget(s), false);
-            break;
+        case ST_ASM: markLabel(InlineAsm_GetJumpTarget(s), false); break;
         default:
             for (EHActionRecord *a = s->actions; a; a = a->next) {
                 if (a->kind == EAT_CATCHBLOCK) {
@@ -273,9 +286,7 @@ bool COptimizer_TidyJumps(Statement *first) {
         }
     for (Statement *s = first; s; s = s->next) {
         switch (s->type) {
-        case ST_SWITCH:
-            tidySwitch(s);
-            break;
+        case ST_SWITCH: tidySwitch(s); break;
         case ST_GOTO:
             if (fallsTo(s, s->label, nullptr, nullptr)) {
                 s->type = ST_NOP;
@@ -284,17 +295,16 @@ bool COptimizer_TidyJumps(Statement *first) {
                 retarget(s, s->label);
             }
             break;
-        case ST_IFGOTO: case ST_IFNGOTO:
-            tidyConditional(s);
-            break;
-        default:
-            break;
+        case ST_IFGOTO:
+        case ST_IFNGOTO: tidyConditional(s); break;
+        default: break;
         }
     }
     return changedFlag;
 }
 
-void COptimizer_RemoveUnreachableStatements(Object *, Statement **head) {
+void COptimizer_RemoveUnreachableStatements(Object *, Statement **head)
+{
     Statement *first = *head;
     gBody = first;
     // A body with a statement kind outside the table goes to the code

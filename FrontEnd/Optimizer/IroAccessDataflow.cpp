@@ -30,8 +30,8 @@ constexpr uint32_t kMaxVarBytes = 99;
 // Leaves the record building when a limit is passed.
 struct LimitPassed {};
 
-struct Event {              // in flow-node and list order
-    AccessDefRecord *def;   // one of the two
+struct Event {             // in flow-node and list order
+    AccessDefRecord *def;  // one of the two
     AccessUseRecord *use;
 };
 
@@ -41,7 +41,7 @@ struct State {
     std::unordered_map<const LinearNode *, AccessDefRecord *> byNode;
     // (variable, bit) -> its definitions, for the kills of one bit.
     std::unordered_map<uint64_t, std::vector<AccessDefRecord *>> byBit;
-    std::vector<std::vector<Event>> events;   // flow node -> its accesses
+    std::vector<std::vector<Event>> events;  // flow node -> its accesses
     std::vector<AccessDefRecord *> defTable;
 };
 
@@ -51,18 +51,21 @@ uint64_t bitKey(const IroVar *v, uint32_t bit) { return (uint64_t(v->index) << 3
 
 bool isGlobalObject(const Object *o) { return o->datatype == DATA_KIND_DATA || o->datatype == DATA_KIND_ABSOLUTE; }
 
-IroVar *objRefVar(const LinearNode *n) {
+IroVar *objRefVar(const LinearNode *n)
+{
     if (!n || n->kind != LK_OPERAND || !n->enode || n->enode->type != EOBJREF || !n->enode->object)
         return nullptr;
     return static_cast<IroVar *>(n->enode->object->iroVar);
 }
 
-uint32_t varBits(const IroVar *v) {
+uint32_t varBits(const IroVar *v)
+{
     const Type *t = v->object->type;
     return t ? uint32_t(t->size) * 8 : 0;
 }
 
-bool tracked(const IroVar *v) {
+bool tracked(const IroVar *v)
+{
     if (!v || v->index == 0 || v->index > IRO_NumVars || !IRO_PartialAccessVars[v->index])
         return false;
     const Type *t = v->object->type;
@@ -71,7 +74,8 @@ bool tracked(const IroVar *v) {
 
 bool isRead(const LinearNode *ind) { return !(ind->flags & LN_ASSIGNED) || (ind->flags & LN_USED); }
 
-void addDefs(IroVar *v, LinearNode *node, FNode *f, bool must, uint32_t first, uint32_t length) {
+void addDefs(IroVar *v, LinearNode *node, FNode *f, bool must, uint32_t first, uint32_t length)
+{
     const uint32_t limit = varBits(v);
     AccessDefRecord *head = nullptr, *tail = nullptr;
     for (uint32_t bit = first; bit < first + length && bit < limit; ++bit) {
@@ -107,7 +111,8 @@ void addDefs(IroVar *v, LinearNode *node, FNode *f, bool must, uint32_t first, u
         state.byNode[node] = head;
 }
 
-void addUse(IroVar *v, LinearNode *node, FNode *f, uint32_t first, uint32_t length, bool bitfield, bool complete) {
+void addUse(IroVar *v, LinearNode *node, FNode *f, uint32_t first, uint32_t length, bool bitfield, bool complete)
+{
     if (IRO_NumAccessUses >= kMaxUses)
         throw LimitPassed();
     auto *u = static_cast<AccessUseRecord *>(IroMalloc_Alloc(sizeof(AccessUseRecord)));
@@ -132,7 +137,8 @@ void addUse(IroVar *v, LinearNode *node, FNode *f, uint32_t first, uint32_t leng
     state.events[f->index].push_back({nullptr, u});
 }
 
-bool readsMemory(LinearNode *n) {
+bool readsMemory(LinearNode *n)
+{
     if (n->kind == LK_FUNCCALL || n->kind == LK_ASM || n->kind == LK_RETURN || n->kind == LK_END)
         return true;
     if (n->kind != LK_MONADIC || n->op != EINDIRECT || !isRead(n))
@@ -143,7 +149,8 @@ bool readsMemory(LinearNode *n) {
     return !IRO_AccessRange(n, &v, &first, &bits, &known, &bitfield);
 }
 
-template <typename F> void forEachNode(FNode *f, F &&visit) {
+template <typename F> void forEachNode(FNode *f, F &&visit)
+{
     for (LinearNode *n = f->first; n; n = n->next) {
         visit(n);
         if (n == f->last)
@@ -152,7 +159,8 @@ template <typename F> void forEachNode(FNode *f, F &&visit) {
 }
 
 // The variables a memory read at `n` may see, as a set over variable numbers.
-const BitVector *memoryReadBy(LinearNode *n, BitVector *globals) {
+const BitVector *memoryReadBy(LinearNode *n, BitVector *globals)
+{
     if (n->kind == LK_RETURN || n->kind == LK_END)
         return globals;
     IRO_CollectDepends(n, false, false, false);
@@ -160,7 +168,8 @@ const BitVector *memoryReadBy(LinearNode *n, BitVector *globals) {
 }
 
 // Every definition of the variable at a bit of [first, first + length).
-template <typename F> void forEachDefIn(const IroVar *v, uint32_t first, uint32_t length, F &&visit) {
+template <typename F> void forEachDefIn(const IroVar *v, uint32_t first, uint32_t length, F &&visit)
+{
     for (uint32_t bit = first; bit < first + length; ++bit) {
         auto found = state.byBit.find(bitKey(v, bit));
         if (found != state.byBit.end())
@@ -169,14 +178,16 @@ template <typename F> void forEachDefIn(const IroVar *v, uint32_t first, uint32_
     }
 }
 
-template <typename F> void forEachDefOfVars(const BitVector *vars, F &&visit) {
+template <typename F> void forEachDefOfVars(const BitVector *vars, F &&visit)
+{
     for (uint32_t i = 1; i <= IRO_NumVars; ++i)
         if (BitVect_TestBit(i, vars) && IRO_VarTable[i] && tracked(IRO_VarTable[i]))
             for (DefRecord *d = static_cast<DefRecord *>(IRO_VarTable[i]->defs); d; d = d->varNext)
                 visit(reinterpret_cast<AccessDefRecord *>(d));
 }
 
-void markPartialAccesses() {
+void markPartialAccesses()
+{
     IRO_PartialAccessVars = static_cast<uint8_t *>(IroMalloc_Alloc(IRO_NumVars + 1));
     std::memset(IRO_PartialAccessVars, 0, IRO_NumVars + 1);
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
@@ -195,7 +206,8 @@ void markPartialAccesses() {
     }
 }
 
-void buildRecords() {
+void buildRecords()
+{
     state.events.assign(IRO_NumNodes, {});
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         forEachNode(f, [&](LinearNode *n) {
@@ -222,18 +234,20 @@ void buildRecords() {
 }
 
 // The definitions a read sees, and those it is first to see.
-template <typename F> void forEachDefRead(const AccessUseRecord *u, BitVector *globals, F &&visit) {
+template <typename F> void forEachDefRead(const AccessUseRecord *u, BitVector *globals, F &&visit)
+{
     if (u->use.var)
         forEachDefIn(u->use.var, u->first, u->length, visit);
     else
         forEachDefOfVars(memoryReadBy(u->use.node, globals), visit);
 }
 
-void solve(BitVector *globals) {
+void solve(BitVector *globals)
+{
     const uint32_t bits = IRO_NumAccessDefs + 1;
     const uint32_t nodes = IRO_NumNodes;
-    std::vector<BitVector *> in(nodes), out(nodes), gen(nodes), kill(nodes), in2(nodes), out2(nodes),
-        gen2(nodes), kill2(nodes);
+    std::vector<BitVector *> in(nodes), out(nodes), gen(nodes), kill(nodes), in2(nodes), out2(nodes), gen2(nodes),
+        kill2(nodes);
     BitVector *entry;
     BitVect_Alloc(&entry, bits);
     for (AccessDefRecord *d : state.defTable)
@@ -354,7 +368,8 @@ void solve(BitVector *globals) {
 }  // namespace
 
 bool IRO_AccessRange(const LinearNode *ind, IroVar **var, uint32_t *firstBit, uint32_t *bits, bool *known,
-                     bool *bitfield) {
+                     bool *bitfield)
+{
     *var = nullptr;
     *firstBit = *bits = 0;
     *known = *bitfield = false;
@@ -413,12 +428,14 @@ bool IRO_AccessRange(const LinearNode *ind, IroVar **var, uint32_t *firstBit, ui
     return true;
 }
 
-AccessDefRecord *IRO_AccessDefsOfNode(const LinearNode *node) {
+AccessDefRecord *IRO_AccessDefsOfNode(const LinearNode *node)
+{
     auto found = state.byNode.find(node);
     return found == state.byNode.end() ? nullptr : found->second;
 }
 
-void IRO_FreeAccessDataflow() {
+void IRO_FreeAccessDataflow()
+{
     for (DefRecord *d = reinterpret_cast<DefRecord *>(IRO_FirstAccessDef); d;) {
         DefRecord *next = d->next;
         IroMalloc_Free(d);
@@ -442,7 +459,8 @@ void IRO_FreeAccessDataflow() {
     state = State();
 }
 
-bool IRO_ComputeAccessDataflow() {
+bool IRO_ComputeAccessDataflow()
+{
     IRO_FreeUseDefRecords();
     IRO_ComputeMemoryVarSets();
     BitVect_Alloc(&IRO_Depends, IRO_NumVars + 1);

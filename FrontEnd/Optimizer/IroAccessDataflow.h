@@ -17,22 +17,22 @@ struct LinearNode;
 struct AccessUseRecord;
 
 struct AccessDefRecord {
-    DefRecord def;               // number, nodes, variable, must (kills the same bit)
-    AccessDefRecord *nodeNext;   // the next bit definition of the same linear node
-    uint32_t firstUseCount;      // reads that were first to see it on some path
-    AccessUseRecord *firstUse;   // the first of those, in walk order
-    uint32_t bit;                // the variable's bit it defines
-    uint32_t first, length;      // the whole access, in bits
+    DefRecord def;              // number, nodes, variable, must (kills the same bit)
+    AccessDefRecord *nodeNext;  // the next bit definition of the same linear node
+    uint32_t firstUseCount;     // reads that were first to see it on some path
+    AccessUseRecord *firstUse;  // the first of those, in walk order
+    uint32_t bit;               // the variable's bit it defines
+    uint32_t first, length;     // the whole access, in bits
 };
 
 struct AccessUseRecord {
-    UseRecord use;               // `var` null for a read of memory not named
-    BitVector *reachingBits;     // definitions reaching the read
-    BitVector *firstUsed;        // definitions no read saw before this one
-    BitVector *unusedBefore;     // definitions no read saw on any path to it
-    uint32_t first, length;      // the bits read
-    uint8_t bitfield;            // read through a bit-field
-    uint8_t complete;            // the bits read are known exactly
+    UseRecord use;            // `var` null for a read of memory not named
+    BitVector *reachingBits;  // definitions reaching the read
+    BitVector *firstUsed;     // definitions no read saw before this one
+    BitVector *unusedBefore;  // definitions no read saw on any path to it
+    uint32_t first, length;   // the bits read
+    uint8_t bitfield;         // read through a bit-field
+    uint8_t complete;         // the bits read are known exactly
 };
 
 extern uint32_t IRO_NumAccessDefs;

@@ -8,11 +8,13 @@ namespace {
 
 bool isAdd(const LinearNode *n) { return n && n->kind == LK_DIADIC && n->op == EADD; }
 
-bool isIntConstTerm(const LinearNode *n) {
+bool isIntConstTerm(const LinearNode *n)
+{
     return n->kind == LK_OPERAND && n->enode && n->enode->type == EINTCONST && n->type && n->type->kind == TK_INT;
 }
 
-void classify(LinearNode *n, AddrTerms *t, IRO_Allocator allocate) {
+void classify(LinearNode *n, AddrTerms *t, IRO_Allocator allocate)
+{
     if (isIntConstTerm(n)) {
         ++t->numConstTerms;
         IRO_PushNodeCell(n, &t->ConstTerms, allocate);
@@ -25,8 +27,8 @@ void classify(LinearNode *n, AddrTerms *t, IRO_Allocator allocate) {
     }
 }
 
-template <typename Visit>
-void walk(LinearNode *root, Visit &&visit) {
+template <typename Visit> void walk(LinearNode *root, Visit &&visit)
+{
     LinearNode *cur = root;
     for (;;) {
         if (isAdd(cur->a))
@@ -43,21 +45,27 @@ void walk(LinearNode *root, Visit &&visit) {
     }
 }
 
-int64_t intOf(const ENode *e) { return int64_t(uint64_t(uint32_t(e->intval.lo)) | uint64_t(uint32_t(e->intval.hi)) << 32); }
+int64_t intOf(const ENode *e)
+{
+    return int64_t(uint64_t(uint32_t(e->intval.lo)) | uint64_t(uint32_t(e->intval.hi)) << 32);
+}
 
-void setInt(ENode *e, int64_t v) {
+void setInt(ENode *e, int64_t v)
+{
     e->intval.lo = decltype(e->intval.lo)(uint32_t(uint64_t(v)));
     e->intval.hi = decltype(e->intval.hi)(uint32_t(uint64_t(v) >> 32));
 }
 
 }  // namespace
 
-void IRO_InitAddrTerms(AddrTerms *terms, LinearNode *root) {
+void IRO_InitAddrTerms(AddrTerms *terms, LinearNode *root)
+{
     *terms = AddrTerms{};
     terms->root = root;
 }
 
-AddrTermCell *IRO_PushNodeCell(LinearNode *node, AddrTermCell **head, IRO_Allocator allocate) {
+AddrTermCell *IRO_PushNodeCell(LinearNode *node, AddrTermCell **head, IRO_Allocator allocate)
+{
     auto *cell = static_cast<AddrTermCell *>(allocate(sizeof(AddrTermCell)));
     AddrTermCell *old = *head;
     cell->node = node;
@@ -66,15 +74,18 @@ AddrTermCell *IRO_PushNodeCell(LinearNode *node, AddrTermCell **head, IRO_Alloca
     return old;
 }
 
-void IRO_DecomposeAddress(LinearNode *root, AddrTerms *terms, IRO_Allocator allocate) {
+void IRO_DecomposeAddress(LinearNode *root, AddrTerms *terms, IRO_Allocator allocate)
+{
     walk(root, [&](LinearNode *n) { classify(n, terms, allocate); });
 }
 
-void IRO_DecomposeAddress(LinearNode *root, std::vector<LinearNode *> &terms) {
+void IRO_DecomposeAddress(LinearNode *root, std::vector<LinearNode *> &terms)
+{
     walk(root, [&](LinearNode *n) { terms.push_back(n); });
 }
 
-void IRO_RearrangeSubscripts(ENode *n) {
+void IRO_RearrangeSubscripts(ENode *n)
+{
     if (!n || n->type != EADD || !n->left || !n->right)
         return;
     if (n->left->type == EMUL) {

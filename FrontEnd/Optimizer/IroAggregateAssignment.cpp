@@ -33,22 +33,24 @@ struct Member {
     uint32_t offset;
     Type *type;  // a bit-field's own type for a bit-field
 
-    Type *valueType() const {
-        return type->kind == TK_BITFIELD ? IRO_OptimizerType(static_cast<BitfieldType *>(type)->bitfieldType)
-                                         : type;
+    Type *valueType() const
+    {
+        return type->kind == TK_BITFIELD ? IRO_OptimizerType(static_cast<BitfieldType *>(type)->bitfieldType) : type;
     }
 };
 
 bool collectMembers(Type *type, uint32_t base, std::vector<Member> &out);
 bool recomposable(const Type *t);
 
-bool isUnion(const Type *t) {
+bool isUnion(const Type *t)
+{
     return (t->kind == TK_STRUCT && static_cast<const StructType *>(t)->stype != STRUCT_KIND_STRUCT) ||
            (t->kind == TK_CLASS && static_cast<const ClassType *>(t)->mode == CLASS_MODE_UNION);
 }
 
 // One member at `offset`; false when the copy must stay whole.
-bool collectMember(Type *t, uint32_t qual, uint32_t offset, std::vector<Member> &out) {
+bool collectMember(Type *t, uint32_t qual, uint32_t offset, std::vector<Member> &out)
+{
     if ((qual & Q_VOLATILE) || !t->size)
         return false;
     switch (t->kind) {
@@ -57,9 +59,7 @@ bool collectMember(Type *t, uint32_t qual, uint32_t offset, std::vector<Member> 
             return false;
         [[fallthrough]];
     case TK_ENUM:
-    case TK_POINTER:
-        out.push_back({offset, t});
-        return true;
+    case TK_POINTER: out.push_back({offset, t}); return true;
     case TK_BITFIELD:
         // A field of no width holds no bits.
         if (static_cast<BitfieldType *>(t)->bitlength)
@@ -80,8 +80,7 @@ bool collectMember(Type *t, uint32_t qual, uint32_t offset, std::vector<Member> 
             return false;
         out.push_back({offset, t});
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -89,7 +88,8 @@ bool collectMember(Type *t, uint32_t qual, uint32_t offset, std::vector<Member> 
 // by member (its bases first), at their offsets, nested aggregates
 // flattened. A class with a table pointer or virtual bases has bytes no
 // member names.
-bool collectMembers(Type *type, uint32_t base, std::vector<Member> &out) {
+bool collectMembers(Type *type, uint32_t base, std::vector<Member> &out)
+{
     if (!recomposable(type))
         return false;
     std::size_t before = out.size();
@@ -109,7 +109,8 @@ bool collectMembers(Type *type, uint32_t base, std::vector<Member> &out) {
     return out.size() > before;
 }
 
-bool isSimpleAddress(const LinearNode *n) {
+bool isSimpleAddress(const LinearNode *n)
+{
     if (!n)
         return false;
     if (n->kind == LK_OPERAND && n->enode)
@@ -117,19 +118,22 @@ bool isSimpleAddress(const LinearNode *n) {
     return n->kind == LK_DIADIC && n->op == EADD && isSimpleAddress(n->a) && isSimpleAddress(n->b);
 }
 
-bool hasObject(const LinearNode *n) {
+bool hasObject(const LinearNode *n)
+{
     if (n->kind == LK_OPERAND)
         return n->enode->type == EOBJREF;
     return hasObject(n->a) || hasObject(n->b);
 }
 
-bool plainLoad(const LinearNode *n) {
+bool plainLoad(const LinearNode *n)
+{
     return n && n->kind == LK_MONADIC && n->op == EINDIRECT && !(n->qualifiers & LQ_VOLATILE) &&
            isSimpleAddress(n->a) && hasObject(n->a);
 }
 
 LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, LinearNode *a, LinearNode *b, LinearNode **cursor,
-                    Statement *statement) {
+                    Statement *statement)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->op = op;
     n->type = type;
@@ -143,7 +147,8 @@ LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, LinearNode *a, LinearN
 
 // *(address + offset) of the member's type, built after the cursor; a
 // bit-field through its field.
-LinearNode *memberAccess(LinearNode *address, const Member &m, LinearNode **cursor, Statement *statement) {
+LinearNode *memberAccess(LinearNode *address, const Member &m, LinearNode **cursor, Statement *statement)
+{
     LinearNode *a = IRO_CopyExprTreeAfter(address, cursor);
     if (m.offset) {
         LinearNode *offset = newNode(LK_OPERAND, EINTCONST, &stunsignedlong, nullptr, nullptr, cursor, statement);
@@ -159,7 +164,8 @@ LinearNode *memberAccess(LinearNode *address, const Member &m, LinearNode **curs
 
 }  // namespace
 
-bool IRO_IsDecomposableAssignment(LinearNode *node, LinearNode **destination, LinearNode **source, Type **type) {
+bool IRO_IsDecomposableAssignment(LinearNode *node, LinearNode **destination, LinearNode **source, Type **type)
+{
     *destination = *source = nullptr;
     *type = nullptr;
     if (node->kind != LK_DIADIC || node->op != EASS || (node->flags & LN_REFFED))
@@ -176,7 +182,8 @@ bool IRO_IsDecomposableAssignment(LinearNode *node, LinearNode **destination, Li
     return true;
 }
 
-bool IRO_DecomposeAssignments() {
+bool IRO_DecomposeAssignments()
+{
     bool changed = false;
     LinearNode *prev = nullptr;
     for (LinearNode *n = IRO_FirstLinear; n; prev = n, n = n->next) {
@@ -223,7 +230,7 @@ struct MemberCopy {
 
 struct Recomposition {
     std::unordered_map<LinearNode *, MemberCopy> copies;
-    std::vector<FNode *> blocks;   // by flow-node index
+    std::vector<FNode *> blocks;  // by flow-node index
     // A variable a candidate changed, and the use it was made for: the
     // records describe none of the code around it any more.
     std::unordered_map<const IroVar *, const AccessUseRecord *> touched;
@@ -233,7 +240,8 @@ AccessDefRecord *nextOfVar(const AccessDefRecord *d) { return reinterpret_cast<A
 
 // A structure, or a class copied member by member, whose bytes are all
 // members' or padding: no table pointer, no virtual base, not a union.
-bool recomposable(const Type *t) {
+bool recomposable(const Type *t)
+{
     if (t && t->kind == TK_STRUCT) {
         auto *s = static_cast<const StructType *>(t);
         return s->stype == STRUCT_KIND_STRUCT && s->members && s->members->type;
@@ -246,7 +254,8 @@ bool recomposable(const Type *t) {
            (c->bases ? c->bases->base != nullptr : c->ivars && c->ivars->type);
 }
 
-bool plainLocal(const IroVar *v) {
+bool plainLocal(const IroVar *v)
+{
     const Object *o = v ? v->object : nullptr;
     return o && o->datatype == DATA_KIND_LOCAL && !v->addressed && !v->mark && !v->handlerRead &&
            !CParser_IsVolatileObject(o) && !CParser_IsVolatileType(o->type, o->qual) && IRO_VarAccessDefs(v);
@@ -254,17 +263,18 @@ bool plainLocal(const IroVar *v) {
 
 // The variable and bits of an indirection at exactly known bits, not
 // volatile.
-IroVar *exactAccess(const LinearNode *ind, uint32_t *first, uint32_t *bits) {
+IroVar *exactAccess(const LinearNode *ind, uint32_t *first, uint32_t *bits)
+{
     IroVar *v;
     bool known, bitfield;
-    if (!ind || (ind->qualifiers & LQ_VOLATILE) || !IRO_AccessRange(ind, &v, first, bits, &known, &bitfield) ||
-        !known)
+    if (!ind || (ind->qualifiers & LQ_VOLATILE) || !IRO_AccessRange(ind, &v, first, bits, &known, &bitfield) || !known)
         return nullptr;
     return v;
 }
 
 // `d.m = s.m` between two locals of one structure type, its value unused.
-IroVar *memberCopySource(LinearNode *n) {
+IroVar *memberCopySource(LinearNode *n)
+{
     if (n->kind != LK_DIADIC || n->op != EASS || (n->flags & LN_REFFED) || recomposable(n->type) || !n->b ||
         n->b->kind != LK_MONADIC || n->b->op != EINDIRECT)
         return nullptr;
@@ -281,7 +291,8 @@ IroVar *memberCopySource(LinearNode *n) {
 
 // Whether some node of [from, to) (both in one block, `to` null for the
 // block's end) satisfies `test`.
-template <typename F> bool anyBetween(LinearNode *from, LinearNode *to, const FNode *f, F &&test) {
+template <typename F> bool anyBetween(LinearNode *from, LinearNode *to, const FNode *f, F &&test)
+{
     for (LinearNode *n = from; n && n != to; n = n->next) {
         if (test(n))
             return true;
@@ -291,7 +302,8 @@ template <typename F> bool anyBetween(LinearNode *from, LinearNode *to, const FN
     return false;
 }
 
-void markReachable(const std::vector<FNode *> &blocks, const FNode *from, bool forward, std::vector<uint8_t> &seen) {
+void markReachable(const std::vector<FNode *> &blocks, const FNode *from, bool forward, std::vector<uint8_t> &seen)
+{
     std::vector<const FNode *> work;
     auto push = [&](uint16_t i) {
         if (i < seen.size() && !seen[i] && blocks[i]) {
@@ -310,7 +322,8 @@ void markReachable(const std::vector<FNode *> &blocks, const FNode *from, bool f
 }
 
 // The node of `f` after `node` that takes it as an operand, or null.
-LinearNode *userInBlock(LinearNode *node, const FNode *f) {
+LinearNode *userInBlock(LinearNode *node, const FNode *f)
+{
     for (LinearNode *n = node == f->last ? nullptr : node->next; n; n = n->next) {
         if (n->kind != LK_NOP && IRO_FindOperandSlot(n, node))
             return n;
@@ -321,14 +334,16 @@ LinearNode *userInBlock(LinearNode *node, const FNode *f) {
 }
 
 // The statement-level node holding `node`.
-LinearNode *statementRoot(LinearNode *node, const FNode *f) {
+LinearNode *statementRoot(LinearNode *node, const FNode *f)
+{
     while (LinearNode *user = userInBlock(node, f))
         node = user;
     return node;
 }
 
 // The first node of the tree rooted at `root`, in list order.
-LinearNode *treeStart(LinearNode *root, FNode *f) {
+LinearNode *treeStart(LinearNode *root, FNode *f)
+{
     std::unordered_set<const LinearNode *> tree;
     std::vector<LinearNode *> work{root};
     while (!work.empty()) {
@@ -353,7 +368,8 @@ LinearNode *treeStart(LinearNode *root, FNode *f) {
 
 void markMembers(const Type *type, uint32_t bit, std::vector<uint8_t> &covered);
 
-void markMember(const Type *t, uint32_t bit, std::vector<uint8_t> &covered) {
+void markMember(const Type *t, uint32_t bit, std::vector<uint8_t> &covered)
+{
     if (!t)
         return;
     if (recomposable(t))
@@ -368,7 +384,8 @@ void markMember(const Type *t, uint32_t bit, std::vector<uint8_t> &covered) {
 }
 
 // The bits some member occupies, nested aggregates by their own members.
-void markMembers(const Type *type, uint32_t bit, std::vector<uint8_t> &covered) {
+void markMembers(const Type *type, uint32_t bit, std::vector<uint8_t> &covered)
+{
     if (type->kind == TK_STRUCT) {
         for (StructField *f = static_cast<const StructType *>(type)->members; f && f->type; f = f->next)
             markMember(f->type, bit + f->offset * 8, covered);
@@ -382,7 +399,8 @@ void markMembers(const Type *type, uint32_t bit, std::vector<uint8_t> &covered) 
 }
 
 LinearNode *appendNode(LinearList &list, uint8_t kind, uint8_t op, Type *type, uint32_t flags, LinearNode *like,
-                       LinearNode *a = nullptr, LinearNode *b = nullptr) {
+                       LinearNode *a = nullptr, LinearNode *b = nullptr)
+{
     LinearNode *n = IRO_NewLinearNodeLike(kind, op, type, flags, like);
     n->index = IRO_NumLinear++;
     n->a = a;
@@ -392,8 +410,9 @@ LinearNode *appendNode(LinearList &list, uint8_t kind, uint8_t op, Type *type, u
 
 // The bytes of `v` from `byte` on as `type`, or the field of them `field`
 // names; `assigned` for the target.
-LinearNode *appendRange(LinearList &list, IroVar *v, uint32_t byte, Type *type, BitfieldType *field,
-                        uint32_t assigned, LinearNode *like) {
+LinearNode *appendRange(LinearList &list, IroVar *v, uint32_t byte, Type *type, BitfieldType *field, uint32_t assigned,
+                        LinearNode *like)
+{
     LinearNode *offset = nullptr;
     if (byte) {
         offset = appendNode(list, LK_OPERAND, EINTCONST, &stunsignedlong, LN_REFFED, like);
@@ -416,7 +435,8 @@ const std::initializer_list<Type *> kUnsignedUnits{&stunsignedchar, &stunsigneds
                                                    &stunsignedlonglong};
 
 // The type a run of `length` bits at a byte boundary is copied as.
-Type *rangeType(uint32_t length) {
+Type *rangeType(uint32_t length)
+{
     for (Type *t : kUnsignedUnits)
         if (uint32_t(t->size) * 8 == length)
             return t;
@@ -425,7 +445,8 @@ Type *rangeType(uint32_t length) {
 
 // A field of `length` bits at bit `position` of the smallest unsigned unit
 // that holds them, or null when none does.
-BitfieldType *runField(uint32_t position, uint32_t length) {
+BitfieldType *runField(uint32_t position, uint32_t length)
+{
     for (Type *t : kUnsignedUnits)
         if (position + length <= uint32_t(t->size) * 8) {
             auto *field = static_cast<BitfieldType *>(Mem_GlobalAlloc(sizeof(BitfieldType)));
@@ -451,7 +472,8 @@ struct Copy {
 
 // Padding is kept only between copied bits: a padding bit that continues
 // no copied run from below, or then from above, leaves the run.
-void trimPadding(std::vector<uint8_t> &set, const std::vector<uint8_t> &padding) {
+void trimPadding(std::vector<uint8_t> &set, const std::vector<uint8_t> &padding)
+{
     const std::size_t bits = set.size();
     for (std::size_t b = 0; b < bits; ++b)
         if (padding[b] && set[b] && (b == 0 || !set[b - 1]))
@@ -492,8 +514,7 @@ public:
     bool apply();
 
 private:
-    bool sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu,
-                        const std::vector<uint8_t> &onPath);
+    bool sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu, const std::vector<uint8_t> &onPath);
     void loadWrites(IroVar *s);
     bool usableCopy(const Copy &c, AccessUseRecord *use, LinearNode *read, const std::vector<uint8_t> &before);
     void addCandidate(UseCopies &u, IroVar *s, uint32_t first, uint32_t length, bool whole);
@@ -507,7 +528,8 @@ private:
     std::vector<uint8_t> writtenIn_;
 };
 
-void Recomposer::loadWrites(IroVar *s) {
+void Recomposer::loadWrites(IroVar *s)
+{
     if (writesOf_ == s)
         return;
     writesOf_ = s;
@@ -522,7 +544,8 @@ void Recomposer::loadWrites(IroVar *s) {
 }
 
 bool Recomposer::sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu,
-                                const std::vector<uint8_t> &onPath) {
+                                const std::vector<uint8_t> &onPath)
+{
     auto writesSource = [&](LinearNode *n) { return writes_.count(n) != 0; };
     std::vector<uint8_t> after(r_.blocks.size(), 0);
     markReachable(r_.blocks, bc, true, after);
@@ -537,8 +560,8 @@ bool Recomposer::sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNo
 }
 
 // A copy read by this use alone, whose source nothing writes on the way.
-bool Recomposer::usableCopy(const Copy &c, AccessUseRecord *use, LinearNode *read,
-                            const std::vector<uint8_t> &before) {
+bool Recomposer::usableCopy(const Copy &c, AccessUseRecord *use, LinearNode *read, const std::vector<uint8_t> &before)
+{
     for (AccessDefRecord *def = IRO_AccessDefsOfNode(c.node); def; def = def->nodeNext)
         if (def->def.useCount > 1 || (def->def.useCount == 1 && !BitVect_TestBit(def->def.number, use->reachingBits)))
             return false;
@@ -546,7 +569,8 @@ bool Recomposer::usableCopy(const Copy &c, AccessUseRecord *use, LinearNode *rea
     return sourceKeptFrom(c.node, c.block, read, use->use.fnode, before);
 }
 
-void Recomposer::collect(AccessUseRecord *use) {
+void Recomposer::collect(AccessUseRecord *use)
+{
     IroVar *d = use->use.var;
     FNode *bu = use->use.fnode;
     if (!d || !bu || !use->complete || use->first != 0 || !plainLocal(d) || !recomposable(d->object->type) ||
@@ -627,7 +651,8 @@ void Recomposer::collect(AccessUseRecord *use) {
 
 // The bits [first, first + length) of `s` as one copy into the use's
 // variable, for the member copies inside them.
-void Recomposer::addCandidate(UseCopies &u, IroVar *s, uint32_t first, uint32_t length, bool whole) {
+void Recomposer::addCandidate(UseCopies &u, IroVar *s, uint32_t first, uint32_t length, bool whole)
+{
     BitfieldType *field = nullptr;
     if (!whole && (first % 8 || length % 8)) {
         if (length > 32) {
@@ -660,15 +685,14 @@ void Recomposer::addCandidate(UseCopies &u, IroVar *s, uint32_t first, uint32_t 
 // Below 0 when `a` goes first: what leaves the deeper loops, then what
 // replaces more copies, then byte-aligned runs, then longer ones, then the
 // smaller misalignment.
-int IRO_CompareRecomposeCandidates(double scoreA, uint32_t countA, uint32_t firstA, uint32_t lengthA,
-                                   double scoreB, uint32_t countB, uint32_t firstB, uint32_t lengthB) {
+int IRO_CompareRecomposeCandidates(double scoreA, uint32_t countA, uint32_t firstA, uint32_t lengthA, double scoreB,
+                                   uint32_t countB, uint32_t firstB, uint32_t lengthB)
+{
     if (std::abs(scoreA - scoreB) > 0.1)
         return int((scoreA - scoreB) * 10);
     if (countA != countB)
         return int(countB) - int(countA);
-    auto misalignment = [](uint32_t first, uint32_t length) {
-        return (8 - first % 8) % 8 + (first + length) % 8;
-    };
+    auto misalignment = [](uint32_t first, uint32_t length) { return (8 - first % 8) % 8 + (first + length) % 8; };
     const uint32_t offA = misalignment(firstA, lengthA), offB = misalignment(firstB, lengthB);
     if ((offA == 0) != (offB == 0))
         return offA == 0 ? -1 : 1;
@@ -679,7 +703,8 @@ int IRO_CompareRecomposeCandidates(double scoreA, uint32_t countA, uint32_t firs
 
 namespace {
 
-bool Recomposer::apply() {
+bool Recomposer::apply()
+{
     std::stable_sort(candidates_.begin(), candidates_.end(), [](const Candidate &a, const Candidate &b) {
         return IRO_CompareRecomposeCandidates(a.score, uint32_t(a.gone.size()), a.first, a.length, b.score,
                                               uint32_t(b.gone.size()), b.first, b.length) < 0;
@@ -705,7 +730,8 @@ bool Recomposer::apply() {
     return changed;
 }
 
-bool Recomposer::replaceRun(const Candidate &c) {
+bool Recomposer::replaceRun(const Candidate &c)
+{
     IroVar *d = c.use->destination, *s = c.source;
     LinearNode *at = c.use->at;
     FNode *bu = c.use->use->use.fnode;
@@ -748,7 +774,8 @@ bool Recomposer::replaceRun(const Candidate &c) {
 
 }  // namespace
 
-bool IRO_RecomposeAssignments() {
+bool IRO_RecomposeAssignments()
+{
     // Code the records do not describe whole: assembler, and exception
     // actions, whose handlers may read a local between a copy and its use.
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next)

@@ -17,5 +17,5 @@ bool IRO_DecomposeAssignments();
 bool IRO_RecomposeAssignments();
 // The order recomposition candidates are applied in, below 0 when the first
 // (score, copies replaced, first bit, length) goes before the second.
-int IRO_CompareRecomposeCandidates(double scoreA, uint32_t countA, uint32_t firstA, uint32_t lengthA,
-                                   double scoreB, uint32_t countB, uint32_t firstB, uint32_t lengthB);
+int IRO_CompareRecomposeCandidates(double scoreA, uint32_t countA, uint32_t firstA, uint32_t lengthA, double scoreB,
+                                   uint32_t countB, uint32_t firstB, uint32_t lengthB);

@@ -37,9 +37,9 @@ struct Pass {
     std::unordered_map<Object *, uint32_t> tempOrder;  // creation number of each temporary
     std::vector<uint32_t> visited;                     // by flow-node number: the search that saw it
     uint32_t search = 0;
-    std::vector<uint32_t> stamp;                       // by record number: the search that listed it
+    std::vector<uint32_t> stamp;                                       // by record number: the search that listed it
     std::unordered_map<uint64_t, std::vector<ExprRecord *>> reaching;  // by start block and class
-    std::unordered_map<LinearNode *, uint64_t> sums;   // flattened-term hash of a node
+    std::unordered_map<LinearNode *, uint64_t> sums;                   // flattened-term hash of a node
     std::unordered_map<LinearNode *, uint64_t> hashes;
     // Computations that stay where they are since their statement changes
     // an operand before them: they end their class's availability.
@@ -52,7 +52,8 @@ struct Pass {
     uint32_t staysBit = UINT32_MAX;
 
     // False when the node kills no class.
-    bool kills(LinearNode *n) {
+    bool kills(LinearNode *n)
+    {
         if (staysBit != UINT32_MAX) {
             BitVect_ClearBit(staysBit, IRO_KilledExprClasses);
             staysBit = UINT32_MAX;
@@ -70,7 +71,8 @@ struct Pass {
     }
 };
 
-template <typename F> void forEachNode(FNode *f, F &&visit) {
+template <typename F> void forEachNode(FNode *f, F &&visit)
+{
     for (LinearNode *n = f->first; n; n = n->next) {
         visit(n);
         if (n == f->last)
@@ -82,14 +84,16 @@ bool hasPred(const FNode *f) { return f->numPred > 0 && f != IRO_FirstNode; }
 
 void allocClassSet(BitVector **v, uint32_t classes) { BitVect_Alloc(v, classes ? classes : 1); }
 
-ExprRecordList *cell(ExprRecord *r, ExprRecordList *next) {
+ExprRecordList *cell(ExprRecord *r, ExprRecordList *next)
+{
     auto *c = static_cast<ExprRecordList *>(Mem_OptimizerAlloc(sizeof(ExprRecordList)));
     c->record = r;
     c->next = next;
     return c;
 }
 
-ExprRecordList *concat(ExprRecordList *a, ExprRecordList *b) {
+ExprRecordList *concat(ExprRecordList *a, ExprRecordList *b)
+{
     if (!a)
         return b;
     ExprRecordList *t = a;
@@ -105,7 +109,8 @@ ExprRecordList *concat(ExprRecordList *a, ExprRecordList *b) {
 // global candidate), and a block without one passes the search on to its
 // predecessors, each block at most once per search. The answer does not
 // depend on which reuse asks, so each start block's answer is kept.
-void FindReachingComputations(Pass &p, FNode *start, uint32_t cls, std::vector<ExprRecord *> &out) {
+void FindReachingComputations(Pass &p, FNode *start, uint32_t cls, std::vector<ExprRecord *> &out)
+{
     uint64_t key = (uint64_t(start->index) << 32) | cls;
     auto known = p.reaching.find(key);
     if (known != p.reaching.end()) {
@@ -160,7 +165,8 @@ void FindReachingComputations(Pass &p, FNode *start, uint32_t cls, std::vector<E
     p.reaching.emplace(key, std::vector<ExprRecord *>(out.begin() + std::ptrdiff_t(begin), out.end()));
 }
 
-uint64_t mix(uint64_t h, uint64_t v) {
+uint64_t mix(uint64_t h, uint64_t v)
+{
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     return h;
 }
@@ -169,7 +175,8 @@ uint64_t shapeHash(Pass &p, LinearNode *n);
 
 // The sum of the hashes of the terms of the chain of `op` at `n`: the same
 // however the chain is grouped or ordered.
-uint64_t termSum(Pass &p, LinearNode *n, uint8_t op) {
+uint64_t termSum(Pass &p, LinearNode *n, uint8_t op)
+{
     if (n->kind != LK_DIADIC || n->op != op)
         return shapeHash(p, n);
     auto known = p.sums.find(n);
@@ -184,7 +191,8 @@ uint64_t termSum(Pass &p, LinearNode *n, uint8_t op) {
 // operators and leaves only, sums over commutative operands.
 uint64_t shapeOf(Pass &p, LinearNode *n);
 
-uint64_t shapeHash(Pass &p, LinearNode *n) {
+uint64_t shapeHash(Pass &p, LinearNode *n)
+{
     if (!n)
         return 1;
     auto known = p.hashes.find(n);
@@ -195,7 +203,8 @@ uint64_t shapeHash(Pass &p, LinearNode *n) {
     return h;
 }
 
-uint64_t shapeOf(Pass &p, LinearNode *n) {
+uint64_t shapeOf(Pass &p, LinearNode *n)
+{
     uint64_t h = mix(n->kind, n->kind == LK_OPERAND ? 0 : n->op);
     switch (n->kind) {
     case LK_OPERAND: {
@@ -214,28 +223,26 @@ uint64_t shapeOf(Pass &p, LinearNode *n) {
             return mix(h, e->intval.lo & 0xFF);
         return h;
     }
-    case LK_MONADIC:
-        return mix(h, shapeHash(p, n->a));
+    case LK_MONADIC: return mix(h, shapeHash(p, n->a));
     case LK_DIADIC:
         if (OpCommutative[n->op] && OpAssociative[n->op])
             return mix(h, termSum(p, n, n->op));
         if (OpCommutative[n->op])
             return mix(h, shapeHash(p, n->a) + shapeHash(p, n->b));
         return mix(mix(h, shapeHash(p, n->a)), shapeHash(p, n->b));
-    case LK_TRIADIC:
-        return mix(mix(mix(h, shapeHash(p, n->a)), shapeHash(p, n->b)), shapeHash(p, n->c));
+    case LK_TRIADIC: return mix(mix(mix(h, shapeHash(p, n->a)), shapeHash(p, n->b)), shapeHash(p, n->c));
     case LK_FUNCCALL:
         h = mix(h, shapeHash(p, n->callee));
         for (int k = 0; k < n->argCount; ++k)
             h = mix(h, shapeHash(p, n->args[k]));
         return h;
-    default:
-        return h;
+    default: return h;
     }
 }
 
 // Each node's user, for the rewrite.
-void noteUsers(LinearNode *n, std::unordered_map<LinearNode *, LinearNode *> &users) {
+void noteUsers(LinearNode *n, std::unordered_map<LinearNode *, LinearNode *> &users)
+{
     auto note = [&](LinearNode *operand) {
         if (operand)
             users[operand] = n;
@@ -243,7 +250,8 @@ void noteUsers(LinearNode *n, std::unordered_map<LinearNode *, LinearNode *> &us
     IRO_ForEachOperand(n, note);
 }
 
-bool replaceOperand(LinearNode *user, LinearNode *from, LinearNode *to) {
+bool replaceOperand(LinearNode *user, LinearNode *from, LinearNode *to)
+{
     for (LinearNode **slot : {&user->a, &user->b, &user->c, &user->callee})
         if (*slot == from) {
             *slot = to;
@@ -258,7 +266,8 @@ bool replaceOperand(LinearNode *user, LinearNode *from, LinearNode *to) {
     return false;
 }
 
-LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, LinearNode *like) {
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, LinearNode *like)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->op = op;
     n->type = type;
@@ -267,7 +276,8 @@ LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, Linear
     return n;
 }
 
-void insertAfter(FNode *f, LinearNode **after, LinearNode *node) {
+void insertAfter(FNode *f, LinearNode **after, LinearNode *node)
+{
     IRO_InsertNodeAfter(*after, node);
     if (f->last == *after)
         f->last = node;
@@ -275,7 +285,8 @@ void insertAfter(FNode *f, LinearNode **after, LinearNode *node) {
 }
 
 // The temporary's address operand, linked after `*after`.
-LinearNode *tempAddress(FNode *f, LinearNode **after, Object *temp, bool assigned, LinearNode *like) {
+LinearNode *tempAddress(FNode *f, LinearNode **after, Object *temp, bool assigned, LinearNode *like)
+{
     ENode *ref = CExpr_NewObjRefNode(temp, false);
     LinearNode *a = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
                             LN_REFFED | LN_IND | LN_IMMIND | (assigned ? uint32_t(LN_ASSIGNED) : 0u), like);
@@ -284,7 +295,8 @@ LinearNode *tempAddress(FNode *f, LinearNode **after, Object *temp, bool assigne
     return a;
 }
 
-LinearNode *tempRead(FNode *f, LinearNode **after, Object *temp, Type *type, LinearNode *like) {
+LinearNode *tempRead(FNode *f, LinearNode **after, Object *temp, Type *type, LinearNode *like)
+{
     LinearNode *address = tempAddress(f, after, temp, false, like);
     LinearNode *load = newNode(LK_MONADIC, EINDIRECT, type, LN_REFFED, like);
     load->a = address;
@@ -294,15 +306,14 @@ LinearNode *tempRead(FNode *f, LinearNode **after, Object *temp, Type *type, Lin
 
 // A copy of the tree linked after `*after` in operand order, without the
 // originals' expression links.
-LinearNode *copyTreeAfter(FNode *f, LinearNode *root, LinearNode **after) {
+LinearNode *copyTreeAfter(FNode *f, LinearNode *root, LinearNode **after)
+{
     auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
     *copy = *root;
     copy->flags &= ~LN_BLOCK_START;
     copy->expr = nullptr;
     switch (root->kind) {
-    case LK_MONADIC:
-        copy->a = copyTreeAfter(f, root->a, after);
-        break;
+    case LK_MONADIC: copy->a = copyTreeAfter(f, root->a, after); break;
     case LK_DIADIC:
         copy->a = copyTreeAfter(f, root->a, after);
         copy->b = copyTreeAfter(f, root->b, after);
@@ -316,14 +327,13 @@ LinearNode *copyTreeAfter(FNode *f, LinearNode *root, LinearNode **after) {
         copy->callee = copyTreeAfter(f, root->callee, after);
         copy->args = nullptr;
         if (root->argCount > 0) {
-            copy->args = static_cast<LinearNode **>(IroMalloc_ArenaAlloc(uint32_t(sizeof(LinearNode *)) *
-                                                                         uint32_t(root->argCount)));
+            copy->args = static_cast<LinearNode **>(
+                IroMalloc_ArenaAlloc(uint32_t(sizeof(LinearNode *)) * uint32_t(root->argCount)));
             for (int k = 0; k < root->argCount; ++k)
                 copy->args[k] = copyTreeAfter(f, root->args[k], after);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     insertAfter(f, after, copy);
     return copy;
@@ -334,14 +344,16 @@ bool endsStatement(const LinearNode *n) { return !(n->flags & LN_REFFED) && n->k
 
 }  // namespace
 
-void IRO_HoistVarAddresses() {
+void IRO_HoistVarAddresses()
+{
     // The hoisting hook has no slot on any target the optimizer serves; the
     // expression links are left clear as the hoisting would leave them.
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
         n->expr = nullptr;
 }
 
-void IRO_CommonSubs() {
+void IRO_CommonSubs()
+{
     if (!IRO_Hooks[0] || !IRO_FirstNode)
         return;
     // The records; an expression with an effect stays where it is, a
@@ -575,7 +587,7 @@ void IRO_CommonSubs() {
             while (previous && previous->next != f->first)
                 previous = previous->next;
         }
-        LinearNode *statement = f->first;   // the current statement's first node
+        LinearNode *statement = f->first;  // the current statement's first node
         LinearNode *beforeStatement = previous;
         for (LinearNode *n = f->first; n; n = n->next) {
             bool last = n == f->last;

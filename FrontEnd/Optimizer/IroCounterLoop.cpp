@@ -33,14 +33,16 @@ bool isBranch(const LinearNode *n) { return n && (n->kind == LK_IF || n->kind ==
 // Whether the header runs nothing but its test: the reshaped loop tests at
 // its top, before whatever the header did ahead of the test on each pass,
 // so such work would run once too few times before the first test.
-bool onlyTheTest(const FNode *h) {
+bool onlyTheTest(const FNode *h)
+{
     for (LinearNode *n = h->first; n && n != h->last; n = n->next)
         if (!(n->flags & LN_REFFED) && n->kind != LK_LABEL && n->kind != LK_NOP)
             return false;
     return !IRO_FindSideEffect(h->last->b);
 }
 
-LinearNode *countConstant(CInt64 count, const LinearNode *like) {
+LinearNode *countConstant(CInt64 count, const LinearNode *like)
+{
     LinearNode *n = IRO_AllocLinearNode(LK_OPERAND);
     n->op = EINTCONST;
     n->type = &stunsignedlong;
@@ -50,14 +52,16 @@ LinearNode *countConstant(CInt64 count, const LinearNode *like) {
     return n;
 }
 
-bool contains(const LoopRecord *outer, const LoopRecord *inner) {
+bool contains(const LoopRecord *outer, const LoopRecord *inner)
+{
     return outer != inner && outer->members && inner->members &&
            SmallBitVector_IsSubset(inner->members, outer->members);
 }
 
 }  // namespace
 
-void IsLoopCounterLoop(LoopRecord *loop) {
+void IsLoopCounterLoop(LoopRecord *loop)
+{
     IRO_AnalyzeLoop(loop);
     IRO_FindSuccNode(loop);
     InductionVar *iv = loop->induction;
@@ -70,8 +74,8 @@ void IsLoopCounterLoop(LoopRecord *loop) {
     FNode *pre = loop->preheader, *h = loop->header;
     // The preheader jumps over the body to the test, which ends the header.
     if (loop->testNode != h || !pre || !pre->last || pre->last->kind != LK_GOTO || !loop->succNode ||
-        pre->nextNode != loop->succNode || loop->succNode == loop->testNode || !isBranch(h->last) ||
-        !h->first || h->first->kind != LK_LABEL || pre->last->label != h->first->label || !onlyTheTest(h))
+        pre->nextNode != loop->succNode || loop->succNode == loop->testNode || !isBranch(h->last) || !h->first ||
+        h->first->kind != LK_LABEL || pre->last->label != h->first->label || !onlyTheTest(h))
         return;
     bool constant = loop->hasIterCount && !loop->iterCountCode.last;
     if (copts.opt_markvariablecounterloops && (!loop->hasIterCount || constant))
@@ -91,7 +95,8 @@ void IsLoopCounterLoop(LoopRecord *loop) {
     info->countCond = iv->finalValueCond.last ? iv->finalValueCond.last : loop->iterCountCond.last;
 }
 
-void IRO_TransformCounterLoop(LoopRecord *loop, bool *changed) {
+void IRO_TransformCounterLoop(LoopRecord *loop, bool *changed)
+{
     FNode *pre = loop->preheader, *h = loop->testNode;
     LinearNode *branch = h ? h->last : nullptr;
     if (*changed || !pre || !isBranch(branch) || !(branch->flags & LN_COUNTER_LOOP) || !branch->countedLoop ||
@@ -146,7 +151,8 @@ void IRO_TransformCounterLoop(LoopRecord *loop, bool *changed) {
 // The loop analysis reads only loops that fall out of their test, so the
 // facts of the reshaped loop are those the marking found: the reshaping
 // moves the test and keeps the body, the induction and its update.
-void IRO_FinalizeCounterLoop(LoopRecord *loop) {
+void IRO_FinalizeCounterLoop(LoopRecord *loop)
+{
     LinearNode *test = loop->header ? loop->header->last : nullptr;
     InductionVar *iv = loop->induction;
     if (!test || !(test->flags & LN_BEGIN_LOOP) || !test->countedLoop || !iv || !iv->var)
@@ -159,8 +165,8 @@ void IRO_FinalizeCounterLoop(LoopRecord *loop) {
     if (loop->flags & LP_HAS_MULTIPLE_EXITS)
         return;
     Object *object = iv->var->object;
-    bool qualifies = object && !iv->var->addressed && object->datatype == DATA_KIND_LOCAL &&
-                     !CParser_IsVolatileObject(object);
+    bool qualifies =
+        object && !iv->var->addressed && object->datatype == DATA_KIND_LOCAL && !CParser_IsVolatileObject(object);
     FNode *body = loop->header->nextNode;
     bool reaches = body && body->first && IRO_IsLiveAt(iv->var->index, body->first);
     if (loop->flags & LP_IND_USED_IN_LOOP) {
@@ -179,7 +185,8 @@ void IRO_FinalizeCounterLoop(LoopRecord *loop) {
     }
 }
 
-void IRO_MarkInnerLoops(LoopRecord *list) {
+void IRO_MarkInnerLoops(LoopRecord *list)
+{
     for (LoopRecord *r = list; r; r = r->next) {
         r->flags |= LP_INNER_LOOP;
         r->loopNest = 0;
@@ -192,7 +199,8 @@ void IRO_MarkInnerLoops(LoopRecord *list) {
             }
 }
 
-void IRO_ComputeLoopNest(LoopRecord *inner, LoopRecord *list) {
+void IRO_ComputeLoopNest(LoopRecord *inner, LoopRecord *list)
+{
     for (LoopRecord *r = list; r; r = r->next) {
         r->flags &= ~LP_TO_BE_VISITED;
         r->loopNest = 0;
@@ -209,7 +217,8 @@ void IRO_ComputeLoopNest(LoopRecord *inner, LoopRecord *list) {
                     ++r->loopNest;
 }
 
-void IRO_UnmarkNestedCounterLoops(LoopRecord *list) {
+void IRO_UnmarkNestedCounterLoops(LoopRecord *list)
+{
     IRO_MarkInnerLoops(list);
     for (LoopRecord *inner = list; inner; inner = inner->next) {
         if (!(inner->flags & LP_INNER_LOOP))
@@ -234,7 +243,8 @@ void IRO_UnmarkNestedCounterLoops(LoopRecord *list) {
     IRO_CheckUserBreak();
 }
 
-bool IRO_MarkCounterLoops() {
+bool IRO_MarkCounterLoops()
+{
     bool any = false;
     // One loop a round: the reshaping renumbers the graph under the other
     // loops' records.

@@ -24,9 +24,9 @@ struct CountedLoopInfo {
     // start and the loop reads it nowhere else); 2: the same while the
     // loop reads the variable too, whose update stays.
     uint8_t kind;
-    LinearNode *removedUpdate;   // the update dropped at delinearization
-    LinearNode *init;            // the induction's start assignment
-    LinearNode *count;           // an unsigned long constant, or the tail of count code
+    LinearNode *removedUpdate;  // the update dropped at delinearization
+    LinearNode *init;           // the induction's start assignment
+    LinearNode *count;          // an unsigned long constant, or the tail of count code
     CInt64 finalValue;
     LinearNode *finalValueCode;  // the tail of the final value's code, or null
     LinearNode *countCond;       // when the count holds, or null
@@ -35,14 +35,14 @@ struct CountedLoopInfo {
 
 // The statement of kind `ST_BEGINLOOP` a counted loop's top test becomes.
 struct CountedLoopStatement {
-    uint32_t flags;          // bit 0: the count is known
-    ENode *init;             // the induction's start assignment
-    ENode *update;           // the update the code generator takes over
-    Statement *test;         // the top test (`ST_IFGOTO` or `ST_IFNGOTO`)
-    ENode *lower;            // the induction as the test reads it
-    CInt64 count;            // a constant count
-    ENode *countExpr;        // else the expression computing it
-    uint32_t kind;           // `CountedLoopInfo::kind`
+    uint32_t flags;    // bit 0: the count is known
+    ENode *init;       // the induction's start assignment
+    ENode *update;     // the update the code generator takes over
+    Statement *test;   // the top test (`ST_IFGOTO` or `ST_IFNGOTO`)
+    ENode *lower;      // the induction as the test reads it
+    CInt64 count;      // a constant count
+    ENode *countExpr;  // else the expression computing it
+    uint32_t kind;     // `CountedLoopInfo::kind`
     CInt64 finalValue;
     ENode *finalValueExpr;
     ENode *countCond;

@@ -16,12 +16,14 @@ namespace {
 
 bool inLoop(const FNode *f) { return f && f->loopDepth > 0; }
 
-Object *objRefObject(const LinearNode *n) {
+Object *objRefObject(const LinearNode *n)
+{
     return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF ? n->enode->object : nullptr;
 }
 
 // The object an assigning node stores into by name: `*(&x)`.
-Object *directTarget(const LinearNode *assign) {
+Object *directTarget(const LinearNode *assign)
+{
     const LinearNode *t = assign->a;
     if (!t || t->kind != LK_MONADIC || t->op != EINDIRECT)
         return nullptr;
@@ -29,14 +31,16 @@ Object *directTarget(const LinearNode *assign) {
 }
 
 // The statement-level node that consumes the value read at `operand`.
-LinearNode *consumingRoot(LinearNode *operand) {
+LinearNode *consumingRoot(LinearNode *operand)
+{
     LinearNode *n = operand;
     while (n && (n->flags & LN_REFFED))
         n = n->next;
     return n;
 }
 
-bool onlyComputesItself(IroVar *var) {
+bool onlyComputesItself(IroVar *var)
+{
     for (DefRecord *d = IRO_VarDefs(var); d; d = d->varNext) {
         if (!d->node || !inLoop(d->fnode))
             continue;
@@ -57,7 +61,8 @@ bool onlyComputesItself(IroVar *var) {
     return true;
 }
 
-void markDeadCycles() {
+void markDeadCycles()
+{
     for (DefRecord *d = IRO_FirstDef; d; d = d->next) {
         IroVar *v = d->var;
         if (!d->node || d->global || d->addressed || v->handlerRead || d->deadCycle || !inLoop(d->fnode))
@@ -70,7 +75,8 @@ void markDeadCycles() {
     }
 }
 
-bool mustStay(const DefRecord *d) {
+bool mustStay(const DefRecord *d)
+{
     LinearNode *n = d->node;
     if (BitVect_TestBit(d->number, IRO_UsedDefs) && !d->deadCycle)
         return true;
@@ -85,13 +91,15 @@ bool mustStay(const DefRecord *d) {
     return CParser_IsVolatileObject(d->var->object);
 }
 
-void nopNode(LinearNode *n) {
+void nopNode(LinearNode *n)
+{
     n->kind = LK_NOP;
     n->flags &= LN_BLOCK_START;
 }
 
 // The store goes; what its operands do besides stays.
-bool removeUnusedStore(LinearNode *n) {
+bool removeUnusedStore(LinearNode *n)
+{
     if (IRO_FindSideEffect(n->a))
         return false;
     LinearNode *value = n->kind == LK_DIADIC ? n->b : nullptr;
@@ -102,12 +110,11 @@ bool removeUnusedStore(LinearNode *n) {
     return true;
 }
 
-uint8_t baseOperator(uint8_t op) {
-    return op == EDIVASS || op == EMODASS ? 0 : CExpr_CompoundAssignOperator(op);
-}
+uint8_t baseOperator(uint8_t op) { return op == EDIVASS || op == EMODASS ? 0 : CExpr_CompoundAssignOperator(op); }
 
 // The target of a store read as a value instead.
-void loadOnly(LinearNode *target) {
+void loadOnly(LinearNode *target)
+{
     target->flags &= ~(LN_ASSIGNED | LN_USED);
     target->a->flags &= ~(LN_ASSIGNED | LN_USED);
 }
@@ -118,7 +125,8 @@ bool wholeWord(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_
 // node computes the value without storing it (x += v becomes x + v, ++x
 // becomes x + 1, x++ the old x). Whole-word integers only, where the
 // operation in the target's type is the assignment's value.
-bool computeWithoutStore(LinearNode *n) {
+bool computeWithoutStore(LinearNode *n)
+{
     LinearNode *t = n->a;
     if (!wholeWord(n->type) || !t->type || t->type->size != n->type->size)
         return false;
@@ -168,7 +176,8 @@ bool computeWithoutStore(LinearNode *n) {
 }
 
 // A plain store whose value another node reads: the reader takes the value.
-bool removeReferencedStore(LinearNode *n, FNode *block) {
+bool removeReferencedStore(LinearNode *n, FNode *block)
+{
     if (!directTarget(n) || IRO_FindSideEffect(n->a))
         return false;
     if (n->a->a->flags & LN_BITFIELD_INDIRECT)
@@ -196,17 +205,21 @@ bool removeReferencedStore(LinearNode *n, FNode *block) {
 
 }  // namespace
 
-LinearNode **IRO_FindOperandSlot(LinearNode *user, LinearNode *child) {
+LinearNode **IRO_FindOperandSlot(LinearNode *user, LinearNode *child)
+{
     switch (user->kind) {
-    case LK_MONADIC: case LK_GOTOEXPR: case LK_RETURN: case LK_BEGINCATCH: case LK_ENDCATCH:
-    case LK_ENDCATCHDTOR:
-        return user->a == child ? &user->a : nullptr;
-    case LK_DIADIC:
-        return user->a == child ? &user->a : user->b == child ? &user->b : nullptr;
+    case LK_MONADIC:
+    case LK_GOTOEXPR:
+    case LK_RETURN:
+    case LK_BEGINCATCH:
+    case LK_ENDCATCH:
+    case LK_ENDCATCHDTOR: return user->a == child ? &user->a : nullptr;
+    case LK_DIADIC: return user->a == child ? &user->a : user->b == child ? &user->b : nullptr;
     case LK_TRIADIC:
         return user->a == child ? &user->a : user->b == child ? &user->b : user->c == child ? &user->c : nullptr;
-    case LK_IF: case LK_IFNOT: case LK_SWITCH:
-        return user->b == child ? &user->b : nullptr;
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_SWITCH: return user->b == child ? &user->b : nullptr;
     case LK_FUNCCALL:
         if (user->callee == child)
             return &user->callee;
@@ -214,12 +227,12 @@ LinearNode **IRO_FindOperandSlot(LinearNode *user, LinearNode *child) {
             if (user->args[i] == child)
                 return &user->args[i];
         return nullptr;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
-LinearNode *IRO_FindOperandUser(LinearNode *node) {
+LinearNode *IRO_FindOperandUser(LinearNode *node)
+{
     for (LinearNode *n = node->next; n; n = n->next) {
         if (n->kind != LK_NOP && IRO_FindOperandSlot(n, node))
             return n;
@@ -229,7 +242,8 @@ LinearNode *IRO_FindOperandUser(LinearNode *node) {
     return nullptr;
 }
 
-bool IRO_DeadStore() {
+bool IRO_DeadStore()
+{
     if (!copts.opt_dead_assignments)
         return false;
     markDeadCycles();

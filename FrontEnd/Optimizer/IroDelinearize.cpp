@@ -24,7 +24,8 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroDelinearize";
 
 bool reuseSpent = false;
 
-ENode *newENode(uint8_t kind) {
+ENode *newENode(uint8_t kind)
+{
     ENode *e = reuseSpent ? IRO_TakeSpentExpr() : nullptr;
     if (!e)
         e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
@@ -39,10 +40,11 @@ Statement *resultHead, *resultTail;
 
 bool takeOwnStatement(Statement *from);
 
-Statement *newStatement(uint8_t kind, LinearNode *n, uint16_t weight) {
+Statement *newStatement(uint8_t kind, LinearNode *n, uint16_t weight)
+{
     Statement *from = n ? n->statement : nullptr;
-    Statement *s = from && takeOwnStatement(from) ? from
-                                                  : static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
+    Statement *s =
+        from && takeOwnStatement(from) ? from : static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
     // Read before the record is cleared: it may be `from` itself.
     uint8_t flags = from ? from->flags : 0;
     EHActionRecord *actions = from ? from->actions : nullptr;
@@ -63,7 +65,8 @@ Statement *newStatement(uint8_t kind, LinearNode *n, uint16_t weight) {
     return s;
 }
 
-uint16_t weightOf(uint32_t depth) {
+uint16_t weightOf(uint32_t depth)
+{
     if (copts.opt_returnloopdepthinstatementvalue)
         return uint16_t(depth > 65535 ? 65535 : depth);
     uint32_t w = 1;
@@ -84,15 +87,16 @@ bool argOrderHook() { return copts.opt_defineargorder && IRO_Hooks[kArgOrderSlot
 // the slot comes from the hash's high bits times the size), as it is built
 // while the linear form stands at its largest; emptied at the end of the
 // rebuild.
-template <typename Record>
-class PlacedRecords {
+template <typename Record> class PlacedRecords {
 public:
-    void start(std::size_t leaves) {
+    void start(std::size_t leaves)
+    {
         slots_.assign(leaves + leaves / 3 + 16, nullptr);
         used_ = 0;
         active_ = true;
     }
-    void stop() {
+    void stop()
+    {
         active_ = false;
         std::vector<Record *>().swap(slots_);
         used_ = 0;
@@ -100,7 +104,8 @@ public:
     // True the first time `leaf` is offered while a rebuild hands leaves
     // over, and only for a leaf of the function's own pool: a leaf of a tree
     // the unit keeps (another pool) stays as it is.
-    bool takeFirst(Record *leaf) {
+    bool takeFirst(Record *leaf)
+    {
         if (!active_ || !Mem_InFunctionPool(leaf))
             return false;
         if (4 * (used_ + 1) > 3 * slots_.size())
@@ -114,7 +119,8 @@ public:
     }
 
 private:
-    std::size_t slotOf(const Record *leaf) const {
+    std::size_t slotOf(const Record *leaf) const
+    {
         const std::size_t size = slots_.size();
         const std::uint64_t hash = (reinterpret_cast<std::uintptr_t>(leaf) >> 3) * 0x9E3779B97F4A7C15ull;
         std::size_t at = std::size_t(((hash >> 32) * std::uint64_t(size)) >> 32);
@@ -122,7 +128,8 @@ private:
             at = at + 1 == size ? 0 : at + 1;
         return at;
     }
-    void grow() {
+    void grow()
+    {
         std::vector<Record *> old;
         old.swap(slots_);
         slots_.assign(old.size() * 2, nullptr);
@@ -147,7 +154,8 @@ PlacedRecords<Statement> takenStatements;
 // While the function's own rebuild runs, its leaves go to their first
 // places and its operator records come from those the linearizer read.
 struct LeafHandover {
-    LeafHandover(std::size_t leaves, std::size_t statements) {
+    LeafHandover(std::size_t leaves, std::size_t statements)
+    {
         placedLeaves.start(leaves);
         takenStatements.start(statements);
         for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
@@ -156,7 +164,8 @@ struct LeafHandover {
         IRO_SortSpentExprs();
         reuseSpent = true;
     }
-    ~LeafHandover() {
+    ~LeafHandover()
+    {
         placedLeaves.stop();
         takenStatements.stop();
         reuseSpent = false;
@@ -167,9 +176,11 @@ bool takeOwnStatement(Statement *from) { return takenStatements.takeFirst(from);
 
 }  // namespace
 
-ENode *BuildExpr(LinearNode *n) {
+ENode *BuildExpr(LinearNode *n)
+{
     switch (n->kind) {
-    case LK_OPERAND: case LK_SCOPEMARKER: {
+    case LK_OPERAND:
+    case LK_SCOPEMARKER: {
         ENode *e = placedLeaves.takeFirst(n->enode) ? n->enode : CExpr_CopyNode(n->enode);
         e->reserved = uint32_t(reinterpret_cast<uintptr_t>(n->paMap));
         return e;
@@ -234,15 +245,14 @@ ENode *BuildExpr(LinearNode *n) {
         e->reserved = uint32_t(reinterpret_cast<uintptr_t>(n->paMap));
         return e;
     }
-    default:
-        IRO_Log("Oh, oh, bad expression type in BuildExpr at: %d\n", int(n->index));
-        internal(__LINE__);
+    default: IRO_Log("Oh, oh, bad expression type in BuildExpr at: %d\n", int(n->index)); internal(__LINE__);
     }
 }
 
 namespace {
 
-Statement *newTest(LinearNode *n, uint16_t weight) {
+Statement *newTest(LinearNode *n, uint16_t weight)
+{
     Statement *s = newStatement(n->kind == LK_IF ? ST_IFGOTO : ST_IFNGOTO, n, weight);
     s->label = n->label;
     s->expr = BuildExpr(n->b);
@@ -253,7 +263,8 @@ ENode *buildOrNull(LinearNode *n) { return n ? BuildExpr(n) : nullptr; }
 
 // The top test of a counted loop: a statement of its own holding the test
 // and what the code generator needs to run the loop on a counter.
-void newCountedLoop(LinearNode *n, uint16_t weight) {
+void newCountedLoop(LinearNode *n, uint16_t weight)
+{
     const CountedLoopInfo *info = n->countedLoop;
     Statement *s = newStatement(ST_BEGINLOOP, n, weight);
     auto *loop = static_cast<CountedLoopStatement *>(Mem_FunctionAlloc(sizeof(CountedLoopStatement)));
@@ -269,8 +280,7 @@ void newCountedLoop(LinearNode *n, uint16_t weight) {
     s->next = nullptr;
     loop->test = test;
     loop->lower = n->b && n->b->kind == LK_DIADIC ? BuildExpr(n->b->a) : nullptr;
-    if (info->count && info->count->kind == LK_OPERAND && info->count->enode &&
-        info->count->enode->type == EINTCONST)
+    if (info->count && info->count->kind == LK_OPERAND && info->count->enode && info->count->enode->type == EINTCONST)
         loop->count = info->count->enode->intval;
     else
         loop->countExpr = buildOrNull(info->count);
@@ -282,7 +292,8 @@ void newCountedLoop(LinearNode *n, uint16_t weight) {
 
 }  // namespace
 
-Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
+Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear)
+{
     IRO_RenumberNodes();
     resultHead = resultTail = nullptr;
     LinearNode *listStart = firstNode ? IRO_FirstLinear : firstLinear;
@@ -313,7 +324,11 @@ Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
                     if (firstBlock)
                         newStatement(ST_NOP, n, weight);
                     break;
-                case LK_OPERAND: case LK_MONADIC: case LK_DIADIC: case LK_TRIADIC: case LK_SCOPEMARKER:
+                case LK_OPERAND:
+                case LK_MONADIC:
+                case LK_DIADIC:
+                case LK_TRIADIC:
+                case LK_SCOPEMARKER:
                 case LK_FUNCCALL:
                     // The code generator makes a counted loop's update itself.
                     if (!(counted && n->dropAtDelinearize))
@@ -329,7 +344,8 @@ Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
                         newStatement(ST_ENDLOOP, n, weight);
                     newStatement(ST_GOTOEXPR, n, weight)->expr = BuildExpr(n->a);
                     break;
-                case LK_IF: case LK_IFNOT:
+                case LK_IF:
+                case LK_IFNOT:
                     if (counted && (n->flags & LN_BEGIN_LOOP) && n->countedLoop)
                         newCountedLoop(n, weight);
                     else
@@ -352,7 +368,9 @@ Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
                     s->switchInfo = static_cast<SwitchInfo *>(n->switchTable);
                     break;
                 }
-                case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR: {
+                case LK_BEGINCATCH:
+                case LK_ENDCATCH:
+                case LK_ENDCATCHDTOR: {
                     uint8_t kind = n->kind == LK_BEGINCATCH ? ST_BEGINCATCH
                                    : n->kind == LK_ENDCATCH ? ST_ENDCATCH
                                                             : ST_ENDCATCHDTOR;
@@ -382,8 +400,7 @@ Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
                         newStatement(ST_GOTO, n, weight)->label = endLabel;
                     }
                     break;
-                default:
-                    internal(__LINE__);
+                default: internal(__LINE__);
                 }
             }
             if (n == last)

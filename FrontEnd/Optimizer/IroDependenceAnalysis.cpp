@@ -30,7 +30,8 @@ struct State {
     MemRef *lastStore = nullptr;
 } st;
 
-void *alloc(uint32_t size) {
+void *alloc(uint32_t size)
+{
     void *p = IroMalloc_ArenaAlloc(size);
     std::memset(p, 0, size);
     return p;
@@ -38,27 +39,29 @@ void *alloc(uint32_t size) {
 
 Type *typeOf(const LinearNode *n) { return n->narrowType ? n->narrowType : n->type; }
 
-bool isIndirection(const LinearNode *n) {
+bool isIndirection(const LinearNode *n)
+{
     return n && n->kind == LK_MONADIC && (n->op == EINDIRECT || n->op == EVECINDIRECT);
 }
 
-bool isIntConst(const LinearNode *n) {
-    return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EINTCONST;
-}
+bool isIntConst(const LinearNode *n) { return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EINTCONST; }
 
 int64_t constOf(const LinearNode *n) { return int64_t(IRO_IntConstValue(const_cast<LinearNode *>(n))); }
 
-Object *inductionObject() {
+Object *inductionObject()
+{
     return st.loop && st.loop->induction && st.loop->induction->var ? st.loop->induction->var->object : nullptr;
 }
 
-bool isInduction(Object *o) {
+bool isInduction(Object *o)
+{
     Object *iv = inductionObject();
     return o && iv && CParser_IsSameObject(o, iv);
 }
 
 // A scratch copy of an address tree: it never joins the linear list.
-LinearNode *copyTree(LinearNode *n) {
+LinearNode *copyTree(LinearNode *n)
+{
     if (!n)
         return nullptr;
     auto *c = static_cast<LinearNode *>(alloc(sizeof(LinearNode)));
@@ -76,7 +79,8 @@ LinearNode *copyTree(LinearNode *n) {
     return c;
 }
 
-LinearNode *intConst(int64_t value, Type *type) {
+LinearNode *intConst(int64_t value, Type *type)
+{
     auto *c = static_cast<LinearNode *>(alloc(sizeof(LinearNode)));
     c->kind = LK_OPERAND;
     c->type = c->narrowType = type;
@@ -84,7 +88,8 @@ LinearNode *intConst(int64_t value, Type *type) {
     return c;
 }
 
-LinearNode *stripConversions(LinearNode *n) {
+LinearNode *stripConversions(LinearNode *n)
+{
     if (!n || n->kind == LK_OPERAND || n->kind == LK_FUNCCALL)
         return n;
     n->a = stripConversions(n->a);
@@ -102,7 +107,8 @@ bool integralNode(const LinearNode *n) { return IRO_IsIntegralType(IRO_Optimizer
 
 // One rewriting walk over the address, before the operands; true when it
 // changed something.
-LinearNode *normalizeOnce(LinearNode *n, bool *changed) {
+LinearNode *normalizeOnce(LinearNode *n, bool *changed)
+{
     if (!n || (n->kind != LK_DIADIC && n->kind != LK_MONADIC))
         return n;
     if (n->kind == LK_DIADIC && integralNode(n)) {
@@ -139,7 +145,8 @@ LinearNode *normalizeOnce(LinearNode *n, bool *changed) {
     return n;
 }
 
-LinearNode *normalize(LinearNode *address) {
+LinearNode *normalize(LinearNode *address)
+{
     address = stripConversions(address);
     // Each round distributes or folds one level at least; a bound keeps a
     // pathological tree from running long.
@@ -152,7 +159,8 @@ LinearNode *normalize(LinearNode *address) {
     return address;
 }
 
-bool valuePreserving(const LinearNode *conv) {
+bool valuePreserving(const LinearNode *conv)
+{
     if (!conv || conv->kind != LK_MONADIC || conv->op != ETYPCON || !conv->a)
         return false;
     Type *to = typeOf(conv), *from = typeOf(conv->a);
@@ -163,7 +171,8 @@ bool valuePreserving(const LinearNode *conv) {
 }
 
 // Every read of the induction inside `t`.
-void searchInduction(LinearNode *t, MemRef *ref, bool *seen) {
+void searchInduction(LinearNode *t, MemRef *ref, bool *seen)
+{
     if (!t)
         return;
     if (isIndirection(t) && isInduction(IRO_GetDirectLoadVar(t))) {
@@ -185,7 +194,8 @@ void searchInduction(LinearNode *t, MemRef *ref, bool *seen) {
     }
 }
 
-void classify(MemRef *ref, LinearNode *address, uint32_t elementSize) {
+void classify(MemRef *ref, LinearNode *address, uint32_t elementSize)
+{
     AddrTerms *terms = ref->terms;
     if (address->kind == LK_OPERAND && address->enode && address->enode->type == EOBJREF) {
         ref->flags |= MR_DIRECT | MR_ONE_BASE;
@@ -246,7 +256,8 @@ void classify(MemRef *ref, LinearNode *address, uint32_t elementSize) {
     }
 }
 
-MemRef *makeRef(LinearNode *node) {
+MemRef *makeRef(LinearNode *node)
+{
     auto *ref = static_cast<MemRef *>(alloc(sizeof(MemRef)));
     ref->num = ++st.refs;
     ref->node = node;
@@ -262,7 +273,8 @@ MemRef *makeRef(LinearNode *node) {
     return ref;
 }
 
-void collectLoads(LinearNode *n, LoopAssignment *a) {
+void collectLoads(LinearNode *n, LoopAssignment *a)
+{
     if (!n)
         return;
     if (n->kind != LK_OPERAND && n->kind != LK_SCOPEMARKER) {
@@ -282,7 +294,8 @@ void collectLoads(LinearNode *n, LoopAssignment *a) {
     }
 }
 
-bool embeddedAssign(LinearNode *n, LinearNode *root, LinearNode *update) {
+bool embeddedAssign(LinearNode *n, LinearNode *root, LinearNode *update)
+{
     if (!n)
         return false;
     if (n != root && n != update && (n->flags & LN_REFFED) && IRO_IsAssignmentNode(n))
@@ -303,24 +316,28 @@ bool embeddedAssign(LinearNode *n, LinearNode *root, LinearNode *update) {
 
 enum Dependence { kNone, kWeak, kStrong };
 
-Object *baseObject(const MemRef *r) {
+Object *baseObject(const MemRef *r)
+{
     LinearNode *b = r->terms->BaseTerms ? r->terms->BaseTerms->node : nullptr;
     return b && b->enode ? b->enode->object : nullptr;
 }
 
-int64_t constSum(const MemRef *r) {
+int64_t constSum(const MemRef *r)
+{
     int64_t sum = 0;
     for (AddrTermCell *c = r->terms->ConstTerms; c; c = c->next)
         sum = int64_t(uint64_t(sum) + uint64_t(constOf(c->node)));
     return sum;
 }
 
-LinearNode *initValue(LoopRecord *loop) {
+LinearNode *initValue(LoopRecord *loop)
+{
     InductionVar *iv = loop->induction;
     return iv && iv->init && iv->init->kind == LK_DIADIC && iv->init->op == EASS ? iv->init->b : nullptr;
 }
 
-Dependence decide(LoopAssignment *a, MemRef *s, LoopAssignment *b, MemRef *x, int32_t ivs, int32_t fvs, bool strict) {
+Dependence decide(LoopAssignment *a, MemRef *s, LoopAssignment *b, MemRef *x, int32_t ivs, int32_t fvs, bool strict)
+{
     Type *t = typeOf(s->node);
     int32_t vs = IRO_IsIntegralType(t) ? ivs : IRO_IsFloatingType(t) ? fvs : 0;
     if (a->hasEmbeddedAssign || b->hasEmbeddedAssign)
@@ -386,7 +403,8 @@ Dependence decide(LoopAssignment *a, MemRef *s, LoopAssignment *b, MemRef *x, in
 
 }  // namespace
 
-LoopAssignment *IRO_CollectLoopAssignments(LoopRecord *loop, IRO_MemRefCallback callback, int32_t *refCount) {
+LoopAssignment *IRO_CollectLoopAssignments(LoopRecord *loop, IRO_MemRefCallback callback, int32_t *refCount)
+{
     st = State{};
     st.loop = loop;
     st.callback = callback;
@@ -420,7 +438,8 @@ LoopAssignment *IRO_CollectLoopAssignments(LoopRecord *loop, IRO_MemRefCallback 
     return st.head;
 }
 
-bool StoreLoadOverlap(int32_t ivs, int32_t fvs, uint8_t strict, int32_t) {
+bool StoreLoadOverlap(int32_t ivs, int32_t fvs, uint8_t strict, int32_t)
+{
     bool anyLoad = false;
     for (LoopAssignment *b = st.head; b; b = b->next)
         anyLoad |= b->loads != nullptr;
@@ -435,7 +454,8 @@ bool StoreLoadOverlap(int32_t ivs, int32_t fvs, uint8_t strict, int32_t) {
     return false;
 }
 
-bool StoreStoreOverlap(int32_t ivs, int32_t fvs, uint8_t strict, int32_t) {
+bool StoreStoreOverlap(int32_t ivs, int32_t fvs, uint8_t strict, int32_t)
+{
     for (LoopAssignment *a = st.head; a; a = a->next)
         for (LoopAssignment *b = a->next; b; b = b->next)
             if (decide(a, a->store, b, b->store, ivs, fvs, strict) == kStrong)
@@ -443,13 +463,18 @@ bool StoreStoreOverlap(int32_t ivs, int32_t fvs, uint8_t strict, int32_t) {
     return false;
 }
 
-void IRO_ClearLoopAssignments() { st.head = st.tail = nullptr; st.lastStore = nullptr; }
+void IRO_ClearLoopAssignments()
+{
+    st.head = st.tail = nullptr;
+    st.lastStore = nullptr;
+}
 
 MemRef *IRO_LastLoopStore() { return st.lastStore; }
 
 LoopAssignment *IRO_LoopAssignments() { return st.head; }
 
-bool IRO_IsInvariantNonIndNode(LinearNode *node) {
+bool IRO_IsInvariantNonIndNode(LinearNode *node)
+{
     return node && node->kind >= LK_OPERAND && node->kind <= LK_FUNCCALL && (node->flags & LN_LOOP_INVARIANT) &&
            !(node->flags & LN_IND);
 }

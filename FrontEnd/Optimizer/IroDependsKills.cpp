@@ -48,26 +48,30 @@ uint32_t setBits() { return IRO_NumVars + 1; }
 // A set made before the function gained variables is made anew.
 bool holdsEveryVar(const BitVector *v) { return v && uint64_t(v->size) * 32 > IRO_NumVars; }
 
-BitVector *newSet() {
+BitVector *newSet()
+{
     BitVector *v = nullptr;
     BitVect_Alloc(&v, setBits());
     BitVect_SetBit(0, v);
     return v;
 }
 
-void addVar(const IroVar *var, BitVector *set) {
+void addVar(const IroVar *var, BitVector *set)
+{
     if (!var || var->index == 0 || var->index > IRO_NumVars)
         internal(__LINE__);
     BitVect_SetBit(var->index, set);
 }
 
-bool isMemoryVar(const IroVar *v) {
+bool isMemoryVar(const IroVar *v)
+{
     return v->addressed || v->object->datatype == DATA_KIND_DATA || v->object->datatype == DATA_KIND_ABSOLUTE;
 }
 
 // A store may change it: not read-only, or a class object, whose
 // constructor and destructor write even a const one.
-bool isWritable(const IroVar *v) {
+bool isWritable(const IroVar *v)
+{
     const Object *o = v->object;
     // The object's own constness: a pointer's lives in its pointer type,
     // while the object's qualifiers are those of what it points to.
@@ -76,7 +80,8 @@ bool isWritable(const IroVar *v) {
 
 uint32_t cappedSize(const Type *type) { return type ? std::min(type->size, kSizeCap) : kSizeCap; }
 
-uint8_t calleeEffects(const LinearNode *call) {
+uint8_t calleeEffects(const LinearNode *call)
+{
     const Type *t = call->callType;
     if (!t || t->kind != TK_FUNC)
         return 0;
@@ -85,7 +90,8 @@ uint8_t calleeEffects(const LinearNode *call) {
 
 bool obeysEffects() { return copts.opt_obeyfunceffects != 0; }
 
-void copyWorstCase(BitVector *dst, BitVector *const *table, uint32_t index) {
+void copyWorstCase(BitVector *dst, BitVector *const *table, uint32_t index)
+{
     BitVector *src = index <= IRO_MaxMemoryVarSize ? table[index] : nullptr;
     if (src) {
         BitVect_Copy(src, dst);
@@ -95,11 +101,13 @@ void copyWorstCase(BitVector *dst, BitVector *const *table, uint32_t index) {
     }
 }
 
-bool isAssignedIndirection(const LinearNode *n) {
+bool isAssignedIndirection(const LinearNode *n)
+{
     return n->kind == LK_MONADIC && n->op == EINDIRECT && (n->flags & LN_ASSIGNED);
 }
 
-void getWorstCaseUses(BitVector *dst, LinearNode *node) {
+void getWorstCaseUses(BitVector *dst, LinearNode *node)
+{
     if (isAssignedIndirection(node)) {
         copyWorstCase(dst, gBySize, cappedSize(node->type));
         return;
@@ -118,7 +126,8 @@ void getWorstCaseUses(BitVector *dst, LinearNode *node) {
     BitVect_Copy(IRO_MemoryVars, dst);
 }
 
-void getWorstCaseKills(BitVector *dst, LinearNode *node) {
+void getWorstCaseKills(BitVector *dst, LinearNode *node)
+{
     if (isAssignedIndirection(node)) {
         copyWorstCase(dst, gBySize, cappedSize(node->type));
         return;
@@ -139,12 +148,14 @@ void getWorstCaseKills(BitVector *dst, LinearNode *node) {
     BitVect_Copy(IRO_WritableMemoryVars, dst);
 }
 
-void mergeWorstCaseUses(LinearNode *node) {
+void mergeWorstCaseUses(LinearNode *node)
+{
     getWorstCaseUses(IRO_WorstCaseSet, node);
     BitVect_Or(IRO_WorstCaseSet, IRO_Depends);
 }
 
-void mergeWorstCaseKills(LinearNode *node) {
+void mergeWorstCaseKills(LinearNode *node)
+{
     getWorstCaseKills(IRO_WorstCaseSet, node);
     BitVect_Or(IRO_WorstCaseSet, IRO_FuncKills);
 }
@@ -152,27 +163,31 @@ void mergeWorstCaseKills(LinearNode *node) {
 // The objects the clean-up actions in force at a throwing node name are
 // read and written when it throws; they are not told apart here, so such a
 // node reaches every variable.
-bool throwsIntoActions(LinearNode *node) {
+bool throwsIntoActions(LinearNode *node)
+{
     return node->statement && node->statement->actions && IRO_NodeMayThrow(node);
 }
 
 IroVar *existingVar(Object *object) { return object ? static_cast<IroVar *>(object->iroVar) : nullptr; }
 
-void noteVolatileObject(const Object *object) {
+void noteVolatileObject(const Object *object)
+{
     if (CParser_IsVolatileObject(object)) {
         IRO_TouchesVolatile = true;
         IRO_HasSideEffects = true;
     }
 }
 
-Object *objectRef(const LinearNode *n) {
+Object *objectRef(const LinearNode *n)
+{
     return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF ? n->enode->object : nullptr;
 }
 
 void collectDependsRec(LinearNode *node, bool stopEarly, bool recurse);
 
 // A read through the address `address` by the indirection `node`.
-void dependsThroughPointer(LinearNode *node, LinearNode *address) {
+void dependsThroughPointer(LinearNode *node, LinearNode *address)
+{
     if (address->kind == LK_DIADIC && address->op == EADD) {
         std::vector<LinearNode *> terms;
         IRO_DecomposeAddress(address, terms);
@@ -191,7 +206,7 @@ void dependsThroughPointer(LinearNode *node, LinearNode *address) {
                 noteVolatileObject(v->object);
                 addVar(v, IRO_Depends);
                 if (others)
-                    IRO_CouldError = true;   // an index may leave the object
+                    IRO_CouldError = true;  // an index may leave the object
                 return;
             }
             IRO_HasSideEffects = true;
@@ -202,7 +217,8 @@ void dependsThroughPointer(LinearNode *node, LinearNode *address) {
     mergeWorstCaseUses(node);
 }
 
-void dependsOfCall(LinearNode *node, bool stopEarly, bool recurse) {
+void dependsOfCall(LinearNode *node, bool stopEarly, bool recurse)
+{
     IRO_HasSideEffects = true;
     if (obeysEffects() && (calleeEffects(node) & kConst))
         IRO_CallsConstFunction = true;
@@ -221,7 +237,8 @@ void dependsOfCall(LinearNode *node, bool stopEarly, bool recurse) {
 
 // An asm statement always has effects the passes do not see (registers,
 // flags): it is never taken for a value without side effects.
-void dependsOfAsm(LinearNode *node) {
+void dependsOfAsm(LinearNode *node)
+{
     IRO_HasSideEffects = true;
     AsmEffects e;
     if (!IRO_DescribeAsm(node, &e)) {
@@ -246,7 +263,8 @@ void dependsOfAsm(LinearNode *node) {
     }
 }
 
-void collectDependsRec(LinearNode *node, bool stopEarly, bool recurse) {
+void collectDependsRec(LinearNode *node, bool stopEarly, bool recurse)
+{
     if (!node)
         return;
     if (node->type && CParser_IsVolatileType(node->type, node->qualifiers & (LQ_CONST | LQ_VOLATILE))) {
@@ -256,8 +274,8 @@ void collectDependsRec(LinearNode *node, bool stopEarly, bool recurse) {
     if (IRO_HasSideEffects && !IRO_CallsConstFunction && stopEarly)
         return;
     switch (node->kind) {
-    case LK_OPERAND: case LK_SCOPEMARKER:
-        return;
+    case LK_OPERAND:
+    case LK_SCOPEMARKER: return;
     case LK_MONADIC: {
         if (node->op < 112 && OpAssigns[node->op]) {
             IRO_HasSideEffects = true;
@@ -308,14 +326,9 @@ void collectDependsRec(LinearNode *node, bool stopEarly, bool recurse) {
             collectDependsRec(node->c, stopEarly, recurse);
         }
         return;
-    case LK_FUNCCALL:
-        dependsOfCall(node, stopEarly, recurse);
-        return;
-    case LK_ASM:
-        dependsOfAsm(node);
-        return;
-    default:
-        internal(__LINE__);
+    case LK_FUNCCALL: dependsOfCall(node, stopEarly, recurse); return;
+    case LK_ASM: dependsOfAsm(node); return;
+    default: internal(__LINE__);
     }
 }
 
@@ -323,7 +336,8 @@ void collectDependsRec(LinearNode *node, bool stopEarly, bool recurse) {
 
 namespace {
 
-void forgetMemorySets() {
+void forgetMemorySets()
+{
     IRO_MemoryVars = IRO_WritableMemoryVars = IRO_GlobalMemoryVars = IRO_WorstCaseSet = nullptr;
     IRO_MaxMemoryVarSize = 0;
     std::fill(std::begin(gBySize), std::end(gBySize), nullptr);
@@ -331,13 +345,15 @@ void forgetMemorySets() {
 
 }  // namespace
 
-void IRO_ResetDependsKills() {
+void IRO_ResetDependsKills()
+{
     forgetMemorySets();
     IRO_Depends = IRO_FuncKills = nullptr;
 }
 
 // The result sets stay: a caller may be gathering kills into its own set.
-void IRO_ComputeMemoryVarSets() {
+void IRO_ComputeMemoryVarSets()
+{
     forgetMemorySets();
     BitVect_Alloc(&IRO_WorstCaseSet, setBits());
     for (IroVar *v = IRO_FirstVar; v; v = v->next)
@@ -374,7 +390,8 @@ void IRO_ComputeMemoryVarSets() {
     }
 }
 
-void IRO_CollectDepends(LinearNode *node, bool allocate, bool stopEarly, bool recurse) {
+void IRO_CollectDepends(LinearNode *node, bool allocate, bool stopEarly, bool recurse)
+{
     if (!IRO_MemoryVars)
         IRO_ComputeMemoryVarSets();
     if (allocate || !holdsEveryVar(IRO_Depends))
@@ -385,15 +402,17 @@ void IRO_CollectDepends(LinearNode *node, bool allocate, bool stopEarly, bool re
     collectDependsRec(node, stopEarly, recurse);
 }
 
-void IRO_SetFuncKills(LinearNode *node) {
+void IRO_SetFuncKills(LinearNode *node)
+{
     if (!IRO_MemoryVars)
         IRO_ComputeMemoryVarSets();
     if (!IRO_FuncKills)
         BitVect_Alloc(&IRO_FuncKills, setBits());
     else if (!holdsEveryVar(IRO_FuncKills))
-        internal(__LINE__);   // the caller's set was made for fewer variables
+        internal(__LINE__);  // the caller's set was made for fewer variables
     switch (node->kind) {
-    case LK_MONADIC: case LK_DIADIC: {
+    case LK_MONADIC:
+    case LK_DIADIC: {
         if (node->op >= 112 || !OpAssigns[node->op])
             return;
         if (IroVar *v = IRO_FindAssignedVar(node, nullptr)) {
@@ -435,12 +454,12 @@ void IRO_SetFuncKills(LinearNode *node) {
         }
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
-void IRO_SetFuncKillsCallback(LinearNode *node, int isPre, void *) {
+void IRO_SetFuncKillsCallback(LinearNode *node, int isPre, void *)
+{
     if (isPre)
         IRO_SetFuncKills(node);
 }

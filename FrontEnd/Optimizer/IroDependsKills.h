@@ -15,7 +15,7 @@ extern BitVector *IRO_MemoryVars;          // every memory variable
 extern BitVector *IRO_WritableMemoryVars;  // those a store may change
 extern BitVector *IRO_GlobalMemoryVars;    // global data, not volatile (with function effects obeyed)
 extern BitVector *IRO_WorstCaseSet;
-extern uint32_t IRO_MaxMemoryVarSize;      // largest writable memory variable, at most 1024
+extern uint32_t IRO_MaxMemoryVarSize;  // largest writable memory variable, at most 1024
 
 // Results of the last query.
 extern BitVector *IRO_Depends;

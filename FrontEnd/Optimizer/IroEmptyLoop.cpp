@@ -22,19 +22,28 @@ namespace {
 constexpr uint32_t kForbidding = LP_HAS_CALLS | LP_HAS_NONASSIGN | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
                                  LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE;
 
-void collectTree(LinearNode *n, std::vector<LinearNode *> &into) {
+void collectTree(LinearNode *n, std::vector<LinearNode *> &into)
+{
     if (!n)
         return;
     into.push_back(n);
     switch (n->kind) {
     case LK_MONADIC: collectTree(n->a, into); break;
-    case LK_DIADIC: collectTree(n->a, into); collectTree(n->b, into); break;
-    case LK_TRIADIC: collectTree(n->a, into); collectTree(n->b, into); collectTree(n->c, into); break;
+    case LK_DIADIC:
+        collectTree(n->a, into);
+        collectTree(n->b, into);
+        break;
+    case LK_TRIADIC:
+        collectTree(n->a, into);
+        collectTree(n->b, into);
+        collectTree(n->c, into);
+        break;
     default: break;
     }
 }
 
-bool contains(const std::vector<LinearNode *> &parts, const LinearNode *n) {
+bool contains(const std::vector<LinearNode *> &parts, const LinearNode *n)
+{
     for (const LinearNode *p : parts)
         if (p == n)
             return true;
@@ -46,14 +55,16 @@ struct Pass {
 
     // The liveness is computed for the code as it is: a removal changes
     // the code, so it is computed again before a later loop reads it.
-    void needLiveness() {
+    void needLiveness()
+    {
         if (!livenessRan) {
             IRO_ComputeLiveness();
             livenessRan = true;
         }
     }
 
-    bool deadAfter(LoopRecord *loop, InductionVar *iv) {
+    bool deadAfter(LoopRecord *loop, InductionVar *iv)
+    {
         IroVar *v = iv->var;
         if ((loop->flags & LP_HAS_MULTIPLE_EXITS) || !v || v->addressed || v->object->datatype != DATA_KIND_LOCAL ||
             CParser_IsVolatileObject(v->object))
@@ -63,7 +74,8 @@ struct Pass {
         return !after || !IRO_IsLiveAt(v->index, after->first);
     }
 
-    bool canRemoveRedundant(LoopRecord *loop, const std::vector<LinearNode *> &parts) {
+    bool canRemoveRedundant(LoopRecord *loop, const std::vector<LinearNode *> &parts)
+    {
         if ((loop->flags & kForbidding) || !(loop->flags & LP_HEADER_FOLLOWS_UPDATE) || !loop->induction ||
             !loop->induction->updateNode->mustReach1 || !loop->testExpr)
             return false;
@@ -104,7 +116,8 @@ struct Pass {
 // comparisons and arithmetic around them go (a comparison left behind
 // would still be generated as a branch). Operators that order or choose
 // their operands stay whole.
-void keepEffectsOnly(LinearNode *n) {
+void keepEffectsOnly(LinearNode *n)
+{
     if (!IRO_FindSideEffect(n)) {
         IRO_NopExprTree(n);
         return;
@@ -125,7 +138,8 @@ void keepEffectsOnly(LinearNode *n) {
 // The loop branch that ends the test node goes: control falls out of the
 // loop. The condition's effects stay, except the induction updates the
 // caller replaces.
-void removeBranch(LoopRecord *loop, bool dropUpdates) {
+void removeBranch(LoopRecord *loop, bool dropUpdates)
+{
     LinearNode *branch = loop->testNode->last;
     LinearNode *cond = branch->b;
     IRO_NopExprTree(branch);
@@ -142,7 +156,8 @@ void removeBranch(LoopRecord *loop, bool dropUpdates) {
         keepEffectsOnly(cond);
 }
 
-void markStoreTarget(LinearNode *n) {
+void markStoreTarget(LinearNode *n)
+{
     for (LinearNode *t = n; t; t = t->kind == LK_MONADIC ? t->a : nullptr) {
         t->flags &= ~LN_USED;
         t->flags |= LN_ASSIGNED;
@@ -150,7 +165,8 @@ void markStoreTarget(LinearNode *n) {
 }
 
 // var = final value, linked after `after`.
-void insertFinalStore(LinearNode *after, InductionVar *iv) {
+void insertFinalStore(LinearNode *after, InductionVar *iv)
+{
     LinearNode *update = iv->update;
     LinearNode *value;
     if (iv->finalValueCode.last) {
@@ -179,7 +195,8 @@ void insertFinalStore(LinearNode *after, InductionVar *iv) {
 
 // The linear node a store before `point` follows. A node of labels only
 // takes it after its last label, which a jump may target.
-LinearNode *placeBefore(LinearNode *point) {
+LinearNode *placeBefore(LinearNode *point)
+{
     if (point->kind == LK_LABEL)
         return point;
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
@@ -188,7 +205,8 @@ LinearNode *placeBefore(LinearNode *point) {
     return nullptr;
 }
 
-bool removePossiblyEmpty(Pass &pass, LoopRecord *loop) {
+bool removePossiblyEmpty(Pass &pass, LoopRecord *loop)
+{
     // Where the final stores go, settled before the code changes.
     std::vector<std::pair<InductionVar *, LinearNode *>> stores;
     for (InductionVar *iv = loop->inductions; iv; iv = iv->next) {
@@ -218,7 +236,8 @@ bool removePossiblyEmpty(Pass &pass, LoopRecord *loop) {
     return true;
 }
 
-bool canRemoveZeroOrOne(LoopRecord *loop) {
+bool canRemoveZeroOrOne(LoopRecord *loop)
+{
     if (!loop->hasIterCount)
         return false;
     int64_t count = CInt64_GetLongLong(loop->iterCount);
@@ -233,7 +252,8 @@ bool canRemoveZeroOrOne(LoopRecord *loop) {
 
 // Loops removed or stripped of their branch, each apart from the others
 // changed in the round; false when none could be.
-bool removeRound(Pass &pass) {
+bool removeRound(Pass &pass)
+{
     return IRO_VisitLoopsOfRound([&pass](LoopRecord *loop) {
         IRO_AnalyzeLoop(loop);
         LinearNode *branch = loop->testNode ? loop->testNode->last : nullptr;
@@ -262,7 +282,8 @@ bool removeRound(Pass &pass) {
 
 }  // namespace
 
-uint8_t IRO_RemoveAllEmptyLoops() {
+uint8_t IRO_RemoveAllEmptyLoops()
+{
     Pass pass;
     bool changed = false;
     // Each removal takes a back edge away, so the rounds end. The graph, the

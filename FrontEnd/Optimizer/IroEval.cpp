@@ -25,7 +25,8 @@ namespace {
 bool isIntConst(LinearNode *n) { return n && IRO_IsIntConstOperand(n); }
 
 // The constant's value in its own type.
-uint64_t constValue(LinearNode *n) {
+uint64_t constValue(LinearNode *n)
+{
     uint64_t v = IRO_IntConstValue(n);
     IRO_NormalizeConstForType(&v, n->type);
     return v;
@@ -33,7 +34,8 @@ uint64_t constValue(LinearNode *n) {
 
 uint64_t shiftCount(uint64_t count, const Type *) { return count & 63; }
 
-void replaceByConst(LinearNode *n, uint64_t v) {
+void replaceByConst(LinearNode *n, uint64_t v)
+{
     IRO_NopExprTree(n->a);
     IRO_NopExprTree(n->b);
     IRO_MakeIntConstNode(n, v);
@@ -41,7 +43,8 @@ void replaceByConst(LinearNode *n, uint64_t v) {
 
 void replaceByFloatConst(LinearNode *n, double v);
 
-bool foldMonadic(LinearNode *n) {
+bool foldMonadic(LinearNode *n)
+{
     if (n->op == ETYPCON && isIntConst(n->a) && IRO_IsFloatingType(n->type)) {
         // Only a value the floating type holds exactly: no rounding to agree on.
         if (!copts.opt_convertfpconsts)
@@ -72,13 +75,15 @@ bool foldMonadic(LinearNode *n) {
 
 // Both operands are integer constants: the folded value, or false when the
 // operation is left to run time.
-bool foldValues(LinearNode *n, uint64_t a, uint64_t b, uint64_t *out) {
+bool foldValues(LinearNode *n, uint64_t a, uint64_t b, uint64_t *out)
+{
     bool nodeUnsigned = IRO_IsUnsigned(n->type);
     bool leftUnsigned = IRO_IsUnsigned(n->a->type);
     auto sa = int64_t(a), sb = int64_t(b);
     switch (n->op) {
     case EMUL: *out = a * b; return true;
-    case EDIV: case EMODULO:
+    case EDIV:
+    case EMODULO:
         if (b == 0)
             return false;
         if (nodeUnsigned) {
@@ -95,9 +100,7 @@ bool foldValues(LinearNode *n, uint64_t a, uint64_t b, uint64_t *out) {
     case EADD: *out = a + b; return true;
     case ESUB: *out = a - b; return true;
     case ESHL: *out = a << shiftCount(b, n->type); return true;
-    case ESHR:
-        *out = nodeUnsigned ? a >> shiftCount(b, n->type) : uint64_t(sa >> shiftCount(b, n->type));
-        return true;
+    case ESHR: *out = nodeUnsigned ? a >> shiftCount(b, n->type) : uint64_t(sa >> shiftCount(b, n->type)); return true;
     case ELESS: *out = leftUnsigned ? a < b : sa < sb; return true;
     case EGREATER: *out = leftUnsigned ? a > b : sa > sb; return true;
     case ELESSEQU: *out = leftUnsigned ? a <= b : sa <= sb; return true;
@@ -115,7 +118,8 @@ bool foldValues(LinearNode *n, uint64_t a, uint64_t b, uint64_t *out) {
 
 bool isFloatConst(LinearNode *n) { return n && IRO_IsFloatConstOperand(n) && IRO_IsFloatingType(n->type); }
 
-void replaceByFloatConst(LinearNode *n, double v) {
+void replaceByFloatConst(LinearNode *n, double v)
+{
     IRO_NopExprTree(n->a);
     if (n->kind == LK_DIADIC)
         IRO_NopExprTree(n->b);
@@ -139,7 +143,8 @@ void replaceByFloatConst(LinearNode *n, double v) {
 // the type or first to the unit's 53- or 64-bit significand. Anything
 // else (a NaN, an infinity, a trap or a doubly rounded result) is left to
 // run time.
-bool foldFloatArith(uint8_t op, double a, double b, bool single, double *out) {
+bool foldFloatArith(uint8_t op, double a, double b, bool single, double *out)
+{
     if (std::numeric_limits<long double>::digits != 64)
         return false;
     if (!std::isfinite(a) || !std::isfinite(b))
@@ -147,13 +152,24 @@ bool foldFloatArith(uint8_t op, double a, double b, bool single, double *out) {
     long double la = a, lb = b, wide;
     double mid;
     switch (op) {
-    case EMUL: wide = la * lb; mid = a * b; break;
+    case EMUL:
+        wide = la * lb;
+        mid = a * b;
+        break;
     case EDIV:
         if (b == 0)
             return false;
-        wide = la / lb; mid = a / b; break;
-    case EADD: wide = la + lb; mid = a + b; break;
-    case ESUB: wide = la - lb; mid = a - b; break;
+        wide = la / lb;
+        mid = a / b;
+        break;
+    case EADD:
+        wide = la + lb;
+        mid = a + b;
+        break;
+    case ESUB:
+        wide = la - lb;
+        mid = a - b;
+        break;
     default: return false;
     }
     double result;
@@ -182,7 +198,8 @@ bool foldFloatArith(uint8_t op, double a, double b, bool single, double *out) {
     return true;
 }
 
-bool foldFloatCompare(uint8_t op, double a, double b, uint64_t *out) {
+bool foldFloatCompare(uint8_t op, double a, double b, uint64_t *out)
+{
     if (std::isnan(a) || std::isnan(b))
         return false;
     switch (op) {
@@ -196,7 +213,8 @@ bool foldFloatCompare(uint8_t op, double a, double b, uint64_t *out) {
     }
 }
 
-bool foldFloatDiadic(LinearNode *n) {
+bool foldFloatDiadic(LinearNode *n)
+{
     if (!isFloatConst(n->a) || !isFloatConst(n->b))
         return false;
     double a = n->a->enode->floatval, b = n->b->enode->floatval;
@@ -225,7 +243,8 @@ bool foldFloatDiadic(LinearNode *n) {
     return true;
 }
 
-void foldDiadic(LinearNode *n) {
+void foldDiadic(LinearNode *n)
+{
     if (foldFloatDiadic(n))
         return;
     if (!IRO_IsIntegralType(n->type))
@@ -257,14 +276,16 @@ void foldDiadic(LinearNode *n) {
     }
 }
 
-void foldCallback(LinearNode *node, int pre, void *) {
+void foldCallback(LinearNode *node, int pre, void *)
+{
     if (pre)
         IRO_FoldNode(node);
 }
 
 // The Label node of the label at the head of the flow node, skipping Nops and
 // other labels.
-bool beginsWithLabel(FNode *f, const CodeLabel *label) {
+bool beginsWithLabel(FNode *f, const CodeLabel *label)
+{
     for (LinearNode *n = f->first; n; n = n->next) {
         if (n->kind == LK_LABEL && n->label == label)
             return true;
@@ -276,7 +297,8 @@ bool beginsWithLabel(FNode *f, const CodeLabel *label) {
     return false;
 }
 
-bool inTree(LinearNode *root, LinearNode *n) {
+bool inTree(LinearNode *root, LinearNode *n)
+{
     if (!root)
         return false;
     if (root == n)
@@ -290,7 +312,8 @@ bool inTree(LinearNode *root, LinearNode *n) {
 
 // The flow node holds nothing but its test: Nops, Labels and the
 // condition's nodes.
-bool holdsOnlyTest(FNode *f) {
+bool holdsOnlyTest(FNode *f)
+{
     for (LinearNode *n = f->first; n && n != f->last; n = n->next)
         if (n->kind != LK_NOP && n->kind != LK_LABEL && !inTree(f->last->b, n))
             return false;
@@ -305,7 +328,8 @@ struct EqualityTest {
 
 // The flow node ends in a test of a variable's equality with a constant:
 // an If to `label`, or (with `inverted`) an IfNot to any label.
-bool equalityTest(FNode *f, CodeLabel *label, EqualityTest *t, bool inverted = false) {
+bool equalityTest(FNode *f, CodeLabel *label, EqualityTest *t, bool inverted = false)
+{
     LinearNode *l = f->last;
     if (!l || l->kind != (inverted ? LK_IFNOT : LK_IF) || (!inverted && l->label != label) || f->numSucc != 2)
         return false;
@@ -322,7 +346,8 @@ bool equalityTest(FNode *f, CodeLabel *label, EqualityTest *t, bool inverted = f
     return true;
 }
 
-Type *unsignedPartner(const Type *t) {
+Type *unsignedPartner(const Type *t)
+{
     switch (t->size) {
     case 1: return &stunsignedchar;
     case 2: return &stunsignedshort;
@@ -331,7 +356,8 @@ Type *unsignedPartner(const Type *t) {
     }
 }
 
-LinearNode *newNodeAfter(LinearNode *after, uint8_t kind, uint8_t op, Type *type) {
+LinearNode *newNodeAfter(LinearNode *after, uint8_t kind, uint8_t op, Type *type)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->op = op;
     n->type = type;
@@ -340,14 +366,16 @@ LinearNode *newNodeAfter(LinearNode *after, uint8_t kind, uint8_t op, Type *type
     return n;
 }
 
-LinearNode *newConstAfter(LinearNode *after, uint64_t v, Type *type) {
+LinearNode *newConstAfter(LinearNode *after, uint64_t v, Type *type)
+{
     LinearNode *n = newNodeAfter(after, LK_OPERAND, EINTCONST, type);
     IRO_MakeIntConstNode(n, v);
     return n;
 }
 
 // The significant nodes of a flow node, for the comparison of two sides.
-std::vector<LinearNode *> significant(FNode *f) {
+std::vector<LinearNode *> significant(FNode *f)
+{
     std::vector<LinearNode *> out;
     for (LinearNode *n = f->first; n; n = n->next) {
         if (n->kind != LK_NOP && n->kind != LK_LABEL && n->kind != LK_GOTO && !(n->flags & LN_REFFED))
@@ -358,14 +386,18 @@ std::vector<LinearNode *> significant(FNode *f) {
     return out;
 }
 
-bool sameNode(LinearNode *a, LinearNode *b) {
+bool sameNode(LinearNode *a, LinearNode *b)
+{
     if (a->kind != b->kind)
         return false;
     if (a->statement && b->statement && !IRO_SameExceptionActions(a->statement, b->statement))
         return false;
     switch (a->kind) {
-    case LK_OPERAND: case LK_MONADIC: case LK_DIADIC: case LK_TRIADIC: case LK_FUNCCALL:
-        return IRO_ExprsSameSemantically(a, b);
+    case LK_OPERAND:
+    case LK_MONADIC:
+    case LK_DIADIC:
+    case LK_TRIADIC:
+    case LK_FUNCCALL: return IRO_ExprsSameSemantically(a, b);
     case LK_RETURN:
         if (!a->a || !b->a)
             return !a->a && !b->a;
@@ -376,7 +408,8 @@ bool sameNode(LinearNode *a, LinearNode *b) {
     }
 }
 
-bool sidesEquivalent(FNode *s1, FNode *s2) {
+bool sidesEquivalent(FNode *s1, FNode *s2)
+{
     if (s1->numSucc != s2->numSucc || s1->numSucc > 1)
         return false;
     if (s1->numSucc == 1 && s1->succ[0] != s2->succ[0])
@@ -392,7 +425,8 @@ bool sidesEquivalent(FNode *s1, FNode *s2) {
 
 }  // namespace
 
-void IRO_FoldNode(LinearNode *node) {
+void IRO_FoldNode(LinearNode *node)
+{
     if (node->kind == LK_MONADIC)
         foldMonadic(node);
     else if (node->kind == LK_DIADIC)
@@ -401,12 +435,14 @@ void IRO_FoldNode(LinearNode *node) {
 
 void IRO_FoldExprTree(LinearNode *root) { IRO_WalkTree(root, foldCallback, nullptr); }
 
-void IRO_ConstantFolding() {
+void IRO_ConstantFolding()
+{
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
         IRO_FoldNode(n);
 }
 
-bool IRO_EvaluateConditionals() {
+bool IRO_EvaluateConditionals()
+{
     bool changed = false;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         LinearNode *l = f->last;
@@ -445,7 +481,8 @@ bool IRO_EvaluateConditionals() {
     return changed;
 }
 
-bool IRO_SimplifyConditionals() {
+bool IRO_SimplifyConditionals()
+{
     bool changed = false;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         LinearNode *l = f->last;
@@ -471,8 +508,8 @@ bool IRO_SimplifyConditionals() {
         // chain's target: if (x != c) goto M; L: ...
         FNode *end = chain.back()->nextNode;
         EqualityTest t;
-        if (end && end->first && end->numPred == 1 && end->nextNode == target &&
-            equalityTest(end, nullptr, &t, true) && holdsOnlyTest(end) && CParser_IsSameObject(t.var, first.var) &&
+        if (end && end->first && end->numPred == 1 && end->nextNode == target && equalityTest(end, nullptr, &t, true) &&
+            holdsOnlyTest(end) && CParser_IsSameObject(t.var, first.var) &&
             IRO_TypesMatch(t.load->type, first.load->type) && end->last->label != l->label) {
             chain.push_back(end);
             values.push_back(t.value);
@@ -528,7 +565,8 @@ bool IRO_SimplifyConditionals() {
     return changed;
 }
 
-void IRO_SimplifyIfThenElse() {
+void IRO_SimplifyIfThenElse()
+{
     bool changed = false;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         LinearNode *l = f->last;

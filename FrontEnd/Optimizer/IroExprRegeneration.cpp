@@ -32,14 +32,16 @@ using CombinedRoutine = Object *(*)(LinearNode *a, LinearNode *b);
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/Optimizer/IroExprRegeneration", line); }
 
-BitVector *newSet() {
+BitVector *newSet()
+{
     BitVector *v;
     BitVect_Alloc(&v, IRO_NumVars + 1);
     return v;
 }
 
 // The sets may differ in size: temporaries made on the way add variables.
-bool meets(const BitVector *a, const BitVector *b) {
+bool meets(const BitVector *a, const BitVector *b)
+{
     uint32_t n = a->size < b->size ? a->size : b->size;
     for (uint32_t i = 0; i < n; ++i)
         if (a->data[i] & b->data[i])
@@ -47,7 +49,8 @@ bool meets(const BitVector *a, const BitVector *b) {
     return false;
 }
 
-void addTo(const BitVector *from, BitVector *to) {
+void addTo(const BitVector *from, BitVector *to)
+{
     uint32_t n = from->size < to->size ? from->size : to->size;
     for (uint32_t i = 0; i < n; ++i)
         to->data[i] |= from->data[i];
@@ -55,14 +58,16 @@ void addTo(const BitVector *from, BitVector *to) {
 
 // A flow node already changed in this sweep: its edges are stale until the
 // graph is rebuilt.
-bool touched(std::initializer_list<const FNode *> nodes) {
+bool touched(std::initializer_list<const FNode *> nodes)
+{
     for (const FNode *f : nodes)
         if (!f || f->visited)
             return true;
     return false;
 }
 
-void touch(std::initializer_list<FNode *> nodes) {
+void touch(std::initializer_list<FNode *> nodes)
+{
     for (FNode *f : nodes)
         f->visited = 1;
 }
@@ -70,7 +75,8 @@ void touch(std::initializer_list<FNode *> nodes) {
 bool isRoot(const LinearNode *n) { return n->kind != LK_NOP && !(n->flags & LN_REFFED); }
 
 // The statement-level nodes of a block, in order.
-std::vector<LinearNode *> rootsOf(const FNode *f) {
+std::vector<LinearNode *> rootsOf(const FNode *f)
+{
     std::vector<LinearNode *> roots;
     for (LinearNode *n = f->first; n; n = n->next) {
         if (isRoot(n))
@@ -83,13 +89,15 @@ std::vector<LinearNode *> rootsOf(const FNode *f) {
 
 bool isBranch(const LinearNode *n) { return n && (n->kind == LK_IF || n->kind == LK_IFNOT); }
 
-bool scalarType(const Type *t) {
+bool scalarType(const Type *t)
+{
     return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER || t->kind == TK_FLOAT);
 }
 
 // A store through a direct target: `*&v = value` of a scalar, not
 // volatile, not a bit-field. The variable comes back in `var`.
-bool plainStore(const LinearNode *n, Object **var) {
+bool plainStore(const LinearNode *n, Object **var)
+{
     if (!n || n->kind != LK_DIADIC || n->op != EASS || !scalarType(n->type))
         return false;
     const LinearNode *t = n->a;
@@ -106,27 +114,28 @@ bool plainStore(const LinearNode *n, Object **var) {
     return true;
 }
 
-bool localStore(const LinearNode *n, Object **var) {
-    return plainStore(n, var) && (*var)->datatype == DATA_KIND_LOCAL;
-}
+bool localStore(const LinearNode *n, Object **var) { return plainStore(n, var) && (*var)->datatype == DATA_KIND_LOCAL; }
 
 bool isIntConstValue(LinearNode *n, uint64_t v) { return IRO_IsIntConstOperand(n) && IRO_IntConstValue(n) == v; }
 
-
 // The variable's address, for a read (`assigned` false) or as a target.
-LinearNode *addressOf(Object *var, bool assigned, const LinearNode *like, LinearNode **after) {
+LinearNode *addressOf(Object *var, bool assigned, const LinearNode *like, LinearNode **after)
+{
     ENode *ref = CExpr_NewObjRefNode(var, false);
-    LinearNode *a = IRO_NewLinearNodeLike(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
-                            LN_REFFED | LN_IND | LN_IMMIND | (assigned ? uint32_t(LN_ASSIGNED) : 0u), like);
+    LinearNode *a =
+        IRO_NewLinearNodeLike(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
+                              LN_REFFED | LN_IND | LN_IMMIND | (assigned ? uint32_t(LN_ASSIGNED) : 0u), like);
     a->enode = ref;
     IRO_InsertNodeAfter(*after, a);
     *after = a;
     return a;
 }
 
-LinearNode *varAccess(Object *var, Type *type, bool assigned, const LinearNode *like, LinearNode **after) {
+LinearNode *varAccess(Object *var, Type *type, bool assigned, const LinearNode *like, LinearNode **after)
+{
     LinearNode *address = addressOf(var, assigned, like, after);
-    LinearNode *load = IRO_NewLinearNodeLike(LK_MONADIC, EINDIRECT, type, LN_REFFED | (assigned ? uint32_t(LN_ASSIGNED) : 0u), like);
+    LinearNode *load =
+        IRO_NewLinearNodeLike(LK_MONADIC, EINDIRECT, type, LN_REFFED | (assigned ? uint32_t(LN_ASSIGNED) : 0u), like);
     load->a = address;
     IRO_InsertNodeAfter(*after, load);
     *after = load;
@@ -135,7 +144,8 @@ LinearNode *varAccess(Object *var, Type *type, bool assigned, const LinearNode *
 
 // The list node before `node`, found from the start of its block (or of
 // the list); null when `node` heads the list.
-LinearNode *nodeBefore(LinearNode *node) {
+LinearNode *nodeBefore(LinearNode *node)
+{
     LinearNode *before = nullptr;
     for (LinearNode *n = IRO_FirstLinear; n && n != node; n = n->next)
         before = n;
@@ -144,7 +154,8 @@ LinearNode *nodeBefore(LinearNode *node) {
 
 // A place to link new nodes in front of `node`: the node before it, or a
 // new Nop heading the list.
-LinearNode *placeBefore(LinearNode *node) {
+LinearNode *placeBefore(LinearNode *node)
+{
     if (LinearNode *before = nodeBefore(node))
         return before;
     LinearNode *head = IRO_AllocLinearNode(LK_NOP);
@@ -157,7 +168,8 @@ LinearNode *placeBefore(LinearNode *node) {
 
 // A label made a Nop no longer starts a block: the code around it becomes
 // one block when the graph is rebuilt, which the enclosing shapes need.
-void nop(LinearNode *n) {
+void nop(LinearNode *n)
+{
     if (!n)
         return;
     if (n->kind == LK_LABEL)
@@ -166,7 +178,8 @@ void nop(LinearNode *n) {
 }
 
 // Puts `replacement` where `parent` reads `child`.
-bool replaceOperand(LinearNode *parent, LinearNode *child, LinearNode *replacement) {
+bool replaceOperand(LinearNode *parent, LinearNode *child, LinearNode *replacement)
+{
     LinearNode **slots[] = {&parent->a, &parent->b, &parent->c, &parent->callee};
     for (LinearNode **s : slots)
         if (*s == child) {
@@ -183,7 +196,8 @@ bool replaceOperand(LinearNode *parent, LinearNode *child, LinearNode *replaceme
 }
 
 void noteParents(LinearNode *n, LinearNode *root, std::unordered_map<LinearNode *, LinearNode *> &parents,
-                 std::unordered_map<LinearNode *, LinearNode *> &roots) {
+                 std::unordered_map<LinearNode *, LinearNode *> &roots)
+{
     roots[n] = root;
     auto child = [&](LinearNode *c) {
         if (c) {
@@ -192,9 +206,12 @@ void noteParents(LinearNode *n, LinearNode *root, std::unordered_map<LinearNode 
         }
     };
     switch (n->kind) {
-    case LK_MONADIC: case LK_GOTOEXPR: case LK_RETURN: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
-        child(n->a);
-        break;
+    case LK_MONADIC:
+    case LK_GOTOEXPR:
+    case LK_RETURN:
+    case LK_BEGINCATCH:
+    case LK_ENDCATCH:
+    case LK_ENDCATCHDTOR: child(n->a); break;
     case LK_DIADIC:
         child(n->a);
         child(n->b);
@@ -204,22 +221,22 @@ void noteParents(LinearNode *n, LinearNode *root, std::unordered_map<LinearNode 
         child(n->b);
         child(n->c);
         break;
-    case LK_IF: case LK_IFNOT: case LK_SWITCH:
-        child(n->b);
-        break;
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_SWITCH: child(n->b); break;
     case LK_FUNCCALL:
         child(n->callee);
         for (int i = 0; i < n->argCount; ++i)
             child(n->args[i]);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 // What the tree at `node` reads, as a fresh set; `effects` tells whether it
 // has side effects.
-BitVector *dependsOf(LinearNode *node, bool *effects) {
+BitVector *dependsOf(LinearNode *node, bool *effects)
+{
     IRO_CollectDepends(node, true, false, true);
     *effects = IRO_HasSideEffects || IRO_TouchesVolatile;
     return IRO_Depends;
@@ -227,7 +244,8 @@ BitVector *dependsOf(LinearNode *node, bool *effects) {
 
 // What the nodes from `first` through `last` may change, skipping the
 // trees of the nodes in `skip`, meets `reads`.
-bool rangeKills(LinearNode *first, LinearNode *last, BitVector *reads, const std::vector<LinearNode *> &skip) {
+bool rangeKills(LinearNode *first, LinearNode *last, BitVector *reads, const std::vector<LinearNode *> &skip)
+{
     std::unordered_map<LinearNode *, bool> skipped;
     for (LinearNode *s : skip) {
         std::unordered_map<LinearNode *, LinearNode *> parents, roots;
@@ -259,7 +277,8 @@ bool rangeKills(LinearNode *first, LinearNode *last, BitVector *reads, const std
 
 // Between the store to the flag and the test, and in the second test's
 // block, only the tests' own trees may stand.
-bool onlyTheTest(const std::vector<LinearNode *> &roots, size_t from) {
+bool onlyTheTest(const std::vector<LinearNode *> &roots, size_t from)
+{
     return roots.size() == from + 1 && isBranch(roots.back());
 }
 
@@ -268,7 +287,8 @@ bool onlyTheTest(const std::vector<LinearNode *> &roots, size_t from) {
 // nothing else in that statement has an effect the moved evaluation could
 // cross; else null.
 LinearNode *singleRead(Object *t, LinearNode *firstStore, LinearNode *secondStore, FNode *j,
-                       const std::vector<LinearNode *> &rj) {
+                       const std::vector<LinearNode *> &rj)
+{
     auto *v = static_cast<IroVar *>(t->iroVar);
     if (!v || v->addressed || rj.size() < 2)
         return nullptr;
@@ -302,7 +322,8 @@ LinearNode *singleRead(Object *t, LinearNode *firstStore, LinearNode *secondStor
     // the moved evaluation among them.
     std::vector<LinearNode *> parts;
     switch (root->kind) {
-    case LK_IF: case LK_IFNOT: parts = {root->b}; break;
+    case LK_IF:
+    case LK_IFNOT: parts = {root->b}; break;
     case LK_RETURN: parts = {root->a}; break;
     case LK_FUNCCALL: parts = {root}; break;
     case LK_DIADIC:
@@ -310,8 +331,7 @@ LinearNode *singleRead(Object *t, LinearNode *firstStore, LinearNode *secondStor
             return nullptr;
         parts = {root->a, root->b};
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     std::unordered_map<LinearNode *, bool> callsAbove;
     for (auto up = parents.find(read); up != parents.end(); up = parents.find(up->second))
@@ -335,7 +355,8 @@ LinearNode *singleRead(Object *t, LinearNode *firstStore, LinearNode *secondStor
     return read;
 }
 
-bool rebuildLogical(FNode *f) {
+bool rebuildLogical(FNode *f)
+{
     if (f->numSucc != 2)
         return false;
     std::vector<LinearNode *> rf = rootsOf(f);
@@ -373,7 +394,8 @@ bool rebuildLogical(FNode *f) {
     // store's place: both conditions are evaluated before it, and nothing
     // but the tests stands between.
     touch({f, g, h, j});
-    LinearNode *logical = IRO_NewLinearNodeLike(LK_DIADIC, test1->kind == LK_IF ? ELOR : ELAND, second->type, LN_REFFED, second);
+    LinearNode *logical =
+        IRO_NewLinearNodeLike(LK_DIADIC, test1->kind == LK_IF ? ELOR : ELAND, second->type, LN_REFFED, second);
     logical->a = test1->b;
     logical->b = test2->b;
     LinearNode *at = second->b;
@@ -405,7 +427,8 @@ bool rebuildLogical(FNode *f) {
 // ---- conditional expressions ----------------------------------------------------
 
 // A block of nothing but labels, Nops and a Return of a value.
-LinearNode *returnOnly(const FNode *f, bool labelFirst, CodeLabel *label) {
+LinearNode *returnOnly(const FNode *f, bool labelFirst, CodeLabel *label)
+{
     std::vector<LinearNode *> roots = rootsOf(f);
     size_t i = 0;
     if (labelFirst) {
@@ -418,7 +441,8 @@ LinearNode *returnOnly(const FNode *f, bool labelFirst, CodeLabel *label) {
     return roots[i];
 }
 
-bool rebuildCondReturn(FNode *f) {
+bool rebuildCondReturn(FNode *f)
+{
     if (f->numSucc != 2 || !isBranch(f->last))
         return false;
     LinearNode *branch = f->last;
@@ -451,7 +475,8 @@ bool rebuildCondReturn(FNode *f) {
 
 // An arm of a diamond: an optional label (the one given), one plain store
 // to a local, an optional goto to `join`.
-LinearNode *armStore(const FNode *f, CodeLabel *label, CodeLabel *join, LinearNode **jump) {
+LinearNode *armStore(const FNode *f, CodeLabel *label, CodeLabel *join, LinearNode **jump)
+{
     std::vector<LinearNode *> roots = rootsOf(f);
     size_t i = 0;
     *jump = nullptr;
@@ -472,7 +497,8 @@ LinearNode *armStore(const FNode *f, CodeLabel *label, CodeLabel *join, LinearNo
     return localStore(store, &var) ? store : nullptr;
 }
 
-bool rebuildCondAtJoin(FNode *j) {
+bool rebuildCondAtJoin(FNode *j)
+{
     if (j->numPred != 2 || !j->first || j->first->kind != LK_LABEL)
         return false;
     FNode *p1 = IRO_NodeTable[j->pred[0]], *p2 = IRO_NodeTable[j->pred[1]];
@@ -569,7 +595,8 @@ struct Arm {
 
 // One arm: an optional label (the one given), one store through a direct
 // target, an optional goto.
-bool condArm(FNode *f, CodeLabel *label, Arm *arm) {
+bool condArm(FNode *f, CodeLabel *label, Arm *arm)
+{
     std::vector<LinearNode *> roots = rootsOf(f);
     *arm = {f, nullptr, nullptr, nullptr};
     size_t i = 0;
@@ -592,13 +619,13 @@ bool condArm(FNode *f, CodeLabel *label, Arm *arm) {
         return true;
     // An increment or compound store whose value nothing reads is taken as
     // the plain store it is (x += v as x = x + v).
-    return !(arm->store->flags & LN_REFFED) && IRO_RewriteSelfAssignment(arm->store, f) &&
-           plainStore(arm->store, &var);
+    return !(arm->store->flags & LN_REFFED) && IRO_RewriteSelfAssignment(arm->store, f) && plainStore(arm->store, &var);
 }
 
 // The code generator makes conditional assignments of integers of one,
 // two, four and eight bytes, enumerations, pointers and floating values.
-bool condAssignable(const LinearNode *store) {
+bool condAssignable(const LinearNode *store)
+{
     const Type *t = store->a->type;
     if (!t || !IRO_TypesMatch(store->type, store->a->type))
         return false;
@@ -609,7 +636,8 @@ bool condAssignable(const LinearNode *store) {
 }
 
 // A tree of operators and operands only, which can be copied.
-bool copyable(const LinearNode *n) {
+bool copyable(const LinearNode *n)
+{
     switch (n->kind) {
     case LK_OPERAND: return true;
     case LK_MONADIC: return copyable(n->a);
@@ -621,15 +649,18 @@ bool copyable(const LinearNode *n) {
 
 // The condition as a new tree after `*after`: a read of the temporary, or
 // the condition negated.
-LinearNode *negated(LinearNode *cond, LinearNode **after) {
-    LinearNode *n = IRO_NewLinearNodeLike(LK_MONADIC, ELOGNOT, IRO_OptimizerType(IRO_LogicalResultType()), LN_REFFED, cond);
+LinearNode *negated(LinearNode *cond, LinearNode **after)
+{
+    LinearNode *n =
+        IRO_NewLinearNodeLike(LK_MONADIC, ELOGNOT, IRO_OptimizerType(IRO_LogicalResultType()), LN_REFFED, cond);
     n->a = cond;
     IRO_InsertNodeAfter(*after, n);
     *after = n;
     return n;
 }
 
-void toCondAssign(LinearNode *store, LinearNode *cond) {
+void toCondAssign(LinearNode *store, LinearNode *cond)
+{
     LinearNode *target = store->a, *value = store->b;
     store->kind = LK_TRIADIC;
     store->op = ECONDASS;
@@ -638,7 +669,8 @@ void toCondAssign(LinearNode *store, LinearNode *cond) {
     store->c = value;
 }
 
-bool buildCondAssignment(FNode *f) {
+bool buildCondAssignment(FNode *f)
+{
     if (f->numSucc != 2 || !isBranch(f->last))
         return false;
     LinearNode *branch = f->last;
@@ -654,8 +686,8 @@ bool buildCondAssignment(FNode *f) {
         return false;
     if (twoArms) {
         if (labelled->numPred != 1 || labelled->numSucc != 1 || IRO_NodeTable[labelled->succ[0]] != join ||
-            a->nextNode != labelled || !condArm(labelled, branch->label, &taken) || !fall.jump ||
-            !join->first || join->first->kind != LK_LABEL || fall.jump->label != join->first->label)
+            a->nextNode != labelled || !condArm(labelled, branch->label, &taken) || !fall.jump || !join->first ||
+            join->first->kind != LK_LABEL || fall.jump->label != join->first->label)
             return false;
         if (taken.jump && taken.jump->label != join->first->label)
             return false;
@@ -744,7 +776,8 @@ bool buildCondAssignment(FNode *f) {
 
 // An operand the combined call may read again: a constant, or a read by
 // name of a variable that is not volatile.
-Object *plainRead(LinearNode *n) {
+Object *plainRead(LinearNode *n)
+{
     if (!n || n->kind != LK_MONADIC || n->op != EINDIRECT || (n->qualifiers & LQ_VOLATILE) ||
         (n->flags & LN_BITFIELD_INDIRECT))
         return nullptr;
@@ -760,14 +793,20 @@ bool integerNode(const LinearNode *n) { return n && n->type && n->type->kind == 
 
 // Operators over integers that cannot fault: the combined call may compute
 // their trees again before the earlier statement.
-bool harmlessOperator(const LinearNode *n) {
+bool harmlessOperator(const LinearNode *n)
+{
     if (n->kind == LK_MONADIC)
         return n->op == EMONMIN || n->op == EBINNOT || (n->op == ETYPCON && integerNode(n->a));
     switch (n->op) {
-    case EADD: case ESUB: case EMUL: case ESHL: case ESHR: case EAND: case EOR: case EXOR:
-        return true;
-    default:
-        return false;
+    case EADD:
+    case ESUB:
+    case EMUL:
+    case ESHL:
+    case ESHR:
+    case EAND:
+    case EOR:
+    case EXOR: return true;
+    default: return false;
     }
 }
 
@@ -775,7 +814,8 @@ bool harmlessOperator(const LinearNode *n) {
 // constants, reads by name, and integer arithmetic over them (an unrolled
 // copy divides by `i + 1` twice). That no store between the two operations
 // changes what they read is `operandsStable`'s part.
-bool sameOperand(LinearNode *x, LinearNode *y, int depth = 0) {
+bool sameOperand(LinearNode *x, LinearNode *y, int depth = 0)
+{
     if (!x || !y || !IRO_TypesMatch(x->type, y->type))
         return false;
     if (IRO_IsIntConstOperand(x) && IRO_IsIntConstOperand(y))
@@ -796,7 +836,8 @@ struct BlockTrees {
     std::vector<LinearNode *> order;  // the roots in order
 };
 
-void collectTrees(FNode *f, BlockTrees *t) {
+void collectTrees(FNode *f, BlockTrees *t)
+{
     for (LinearNode *r : rootsOf(f)) {
         t->order.push_back(r);
         noteParents(r, r, t->parents, t->roots);
@@ -806,7 +847,8 @@ void collectTrees(FNode *f, BlockTrees *t) {
 // The earlier of the two statements and the place before it where the
 // combined call goes: after the statement before it in the block, or in
 // front of the block's first node.
-LinearNode *FindCombinedInsertPoint(LinearNode *a, LinearNode *b, const BlockTrees &t, LinearNode **rootOut) {
+LinearNode *FindCombinedInsertPoint(LinearNode *a, LinearNode *b, const BlockTrees &t, LinearNode **rootOut)
+{
     auto ra = t.roots.find(a), rb = t.roots.find(b);
     if (ra == t.roots.end() || rb == t.roots.end())
         internal(__LINE__);
@@ -819,8 +861,9 @@ LinearNode *FindCombinedInsertPoint(LinearNode *a, LinearNode *b, const BlockTre
 }
 
 // The call `routine(operands..., &first, &second)` linked after `*after`.
-LinearNode *BuildCombinedCall(Object *routine, const std::vector<LinearNode *> &operands, Object *first,
-                              Object *second, Type *type, LinearNode *like, LinearNode **after) {
+LinearNode *BuildCombinedCall(Object *routine, const std::vector<LinearNode *> &operands, Object *first, Object *second,
+                              Type *type, LinearNode *like, LinearNode **after)
+{
     int count = int(operands.size()) + 2;
     auto **args = static_cast<LinearNode **>(IroMalloc_ArenaAlloc(uint32_t(sizeof(LinearNode *) * count)));
     for (size_t i = 0; i < operands.size(); ++i)
@@ -834,8 +877,8 @@ LinearNode *BuildCombinedCall(Object *routine, const std::vector<LinearNode *> &
     callee->enode = ref;
     IRO_InsertNodeAfter(*after, callee);
     *after = callee;
-    LinearNode *call = IRO_NewLinearNodeLike(LK_FUNCCALL, EFUNCCALL, IRO_OptimizerType(static_cast<FunctionType *>(routine->type)->result),
-                               0, like);
+    LinearNode *call = IRO_NewLinearNodeLike(
+        LK_FUNCCALL, EFUNCCALL, IRO_OptimizerType(static_cast<FunctionType *>(routine->type)->result), 0, like);
     call->callee = callee;
     call->argCount = int16_t(count);
     call->args = args;
@@ -846,7 +889,8 @@ LinearNode *BuildCombinedCall(Object *routine, const std::vector<LinearNode *> &
     return call;
 }
 
-Object *combinedTemp(Type *type) {
+Object *combinedTemp(Type *type)
+{
     Object *temp = CFunc_NewTemporaryLocal(type);
     if (IroVar *v = IRO_GetVarRecord(temp, true, true))
         v->useWeight = 2;
@@ -854,7 +898,8 @@ Object *combinedTemp(Type *type) {
 }
 
 // Reads the temporary where `op` stood; the tree of `op` goes.
-void substitute(LinearNode *op, Object *temp, const BlockTrees &t) {
+void substitute(LinearNode *op, Object *temp, const BlockTrees &t)
+{
     auto p = t.parents.find(op);
     if (p != t.parents.end()) {
         LinearNode *at = op;
@@ -869,7 +914,8 @@ void substitute(LinearNode *op, Object *temp, const BlockTrees &t) {
 // operands there: legal only when nothing from there to the later
 // operation may change what they read, and they have no effect.
 bool operandsStable(FNode *f, LinearNode *from, LinearNode *laterRoot, const std::vector<LinearNode *> &operands,
-                    const std::vector<LinearNode *> &ops) {
+                    const std::vector<LinearNode *> &ops)
+{
     BitVector *reads = newSet();
     for (LinearNode *x : operands) {
         bool effects;
@@ -883,7 +929,8 @@ bool operandsStable(FNode *f, LinearNode *from, LinearNode *laterRoot, const std
 }
 
 void replaceCombined(FNode *f, BlockTrees &t, LinearNode *a, LinearNode *b, Object *routine,
-                     const std::vector<LinearNode *> &operands, LinearNode *firstOp, LinearNode *secondOp) {
+                     const std::vector<LinearNode *> &operands, LinearNode *firstOp, LinearNode *secondOp)
+{
     LinearNode *root;
     LinearNode *from = FindCombinedInsertPoint(a, b, t, &root);
     Type *type = firstOp->type;
@@ -897,7 +944,8 @@ void replaceCombined(FNode *f, BlockTrees &t, LinearNode *a, LinearNode *b, Obje
     substitute(secondOp, t2, t);
 }
 
-bool isSinOrCos(LinearNode *call, const char *name, LinearNode **argument) {
+bool isSinOrCos(LinearNode *call, const char *name, LinearNode **argument)
+{
     if (!call || call->kind != LK_FUNCCALL || call->argCount != 1 || !call->callee)
         return false;
     LinearNode *c = call->callee;
@@ -915,7 +963,8 @@ bool isSinOrCos(LinearNode *call, const char *name, LinearNode **argument) {
     return true;
 }
 
-bool combineBlock(FNode *f) {
+bool combineBlock(FNode *f)
+{
     auto divMod = reinterpret_cast<CombinedRoutine>(IRO_Hooks[18]);
     auto sinCos = reinterpret_cast<CombinedRoutine>(IRO_Hooks[19]);
     bool wantDiv = divMod && IRO_HasDivision && IRO_HasModulo;
@@ -999,7 +1048,8 @@ bool combineBlock(FNode *f) {
 
 // ---- the steps ------------------------------------------------------------------
 
-void rebuildGraph() {
+void rebuildGraph()
+{
     IRO_RemoveLabels();
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     IRO_BuildflowGraph(IRO_FirstLinear);
@@ -1009,8 +1059,8 @@ void rebuildGraph() {
 // Sweeps until one changes nothing. A rewrite marks the flow nodes it read
 // or changed, and no other rewrite of the sweep looks at them; the graph is
 // rebuilt between sweeps. Each rewrite removes a branch, so the sweeps end.
-template <typename Step>
-bool sweep(Step step) {
+template <typename Step> bool sweep(Step step)
+{
     bool any = false;
     for (;;) {
         for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
@@ -1026,25 +1076,29 @@ bool sweep(Step step) {
     return any;
 }
 
-void RebuildLogicalExpressions() {
+void RebuildLogicalExpressions()
+{
     IRO_Log("Rebuilding ELORs and ELANDs\n");
     if (sweep(rebuildLogical))
         IRO_TraceAfterPass("RebuildLogicalExpressions", true);
 }
 
-void RebuildCondExpressions() {
+void RebuildCondExpressions()
+{
     IRO_Log("Rebuilding ECONDs\n");
     if (sweep([](FNode *f) { return rebuildCondReturn(f) || rebuildCondAtJoin(f); }))
         IRO_TraceAfterPass("RebuildCondExpressions", true);
 }
 
-void GenerateCondAssignments() {
+void GenerateCondAssignments()
+{
     IRO_Log("Generating ECONDASSes\n");
     if (sweep(buildCondAssignment))
         IRO_TraceAfterPass("GenerateCondAssignments", true);
 }
 
-void GenerateCombinedOperations() {
+void GenerateCombinedOperations()
+{
     IRO_Log("Generating combined DIV+MOD / SIN+COS\n");
     bool changed = false;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
@@ -1062,10 +1116,11 @@ bool IRO_IsSinCall(LinearNode *call, LinearNode **argument) { return isSinOrCos(
 
 bool IRO_IsCosCall(LinearNode *call, LinearNode **argument) { return isSinOrCos(call, "cos", argument); }
 
-void IRO_RegenerateExpressions() {
+void IRO_RegenerateExpressions()
+{
     const CompilerOptions &o = copts;
-    bool combined = (IRO_Hooks[18] && IRO_HasDivision && IRO_HasModulo) ||
-                    (IRO_Hooks[19] && IRO_HasSinCall && IRO_HasCosCall);
+    bool combined =
+        (IRO_Hooks[18] && IRO_HasDivision && IRO_HasModulo) || (IRO_Hooks[19] && IRO_HasSinCall && IRO_HasCosCall);
     bool shapes = o.opt_rebuildlogicals || o.opt_rebuildconditionals || o.opt_generateconditionalassignments;
     if (!combined && !shapes)
         return;

@@ -35,7 +35,8 @@ using CandidateTest = bool (*)(LinearNode *);
 CandidateTest firstTest() { return reinterpret_cast<CandidateTest>(IRO_Hooks[0]); }
 CandidateTest secondTest() { return reinterpret_cast<CandidateTest>(IRO_Hooks[14]); }
 
-void addRecord(LinearNode *node, FNode *fnode, uint8_t flags) {
+void addRecord(LinearNode *node, FNode *fnode, uint8_t flags)
+{
     auto *r = static_cast<ExprRecord *>(Mem_OptimizerAlloc(sizeof(ExprRecord)));
     std::memset(static_cast<void *>(r), 0, sizeof *r);
     r->flags = flags;
@@ -62,7 +63,8 @@ std::vector<std::vector<uint32_t>> gClassesOfVar;
 bool gIndexed = false;
 bool gKilledAny = true;  // the output may hold bits
 
-bool meets(const BitVector *a, const BitVector *b) {
+bool meets(const BitVector *a, const BitVector *b)
+{
     uint32_t n = a->size < b->size ? a->size : b->size;
     for (uint32_t i = 0; i < n; ++i)
         if (a->data[i] & b->data[i])
@@ -70,13 +72,15 @@ bool meets(const BitVector *a, const BitVector *b) {
     return false;
 }
 
-bool mapsUsable(const LinearNode *n) {
+bool mapsUsable(const LinearNode *n)
+{
     return copts.opt_pointer_analysis && IRO_CurrentFunction && n && n->paMap && IRO_PointerAnalysisResultsExist();
 }
 
 // The objects the pointer at `address` may designate, when the maps name
 // every one of them.
-bool namedTargets(LinearNode *address, std::vector<Object *> &out) {
+bool namedTargets(LinearNode *address, std::vector<Object *> &out)
+{
     if (!mapsUsable(address))
         return false;
     PATargetRecord *list = nullptr;
@@ -96,7 +100,8 @@ bool namedTargets(LinearNode *address, std::vector<Object *> &out) {
 
 // The locations the call may change, when the maps name its possible
 // callees and each callee's locations are named objects.
-bool namedCallKills(LinearNode *call, std::vector<Object *> &out) {
+bool namedCallKills(LinearNode *call, std::vector<Object *> &out)
+{
     LinearNode *callee = call->callee;
     if (!callee || !mapsUsable(callee) || IRO_NodeMayThrow(call))
         return false;
@@ -121,7 +126,8 @@ bool namedCallKills(LinearNode *call, std::vector<Object *> &out) {
 
 }  // namespace
 
-void IRO_ResetExprs() {
+void IRO_ResetExprs()
+{
     gClassesOfVar.clear();
     gIndexed = false;
     gKilledAny = true;
@@ -130,7 +136,8 @@ void IRO_ResetExprs() {
     IRO_KilledExprClasses = nullptr;
 }
 
-void IRO_CollectExpressions(BitVector *flowNodeSet, bool acceptSecondTest) {
+void IRO_CollectExpressions(BitVector *flowNodeSet, bool acceptSecondTest)
+{
     IRO_FirstExpr = IRO_LastExpr = nullptr;
     IRO_NumExprs = 0;
     gClassesOfVar.clear();
@@ -157,7 +164,8 @@ void IRO_CollectExpressions(BitVector *flowNodeSet, bool acceptSecondTest) {
     IRO_CheckUserBreak();
 }
 
-void IRO_RemoveExprRecord(ExprRecord *record) {
+void IRO_RemoveExprRecord(ExprRecord *record)
+{
     ExprRecord *prev = nullptr;
     ExprRecord *r = IRO_FirstExpr;
     while (r && r != record) {
@@ -174,7 +182,8 @@ void IRO_RemoveExprRecord(ExprRecord *record) {
     r->next = nullptr;
 }
 
-void IRO_RemoveUnlinkedExprRecords() {
+void IRO_RemoveUnlinkedExprRecords()
+{
     ExprRecord **at = &IRO_FirstExpr;
     IRO_LastExpr = nullptr;
     while (ExprRecord *r = *at) {
@@ -188,7 +197,8 @@ void IRO_RemoveUnlinkedExprRecords() {
     }
 }
 
-void IRO_DumpExprs() {
+void IRO_DumpExprs()
+{
     if (!IRO_IsLogging())
         return;
     IRO_Log("Expressions\n\n");
@@ -201,12 +211,14 @@ void IRO_DumpExprs() {
     IRO_Log("\n");
 }
 
-bool IRO_FindKilledExprClasses(LinearNode *node) {
+bool IRO_FindKilledExprClasses(LinearNode *node)
+{
     // Most nodes kill nothing: the set is cleared only after a kill.
     if (gKilledAny)
         BitVect_Clear(IRO_KilledExprClasses);
     gKilledAny = false;
-    bool assigns = (node->kind == LK_MONADIC || node->kind == LK_DIADIC) && node->op < 112 && IRO_IsAssignmentNode(node);
+    bool assigns =
+        (node->kind == LK_MONADIC || node->kind == LK_DIADIC) && node->op < 112 && IRO_IsAssignmentNode(node);
     if (!assigns && node->kind != LK_FUNCCALL && node->kind != LK_ASM)
         return false;
     // What the node may change, by the same rules as every other pass: a
@@ -262,7 +274,8 @@ bool IRO_FindKilledExprClasses(LinearNode *node) {
     return gKilledAny;
 }
 
-void IRO_IndexExprClasses() {
+void IRO_IndexExprClasses()
+{
     gKilledAny = true;
     gClassesOfVar.clear();
     // Each class once per variable: the records of one class lie apart

@@ -35,14 +35,15 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroFlowgraph";
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
 std::unordered_map<const CodeLabel *, FNode *> labelLinks;
-uint32_t nodeCount = 0;  // may pass the u16 limit while a build counts
+uint32_t nodeCount = 0;   // may pass the u16 limit while a build counts
 uint32_t tableSlots = 0;  // entries IRO_NodeTable has room for
 
 CodeLabel *actionLabel(const EHActionRecord *a) { return reinterpret_cast<CodeLabel *>(a->op3); }
 
 bool isHandlerAction(const EHActionRecord *a) { return a->kind == EAT_CATCHBLOCK || a->kind == EAT_SPECIFICATION; }
 
-bool hasHandlerAction(const Statement *s) {
+bool hasHandlerAction(const Statement *s)
+{
     if (!s)
         return false;
     for (EHActionRecord *a = s->actions; a; a = a->next)
@@ -62,7 +63,8 @@ struct AsmTransfer {
     bool fixedPosition = false;
 };
 
-AsmTransfer asmTransfer(const LinearNode *l) {
+AsmTransfer asmTransfer(const LinearNode *l)
+{
     AsmTransfer t;
     AsmEffects e;
     if (IRO_DescribeAsm(l, &e)) {
@@ -88,19 +90,22 @@ struct GraphMemory {
     uint32_t generation = 0;
 
     // Forgets what a pool reset took away.
-    void check() {
+    void check()
+    {
         if (generation != IroMalloc_Generation()) {
             nodes.clear();
             tables.clear();
             generation = IroMalloc_Generation();
         }
     }
-    void *table(uint32_t bytes) {
+    void *table(uint32_t bytes)
+    {
         check();
         tables.push_back(IroMalloc_Alloc(bytes));
         return tables.back();
     }
-    void release() {
+    void release()
+    {
         check();
         for (FNode *f : nodes) {
             IroMalloc_Free(f->succ);
@@ -114,7 +119,8 @@ struct GraphMemory {
     }
 } graphMemory;
 
-FNode *newNode() {
+FNode *newNode()
+{
     graphMemory.check();
     auto *f = static_cast<FNode *>(IroMalloc_Alloc(sizeof(FNode)));
     graphMemory.nodes.push_back(f);
@@ -124,7 +130,8 @@ FNode *newNode() {
     return f;
 }
 
-FNode *targetNode(const CodeLabel *label) {
+FNode *targetNode(const CodeLabel *label)
+{
     FNode *f = IRO_LabelNode(label);
     if (!f)
         internal(__LINE__);
@@ -133,7 +140,8 @@ FNode *targetNode(const CodeLabel *label) {
 
 std::unordered_map<const LinearNode *, std::vector<CodeLabel *>> knownGotoTargets;
 
-std::vector<CodeLabel *> computedTargets(LinearNode *n) {
+std::vector<CodeLabel *> computedTargets(LinearNode *n)
+{
     auto known = knownGotoTargets.find(n);
     if (known != knownGotoTargets.end())
         return known->second;
@@ -164,9 +172,10 @@ std::vector<CodeLabel *> computedTargets(LinearNode *n) {
 
 struct EdgeBuilder {
     std::vector<uint16_t> succ;
-    std::vector<uint8_t> marked;   // reached by a jump, not by falling in
+    std::vector<uint8_t> marked;  // reached by a jump, not by falling in
     FNode *from;
-    void add(FNode *to, bool jump) {
+    void add(FNode *to, bool jump)
+    {
         for (uint16_t s : succ)
             if (s == to->index)
                 return;
@@ -176,7 +185,8 @@ struct EdgeBuilder {
 };
 
 // The dominator tree by the iterative method over a reverse postorder.
-void computeIdoms() {
+void computeIdoms()
+{
     std::vector<FNode *> order;
     std::vector<int> rpo(IRO_NumNodes, -1);
     if (!IRO_FirstNode)
@@ -259,7 +269,8 @@ void computeIdoms() {
 
 // The successors of `f` from its last statement, into `e` (the node's
 // `numPred` counts are not touched here).
-void collectSuccessors(FNode *f, EdgeBuilder &e) {
+void collectSuccessors(FNode *f, EdgeBuilder &e)
+{
     if (!f->first)
         return;
     LinearNode *l = f->last;
@@ -271,10 +282,9 @@ void collectSuccessors(FNode *f, EdgeBuilder &e) {
         CExcept_InnermostActionKind(l->statement->actions) == EAT_CATCHBLOCK)
         mayThrow = true;
     switch (l->kind) {
-    case LK_GOTO:
-        e.add(targetNode(l->label), true);
-        break;
-    case LK_IF: case LK_IFNOT:
+    case LK_GOTO: e.add(targetNode(l->label), true); break;
+    case LK_IF:
+    case LK_IFNOT:
         if (next)
             e.add(next, false);
         e.add(targetNode(l->label), true);
@@ -302,8 +312,8 @@ void collectSuccessors(FNode *f, EdgeBuilder &e) {
             e.add(targetNode(label), true);
         break;
     }
-    case LK_RETURN: case LK_END:
-        break;
+    case LK_RETURN:
+    case LK_END: break;
     default:
         if (next)
             e.add(next, false);
@@ -318,13 +328,15 @@ void collectSuccessors(FNode *f, EdgeBuilder &e) {
 // A node's edge list of `count` entries in place of its old one: the
 // passes recompute the edges many times over, and lists left behind would
 // grow the heap by the whole graph each time.
-uint16_t *replaceEdges(uint16_t *old, size_t count) {
+uint16_t *replaceEdges(uint16_t *old, size_t count)
+{
     IroMalloc_Free(old);
     return count ? static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * count))) : nullptr;
 }
 
 // The successors the builder found become the node's own list.
-void storeSuccessors(FNode *f, const EdgeBuilder &e) {
+void storeSuccessors(FNode *f, const EdgeBuilder &e)
+{
     f->numSucc = uint16_t(e.succ.size());
     f->succ = replaceEdges(f->succ, e.succ.size());
     if (!e.succ.empty())
@@ -332,7 +344,8 @@ void storeSuccessors(FNode *f, const EdgeBuilder &e) {
 }
 
 // Handlers whose code is gone: no statement's action chain may name them.
-void unlinkHandlerActions(const std::vector<CodeLabel *> &labels) {
+void unlinkHandlerActions(const std::vector<CodeLabel *> &labels)
+{
     auto dead = [&](const EHActionRecord *a) {
         if (!isHandlerAction(a))
             return false;
@@ -359,12 +372,14 @@ void unlinkHandlerActions(const std::vector<CodeLabel *> &labels) {
 
 }  // namespace
 
-FNode *IRO_LabelNode(const CodeLabel *label) {
+FNode *IRO_LabelNode(const CodeLabel *label)
+{
     auto it = labelLinks.find(label);
     return it == labelLinks.end() ? nullptr : it->second;
 }
 
-void IRO_SetComputedGotoTargets(const LinearNode *gotoNode, const CodeLabel *const *labels, size_t count) {
+void IRO_SetComputedGotoTargets(const LinearNode *gotoNode, const CodeLabel *const *labels, size_t count)
+{
     std::vector<CodeLabel *> &targets = knownGotoTargets[gotoNode];
     targets.clear();
     for (size_t i = 0; i < count; ++i)
@@ -373,7 +388,8 @@ void IRO_SetComputedGotoTargets(const LinearNode *gotoNode, const CodeLabel *con
 
 void IRO_ClearComputedGotoTargets() { knownGotoTargets.clear(); }
 
-void IRO_ResetFlowGraph() {
+void IRO_ResetFlowGraph()
+{
     graphMemory.release();
     IRO_FirstNode = IRO_LastNode = nullptr;
     IRO_NumNodes = 0;
@@ -384,7 +400,8 @@ void IRO_ResetFlowGraph() {
     IRO_NumBuiltNodes = 0;
 }
 
-FNode *IRO_AllocFlowNode() {
+FNode *IRO_AllocFlowNode()
+{
     if (nodeCount >= kMaxFlowNodes)
         internal(__LINE__);
     FNode *f = newNode();
@@ -392,7 +409,8 @@ FNode *IRO_AllocFlowNode() {
     return f;
 }
 
-void IRO_BuildFlowNodeTable() {
+void IRO_BuildFlowNodeTable()
+{
     tableSlots = IRO_NumNodes + 1u;
     IRO_NodeTable = static_cast<FNode **>(graphMemory.table(uint32_t(sizeof(FNode *) * tableSlots)));
     std::memset(static_cast<void *>(IRO_NodeTable), 0, sizeof(FNode *) * tableSlots);
@@ -400,7 +418,8 @@ void IRO_BuildFlowNodeTable() {
         IRO_NodeTable[f->index] = f;
 }
 
-void IRO_EnterFlowNode(FNode *f) {
+void IRO_EnterFlowNode(FNode *f)
+{
     if (f->index >= tableSlots) {
         // Doubling keeps a run of additions linear in the nodes added.
         uint32_t slots = std::max<uint32_t>(2u * tableSlots, f->index + 1u);
@@ -416,7 +435,8 @@ void IRO_EnterFlowNode(FNode *f) {
         labelLinks[f->first->label] = f;
 }
 
-void IRO_UpdateFlowEdges(FNode *const *nodes, size_t count) {
+void IRO_UpdateFlowEdges(FNode *const *nodes, size_t count)
+{
     auto dropPred = [](FNode *s, uint16_t from) {
         for (uint16_t k = 0; k < s->numPred; ++k)
             if (s->pred[k] == from) {
@@ -452,7 +472,8 @@ void IRO_UpdateFlowEdges(FNode *const *nodes, size_t count) {
     }
 }
 
-bool IRO_BuildflowGraph(LinearNode *first) {
+bool IRO_BuildflowGraph(LinearNode *first)
+{
     IRO_ResetFlowGraph();
     // Count the blocks first: a function with more than the node numbers
     // can hold stays as it is.
@@ -466,18 +487,20 @@ bool IRO_BuildflowGraph(LinearNode *first) {
                 break;
             bool ends = false;
             switch (y->kind) {
-            case LK_GOTO: case LK_GOTOEXPR: case LK_RETURN: case LK_END: case LK_IF: case LK_IFNOT: case LK_SWITCH:
-                ends = true;
-                break;
-            case LK_FUNCCALL: case LK_ASM:
-                ends = throwsIntoHandler(y) || asmJumps(y);
-                break;
-            default:
-                break;
+            case LK_GOTO:
+            case LK_GOTOEXPR:
+            case LK_RETURN:
+            case LK_END:
+            case LK_IF:
+            case LK_IFNOT:
+            case LK_SWITCH: ends = true; break;
+            case LK_FUNCCALL:
+            case LK_ASM: ends = throwsIntoHandler(y) || asmJumps(y); break;
+            default: break;
             }
             if (ends) {
-                if ((y->kind == LK_IF || y->kind == LK_IFNOT || y->kind == LK_SWITCH ||
-                     (y->kind == LK_FUNCCALL)) && n->kind == LK_LABEL)
+                if ((y->kind == LK_IF || y->kind == LK_IFNOT || y->kind == LK_SWITCH || (y->kind == LK_FUNCCALL)) &&
+                    n->kind == LK_LABEL)
                     ++blocks;
                 break;
             }
@@ -504,20 +527,16 @@ bool IRO_BuildflowGraph(LinearNode *first) {
                 break;
             bool ends = false, nopBeforeLabel = false;
             switch (y->kind) {
-            case LK_GOTO: case LK_GOTOEXPR: case LK_RETURN: case LK_END:
-                ends = true;
-                break;
-            case LK_IF: case LK_IFNOT: case LK_SWITCH:
-                ends = nopBeforeLabel = true;
-                break;
-            case LK_FUNCCALL:
-                ends = nopBeforeLabel = throwsIntoHandler(y);
-                break;
-            case LK_ASM:
-                ends = asmJumps(y) || throwsIntoHandler(y);
-                break;
-            default:
-                break;
+            case LK_GOTO:
+            case LK_GOTOEXPR:
+            case LK_RETURN:
+            case LK_END: ends = true; break;
+            case LK_IF:
+            case LK_IFNOT:
+            case LK_SWITCH: ends = nopBeforeLabel = true; break;
+            case LK_FUNCCALL: ends = nopBeforeLabel = throwsIntoHandler(y); break;
+            case LK_ASM: ends = asmJumps(y) || throwsIntoHandler(y); break;
+            default: break;
             }
             if (ends) {
                 if (nopBeforeLabel && n->kind == LK_LABEL) {
@@ -544,7 +563,8 @@ bool IRO_BuildflowGraph(LinearNode *first) {
     return true;
 }
 
-void IRO_ComputeFlowEdges() {
+void IRO_ComputeFlowEdges()
+{
     labelLinks.clear();
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         f->numSucc = f->numPred = 0;
@@ -602,7 +622,8 @@ void IRO_ComputeFlowEdges() {
 // time and memory at each of the many times the passes rebuild the graph.
 void IRO_ComputeDominators() { computeIdoms(); }
 
-bool IRO_Dominates(const FNode *a, const FNode *b) {
+bool IRO_Dominates(const FNode *a, const FNode *b)
+{
     if (a == b)
         return true;
     if (!a->idom || !b->idom)
@@ -610,7 +631,8 @@ bool IRO_Dominates(const FNode *a, const FNode *b) {
     return a->domPre <= b->domPre && b->domPost <= a->domPost;
 }
 
-void IRO_ComputeReachability() {
+void IRO_ComputeReachability()
+{
     // A block holding a directive or an instruction whose place is fixed
     // stays, reached or not.
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
@@ -654,7 +676,8 @@ void IRO_ComputeReachability() {
     }
 }
 
-bool IRO_RemoveUnreachable() {
+bool IRO_RemoveUnreachable()
+{
     IRO_ComputeFlowEdges();
     IRO_ComputeReachability();
     bool removed = false;
@@ -687,7 +710,8 @@ bool IRO_RemoveUnreachable() {
     return removed;
 }
 
-FNode *IRO_MergeFlowNodes(FNode *a, FNode *b) {
+FNode *IRO_MergeFlowNodes(FNode *a, FNode *b)
+{
     if (a->nextNode != b || !a->last || !b->first || a->last->next != b->first)
         return nullptr;
     if (b->first->kind == LK_LABEL)
@@ -735,7 +759,8 @@ FNode *IRO_MergeFlowNodes(FNode *a, FNode *b) {
     return a;
 }
 
-bool IRO_FindLabelFlowNode(CodeLabel *label, FNode **node, FNode **before) {
+bool IRO_FindLabelFlowNode(CodeLabel *label, FNode **node, FNode **before)
+{
     FNode *prev = IRO_FirstNode;
     for (FNode *f = IRO_FirstNode ? IRO_FirstNode->nextNode : nullptr; f; prev = f, f = f->nextNode)
         if (f->first && f->first->kind == LK_LABEL && f->first->label == label) {
@@ -750,25 +775,29 @@ FNode *IRO_GetFirstFlowNode() { return IRO_FirstNode; }
 
 FNode **IRO_GetFlowNodeTable() { return IRO_NodeTable; }
 
-bool IRO_EntryNodeInSet(void *, FNode *node) {
+bool IRO_EntryNodeInSet(void *, FNode *node)
+{
     return node->numSucc == 0 && IRO_FirstNode && IRO_Dominates(IRO_FirstNode, node);
 }
 
-bool IRO_AnyPredVisited(void *, FNode *node) {
+bool IRO_AnyPredVisited(void *, FNode *node)
+{
     for (uint16_t i = 0; i < node->numPred; ++i)
         if (IRO_NodeTable[node->pred[i]] && IRO_NodeTable[node->pred[i]]->visited)
             return true;
     return false;
 }
 
-bool IRO_IsSuccessor(FNode *node, const uint16_t *number) {
+bool IRO_IsSuccessor(FNode *node, const uint16_t *number)
+{
     for (uint16_t i = 0; i < node->numSucc; ++i)
         if (node->succ[i] == *number)
             return true;
     return false;
 }
 
-void IRO_DumpFlowGraph() {
+void IRO_DumpFlowGraph()
+{
     if (!IRO_IsLogging())
         return;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {

@@ -20,12 +20,16 @@
 
 namespace {
 
-bool wholeValue(const Type *t) { return t && (IRO_IsIntegralType(const_cast<Type *>(t)) || IRO_IsPointerType(const_cast<Type *>(t))); }
+bool wholeValue(const Type *t)
+{
+    return t && (IRO_IsIntegralType(const_cast<Type *>(t)) || IRO_IsPointerType(const_cast<Type *>(t)));
+}
 
 // A tree the loop may compute before it: invariant, integer or pointer
 // valued, without effects, faults or volatile reads, made of constants,
 // loads of named variables and arithmetic that cannot trap.
-bool movable(LinearNode *n) {
+bool movable(LinearNode *n)
+{
     if (!n || !(n->flags & LN_LOOP_INVARIANT) || (n->flags & LN_COULD_ERROR) || !wholeValue(n->type))
         return false;
     switch (n->kind) {
@@ -45,40 +49,44 @@ bool movable(LinearNode *n) {
                 !a->enode->object)
                 return false;
             Object *o = a->enode->object;
-            return !CParser_IsVolatileObject(o) && !CParser_IsVolatileType(n->type, n->qualifiers & (LQ_CONST | LQ_VOLATILE)) &&
-                   o->type && n->type->size == o->type->size;
+            return !CParser_IsVolatileObject(o) &&
+                   !CParser_IsVolatileType(n->type, n->qualifiers & (LQ_CONST | LQ_VOLATILE)) && o->type &&
+                   n->type->size == o->type->size;
         }
-        case EMONMIN: case EBINNOT:
-            return movable(n->a);
-        case ETYPCON:
-            return wholeValue(n->a ? n->a->type : nullptr) && movable(n->a);
-        default:
-            return false;
+        case EMONMIN:
+        case EBINNOT: return movable(n->a);
+        case ETYPCON: return wholeValue(n->a ? n->a->type : nullptr) && movable(n->a);
+        default: return false;
         }
     case LK_DIADIC:
         switch (n->op) {
-        case EADD: case ESUB: case EMUL: case EAND: case EOR: case EXOR:
-            return movable(n->a) && movable(n->b);
-        case ESHL: case ESHR:
+        case EADD:
+        case ESUB:
+        case EMUL:
+        case EAND:
+        case EOR:
+        case EXOR: return movable(n->a) && movable(n->b);
+        case ESHL:
+        case ESHR:
             // A count the type cannot shift by is left where it is.
             return IRO_IsIntConstOperand(n->b) && IRO_IntConstValue(n->b) < 32 && movable(n->a);
-        default:
-            return false;
+        default: return false;
         }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 // Worth a temporary: some operation, not a lone constant or load, and not
 // an operation of constants alone (folding's work).
-bool worthMoving(LinearNode *n) {
+bool worthMoving(LinearNode *n)
+{
     if (n->kind != LK_DIADIC && !(n->kind == LK_MONADIC && n->op != EINDIRECT))
         return false;
     return !(IRO_IsConstOperand(n->a) && (!n->b || IRO_IsConstOperand(n->b)));
 }
 
-LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->op = op;
     n->type = type;
@@ -92,7 +100,8 @@ LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const 
 // whose one side may leave the loop and the other not, becomes
 // conv(a) ± conv(b) in the conversion's place; any other conversion is
 // returned as it is. The sum wraps the same in either type.
-LinearNode *throughConversion(LinearNode *conv) {
+LinearNode *throughConversion(LinearNode *conv)
+{
     LinearNode *s = conv->a;
     if (!s || s->kind != LK_DIADIC || (s->op != EADD && s->op != ESUB) || !s->type || !conv->type ||
         !IRO_IsIntegralType(s->type) || !IRO_IsIntegralType(conv->type) || s->type->size != conv->type->size ||
@@ -100,7 +109,8 @@ LinearNode *throughConversion(LinearNode *conv) {
         return conv;
     for (LinearNode **side : {&s->a, &s->b}) {
         LinearNode *operand = *side;
-        LinearNode *widened = newNode(LK_MONADIC, ETYPCON, conv->type, LN_REFFED | (operand->flags & LN_LOOP_INVARIANT), conv);
+        LinearNode *widened =
+            newNode(LK_MONADIC, ETYPCON, conv->type, LN_REFFED | (operand->flags & LN_LOOP_INVARIANT), conv);
         widened->a = operand;
         IRO_InsertNodeAfter(operand, widened);
         IRO_FoldNode(widened);
@@ -118,7 +128,8 @@ LinearNode *throughConversion(LinearNode *conv) {
 
 // The multiplier a product or a shift left by a constant stands for; 0
 // when it is neither.
-uint64_t multiplier(const LinearNode *n) {
+uint64_t multiplier(const LinearNode *n)
+{
     if (!n || n->kind != LK_DIADIC || !IRO_IsIntConstOperand(n->b))
         return 0;
     uint64_t c = IRO_IntConstValue(n->b);
@@ -133,7 +144,8 @@ uint64_t multiplier(const LinearNode *n) {
 // arithmetic, when both products are of one integer width; a conversion
 // of that width between them (a subscript widened to the address type)
 // moves onto x, since it changes no bit.
-void joinScales(LinearNode *p) {
+void joinScales(LinearNode *p)
+{
     LinearNode *inner = p->a, *conv = nullptr;
     if (!p->type || !IRO_IsIntegralType(p->type) || !inner)
         return;
@@ -167,7 +179,8 @@ void joinScales(LinearNode *p) {
 // for a shift left by a constant.
 // Multiplication distributes over addition in the type's wrapping
 // arithmetic, so the value is unchanged.
-void distribute(LinearNode *m) {
+void distribute(LinearNode *m)
+{
     if (!m)
         return;
     if (m->kind == LK_MONADIC) {
@@ -179,8 +192,8 @@ void distribute(LinearNode *m) {
     distribute(m->a);
     distribute(m->b);
     // A shift by a constant count is a multiply by a power of two.
-    if (!IRO_IsIntConstOperand(m->b) || (m->op != EMUL && !(m->op == ESHL && IRO_IntConstValue(m->b) < 32)) || (m->flags & LN_LOOP_INVARIANT) || !m->type ||
-        !IRO_IsIntegralType(m->type))
+    if (!IRO_IsIntConstOperand(m->b) || (m->op != EMUL && !(m->op == ESHL && IRO_IntConstValue(m->b) < 32)) ||
+        (m->flags & LN_LOOP_INVARIANT) || !m->type || !IRO_IsIntegralType(m->type))
         return;
     LinearNode *s = m->a, *c = m->b;
     // An element's scaling often multiplies a subscript widened to the
@@ -230,7 +243,8 @@ void distribute(LinearNode *m) {
 
 // The terms an address adds up, left to right, through the sums of its
 // own width; false when a term is of another width.
-bool addressTerms(LinearNode *n, uint32_t width, std::vector<LinearNode *> &terms, std::vector<LinearNode *> &sums) {
+bool addressTerms(LinearNode *n, uint32_t width, std::vector<LinearNode *> &terms, std::vector<LinearNode *> &sums)
+{
     while (n && n->kind == LK_DIADIC && n->op == EADD && n->type && n->type->size == width) {
         sums.push_back(n);
         if (!addressTerms(n->a, width, terms, sums))
@@ -249,7 +263,8 @@ bool addressTerms(LinearNode *n, uint32_t width, std::vector<LinearNode *> &term
 // addressing mode. In the type's wrapping arithmetic the order of the
 // terms does not change the value. The terms stay where they are in the
 // list; only the sums are new.
-void regroupAddress(LinearNode *access) {
+void regroupAddress(LinearNode *access)
+{
     LinearNode *top = access->a;
     if (!top || top->kind != LK_DIADIC || top->op != EADD || !top->type || IRO_FindSideEffect(top))
         return;
@@ -303,7 +318,8 @@ void regroupAddress(LinearNode *access) {
 
 using Root = InvariantRoot;
 
-void collectRoots(LinearNode **slot, std::vector<Root> &roots) {
+void collectRoots(LinearNode **slot, std::vector<Root> &roots)
+{
     LinearNode *n = *slot;
     if (!n)
         return;
@@ -324,9 +340,7 @@ void collectRoots(LinearNode **slot, std::vector<Root> &roots) {
         return;
     }
     switch (n->kind) {
-    case LK_MONADIC:
-        collectRoots(&n->a, roots);
-        break;
+    case LK_MONADIC: collectRoots(&n->a, roots); break;
     case LK_DIADIC:
         // An assignment's target is left alone; its address may move.
         if (IRO_IsAssignmentNode(n) && n->a && n->a->kind == LK_MONADIC && n->a->op == EINDIRECT)
@@ -335,8 +349,7 @@ void collectRoots(LinearNode **slot, std::vector<Root> &roots) {
             collectRoots(&n->a, roots);
         collectRoots(&n->b, roots);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -344,7 +357,8 @@ void collectRoots(LinearNode **slot, std::vector<Root> &roots) {
 // each is reached through a pointer from now on, and the kills of the
 // stores through it must name it at once (the next loop's analysis reads
 // them before the variables' flags are refreshed).
-void escape(LinearNode *n) {
+void escape(LinearNode *n)
+{
     if (!n)
         return;
     if (n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF && n->enode->object) {
@@ -360,9 +374,11 @@ void escape(LinearNode *n) {
 }
 
 // A load of `temp` linked after `*after`.
-LinearNode *loadOf(Object *temp, Type *type, LinearNode **after, uint32_t flags, const LinearNode *like) {
+LinearNode *loadOf(Object *temp, Type *type, LinearNode **after, uint32_t flags, const LinearNode *like)
+{
     ENode *ref = CExpr_NewObjRefNode(temp, false);
-    LinearNode *a = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype), LN_REFFED | LN_IND | LN_IMMIND | flags, like);
+    LinearNode *a =
+        newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype), LN_REFFED | LN_IND | LN_IMMIND | flags, like);
     a->enode = ref;
     IRO_InsertNodeAfter(*after, a);
     LinearNode *load = newNode(LK_MONADIC, EINDIRECT, type, LN_REFFED | flags, like);
@@ -372,14 +388,16 @@ LinearNode *loadOf(Object *temp, Type *type, LinearNode **after, uint32_t flags,
     return load;
 }
 
-bool assignsThroughAddress(const LinearNode *n) {
+bool assignsThroughAddress(const LinearNode *n)
+{
     return IRO_IsAssignmentNode(const_cast<LinearNode *>(n)) && n->a && n->a->kind == LK_MONADIC &&
            n->a->op == EINDIRECT;
 }
 
 // Each statement of the loop that assigns, and each test. An expression
 // statement that assigns nothing is dead or all effect: nothing of it moves.
-template <typename Visit> void forEachMovingStatement(LoopRecord *loop, Visit visit) {
+template <typename Visit> void forEachMovingStatement(LoopRecord *loop, Visit visit)
+{
     IRO_ForEachLoopMember(loop, [&visit](FNode *f) {
         for (LinearNode *n = f->first; n; n = n->next) {
             if (!(n->flags & LN_REFFED) && (assignsThroughAddress(n) || n->kind == LK_IF || n->kind == LK_IFNOT))
@@ -390,7 +408,8 @@ template <typename Visit> void forEachMovingStatement(LoopRecord *loop, Visit vi
     });
 }
 
-bool moveFrom(LoopRecord *loop) {
+bool moveFrom(LoopRecord *loop)
+{
     IRO_AnalyzeLoop(loop);
     if (!IRO_FindOutsidePredecessors(loop) || (loop->flags & LP_HAS_ASM))
         return false;
@@ -427,10 +446,13 @@ bool moveFrom(LoopRecord *loop) {
             copy->flags |= LN_REFFED;
             // Taken from a store's address, the copy may carry the store's
             // mark on its object; before the loop it only reads the address.
-            IRO_WalkTree(copy, [](LinearNode *n, int pre, void *) {
-                if (pre && n->kind == LK_OPERAND)
-                    n->flags &= ~(LN_ASSIGNED | LN_USED);
-            }, nullptr);
+            IRO_WalkTree(
+                copy,
+                [](LinearNode *n, int pre, void *) {
+                    if (pre && n->kind == LK_OPERAND)
+                        n->flags &= ~(LN_ASSIGNED | LN_USED);
+                },
+                nullptr);
             ENode *ref = CExpr_NewObjRefNode(temp, false);
             LinearNode *a = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
                                     LN_REFFED | LN_IND | LN_IMMIND | LN_ASSIGNED, r.node);
@@ -458,7 +480,8 @@ bool moveFrom(LoopRecord *loop) {
 
 }  // namespace
 
-void IRO_DistributePartiallyInvariantMultiplies(LoopRecord *loop) {
+void IRO_DistributePartiallyInvariantMultiplies(LoopRecord *loop)
+{
     forEachMovingStatement(loop, [](LinearNode *n) {
         bool test = n->kind == LK_IF || n->kind == LK_IFNOT;
         distribute(test ? n->b : n->a->a);
@@ -467,7 +490,8 @@ void IRO_DistributePartiallyInvariantMultiplies(LoopRecord *loop) {
     });
 }
 
-void IRO_MoveInvariantsInAddressExpr(LoopRecord *loop) {
+void IRO_MoveInvariantsInAddressExpr(LoopRecord *loop)
+{
     IRO_ForEachLoopMember(loop, [](FNode *f) {
         for (LinearNode *n = f->first; n; n = n->next) {
             if (n->kind == LK_MONADIC && n->op == EINDIRECT && !(n->flags & LN_BITFIELD_INDIRECT))
@@ -478,7 +502,8 @@ void IRO_MoveInvariantsInAddressExpr(LoopRecord *loop) {
     });
 }
 
-void IRO_MarkInvariantExprRoots(LoopRecord *loop, std::vector<InvariantRoot> &roots) {
+void IRO_MarkInvariantExprRoots(LoopRecord *loop, std::vector<InvariantRoot> &roots)
+{
     forEachMovingStatement(loop, [&roots](LinearNode *n) {
         if (n->kind == LK_IF || n->kind == LK_IFNOT) {
             collectRoots(&n->b, roots);
@@ -490,7 +515,8 @@ void IRO_MarkInvariantExprRoots(LoopRecord *loop, std::vector<InvariantRoot> &ro
     });
 }
 
-uint8_t IRO_MoveInvariantExpressions() {
+uint8_t IRO_MoveInvariantExpressions()
+{
     if (IRO_CurrentFunctionHasTry())
         return 0;
     return IRO_RepeatLoopRounds(moveFrom, true);

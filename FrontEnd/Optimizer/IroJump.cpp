@@ -15,7 +15,8 @@ bool isLoopClosing(const LinearNode *n) { return n->kind == LK_GOTO && (n->flags
 
 // From the node after `n`, past Nops and the labels of other labels: whether
 // the Label of `target` is reached.
-bool fallsInto(LinearNode *n, const CodeLabel *target) {
+bool fallsInto(LinearNode *n, const CodeLabel *target)
+{
     for (LinearNode *x = n->next; x; x = x->next) {
         if (x->kind == LK_LABEL && x->label == target)
             return true;
@@ -25,7 +26,8 @@ bool fallsInto(LinearNode *n, const CodeLabel *target) {
     return false;
 }
 
-LinearNode *nextSignificant(LinearNode *n) {
+LinearNode *nextSignificant(LinearNode *n)
+{
     LinearNode *x = n->next;
     while (x && x->kind == LK_NOP)
         x = x->next;
@@ -35,7 +37,8 @@ LinearNode *nextSignificant(LinearNode *n) {
 bool retargeted;
 
 // Chains one jump target slot; true when it now names a goto's target.
-bool chainSlot(CodeLabel *&slot) {
+bool chainSlot(CodeLabel *&slot)
+{
     FNode *f = IRO_LabelNode(slot);
     if (!f || !f->first || f->first->kind != LK_LABEL)
         return false;
@@ -58,7 +61,8 @@ bool chainSlot(CodeLabel *&slot) {
 
 }  // namespace
 
-bool IRO_RemoveRedundantJumps() {
+bool IRO_RemoveRedundantJumps()
+{
     bool changed = false;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         LinearNode *l = f->last;
@@ -105,7 +109,8 @@ bool IRO_RemoveRedundantJumps() {
     return changed;
 }
 
-bool IRO_DoJumpChaining() {
+bool IRO_DoJumpChaining()
+{
     bool any = false;
     retargeted = false;
     // Gotos that jump around in a circle would chain forever; a chain is
@@ -135,7 +140,8 @@ bool IRO_DoJumpChaining() {
     return any;
 }
 
-bool IRO_RemoveLabels() {
+bool IRO_RemoveLabels()
+{
     IRO_ComputeFlowEdges();
     // A label whose address the function takes may be reached without an
     // edge, whether or not a computed goto lists it.

@@ -69,12 +69,12 @@ enum : uint16_t {
 // The small fields come first, packed: a large function has tens of
 // thousands of these records alive while it is optimized.
 struct LinearNode {
-    uint8_t kind;        // LinearKind
-    uint8_t op;          // ENodeType of an operator node
-    uint16_t qualifiers; // LQ_ bits
-    uint32_t flags;      // LN_ bits
+    uint8_t kind;         // LinearKind
+    uint8_t op;           // ENodeType of an operator node
+    uint16_t qualifiers;  // LQ_ bits
+    uint32_t flags;       // LN_ bits
     uint32_t index;
-    int16_t argCount;    // Funccall
+    int16_t argCount;  // Funccall
     // The three one-bit marks share a byte beside `argCount`, so the record
     // keeps no padding: a large function has ten thousand and more of them.
     uint8_t pascalCall : 1;  // Funccall
@@ -125,11 +125,10 @@ static_assert(sizeof(void *) != 8 || sizeof(LinearNode) == 120, "LinearNode gain
 // Calls `visit` on each operand of an expression node, in order (a call's
 // callee before its arguments); false, visiting nothing, for a node of any
 // other kind.
-template <class Visit> bool IRO_ForEachChild(LinearNode *n, Visit &&visit) {
+template <class Visit> bool IRO_ForEachChild(LinearNode *n, Visit &&visit)
+{
     switch (n->kind) {
-    case LK_MONADIC:
-        visit(n->a);
-        return true;
+    case LK_MONADIC: visit(n->a); return true;
     case LK_DIADIC:
         visit(n->a);
         visit(n->b);
@@ -144,8 +143,7 @@ template <class Visit> bool IRO_ForEachChild(LinearNode *n, Visit &&visit) {
         for (int k = 0; k < n->argCount; ++k)
             visit(n->args[k]);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -153,16 +151,18 @@ template <class Visit> bool IRO_ForEachChild(LinearNode *n, Visit &&visit) {
 // a catch's start or end or a return names (the last may be none, passed
 // as null), the selector of a branch or switch; false for a node that names
 // none.
-template <class Visit> bool IRO_ForEachOperand(LinearNode *n, Visit &&visit) {
+template <class Visit> bool IRO_ForEachOperand(LinearNode *n, Visit &&visit)
+{
     switch (n->kind) {
-    case LK_GOTOEXPR: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR: case LK_RETURN:
-        visit(n->a);
-        return true;
-    case LK_IF: case LK_IFNOT: case LK_SWITCH:
-        visit(n->b);
-        return true;
-    default:
-        return IRO_ForEachChild(n, visit);
+    case LK_GOTOEXPR:
+    case LK_BEGINCATCH:
+    case LK_ENDCATCH:
+    case LK_ENDCATCHDTOR:
+    case LK_RETURN: visit(n->a); return true;
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_SWITCH: visit(n->b); return true;
+    default: return IRO_ForEachChild(n, visit);
     }
 }
 

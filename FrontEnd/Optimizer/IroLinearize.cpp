@@ -40,22 +40,26 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroLinearize";
 
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
-bool isMonadic(uint8_t t) {
+bool isMonadic(uint8_t t)
+{
     return t <= EFORCELOAD || t == ETYPCON || t == EBITFIELD || (t >= EVECPREINC && t <= EVECSUBACROSS);
 }
 
 // Two-operand operators and assignments that become diadic nodes.
-bool isDiadic(uint8_t t) {
+bool isDiadic(uint8_t t)
+{
     return (t >= EMUL && t <= EBSET && t != ELAND && t != ELOR) || (t >= EVECASS && t <= EVECSHRASS) ||
            (t >= EVECDIV && t <= EVECMODASS);
 }
 
-bool isAssignment(uint8_t t) {
+bool isAssignment(uint8_t t)
+{
     return (t >= EASS && t <= EORASS) || t == EBCLR || t == EBSET || t == EVECASS ||
            (t >= EVECADDASS && t <= EVECSHRASS) || t == EVECDIVASS || t == EVECMODASS;
 }
 
-bool isOperandKind(uint8_t t) {
+bool isOperandKind(uint8_t t)
+{
     return t == EINTCONST || t == EFLOATCONST || t == ESTRINGCONST || t == EOBJREF || t == ELABEL;
 }
 
@@ -68,7 +72,8 @@ uint8_t badKind = 0;
 bool conditionalFormsAllowed = true;
 bool canLinearize(Statement *s);
 
-bool exprOk(const ENode *e, int depth) {
+bool exprOk(const ENode *e, int depth)
+{
     if (!e || depth > 2000)
         return false;
     badKind = e->type;
@@ -112,7 +117,8 @@ bool exprOk(const ENode *e, int depth) {
 
 // ---- appending ------------------------------------------------------------
 
-void append(LinearNode *n) {
+void append(LinearNode *n)
+{
     n->index = IRO_NumLinear++;
     n->next = nullptr;
     if (IRO_LastLinear)
@@ -122,13 +128,15 @@ void append(LinearNode *n) {
     IRO_LastLinear = n;
 }
 
-void appendExprNode(LinearNode *n) {
+void appendExprNode(LinearNode *n)
+{
     append(n);
     if (IRO_IsLeafFunction && IRO_Hooks[15] && reinterpret_cast<bool (*)(LinearNode *, int)>(IRO_Hooks[15])(n, 1))
         IRO_IsLeafFunction = false;
 }
 
-LinearNode *operandNode(ENode *e) {
+LinearNode *operandNode(ENode *e)
+{
     LinearNode *n = IRO_AllocLinearNode(LK_OPERAND);
     n->enode = e;
     n->op = e->type;
@@ -137,14 +145,19 @@ LinearNode *operandNode(ENode *e) {
     return n;
 }
 
-bool isObjRefOperand(const LinearNode *n) { return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF; }
+bool isObjRefOperand(const LinearNode *n)
+{
+    return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF;
+}
 
-bool isIntConstOperand(const LinearNode *n) {
+bool isIntConstOperand(const LinearNode *n)
+{
     return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EINTCONST;
 }
 
 // The single object-reference term of an address sum, or null.
-LinearNode *singleObjectTerm(LinearNode *add) {
+LinearNode *singleObjectTerm(LinearNode *add)
+{
     std::vector<LinearNode *> terms;
     IRO_DecomposeAddress(add, terms);
     LinearNode *found = nullptr;
@@ -157,13 +170,15 @@ LinearNode *singleObjectTerm(LinearNode *add) {
     return count == 1 ? found : nullptr;
 }
 
-bool acceptsAddressTerm(LinearNode *n) {
+bool acceptsAddressTerm(LinearNode *n)
+{
     if (IRO_Hooks[1])
         return reinterpret_cast<bool (*)(LinearNode *)>(IRO_Hooks[1])(n);
     return false;
 }
 
-void markSubs(LinearNode *add) {
+void markSubs(LinearNode *add)
+{
     add->flags |= LN_SUBS;
     for (LinearNode *o : {add->a, add->b}) {
         if (!o)
@@ -176,7 +191,8 @@ void markSubs(LinearNode *add) {
     }
 }
 
-void setAddressFlags(LinearNode *ind) {
+void setAddressFlags(LinearNode *ind)
+{
     LinearNode *a = ind->a;
     if (!a)
         return;
@@ -208,12 +224,14 @@ std::vector<Precomp> precomps;
 
 std::vector<ENode *> spentExprs;
 
-void spend(ENode *e) {
+void spend(ENode *e)
+{
     if (Mem_InFunctionPool(e))
         spentExprs.push_back(e);
 }
 
-Statement *newStatement(uint8_t kind) {
+Statement *newStatement(uint8_t kind)
+{
     auto *s = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
     std::memset(static_cast<void *>(s), 0, sizeof *s);
     Statement *c = IRO_CurrentStatement;
@@ -237,13 +255,15 @@ Statement *newStatement(uint8_t kind) {
     return s;
 }
 
-ENode *newNode(uint8_t kind, Type *type) {
+ENode *newNode(uint8_t kind, Type *type)
+{
     ENode *e = CExpr_NewENode(kind);
     e->rtype = type;
     return e;
 }
 
-ENode *tempRef(Object *t) {
+ENode *tempRef(Object *t)
+{
     ENode *ref = newNode(EOBJREF, CDecl_NewPointerType(t->type));
     ref->object = t;
     ENode *e = newNode(EINDIRECT, t->type);
@@ -254,7 +274,8 @@ ENode *tempRef(Object *t) {
 
 void expressionStatement(ENode *e) { newStatement(ST_EXPRESSION)->expr = e; }
 
-void assignTemp(Object *t, ENode *value) {
+void assignTemp(Object *t, ENode *value)
+{
     ENode *a = newNode(EASS, t->type);
     a->left = tempRef(t);
     a->right = value;
@@ -262,7 +283,8 @@ void assignTemp(Object *t, ENode *value) {
     expressionStatement(a);
 }
 
-Object *newTemp(Type *type) {
+Object *newTemp(Type *type)
+{
     if (isVoid(type))
         internal(__LINE__);
     return CFunc_NewTemporaryLocal(type);
@@ -270,19 +292,22 @@ Object *newTemp(Type *type) {
 
 CodeLabel *newLabel() { return CFunc_NewLabel(); }
 
-void labelStatement(CodeLabel *l) {
+void labelStatement(CodeLabel *l)
+{
     Statement *s = newStatement(ST_LABEL);
     s->label = l;
     l->stmt = s;
 }
 
-void jump(uint8_t kind, CodeLabel *l, ENode *cond) {
+void jump(uint8_t kind, CodeLabel *l, ENode *cond)
+{
     Statement *s = newStatement(kind);
     s->label = l;
     s->expr = cond;
 }
 
-void replaceByTemp(ENode *e, Object *t) {
+void replaceByTemp(ENode *e, Object *t)
+{
     if (!t) {
         std::memset(static_cast<void *>(e), 0, sizeof *e);
         e->type = EINTCONST;
@@ -293,7 +318,8 @@ void replaceByTemp(ENode *e, Object *t) {
     *e = *r;
 }
 
-ENode *convertTo(ENode *v, Type *type) {
+ENode *convertTo(ENode *v, Type *type)
+{
     if (!IRO_TypesMatch(v->rtype, type)) {
         ENode *c = newNode(ETYPCON, type);
         c->left = v;
@@ -309,7 +335,8 @@ void preExpr(ENode *e, ENode *parent, bool discard, bool argument);
 // defines one, else the last argument first. Statements split off the
 // arguments, and the linear order the analyses read as evaluation order,
 // follow it, so they agree with the code that computes the arguments.
-std::vector<uint16_t> argumentOrder(ENode *call, size_t n) {
+std::vector<uint16_t> argumentOrder(ENode *call, size_t n)
+{
     std::vector<uint16_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = uint16_t(n - 1 - i);
@@ -327,7 +354,8 @@ std::vector<uint16_t> argumentOrder(ENode *call, size_t n) {
     return order;
 }
 
-void preCall(ENode *e) {
+void preCall(ENode *e)
+{
     IRO_IsLeafFunction = false;
     std::vector<ENode *> args;
     for (ENodeList *a = e->args; a; a = a->next)
@@ -355,7 +383,8 @@ void preCall(ENode *e) {
     preExpr(e->left, e, false, false);
 }
 
-void preExpr(ENode *e, ENode *parent, bool discard, bool argument) {
+void preExpr(ENode *e, ENode *parent, bool discard, bool argument)
+{
     uint8_t t = e->type;
     if (isMonadic(t)) {
         preExpr(e->left, e, false, false);
@@ -471,21 +500,24 @@ void preExpr(ENode *e, ENode *parent, bool discard, bool argument) {
 
 // ---- linearization ----------------------------------------------------------
 
-bool keepScopeMarkers() {
+bool keepScopeMarkers()
+{
     const CompilerOptions &o = copts;
-    for (uint8_t on : {o.opt_common_subs, o.opt_loop_invariants, o.opt_propagation, o.opt_dead_assignments,
-                       o.opt_strength_reduction, o.opt_dead_code, o.opt_lifetimes, o.opt_unroll_loops,
-                       o.opt_vectorize_loops, o.opt_level_above_3, o.opt_scalarize, o.opt_treetransformation,
+    for (uint8_t on : {o.opt_common_subs,         o.opt_loop_invariants,     o.opt_propagation,
+                       o.opt_dead_assignments,    o.opt_strength_reduction,  o.opt_dead_code,
+                       o.opt_lifetimes,           o.opt_unroll_loops,        o.opt_vectorize_loops,
+                       o.opt_level_above_3,       o.opt_scalarize,           o.opt_treetransformation,
                        o.opt_arithtransformation, o.opt_rebuildconditionals, o.opt_rebuildlogicals,
-                       o.opt_removeemptyloops, o.opt_rotateloops, o.opt_optimizenonregaccess, o.opt_markcounterloops,
-                       o.opt_marknonregtemps, o.opt_collapselogicalselectionintobittest, o.opt_reverseloops,
-                       o.opt_foldconstants, o.opt_optimizecontrolflow})
+                       o.opt_removeemptyloops,    o.opt_rotateloops,         o.opt_optimizenonregaccess,
+                       o.opt_markcounterloops,    o.opt_marknonregtemps,     o.opt_collapselogicalselectionintobittest,
+                       o.opt_reverseloops,        o.opt_foldconstants,       o.opt_optimizecontrolflow})
         if (on)
             return false;
     return true;
 }
 
-void setReffed(LinearNode *n) {
+void setReffed(LinearNode *n)
+{
     auto ref = [](LinearNode *o) {
         if (o)
             o->flags |= LN_REFFED;
@@ -497,7 +529,8 @@ void setReffed(LinearNode *n) {
 constexpr uint32_t kRecomputedFlags = LN_ASSIGNED | 0x8 | LN_USED | LN_IND | LN_SUBS | LN_LOOP_INVARIANT | LN_RIS |
                                       LN_IMMIND | LN_COULD_ERROR | LN_INV_ASS_CAND;
 
-void clearTree(LinearNode *n) {
+void clearTree(LinearNode *n)
+{
     if (!n)
         return;
     n->flags &= ~kRecomputedFlags;
@@ -507,12 +540,13 @@ void clearTree(LinearNode *n) {
     internal(__LINE__);
 }
 
-void updateFlags(LinearNode *n) {
+void updateFlags(LinearNode *n)
+{
     if (!n)
         return;
     switch (n->kind) {
-    case LK_OPERAND: case LK_SCOPEMARKER:
-        return;
+    case LK_OPERAND:
+    case LK_SCOPEMARKER: return;
     case LK_MONADIC:
         updateFlags(n->a);
         if (OpAssigns[n->op])
@@ -544,15 +578,14 @@ void updateFlags(LinearNode *n) {
 
 const char *typeNames[ENODE_TYPE_COUNT];
 
-void dumpOperand(const ENode *e) {
+void dumpOperand(const ENode *e)
+{
     switch (e->type) {
     case EINTCONST:
-        IRO_Log("%lld", static_cast<long long>(int64_t(uint64_t(uint32_t(e->intval.lo)) |
-                                                       uint64_t(uint32_t(e->intval.hi)) << 32)));
+        IRO_Log("%lld", static_cast<long long>(
+                            int64_t(uint64_t(uint32_t(e->intval.lo)) | uint64_t(uint32_t(e->intval.hi)) << 32)));
         break;
-    case EFLOATCONST:
-        IRO_Log("%g", e->floatval);
-        break;
+    case EFLOATCONST: IRO_Log("%g", e->floatval); break;
     case ESTRINGCONST: {
         IRO_Log("\"");
         const char *p = e->string ? e->string : "";
@@ -575,27 +608,30 @@ void dumpOperand(const ENode *e) {
             case '\v': IRO_Log("\\v"); break;
             case '\f': IRO_Log("\\f"); break;
             case '\r': IRO_Log("\\r"); break;
-            case '"': case '\'': case '?': case '\\': IRO_Log("\\%c", c); break;
+            case '"':
+            case '\'':
+            case '?':
+            case '\\': IRO_Log("\\%c", c); break;
             default: IRO_Log("%c", c); break;
             }
         }
         IRO_Log("\"");
         break;
     }
-    case EOBJREF: case ESCOPEBEGIN: case ESCOPEEND:
-        IRO_Log("%s", e->object && e->object->name ? e->object->name->text : "");
-        break;
+    case EOBJREF:
+    case ESCOPEBEGIN:
+    case ESCOPEEND: IRO_Log("%s", e->object && e->object->name ? e->object->name->text : ""); break;
     case ELABEL:
         IRO_Log("%s", e->label && e->label->uniquename ? e->label->uniquename->text
                       : e->label && e->label->name     ? e->label->name->text
                                                        : "");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-const char *labelName(const CodeLabel *l) {
+const char *labelName(const CodeLabel *l)
+{
     if (!l)
         return "";
     if (l->name)
@@ -603,13 +639,12 @@ const char *labelName(const CodeLabel *l) {
     return l->uniquename ? l->uniquename->text : "";
 }
 
-void dumpTree(LinearNode *n) {
+void dumpTree(LinearNode *n)
+{
     if (!n)
         return;
     switch (n->kind) {
-    case LK_MONADIC:
-        dumpTree(n->a);
-        break;
+    case LK_MONADIC: dumpTree(n->a); break;
     case LK_DIADIC:
         dumpTree(n->a);
         dumpTree(n->b);
@@ -624,15 +659,15 @@ void dumpTree(LinearNode *n) {
             dumpTree(n->args[i]);
         dumpTree(n->callee);
         break;
-    default:
-        break;
+    default: break;
     }
     IRO_DumpLinearNode(n);
 }
 
 }  // namespace
 
-bool IRO_CanLinearize(Statement *statements) {
+bool IRO_CanLinearize(Statement *statements)
+{
     conditionalFormsAllowed = copts.opt_prelinearize;
     bool ok = true;
     for (Statement *s = statements; s && ok; s = s->next) {
@@ -648,22 +683,30 @@ bool IRO_CanLinearize(Statement *statements) {
 
 namespace {
 
-bool canLinearize(Statement *s) {
+bool canLinearize(Statement *s)
+{
     {
         switch (s->type) {
-        case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_ASM:
-            break;
+        case ST_NOP:
+        case ST_LABEL:
+        case ST_GOTO:
+        case ST_ASM: break;
         case ST_RETURN:
             if (s->expr && !exprOk(s->expr, 0))
                 return false;
             break;
-        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_BEGINCATCH: case ST_ENDCATCH:
-        case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
+        case ST_EXPRESSION:
+        case ST_SWITCH:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+        case ST_GOTOEXPR:
             if (!exprOk(s->expr, 0))
                 return false;
             break;
-        default:
-            return false;
+        default: return false;
         }
     }
     return true;
@@ -671,7 +714,8 @@ bool canLinearize(Statement *s) {
 
 }  // namespace
 
-LinearNode *IRO_AllocLinearNode(uint8_t kind) {
+LinearNode *IRO_AllocLinearNode(uint8_t kind)
+{
     auto *n = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
     std::memset(static_cast<void *>(n), 0, sizeof *n);
     n->kind = kind;
@@ -679,7 +723,8 @@ LinearNode *IRO_AllocLinearNode(uint8_t kind) {
     return n;
 }
 
-LinearNode *IRO_NewLinearNodeLike(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
+LinearNode *IRO_NewLinearNodeLike(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->op = op;
     n->type = type;
@@ -688,7 +733,8 @@ LinearNode *IRO_NewLinearNodeLike(uint8_t kind, uint8_t op, Type *type, uint32_t
     return n;
 }
 
-void IRO_ResetLinear() {
+void IRO_ResetLinear()
+{
     IRO_FirstLinear = IRO_LastLinear = nullptr;
     IRO_NumLinear = 0;
     IRO_CurrentStatement = nullptr;
@@ -699,12 +745,14 @@ void IRO_ResetLinear() {
     std::vector<ENode *>().swap(spentExprs);
 }
 
-void IRO_SortSpentExprs() {
+void IRO_SortSpentExprs()
+{
     std::sort(spentExprs.begin(), spentExprs.end(), std::less<ENode *>());
     spentExprs.erase(std::unique(spentExprs.begin(), spentExprs.end()), spentExprs.end());
 }
 
-ENode *IRO_TakeSpentExpr() {
+ENode *IRO_TakeSpentExpr()
+{
     if (spentExprs.empty())
         return nullptr;
     ENode *e = spentExprs.back();
@@ -712,12 +760,15 @@ ENode *IRO_TakeSpentExpr() {
     return e;
 }
 
-void IRO_SaveLinearState(LinearState &state) {
-    state = {IRO_FirstLinear, IRO_LastLinear, IRO_NumLinear, IRO_CurrentStatement, IRO_OptimizationBarrier,
-             IRO_IsLeafFunction, IRO_HasDivision, IRO_HasModulo, IRO_HasSinCall, IRO_HasCosCall, preHead, preAfter};
+void IRO_SaveLinearState(LinearState &state)
+{
+    state = {IRO_FirstLinear,         IRO_LastLinear,     IRO_NumLinear,   IRO_CurrentStatement,
+             IRO_OptimizationBarrier, IRO_IsLeafFunction, IRO_HasDivision, IRO_HasModulo,
+             IRO_HasSinCall,          IRO_HasCosCall,     preHead,         preAfter};
 }
 
-void IRO_RestoreLinearState(const LinearState &state) {
+void IRO_RestoreLinearState(const LinearState &state)
+{
     IRO_FirstLinear = state.first;
     IRO_LastLinear = state.last;
     IRO_NumLinear = state.numLinear;
@@ -733,7 +784,8 @@ void IRO_RestoreLinearState(const LinearState &state) {
     precomps.clear();
 }
 
-Statement *IRO_PreLinearize(Statement *statements) {
+Statement *IRO_PreLinearize(Statement *statements)
+{
     IRO_FirstLinear = IRO_LastLinear = nullptr;
     preHead = preAfter = nullptr;
     IRO_IsLeafFunction = true;
@@ -741,18 +793,23 @@ Statement *IRO_PreLinearize(Statement *statements) {
         IRO_CurrentStatement = s;
         precomps.clear();
         switch (s->type) {
-        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_BEGINCATCH: case ST_ENDCATCH:
-        case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
-            preExpr(s->expr, nullptr, s->type == ST_EXPRESSION, false);
-            break;
+        case ST_EXPRESSION:
+        case ST_SWITCH:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+        case ST_GOTOEXPR: preExpr(s->expr, nullptr, s->type == ST_EXPRESSION, false); break;
         case ST_RETURN:
             if (s->expr)
                 preExpr(s->expr, nullptr, false, false);
             break;
-        case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_ASM:
-            break;
-        default:
-            internal(__LINE__);
+        case ST_NOP:
+        case ST_LABEL:
+        case ST_GOTO:
+        case ST_ASM: break;
+        default: internal(__LINE__);
         }
         if (!preHead)
             preHead = s;
@@ -763,7 +820,8 @@ Statement *IRO_PreLinearize(Statement *statements) {
     return preHead;
 }
 
-void IRO_MarkAssignedTarget(LinearNode *target, bool reads) {
+void IRO_MarkAssignedTarget(LinearNode *target, bool reads)
+{
     if (!target || target->kind != LK_MONADIC || (target->op != EINDIRECT && target->op != EVECINDIRECT))
         return;
     uint32_t bits = LN_ASSIGNED | (reads ? uint32_t(LN_USED) : 0u);
@@ -789,14 +847,16 @@ void IRO_MarkAssignedTarget(LinearNode *target, bool reads) {
 
 void IRO_MarkSubscriptOperands(LinearNode *node) { markSubs(node); }
 
-void IRO_MarkArgumentTree(LinearNode *node) {
+void IRO_MarkArgumentTree(LinearNode *node)
+{
     if (!node)
         return;
     node->flags |= LN_CALL_ARG;
     IRO_ForEachChild(node, IRO_MarkArgumentTree);
 }
 
-LinearNode *IRO_LinearizeExpr(ENode *e) {
+LinearNode *IRO_LinearizeExpr(ENode *e)
+{
     uint8_t t = e->type;
     if (isMonadic(t)) {
         if (copts.opt_rearrangemultiplesubscripts && t == EINDIRECT && e->left && e->left->type == EADD)
@@ -909,14 +969,16 @@ LinearNode *IRO_LinearizeExpr(ENode *e) {
 
 namespace {
 
-bool asmDescribed(const LinearNode *n) {
+bool asmDescribed(const LinearNode *n)
+{
     AsmEffects effects;
     return IRO_DescribeAsm(n, &effects) && !effects.unknownEffects && !effects.transfersControl;
 }
 
 }  // namespace
 
-void IRO_Linearize(Statement *statements) {
+void IRO_Linearize(Statement *statements)
+{
     IRO_FirstLinear = IRO_LastLinear = nullptr;
     IRO_NumLinear = 0;
     IRO_CurrentStatement = nullptr;
@@ -934,9 +996,7 @@ void IRO_Linearize(Statement *statements) {
         IRO_CurrentStatement = s;
         LinearNode *n = nullptr;
         switch (s->type) {
-        case ST_NOP:
-            n = IRO_AllocLinearNode(LK_NOP);
-            break;
+        case ST_NOP: n = IRO_AllocLinearNode(LK_NOP); break;
         case ST_LABEL:
             n = IRO_AllocLinearNode(LK_LABEL);
             n->label = s->label;
@@ -946,9 +1006,7 @@ void IRO_Linearize(Statement *statements) {
             n = IRO_AllocLinearNode(LK_GOTO);
             n->label = s->label;
             break;
-        case ST_EXPRESSION:
-            IRO_LinearizeExpr(s->expr);
-            break;
+        case ST_EXPRESSION: IRO_LinearizeExpr(s->expr); break;
         case ST_SWITCH: {
             LinearNode *sel = IRO_LinearizeExpr(s->expr);
             n = IRO_AllocLinearNode(LK_SWITCH);
@@ -956,7 +1014,8 @@ void IRO_Linearize(Statement *statements) {
             n->b = sel;
             break;
         }
-        case ST_IFGOTO: case ST_IFNGOTO: {
+        case ST_IFGOTO:
+        case ST_IFNGOTO: {
             LinearNode *cond = IRO_LinearizeExpr(s->expr);
             n = IRO_AllocLinearNode(s->type == ST_IFGOTO ? LK_IF : LK_IFNOT);
             n->label = s->label;
@@ -969,10 +1028,13 @@ void IRO_Linearize(Statement *statements) {
             n->a = v;
             break;
         }
-        case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR: {
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+        case ST_GOTOEXPR: {
             LinearNode *v = IRO_LinearizeExpr(s->expr);
-            n = IRO_AllocLinearNode(s->type == ST_BEGINCATCH   ? LK_BEGINCATCH
-                                    : s->type == ST_ENDCATCH   ? LK_ENDCATCH
+            n = IRO_AllocLinearNode(s->type == ST_BEGINCATCH     ? LK_BEGINCATCH
+                                    : s->type == ST_ENDCATCH     ? LK_ENDCATCH
                                     : s->type == ST_ENDCATCHDTOR ? LK_ENDCATCHDTOR
                                                                  : LK_GOTOEXPR);
             n->a = v;
@@ -987,8 +1049,7 @@ void IRO_Linearize(Statement *statements) {
             if (!copts.optimizewithasm || !asmDescribed(n))
                 IRO_OptimizationBarrier = true;
             break;
-        default:
-            internal(__LINE__);
+        default: internal(__LINE__);
         }
         if (n)
             append(n);
@@ -1000,21 +1061,24 @@ void IRO_Linearize(Statement *statements) {
     IRO_SetReffedFlags(IRO_FirstLinear);
 }
 
-void IRO_RenumberNodes() {
+void IRO_RenumberNodes()
+{
     uint32_t i = 0;
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
         n->index = i++;
     IRO_NumLinear = i;
 }
 
-void IRO_SetReffedFlags(LinearNode *first) {
+void IRO_SetReffedFlags(LinearNode *first)
+{
     for (LinearNode *n = first; n; n = n->next)
         n->flags &= ~LN_REFFED;
     for (LinearNode *n = first; n; n = n->next)
         setReffed(n);
 }
 
-void TravExprToUpdateFlags(LinearNode *node) {
+void TravExprToUpdateFlags(LinearNode *node)
+{
     clearTree(node);
     updateFlags(node);
 }
@@ -1023,17 +1087,22 @@ namespace {
 
 // The flags of the tree under a statement's root `n` (a node no other node
 // reads), from its operands up.
-void updateStatementFlags(LinearNode *n) {
+void updateStatementFlags(LinearNode *n)
+{
     switch (n->kind) {
-    case LK_OPERAND: case LK_MONADIC: case LK_DIADIC: case LK_TRIADIC: case LK_SCOPEMARKER: case LK_FUNCCALL:
-        TravExprToUpdateFlags(n);
-        break;
-    case LK_GOTOEXPR: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
-        TravExprToUpdateFlags(n->a);
-        break;
-    case LK_IF: case LK_IFNOT: case LK_SWITCH:
-        TravExprToUpdateFlags(n->b);
-        break;
+    case LK_OPERAND:
+    case LK_MONADIC:
+    case LK_DIADIC:
+    case LK_TRIADIC:
+    case LK_SCOPEMARKER:
+    case LK_FUNCCALL: TravExprToUpdateFlags(n); break;
+    case LK_GOTOEXPR:
+    case LK_BEGINCATCH:
+    case LK_ENDCATCH:
+    case LK_ENDCATCHDTOR: TravExprToUpdateFlags(n->a); break;
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_SWITCH: TravExprToUpdateFlags(n->b); break;
     case LK_RETURN:
         if (n->a)
             TravExprToUpdateFlags(n->a);
@@ -1047,14 +1116,16 @@ void updateStatementFlags(LinearNode *n) {
 
 }  // namespace
 
-void IRO_RecomputeReffedFlags(LinearNode *first) {
+void IRO_RecomputeReffedFlags(LinearNode *first)
+{
     IRO_SetReffedFlags(first);
     for (LinearNode *n = first; n; n = n->next)
         if (!(n->flags & LN_REFFED))
             updateStatementFlags(n);
 }
 
-void IRO_RecomputeReffedFlagsIn(LinearNode *first, LinearNode *last) {
+void IRO_RecomputeReffedFlagsIn(LinearNode *first, LinearNode *last)
+{
     if (!first || !last)
         return;
     for (LinearNode *n = first;; n = n->next) {
@@ -1075,29 +1146,38 @@ void IRO_RecomputeReffedFlagsIn(LinearNode *first, LinearNode *last) {
     }
 }
 
-void IRO_InitENodeTypeNames() {
+void IRO_InitENodeTypeNames()
+{
     for (int i = 0; i < ENODE_TYPE_COUNT; ++i)
         typeNames[i] = CIRNames_ENodeTypeName(i);
 }
 
-const char *IRO_ENodeTypeName(int kind) {
+const char *IRO_ENodeTypeName(int kind)
+{
     if (kind < 0 || kind >= ENODE_TYPE_COUNT || !typeNames[kind])
         return "";
     return typeNames[kind];
 }
 
-void IRO_DumpLinearNode(LinearNode *n) {
+void IRO_DumpLinearNode(LinearNode *n)
+{
     if (!IRO_IsLogging() || !n)
         return;
     IRO_Log("%4d: ", int(n->index));
     auto idx = [](LinearNode *o) { return o ? int(o->index) : -1; };
     switch (n->kind) {
     case LK_NOP: IRO_Log("Nop"); break;
-    case LK_OPERAND: IRO_Log("Operand "); dumpOperand(n->enode); break;
+    case LK_OPERAND:
+        IRO_Log("Operand ");
+        dumpOperand(n->enode);
+        break;
     case LK_MONADIC: IRO_Log("%s %d", IRO_ENodeTypeName(n->op), idx(n->a)); break;
     case LK_DIADIC: IRO_Log("%s %d %d", IRO_ENodeTypeName(n->op), idx(n->a), idx(n->b)); break;
     case LK_TRIADIC: IRO_Log("%s %d %d %d", IRO_ENodeTypeName(n->op), idx(n->a), idx(n->b), idx(n->c)); break;
-    case LK_SCOPEMARKER: IRO_Log("%s ", IRO_ENodeTypeName(n->op)); dumpOperand(n->enode); break;
+    case LK_SCOPEMARKER:
+        IRO_Log("%s ", IRO_ENodeTypeName(n->op));
+        dumpOperand(n->enode);
+        break;
     case LK_FUNCCALL:
         IRO_Log("Funccall %d(", idx(n->callee));
         for (int i = 0; i < n->argCount; ++i)
@@ -1115,7 +1195,8 @@ void IRO_DumpLinearNode(LinearNode *n) {
         break;
     case LK_LABEL: IRO_Log("Label %s", labelName(n->label)); break;
     case LK_SWITCH: IRO_Log("Switch %d", idx(n->b)); break;
-    case LK_STMT11: case LK_STMT10: break;
+    case LK_STMT11:
+    case LK_STMT10: break;
     case LK_BEGINCATCH: IRO_Log("BeginCatch %d", idx(n->a)); break;
     case LK_ENDCATCH: IRO_Log("EndCatch %d", idx(n->a)); break;
     case LK_ENDCATCHDTOR: IRO_Log("EndCatchDtor %d", idx(n->a)); break;
@@ -1126,14 +1207,22 @@ void IRO_DumpLinearNode(LinearNode *n) {
     static const struct {
         uint32_t bit;
         const char *text;
-    } kFlags[] = {{LN_ASSIGNED, " <assigned>"},   {LN_USED, " <used>"},
-                  {LN_IND, " <ind>"},             {LN_SUBS, " <subs>"},
-                  {LN_LOOP_INVARIANT, " <loop invariant>"}, {LN_BEGIN_LOOP, " <begin loop>"},
-                  {LN_END_LOOP, " <end loop>"},   {LN_RIS, " <ris>"},
-                  {LN_IMMIND, " <immind>"},       {LN_REFFED, " <reffed>"},
-                  {LN_VEC_OP, " <vec op>"},       {LN_VEC_OP_BASE, " <vec op_base>"},
-                  {LN_COUNTER_LOOP, " <counter loop>"}, {LN_BITFIELD_INDIRECT, " <bitfield_indirect>"},
-                  {LN_COULD_ERROR, " <could_error>"},   {LN_INV_ASS_CAND, " <inv_ass_cand>"}};
+    } kFlags[] = {{LN_ASSIGNED, " <assigned>"},
+                  {LN_USED, " <used>"},
+                  {LN_IND, " <ind>"},
+                  {LN_SUBS, " <subs>"},
+                  {LN_LOOP_INVARIANT, " <loop invariant>"},
+                  {LN_BEGIN_LOOP, " <begin loop>"},
+                  {LN_END_LOOP, " <end loop>"},
+                  {LN_RIS, " <ris>"},
+                  {LN_IMMIND, " <immind>"},
+                  {LN_REFFED, " <reffed>"},
+                  {LN_VEC_OP, " <vec op>"},
+                  {LN_VEC_OP_BASE, " <vec op_base>"},
+                  {LN_COUNTER_LOOP, " <counter loop>"},
+                  {LN_BITFIELD_INDIRECT, " <bitfield_indirect>"},
+                  {LN_COULD_ERROR, " <could_error>"},
+                  {LN_INV_ASS_CAND, " <inv_ass_cand>"}};
     for (const auto &f : kFlags)
         if (n->flags & f.bit)
             IRO_Log("%s", f.text);
@@ -1144,12 +1233,14 @@ void IRO_DumpLinearNode(LinearNode *n) {
     IRO_Log("\n");
 }
 
-void IRO_DumpLinearTree(LinearNode *root) {
+void IRO_DumpLinearTree(LinearNode *root)
+{
     if (IRO_IsLogging())
         dumpTree(root);
 }
 
-void IRO_DumpLinearList(LinearNode *first) {
+void IRO_DumpLinearList(LinearNode *first)
+{
     if (!IRO_IsLogging())
         return;
     for (LinearNode *n = first; n; n = n->next)

@@ -26,7 +26,8 @@ uint32_t analyzedNodes = 0;
 
 bool isObjRef(const LinearNode *n) { return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF; }
 
-IroVar *varOf(const LinearNode *n) {
+IroVar *varOf(const LinearNode *n)
+{
     if (!isObjRef(n) || !n->enode->object)
         return nullptr;
     auto *v = static_cast<IroVar *>(n->enode->object->iroVar);
@@ -34,32 +35,36 @@ IroVar *varOf(const LinearNode *n) {
 }
 
 // Lives in memory a call or a pointer may reach.
-bool inMemory(const IroVar *v) {
+bool inMemory(const IroVar *v)
+{
     return v->addressed || v->object->datatype == DATA_KIND_DATA || v->object->datatype == DATA_KIND_ABSOLUTE;
 }
 
-void addUnlessDefined(const IroVar *v, const BitVector *defs, BitVector *uses) {
+void addUnlessDefined(const IroVar *v, const BitVector *defs, BitVector *uses)
+{
     if (!defs || !BitVect_TestBit(v->index, defs))
         BitVect_SetBit(v->index, uses);
 }
 
-void addMemory(const LinearNode *node, const BitVector *defs, BitVector *uses) {
-    const EHActionRecord *actions = node->statement && IRO_NodeMayThrow(const_cast<LinearNode *>(node))
-                                        ? node->statement->actions
-                                        : nullptr;
+void addMemory(const LinearNode *node, const BitVector *defs, BitVector *uses)
+{
+    const EHActionRecord *actions =
+        node->statement && IRO_NodeMayThrow(const_cast<LinearNode *>(node)) ? node->statement->actions : nullptr;
     for (IroVar *v = IRO_FirstVar; v; v = v->next)
         if (v->index <= IRO_NumVars && (inMemory(v) || (actions && IRO_ActionsNameObject(actions, v->object))))
             addUnlessDefined(v, defs, uses);
 }
 
-void addAll(const BitVector *defs, BitVector *uses) {
+void addAll(const BitVector *defs, BitVector *uses)
+{
     for (IroVar *v = IRO_FirstVar; v; v = v->next)
         if (v->index <= IRO_NumVars)
             addUnlessDefined(v, defs, uses);
 }
 
 // The variable a plain assignment stores as a whole, or null.
-IroVar *wholeStore(LinearNode *n) {
+IroVar *wholeStore(LinearNode *n)
+{
     if (n->kind != LK_DIADIC || n->op != EASS)
         return nullptr;
     LinearNode *t = n->a;
@@ -74,7 +79,8 @@ IroVar *wholeStore(LinearNode *n) {
 void asmReads(const LinearNode *n, const BitVector *defs, BitVector *uses);
 
 // What a single node reads by itself (its operands are nodes of their own).
-void nodeReads(LinearNode *n, const BitVector *defs, BitVector *uses) {
+void nodeReads(LinearNode *n, const BitVector *defs, BitVector *uses)
+{
     switch (n->kind) {
     case LK_OPERAND:
         if (IroVar *v = varOf(n))
@@ -86,27 +92,25 @@ void nodeReads(LinearNode *n, const BitVector *defs, BitVector *uses) {
         if (n->op == EINDIRECT && !isObjRef(n->a) && !((n->flags & LN_ASSIGNED) && !(n->flags & LN_USED)))
             addMemory(n, defs, uses);
         break;
-    case LK_FUNCCALL:
-        IRO_AddCallUses(n, defs, uses);
-        break;
-    case LK_RETURN: case LK_END:
+    case LK_FUNCCALL: IRO_AddCallUses(n, defs, uses); break;
+    case LK_RETURN:
+    case LK_END:
         // The caller sees the function's memory.
         addMemory(n, defs, uses);
         break;
-    case LK_ASM:
-        asmReads(n, defs, uses);
-        break;
-    default:
-        break;
+    case LK_ASM: asmReads(n, defs, uses); break;
+    default: break;
     }
 }
 
-IroVar *entryVar(const AsmEffects::Entry &entry) {
+IroVar *entryVar(const AsmEffects::Entry &entry)
+{
     IroVar *v = IRO_AsmEntryVar(entry);
     return v && v->index && v->index <= IRO_NumVars ? v : nullptr;
 }
 
-void asmReads(const LinearNode *n, const BitVector *defs, BitVector *uses) {
+void asmReads(const LinearNode *n, const BitVector *defs, BitVector *uses)
+{
     AsmEffects e;
     if (!IRO_DescribeAsm(n, &e)) {
         addAll(defs, uses);
@@ -123,7 +127,8 @@ void asmReads(const LinearNode *n, const BitVector *defs, BitVector *uses) {
 }
 
 // The variables an asm node stores as a whole, each passed to `visit`.
-template <typename Visit> void asmWholeStores(const LinearNode *n, Visit visit) {
+template <typename Visit> void asmWholeStores(const LinearNode *n, Visit visit)
+{
     AsmEffects e;
     if (!IRO_DescribeAsm(n, &e))
         return;
@@ -135,8 +140,8 @@ template <typename Visit> void asmWholeStores(const LinearNode *n, Visit visit) 
     }
 }
 
-template <typename Visit>
-void forNodes(FNode *f, Visit visit) {
+template <typename Visit> void forNodes(FNode *f, Visit visit)
+{
     for (LinearNode *n = f->first; n; n = n->next) {
         visit(n);
         if (n == f->last)
@@ -146,16 +151,24 @@ void forNodes(FNode *f, Visit visit) {
 
 }  // namespace
 
-bool IRO_ActionsNameObject(const EHActionRecord *actions, const Object *object) {
+bool IRO_ActionsNameObject(const EHActionRecord *actions, const Object *object)
+{
     auto is = [object](uintptr_t op) { return reinterpret_cast<const Object *>(op) == object; };
     for (const EHActionRecord *a = actions; a; a = a->next) {
         switch (a->kind) {
-        case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALOFFSET: case EAT_DESTROYLOCALPOINTER: case EAT_DESTROYLOCALARRAY:
-        case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERARRAY: case EAT_DELETEPOINTER: case EAT_DESTROYBASE:
+        case EAT_DESTROYLOCAL:
+        case EAT_DESTROYLOCALOFFSET:
+        case EAT_DESTROYLOCALPOINTER:
+        case EAT_DESTROYLOCALARRAY:
+        case EAT_DESTROYMEMBER:
+        case EAT_DESTROYMEMBERARRAY:
+        case EAT_DELETEPOINTER:
+        case EAT_DESTROYBASE:
             if (is(a->op1))
                 return true;
             break;
-        case EAT_DESTROYLOCALCOND: case EAT_DESTROYMEMBERCOND:
+        case EAT_DESTROYLOCALCOND:
+        case EAT_DESTROYMEMBERCOND:
             if (is(a->op1) || is(a->op2))
                 return true;
             break;
@@ -163,7 +176,9 @@ bool IRO_ActionsNameObject(const EHActionRecord *actions, const Object *object) 
             if (is(a->op1) || is(a->op2) || is(a->op3) || is(a->op4))
                 return true;
             break;
-        case EAT_DELETEPOINTERCOND: case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
+        case EAT_DELETEPOINTERCOND:
+        case EAT_DESTROYBASEVTTOBJECT:
+        case EAT_DESTROYBASEVTTPOINTER:
             if (is(a->op1) || is(a->op3))
                 return true;
             break;
@@ -171,14 +186,14 @@ bool IRO_ActionsNameObject(const EHActionRecord *actions, const Object *object) 
             if (is(a->op1) || is(a->op2) || is(a->op3))
                 return true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return false;
 }
 
-void IRO_AddCallUses(LinearNode *call, const BitVector *defs, BitVector *uses) {
+void IRO_AddCallUses(LinearNode *call, const BitVector *defs, BitVector *uses)
+{
     // No pointer analysis answers for the callee: it may read every
     // variable in memory.
     addMemory(call, defs, uses);
@@ -186,7 +201,8 @@ void IRO_AddCallUses(LinearNode *call, const BitVector *defs, BitVector *uses) {
 
 void IRO_CollectLiveReads(LinearNode *node, BitVector *live) { nodeReads(node, nullptr, live); }
 
-void IRO_ComputeLiveness() {
+void IRO_ComputeLiveness()
+{
     const uint32_t bits = IRO_NumVars + 1;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         BitVect_Alloc(&f->gen, bits);
@@ -260,7 +276,8 @@ void IRO_ComputeLiveness() {
     }
 }
 
-bool IRO_IsLiveAt(uint32_t varIndex, const LinearNode *node) {
+bool IRO_IsLiveAt(uint32_t varIndex, const LinearNode *node)
+{
     // A node made after the analysis, or a variable it did not see, may
     // hold anything: live.
     if (!node || node->index >= analyzedNodes)
@@ -279,10 +296,11 @@ BitVector *allDefs, *allUses, *webDefs, *webUses;
 
 LinearNode *defTarget(const DefRecord *d) { return d->node ? IRO_FindAssignedOperand(d->node) : nullptr; }
 
-bool splittable(const IroVar *v) {
+bool splittable(const IroVar *v)
+{
     const Object *o = v->object;
-    if (o->datatype != DATA_KIND_LOCAL || CParser_IsVolatileObject(o) || v->addressed || v->handlerRead ||
-        v->mark || v->words[0] || !o->type || !(IRO_IsIntegralType(o->type) || IRO_IsPointerType(o->type)))
+    if (o->datatype != DATA_KIND_LOCAL || CParser_IsVolatileObject(o) || v->addressed || v->handlerRead || v->mark ||
+        v->words[0] || !o->type || !(IRO_IsIntegralType(o->type) || IRO_IsPointerType(o->type)))
         return false;
     for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
         if (!d->must || (d->node && d->node->kind == LK_ASM))
@@ -302,18 +320,19 @@ namespace {
 // read that is its own target, for each read the stores reaching it and
 // the store it is the target of.
 struct VarGraph {
-    std::vector<DefRecord *> defs;                      // by slot
-    std::vector<LinearNode *> targets;                  // by slot
-    std::vector<std::vector<UseRecord *>> readsOf;      // by slot
+    std::vector<DefRecord *> defs;                  // by slot
+    std::vector<LinearNode *> targets;              // by slot
+    std::vector<std::vector<UseRecord *>> readsOf;  // by slot
     std::unordered_map<const LinearNode *, DefRecord *> storeAt;
     std::vector<DefRecord *> webDefList, pending;
     std::vector<UseRecord *> webUseList;
-    uint32_t unplaced = 0;   // stores still in no web
+    uint32_t unplaced = 0;  // stores still in no web
     void clear() { *this = VarGraph{}; }
 };
 VarGraph graph;
 
-void buildGraph(const IroVar *v) {
+void buildGraph(const IroVar *v)
+{
     graph.clear();
     for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
         if (d->slot >= graph.defs.size())
@@ -333,7 +352,8 @@ void buildGraph(const IroVar *v) {
     }
 }
 
-void joinWeb(DefRecord *d) {
+void joinWeb(DefRecord *d)
+{
     if (!BitVect_TestBit(d->number, allDefs))
         return;
     BitVect_SetBit(d->number, webDefs);
@@ -344,7 +364,8 @@ void joinWeb(DefRecord *d) {
 }
 
 // Empties the web sets of the last web's stores and reads.
-void clearWeb() {
+void clearWeb()
+{
     for (DefRecord *d : graph.webDefList)
         BitVect_ClearBit(d->number, webDefs);
     for (UseRecord *u : graph.webUseList)
@@ -358,7 +379,8 @@ void clearWeb() {
 // The web through `def`: every store and read of the variable linked to it
 // by reaching, taken from the sets of those not in a web yet. A work list
 // in place of recursion: a chain of thousands of stores is no deeper for it.
-void IRO_BuildWeb(DefRecord *def, int) {
+void IRO_BuildWeb(DefRecord *def, int)
+{
     joinWeb(def);
     while (!graph.pending.empty()) {
         DefRecord *d = graph.pending.back();
@@ -377,7 +399,8 @@ void IRO_BuildWeb(DefRecord *def, int) {
     }
 }
 
-void IRO_SplitLifetimes() {
+void IRO_SplitLifetimes()
+{
     BitVect_Alloc(&allDefs, IRO_NumDefs + 1u);
     BitVect_Alloc(&webDefs, IRO_NumDefs + 1u);
     BitVect_Alloc(&allUses, IRO_NumUses + 1u);

@@ -20,7 +20,8 @@ bool pending = false;
 
 // The file is made when the first line is written: a request that compiles
 // no function leaves no empty log behind.
-bool ensureOpen() {
+bool ensureOpen()
+{
     if (logFile)
         return true;
     if (!pending)
@@ -35,7 +36,8 @@ bool ensureOpen() {
     return logFile != nullptr;
 }
 
-void trace(const char *when, const char *pass, bool dump) {
+void trace(const char *when, const char *pass, bool dump)
+{
     const char *name = IRO_CurrentFunction && IRO_CurrentFunction->name ? IRO_CurrentFunction->name->text : "Init-code";
     unsigned tick = unsigned(std::clock() - startTick);
     if (dump || copts.opt_alwaysdumpopts) {
@@ -49,14 +51,16 @@ void trace(const char *when, const char *pass, bool dump) {
 
 }  // namespace
 
-void IRO_OpenLog(IRO_LogNameHook nameHook) {
+void IRO_OpenLog(IRO_LogNameHook nameHook)
+{
     if (!IRO_LogOn || logFile)
         return;
     pendingName = nameHook;
     pending = true;
 }
 
-void IRO_CloseLog() {
+void IRO_CloseLog()
+{
     if (logFile)
         std::fclose(logFile);
     logFile = nullptr;
@@ -64,19 +68,22 @@ void IRO_CloseLog() {
     pendingName = nullptr;
 }
 
-void IRO_LogV(const char *format, va_list args) {
+void IRO_LogV(const char *format, va_list args)
+{
     if (IRO_LogOn && ensureOpen())
         std::vfprintf(logFile, format, args);
 }
 
-void IRO_Log(const char *format, ...) {
+void IRO_Log(const char *format, ...)
+{
     va_list args;
     va_start(args, format);
     IRO_LogV(format, args);
     va_end(args);
 }
 
-void IRO_FlushLog() {
+void IRO_FlushLog()
+{
     if (logFile)
         std::fflush(logFile);
 }

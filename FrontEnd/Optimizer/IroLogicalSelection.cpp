@@ -23,28 +23,33 @@ int64_t signedValue(CInt64 v) { return CInt64_GetLongLong(v); }
 
 // The tested expression's type must have an unsigned partner: integral,
 // enumeration or pointer, of 1, 2, 4 or 8 bytes.
-bool testableType(const Type *t) {
+bool testableType(const Type *t)
+{
     return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) &&
            (t->size == 1 || t->size == 2 || t->size == 4 || t->size == 8);
 }
 
 // Only trees of plain operators are copied for the new tests; anything with
 // lists, statements or other payload stays where it is.
-bool copyable(const ENode *e) {
+bool copyable(const ENode *e)
+{
     if (!e)
         return true;
     switch (e->type) {
-    case EFUNCCALL: case EFUNCCALLP: case ESTMT: case ECOND: case ECONDASS:
-        return false;
-    default:
-        break;
+    case EFUNCCALL:
+    case EFUNCCALLP:
+    case ESTMT:
+    case ECOND:
+    case ECONDASS: return false;
+    default: break;
     }
     if (e->args || e->args2 || e->statements || e->payload || e->fourth)
         return false;
     return copyable(e->left) && copyable(e->right) && copyable(e->third);
 }
 
-ENode *copyTree(ENode *e) {
+ENode *copyTree(ENode *e)
+{
     if (!e)
         return nullptr;
     ENode *c = CExpr_CopyNode(e);
@@ -54,14 +59,16 @@ ENode *copyTree(ENode *e) {
     return c;
 }
 
-ENode *skipConversions(ENode *e) {
+ENode *skipConversions(ENode *e)
+{
     while (e && e->type == ETYPCON)
         e = e->left;
     return e;
 }
 
 // A leaf of a chain of `op`: the tested expression and its value, or false.
-bool testLeaf(ENode *leaf, uint8_t op, ENode **tested, CInt64 *value) {
+bool testLeaf(ENode *leaf, uint8_t op, ENode **tested, CInt64 *value)
+{
     if (!leaf)
         return false;
     ENode *expr = nullptr;
@@ -102,7 +109,8 @@ bool testLeaf(ENode *leaf, uint8_t op, ENode **tested, CInt64 *value) {
     return true;
 }
 
-void insertValue(SelectionRecord *r, CInt64 value) {
+void insertValue(SelectionRecord *r, CInt64 value)
+{
     SelectionValue **at = &r->values;
     while (*at && signedValue((*at)->value) < signedValue(value))
         at = &(*at)->next;
@@ -119,7 +127,8 @@ struct Window {
     uint64_t mask;  // bit (v - start) for each value v
 };
 
-std::vector<Window> cutWindows(const SelectionRecord &r, uint32_t width) {
+std::vector<Window> cutWindows(const SelectionRecord &r, uint32_t width)
+{
     std::vector<Window> windows;
     for (const SelectionValue *v = r.values; v; v = v->next) {
         uint64_t x = bits(v->value);
@@ -134,7 +143,8 @@ std::vector<Window> cutWindows(const SelectionRecord &r, uint32_t width) {
 
 // Whether the rewrite pays, and with which windows.
 bool IsLogicalSelectionBitTestBeneficial(const SelectionRecord &r, const std::vector<Window> &w32,
-                                         const std::vector<Window> &w64, bool allow64, bool *use64) {
+                                         const std::vector<Window> &w64, bool allow64, bool *use64)
+{
     *use64 = false;
     if (allow64 && copts.opt_collapselogicalselectionintobittest_uselonglong && 3 * w64.size() < 2 * w32.size()) {
         *use64 = true;
@@ -145,19 +155,22 @@ bool IsLogicalSelectionBitTestBeneficial(const SelectionRecord &r, const std::ve
 
 ENode *constant(Type *type, uint64_t value) { return IRO_NewIntConstENode(value, type); }
 
-ENode *logical(ENode *left, ENode *right, uint8_t kind) {
+ENode *logical(ENode *left, ENode *right, uint8_t kind)
+{
     ENode *e = CExpr_NewDiadicNode(left, right, kind);
     e->rtype = IRO_LogicalResultType();
     return e;
 }
 
-ENode *logicalNot(ENode *operand) {
+ENode *logicalNot(ENode *operand)
+{
     ENode *e = CExpr_NewMonadicNode(operand, ELOGNOT);
     e->rtype = IRO_LogicalResultType();
     return e;
 }
 
-ENode *convert(ENode *e, Type *type) {
+ENode *convert(ENode *e, Type *type)
+{
     ENode *c = CExpr_NewMonadicNode(e, ETYPCON);
     c->rtype = type;
     return c;
@@ -165,14 +178,16 @@ ENode *convert(ENode *e, Type *type) {
 
 // ((T)E - start) compared with the window's span: <= for the values' side,
 // > for the others'.
-ENode *rangeTest(const SelectionRecord &r, const Window &w, bool inside) {
+ENode *rangeTest(const SelectionRecord &r, const Window &w, bool inside)
+{
     ENode *e = r.testedExpr;
     Type *t = IRO_UnsignedPartner(e->rtype);
     ENode *offset = CExpr_NewDiadicNode(convert(copyTree(e), t), constant(t, w.start), ESUB);
     return logical(offset, constant(t, w.last - w.start), inside ? ELESSEQU : EGREATER);
 }
 
-bool gapless(const Window &w) {
+bool gapless(const Window &w)
+{
     uint64_t span = w.last - w.start;
     uint64_t full = span >= 63 ? ~uint64_t(0) : (uint64_t(1) << (span + 1)) - 1;
     return w.mask == full;
@@ -180,7 +195,8 @@ bool gapless(const Window &w) {
 
 // mask & (1 << ((M)E - start)): non-zero exactly for the window's values,
 // once the range check has held.
-ENode *maskBit(const SelectionRecord &r, const Window &w, bool use64) {
+ENode *maskBit(const SelectionRecord &r, const Window &w, bool use64)
+{
     ENode *e = r.testedExpr;
     Type *m = use64 && w.last - w.start >= kWidth32 ? static_cast<Type *>(&stunsignedlonglong) : &stunsignedint;
     ENode *count = CExpr_NewDiadicNode(convert(copyTree(e), m), constant(m, w.start), ESUB);
@@ -191,7 +207,8 @@ ENode *maskBit(const SelectionRecord &r, const Window &w, bool use64) {
 // The test of one window. In a || chain the bit test runs only after the
 // range check has held (and in a && chain only after it has failed), so the
 // shift count is always below the mask's width.
-ENode *windowTest(const SelectionRecord &r, const Window &w, uint8_t op, bool use64) {
+ENode *windowTest(const SelectionRecord &r, const Window &w, uint8_t op, bool use64)
+{
     ENode *e = r.testedExpr;
     bool orChain = op == ELOR;
     if (w.start == w.last)
@@ -208,7 +225,8 @@ ENode *windowTest(const SelectionRecord &r, const Window &w, uint8_t op, bool us
 // Values whose signed spread overflows are ordered as unsigned: the
 // negative ones, which lead, go to the end. Then the windows are cut and
 // the decision taken; false when the rewrite does not pay.
-bool chooseWindows(SelectionRecord &r, bool allow64, std::vector<Window> *windows, bool *use64) {
+bool chooseWindows(SelectionRecord &r, bool allow64, std::vector<Window> *windows, bool *use64)
+{
     if (signedValue(r.maxValue) >= 0 && signedValue(r.minValue) < 0 &&
         int64_t(bits(r.maxValue) - bits(r.minValue)) < 0) {
         SelectionValue *negatives = r.values, *lastNegative = nullptr;
@@ -253,7 +271,8 @@ struct JumpTest {
     bool jumpsWhenEqual;
 };
 
-bool jumpTest(const Statement *s, JumpTest *t) {
+bool jumpTest(const Statement *s, JumpTest *t)
+{
     if ((s->type != ST_IFGOTO && s->type != ST_IFNGOTO) || !s->expr || !s->label)
         return false;
     bool equal;
@@ -267,7 +286,8 @@ bool jumpTest(const Statement *s, JumpTest *t) {
     return true;
 }
 
-bool readsVolatile(const ENode *e) {
+bool readsVolatile(const ENode *e)
+{
     if (!e)
         return false;
     if (e->flags & Q_VOLATILE)
@@ -282,18 +302,20 @@ struct LabelUses {
     bool opaque = false;
 };
 
-int labelCallback(ENode **slot, int, void *arg) {
+int labelCallback(ENode **slot, int, void *arg)
+{
     if ((*slot)->type == ELABEL)
         static_cast<LabelUses *>(arg)->labels.insert((*slot)->label);
     return 1;
 }
 
-void collectLabelUses(Statement *statements, LabelUses *uses) {
+void collectLabelUses(Statement *statements, LabelUses *uses)
+{
     for (Statement *s = statements; s; s = s->next) {
         switch (s->type) {
-        case ST_GOTO: case ST_IFGOTO: case ST_IFNGOTO:
-            uses->labels.insert(s->label);
-            break;
+        case ST_GOTO:
+        case ST_IFGOTO:
+        case ST_IFNGOTO: uses->labels.insert(s->label); break;
         case ST_SWITCH:
             if (s->switchInfo) {
                 uses->labels.insert(s->switchInfo->defaultlabel);
@@ -301,11 +323,9 @@ void collectLabelUses(Statement *statements, LabelUses *uses) {
                     uses->labels.insert(c->label);
             }
             break;
-        case ST_GOTOEXPR: case ST_ASM:
-            uses->opaque = true;
-            break;
-        default:
-            break;
+        case ST_GOTOEXPR:
+        case ST_ASM: uses->opaque = true; break;
+        default: break;
         }
         if (s->expr && s->type != ST_ASM)
             IRO_WalkENodeTree(&s->expr, labelCallback, IRO_WALK_PRE, uses);
@@ -313,7 +333,8 @@ void collectLabelUses(Statement *statements, LabelUses *uses) {
 }
 
 // Whether `label`'s statement follows `s` with only labels between.
-bool labelFollows(const Statement *s, const CodeLabel *label) {
+bool labelFollows(const Statement *s, const CodeLabel *label)
+{
     for (const Statement *n = s->next; n && n->type == ST_LABEL; n = n->next)
         if (n->label == label)
             return true;
@@ -326,7 +347,8 @@ struct JumpWriter {
     const Statement *model;
     Statement **at;
 
-    Statement *add(uint8_t kind, CodeLabel *label, ENode *expr) {
+    Statement *add(uint8_t kind, CodeLabel *label, ENode *expr)
+    {
         auto *s = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
         std::memset(static_cast<void *>(s), 0, sizeof *s);
         s->type = kind;
@@ -348,7 +370,8 @@ struct JumpWriter {
 
 // Rewrites the run from `first` to `last` (both jumps) when that pays, and
 // answers the statement the scan goes on after.
-Statement *collapseRun(Statement *first, const LabelUses &uses) {
+Statement *collapseRun(Statement *first, const LabelUses &uses)
+{
     JumpTest t;
     if (!jumpTest(first, &t) || !t.jumpsWhenEqual || IRO_ENodeHasSideEffects(t.tested) || !copyable(t.tested) ||
         readsVolatile(t.tested))
@@ -443,7 +466,8 @@ Statement *collapseRun(Statement *first, const LabelUses &uses) {
     return after;
 }
 
-void collapseJumpChains(Statement *statements) {
+void collapseJumpChains(Statement *statements)
+{
     LabelUses uses;
     collectLabelUses(statements, &uses);
     if (uses.opaque)
@@ -454,7 +478,8 @@ void collapseJumpChains(Statement *statements) {
 
 }  // namespace
 
-bool AddSelectionValue(SelectionRecord *record, ENode *expr, CInt64 value) {
+bool AddSelectionValue(SelectionRecord *record, ENode *expr, CInt64 value)
+{
     if (!IRO_ENodesEqualStrict(expr, record->testedExpr))
         return false;
     if (signedValue(value) < signedValue(record->minValue))
@@ -466,7 +491,8 @@ bool AddSelectionValue(SelectionRecord *record, ENode *expr, CInt64 value) {
     return true;
 }
 
-int NormalizeLogicalOrdering(ENode **slot) {
+int NormalizeLogicalOrdering(ENode **slot)
+{
     ENode *c = *slot;
     if (c->flags & Q_VOLATILE)
         return 0;
@@ -520,15 +546,19 @@ int NormalizeLogicalOrdering(ENode **slot) {
     return 0;
 }
 
-void IRO_CollapseLogicalSelections(Statement *statements) {
+void IRO_CollapseLogicalSelections(Statement *statements)
+{
     for (Statement *s = statements; s; s = s->next) {
         switch (s->type) {
-        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_RETURN:
+        case ST_EXPRESSION:
+        case ST_SWITCH:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
+        case ST_RETURN:
             if (s->expr)
                 IRO_WalkENodeTree(&s->expr, normalizeCallback, IRO_WALK_PRE, nullptr);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     collapseJumpChains(statements);

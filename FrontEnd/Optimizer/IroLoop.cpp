@@ -27,10 +27,11 @@
 LoopRecord *IRO_LoopList = nullptr;
 
 namespace {
-uint32_t loopListGeneration = 0;   // the heap's generation when the list was found
+uint32_t loopListGeneration = 0;  // the heap's generation when the list was found
 }
 
-void IRO_FreeLoops() {
+void IRO_FreeLoops()
+{
     // The passes find the loops again after each change, so a list left to
     // the heap's reset would hold its sets for every time they were found.
     // A list from before the heap was last set up went with its pool.
@@ -47,7 +48,8 @@ void IRO_FreeLoops() {
     IRO_LoopList = nullptr;
 }
 
-void IRO_FindLoops() {
+void IRO_FindLoops()
+{
     IRO_FreeLoops();
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         f->loopDepth = 0;
@@ -122,7 +124,8 @@ void IRO_FindLoops() {
 
 namespace {
 
-bool shareBit(const BitVector *a, const BitVector *b) {
+bool shareBit(const BitVector *a, const BitVector *b)
+{
     uint32_t words = a->size < b->size ? a->size : b->size;
     for (uint32_t w = 0; w < words; ++w)
         if (a->data[w] & b->data[w])
@@ -132,14 +135,15 @@ bool shareBit(const BitVector *a, const BitVector *b) {
 
 }  // namespace
 
-bool IRO_PlaceJoinedMembers(const LoopRecord *loop, std::vector<JoinedMember> &placed) {
+bool IRO_PlaceJoinedMembers(const LoopRecord *loop, std::vector<JoinedMember> &placed)
+{
     // While every member carries a number of the last build (where numbers
     // follow layout), the member set gives them in layout order.
     const SmallBitVector *m = loop->members;
     if (!m)
         return false;
-    for (uint32_t w = m->firstWord > (IRO_NumBuiltNodes >> 5) ? m->firstWord : IRO_NumBuiltNodes >> 5;
-         w < m->endWord; ++w) {
+    for (uint32_t w = m->firstWord > (IRO_NumBuiltNodes >> 5) ? m->firstWord : IRO_NumBuiltNodes >> 5; w < m->endWord;
+         ++w) {
         uint32_t bits = m->words[w - m->firstWord];
         if (w == IRO_NumBuiltNodes >> 5)
             bits &= ~((1u << (IRO_NumBuiltNodes & 31)) - 1u);
@@ -172,8 +176,8 @@ bool IRO_PlaceJoinedMembers(const LoopRecord *loop, std::vector<JoinedMember> &p
 
 namespace {
 
-template <typename Visit>
-void forEachLoopNode(LoopRecord *loop, Visit visit) {
+template <typename Visit> void forEachLoopNode(LoopRecord *loop, Visit visit)
+{
     IRO_ForEachLoopMember(loop, [&](FNode *f) {
         if (!f->first)
             return;
@@ -187,7 +191,8 @@ void forEachLoopNode(LoopRecord *loop, Visit visit) {
 
 }  // namespace
 
-void IRO_ComputeLoopKills(LoopRecord *loop) {
+void IRO_ComputeLoopKills(LoopRecord *loop)
+{
     if (!loop->killedVars)
         BitVect_Alloc(&loop->killedVars, IRO_NumVars + 1u);
     else
@@ -201,7 +206,8 @@ void IRO_ComputeLoopKills(LoopRecord *loop) {
     IRO_FuncKills = saved;
 }
 
-void IRO_MarkLoopInvariants(LoopRecord *loop) {
+void IRO_MarkLoopInvariants(LoopRecord *loop)
+{
     IRO_ComputeLoopKills(loop);
     forEachLoopNode(loop, [](LinearNode *n) { n->flags &= ~LN_LOOP_INVARIANT; });
     forEachLoopNode(loop, [loop](LinearNode *n) {
@@ -219,14 +225,16 @@ void IRO_MarkLoopInvariants(LoopRecord *loop) {
 
 namespace {
 
-bool isIncDec(const LinearNode *n) {
+bool isIncDec(const LinearNode *n)
+{
     return n->kind == LK_MONADIC && (n->op == EPOSTINC || n->op == EPOSTDEC || n->op == EPREINC || n->op == EPREDEC);
 }
 
 // The variable an update writes by name, when its declared type has the
 // update's size. A bit-field's scalar is no induction: it wraps at the
 // field's width, and its stores must stay where they are.
-IroVar *directTarget(LinearNode *n) {
+IroVar *directTarget(LinearNode *n)
+{
     if (!n->type || !(IRO_IsIntegralType(n->type) || IRO_IsPointerType(n->type)) || !n->a ||
         (n->a->flags & LN_BITFIELD_INDIRECT))
         return nullptr;
@@ -236,7 +244,8 @@ IroVar *directTarget(LinearNode *n) {
     return static_cast<IroVar *>(o->iroVar);
 }
 
-bool isStepOperand(LinearNode *s, const IroVar *var) {
+bool isStepOperand(LinearNode *s, const IroVar *var)
+{
     if (!s || IRO_IsZeroConst(s))
         return false;
     if (IRO_GetDirectLoadVar(s) == var->object)
@@ -246,7 +255,8 @@ bool isStepOperand(LinearNode *s, const IroVar *var) {
 
 // The induction variable the node updates, or null; the x = s + x form is
 // turned into x = x + s on the way.
-IroVar *inductionUpdate(LinearNode *n) {
+IroVar *inductionUpdate(LinearNode *n)
+{
     IroVar *var = nullptr;
     if (isIncDec(n))
         return directTarget(n);
@@ -270,7 +280,8 @@ IroVar *inductionUpdate(LinearNode *n) {
     return nullptr;
 }
 
-BitVector *nodeKills(LinearNode *n, BitVector *scratch) {
+BitVector *nodeKills(LinearNode *n, BitVector *scratch)
+{
     BitVect_Clear(scratch);
     BitVector *saved = IRO_FuncKills;
     IRO_FuncKills = scratch;
@@ -281,7 +292,8 @@ BitVector *nodeKills(LinearNode *n, BitVector *scratch) {
 
 // The step of an update: a constant magnitude (a negative added constant
 // turns the addition into a subtraction), or the invariant operand.
-void takeStep(InductionVar *iv, LinearNode *op, LinearNode *operand, uint8_t subtract) {
+void takeStep(InductionVar *iv, LinearNode *op, LinearNode *operand, uint8_t subtract)
+{
     if (IRO_IsIntConstOperand(operand)) {
         uint64_t raw = IRO_IntConstValue(operand);
         IRO_NormalizeConstForType(&raw, operand->type);
@@ -303,7 +315,8 @@ void takeStep(InductionVar *iv, LinearNode *op, LinearNode *operand, uint8_t sub
 
 }  // namespace
 
-void IRO_FindInductionVars(LoopRecord *loop) {
+void IRO_FindInductionVars(LoopRecord *loop)
+{
     // Only the variables the loop names are reset: the passes that read the
     // state ask about variables the loop reads, and a walk of every
     // variable per loop grows with the square of the function.
@@ -357,7 +370,7 @@ void IRO_FindInductionVars(LoopRecord *loop) {
                 }
                 iv->next = loop->inductions;
                 loop->inductions = iv;
-                var->inductionState = 3;   // one record per variable
+                var->inductionState = 3;  // one record per variable
             }
             if (n == f->last)
                 break;
@@ -368,7 +381,8 @@ void IRO_FindInductionVars(LoopRecord *loop) {
     IroMalloc_Free(scratch);
 }
 
-void IRO_FindInductionInit(LoopRecord *loop, InductionVar *iv) {
+void IRO_FindInductionInit(LoopRecord *loop, InductionVar *iv)
+{
     iv->init = nullptr;
     iv->initNode = nullptr;
     BitVector *scratch = nullptr;
@@ -395,15 +409,15 @@ void IRO_FindInductionInit(LoopRecord *loop, InductionVar *iv) {
             break;
         f = pred;
     }
-    if (found && found->kind == LK_DIADIC && found->op == EASS &&
-        BitVect_CountBits(nodeKills(found, scratch)) == 1) {
+    if (found && found->kind == LK_DIADIC && found->op == EASS && BitVect_CountBits(nodeKills(found, scratch)) == 1) {
         iv->init = found;
         iv->initNode = foundIn;
     }
     IroMalloc_Free(scratch);
 }
 
-void IRO_SetLoopStepFlags(LoopRecord *loop) {
+void IRO_SetLoopStepFlags(LoopRecord *loop)
+{
     InductionVar *iv = loop->induction;
     if (!iv)
         return;
@@ -456,14 +470,16 @@ FNode *node(uint16_t index) { return IRO_NodeTable[index]; }
 bool isBranch(const LinearNode *n) { return n && (n->kind == LK_IF || n->kind == LK_IFNOT); }
 
 // The flow node `n` ends a loop pass or leaves it through.
-bool endsInExitTest(const LoopRecord *loop, const FNode *f) {
+bool endsInExitTest(const LoopRecord *loop, const FNode *f)
+{
     return f && isBranch(f->last) && f->nextNode && !IRO_IsLoopMember(loop, f->nextNode);
 }
 
 // The branch holds when the loop goes on: an IfNot becomes an If whose
 // condition is negated. Negating an ordering of floating values is no
 // comparison of the other order (NaNs), so those get a logical not.
-void negateCondition(LinearNode *branch) {
+void negateCondition(LinearNode *branch)
+{
     LinearNode *c = branch->b;
     branch->kind = LK_IF;
     if (c->kind == LK_DIADIC && OpNegatedCompare[c->op] != kNoOperator && !IRO_IsFloatingType(c->a->type) &&
@@ -481,7 +497,8 @@ void negateCondition(LinearNode *branch) {
 }
 
 // A load tested for truth becomes a comparison with 0.
-void compareWithZero(LinearNode *branch) {
+void compareWithZero(LinearNode *branch)
+{
     LinearNode *load = branch->b;
     if (load->kind != LK_MONADIC || load->op != EINDIRECT ||
         !(IRO_IsIntegralType(load->type) || IRO_IsPointerType(load->type)))
@@ -506,7 +523,8 @@ void compareWithZero(LinearNode *branch) {
 }
 
 // The variable an operand names: a direct load, or a conversion of one.
-Object *namedVar(LinearNode *n) {
+Object *namedVar(LinearNode *n)
+{
     if (n && n->kind == LK_MONADIC && n->op == ETYPCON)
         n = n->a;
     // ++i < n reads the variable after its step, as a test after the
@@ -516,7 +534,8 @@ Object *namedVar(LinearNode *n) {
     return n ? IRO_GetDirectLoadVar(n) : nullptr;
 }
 
-InductionVar *inductionOf(LoopRecord *loop, Object *o) {
+InductionVar *inductionOf(LoopRecord *loop, Object *o)
+{
     if (!o)
         return nullptr;
     for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
@@ -525,14 +544,13 @@ InductionVar *inductionOf(LoopRecord *loop, Object *o) {
     return nullptr;
 }
 
-void collectTree(LinearNode *n, std::vector<LinearNode *> &into) {
+void collectTree(LinearNode *n, std::vector<LinearNode *> &into)
+{
     if (!n)
         return;
     into.push_back(n);
     switch (n->kind) {
-    case LK_MONADIC:
-        collectTree(n->a, into);
-        break;
+    case LK_MONADIC: collectTree(n->a, into); break;
     case LK_DIADIC:
         collectTree(n->a, into);
         collectTree(n->b, into);
@@ -547,12 +565,12 @@ void collectTree(LinearNode *n, std::vector<LinearNode *> &into) {
         for (int k = 0; k < n->argCount; ++k)
             collectTree(n->args[k], into);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-bool contains(const std::vector<LinearNode *> &parts, const LinearNode *n) {
+bool contains(const std::vector<LinearNode *> &parts, const LinearNode *n)
+{
     for (const LinearNode *p : parts)
         if (p == n)
             return true;
@@ -561,7 +579,8 @@ bool contains(const std::vector<LinearNode *> &parts, const LinearNode *n) {
 
 bool isOrdering(uint8_t op) { return op == ELESS || op == ELESSEQU || op == EGREATER || op == EGREATEREQU; }
 
-uint8_t mirrored(uint8_t op) {
+uint8_t mirrored(uint8_t op)
+{
     switch (op) {
     case ELESS: return EGREATER;
     case EGREATER: return ELESS;
@@ -571,7 +590,8 @@ uint8_t mirrored(uint8_t op) {
     }
 }
 
-bool integerOrPointer(const LinearNode *n) {
+bool integerOrPointer(const LinearNode *n)
+{
     return n && n->type && (IRO_IsIntegralType(n->type) || IRO_IsPointerType(n->type));
 }
 
@@ -585,7 +605,8 @@ struct Range {
     uint32_t bits;
 };
 
-Range rangeOf(const Type *t) {
+Range rangeOf(const Type *t)
+{
     Range r;
     r.bits = IRO_TypeBits(t);
     r.isUnsigned = IRO_IsUnsigned(t);
@@ -600,7 +621,8 @@ Range rangeOf(const Type *t) {
 }
 
 // An integer constant's value in its own type.
-bool constValue(LinearNode *n, Wide *v) {
+bool constValue(LinearNode *n, Wide *v)
+{
     if (!IRO_IsIntConstOperand(n) || !IRO_IsIntegralType(n->type))
         return false;
     uint64_t raw = IRO_IntConstValue(n);
@@ -609,7 +631,8 @@ bool constValue(LinearNode *n, Wide *v) {
     return true;
 }
 
-Wide wrapTo(Wide v, const Range &r) {
+Wide wrapTo(Wide v, const Range &r)
+{
     Wide span = Wide(1) << r.bits;
     v %= span;
     if (v < 0)
@@ -620,7 +643,8 @@ Wide wrapTo(Wide v, const Range &r) {
 }
 
 // The operand shows the variable's value unchanged.
-bool valuePreserving(LinearNode *operand, const Type *var) {
+bool valuePreserving(LinearNode *operand, const Type *var)
+{
     if (!(operand->kind == LK_MONADIC && operand->op == ETYPCON))
         return true;
     const Type *to = operand->type;
@@ -633,7 +657,8 @@ bool valuePreserving(LinearNode *operand, const Type *var) {
 // How many tests in a row pass, from the value `v` the first test sees,
 // each later test seeing `s` more; false when the induction would wrap
 // around its type before the test fails, or the loop would not end.
-bool passingTests(uint8_t op, Wide v, Wide b, Wide s, const Range &var, Wide *n) {
+bool passingTests(uint8_t op, Wide v, Wide b, Wide s, const Range &var, Wide *n)
+{
     auto holds = [&](Wide x) {
         switch (op) {
         case ELESS: return x < b;
@@ -652,17 +677,19 @@ bool passingTests(uint8_t op, Wide v, Wide b, Wide s, const Range &var, Wide *n)
     }
     Wide step = s < 0 ? -s : s;
     switch (op) {
-    case ELESS: case ELESSEQU:
+    case ELESS:
+    case ELESSEQU:
         if (s < 0)
             return false;
         *n = op == ELESS ? (b - v + step - 1) / step : (b - v) / step + 1;
         return v + *n * step <= var.max;
-    case EGREATER: case EGREATEREQU:
+    case EGREATER:
+    case EGREATEREQU:
         if (s > 0)
             return false;
         *n = op == EGREATER ? (v - b + step - 1) / step : (v - b) / step + 1;
         return v - *n * step >= var.min;
-    default: {   // ENOTEQU: the bound must be hit exactly
+    default: {  // ENOTEQU: the bound must be hit exactly
         if (b < var.min || b > var.max)
             return false;
         Wide d;
@@ -688,7 +715,8 @@ struct UpdatePlace {
     bool atOrBeforeTest;
 };
 
-UpdatePlace updatePlace(LoopRecord *loop, bool bottomTested) {
+UpdatePlace updatePlace(LoopRecord *loop, bool bottomTested)
+{
     InductionVar *iv = loop->induction;
     LinearNode *test = loop->testExpr;
     bool isTest = iv->update == test;
@@ -706,7 +734,8 @@ bool topTested(LoopRecord *loop) { return loop->testNode == loop->header && loop
 
 // Whether the update runs once more than the body: it stands at or before
 // the test of a top-tested loop, so it also runs on the pass that leaves.
-bool updatesRun(LoopRecord *loop, InductionVar *iv) {
+bool updatesRun(LoopRecord *loop, InductionVar *iv)
+{
     if (!topTested(loop))
         return false;
     if (iv->update == loop->testExpr)
@@ -720,7 +749,8 @@ bool updatesRun(LoopRecord *loop, InductionVar *iv) {
 
 }  // namespace
 
-void IRO_FindLoopTailsAndExits(LoopRecord *loop) {
+void IRO_FindLoopTailsAndExits(LoopRecord *loop)
+{
     // Tails and exits are members: the member set's window holds them.
     const SmallBitVector *m = loop->members;
     for (SmallBitVector **set : {&loop->exitNodes, &loop->tailNodes}) {
@@ -749,7 +779,8 @@ void IRO_FindLoopTailsAndExits(LoopRecord *loop) {
     });
 }
 
-bool IRO_FindOutsidePredecessors(LoopRecord *loop) {
+bool IRO_FindOutsidePredecessors(LoopRecord *loop)
+{
     loop->fallInNode = loop->preheader = nullptr;
     bool outside = false, several = false;
     FNode *h = loop->header;
@@ -773,7 +804,8 @@ bool IRO_FindOutsidePredecessors(LoopRecord *loop) {
 
 // The flags are set on the loop's members only; a node outside the loop
 // keeps what an earlier analysis left, and no reader asks it.
-void IRO_ComputeMustReach(LoopRecord *loop) {
+void IRO_ComputeMustReach(LoopRecord *loop)
+{
     std::vector<FNode *> members, exits;
     IRO_ForEachLoopMember(loop, [&](FNode *f) {
         f->mustReach = f->smartMustReach = 0;
@@ -801,7 +833,8 @@ void IRO_ComputeMustReach(LoopRecord *loop) {
     }
 }
 
-LinearNode *IRO_GetLoopInductionOperand(LoopRecord *loop) {
+LinearNode *IRO_GetLoopInductionOperand(LoopRecord *loop)
+{
     LinearNode *t = loop->testExpr;
     if (t->kind == LK_DIADIC)
         return loop->flags & LP_INDUCTION_AT_LEFT ? t->a : t->b;
@@ -810,7 +843,8 @@ LinearNode *IRO_GetLoopInductionOperand(LoopRecord *loop) {
     CError_Internal(kLoopModule, __LINE__);
 }
 
-LinearNode *IRO_GetLoopBound(LoopRecord *loop) {
+LinearNode *IRO_GetLoopBound(LoopRecord *loop)
+{
     LinearNode *t = loop->testExpr;
     if (t->kind == LK_DIADIC)
         return loop->flags & LP_INDUCTION_AT_LEFT ? t->b : t->a;
@@ -825,7 +859,8 @@ LinearNode *IRO_GetLoopBound(LoopRecord *loop) {
     switch (t->op) {
     case EPOSTINC: value = size; break;
     case EPOSTDEC: value = -size; break;
-    case EPREINC: case EPREDEC: value = 0; break;
+    case EPREINC:
+    case EPREDEC: value = 0; break;
     default: return nullptr;
     }
     LinearNode *c = IRO_AllocLinearNode(LK_OPERAND);
@@ -835,7 +870,8 @@ LinearNode *IRO_GetLoopBound(LoopRecord *loop) {
     return c;
 }
 
-CInt64 IRO_GetSignedStep(const InductionVar *iv) {
+CInt64 IRO_GetSignedStep(const InductionVar *iv)
+{
     int64_t s = CInt64_GetLongLong(iv->step);
     return CInt64_FromLongLong(iv->flags & IV_DECREMENTS ? int64_t(0 - uint64_t(s)) : s);
 }
@@ -849,7 +885,7 @@ struct CountShape {
     Type *varType;
     uint8_t op;
     bool bottom;
-    bool firstStepped;   // the first test sees the start plus one step
+    bool firstStepped;  // the first test sees the start plus one step
     int64_t s;
 };
 
@@ -863,7 +899,8 @@ bool sameIntType(const Type *a, const Type *b);
 // Without a start or a count, an unsigned induction stepped by one that
 // leaves only when its test sees the bound ends on the bound, whatever it
 // started from: through the wrap it meets every value of its type.
-bool finalValueIsBound(LoopRecord *loop, InductionVar *iv) {
+bool finalValueIsBound(LoopRecord *loop, InductionVar *iv)
+{
     LinearNode *test = loop->testExpr;
     if (iv != loop->induction || !test || iv->stepExpr || CInt64_GetLongLong(iv->step) != 1 || !iv->update->type ||
         !IRO_IsIntegralType(iv->update->type))
@@ -903,7 +940,8 @@ bool finalValueIsBound(LoopRecord *loop, InductionVar *iv) {
     return true;
 }
 
-void markSmartMustReach(LoopRecord *loop) {
+void markSmartMustReach(LoopRecord *loop)
+{
     IRO_ForEachLoopMember(loop, [](FNode *f) {
         if (f->mustReach1)
             f->smartMustReach = 1;
@@ -911,7 +949,8 @@ void markSmartMustReach(LoopRecord *loop) {
 }
 
 // Records a constant count of passes; false when it does not fit.
-bool setConstantCount(LoopRecord *loop, Wide count) {
+bool setConstantCount(LoopRecord *loop, Wide count)
+{
     if (count > Wide(INT64_MAX))
         return false;
     loop->iterCount = CInt64_FromLongLong(int64_t(count));
@@ -925,7 +964,8 @@ bool setConstantCount(LoopRecord *loop, Wide count) {
 // address a constant number of bytes apart (p = a; p < a + 10): pointers
 // into one object keep their order, so the distance alone gives the count.
 // Any other start and invariant bound give count code when asked for.
-bool pointerCount(LoopRecord *loop, InductionVar *iv, bool withCondition) {
+bool pointerCount(LoopRecord *loop, InductionVar *iv, bool withCondition)
+{
     LinearNode *test = loop->testExpr;
     if (test->kind != LK_DIADIC)
         return false;
@@ -969,7 +1009,8 @@ bool pointerCount(LoopRecord *loop, InductionVar *iv, bool withCondition) {
 
 }  // namespace
 
-bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
+bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition)
+{
     loop->hasIterCount = 0;
     loop->iterCount = CInt64{0xFFFFFFFFu, -1};
     loop->iterCountCode = LinearList{};
@@ -1000,7 +1041,7 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
         constBound = constValue(IRO_GetLoopBound(loop), &bound);
         op = test->op;
     } else if (test == iv->update) {
-        op = ENOTEQU;   // the value read is tested against 0
+        op = ENOTEQU;  // the value read is tested against 0
     } else {
         return false;
     }
@@ -1024,7 +1065,8 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
     return setConstantCount(loop, bottom ? n + 1 : n);
 }
 
-bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) {
+bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition)
+{
     iv->hasFinalValue = 0;
     iv->finalValue = CInt64_FromLongLong(0);
     iv->finalValueCode = LinearList{};
@@ -1048,7 +1090,8 @@ bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool wit
     return true;
 }
 
-void IRO_FindSuccNode(LoopRecord *loop) {
+void IRO_FindSuccNode(LoopRecord *loop)
+{
     loop->succNode = nullptr;
     FNode *t = loop->testNode;
     if (!t)
@@ -1064,7 +1107,8 @@ void IRO_FindSuccNode(LoopRecord *loop) {
         loop->succNode = found;
 }
 
-void IRO_AnalyzeLoop(LoopRecord *loop) {
+void IRO_AnalyzeLoop(LoopRecord *loop)
+{
     loop->flags = 0;
     loop->induction = nullptr;
     loop->bodySize = 0;
@@ -1193,8 +1237,8 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
             bool testPart = contains(testParts, n), updatePart = contains(updateParts, n);
             if (n->kind == LK_FUNCCALL)
                 calls = true;
-            if (!testPart && (n->kind == LK_GOTO || n->kind == LK_GOTOEXPR || n->kind == LK_IF ||
-                              n->kind == LK_IFNOT || n->kind == LK_SWITCH || n->kind == LK_RETURN))
+            if (!testPart && (n->kind == LK_GOTO || n->kind == LK_GOTOEXPR || n->kind == LK_IF || n->kind == LK_IFNOT ||
+                              n->kind == LK_SWITCH || n->kind == LK_RETURN))
                 control = true;
             if (!testPart && !(n->flags & LN_REFFED) && n->kind != LK_NOP && n->kind != LK_LABEL &&
                 !IRO_IsAssignmentNode(n))
@@ -1233,26 +1277,30 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
 namespace {
 
 // A new node of the count code, with a fresh index.
-LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, const LinearNode *like) {
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, const LinearNode *like)
+{
     LinearNode *n = IRO_NewLinearNodeLike(kind, op, type, 0, like);
     n->index = IRO_NumLinear++;
     return n;
 }
 
-LinearNode *intConst(uint64_t value, Type *type, const LinearNode *like) {
+LinearNode *intConst(uint64_t value, Type *type, const LinearNode *like)
+{
     LinearNode *c = newNode(LK_OPERAND, EINTCONST, type, like);
     IRO_NormalizeConstForType(&value, type);
     IRO_MakeIntConstNode(c, value);
     return c;
 }
 
-bool sameIntType(const Type *a, const Type *b) {
+bool sameIntType(const Type *a, const Type *b)
+{
     return IRO_TypeBits(a) == IRO_TypeBits(b) && IRO_IsUnsigned(a) == IRO_IsUnsigned(b);
 }
 
 // The operand in the computation type: a copy in the list, converted when
 // the types differ; a constant becomes a new constant of that type.
-LinearNode *asType(LinearList &list, LinearNode *x, Type *type) {
+LinearNode *asType(LinearList &list, LinearNode *x, Type *type)
+{
     if (IRO_IsIntConstOperand(x)) {
         uint64_t v = IRO_IntConstValue(x);
         IRO_NormalizeConstForType(&v, x->type);
@@ -1274,14 +1322,16 @@ LinearNode *asType(LinearList &list, LinearNode *x, Type *type) {
 }
 
 // A constant's value read in `type` (sign-extended for a signed one).
-uint64_t valueIn(LinearNode *c, const Type *type) {
+uint64_t valueIn(LinearNode *c, const Type *type)
+{
     uint64_t v = IRO_IntConstValue(c);
     IRO_NormalizeConstForType(&v, c->type);
     IRO_NormalizeConstForType(&v, type);
     return v;
 }
 
-bool foldCompare(uint64_t a, uint8_t op, uint64_t b, bool isUnsigned) {
+bool foldCompare(uint64_t a, uint8_t op, uint64_t b, bool isUnsigned)
+{
     auto sa = int64_t(a), sb = int64_t(b);
     switch (op) {
     case ELESS: return isUnsigned ? a < b : sa < sb;
@@ -1295,7 +1345,8 @@ bool foldCompare(uint64_t a, uint8_t op, uint64_t b, bool isUnsigned) {
 }
 
 // The terms of a sum: the constants added up, the others in order.
-void splitSum(LinearNode *x, std::vector<LinearNode *> &others, int64_t *constant) {
+void splitSum(LinearNode *x, std::vector<LinearNode *> &others, int64_t *constant)
+{
     std::vector<LinearNode *> terms;
     if (x->kind == LK_DIADIC && x->op == EADD)
         IRO_DecomposeAddress(x, terms);
@@ -1314,14 +1365,16 @@ void splitSum(LinearNode *x, std::vector<LinearNode *> &others, int64_t *constan
 }
 
 // A conversion that keeps every value of its operand.
-LinearNode *throughConversions(LinearNode *x) {
-    while (x->kind == LK_MONADIC && x->op == ETYPCON && x->a && x->a->type && x->type &&
-           IRO_IsIntegralType(x->type) && IRO_IsIntegralType(x->a->type) && valuePreserving(x, x->a->type))
+LinearNode *throughConversions(LinearNode *x)
+{
+    while (x->kind == LK_MONADIC && x->op == ETYPCON && x->a && x->a->type && x->type && IRO_IsIntegralType(x->type) &&
+           IRO_IsIntegralType(x->a->type) && valuePreserving(x, x->a->type))
         x = x->a;
     return x;
 }
 
-bool killedOnTheWay(LoopRecord *loop, InductionVar *iv, LinearNode *expr) {
+bool killedOnTheWay(LoopRecord *loop, InductionVar *iv, LinearNode *expr)
+{
     if (!iv || !iv->init || !iv->initNode)
         return true;
     IRO_CollectDepends(expr, true, false, true);
@@ -1358,21 +1411,24 @@ struct CountCode {
     LinearList &code;
     LinearList *cond;
     bool failed = false;
-    LinearNode *arith(LinearNode *a, uint8_t op, LinearNode *b) {
+    LinearNode *arith(LinearNode *a, uint8_t op, LinearNode *b)
+    {
         if (failed || !a || !b)
             return failed = true, nullptr;
         LinearNode *r = IRO_MakeCountArith(code, a, op, b);
         failed |= !r;
         return r;
     }
-    void require(LinearNode *a, uint8_t op, LinearNode *b) {
+    void require(LinearNode *a, uint8_t op, LinearNode *b)
+    {
         if (!failed && !IRO_AddCountCondition(a, op, b, cond))
             failed = true;
     }
     void holds(bool condition) { failed |= !condition; }
 };
 
-bool symbolicCount(const CountShape &c, bool withCondition) {
+bool symbolicCount(const CountShape &c, bool withCondition)
+{
     LoopRecord *loop = c.loop;
     InductionVar *iv = c.iv;
     LinearNode *start = iv->init->b;
@@ -1386,8 +1442,8 @@ bool symbolicCount(const CountShape &c, bool withCondition) {
     if (IRO_TypeBits(t) < 32 || (monadic && !sameIntType(loop->testExpr->type, t)))
         return false;
     LinearNode *bound = monadic ? intConst(0, t, loop->testExpr) : IRO_GetLoopBound(loop);
-    if (!bound || !bound->type || !IRO_IsIntegralType(bound->type) || IRO_FindSideEffect(bound) ||
-        !start->type || !IRO_IsIntegralType(start->type))
+    if (!bound || !bound->type || !IRO_IsIntegralType(bound->type) || IRO_FindSideEffect(bound) || !start->type ||
+        !IRO_IsIntegralType(start->type))
         return false;
     if (!IRO_IsIntConstOperand(bound) && !(bound->flags & LN_LOOP_INVARIANT))
         return false;
@@ -1429,7 +1485,8 @@ bool symbolicCount(const CountShape &c, bool withCondition) {
 // toward its bound, the value that fails the test still fits `t`, and an
 // != test's bound lies a whole number of steps away. Distances are taken
 // in t's unsigned partner.
-bool countUnderConditions(const CountShape &c, LinearNode *start, LinearNode *bound, Type *t) {
+bool countUnderConditions(const CountShape &c, LinearNode *start, LinearNode *bound, Type *t)
+{
     LoopRecord *loop = c.loop;
     const bool up = c.s > 0;
     // An != test stops only on the bound itself: the distance must be a
@@ -1492,7 +1549,8 @@ bool countUnderConditions(const CountShape &c, LinearNode *start, LinearNode *bo
     return true;
 }
 
-bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) {
+bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition)
+{
     LinearNode *start = iv->init->b;
     const bool pointer = IRO_IsPointerType(iv->update->type);
     if (!start->type || !(pointer ? IRO_IsPointerType(start->type) : IRO_IsIntegralType(start->type)) ||
@@ -1519,9 +1577,8 @@ bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) 
     LinearList &code = iv->finalValueCode;
     LinearNode *like = iv->update;
     CountCode cc{code, nullptr};
-    LinearNode *count = loop->iterCountCode.last
-                            ? asType(code, loop->iterCountCode.last, u)
-                            : intConst(uint64_t(CInt64_GetLongLong(loop->iterCount)), u, like);
+    LinearNode *count = loop->iterCountCode.last ? asType(code, loop->iterCountCode.last, u)
+                                                 : intConst(uint64_t(CInt64_GetLongLong(loop->iterCount)), u, like);
     if (updatesRun(loop, iv))
         count = cc.arith(count, EADD, intConst(1, u, like));
     // In the unsigned partner the product and sum wrap as the variable does.
@@ -1549,7 +1606,8 @@ bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) 
 
 }  // namespace
 
-LinearNode *IRO_MakeCountArith(LinearList &list, LinearNode *a, uint8_t op, LinearNode *b) {
+LinearNode *IRO_MakeCountArith(LinearList &list, LinearNode *a, uint8_t op, LinearNode *b)
+{
     auto numeric = [](const LinearNode *x) {
         return x && x->type && (IRO_IsIntegralType(x->type) || IRO_IsPointerType(x->type));
     };
@@ -1580,7 +1638,8 @@ LinearNode *IRO_MakeCountArith(LinearList &list, LinearNode *a, uint8_t op, Line
         case EMUL: r = x * y; break;
         case EADD: r = x + y; break;
         case ESUB: r = x - y; break;
-        case EDIV: case EMODULO:
+        case EDIV:
+        case EMODULO:
             if (y == 0 || (!isUnsigned && sy == -1 && sx == INT64_MIN))
                 return nullptr;
             if (op == EDIV)
@@ -1602,7 +1661,8 @@ LinearNode *IRO_MakeCountArith(LinearList &list, LinearNode *a, uint8_t op, Line
     return IRO_ListAppend(list, n);
 }
 
-bool IRO_AddCountCondition(LinearNode *a, uint8_t op, LinearNode *b, LinearList *cond) {
+bool IRO_AddCountCondition(LinearNode *a, uint8_t op, LinearNode *b, LinearList *cond)
+{
     if (IRO_IsIntConstOperand(a) && IRO_IsIntConstOperand(b))
         return foldCompare(valueIn(a, a->type), op, valueIn(b, a->type), IRO_IsUnsigned(a->type));
     if (!cond)
@@ -1623,7 +1683,8 @@ bool IRO_AddCountCondition(LinearNode *a, uint8_t op, LinearNode *b, LinearList 
     return true;
 }
 
-bool IRO_AddNoOverflowCondition(LinearNode *x, CInt64 s, LinearList *cond) {
+bool IRO_AddNoOverflowCondition(LinearNode *x, CInt64 s, LinearList *cond)
+{
     if (!x || !x->type || !IRO_IsIntegralType(x->type))
         return false;
     Type *t = IRO_OptimizerType(x->type);
@@ -1638,28 +1699,35 @@ bool IRO_AddNoOverflowCondition(LinearNode *x, CInt64 s, LinearList *cond) {
     return IRO_AddCountCondition(x, step < 0 ? EGREATEREQU : ELESSEQU, bound, cond);
 }
 
-bool IRO_AddDirectionCondition(LinearNode *test, CInt64 s, LinearNode *bound, LinearNode *start, LinearList *cond) {
+bool IRO_AddDirectionCondition(LinearNode *test, CInt64 s, LinearNode *bound, LinearNode *start, LinearList *cond)
+{
     if (!test)
         return false;
     const bool up = CInt64_GetLongLong(s) >= 0;
     if (test->kind == LK_MONADIC) {
         switch (test->op) {
-        case EPOSTINC: case EPREINC: return IRO_AddCountCondition(bound, EGREATEREQU, start, cond);
-        case EPOSTDEC: case EPREDEC: return IRO_AddCountCondition(bound, ELESSEQU, start, cond);
+        case EPOSTINC:
+        case EPREINC: return IRO_AddCountCondition(bound, EGREATEREQU, start, cond);
+        case EPOSTDEC:
+        case EPREDEC: return IRO_AddCountCondition(bound, ELESSEQU, start, cond);
         default: return false;
         }
     }
     if (test->kind != LK_DIADIC)
         return false;
     switch (test->op) {
-    case ELESS: case ELESSEQU: return up;
-    case EGREATER: case EGREATEREQU: return !up;
-    case EEQU: case ENOTEQU: return IRO_AddCountCondition(bound, up ? EGREATEREQU : ELESSEQU, start, cond);
+    case ELESS:
+    case ELESSEQU: return up;
+    case EGREATER:
+    case EGREATEREQU: return !up;
+    case EEQU:
+    case ENOTEQU: return IRO_AddCountCondition(bound, up ? EGREATEREQU : ELESSEQU, start, cond);
     default: return false;
     }
 }
 
-bool IRO_ConstDifference(LinearNode *a, LinearNode *b, uint8_t compareOp, CInt64 *out) {
+bool IRO_ConstDifference(LinearNode *a, LinearNode *b, uint8_t compareOp, CInt64 *out)
+{
     std::vector<LinearNode *> ta, tb;
     int64_t ca, cb;
     splitSum(a, ta, &ca);
@@ -1675,11 +1743,10 @@ bool IRO_ConstDifference(LinearNode *a, LinearNode *b, uint8_t compareOp, CInt64
     return true;
 }
 
-bool IRO_StartValueKilled(LoopRecord *loop, LinearNode *expr) {
-    return killedOnTheWay(loop, loop->induction, expr);
-}
+bool IRO_StartValueKilled(LoopRecord *loop, LinearNode *expr) { return killedOnTheWay(loop, loop->induction, expr); }
 
-void IRO_SimplifyLinearList(LinearList &list) {
+void IRO_SimplifyLinearList(LinearList &list)
+{
     if (!list.first || !copts.opt_arithtransformation)
         return;
     // The list's root has no user, and the transformations drop unused
@@ -1729,4 +1796,3 @@ void IRO_SimplifyLinearList(LinearList &list) {
         CError_Internal(kLoopModule, __LINE__);
     list.last = root;
 }
-

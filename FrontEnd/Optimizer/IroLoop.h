@@ -51,14 +51,14 @@ struct InductionVar {
     uint8_t flags;
     IroVar *var;
     FNode *updateNode;
-    LinearNode *update;   // x++, x--, x += s, x -= s, x = x + s, x = x - s
-    LinearNode *init;     // x = e before the loop, or null
+    LinearNode *update;  // x++, x--, x += s, x -= s, x = x + s, x = x - s
+    LinearNode *init;    // x = e before the loop, or null
     FNode *initNode;
     uint8_t hasFinalValue;
     CInt64 finalValue;
     LinearList finalValueCode;
     LinearList finalValueCond;
-    CInt64 step;           // magnitude of a constant step; 0 when `stepExpr` holds it
+    CInt64 step;  // magnitude of a constant step; 0 when `stepExpr` holds it
     LinearNode *stepExpr;
     InductionVar *next;
 };
@@ -90,8 +90,8 @@ struct LoopRecord {
     LinearList iterCountCode;
     LinearList iterCountCond;
     uint32_t bodySize;
-    SmallBitVector *exitNodes;   // members with a successor outside the loop
-    SmallBitVector *tailNodes;   // members that go back to the header
+    SmallBitVector *exitNodes;  // members with a successor outside the loop
+    SmallBitVector *tailNodes;  // members that go back to the header
     uint16_t loopExitNum;
     int16_t numTails;
     FNode *loopExitSuccessor;
@@ -107,20 +107,23 @@ extern LoopRecord *IRO_LoopList;
 // tails. False for no node, and for a node numbered after the sets were
 // made (new nodes are not members until the loops are found again) unless
 // it joined the loop.
-inline bool IRO_IsLoopMember(const LoopRecord *loop, const FNode *f) {
+inline bool IRO_IsLoopMember(const LoopRecord *loop, const FNode *f)
+{
     return f && ((loop->members && SmallBitVector_TestBit(f->index, loop->members)) ||
                  (loop->joined && SmallBitVector_TestBit(f->index, loop->joined)));
 }
-inline bool IRO_IsLoopExit(const LoopRecord *loop, const FNode *f) {
+inline bool IRO_IsLoopExit(const LoopRecord *loop, const FNode *f)
+{
     return f && loop->exitNodes && SmallBitVector_TestBit(f->index, loop->exitNodes);
 }
-inline bool IRO_IsLoopTail(const LoopRecord *loop, const FNode *f) {
+inline bool IRO_IsLoopTail(const LoopRecord *loop, const FNode *f)
+{
     return f && loop->tailNodes && SmallBitVector_TestBit(f->index, loop->tailNodes);
 }
 
 // Calls `visit(number)` for each node number in the set, in ascending order.
-template <typename Visit>
-void IRO_ForEachNodeNumber(const SmallBitVector *set, Visit visit) {
+template <typename Visit> void IRO_ForEachNodeNumber(const SmallBitVector *set, Visit visit)
+{
     for (uint32_t i = 0; set && i < set->wordCount; ++i)
         for (uint32_t bits = set->words[i]; bits; bits &= bits - 1u)
             visit((set->firstWord + i) * 32u + uint32_t(__builtin_ctz(bits)));
@@ -130,7 +133,7 @@ void IRO_ForEachNodeNumber(const SmallBitVector *set, Visit visit) {
 // layout: the first node after it that the last build numbered.
 struct JoinedMember {
     uint32_t anchor;
-    uint32_t distance;   // nodes from it to the anchor
+    uint32_t distance;  // nodes from it to the anchor
     FNode *node;
 };
 
@@ -143,8 +146,8 @@ bool IRO_PlaceJoinedMembers(const LoopRecord *loop, std::vector<JoinedMember> &p
 // Calls `visit(f)` for each flow node of the loop, joined ones included, in
 // layout order: from the member sets, without a walk over the function
 // while their numbers allow.
-template <typename Visit>
-void IRO_ForEachLoopMember(const LoopRecord *loop, Visit visit) {
+template <typename Visit> void IRO_ForEachLoopMember(const LoopRecord *loop, Visit visit)
+{
     std::vector<JoinedMember> placed;
     if (!IRO_PlaceJoinedMembers(loop, placed)) {
         for (FNode *f = IRO_FirstNode; f; f = f->nextNode)

@@ -22,11 +22,10 @@
 
 namespace {
 
-bool isStatement(const LinearNode *n) {
-    return !(n->flags & LN_REFFED) && n->kind != LK_NOP && n->kind != LK_LABEL;
-}
+bool isStatement(const LinearNode *n) { return !(n->flags & LN_REFFED) && n->kind != LK_NOP && n->kind != LK_LABEL; }
 
-BitVector *freshSet() {
+BitVector *freshSet()
+{
     BitVector *v;
     BitVect_Alloc(&v, IRO_NumVars + 1u);
     return v;
@@ -34,7 +33,8 @@ BitVector *freshSet() {
 
 // What a statement reads; the target of a plain store counts only by its
 // address.
-void addReads(LinearNode *s, BitVector *uses) {
+void addReads(LinearNode *s, BitVector *uses)
+{
     if (s->kind == LK_DIADIC && s->op == EASS && s->a && s->a->kind == LK_MONADIC && s->a->op == EINDIRECT) {
         IRO_CollectDepends(s->b, false, false, true);
         BitVect_Or(IRO_Depends, uses);
@@ -43,14 +43,17 @@ void addReads(LinearNode *s, BitVector *uses) {
         return;
     }
     switch (s->kind) {
-    case LK_LABEL: case LK_NOP: case LK_GOTO:
-        return;
-    case LK_ASM: case LK_RETURN: case LK_END: case LK_GOTOEXPR:
+    case LK_LABEL:
+    case LK_NOP:
+    case LK_GOTO: return;
+    case LK_ASM:
+    case LK_RETURN:
+    case LK_END:
+    case LK_GOTOEXPR:
         // Whatever the code after the function or the statement reads.
         BitVect_SetAll(uses);
         return;
-    default:
-        break;
+    default: break;
     }
     LinearNode *e = s->kind == LK_FUNCCALL ? s : IRO_GetNodeExpr(s);
     if (!e)
@@ -60,7 +63,8 @@ void addReads(LinearNode *s, BitVector *uses) {
 }
 
 // What the statement may change, into `into` (a fresh set when null).
-BitVector *killsOf(LinearNode *s, BitVector *into = nullptr) {
+BitVector *killsOf(LinearNode *s, BitVector *into = nullptr)
+{
     BitVector *saved = IRO_FuncKills;
     if (into)
         BitVect_Clear(into);
@@ -74,15 +78,16 @@ BitVector *killsOf(LinearNode *s, BitVector *into = nullptr) {
     return k;
 }
 
-bool shareBit(const BitVector *a, const BitVector *b) {
+bool shareBit(const BitVector *a, const BitVector *b)
+{
     for (uint32_t w = 0, n = a->size < b->size ? a->size : b->size; w < n; ++w)
         if (a->data[w] & b->data[w])
             return true;
     return false;
 }
 
-template <typename Visit>
-void forStatements(FNode *f, Visit visit) {
+template <typename Visit> void forStatements(FNode *f, Visit visit)
+{
     for (LinearNode *n = f->first; n; n = n->next) {
         if (isStatement(n) && !visit(n))
             return;
@@ -98,7 +103,8 @@ void forStatements(FNode *f, Visit visit) {
 struct WalkMarks {
     std::vector<uint32_t> stamp;
     uint32_t now = 0;
-    void begin() {
+    void begin()
+    {
         if (stamp.size() < IRO_NumNodes + 1u)
             stamp.resize(IRO_NumNodes + 1u, 0);
         if (++now == 0) {
@@ -106,7 +112,8 @@ struct WalkMarks {
             now = 1;
         }
     }
-    bool mark(const FNode *f) {
+    bool mark(const FNode *f)
+    {
         if (stamp[f->index] == now)
             return false;
         stamp[f->index] = now;
@@ -114,8 +121,8 @@ struct WalkMarks {
     }
 };
 
-template <typename Enter, typename Visit>
-void walkLoop(LoopRecord *loop, Enter enter, Visit visit) {
+template <typename Enter, typename Visit> void walkLoop(LoopRecord *loop, Enter enter, Visit visit)
+{
     static WalkMarks marks;
     marks.begin();
     std::deque<FNode *> queue{loop->header};
@@ -136,12 +143,13 @@ void walkLoop(LoopRecord *loop, Enter enter, Visit visit) {
 struct Candidate {
     LinearNode *node;
     FNode *fnode;
-    bool hoist;   // else sunk to the exit
+    bool hoist;  // else sunk to the exit
 };
 
 // A plain, non-volatile store whose address the loop does not change and
 // whose operands have no side effect: one the loop may run elsewhere.
-bool movableStore(LinearNode *s) {
+bool movableStore(LinearNode *s)
+{
     if (!IRO_IsAssignmentNode(s) || s->kind != LK_DIADIC || s->op >= 112 || OpReadsTarget[s->op] || !s->type)
         return false;
     if (CParser_IsVolatileType(s->type, s->qualifiers & (LQ_CONST | LQ_VOLATILE)))
@@ -158,19 +166,19 @@ bool movableStore(LinearNode *s) {
 
 bool qualifies(LinearNode *s) { return movableStore(s) && (s->b->flags & LN_LOOP_INVARIANT); }
 
-bool steppableType(const Type *t) {
+bool steppableType(const Type *t)
+{
     return t && IRO_IsIntegralType(t) && !IRO_IsPointerType(t) && IRO_TypeBits(t) >= 32;
 }
 
 // Calls `visit` on every node of a tree of plain arithmetic; false when the
 // tree holds anything else.
-template <typename Visit>
-bool forArithmetic(LinearNode *n, Visit visit) {
+template <typename Visit> bool forArithmetic(LinearNode *n, Visit visit)
+{
     if (!n)
         return false;
     switch (n->kind) {
-    case LK_OPERAND:
-        break;
+    case LK_OPERAND: break;
     case LK_MONADIC:
         if (!forArithmetic(n->a, visit))
             return false;
@@ -183,8 +191,7 @@ bool forArithmetic(LinearNode *n, Visit visit) {
         if (!forArithmetic(n->a, visit) || !forArithmetic(n->b, visit) || !forArithmetic(n->c, visit))
             return false;
         break;
-    default:
-        return false;
+    default: return false;
     }
     return visit(n);
 }
@@ -192,7 +199,8 @@ bool forArithmetic(LinearNode *n, Visit visit) {
 // A step given by an expression the exit can compute again to the same
 // value: arithmetic that cannot fault over constants and variables the
 // loop leaves alone, in the counter's own type.
-bool repeatableStep(LoopRecord *loop, const InductionVar *iv) {
+bool repeatableStep(LoopRecord *loop, const InductionVar *iv)
+{
     LinearNode *step = iv->stepExpr;
     if (!step->type || !iv->update->type || step->type->size != iv->update->type->size || !steppableType(step->type) ||
         IRO_FindSideEffect(step))
@@ -215,7 +223,8 @@ bool repeatableStep(LoopRecord *loop, const InductionVar *iv) {
 // The loop's induction of a variable it counts by a constant, or by an
 // expression the exit can repeat, in every completed pass, in a type wide
 // enough that one step back is plain arithmetic; null otherwise.
-InductionVar *countedInduction(LoopRecord *loop, IroVar *var) {
+InductionVar *countedInduction(LoopRecord *loop, IroVar *var)
+{
     if (!var || var->inductionState != 2)
         return nullptr;
     for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
@@ -231,7 +240,8 @@ InductionVar *countedInduction(LoopRecord *loop, IroVar *var) {
 // local only this code reaches, its value read from what the loop keeps
 // and from counted inductions, so that the value of the last pass can be
 // made again at the exit.
-bool sinkable(LoopRecord *loop, LinearNode *s) {
+bool sinkable(LoopRecord *loop, LinearNode *s)
+{
     if ((loop->flags & LP_HAS_ASM) || loop->loopExitNum != 1 || !loop->loopExitSuccessor || !loop->testNode ||
         !IRO_IsLoopExit(loop, loop->testNode))
         return false;
@@ -270,7 +280,8 @@ bool sinkable(LoopRecord *loop, LinearNode *s) {
     });
 }
 
-bool rejected(LoopRecord *loop, const Candidate &c, bool testHasEffect) {
+bool rejected(LoopRecord *loop, const Candidate &c, bool testHasEffect)
+{
     if (testHasEffect && !c.fnode->smartMustReach)
         return true;
     BitVector *kills = killsOf(c.node);
@@ -309,7 +320,8 @@ bool rejected(LoopRecord *loop, const Candidate &c, bool testHasEffect) {
 
 // What the statements from `c` to the loop's exit test may change in the
 // last pass: the walk leaves through the test without going round again.
-BitVector *killsAfter(LoopRecord *loop, const Candidate &c) {
+BitVector *killsAfter(LoopRecord *loop, const Candidate &c)
+{
     BitVector *later = freshSet(), *scratch = freshSet();
     static WalkMarks marks;
     marks.begin();
@@ -338,7 +350,8 @@ BitVector *killsAfter(LoopRecord *loop, const Candidate &c) {
     return later;
 }
 
-void replaceOperand(LinearNode *user, LinearNode *from, LinearNode *to) {
+void replaceOperand(LinearNode *user, LinearNode *from, LinearNode *to)
+{
     if (user->a == from)
         user->a = to;
     if (user->b == from)
@@ -349,7 +362,8 @@ void replaceOperand(LinearNode *user, LinearNode *from, LinearNode *to) {
 
 // The store's copy for the exit: each read of an induction that the last
 // pass stepped after the store reads the value before that step.
-LinearList sunkCopy(LoopRecord *loop, const Candidate &c, const BitVector *later) {
+LinearList sunkCopy(LoopRecord *loop, const Candidate &c, const BitVector *later)
+{
     LinearList copy{};
     LinearNode *root = IRO_CopyExprTree(copy, c.node);
     LinearNode *target = root->a;
@@ -395,7 +409,8 @@ LinearList sunkCopy(LoopRecord *loop, const Candidate &c, const BitVector *later
     return out;
 }
 
-bool sinkFrom(LoopRecord *loop, const std::vector<Candidate> &kept) {
+bool sinkFrom(LoopRecord *loop, const std::vector<Candidate> &kept)
+{
     FNode *exit;
     LinearNode *exitPoint;
     IRO_GetLoopExitNode(loop, &exit, &exitPoint);
@@ -434,7 +449,8 @@ bool sinkFrom(LoopRecord *loop, const std::vector<Candidate> &kept) {
     return changed;
 }
 
-bool moveFrom(LoopRecord *loop) {
+bool moveFrom(LoopRecord *loop)
+{
     IRO_AnalyzeLoop(loop);
     if ((loop->flags & LP_FORM_UNRECOGNIZABLE) || !IRO_FindOutsidePredecessors(loop) || !loop->testExpr)
         return false;
@@ -500,7 +516,8 @@ bool moveFrom(LoopRecord *loop) {
 
 }  // namespace
 
-uint8_t IRO_PullOutInvariantAssignments() {
+uint8_t IRO_PullOutInvariantAssignments()
+{
     // Handlers may see a store's old value when a pass throws before it.
     if (IRO_CurrentFunctionHasTry())
         return 0;

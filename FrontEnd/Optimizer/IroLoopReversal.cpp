@@ -23,14 +23,14 @@ namespace {
 // no or several inductions, several exits, a downward step, assembler, a
 // while (n--) form, an unrecognized shape; and control flow, since the
 // dependence test reads a straight-line body.
-constexpr uint32_t kProhibited = LP_HAS_CALLS | LP_HAS_NONASSIGN | LP_INDUCTION_NOT_FOUND |
-                                 LP_HAS_MULTIPLE_INDUCTIONS | LP_HAS_MULTIPLE_EXITS | LP_STEP_IS_NEG_ONE |
-                                 LP_STEP_IS_NEG | LP_HAS_ASM | LP_WHILE_LOOP | LP_FORM_UNRECOGNIZABLE |
-                                 LP_HAS_CNTRLFLOW;
+constexpr uint32_t kProhibited = LP_HAS_CALLS | LP_HAS_NONASSIGN | LP_INDUCTION_NOT_FOUND | LP_HAS_MULTIPLE_INDUCTIONS |
+                                 LP_HAS_MULTIPLE_EXITS | LP_STEP_IS_NEG_ONE | LP_STEP_IS_NEG | LP_HAS_ASM |
+                                 LP_WHILE_LOOP | LP_FORM_UNRECOGNIZABLE | LP_HAS_CNTRLFLOW;
 
 using ReversalHook = bool (*)(LoopRecord *);
 
-bool intConst(LinearNode *n, int64_t *value) {
+bool intConst(LinearNode *n, int64_t *value)
+{
     if (!IRO_IsIntConstOperand(n))
         return false;
     *value = int64_t(IRO_IntConstValue(n));
@@ -38,7 +38,8 @@ bool intConst(LinearNode *n, int64_t *value) {
 }
 
 // Whether `value` is one of the type's values.
-bool fits(int64_t value, const Type *type) {
+bool fits(int64_t value, const Type *type)
+{
     if (!type || !IRO_IsIntegralType(type) || type->size > 8)
         return false;
     if (type->size == 8)
@@ -52,7 +53,8 @@ bool fits(int64_t value, const Type *type) {
 // the block the loop leaves to, when only the loop reaches it. Another path
 // into it would need a block of its own before it, which the loop services
 // are to supply.
-LinearNode *exitInsertionPoint(LoopRecord *loop) {
+LinearNode *exitInsertionPoint(LoopRecord *loop)
+{
     FNode *exit = loop->loopExitSuccessor, *test = loop->testNode;
     if (!exit || !test || loop->loopExitNum != 1 || exit->numPred != 1 || !exit->first)
         return nullptr;
@@ -67,7 +69,8 @@ LinearNode *exitInsertionPoint(LoopRecord *loop) {
 // the induction does not move, an index read from memory) keeps the value of
 // whichever pass runs last, which reversal changes.
 // Volatile accesses keep their order.
-bool storesMovePerPass() {
+bool storesMovePerPass()
+{
     for (LoopAssignment *a = IRO_LoopAssignments(); a; a = a->next) {
         if (!a->store || !(a->store->flags & MR_UNIT_STRIDE) || (a->store->node->qualifiers & LQ_VOLATILE))
             return false;
@@ -78,7 +81,8 @@ bool storesMovePerPass() {
     return true;
 }
 
-bool loadsAndStoresPass(LoopRecord *loop) {
+bool loadsAndStoresPass(LoopRecord *loop)
+{
     int32_t refs = 0;
     LoopAssignment *list = IRO_CollectLoopAssignments(loop, nullptr, &refs);
     bool ok = list && storesMovePerPass() && !StoreLoadOverlap(0, 0, 1, refs) && !StoreStoreOverlap(0, 0, 1, refs);
@@ -86,7 +90,8 @@ bool loadsAndStoresPass(LoopRecord *loop) {
     return ok;
 }
 
-uint8_t inverted(uint8_t op) {
+uint8_t inverted(uint8_t op)
+{
     switch (op) {
     case EPOSTINC: return EPOSTDEC;
     case EPREINC: return EPREDEC;
@@ -96,7 +101,8 @@ uint8_t inverted(uint8_t op) {
     }
 }
 
-bool updateInvertible(LinearNode *update) {
+bool updateInvertible(LinearNode *update)
+{
     if (!update)
         return false;
     if (update->kind == LK_MONADIC)
@@ -108,7 +114,8 @@ bool updateInvertible(LinearNode *update) {
     return update->op == EASS && update->b && update->b->kind == LK_DIADIC && update->b->op == EADD;
 }
 
-bool reversible(LoopRecord *loop) {
+bool reversible(LoopRecord *loop)
+{
     if ((loop->flags & kProhibited) || !(loop->flags & LP_STEP_IS_POS))
         return false;
     if (auto hook = reinterpret_cast<ReversalHook>(IRO_Hooks[17]); hook && !hook(loop))
@@ -118,7 +125,8 @@ bool reversible(LoopRecord *loop) {
     return loadsAndStoresPass(loop);
 }
 
-void reverse(LoopRecord *loop, LinearNode *exitPoint) {
+void reverse(LoopRecord *loop, LinearNode *exitPoint)
+{
     InductionVar *iv = loop->induction;
     LinearNode *test = loop->testExpr, *bound = IRO_GetLoopBound(loop), *start = iv->init->b;
     int64_t step = CInt64_GetLongLong(iv->step), final = CInt64_GetLongLong(iv->finalValue);
@@ -151,7 +159,8 @@ void reverse(LoopRecord *loop, LinearNode *exitPoint) {
 
 }  // namespace
 
-bool IRO_LoopPassesForReversalDefault(LoopRecord *loop) {
+bool IRO_LoopPassesForReversalDefault(LoopRecord *loop)
+{
     InductionVar *iv = loop->induction;
     LinearNode *test = loop->testExpr;
     if (!iv || !test || test->kind != LK_DIADIC || !loop->testNode || loop->testNode != loop->header)
@@ -201,7 +210,8 @@ bool IRO_LoopPassesForReversalDefault(LoopRecord *loop) {
     return true;
 }
 
-bool IRO_LoopReversal() {
+bool IRO_LoopReversal()
+{
     IRO_MarkUnpromotableTypesLinear();
     std::vector<std::pair<LoopRecord *, LinearNode *>> chosen;
     for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {

@@ -21,7 +21,8 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroLoop";
 
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
-LinearNode *newLinear(uint8_t kind, const LinearNode *like) {
+LinearNode *newLinear(uint8_t kind, const LinearNode *like)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->index = IRO_NumLinear++;
     n->statement = like ? like->statement : nullptr;
@@ -30,7 +31,8 @@ LinearNode *newLinear(uint8_t kind, const LinearNode *like) {
 
 // A flow node holding a fresh label and a Nop (or a Goto to `target`),
 // linked to nothing yet.
-FNode *makeNode(const LinearNode *like, CodeLabel *gotoTarget) {
+FNode *makeNode(const LinearNode *like, CodeLabel *gotoTarget)
+{
     FNode *f = IRO_AllocFlowNode();
     LinearNode *label = newLinear(LK_LABEL, like);
     label->label = CFunc_NewLabel();
@@ -45,7 +47,8 @@ FNode *makeNode(const LinearNode *like, CodeLabel *gotoTarget) {
 
 // Links `n` (and its linear nodes) after `after` in layout; at the very
 // front without `after`.
-void linkAfter(FNode *after, FNode *n) {
+void linkAfter(FNode *after, FNode *n)
+{
     if (after) {
         n->last->next = after->last->next;
         after->last->next = n->first;
@@ -63,20 +66,27 @@ void linkAfter(FNode *after, FNode *n) {
     }
 }
 
-CodeLabel *leadingLabel(const FNode *f) { return f && f->first && f->first->kind == LK_LABEL ? f->first->label : nullptr; }
+CodeLabel *leadingLabel(const FNode *f)
+{
+    return f && f->first && f->first->kind == LK_LABEL ? f->first->label : nullptr;
+}
 
 // Whether the node's last jump can be made to go elsewhere.
-bool redirectable(const FNode *p) {
+bool redirectable(const FNode *p)
+{
     const LinearNode *l = p->last;
     return !l || (l->kind != LK_GOTOEXPR && l->kind != LK_ASM);
 }
 
-void retarget(FNode *p, const CodeLabel *from, CodeLabel *to) {
+void retarget(FNode *p, const CodeLabel *from, CodeLabel *to)
+{
     LinearNode *l = p->last;
     if (!l)
         return;
     switch (l->kind) {
-    case LK_IF: case LK_IFNOT: case LK_GOTO:
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_GOTO:
         if (l->label == from)
             l->label = to;
         break;
@@ -89,8 +99,7 @@ void retarget(FNode *p, const CodeLabel *from, CodeLabel *to) {
             info->defaultlabel = to;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -102,7 +111,8 @@ bool dominatorsStale = false;
 // Ends a service's change: the new nodes entered, the edges of `touched`
 // (the new nodes, and every node whose jump or layout successor changed)
 // made again; outside a round the whole graph is rebuilt.
-void finishGraph(std::vector<FNode *> touched) {
+void finishGraph(std::vector<FNode *> touched)
+{
     if (!inRound) {
         IRO_BuildFlowNodeTable();
         IRO_ComputeFlowEdges();
@@ -118,29 +128,38 @@ struct RoundScope {
     ~RoundScope() { inRound = false; }
 };
 
-void clearMustReach() {
+void clearMustReach()
+{
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         f->mustReach = f->smartMustReach = 0;
 }
 
-bool endsInControl(const LinearNode *l) {
+bool endsInControl(const LinearNode *l)
+{
     switch (l ? l->kind : uint8_t(LK_NOP)) {
-    case LK_FUNCCALL: case LK_GOTO: case LK_GOTOEXPR: case LK_IF: case LK_IFNOT: case LK_RETURN:
-    case LK_SWITCH: case LK_ASM: case LK_END:
-        return true;
-    default:
-        return false;
+    case LK_FUNCCALL:
+    case LK_GOTO:
+    case LK_GOTOEXPR:
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_RETURN:
+    case LK_SWITCH:
+    case LK_ASM:
+    case LK_END: return true;
+    default: return false;
     }
 }
 
 }  // namespace
 
-IRO_LocalGraphChanges::IRO_LocalGraphChanges() : outer_(inRound) {
+IRO_LocalGraphChanges::IRO_LocalGraphChanges() : outer_(inRound)
+{
     if (!outer_)
         inRound = true, dominatorsStale = false;
 }
 
-IRO_LocalGraphChanges::~IRO_LocalGraphChanges() {
+IRO_LocalGraphChanges::~IRO_LocalGraphChanges()
+{
     if (outer_)
         return;
     inRound = false;
@@ -149,32 +168,39 @@ IRO_LocalGraphChanges::~IRO_LocalGraphChanges() {
     dominatorsStale = false;
 }
 
-FNode *IRO_NewLabelNodeAfter(FNode *after, const LinearNode *like) {
+FNode *IRO_NewLabelNodeAfter(FNode *after, const LinearNode *like)
+{
     FNode *n = makeNode(like, nullptr);
     linkAfter(after, n);
     return n;
 }
 
-LinearNode *IRO_NodeBefore(FNode *f, LinearNode *point) {
+LinearNode *IRO_NodeBefore(FNode *f, LinearNode *point)
+{
     for (LinearNode *n = f->first; n && n != point; n = n->next)
         if (n->next == point)
             return n;
     return nullptr;
 }
 
-LinearNode *IRO_LoopEntryPoint(const LoopRecord *loop) {
+LinearNode *IRO_LoopEntryPoint(const LoopRecord *loop)
+{
     FNode *pre = loop->preheader;
     if (!pre || !pre->last || pre->numSucc != 1)
         return nullptr;
     switch (pre->last->kind) {
-    case LK_GOTOEXPR: case LK_IF: case LK_IFNOT: case LK_SWITCH: case LK_RETURN: case LK_ASM:
-        return nullptr;
-    default:
-        return pre->last;
+    case LK_GOTOEXPR:
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_SWITCH:
+    case LK_RETURN:
+    case LK_ASM: return nullptr;
+    default: return pre->last;
     }
 }
 
-bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit) {
+bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit)
+{
     IRO_FindLoops();
     RoundScope scope;
     // By node number: held by a loop changed in the round, or heading one.
@@ -211,7 +237,8 @@ bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit) {
     return changed;
 }
 
-uint8_t IRO_RepeatLoopRounds(bool (*visit)(LoopRecord *), bool newVariables) {
+uint8_t IRO_RepeatLoopRounds(bool (*visit)(LoopRecord *), bool newVariables)
+{
     bool changed = false;
     for (int round = 0; round < 64; ++round) {
         bool moved = IRO_VisitLoopsOfRound([&](LoopRecord *loop) {
@@ -234,7 +261,8 @@ uint8_t IRO_RepeatLoopRounds(bool (*visit)(LoopRecord *), bool newVariables) {
     return changed ? 1 : 0;
 }
 
-FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
+FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn)
+{
     CodeLabel *headerLabel = leadingLabel(header);
     std::vector<FNode *> outside;
     for (uint16_t k = 0; k < header->numPred; ++k) {
@@ -282,7 +310,8 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
     return n;
 }
 
-void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n) {
+void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n)
+{
     for (LoopRecord *l = IRO_LoopList; l; l = l->next)
         if (l != loop && IRO_IsLoopMember(l, loop->header)) {
             if (!l->joined)
@@ -292,7 +321,8 @@ void IRO_JoinEnclosingLoops(const LoopRecord *loop, const FNode *n) {
 }
 
 FNode *IRO_GetOrCreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn, LinearNode **insertionPoint,
-                                bool *created) {
+                                bool *created)
+{
     *insertionPoint = nullptr;
     if (*created) {
         if (!loop->preheader)
@@ -310,7 +340,8 @@ FNode *IRO_GetOrCreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn, 
     return loop->preheader;
 }
 
-FNode *IRO_CreateLoopExitNode(LoopRecord *loop) {
+FNode *IRO_CreateLoopExitNode(LoopRecord *loop)
+{
     FNode *x = loop->loopExitSuccessor;
     if (!x || loop->loopExitNum != 1)
         internal(__LINE__);
@@ -353,7 +384,8 @@ FNode *IRO_CreateLoopExitNode(LoopRecord *loop) {
     return n;
 }
 
-void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insertionPoint) {
+void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insertionPoint)
+{
     *exitNode = nullptr;
     *insertionPoint = nullptr;
     if (loop->loopExitNum != 1 || !loop->loopExitSuccessor)
@@ -378,7 +410,8 @@ void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insert
 }
 
 bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, LinearNode **insertionPoint,
-                                                        FNode *skipTarget, FNode **guard) {
+                                                        FNode *skipTarget, FNode **guard)
+{
     *insertionPoint = nullptr;
     if (guard)
         *guard = nullptr;
@@ -488,18 +521,15 @@ namespace {
 
 // A tree of operands and operators, and with `calls` of calls too: one the
 // copier makes again whole.
-bool plainTree(const LinearNode *n, bool calls) {
+bool plainTree(const LinearNode *n, bool calls)
+{
     if (!n)
         return false;
     switch (n->kind) {
-    case LK_OPERAND:
-        return true;
-    case LK_MONADIC:
-        return plainTree(n->a, calls);
-    case LK_DIADIC:
-        return plainTree(n->a, calls) && plainTree(n->b, calls);
-    case LK_TRIADIC:
-        return plainTree(n->a, calls) && plainTree(n->b, calls) && plainTree(n->c, calls);
+    case LK_OPERAND: return true;
+    case LK_MONADIC: return plainTree(n->a, calls);
+    case LK_DIADIC: return plainTree(n->a, calls) && plainTree(n->b, calls);
+    case LK_TRIADIC: return plainTree(n->a, calls) && plainTree(n->b, calls) && plainTree(n->c, calls);
     case LK_FUNCCALL:
         if (!calls || !plainTree(n->callee, calls))
             return false;
@@ -507,13 +537,13 @@ bool plainTree(const LinearNode *n, bool calls) {
             if (!plainTree(n->args[k], calls))
                 return false;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 // No memory and no variable whose address escapes among the set's.
-bool ownVariablesOnly(const BitVector *vars) {
+bool ownVariablesOnly(const BitVector *vars)
+{
     if (BitVect_TestBit(0, vars))
         return false;
     for (uint32_t i = 1; i <= IRO_NumVars; ++i)
@@ -525,7 +555,8 @@ bool ownVariablesOnly(const BitVector *vars) {
 // A test reading memory or a variable whose address escapes stays where it
 // is: a call in the body may change what it reads, and a copy before the
 // loop would give the value propagation a second place to take it from.
-bool copyableTest(LinearNode *n) {
+bool copyableTest(LinearNode *n)
+{
     if (!plainTree(n, false) || IRO_FindSideEffect(n))
         return false;
     IRO_CollectDepends(n, true, false, true);
@@ -534,7 +565,8 @@ bool copyableTest(LinearNode *n) {
 
 }  // namespace
 
-bool IRO_RotateLoop(LoopRecord *loop, bool forSize) {
+bool IRO_RotateLoop(LoopRecord *loop, bool forSize)
+{
     IRO_AnalyzeLoop(loop);
     if (loop->testNode != loop->header || (loop->flags & LP_FORM_UNRECOGNIZABLE) || !loop->testExpr)
         return false;
@@ -588,7 +620,8 @@ bool IRO_RotateLoop(LoopRecord *loop, bool forSize) {
     return true;
 }
 
-uint8_t IRO_RotateLoops(bool forSize) {
+uint8_t IRO_RotateLoops(bool forSize)
+{
     static bool size;
     size = forSize;
     return IRO_RepeatLoopRounds([](LoopRecord *loop) { return IRO_RotateLoop(loop, size); }, false);

@@ -18,7 +18,8 @@
 // again after each would cost the function's size per loop. A loop thus
 // sees the steps in their order, and a nest's inner loop (later in layout)
 // before its outer one.
-void IRO_DoCommonLoopTransformations() {
+void IRO_DoCommonLoopTransformations()
+{
     const CompilerOptions &o = copts;
     // The counted-loop step goes first: the others leave a loop reshaped
     // for a counter as it is (its preheader falls into its top test), and

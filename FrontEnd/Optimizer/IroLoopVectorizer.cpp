@@ -56,7 +56,8 @@ Type *gStatementType = nullptr;
 int intVectorSize() { return reinterpret_cast<SizeHook>(IRO_Hooks[7])(); }
 int floatVectorSize() { return reinterpret_cast<SizeHook>(IRO_Hooks[8])(); }
 
-bool vectorOperation(uint8_t op, Type *t, bool invariantRight) {
+bool vectorOperation(uint8_t op, Type *t, bool invariantRight)
+{
     auto hook = reinterpret_cast<OperationHook>(IRO_Hooks[11]);
     return hook && t && hook(op, t, invariantRight);
 }
@@ -67,7 +68,8 @@ bool scalarOperand(LinearNode *n) { return IRO_IsConstOperand(n) || invariant(n)
 
 bool typesMatch(Type *a, Type *b) { return a && b && (a == b || IRO_TypesMatch(a, b)); }
 
-bool elementType(const Type *t) {
+bool elementType(const Type *t)
+{
     return t && (IRO_IsIntegralType(t) || IRO_IsFloatingType(t)) &&
            (t->size == 1 || t->size == 2 || t->size == 4 || t->size == 8);
 }
@@ -75,13 +77,15 @@ bool elementType(const Type *t) {
 int vectorSizeFor(const Type *t) { return IRO_IsFloatingType(t) ? floatVectorSize() : intVectorSize(); }
 
 // A conversion that changes nothing the vector code sees.
-LinearNode *skipMatchingConversion(LinearNode *r) {
+LinearNode *skipMatchingConversion(LinearNode *r)
+{
     if (r && r->kind == LK_MONADIC && r->op == ETYPCON && r->a && typesMatch(r->narrowType, r->a->narrowType))
         return r->a;
     return r;
 }
 
-void RecordMemRefSize(uint32_t size, MemRef *ref) {
+void RecordMemRefSize(uint32_t size, MemRef *ref)
+{
     if (size > 8 || !ref || !ref->node)
         return;
     Type *t = ref->node->narrowType;
@@ -91,50 +95,77 @@ void RecordMemRefSize(uint32_t size, MemRef *ref) {
         gFloatSizes[size] = 1;
 }
 
-bool isArithmetic(uint8_t op) {
+bool isArithmetic(uint8_t op)
+{
     switch (op) {
-    case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR: case EAND: case EXOR: case EOR:
-    case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS: case ESHLASS: case ESHRASS: case EANDASS:
-    case EXORASS: case EORASS:
-        return true;
+    case EMUL:
+    case EDIV:
+    case EMODULO:
+    case EADD:
+    case ESUB:
+    case ESHL:
+    case ESHR:
+    case EAND:
+    case EXOR:
+    case EOR:
+    case EMULASS:
+    case EDIVASS:
+    case EMODASS:
+    case EADDASS:
+    case ESUBASS:
+    case ESHLASS:
+    case ESHRASS:
+    case EANDASS:
+    case EXORASS:
+    case EORASS: return true;
     default: return false;
     }
 }
 
-bool isShift(uint8_t op) {
+bool isShift(uint8_t op)
+{
     return op == ESHL || op == ESHR || op == ESHLASS || op == ESHRASS || op == EVECSHL || op == EVECSHR ||
            op == EVECSHLASS || op == EVECSHRASS;
 }
 
 // Marks that only this statement's marking may set.
-void clearMarks(LinearNode *n) {
+void clearMarks(LinearNode *n)
+{
     switch (n->kind) {
     case LK_MONADIC: clearMarks(n->a); break;
-    case LK_DIADIC: clearMarks(n->a); clearMarks(n->b); break;
+    case LK_DIADIC:
+        clearMarks(n->a);
+        clearMarks(n->b);
+        break;
     default: return;
     }
     if (!(n->kind == LK_MONADIC && n->op == EINDIRECT))
         n->flags &= ~LN_VEC_OP;
 }
 
-void MarkVectorOps(LinearNode *n) {
+void MarkVectorOps(LinearNode *n)
+{
     switch (n->kind) {
     case LK_MONADIC: MarkVectorOps(n->a); break;
-    case LK_DIADIC: MarkVectorOps(n->a); MarkVectorOps(n->b); break;
+    case LK_DIADIC:
+        MarkVectorOps(n->a);
+        MarkVectorOps(n->b);
+        break;
     default: return;
     }
     Type *T = gStatementType;
     bool mark = false;
     if (n->kind == LK_MONADIC) {
         switch (n->op) {
-        case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC:
-            mark = vectorOperation(n->op, T, false) && vecOp(n->a);
-            break;
+        case EPOSTINC:
+        case EPOSTDEC:
+        case EPREINC:
+        case EPREDEC: mark = vectorOperation(n->op, T, false) && vecOp(n->a); break;
         case EINDIRECT:
             // A load of another width (a char element in an int sum) or one
             // that does not step through memory is no lane of the vector.
-            if (vecOp(n) && (!n->narrowType || !T || n->narrowType->size != T->size ||
-                             !(n->flags & LN_VEC_OP_BASE) || (n->qualifiers & LQ_VOLATILE)))
+            if (vecOp(n) && (!n->narrowType || !T || n->narrowType->size != T->size || !(n->flags & LN_VEC_OP_BASE) ||
+                             (n->qualifiers & LQ_VOLATILE)))
                 n->flags &= ~LN_VEC_OP;
             return;
         case ETYPCON: mark = typesMatch(n->narrowType, n->a->narrowType) && vecOp(n->a); break;
@@ -152,7 +183,8 @@ void MarkVectorOps(LinearNode *n) {
     }
 }
 
-bool statementPasses(LoopAssignment *a) {
+bool statementPasses(LoopAssignment *a)
+{
     LinearNode *N = a->node;
     Type *T = N->narrowType;
     gStatementType = T;
@@ -182,7 +214,8 @@ bool statementPasses(LoopAssignment *a) {
 // it as a running sum into a local whose address does not escape (a sum the
 // loop's loads could reach through a pointer would read its own partial
 // values).
-bool reductionCandidate(LoopAssignment *list) {
+bool reductionCandidate(LoopAssignment *list)
+{
     auto hook = reinterpret_cast<NodeHook>(IRO_Hooks[10]);
     if (!hook || !list || list->next || list->hasEmbeddedAssign || list->node->kind != LK_DIADIC)
         return false;
@@ -198,7 +231,8 @@ bool reductionCandidate(LoopAssignment *list) {
 
 // The addend of a running sum: the right operand of a compound assignment,
 // the right operand of the sum of an assignment.
-LinearNode *reductionAddend(LinearNode *n) {
+LinearNode *reductionAddend(LinearNode *n)
+{
     if (n->kind != LK_DIADIC)
         internal(__LINE__);
     if (n->op == EADDASS || n->op == ESUBASS)
@@ -211,7 +245,8 @@ LinearNode *reductionAddend(LinearNode *n) {
 
 // The addend as it is written in the statement (the conversion kept), which the
 // horizontal sum replaces.
-LinearNode *reductionAddendSlot(LinearNode *n) {
+LinearNode *reductionAddendSlot(LinearNode *n)
+{
     if (n->op == EADDASS || n->op == ESUBASS)
         return n->b;
     LinearNode *v = skipMatchingConversion(n->b);
@@ -226,7 +261,8 @@ struct Parameters {
     int64_t unrollFactor = 0;
 };
 
-Parameters GetVectorizingParameters() {
+Parameters GetVectorizingParameters()
+{
     int ivs = intVectorSize(), fvs = floatVectorSize();
     int minInt = 0, minFloat = 0;
     for (int s = 1; s <= 8 && !minInt; ++s)
@@ -249,7 +285,8 @@ Parameters GetVectorizingParameters() {
     return p;
 }
 
-bool HasTooFewIterations(LinearNode *initial, LinearNode *bound, int32_t stride) {
+bool HasTooFewIterations(LinearNode *initial, LinearNode *bound, int32_t stride)
+{
     if (!initial || !bound || !IRO_IsIntConstOperand(initial) || !IRO_IsIntConstOperand(bound))
         return false;
     int64_t d = int64_t(IRO_IntConstValue(bound)) - int64_t(IRO_IntConstValue(initial));
@@ -260,35 +297,40 @@ bool HasTooFewIterations(LinearNode *initial, LinearNode *bound, int32_t stride)
 
 // ---- building code ----
 
-LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like)
+{
     LinearNode *n = IRO_NewLinearNodeLike(kind, op, type, flags, like);
     n->index = IRO_NumLinear++;
     n->narrowType = type;
     return n;
 }
 
-LinearNode *emitConst(LinearList &list, int64_t value, Type *type, const LinearNode *like) {
+LinearNode *emitConst(LinearList &list, int64_t value, Type *type, const LinearNode *like)
+{
     LinearNode *c = newNode(LK_OPERAND, EINTCONST, type, LN_REFFED, like);
     IRO_MakeIntConstNode(c, uint64_t(value));
     return IRO_ListAppend(list, c);
 }
 
-LinearNode *emitAddress(LinearList &list, Object *o, uint32_t flags, const LinearNode *like) {
+LinearNode *emitAddress(LinearList &list, Object *o, uint32_t flags, const LinearNode *like)
+{
     ENode *ref = CExpr_NewObjRefNode(o, false);
-    LinearNode *a = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype), flags | LN_IND | LN_IMMIND | LN_REFFED,
-                            like);
+    LinearNode *a =
+        newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype), flags | LN_IND | LN_IMMIND | LN_REFFED, like);
     a->enode = ref;
     return IRO_ListAppend(list, a);
 }
 
-LinearNode *emitLoad(LinearList &list, Object *o, Type *type, const LinearNode *like, uint8_t op = EINDIRECT) {
+LinearNode *emitLoad(LinearList &list, Object *o, Type *type, const LinearNode *like, uint8_t op = EINDIRECT)
+{
     LinearNode *load = newNode(LK_MONADIC, op, type, LN_REFFED, like);
     load->a = emitAddress(list, o, 0, like);
     return IRO_ListAppend(list, load);
 }
 
 LinearNode *emitTarget(LinearList &list, Object *o, Type *type, const LinearNode *like, bool reads,
-                       uint8_t op = EINDIRECT) {
+                       uint8_t op = EINDIRECT)
+{
     uint32_t used = reads ? uint32_t(LN_USED) : 0u;
     LinearNode *t = newNode(LK_MONADIC, op, type, LN_REFFED | LN_ASSIGNED | used, like);
     t->a = emitAddress(list, o, LN_ASSIGNED | used, like);
@@ -296,14 +338,16 @@ LinearNode *emitTarget(LinearList &list, Object *o, Type *type, const LinearNode
 }
 
 LinearNode *emitDiadic(LinearList &list, uint8_t op, Type *type, LinearNode *a, LinearNode *b, uint32_t flags,
-                       const LinearNode *like) {
+                       const LinearNode *like)
+{
     LinearNode *n = newNode(LK_DIADIC, op, type, flags, like);
     n->a = a;
     n->b = b;
     return IRO_ListAppend(list, n);
 }
 
-LinearNode *emitConversion(LinearList &list, Type *type, LinearNode *a, const LinearNode *like) {
+LinearNode *emitConversion(LinearList &list, Type *type, LinearNode *a, const LinearNode *like)
+{
     if (a->type == type)
         return a;
     LinearNode *n = newNode(LK_MONADIC, ETYPCON, type, LN_REFFED, like);
@@ -311,21 +355,23 @@ LinearNode *emitConversion(LinearList &list, Type *type, LinearNode *a, const Li
     return IRO_ListAppend(list, n);
 }
 
-LinearNode *emitLabel(LinearList &list, CodeLabel *label, uint32_t flags, const LinearNode *like) {
+LinearNode *emitLabel(LinearList &list, CodeLabel *label, uint32_t flags, const LinearNode *like)
+{
     LinearNode *n = newNode(LK_LABEL, 0, nullptr, LN_BLOCK_START | flags, like);
     n->label = label;
     return IRO_ListAppend(list, n);
 }
 
-LinearNode *emitBranch(LinearList &list, uint8_t kind, CodeLabel *target, LinearNode *condition,
-                       const LinearNode *like) {
+LinearNode *emitBranch(LinearList &list, uint8_t kind, CodeLabel *target, LinearNode *condition, const LinearNode *like)
+{
     LinearNode *n = newNode(kind, 0, nullptr, 0, like);
     n->label = target;
     n->b = condition;
     return IRO_ListAppend(list, n);
 }
 
-void append(LinearList &to, LinearList &from) {
+void append(LinearList &to, LinearList &from)
+{
     if (!from.first)
         return;
     if (to.last)
@@ -346,7 +392,8 @@ struct CopyPlan {
     void *arg = nullptr;
 };
 
-LinearNode *OffsetInductionRefs(LinearList &list, LinearNode *root, const CopyPlan &plan) {
+LinearNode *OffsetInductionRefs(LinearList &list, LinearNode *root, const CopyPlan &plan)
+{
     if (root == plan.replace)
         return plan.with(list, plan.arg);
     // One address the copies share, displaced: strength reduction then
@@ -384,7 +431,8 @@ LinearNode *OffsetInductionRefs(LinearList &list, LinearNode *root, const CopyPl
     return IRO_ListAppend(list, copy);
 }
 
-uint8_t vectorForm(uint8_t op) {
+uint8_t vectorForm(uint8_t op)
+{
     switch (op) {
     case EPOSTINC: return EVECPOSTINC;
     case EPOSTDEC: return EVECPOSTDEC;
@@ -429,7 +477,8 @@ struct VectorTemps {
     int32_t vectorSize = 0;
 };
 
-Object *newVectorTemp(Type *element, int32_t bytes) {
+Object *newVectorTemp(Type *element, int32_t bytes)
+{
     Object *temp = CFunc_NewTemporaryLocal(CDecl_NewArrayType(element, uint32_t(bytes)));
     temp->sclass = SCLASS_REGISTER;
     IRO_GetVarRecord(temp, true, true);
@@ -438,7 +487,8 @@ Object *newVectorTemp(Type *element, int32_t bytes) {
 
 // An invariant operand of a vector operation in a vector temporary: the
 // same value shares the temporary.
-bool toVectorTemp(LinearNode *&slot, VectorTemps *temps) {
+bool toVectorTemp(LinearNode *&slot, VectorTemps *temps)
+{
     LinearNode *x = slot;
     auto hook = reinterpret_cast<NodeHook>(IRO_Hooks[9]);
     if (!hook || IRO_IsConstOperand(x) || !invariant(x) || !elementType(x->type) ||
@@ -475,7 +525,8 @@ bool toVectorTemp(LinearNode *&slot, VectorTemps *temps) {
 
 // The vector form of a marked tree; an operand that is no vector stands for
 // every lane (a shift's count stays the scalar the shift reads).
-void ConvertToVectorOp(LinearNode *n, bool count = false) {
+void ConvertToVectorOp(LinearNode *n, bool count = false)
+{
     if (!vecOp(n)) {
         if (!count && !IRO_IsConstOperand(n))
             n->qualifiers |= kBroadcast;
@@ -500,14 +551,16 @@ struct LoopPlan {
 
 // The loop's test read as `i < n` or `i <= n` (`n > i` and `n >= i` with
 // the induction on the right); 0 for other tests.
-uint8_t upwardTest(LoopRecord *loop) {
+uint8_t upwardTest(LoopRecord *loop)
+{
     const uint8_t op = loop->testExpr->op;
     if (loop->flags & LP_INDUCTION_AT_LEFT)
         return op == ELESS || op == ELESSEQU ? op : 0;
     return op == EGREATER ? ELESS : op == EGREATEREQU ? ELESSEQU : 0;
 }
 
-void vectorizeStatement(LinearList &body, LinearNode *statement, const LoopPlan &plan, int64_t k) {
+void vectorizeStatement(LinearList &body, LinearNode *statement, const LoopPlan &plan, int64_t k)
+{
     InductionVar *iv = plan.loop->induction;
     Object *ivVar = iv->var->object;
     Type *T = statement->narrowType;
@@ -538,7 +591,8 @@ struct AcrossArg {
     const LinearNode *like;
 };
 
-LinearNode *emitAcross(LinearList &list, void *p) {
+LinearNode *emitAcross(LinearList &list, void *p)
+{
     auto *a = static_cast<AcrossArg *>(p);
     LinearNode *load = emitLoad(list, a->temp, a->elem, a->like, EVECINDIRECT);
     load->flags |= LN_VEC_OP;
@@ -546,8 +600,7 @@ LinearNode *emitAcross(LinearList &list, void *p) {
     across->a = load;
     IRO_ListAppend(list, across);
     Type *to = a->addendType;
-    if (to && to != a->elem && to->size > a->elem->size &&
-        IRO_IsFloatingType(to) == IRO_IsFloatingType(a->elem)) {
+    if (to && to != a->elem && to->size > a->elem->size && IRO_IsFloatingType(to) == IRO_IsFloatingType(a->elem)) {
         if (to->kind == TK_INT && (static_cast<IntegralType *>(to)->integral & 0xFF) == IT_BOOL)
             internal(__LINE__);
         return emitConversion(list, to, across, a->like);
@@ -557,7 +610,8 @@ LinearNode *emitAcross(LinearList &list, void *p) {
 
 // One copy of a running sum: the addend's vector into a temporary, then
 // the statement with the temporary's horizontal sum in the addend's place.
-void vectorizeReduction(LinearList &body, LinearNode *statement, const LoopPlan &plan, int64_t k) {
+void vectorizeReduction(LinearList &body, LinearNode *statement, const LoopPlan &plan, int64_t k)
+{
     Object *ivVar = plan.loop->induction->var->object;
     Type *elem = IRO_OptimizerType(statement->narrowType);
     LinearNode *addend = reductionAddend(statement);
@@ -588,7 +642,8 @@ void vectorizeReduction(LinearList &body, LinearNode *statement, const LoopPlan 
 
 // Whether the marks the decision read are still on the statements: a
 // statement whose stored location is no vector would be copied as a scalar.
-bool marksKept(const LoopPlan &plan) {
+bool marksKept(const LoopPlan &plan)
+{
     for (LinearNode *s : plan.statements) {
         if (plan.reduction) {
             if (!vecOp(reductionAddend(s)))
@@ -602,7 +657,8 @@ bool marksKept(const LoopPlan &plan) {
 
 // The loop's count from a constant start and a constant bound, when the
 // loop analysis gives the same.
-bool constantCount(LoopRecord *loop, int64_t *count) {
+bool constantCount(LoopRecord *loop, int64_t *count)
+{
     LinearNode *init = loop->induction->init ? loop->induction->init->b : nullptr;
     LinearNode *bound = IRO_GetLoopBound(loop);
     if (!init || !bound || !IRO_IsIntConstOperand(init) || !IRO_IsIntConstOperand(bound) || loop->iterCountCode.last ||
@@ -629,7 +685,8 @@ struct VectorLoop {
     int32_t vectorSize;
 };
 
-bool VectorizeForLoop(const LoopPlan &plan, std::vector<VectorLoop> &made) {
+bool VectorizeForLoop(const LoopPlan &plan, std::vector<VectorLoop> &made)
+{
     LoopRecord *loop = plan.loop;
     if (!marksKept(plan))
         return false;
@@ -734,7 +791,8 @@ bool VectorizeForLoop(const LoopPlan &plan, std::vector<VectorLoop> &made) {
 // rather than among the expression records, which hold only what the back
 // end would keep in a scalar temporary (no floating value, no register
 // local), the operands vector loops mostly have.
-void createVectorTemps(const std::vector<VectorLoop> &loops) {
+void createVectorTemps(const std::vector<VectorLoop> &loops)
+{
     if (!copts.opt_createvectortemps || !IRO_Hooks[9])
         return;
     for (const VectorLoop &v : loops) {
@@ -755,7 +813,8 @@ void createVectorTemps(const std::vector<VectorLoop> &loops) {
     }
 }
 
-bool memberCount(LoopRecord *loop, int *count) {
+bool memberCount(LoopRecord *loop, int *count)
+{
     *count = 0;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         *count += IRO_IsLoopMember(loop, f) ? 1 : 0;
@@ -767,7 +826,8 @@ bool memberCount(LoopRecord *loop, int *count) {
 // preheader, holding the induction's update, and the header holds nothing
 // but its label and the test, which loops back to the body while
 // `i < n` or `i <= n` (or `n > i`, `n >= i`) on a 4-byte induction.
-bool loopForm(LoopRecord *loop) {
+bool loopForm(LoopRecord *loop)
+{
     FNode *pre = loop->preheader, *test = loop->testNode, *body = loop->succNode;
     if (!test || test != loop->header || !pre || !pre->last || pre->last->kind != LK_GOTO || !body ||
         pre->nextNode != body || body == test || body->nextNode != test)
@@ -801,7 +861,8 @@ bool loopForm(LoopRecord *loop) {
 
 // The statements of the body in layout order, the induction's update left
 // out.
-std::vector<LinearNode *> bodyStatements(LoopRecord *loop) {
+std::vector<LinearNode *> bodyStatements(LoopRecord *loop)
+{
     std::vector<LinearNode *> out;
     FNode *body = loop->succNode;
     for (LinearNode *n = body->first; n; n = n->next) {
@@ -819,7 +880,8 @@ std::vector<LinearNode *> bodyStatements(LoopRecord *loop) {
 // The marks the examination left on a loop that stays as it is, which would
 // keep its memory accesses from becoming common subexpressions; the blocks
 // of a loop taken (an inner loop of a loop refused) keep theirs.
-void clearVectorMarks(LoopRecord *loop, const std::vector<LoopPlan> &plans) {
+void clearVectorMarks(LoopRecord *loop, const std::vector<LoopPlan> &plans)
+{
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         if (!IRO_IsLoopMember(loop, f))
             continue;
@@ -837,7 +899,8 @@ void clearVectorMarks(LoopRecord *loop, const std::vector<LoopPlan> &plans) {
 }
 
 // Whether the loop becomes a vector loop, and how.
-bool IsLoopVectorizable(LoopRecord *loop, LoopPlan &plan) {
+bool IsLoopVectorizable(LoopRecord *loop, LoopPlan &plan)
+{
     IRO_AnalyzeLoop(loop);
     IRO_FindSuccNode(loop);
     if ((loop->flags & kProhibited) || (loop->flags & kRequired) != kRequired)
@@ -893,20 +956,23 @@ bool IsLoopVectorizable(LoopRecord *loop, LoopPlan &plan) {
     return true;
 }
 
-void walkFreeOfVecOpBase(LinearNode *n, int pre, void *arg) {
+void walkFreeOfVecOpBase(LinearNode *n, int pre, void *arg)
+{
     if (pre && (n->flags & LN_VEC_OP_BASE))
         *static_cast<bool *>(arg) = false;
 }
 
 }  // namespace
 
-bool IRO_IsFreeOfVecOpBase(LinearNode *tree) {
+bool IRO_IsFreeOfVecOpBase(LinearNode *tree)
+{
     bool free = true;
     IRO_WalkTree(tree, walkFreeOfVecOpBase, &free);
     return free;
 }
 
-bool IRO_LoopVectorizer() {
+bool IRO_LoopVectorizer()
+{
     if (!IRO_Hooks[7] || !IRO_Hooks[8] || !IRO_Hooks[11])
         return false;
     IRO_MarkUnpromotableTypesLinear();

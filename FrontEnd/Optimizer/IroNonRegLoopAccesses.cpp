@@ -30,11 +30,11 @@ struct Candidate {
     Type *type = nullptr;
     bool invalid = false;
     bool written = false;
-    std::vector<LinearNode *> refs;   // the address operands of the accesses
+    std::vector<LinearNode *> refs;  // the address operands of the accesses
 };
 
-template <typename Visit>
-void forLoopNodes(LoopRecord *loop, Visit visit) {
+template <typename Visit> void forLoopNodes(LoopRecord *loop, Visit visit)
+{
     IRO_ForEachLoopMember(loop, [&visit](FNode *f) {
         for (LinearNode *n = f->first; n; n = n->next) {
             visit(n);
@@ -44,7 +44,8 @@ void forLoopNodes(LoopRecord *loop, Visit visit) {
     });
 }
 
-bool keepable(const Object *o, const LinearNode *access) {
+bool keepable(const Object *o, const LinearNode *access)
+{
     if (!o || (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_LOCAL))
         return false;
     if (CParser_IsVolatileObject(o) || !o->type || !access->type)
@@ -57,7 +58,8 @@ bool keepable(const Object *o, const LinearNode *access) {
            !CParser_IsVolatileType(access->type, access->qualifiers & (LQ_CONST | LQ_VOLATILE));
 }
 
-LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->op = op;
     n->type = type;
@@ -66,7 +68,8 @@ LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const 
     return n;
 }
 
-LinearNode *objRef(Object *o, uint32_t flags, const LinearNode *like) {
+LinearNode *objRef(Object *o, uint32_t flags, const LinearNode *like)
+{
     ENode *ref = CExpr_NewObjRefNode(o, false);
     LinearNode *a = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype), flags | LN_IND | LN_IMMIND, like);
     a->enode = ref;
@@ -74,7 +77,8 @@ LinearNode *objRef(Object *o, uint32_t flags, const LinearNode *like) {
 }
 
 // to = from, both plain variables, linked after `*after`.
-void copyVar(LinearNode **after, Object *to, Object *from, Type *type, const LinearNode *like) {
+void copyVar(LinearNode **after, Object *to, Object *from, Type *type, const LinearNode *like)
+{
     LinearNode *fromAddr = objRef(from, LN_REFFED, like);
     IRO_InsertNodeAfter(*after, fromAddr);
     LinearNode *load = newNode(LK_MONADIC, EINDIRECT, type, LN_REFFED, like);
@@ -92,14 +96,16 @@ void copyVar(LinearNode **after, Object *to, Object *from, Type *type, const Lin
     *after = assign;
 }
 
-LinearNode *before(FNode *f, LinearNode *point) {
+LinearNode *before(FNode *f, LinearNode *point)
+{
     for (LinearNode *n = f->first; n && n != point; n = n->next)
         if (n->next == point)
             return n;
     return nullptr;
 }
 
-void invalidate(std::unordered_map<Object *, Candidate> &cands, const BitVector *set) {
+void invalidate(std::unordered_map<Object *, Candidate> &cands, const BitVector *set)
+{
     for (auto &[o, c] : cands) {
         auto *v = static_cast<IroVar *>(o->iroVar);
         if (!v || BitVect_TestBit(v->index, set))
@@ -107,7 +113,8 @@ void invalidate(std::unordered_map<Object *, Candidate> &cands, const BitVector 
     }
 }
 
-bool transform(LoopRecord *loop) {
+bool transform(LoopRecord *loop)
+{
     IRO_AnalyzeLoop(loop);
     if (!IRO_FindOutsidePredecessors(loop) || (loop->flags & (LP_HAS_CALLS | LP_HAS_ASM)) || loop->loopExitNum != 1 ||
         !loop->loopExitSuccessor)
@@ -170,8 +177,8 @@ bool transform(LoopRecord *loop) {
         IRO_FuncKills = saved;
         // A store by name is an access; a store through a pointer may
         // reach the variable in memory.
-        if (!(IRO_IsAssignmentNode(n) && n->a && n->a->kind == LK_MONADIC && n->a->op == EINDIRECT && isObjRef(n->a->a) &&
-              accounted.count(n->a->a)))
+        if (!(IRO_IsAssignmentNode(n) && n->a && n->a->kind == LK_MONADIC && n->a->op == EINDIRECT &&
+              isObjRef(n->a->a) && accounted.count(n->a->a)))
             invalidate(cands, kills);
     });
     std::vector<Candidate *> valid;
@@ -181,9 +188,8 @@ bool transform(LoopRecord *loop) {
     if (valid.empty())
         return false;
     // The same order every time: by the first access's place in the list.
-    std::sort(valid.begin(), valid.end(), [](const Candidate *a, const Candidate *b) {
-        return a->refs.front()->index < b->refs.front()->index;
-    });
+    std::sort(valid.begin(), valid.end(),
+              [](const Candidate *a, const Candidate *b) { return a->refs.front()->index < b->refs.front()->index; });
     FNode *exit = nullptr;
     LinearNode *exitPoint = nullptr;
     IRO_GetLoopExitNode(loop, &exit, &exitPoint);
@@ -225,7 +231,8 @@ bool transform(LoopRecord *loop) {
 
 }  // namespace
 
-uint8_t IRO_OptimizeNonRegAccesses() {
+uint8_t IRO_OptimizeNonRegAccesses()
+{
     if (IRO_CurrentFunctionHasTry())
         return 0;
     return IRO_RepeatLoopRounds(transform, true);

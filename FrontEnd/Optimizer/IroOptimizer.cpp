@@ -53,9 +53,9 @@
 #include <cstring>
 #include <initializer_list>
 
-void IRO_SetLevelSwitches(CompilerRequestState* state)
+void IRO_SetLevelSwitches(CompilerRequestState *state)
 {
-    CompilerOptions& o = *state->options;
+    CompilerOptions &o = *state->options;
     int level = o.optimization_level;
     bool above0 = level > 0;
     bool above1 = level > 1;
@@ -64,40 +64,51 @@ void IRO_SetLevelSwitches(CompilerRequestState* state)
     // The detail switches that hold whatever the level. Pointer analysis,
     // loop reversal and the aggregate switches are the pragmas' and the
     // target's: a level leaves them alone.
-    for (std::uint8_t* on : {&o.opt_prelinearize, &o.opt_findoptimalunrollfactor,
-                             &o.opt_findoptimalvectorunrollfactor, &o.opt_unrollpostloop,
-                             &o.opt_unrollvectorpostloop, &o.opt_createvectortemps, &o.opt_scalarizebitfields,
-                             &o.opt_propagatemultiplydivideassignments, &o.opt_moveinvariantsinaddressexpr,
-                             &o.opt_convertfpconsts, &o.opt_addtogetherconstantpartsoftreeexpressions,
-                             &o.opt_unpromotemultipliestochartype,
-                             &o.opt_intrinsicfunctioncallscanhavesideeffects})
+    for (std::uint8_t *on :
+         {&o.opt_prelinearize, &o.opt_findoptimalunrollfactor, &o.opt_findoptimalvectorunrollfactor,
+          &o.opt_unrollpostloop, &o.opt_unrollvectorpostloop, &o.opt_createvectortemps, &o.opt_scalarizebitfields,
+          &o.opt_propagatemultiplydivideassignments, &o.opt_moveinvariantsinaddressexpr, &o.opt_convertfpconsts,
+          &o.opt_addtogetherconstantpartsoftreeexpressions, &o.opt_unpromotemultipliestochartype,
+          &o.opt_intrinsicfunctioncallscanhavesideeffects})
         *on = 1;
-    for (std::uint8_t* off :
-         {&o.opt_strength_reduction_strict, &o.opt_alwaysdumpopts, &o.opt_movepostops, &o.opt_unpromotetypes,
-          &o.opt_dumptypes, &o.opt_markcounterloops, &o.opt_markvariablecounterloops, &o.opt_pulloutconstants,
-          &o.opt_defineargorder, &o.opt_useexpressioncostswhenlinearizingassignments,
-          &o.opt_intelcompareoplinearizationhack, &o.opt_rearrangemultiplesubscripts,
-          &o.opt_returnloopdepthinstatementvalue, &o.opt_marknonregtemps, &o.opt_addgotounrolledlooptest,
-          &o.opt_propagateequivalentscalartypes, &o.opt_unpromoteenumtointconversions,
-          &o.opt_dospecialmultiplyunpromotion, &o.opt_docrossconversionofinductionreference,
-          &o.opt_collapselogicalselectionintobittest_uselonglong, &o.opt_serializeassignments,
-          &o.opt_branchlessexpensivethandiv, &o.opt_generateconditionalassignments})
+    for (std::uint8_t *off : {&o.opt_strength_reduction_strict,
+                              &o.opt_alwaysdumpopts,
+                              &o.opt_movepostops,
+                              &o.opt_unpromotetypes,
+                              &o.opt_dumptypes,
+                              &o.opt_markcounterloops,
+                              &o.opt_markvariablecounterloops,
+                              &o.opt_pulloutconstants,
+                              &o.opt_defineargorder,
+                              &o.opt_useexpressioncostswhenlinearizingassignments,
+                              &o.opt_intelcompareoplinearizationhack,
+                              &o.opt_rearrangemultiplesubscripts,
+                              &o.opt_returnloopdepthinstatementvalue,
+                              &o.opt_marknonregtemps,
+                              &o.opt_addgotounrolledlooptest,
+                              &o.opt_propagateequivalentscalartypes,
+                              &o.opt_unpromoteenumtointconversions,
+                              &o.opt_dospecialmultiplyunpromotion,
+                              &o.opt_docrossconversionofinductionreference,
+                              &o.opt_collapselogicalselectionintobittest_uselonglong,
+                              &o.opt_serializeassignments,
+                              &o.opt_branchlessexpensivethandiv,
+                              &o.opt_generateconditionalassignments})
         *off = 0;
 
-    for (std::uint8_t* s : {&o.opt_optimizecontrolflow, &o.opt_repositioncode, &o.opt_foldconstants,
+    for (std::uint8_t *s : {&o.opt_optimizecontrolflow, &o.opt_repositioncode, &o.opt_foldconstants,
                             &o.opt_rebuildlogicals, &o.opt_rebuildconditionals, &o.opt_arithtransformation,
                             &o.opt_treetransformation, &o.opt_scalarize, &o.opt_dead_code})
         *s = above0;
-    for (std::uint8_t* s : {&o.opt_propagation, &o.opt_obeyfunceffects, &o.opt_collapselogicalselectionintobittest,
+    for (std::uint8_t *s : {&o.opt_propagation, &o.opt_obeyfunceffects, &o.opt_collapselogicalselectionintobittest,
                             &o.opt_common_subs, &o.opt_dead_assignments})
         *s = above1;
-    for (std::uint8_t* s : {&o.opt_vectorize_loops, &o.opt_unroll_loops, &o.opt_lifetimes,
-                            &o.opt_strength_reduction, &o.opt_loop_invariants, &o.opt_removeemptyloops,
-                            &o.opt_optimizenonregaccess, &o.opt_rotateloops})
+    for (std::uint8_t *s :
+         {&o.opt_vectorize_loops, &o.opt_unroll_loops, &o.opt_lifetimes, &o.opt_strength_reduction,
+          &o.opt_loop_invariants, &o.opt_removeemptyloops, &o.opt_optimizenonregaccess, &o.opt_rotateloops})
         *s = above2;
     o.opt_level_above_3 = level > 3;
 }
-
 
 OptHook IRO_Hooks[21];
 Object *IRO_CurrentFunction = nullptr;
@@ -110,7 +121,8 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IrOptimizer";
 
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
-void resetFunctionState() {
+void resetFunctionState()
+{
     IRO_FreePointerAnalysis();
     IRO_FreeUseDefRecords();
     IRO_ResetDependsKills();
@@ -122,7 +134,8 @@ void resetFunctionState() {
     IRO_FreeLoops();
 }
 
-bool isFloatZero(const LinearNode *n) {
+bool isFloatZero(const LinearNode *n)
+{
     return n && n->kind == LK_OPERAND && n->enode &&
            ((n->enode->type == EINTCONST && n->enode->intval.lo == 0 && n->enode->intval.hi == 0) ||
             (n->enode->type == EFLOATCONST && n->enode->floatval == 0.0));
@@ -130,7 +143,8 @@ bool isFloatZero(const LinearNode *n) {
 
 // Leaves the optimizer's records of a function, however it ends.
 struct FunctionScope {
-    ~FunctionScope() {
+    ~FunctionScope()
+    {
         IRO_ClearVarRecords();
         resetFunctionState();
         IRO_CurrentFunction = nullptr;
@@ -139,7 +153,8 @@ struct FunctionScope {
 };
 
 // Whether any switch of the pass loop is on.
-bool passLoopRuns(const CompilerOptions &o) {
+bool passLoopRuns(const CompilerOptions &o)
+{
     return o.opt_arithtransformation || o.opt_common_subs || o.opt_dead_code || o.opt_dead_assignments ||
            o.opt_foldconstants || o.opt_loop_invariants || o.opt_markcounterloops || o.opt_marknonregtemps ||
            o.opt_optimizecontrolflow || o.opt_optimizenonregaccess || o.opt_propagation || o.opt_removeemptyloops ||
@@ -149,7 +164,8 @@ bool passLoopRuns(const CompilerOptions &o) {
 }
 
 // The dataflow steps of the pass loop; true when a store went.
-bool runDataflowPasses(const CompilerOptions &o) {
+bool runDataflowPasses(const CompilerOptions &o)
+{
     if (!o.opt_propagation && !o.opt_dead_assignments)
         return false;
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
@@ -171,7 +187,8 @@ bool runDataflowPasses(const CompilerOptions &o) {
 }
 
 // The loop passes of the first pass.
-void runLoopPasses(const CompilerOptions &o) {
+void runLoopPasses(const CompilerOptions &o)
+{
     if (o.opt_loop_invariants && IRO_PullOutInvariantAssignments())
         IRO_TraceAfterPass("IRO_PullOutInvariantAssignments", true);
     // A loop emptied by the motion may go, and a loop gone may leave its
@@ -200,7 +217,8 @@ void runLoopPasses(const CompilerOptions &o) {
 
 bool IRO_CurrentFunctionHasTry() { return IRO_CurrentFunction && (IRO_CurrentFunction->bodyFlags & 0x02); }
 
-void IRO_InitOptimizer(const OptHookTable *hooks) {
+void IRO_InitOptimizer(const OptHookTable *hooks)
+{
     if (IRO_Initialized)
         return;
     if (!IRO_TablesBuilt) {
@@ -220,7 +238,8 @@ void IRO_InitOptimizer(const OptHookTable *hooks) {
     IRO_Initialized = true;
 }
 
-void IRO_TermOptimizer() {
+void IRO_TermOptimizer()
+{
     if (!IRO_Initialized)
         return;
     IRO_CloseLog();
@@ -232,7 +251,8 @@ void IRO_TermOptimizer() {
     IRO_Initialized = false;
 }
 
-void IRO_WarnDivisionByZero(LinearNode *first) {
+void IRO_WarnDivisionByZero(LinearNode *first)
+{
     for (LinearNode *n = first; n; n = n->next) {
         if (n->kind != LK_DIADIC || !isFloatZero(n->b))
             continue;
@@ -246,7 +266,8 @@ void IRO_WarnDivisionByZero(LinearNode *first) {
 
 bool IRO_WeightsAreLoopDepths = false;
 
-Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
+Statement *IRO_OptimizeFunction(Object *function, Statement *statements)
+{
     IRO_WeightsAreLoopDepths = false;
     if (!IRO_Initialized)
         internal(__LINE__);
@@ -448,7 +469,7 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_RecomputeReffedFlags(IRO_FirstLinear);
             IRO_UseDef();
             IRO_SplitLifetimes();
-            IRO_ResetDependsKills();   // the temporaries are new variables
+            IRO_ResetDependsKills();  // the temporaries are new variables
             IRO_TraceAfterPass("IRO_SplitLifetimes", true);
         }
         if (o.opt_arithtransformation)

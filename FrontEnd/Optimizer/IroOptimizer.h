@@ -6,7 +6,7 @@ struct CompilerRequestState;
 
 // Sets the optimizer's detail switches of the settings record from its
 // `optimization_level`.
-void IRO_SetLevelSwitches(CompilerRequestState* state);
+void IRO_SetLevelSwitches(CompilerRequestState *state);
 
 struct LinearNode;
 struct Object;

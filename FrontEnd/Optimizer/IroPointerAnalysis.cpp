@@ -48,19 +48,22 @@ struct AnnotationStore {
 
 AnnotationStore *annotations = nullptr;
 
-AnnotationStore &ann() {
+AnnotationStore &ann()
+{
     if (!annotations)
         annotations = new AnnotationStore;
     return *annotations;
 }
 
-PAMemoryBlock *annotationBlock(uint8_t kind, void *payload) {
+PAMemoryBlock *annotationBlock(uint8_t kind, void *payload)
+{
     PAMemoryBlock &b = ann().blocks.emplace_back();
     PAMemoryBlock_Init(&b, kind, payload);
     return &b;
 }
 
-PAMemoryBlock *annotationGlobal(Object *o) {
+PAMemoryBlock *annotationGlobal(Object *o)
+{
     auto &globals = ann().globals;
     auto it = globals.find(o);
     if (it != globals.end())
@@ -73,7 +76,8 @@ PAMemoryBlock *annotationGlobal(Object *o) {
     return b;
 }
 
-PAMemoryBlock *annotationRepresentative(int64_t number, bool make, Type *type) {
+PAMemoryBlock *annotationRepresentative(int64_t number, bool make, Type *type)
+{
     auto &reps = ann().representatives;
     auto it = reps.find(number);
     if (it != reps.end())
@@ -88,13 +92,15 @@ PAMemoryBlock *annotationRepresentative(int64_t number, bool make, Type *type) {
     return b;
 }
 
-PAMemoryBlock *resultBlock() {
+PAMemoryBlock *resultBlock()
+{
     if (!ann().resultBlock)
         ann().resultBlock = annotationBlock(PAMB_LOCAL, nullptr);
     return ann().resultBlock;
 }
 
-PAFunctionSummary &summaryOf(Object *function) {
+PAFunctionSummary &summaryOf(Object *function)
+{
     if (!function->paSummaries) {
         PAFunctionSummary &s = ann().summaries.emplace_back();
         s.modifies.locations.push_back(PA_UnknownLocation);
@@ -117,14 +123,16 @@ struct ItemReader {
     int depth = 0;
 
     int16_t cur() const { return CurTokenCode; }
-    void advance() {
+    void advance()
+    {
         if (CurTokenCode == '(')
             ++depth;
         else if (CurTokenCode == ')')
             --depth;
         nextToken();
     }
-    bool expect(int16_t code, int error) {
+    bool expect(int16_t code, int error)
+    {
         if (CurTokenCode != code) {
             CError_Error(error);
             return false;
@@ -132,18 +140,20 @@ struct ItemReader {
         advance();
         return true;
     }
-    void skipRest() {
+    void skipRest()
+    {
         while (depth > 0 && CurTokenCode != 0 && CurTokenCode != ';')
             advance();
     }
 
     // The annotated function's parameter named `name`: its position and type.
-    int paramIndex(const char *name, Type **ptype) const {
+    int paramIndex(const char *name, Type **ptype) const
+    {
         if (!type || !name)
             return -1;
         int i = 0;
-        for (FunctionParam *p = type->args; p && p != reinterpret_cast<FunctionParam *>(1) &&
-                                            p != reinterpret_cast<FunctionParam *>(2);
+        for (FunctionParam *p = type->args;
+             p && p != reinterpret_cast<FunctionParam *>(1) && p != reinterpret_cast<FunctionParam *>(2);
              p = p->next, ++i)
             if (p->name && std::strcmp(p->name->text, name) == 0) {
                 *ptype = p->type;
@@ -152,7 +162,8 @@ struct ItemReader {
         return -1;
     }
 
-    PAMemoryBlock *paramBlock(int index, const char *name) {
+    PAMemoryBlock *paramBlock(int index, const char *name)
+    {
         PALocalVar &l = ann().locals.emplace_back();
         l.object = nullptr;
         l.name = name;
@@ -160,7 +171,8 @@ struct ItemReader {
         return annotationBlock(PAMB_LOCAL, &l);
     }
 
-    Object *findObject(NameNode *name) const {
+    Object *findObject(NameNode *name) const
+    {
         for (ScopeRecord *s = CScope_Current; s; s = s->parent)
             for (ScopeObjectList *l = CScope_FindObjectList(s, name); l; l = l->next)
                 if (l->object && CScope_EntryKind(l->object) == ENTRY_KIND_OBJECT)
@@ -170,7 +182,8 @@ struct ItemReader {
 
     // `[]` after a location: the places the pointers there point to
     // element by element; `.member`: the member's place.
-    bool suffix(PALocation &l) {
+    bool suffix(PALocation &l)
+    {
         Type *t = l.type && l.type->kind == TK_POINTER ? static_cast<PointerType *>(l.type)->target : nullptr;
         if (cur() == '[') {
             advance();
@@ -180,8 +193,8 @@ struct ItemReader {
             }
             if (!expect(']', 26))
                 return false;
-            Type *target = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target
-                                                 : static_cast<ArrayType *>(t)->element;
+            Type *target =
+                t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
             l.stride = target && target->size ? target->size : 1;
             l.type = CDecl_NewPointerType(target);
             return true;
@@ -216,7 +229,8 @@ struct ItemReader {
     }
 
     // One location; false after an error (reported).
-    bool location(PALocation &out, Type *defaultType, bool allowCreation, bool allowReturn, bool *isReturn) {
+    bool location(PALocation &out, Type *defaultType, bool allowCreation, bool allowReturn, bool *isReturn)
+    {
         *isReturn = false;
         int16_t t = cur();
         if (t == kIdentifier && CurTokenName) {
@@ -314,7 +328,8 @@ struct ItemReader {
         return false;
     }
 
-    bool locationList(PALocationSet &out, Type *defaultType, bool allowCreation) {
+    bool locationList(PALocationSet &out, Type *defaultType, bool allowCreation)
+    {
         if (!expect('(', 15))
             return false;
         if (cur() == ')') {
@@ -346,13 +361,12 @@ enum class Item { Entry, Exit, Modifies };
 
 // The places a pointer stored at a place of pointer type `t` designates are
 // typed by the stored pointer's own type.
-Type *valueType(Type *t) {
-    return t && t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : nullptr;
-}
+Type *valueType(Type *t) { return t && t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : nullptr; }
 
 // The annotated function, declared from the declaration; null when the
 // item does not apply (a typedef, not a function, a member).
-Object *annotatedFunction(DeclaratorInfo *info) {
+Object *annotatedFunction(DeclaratorInfo *info)
+{
     if (!info || info->storageclass == SCLASS_TYPEDEF || !info->type || info->type->kind != TK_FUNC || !info->name)
         return nullptr;
     if (info->qualifyingScope || (CScope_Current && (CScope_Current->ownerClass || CScope_Current->parameters ||
@@ -362,11 +376,11 @@ Object *annotatedFunction(DeclaratorInfo *info) {
     return CDecl_DeclareFunction(info, nullptr, &isNew, false);
 }
 
-void annotate(DeclaratorInfo *info, Item item) {
+void annotate(DeclaratorInfo *info, Item item)
+{
     Object *function = annotatedFunction(info);
-    ItemReader r{function, info && info->type && info->type->kind == TK_FUNC
-                               ? static_cast<FunctionType *>(info->type)
-                               : nullptr};
+    ItemReader r{function,
+                 info && info->type && info->type->kind == TK_FUNC ? static_cast<FunctionType *>(info->type) : nullptr};
     r.advance();  // the item's name
     if (!function) {
         if (r.cur() == '(') {
@@ -381,8 +395,8 @@ void annotate(DeclaratorInfo *info, Item item) {
     if (item == Item::Modifies) {
         ok = r.locationList(targets, nullptr, false);
     } else {
-        ok = r.expect('(', 15) &&
-             r.location(first, nullptr, false, item == Item::Exit, &isReturn) && r.expect(',', 17) &&
+        ok = r.expect('(', 15) && r.location(first, nullptr, false, item == Item::Exit, &isReturn) &&
+             r.expect(',', 17) &&
              r.locationList(targets, isReturn ? &stvoidptr : valueType(first.type), item == Item::Entry) &&
              r.expect(')', 16);
     }
@@ -392,9 +406,7 @@ void annotate(DeclaratorInfo *info, Item item) {
     }
     PAFunctionSummary &s = summaryOf(function);
     switch (item) {
-    case Item::Entry:
-        PAPointsToMap_Add(s.entryMap, {first, 4, targets});
-        break;
+    case Item::Entry: PAPointsToMap_Add(s.entryMap, {first, 4, targets}); break;
     case Item::Exit:
         if (isReturn) {
             if (!s.hasResult) {
@@ -405,9 +417,7 @@ void annotate(DeclaratorInfo *info, Item item) {
         }
         PAPointsToMap_Add(s.exitMap, {first, 4, targets});
         break;
-    case Item::Modifies:
-        s.modifies = targets;
-        break;
+    case Item::Modifies: s.modifies = targets; break;
     }
 }
 
@@ -467,33 +477,35 @@ struct AnalysisState {
 
 AnalysisState *state = nullptr;
 
-AnalysisState &st() {
+AnalysisState &st()
+{
     if (!state)
         state = new AnalysisState;
     return *state;
 }
 
-bool isRealObject(const Object *o) {
+bool isRealObject(const Object *o)
+{
     switch (o->datatype) {
     case DATA_KIND_DATA:
     case DATA_KIND_ABSOLUTE:
     case DATA_KIND_FUNCTION:
     case DATA_KIND_VFUNCTION:
-    case DATA_KIND_INLINEFUNC:
-        return true;
-    default:
-        return false;
+    case DATA_KIND_INLINEFUNC: return true;
+    default: return false;
     }
 }
 
-PAMemoryBlock *newBlock(uint8_t kind, void *payload) {
+PAMemoryBlock *newBlock(uint8_t kind, void *payload)
+{
     PAMemoryBlock &b = st().blocks.emplace_back();
     PAMemoryBlock_Init(&b, kind, payload);
     return &b;
 }
 
 // The one block of a group.
-PAMemoryBlock *blockOfGroup(PAObjectGroup *g) {
+PAMemoryBlock *blockOfGroup(PAObjectGroup *g)
+{
     auto &blocks = st().groupBlocks;
     auto it = blocks.find(g);
     if (it != blocks.end())
@@ -503,7 +515,8 @@ PAMemoryBlock *blockOfGroup(PAObjectGroup *g) {
     return b;
 }
 
-void hang(Object *o, PAObjectGroup *g) {
+void hang(Object *o, PAObjectGroup *g)
+{
     if (!o->paGroup)
         st().hungObjects.push_back(o);
     o->paGroup = g;
@@ -517,7 +530,8 @@ void hang(Object *o, PAObjectGroup *g) {
 // the function under analysis what it pointed to on entry. Made on first
 // use; two records of one object (a declaration in a block and one at file
 // scope) share the group of the first.
-PAObjectGroup *PA_GetObjectGroup(Object *o) {
+PAObjectGroup *PA_GetObjectGroup(Object *o)
+{
     if (o->paGroup)
         return o->paGroup;
     AnalysisState &s = st();
@@ -542,7 +556,8 @@ PAObjectGroup *PA_GetObjectGroup(Object *o) {
 
 void PA_ClearObjectGroupCB(Object *o) { o->paGroup = nullptr; }
 
-const std::vector<Object *> &PA_GetParamObjects(Object *function) {
+const std::vector<Object *> &PA_GetParamObjects(Object *function)
+{
     AnalysisState &s = st();
     auto found = s.paramLists.find(function);
     if (found != s.paramLists.end())
@@ -571,7 +586,8 @@ const std::vector<Object *> &PA_GetParamObjects(Object *function) {
 
 namespace {
 
-PAMemoryBlock *objectBlock(Object *o) {
+PAMemoryBlock *objectBlock(Object *o)
+{
     if (o->datatype != DATA_KIND_LOCAL)
         return blockOfGroup(PA_GetObjectGroup(o));
     auto &blocks = st().objectBlocks;
@@ -590,7 +606,8 @@ PAMemoryBlock *objectBlock(Object *o) {
 // The memory a parameter pointed to when the function was entered.
 PAMemoryBlock *representative(Object *param) { return blockOfGroup(PA_GetObjectGroup(param)); }
 
-PAMemoryBlock *payloadBlock(uint8_t kind, void *payload) {
+PAMemoryBlock *payloadBlock(uint8_t kind, void *payload)
+{
     auto &blocks = st().payloadBlocks;
     auto it = blocks.find(payload);
     if (it != blocks.end())
@@ -601,7 +618,8 @@ PAMemoryBlock *payloadBlock(uint8_t kind, void *payload) {
 }
 
 // One block per label, whichever of its ELABEL nodes is met first.
-PAMemoryBlock *labelBlock(ENode *e) {
+PAMemoryBlock *labelBlock(ENode *e)
+{
     auto &blocks = st().payloadBlocks;
     const void *key = e->label ? static_cast<const void *>(e->label) : e;
     auto it = blocks.find(key);
@@ -612,12 +630,14 @@ PAMemoryBlock *labelBlock(ENode *e) {
     return b;
 }
 
-const PAObjectGroup *groupOf(const PALocation &l) {
+const PAObjectGroup *groupOf(const PALocation &l)
+{
     return l.block && l.block->kind == PAMB_GLOBAL ? static_cast<const PAObjectGroup *>(l.block->payload) : nullptr;
 }
 
 // The last real object of a group, or null for a representative.
-Object *globalObject(const PAObjectGroup *g) {
+Object *globalObject(const PAObjectGroup *g)
+{
     Object *found = nullptr;
     for (Object *o : g->objects)
         if (isRealObject(o))
@@ -625,12 +645,14 @@ Object *globalObject(const PAObjectGroup *g) {
     return found;
 }
 
-bool isRepresentative(const PALocation &l) {
+bool isRepresentative(const PALocation &l)
+{
     const PAObjectGroup *g = groupOf(l);
     return g && !globalObject(g);
 }
 
-Object *locationObject(const PALocation &l) {
+Object *locationObject(const PALocation &l)
+{
     if (PALocation_IsUnknown(l))
         return nullptr;
     if (const PAObjectGroup *g = groupOf(l))
@@ -640,18 +662,18 @@ Object *locationObject(const PALocation &l) {
     return nullptr;
 }
 
-bool isVolatileLocation(const PALocation &l) {
+bool isVolatileLocation(const PALocation &l)
+{
     if (l.type && l.type->kind == TK_POINTER && (static_cast<PointerType *>(l.type)->qual & Q_VOLATILE))
         return true;
     Object *o = locationObject(l);
     return o && CParser_IsVolatileObject(o);
 }
 
-uint32_t accessSize(const LinearNode *n) {
-    return n && n->type && n->type->size ? n->type->size : kPAUnknownSize;
-}
+uint32_t accessSize(const LinearNode *n) { return n && n->type && n->type->size ? n->type->size : kPAUnknownSize; }
 
-PALocationSet unknownSet(Type *type) {
+PALocationSet unknownSet(Type *type)
+{
     PALocationSet s;
     s.locations.push_back(PALocation_Unknown(type));
     return s;
@@ -662,7 +684,8 @@ PALocationSet unknownSet(Type *type) {
 PAPointsToMap *mapOf(const LinearNode *n) { return n ? static_cast<PAPointsToMap *>(n->paMap) : nullptr; }
 
 // What a pointer of `size` bytes read at `l` may point to.
-void load(PALocationSet &out, const PALocation &l, uint32_t size, Type *type, const PAPointsToMap *map) {
+void load(PALocationSet &out, const PALocation &l, uint32_t size, Type *type, const PAPointsToMap *map)
+{
     if (!map || PALocation_IsUnknown(l) || isVolatileLocation(l)) {
         PALocationSet_Add(out, PALocation_Unknown(type));
         return;
@@ -677,12 +700,14 @@ void load(PALocationSet &out, const PALocation &l, uint32_t size, Type *type, co
     PALocationSet_AddAll(out, e->targets);
 }
 
-void retype(PALocationSet &set, Type *type) {
+void retype(PALocationSet &set, Type *type)
+{
     for (PALocation &l : set.locations)
         l.type = type;
 }
 
-LinearNode *skipConversions(LinearNode *n) {
+LinearNode *skipConversions(LinearNode *n)
+{
     while (n && n->kind == LK_MONADIC && n->op == ETYPCON && n->a)
         n = n->a;
     return n;
@@ -692,7 +717,8 @@ void evaluate(PALocationSet &out, LinearNode *node);
 
 // Pointer arithmetic: the places stay in their blocks, spread over them
 // unless the amount added is 0.
-void evaluateSum(PALocationSet &out, LinearNode *n, bool subtract) {
+void evaluateSum(PALocationSet &out, LinearNode *n, bool subtract)
+{
     LinearNode *a = n->a, *b = n->b;
     bool pa = a && IRO_IsPointerType(a->type), pb = b && IRO_IsPointerType(b->type);
     if (subtract && pa && pb) {
@@ -721,7 +747,8 @@ void evaluateSum(PALocationSet &out, LinearNode *n, bool subtract) {
     }
 }
 
-void evaluate(PALocationSet &out, LinearNode *node) {
+void evaluate(PALocationSet &out, LinearNode *node)
+{
     Type *type = IRO_OptimizerType(node->type);
     LinearNode *n = skipConversions(node);
     PALocationSet r;
@@ -765,12 +792,8 @@ void evaluate(PALocationSet &out, LinearNode *node) {
             else
                 PALocationSet_Add(r, PALocation_Unknown(type));
             break;
-        case ESTRINGCONST:
-            PALocationSet_Add(r, PALocation_Init(payloadBlock(PAMB_STRING, e), 0, 0, type));
-            break;
-        case ELABEL:
-            PALocationSet_Add(r, PALocation_Init(labelBlock(e), 0, 0, type));
-            break;
+        case ESTRINGCONST: PALocationSet_Add(r, PALocation_Init(payloadBlock(PAMB_STRING, e), 0, 0, type)); break;
+        case ELABEL: PALocationSet_Add(r, PALocation_Init(labelBlock(e), 0, 0, type)); break;
         default:
             // Integer constants are absolute addresses: unknown places.
             PALocationSet_Add(r, PALocation_Unknown(type));
@@ -785,7 +808,8 @@ void evaluate(PALocationSet &out, LinearNode *node) {
 
 // ---- stores and clobbers -------------------------------------------------
 
-bool mayReach(const PAPointsToEntry &e) {
+bool mayReach(const PAPointsToEntry &e)
+{
     const PALocation &l = e.location;
     if (!PALocation_IsUnknown(l) && l.block->kind == PAMB_LOCAL) {
         Object *o = static_cast<const PALocalVar *>(l.block->payload)->object;
@@ -794,14 +818,16 @@ bool mayReach(const PAPointsToEntry &e) {
     return true;
 }
 
-void clobber(PAPointsToEntry &e) {
+void clobber(PAPointsToEntry &e)
+{
     if (e.targets.count() == 1 && PALocation_IsUnrestricted(e.targets.locations.front()))
         return;
     e.targets = unknownSet(nullptr);
 }
 
 // A write through a pointer that may point anywhere.
-void clobberUnknownWrite(PAPointsToMap &map) {
+void clobberUnknownWrite(PAPointsToMap &map)
+{
     for (PAPointsToEntry &e : map.entries)
         if (mayReach(e))
             clobber(e);
@@ -811,7 +837,8 @@ bool isDefinite(const PALocation &l);
 
 // The memory at the places of `addresses` (accesses of `size` bytes) now
 // holds a pointer to one of `values`.
-void store(PAPointsToMap &map, const PALocationSet &addresses, uint32_t size, const PALocationSet &values) {
+void store(PAPointsToMap &map, const PALocationSet &addresses, uint32_t size, const PALocationSet &values)
+{
     bool strong = addresses.count() == 1 && isDefinite(addresses.locations.front()) &&
                   !isVolatileLocation(addresses.locations.front());
     for (const PALocation &l : addresses.locations) {
@@ -866,7 +893,8 @@ bool isDefinite(const PALocation &l) { return PA_IsDefiniteLocation(l); }
 // ---- function summaries --------------------------------------------------
 
 // The function a call names, or null for a call through a pointer.
-Object *calledFunction(const LinearNode *call) {
+Object *calledFunction(const LinearNode *call)
+{
     const LinearNode *c = call->callee;
     if (!c || c->kind != LK_OPERAND || !c->enode || c->enode->type != EOBJREF || !c->enode->object)
         return nullptr;
@@ -885,13 +913,15 @@ struct SummaryTerms {
     const LinearNode *call = nullptr;
     std::unordered_map<const PAMemoryBlock *, PALocationSet> bound;  // representatives at a call
 
-    Object *parameter(int index) const {
+    Object *parameter(int index) const
+    {
         const std::vector<Object *> &params = PA_GetParamObjects(st().function);
         return index >= 0 && size_t(index) < params.size() ? params[size_t(index)] : nullptr;
     }
 
     // False when the place is one the code here cannot see.
-    bool place(const PALocation &l, PALocationSet &out) {
+    bool place(const PALocation &l, PALocationSet &out)
+    {
         if (PALocation_IsUnrestricted(l)) {
             PALocationSet_Add(out, PALocation_Unknown(l.type));
             return true;
@@ -953,13 +983,12 @@ struct SummaryTerms {
             // Each call of an allocating function makes a block of its own.
             PALocationSet_Add(out, PALocation_Init(heapBlock(call, l.block), 0, l.stride, l.type));
             return true;
-        default:
-            PALocationSet_Add(out, PALocation_Unknown(l.type));
-            return true;
+        default: PALocationSet_Add(out, PALocation_Unknown(l.type)); return true;
         }
     }
 
-    PALocationSet targets(const PALocationSet &in) {
+    PALocationSet targets(const PALocationSet &in)
+    {
         PALocationSet out;
         for (const PALocation &l : in.locations)
             if (!place(l, out))
@@ -968,7 +997,8 @@ struct SummaryTerms {
         return out;
     }
 
-    static PAMemoryBlock *heapBlock(const LinearNode *call, const PAMemoryBlock *site) {
+    static PAMemoryBlock *heapBlock(const LinearNode *call, const PAMemoryBlock *site)
+    {
         auto key = std::make_pair(static_cast<const void *>(call), static_cast<const void *>(site));
         auto &blocks = st().heapBlocks;
         auto it = blocks.find(key);
@@ -984,7 +1014,8 @@ struct SummaryTerms {
 
 // The memory at `l` may have changed to anything: entries it overlaps, and
 // the entries of places a parameter's memory may share, are forgotten.
-void forget(PAPointsToMap &map, const PALocation &l) {
+void forget(PAPointsToMap &map, const PALocation &l)
+{
     if (PALocation_IsUnrestricted(l)) {
         clobberUnknownWrite(map);
         return;
@@ -1001,7 +1032,8 @@ void forget(PAPointsToMap &map, const PALocation &l) {
 }
 
 // The representatives among the entry's targets stand for `actual` too.
-bool bindTargets(SummaryTerms &terms, const PAPointsToEntry &e, const PALocationSet &actual) {
+bool bindTargets(SummaryTerms &terms, const PAPointsToEntry &e, const PALocationSet &actual)
+{
     bool grew = false;
     for (const PALocation &t : e.targets.locations)
         if (!PALocation_IsUnknown(t) && t.block->kind == PAMB_GLOBAL && !globalObject(groupOf(t)))
@@ -1013,7 +1045,8 @@ bool bindTargets(SummaryTerms &terms, const PAPointsToEntry &e, const PALocation
 // by its number, the parameter's own place (2g + 1) before the group's
 // memory (2g + 2), and entries on no group (0) first: keys 2g and 2g + 1
 // would give group 0's parameter the key of entries on no group.
-uint64_t summaryEntryKey(const PAPointsToEntry &e) {
+uint64_t summaryEntryKey(const PAPointsToEntry &e)
+{
     const PALocation &l = e.location;
     if (PALocation_IsUnknown(l))
         return 0;
@@ -1030,7 +1063,8 @@ uint64_t summaryEntryKey(const PAPointsToEntry &e) {
 // The summary a function is applied with: a copy of the first of its
 // summaries, made once per call (or once for the function under analysis,
 // `call` null); null when it has none.
-PAFunctionSummary *matchSummary(Object *function, const LinearNode *call) {
+PAFunctionSummary *matchSummary(Object *function, const LinearNode *call)
+{
     if (!function || !function->paSummaries)
         return nullptr;
     auto found = st().callSummaries.find(call);
@@ -1045,7 +1079,8 @@ PAFunctionSummary *matchSummary(Object *function, const LinearNode *call) {
 
 // The call's arguments in step with the callee's parameters; arguments
 // beyond the last parameter are not bound.
-std::vector<PAParamBinding> PA_BindArguments(LinearNode *call, Object *callee) {
+std::vector<PAParamBinding> PA_BindArguments(LinearNode *call, Object *callee)
+{
     std::vector<PAParamBinding> bindings;
     const std::vector<Object *> &params = PA_GetParamObjects(callee);
     for (size_t i = 0; i < params.size() && int(i) < call->argCount; ++i)
@@ -1053,7 +1088,8 @@ std::vector<PAParamBinding> PA_BindArguments(LinearNode *call, Object *callee) {
     return bindings;
 }
 
-PAParamBinding *bindingOf(PACallFrame &frame, const Object *param) {
+PAParamBinding *bindingOf(PACallFrame &frame, const Object *param)
+{
     for (PAParamBinding &b : frame.bindings)
         if (b.param == param)
             return &b;
@@ -1061,7 +1097,8 @@ PAParamBinding *bindingOf(PACallFrame &frame, const Object *param) {
 }
 
 // The callee's parameter an annotation's place names, or null.
-Object *PALocalVar_Resolve(const PALocalVar *v, Object *function) {
+Object *PALocalVar_Resolve(const PALocalVar *v, Object *function)
+{
     if (!v)
         return nullptr;
     if (v->object)
@@ -1075,7 +1112,8 @@ Object *PALocalVar_Resolve(const PALocalVar *v, Object *function) {
 // The object joins the group: the group lists it and its slot names the
 // group. A group the analysis does not own gets the object back off its
 // list when the results go.
-void joinGroup(Object *o, PAObjectGroup *g) {
+void joinGroup(Object *o, PAObjectGroup *g)
+{
     if (std::find(g->objects.begin(), g->objects.end(), o) == g->objects.end()) {
         g->objects.push_back(o);
         st().joins.emplace_back(g, o);
@@ -1087,7 +1125,8 @@ void joinGroup(Object *o, PAObjectGroup *g) {
 // frame: a binding of each (made for the callee's parameters and real
 // objects) records it; `object` joins the group. True when a binding
 // changed.
-bool PA_BindGroup(PACallFrame &frame, Object *object, PAObjectGroup *g) {
+bool PA_BindGroup(PACallFrame &frame, Object *object, PAObjectGroup *g)
+{
     bool changed = false;
     const std::vector<Object *> &params = PA_GetParamObjects(frame.function);
     auto bind = [&](Object *o) {
@@ -1115,7 +1154,8 @@ bool PA_BindGroup(PACallFrame &frame, Object *object, PAObjectGroup *g) {
 // whose place holds exactly one known group joins that group; a global's
 // group binds the global. True when the parameter joined (its memory is
 // then reached through its binding).
-bool PA_AddSummaryEntry(PACallFrame &frame, const PALocation &l, const PALocationSet &targets) {
+bool PA_AddSummaryEntry(PACallFrame &frame, const PALocation &l, const PALocationSet &targets)
+{
     if (PALocation_IsUnknown(l))
         return false;
     if (l.block->kind == PAMB_LOCAL) {
@@ -1139,7 +1179,8 @@ bool PA_AddSummaryEntry(PACallFrame &frame, const PALocation &l, const PALocatio
     return false;
 }
 
-bool onCallStack(Object *function) {
+bool onCallStack(Object *function)
+{
     for (const PACallFrame &f : st().callStack)
         if (CParser_IsSameObject(f.function, function))
             return true;
@@ -1152,7 +1193,8 @@ bool onCallStack(Object *function) {
 // its argument, a global what the caller's map says at the call, and a
 // representative's memory what the caller's map says of the places it
 // stands for.
-void PA_Load(PALocationSet &out, const PALocation &l, uint32_t size, SummaryTerms &terms) {
+void PA_Load(PALocationSet &out, const PALocation &l, uint32_t size, SummaryTerms &terms)
+{
     PACallFrame &frame = st().callStack.back();
     if (PALocation_IsUnknown(l) || !frame.call)
         return;
@@ -1178,7 +1220,8 @@ void PA_Load(PALocationSet &out, const PALocation &l, uint32_t size, SummaryTerm
 // The places a representative of the callee stands for in the caller: what
 // the arguments of the parameters that joined it point to, and what the
 // memory of the places that name it held at the call.
-PALocationSet PA_LocationsOfObject(const PALocation &l, const SummaryTerms &terms) {
+PALocationSet PA_LocationsOfObject(const PALocation &l, const SummaryTerms &terms)
+{
     PALocationSet out;
     PACallFrame &frame = st().callStack.back();
     const PAObjectGroup *g = groupOf(l);
@@ -1201,7 +1244,8 @@ PALocationSet PA_LocationsOfObject(const PALocation &l, const SummaryTerms &term
 // what it may modify is forgotten, then what its exit map says is stored.
 // The call's result points where the summary's result slot does.
 void applySummary(PAPointsToMap &out, const PAPointsToMap &in, const PAFunctionSummary &s, LinearNode *call,
-                  Type *resultType) {
+                  Type *resultType)
+{
     SummaryTerms terms;
     terms.call = call;
     PACallFrame &frame = st().callStack.back();
@@ -1266,7 +1310,8 @@ void applySummary(PAPointsToMap &out, const PAPointsToMap &in, const PAFunctionS
 
 // The annotated function's own entry: what its summary says places point
 // to when it is entered.
-void seedFromSummary(const PAFunctionSummary &s) {
+void seedFromSummary(const PAFunctionSummary &s)
+{
     SummaryTerms terms;
     for (const PAPointsToEntry &e : s.entryMap.entries) {
         PALocationSet places;
@@ -1299,19 +1344,22 @@ struct Solver {
     std::vector<uint8_t> visited;
     uint64_t transfers = 0, budget = 0;
 
-    PAPointsToMap *keep(PAPointsToMap &&m) {
+    PAPointsToMap *keep(PAPointsToMap &&m)
+    {
         st().maps.push_back(std::move(m));
         return &st().maps.back();
     }
 
-    void setMap(LinearNode *n, PAPointsToMap *m) {
+    void setMap(LinearNode *n, PAPointsToMap *m)
+    {
         if (!n->paMap)
             st().mapped.push_back(n);
         n->paMap = m;
     }
 
     // The union of the maps; a place one map does not know is unknown there.
-    PAPointsToMap join(const std::vector<const PAPointsToMap *> &maps) {
+    PAPointsToMap join(const std::vector<const PAPointsToMap *> &maps)
+    {
         if (maps.size() == 1)
             return *maps.front();
         PAPointsToMap out;
@@ -1339,19 +1387,20 @@ struct Solver {
     // order puts it, unless the back end orders the arguments itself
     // (its hook) and the front end left that order open: the maps would
     // then describe an order the code need not follow.
-    static void checkArgumentOrder(const LinearNode *n) {
+    static void checkArgumentOrder(const LinearNode *n)
+    {
         if (!copts.opt_defineargorder && IRO_Hooks[kArgOrderSlot] && (n->flags & LN_CALL_ARG))
             abandon(1);
     }
 
     // The map after `n`, given the map before it.
-    const PAPointsToMap *transfer(LinearNode *n, const PAPointsToMap *in) {
+    const PAPointsToMap *transfer(LinearNode *n, const PAPointsToMap *in)
+    {
         switch (n->kind) {
         case LK_ASM:
         case LK_BEGINCATCH:
         case LK_ENDCATCH:
-        case LK_ENDCATCHDTOR:
-            abandon(1);
+        case LK_ENDCATCHDTOR: abandon(1);
         case LK_FUNCCALL: {
             checkArgumentOrder(n);
             PAPointsToMap out = *in;
@@ -1371,8 +1420,7 @@ struct Solver {
                 return in;
             return keep(std::move(out));
         }
-        default:
-            break;
+        default: break;
         }
         if (!IRO_IsAssignmentNode(n))
             return in;
@@ -1412,7 +1460,8 @@ struct Solver {
         return keep(std::move(out));
     }
 
-    bool walkBlock(FNode *f) {
+    bool walkBlock(FNode *f)
+    {
         std::vector<const PAPointsToMap *> preds;
         if (f == IRO_FirstNode)
             preds.push_back(&st().entryMap);
@@ -1438,7 +1487,8 @@ struct Solver {
         return !oldExit || !PAPointsToMap_Equal(*oldExit, *cur);
     }
 
-    void solve() {
+    void solve()
+    {
         visited.assign(IRO_NumNodes + 1u, 0);
         budget = kTransfersPerNode * (IRO_NumLinear + 16);
         // Regions: every loop, and the whole function; the smallest first.
@@ -1507,7 +1557,8 @@ struct Solver {
 };
 
 // Locals whose address is used otherwise than to read or write them.
-void findAddressedLocals() {
+void findAddressedLocals()
+{
     std::unordered_set<const LinearNode *> direct;
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
         if (n->kind == LK_MONADIC && n->op == EINDIRECT && n->a && n->a->kind == LK_OPERAND)
@@ -1519,14 +1570,16 @@ void findAddressedLocals() {
 }
 
 // On entry every pointer parameter points to its representative.
-bool isParameter(const Object *o) {
+bool isParameter(const Object *o)
+{
     for (ObjectList *p = CFunc_Arguments; p; p = p->next)
         if (p->object == o)
             return true;
     return false;
 }
 
-void seedParameters() {
+void seedParameters()
+{
     std::unordered_set<const Object *> seen;
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
         if (n->kind != LK_OPERAND || !n->enode || n->enode->type != EOBJREF)
@@ -1546,7 +1599,8 @@ MemOutOfMemoryHook savedHook = nullptr;
 
 void outOfMemory() { throw PAAbandon{2}; }
 
-void clearMaps() {
+void clearMaps()
+{
     if (!state)
         return;
     for (LinearNode *n : state->mapped)
@@ -1563,7 +1617,8 @@ void clearMaps() {
     state->groupsInUse.clear();
 }
 
-bool isCharacterType(const Type *t) {
+bool isCharacterType(const Type *t)
+{
     if (!t || t->kind != TK_INT)
         return false;
     uint32_t c = static_cast<const IntegralType *>(t)->integral & 0xFF;
@@ -1571,7 +1626,8 @@ bool isCharacterType(const Type *t) {
 }
 
 // Equal up to signedness (the front end keeps qualifiers apart from types).
-bool sameUpToSignedness(Type *a, Type *b) {
+bool sameUpToSignedness(Type *a, Type *b)
+{
     if (a == b || CParser_IsSameType(a, b))
         return true;
     if (a && b && (a->kind == TK_INT || a->kind == TK_ENUM) && (b->kind == TK_INT || b->kind == TK_ENUM) &&
@@ -1581,7 +1637,8 @@ bool sameUpToSignedness(Type *a, Type *b) {
                 return -1;
             uint32_t c = static_cast<IntegralType *>(t)->integral & 0xFF;
             switch (c) {
-            case IT_SCHAR: case IT_UCHAR: return IT_CHAR;
+            case IT_SCHAR:
+            case IT_UCHAR: return IT_CHAR;
             case IT_USHORT: return IT_SHORT;
             case IT_UINT: return IT_INT;
             case IT_ULONG: return IT_LONG;
@@ -1595,14 +1652,16 @@ bool sameUpToSignedness(Type *a, Type *b) {
     return false;
 }
 
-Type *accessedType(LinearNode *address) {
+Type *accessedType(LinearNode *address)
+{
     Type *t = address ? address->type : nullptr;
     if (t && t->kind == TK_POINTER)
         return static_cast<PointerType *>(t)->target;
     return t;
 }
 
-PAObjectRecord *objectRecord(Object *o) {
+PAObjectRecord *objectRecord(Object *o)
+{
     PAObjectRecord &r = st().objectRecords.emplace_back();
     r.next = nullptr;
     r.object = o;
@@ -1613,7 +1672,8 @@ PAObjectRecord *objectRecord(Object *o) {
 
 void IRO_InitPointerAnalysisFile() { PA_NextGroupNumber = 0; }
 
-void IRO_TermPointerAnalysisFile() {
+void IRO_TermPointerAnalysisFile()
+{
     IRO_FreePointerAnalysis();
     delete annotations;
     annotations = nullptr;
@@ -1622,13 +1682,15 @@ void IRO_TermPointerAnalysisFile() {
 
 bool IRO_PointerAnalysisResultsExist() { return state && state->resultsExist; }
 
-void IRO_FreePointerAnalysis() {
+void IRO_FreePointerAnalysis()
+{
     clearMaps();
     delete state;
     state = nullptr;
 }
 
-void IRO_RunPointerAnalysis(Object *function) {
+void IRO_RunPointerAnalysis(Object *function)
+{
     IRO_FreePointerAnalysis();
     if (!function || !IRO_FirstNode)
         return;
@@ -1659,7 +1721,8 @@ void IRO_RunPointerAnalysis(Object *function) {
 }
 
 // Entries of one key keep the annotation's order.
-void PA_OrderSummaryEntries(PAPointsToMap &map) {
+void PA_OrderSummaryEntries(PAPointsToMap &map)
+{
     std::vector<std::pair<uint64_t, PAPointsToEntry>> keyed;
     keyed.reserve(map.entries.size());
     for (PAPointsToEntry &e : map.entries)
@@ -1669,7 +1732,8 @@ void PA_OrderSummaryEntries(PAPointsToMap &map) {
         map.entries[i] = std::move(keyed[i].second);
 }
 
-bool PA_IsDefiniteLocation(const PALocation &l) {
+bool PA_IsDefiniteLocation(const PALocation &l)
+{
     if (PALocation_IsUnknown(l) || l.stride != 0 || l.block->kind == PAMB_HEAP)
         return false;
     if (const PAObjectGroup *g = groupOf(l))
@@ -1677,21 +1741,24 @@ bool PA_IsDefiniteLocation(const PALocation &l) {
     return true;
 }
 
-PALocationSet PA_EvalLinearExpr(Object *, LinearNode *node) {
+PALocationSet PA_EvalLinearExpr(Object *, LinearNode *node)
+{
     PALocationSet out;
     if (node)
         evaluate(out, node);
     return out;
 }
 
-bool IRO_PointerHasSingleTarget(Object *function, LinearNode *node) {
+bool IRO_PointerHasSingleTarget(Object *function, LinearNode *node)
+{
     if (!IRO_PointerAnalysisResultsExist() || !node || !node->paMap)
         return false;
     PALocationSet s = PA_EvalLinearExpr(function, node);
     return s.count() == 1 && PA_IsDefiniteLocation(s.locations.front());
 }
 
-void IRO_ListPointerTargets(Object *function, LinearNode *node, PATargetRecord **out) {
+void IRO_ListPointerTargets(Object *function, LinearNode *node, PATargetRecord **out)
+{
     if (!IRO_PointerAnalysisResultsExist() || !node || !node->paMap || !out)
         return;
     PATargetRecord **tail = out;
@@ -1730,7 +1797,8 @@ void IRO_ListPointerTargets(Object *function, LinearNode *node, PATargetRecord *
     }
 }
 
-bool IRO_NarrowComputedGotos(Object *function) {
+bool IRO_NarrowComputedGotos(Object *function)
+{
     if (!IRO_PointerAnalysisResultsExist())
         return false;
     std::unordered_set<const CodeLabel *> own;
@@ -1762,7 +1830,8 @@ bool IRO_NarrowComputedGotos(Object *function) {
     return narrowed;
 }
 
-bool IRO_AccessesMayAlias(Object *function, LinearNode *a, LinearNode *b) {
+bool IRO_AccessesMayAlias(Object *function, LinearNode *a, LinearNode *b)
+{
     if (copts.opt_pointer_analysis_mode == 2) {
         Type *ta = accessedType(a), *tb = accessedType(b);
         if (ta && tb && !isCharacterType(ta) && !isCharacterType(tb) && !sameUpToSignedness(ta, tb))
@@ -1802,7 +1871,8 @@ bool IRO_AccessesMayAlias(Object *function, LinearNode *a, LinearNode *b) {
     return PALocationSet_MayAlias(la, lb);
 }
 
-void IRO_ListCallKilledLocations(Object *callee, void *, PAObjectRecord **out) {
+void IRO_ListCallKilledLocations(Object *callee, void *, PAObjectRecord **out)
+{
     if (!out || !callee || callee->datatype < DATA_KIND_FUNCTION || callee->datatype > DATA_KIND_INLINEFUNC)
         return;
     if (!callee->paSummaries) {
@@ -1822,7 +1892,8 @@ void IRO_ListCallKilledLocations(Object *callee, void *, PAObjectRecord **out) {
     }
 }
 
-void IRO_ListCallUsedLocations(Object *callee, LinearNode *, PAObjectRecord **out) {
+void IRO_ListCallUsedLocations(Object *callee, LinearNode *, PAObjectRecord **out)
+{
     if (!out || !callee || callee->datatype < DATA_KIND_FUNCTION || callee->datatype > DATA_KIND_INLINEFUNC)
         return;
     // A callee without a summary, and the function being optimized itself
@@ -1830,7 +1901,8 @@ void IRO_ListCallUsedLocations(Object *callee, LinearNode *, PAObjectRecord **ou
     *out = objectRecord(nullptr);
 }
 
-bool IRO_FoldPointerComparisons(Object *function) {
+bool IRO_FoldPointerComparisons(Object *function)
+{
     if (!IRO_PointerAnalysisResultsExist())
         return false;
     bool changed = false;
@@ -1860,7 +1932,8 @@ bool IRO_FoldPointerComparisons(Object *function) {
     return changed;
 }
 
-uint8_t PA_PragmaPointerAnalysisMode() {
+uint8_t PA_PragmaPointerAnalysisMode()
+{
     if (!CPrep_PragmaNotEndOfLine())
         return 0;
     std::int16_t t = CPrep_PragmaLex();

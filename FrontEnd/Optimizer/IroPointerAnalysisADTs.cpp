@@ -15,7 +15,8 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroPointerAnalysisADTs";
 
 PAMemoryBlock unknownBlock{PAMB_UNKNOWN, nullptr, 0};
 
-bool typesMatch(Type *a, Type *b) {
+bool typesMatch(Type *a, Type *b)
+{
     if (a == b)
         return true;
     if (!a || !b)
@@ -25,9 +26,7 @@ bool typesMatch(Type *a, Type *b) {
 
 uint64_t gcd64(uint64_t a, uint64_t b) { return std::gcd(a, b); }
 
-uint64_t absDiff(int64_t a, int64_t b) {
-    return a > b ? uint64_t(a) - uint64_t(b) : uint64_t(b) - uint64_t(a);
-}
+uint64_t absDiff(int64_t a, int64_t b) { return a > b ? uint64_t(a) - uint64_t(b) : uint64_t(b) - uint64_t(a); }
 
 }  // namespace
 
@@ -39,7 +38,8 @@ bool PALocation_IsUnknown(const PALocation &l) { return !l.block || l.block->kin
 
 bool PALocation_IsUnrestricted(const PALocation &l) { return PALocation_IsUnknown(l) && !l.restriction; }
 
-void PAMemoryBlock_Init(PAMemoryBlock *block, uint8_t kind, void *payload) {
+void PAMemoryBlock_Init(PAMemoryBlock *block, uint8_t kind, void *payload)
+{
     block->kind = kind;
     block->payload = nullptr;
     block->value = 0;
@@ -48,18 +48,14 @@ void PAMemoryBlock_Init(PAMemoryBlock *block, uint8_t kind, void *payload) {
     case PAMB_LOCAL:
     case PAMB_HEAP:
     case PAMB_STRING:
-    case PAMB_LABEL:
-        block->payload = payload;
-        break;
-    case PAMB_INT:
-        block->value = payload ? *static_cast<const uint64_t *>(payload) : 0;
-        break;
-    default:
-        CError_Internal(kModule, __LINE__);
+    case PAMB_LABEL: block->payload = payload; break;
+    case PAMB_INT: block->value = payload ? *static_cast<const uint64_t *>(payload) : 0; break;
+    default: CError_Internal(kModule, __LINE__);
     }
 }
 
-bool PAMemoryBlock_Equal(const PAMemoryBlock *a, const PAMemoryBlock *b) {
+bool PAMemoryBlock_Equal(const PAMemoryBlock *a, const PAMemoryBlock *b)
+{
     if (a == b)
         return true;
     if (!a || !b || a->kind != b->kind)
@@ -106,10 +102,8 @@ bool PAMemoryBlock_Equal(const PAMemoryBlock *a, const PAMemoryBlock *b) {
         auto *hb = static_cast<const PAHeapSite *>(b->payload);
         return ha == hb || (ha && hb && ha->site == hb->site);
     }
-    case PAMB_INT:
-        return a->value == b->value;
-    case PAMB_STRING:
-        return a->payload == b->payload;
+    case PAMB_INT: return a->value == b->value;
+    case PAMB_STRING: return a->payload == b->payload;
     case PAMB_LABEL: {
         if (a->payload == b->payload)
             return true;
@@ -117,12 +111,12 @@ bool PAMemoryBlock_Equal(const PAMemoryBlock *a, const PAMemoryBlock *b) {
         auto *eb = static_cast<const ENode *>(b->payload);
         return ea && eb && ea->label && ea->label == eb->label;
     }
-    default:
-        CError_Internal(kModule, __LINE__);
+    default: CError_Internal(kModule, __LINE__);
     }
 }
 
-PALocation PALocation_Init(PAMemoryBlock *block, int64_t offset, uint32_t stride, Type *type) {
+PALocation PALocation_Init(PAMemoryBlock *block, int64_t offset, uint32_t stride, Type *type)
+{
     if (block && block->kind == PAMB_INT)
         return PALocation_Unknown(type);
     PALocation l;
@@ -133,14 +127,16 @@ PALocation PALocation_Init(PAMemoryBlock *block, int64_t offset, uint32_t stride
     return l;
 }
 
-PALocation PALocation_Unknown(Type *type, PAMemoryBlock *restriction) {
+PALocation PALocation_Unknown(Type *type, PAMemoryBlock *restriction)
+{
     PALocation l = PA_UnknownLocation;
     l.type = type;
     l.restriction = restriction;
     return l;
 }
 
-bool PALocation_Equal(const PALocation &a, const PALocation &b) {
+bool PALocation_Equal(const PALocation &a, const PALocation &b)
+{
     if (&a == &b)
         return true;
     bool ua = PALocation_IsUnknown(a), ub = PALocation_IsUnknown(b);
@@ -152,7 +148,8 @@ bool PALocation_Equal(const PALocation &a, const PALocation &b) {
            PAMemoryBlock_Equal(a.block, b.block);
 }
 
-bool PALocation_Covers(const PALocation &e, const PALocation &n) {
+bool PALocation_Covers(const PALocation &e, const PALocation &n)
+{
     if (n.stride != 0)
         return PALocation_Equal(e, n);
     if (&e == &n)
@@ -169,7 +166,8 @@ bool PALocation_Covers(const PALocation &e, const PALocation &n) {
     return absDiff(e.offset, n.offset) % gcd64(e.stride, n.stride) == 0;
 }
 
-bool PALocation_Overlap(const PALocation &a, uint32_t sizeA, const PALocation &b, uint32_t sizeB) {
+bool PALocation_Overlap(const PALocation &a, uint32_t sizeA, const PALocation &b, uint32_t sizeB)
+{
     if (&a == &b)
         return true;
     if (PALocation_IsUnrestricted(a) || PALocation_IsUnrestricted(b))
@@ -206,7 +204,8 @@ bool PALocation_Overlap(const PALocation &a, uint32_t sizeA, const PALocation &b
     return false;
 }
 
-bool PALocation_MayAlias(const PALocation &a, const PALocation &b) {
+bool PALocation_MayAlias(const PALocation &a, const PALocation &b)
+{
     if (&a == &b || PALocation_IsUnknown(a) || PALocation_IsUnknown(b))
         return true;
     if (a.stride == 0 && b.stride == 0 && a.offset != b.offset)
@@ -214,7 +213,8 @@ bool PALocation_MayAlias(const PALocation &a, const PALocation &b) {
     return PAMemoryBlock_Equal(a.block, b.block);
 }
 
-void PALocation_AddOffset(PALocation &l, int64_t delta) {
+void PALocation_AddOffset(PALocation &l, int64_t delta)
+{
     if (PALocation_IsUnknown(l))
         return;
     int64_t offset = l.offset + delta;
@@ -225,7 +225,8 @@ void PALocation_AddOffset(PALocation &l, int64_t delta) {
         l.stride = 1;
 }
 
-bool PALocationSet_Add(PALocationSet &set, const PALocation &location) {
+bool PALocationSet_Add(PALocationSet &set, const PALocation &location)
+{
     auto &v = set.locations;
     if (!v.empty()) {
         if (PALocation_IsUnknown(v.front()))
@@ -248,14 +249,16 @@ bool PALocationSet_Add(PALocationSet &set, const PALocation &location) {
     return true;
 }
 
-bool PALocationSet_AddAll(PALocationSet &set, const PALocationSet &from) {
+bool PALocationSet_AddAll(PALocationSet &set, const PALocationSet &from)
+{
     bool changed = false;
     for (const PALocation &l : from.locations)
         changed |= PALocationSet_Add(set, l);
     return changed;
 }
 
-bool PALocationSet_Equal(const PALocationSet &a, const PALocationSet &b) {
+bool PALocationSet_Equal(const PALocationSet &a, const PALocationSet &b)
+{
     if (&a == &b)
         return true;
     if (a.count() != b.count())
@@ -273,7 +276,8 @@ bool PALocationSet_Equal(const PALocationSet &a, const PALocationSet &b) {
     return true;
 }
 
-bool PALocationSet_MayAlias(const PALocationSet &a, const PALocationSet &b) {
+bool PALocationSet_MayAlias(const PALocationSet &a, const PALocationSet &b)
+{
     for (const PALocation &l : a.locations)
         for (const PALocation &m : b.locations)
             if (PALocation_MayAlias(l, m) || PALocation_MayAlias(m, l))
@@ -281,7 +285,8 @@ bool PALocationSet_MayAlias(const PALocationSet &a, const PALocationSet &b) {
     return false;
 }
 
-void PALocationSet_Spread(PALocationSet &set) {
+void PALocationSet_Spread(PALocationSet &set)
+{
     PALocationSet spread;
     for (PALocation l : set.locations) {
         if (!PALocation_IsUnknown(l)) {
@@ -293,7 +298,8 @@ void PALocationSet_Spread(PALocationSet &set) {
     set = std::move(spread);
 }
 
-uint32_t PA_TargetSize(const Type *type) {
+uint32_t PA_TargetSize(const Type *type)
+{
     if (!type)
         return kPAUnknownSize;
     if (type->kind == TK_POINTER) {
@@ -303,14 +309,16 @@ uint32_t PA_TargetSize(const Type *type) {
     return type->size ? type->size : kPAUnknownSize;
 }
 
-const PAPointsToEntry *PAPointsToMap_Find(const PAPointsToMap &map, const PALocation &location, uint32_t size) {
+const PAPointsToEntry *PAPointsToMap_Find(const PAPointsToMap &map, const PALocation &location, uint32_t size)
+{
     for (const PAPointsToEntry &e : map.entries)
         if (e.size == size && PALocation_Covers(e.location, location))
             return &e;
     return nullptr;
 }
 
-bool PAPointsToMap_Add(PAPointsToMap &map, const PAPointsToEntry &entry) {
+bool PAPointsToMap_Add(PAPointsToMap &map, const PAPointsToEntry &entry)
+{
     if (PAPointsToMap_Find(map, entry.location, entry.size))
         return false;
     auto overlaps = [&](const PAPointsToEntry &e) {
@@ -337,7 +345,8 @@ bool PAPointsToMap_Add(PAPointsToMap &map, const PAPointsToEntry &entry) {
     return true;
 }
 
-void PAPointsToMap_Remove(PAPointsToMap &map, const PALocation &location) {
+void PAPointsToMap_Remove(PAPointsToMap &map, const PALocation &location)
+{
     for (auto it = map.entries.begin(); it != map.entries.end(); ++it)
         if (PALocation_Equal(it->location, location)) {
             map.entries.erase(it);
@@ -345,7 +354,8 @@ void PAPointsToMap_Remove(PAPointsToMap &map, const PALocation &location) {
         }
 }
 
-bool PAPointsToMap_Equal(const PAPointsToMap &a, const PAPointsToMap &b) {
+bool PAPointsToMap_Equal(const PAPointsToMap &a, const PAPointsToMap &b)
+{
     if (&a == &b)
         return true;
     // Copies keep the order of their entries: compare in step first.

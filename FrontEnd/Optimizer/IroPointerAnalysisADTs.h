@@ -20,7 +20,7 @@ enum PAMemoryBlockKind : uint8_t {
     PAMB_GLOBAL = 2,   // a group of objects: globals, or what a parameter pointed to on entry
     PAMB_LOCAL = 3,    // a local of the function (parameters included)
     PAMB_HEAP = 4,
-    PAMB_INT = 5,      // an absolute address
+    PAMB_INT = 5,  // an absolute address
     PAMB_STRING = 6,
     PAMB_LABEL = 7,
 };
@@ -34,8 +34,8 @@ struct PAObjectGroup {
 };
 
 struct PALocalVar {
-    Object *object;    // null for a parameter known by name only
-    std::string name;  // empty when the object has no name
+    Object *object;           // null for a parameter known by name only
+    std::string name;         // empty when the object has no name
     int32_t paramIndex = -1;  // a parameter known by name: its position
 };
 
@@ -44,8 +44,8 @@ struct PAHeapSite {
 };
 
 struct PAMemoryBlock {
-    uint8_t kind;  // PAMemoryBlockKind
-    void *payload; // PAObjectGroup, PALocalVar, PAHeapSite, the string or label ENode
+    uint8_t kind;    // PAMemoryBlockKind
+    void *payload;   // PAObjectGroup, PALocalVar, PAHeapSite, the string or label ENode
     uint64_t value;  // PAMB_INT: the address
 };
 
@@ -61,7 +61,7 @@ constexpr uint32_t kPAUnknownSize = 0xFFFFFFFFu;
 // block (stride 1). An unknown location may be restricted to one block.
 struct PALocation {
     PAMemoryBlock *block = nullptr;
-    Type *type = nullptr;             // the pointer type designating the place
+    Type *type = nullptr;  // the pointer type designating the place
     int64_t offset = 0;
     uint32_t stride = 0;
     PAMemoryBlock *restriction = nullptr;  // unknown locations only
@@ -149,7 +149,7 @@ struct PAFunctionSummary {
     PAPointsToMap exitMap;
     PALocationSet modifies;  // a new summary: the unrestricted unknown place
     bool hasResult = false;
-    PALocation result;       // the return-value slot, once named
+    PALocation result;  // the return-value slot, once named
     PAFunctionSummary *next = nullptr;
 };
 

@@ -29,20 +29,22 @@ struct Assign {
     uint32_t id;
     IroVar *var;
     LinearNode *source;
-    BitVector *depends;   // expression propagation: what the source reads
-    IroVar *sourceVar;    // copy propagation: the variable the source reads
-    ENode *sourceRef;     // its object reference as the source first named it
+    BitVector *depends;  // expression propagation: what the source reads
+    IroVar *sourceVar;   // copy propagation: the variable the source reads
+    ENode *sourceRef;    // its object reference as the source first named it
     uint32_t uses;
     FNode *node;
 };
 
-template <typename F> void forEachSetBit(const BitVector *set, F &&visit) {
+template <typename F> void forEachSetBit(const BitVector *set, F &&visit)
+{
     for (uint32_t w = 0; w < set->size; ++w)
         for (uint32_t bits = set->data[w]; bits; bits &= bits - 1)
             visit((w << 5) | uint32_t(__builtin_ctz(bits)));
 }
 
-template <typename F> void forEachNode(FNode *f, F &&visit) {
+template <typename F> void forEachNode(FNode *f, F &&visit)
+{
     for (LinearNode *n = f->first; n; n = n->next) {
         visit(n);
         if (n == f->last)
@@ -53,7 +55,8 @@ template <typename F> void forEachNode(FNode *f, F &&visit) {
 bool isRoot(const LinearNode *n) { return n->kind != LK_NOP && !(n->flags & LN_REFFED); }
 
 // The variable a load reads by name, when it is no assignment's target.
-IroVar *readVar(LinearNode *n) {
+IroVar *readVar(LinearNode *n)
+{
     if (n->flags & LN_ASSIGNED)
         return nullptr;
     Object *o = IRO_GetDirectLoadVar(n);
@@ -67,7 +70,8 @@ bool excluded(const IroVar *v) { return CParser_IsVolatileObject(v->object); }
 bool typesMatch(Type *a, Type *b) { return a == b || IRO_TypesMatch(a, b); }
 
 // The reads a replacement may take: the same width and kind of value.
-bool typesEquivalent(Type *read, Type *assigned) {
+bool typesEquivalent(Type *read, Type *assigned)
+{
     if (!read || !assigned || read->size != assigned->size || read->kind != assigned->kind)
         return false;
     if (read->kind == TK_FLOAT)
@@ -76,7 +80,8 @@ bool typesEquivalent(Type *read, Type *assigned) {
 }
 
 // The variable assigned by name at a plain assignment statement.
-IroVar *assignedVar(LinearNode *n) {
+IroVar *assignedVar(LinearNode *n)
+{
     if (n->kind != LK_DIADIC || n->op != EASS || !isRoot(n) || !n->a || (n->a->flags & LN_BITFIELD_INDIRECT))
         return nullptr;
     Object *o = IRO_GetDirectLoadVar(n->a);
@@ -97,7 +102,8 @@ struct StatementKills {
     LinearNode *root = nullptr;
     bool any = false;
 
-    void begin(LinearNode *from, LinearNode *last) {
+    void begin(LinearNode *from, LinearNode *last)
+    {
         if (!set)
             BitVect_Alloc(&set, IRO_NumVars + 1);
         BitVect_Clear(set);
@@ -117,7 +123,8 @@ struct StatementKills {
         }
     }
     bool hits(const IroVar *v) const { return any && v && BitVect_TestBit(v->index, set); }
-    bool hitsAny(const BitVector *vars) const {
+    bool hitsAny(const BitVector *vars) const
+    {
         if (!any || !vars)
             return false;
         for (uint32_t w = 0; w < set->size && w < vars->size; ++w)
@@ -131,7 +138,8 @@ void freshKills() { BitVect_Alloc(&IRO_FuncKills, IRO_NumVars + 1); }
 
 // What the node may change, into IRO_FuncKills; false when it changes
 // nothing. A handler's entry forgets everything.
-bool nodeKills(LinearNode *n, bool *all) {
+bool nodeKills(LinearNode *n, bool *all)
+{
     *all = n->kind == LK_BEGINCATCH;
     if (*all)
         return true;
@@ -142,13 +150,15 @@ bool nodeKills(LinearNode *n, bool *all) {
     return true;
 }
 
-void nopNode(LinearNode *n) {
+void nopNode(LinearNode *n)
+{
     n->kind = LK_NOP;
     n->flags &= LN_BLOCK_START;
 }
 
 // The read X takes the constant or the other variable of the source.
-void replaceRead(LinearNode *X, LinearNode *source, ENode *sourceRef = nullptr) {
+void replaceRead(LinearNode *X, LinearNode *source, ENode *sourceRef = nullptr)
+{
     LinearNode *address = X->a;
     if (source->kind == LK_OPERAND) {
         if (IRO_IsIntConstOperand(source) && X->type && X->type->kind == TK_INT) {
@@ -171,7 +181,8 @@ void replaceRead(LinearNode *X, LinearNode *source, ENode *sourceRef = nullptr) 
 // whole variable into the instruction's operand.
 template <typename FirstReaching>
 void intoAsm(LinearNode *X, FNode *f, const BitVector *C, FirstReaching &firstReaching,
-             const std::vector<Assign> &records) {
+             const std::vector<Assign> &records)
+{
     using PropagateHook = void (*)(Statement *, Object *, ENode *);
     auto propagate = reinterpret_cast<PropagateHook>(IRO_Hooks[5]);
     AsmEffects e;
@@ -207,7 +218,8 @@ void intoAsm(LinearNode *X, FNode *f, const BitVector *C, FirstReaching &firstRe
 
 }  // namespace
 
-bool IRO_CopyAndConstantPropagation() {
+bool IRO_CopyAndConstantPropagation()
+{
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     std::vector<Assign> records;
     std::unordered_map<const LinearNode *, uint32_t> byNode;
@@ -413,7 +425,8 @@ bool IRO_CopyAndConstantPropagation() {
 
 namespace {
 
-bool isStringLiteral(const LinearNode *n) {
+bool isStringLiteral(const LinearNode *n)
+{
     return n->kind == LK_OPERAND && n->enode && n->enode->type == ESTRINGCONST;
 }
 
@@ -424,7 +437,8 @@ bool isStringLiteral(const LinearNode *n) {
 bool needsRounding(const Type *t) { return t && t->kind == TK_FLOAT; }
 
 // The source's tree in place of the read X; the copy goes right after X.
-void replaceByExpression(LinearNode *X, const Assign &A) {
+void replaceByExpression(LinearNode *X, const Assign &A)
+{
     LinearNode *user = IRO_FindOperandUser(X);
     if (!user)
         return;
@@ -440,7 +454,8 @@ void replaceByExpression(LinearNode *X, const Assign &A) {
 
 }  // namespace
 
-void IRO_ExpressionPropagation() {
+void IRO_ExpressionPropagation()
+{
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     freshKills();
     // Which variables more than one block reads.
@@ -585,14 +600,16 @@ uint32_t widthOf(const Type *t) { return t->size * 8; }
 
 uint64_t typeMask(const Type *t) { return widthOf(t) >= 64 ? ~uint64_t(0) : (uint64_t(1) << widthOf(t)) - 1; }
 
-bool combineMul(uint64_t k, uint64_t c, const Type *t, uint64_t *out) {
+bool combineMul(uint64_t k, uint64_t c, const Type *t, uint64_t *out)
+{
     *out = (k * c) & typeMask(t);
     return true;
 }
 
 // Two divisions are one only while the product of the divisors is exact in
 // the type: past it the divisor would wrap (to 0, say).
-bool combineDiv(uint64_t k, uint64_t c, const Type *t, uint64_t *out) {
+bool combineDiv(uint64_t k, uint64_t c, const Type *t, uint64_t *out)
+{
     uint64_t sk = k, sc = c;
     IRO_NormalizeConstForType(&sk, t);
     IRO_NormalizeConstForType(&sc, t);
@@ -609,7 +626,8 @@ bool combineDiv(uint64_t k, uint64_t c, const Type *t, uint64_t *out) {
 }
 
 // Shift counts add while the sum stays below the width.
-bool combineShift(uint64_t k, uint64_t c, const Type *t, uint64_t *out) {
+bool combineShift(uint64_t k, uint64_t c, const Type *t, uint64_t *out)
+{
     const uint64_t w = widthOf(t);
     if (k >= w || c >= w || k + c >= w)
         return false;
@@ -629,7 +647,8 @@ bool isIncDec(uint8_t op) { return op == EPOSTINC || op == EPOSTDEC || op == EPR
 // pointers (narrower ones would need conversions around every step).
 bool steppable(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_POINTER) && t->size >= 4; }
 
-LinearNode *constAfter(LinearNode *after, uint64_t value, Type *type) {
+LinearNode *constAfter(LinearNode *after, uint64_t value, Type *type)
+{
     LinearNode *k = IRO_AllocLinearNode(LK_OPERAND);
     k->type = type;
     k->statement = after->statement;
@@ -653,7 +672,8 @@ struct Use {
 // to one array all reach its later reads.
 std::vector<std::vector<UseRecord *>> readsOf;
 
-void collectReads() {
+void collectReads()
+{
     readsOf.assign(IRO_NumDefs + 1, {});
     for (IroVar *v = IRO_FirstVar; v; v = v->next)
         for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext)
@@ -662,7 +682,8 @@ void collectReads() {
 }
 
 // The loads the definition alone reaches, when they are all its reads.
-bool onlyReads(DefRecord *d, std::vector<Use> &uses) {
+bool onlyReads(DefRecord *d, std::vector<Use> &uses)
+{
     uint32_t count = 0;
     for (UseRecord *u : readsOf[d->number]) {
         if (u->node->kind != LK_OPERAND)
@@ -678,7 +699,8 @@ bool onlyReads(DefRecord *d, std::vector<Use> &uses) {
 }
 
 // The step an increment or an add/subtract by a constant makes.
-bool stepOf(LinearNode *n, int64_t *step) {
+bool stepOf(LinearNode *n, int64_t *step)
+{
     const Type *t = n->type;
     int64_t unit = 1;
     if (t->kind == TK_POINTER) {
@@ -688,9 +710,12 @@ bool stepOf(LinearNode *n, int64_t *step) {
         unit = target->size;
     }
     switch (n->op) {
-    case EPOSTINC: case EPREINC: *step = unit; return true;
-    case EPOSTDEC: case EPREDEC: *step = -unit; return true;
-    case EADDASS: case ESUBASS: {
+    case EPOSTINC:
+    case EPREINC: *step = unit; return true;
+    case EPOSTDEC:
+    case EPREDEC: *step = -unit; return true;
+    case EADDASS:
+    case ESUBASS: {
         if (n->kind != LK_DIADIC || !IRO_IsIntConstOperand(n->b))
             return false;
         int64_t k = int64_t(IRO_IntConstValue(n->b));
@@ -701,7 +726,8 @@ bool stepOf(LinearNode *n, int64_t *step) {
     }
 }
 
-bool isStepNode(LinearNode *W, LinearNode *R) {
+bool isStepNode(LinearNode *W, LinearNode *R)
+{
     if (!W || (W->flags & LN_REFFED) || W->a != R)
         return false;
     if (W->kind == LK_MONADIC && isIncDec(W->op))
@@ -711,7 +737,8 @@ bool isStepNode(LinearNode *W, LinearNode *R) {
 
 // The read R gives its value plus `step` to its user.
 // The read `u` becomes `read op c`, in the use's place.
-void applyToRead(const Use &u, uint8_t op, uint64_t c, Type *constType) {
+void applyToRead(const Use &u, uint8_t op, uint64_t c, Type *constType)
+{
     LinearNode *R = u.read;
     LinearNode **slot = u.user ? IRO_FindOperandSlot(u.user, R) : nullptr;
     if (!slot)
@@ -728,11 +755,13 @@ void applyToRead(const Use &u, uint8_t op, uint64_t c, Type *constType) {
     *slot = applied;
 }
 
-void addToRead(const Use &u, int64_t step) {
+void addToRead(const Use &u, int64_t step)
+{
     applyToRead(u, EADD, uint64_t(step), u.read->type->kind == TK_POINTER ? &stunsignedlong : u.read->type);
 }
 
-bool phaseA(DefRecord *d) {
+bool phaseA(DefRecord *d)
+{
     LinearNode *n = d->node;
     if (!n || n->kind == LK_NOP || (n->flags & LN_REFFED) || !steppable(n->type) || d->addressed || d->global)
         return false;
@@ -762,7 +791,8 @@ bool phaseA(DefRecord *d) {
             stepOf(W, &other);
             if (W->kind == LK_MONADIC) {
                 W->kind = LK_DIADIC;
-                W->b = constAfter(u.read, uint64_t(step + other), W->type->kind == TK_POINTER ? &stunsignedlong : W->type);
+                W->b =
+                    constAfter(u.read, uint64_t(step + other), W->type->kind == TK_POINTER ? &stunsignedlong : W->type);
             } else {
                 IRO_SetIntConstValue(W->b, uint64_t(W->op == EADDASS ? step + other : -(step + other)));
             }
@@ -790,7 +820,8 @@ int log2Of(uint64_t v) { return v && !(v & (v - 1)) ? __builtin_ctzll(v) : -1; }
 // A read of x after `x op= c` whose user W combines with it through another
 // operator: W's operator and constant after the rewrite. Divisors and sums
 // of counts are taken only while exact in the type and below its width.
-bool crossRule(uint8_t op, uint64_t c, const LinearNode *W, const Type *t, uint8_t *newOp, uint64_t *newK) {
+bool crossRule(uint8_t op, uint64_t c, const LinearNode *W, const Type *t, uint8_t *newOp, uint64_t *newK)
+{
     const uint8_t wb = W->op < 112 && OpCompoundOfBase[W->op] ? W->op : baseOf(W->op);
     const bool compound = wb != W->op;
     const uint64_t k = IRO_IntConstValue(W->b) & typeMask(t);
@@ -861,7 +892,8 @@ bool crossRule(uint8_t op, uint64_t c, const LinearNode *W, const Type *t, uint8
 
 // True when an operation of a value of type t with a constant of type k
 // works in t: the usual arithmetic conversions of the two give t.
-bool operatesIn(const Type *k, const Type *t) {
+bool operatesIn(const Type *k, const Type *t)
+{
     if (!k || k->kind != TK_INT || !t || t->kind != TK_INT || t->size < 4)
         return false;
     if (typesMatch(const_cast<Type *>(k), const_cast<Type *>(t)) || k->size < t->size)
@@ -870,14 +902,16 @@ bool operatesIn(const Type *k, const Type *t) {
 }
 
 // A constant's value converted to the type t.
-uint64_t constIn(LinearNode *k, const Type *t) {
+uint64_t constIn(LinearNode *k, const Type *t)
+{
     uint64_t v = IRO_IntConstValue(k);
     IRO_NormalizeConstForType(&v, k->type);
     IRO_NormalizeConstForType(&v, t);
     return v;
 }
 
-bool phaseB(DefRecord *d) {
+bool phaseB(DefRecord *d)
+{
     LinearNode *n = d->node;
     if (!n || n->kind != LK_DIADIC || (n->flags & LN_REFFED) || d->addressed || d->global)
         return false;
@@ -977,7 +1011,8 @@ bool phaseB(DefRecord *d) {
 
 }  // namespace
 
-bool IRO_PropagateSelfAssignments() {
+bool IRO_PropagateSelfAssignments()
+{
     collectReads();
     std::vector<uint8_t> touched(IRO_NumVars + 1, 0);
     bool changed = false;
@@ -997,7 +1032,8 @@ bool IRO_PropagateSelfAssignments() {
     return changed;
 }
 
-void IRO_InitPropagationTables() {
+void IRO_InitPropagationTables()
+{
     for (Combine &c : combineTable)
         c = nullptr;
     combineTable[EMULASS] = combineMul;

@@ -25,7 +25,8 @@ using Wide = __int128;
 
 ValueRange unbounded() { return {}; }
 
-ValueRange make(Wide lo, Wide hi) {
+ValueRange make(Wide lo, Wide hi)
+{
     if (lo > hi || lo < INT64_MIN || hi > INT64_MAX)
         return unbounded();
     return {true, int64_t(lo), int64_t(hi)};
@@ -35,13 +36,15 @@ bool isIntegral(const Type *t) { return t && t->kind == TK_INT; }
 
 // A bit-field lvalue: scalarized fields carry the mark, the fields of
 // objects left in memory read through an EBITFIELD address.
-bool bitfieldTarget(const LinearNode *t) {
-    return t && ((t->flags & LN_BITFIELD_INDIRECT) ||
-                 (t->kind == LK_MONADIC && t->op == EINDIRECT && t->a && t->a->kind == LK_MONADIC && t->a->op == EBITFIELD));
+bool bitfieldTarget(const LinearNode *t)
+{
+    return t && ((t->flags & LN_BITFIELD_INDIRECT) || (t->kind == LK_MONADIC && t->op == EINDIRECT && t->a &&
+                                                       t->a->kind == LK_MONADIC && t->a->op == EBITFIELD));
 }
 
 // Unbounded unless the type holds every value of the range.
-ValueRange validate(ValueRange r, const Type *type) {
+ValueRange validate(ValueRange r, const Type *type)
+{
     if (!r.known || !isIntegral(type) || type->size >= 8 || type->size == 0)
         return unbounded();
     const uint32_t bits = type->size * 8;
@@ -58,13 +61,15 @@ ValueRange validate(ValueRange r, const Type *type) {
     return r;
 }
 
-int64_t constValue(LinearNode *n) {
+int64_t constValue(LinearNode *n)
+{
     uint64_t v = IRO_IntConstValue(n);
     IRO_NormalizeConstForType(&v, n->type);
     return int64_t(v);
 }
 
-int bitLength(uint64_t v) {
+int bitLength(uint64_t v)
+{
     int n = 0;
     while (v) {
         ++n;
@@ -77,7 +82,8 @@ struct RangePass {
     std::unordered_map<LinearNode *, ValueRange> ranges;
     std::unordered_map<Object *, ValueRange> vars;
 
-    ValueRange of(LinearNode *n) {
+    ValueRange of(LinearNode *n)
+    {
         auto it = n ? ranges.find(n) : ranges.end();
         return it == ranges.end() ? unbounded() : it->second;
     }
@@ -85,7 +91,8 @@ struct RangePass {
     void forgetVars() { vars.clear(); }
 
     // 1 true, 0 false, -1 undecided.
-    static int decide(uint8_t op, const ValueRange &L, const ValueRange &R) {
+    static int decide(uint8_t op, const ValueRange &L, const ValueRange &R)
+    {
         if (!L.known || !R.known)
             return -1;
         switch (op) {
@@ -93,7 +100,8 @@ struct RangePass {
         case EGREATER: return L.min > R.max ? 1 : L.max <= R.min ? 0 : -1;
         case ELESSEQU: return L.max <= R.min ? 1 : L.min > R.max ? 0 : -1;
         case EGREATEREQU: return L.min >= R.max ? 1 : L.max < R.min ? 0 : -1;
-        case EEQU: case ENOTEQU: {
+        case EEQU:
+        case ENOTEQU: {
             int eq = (L.min == R.max && L.max == R.min) ? 1 : (L.max < R.min || R.max < L.min) ? 0 : -1;
             if (eq < 0 || op == EEQU)
                 return eq;
@@ -103,7 +111,8 @@ struct RangePass {
         }
     }
 
-    ValueRange value(LinearNode *n) {
+    ValueRange value(LinearNode *n)
+    {
         const bool integral = isIntegral(n->type);
         switch (n->kind) {
         case LK_OPERAND:
@@ -115,12 +124,10 @@ struct RangePass {
         case LK_MONADIC: {
             ValueRange A = of(n->a);
             switch (n->op) {
-            case EPOSTINC: case EPOSTDEC:
-                return integral && A.known ? A : unbounded();
-            case EPREINC:
-                return integral && A.known ? make(Wide(A.min) + 1, Wide(A.max) + 1) : unbounded();
-            case EPREDEC:
-                return integral && A.known ? make(Wide(A.min) - 1, Wide(A.max) - 1) : unbounded();
+            case EPOSTINC:
+            case EPOSTDEC: return integral && A.known ? A : unbounded();
+            case EPREINC: return integral && A.known ? make(Wide(A.min) + 1, Wide(A.max) + 1) : unbounded();
+            case EPREDEC: return integral && A.known ? make(Wide(A.min) - 1, Wide(A.max) - 1) : unbounded();
             case EINDIRECT: {
                 Object *o = IRO_GetDirectLoadVar(n);
                 if (!o || !integral || CParser_IsVolatileObject(o) || !o->type || o->type->size != n->type->size)
@@ -128,10 +135,8 @@ struct RangePass {
                 auto it = vars.find(o);
                 return it == vars.end() ? unbounded() : it->second;
             }
-            case ELOGNOT:
-                return make(0, 1);
-            default:
-                return unbounded();
+            case ELOGNOT: return make(0, 1);
+            default: return unbounded();
             }
         }
         case LK_DIADIC: {
@@ -139,18 +144,22 @@ struct RangePass {
             const bool known = L.known && R.known;
             const bool uns = IRO_IsUnsigned(n->type);
             switch (n->op) {
-            case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU: {
+            case ELESS:
+            case EGREATER:
+            case ELESSEQU:
+            case EGREATEREQU:
+            case EEQU:
+            case ENOTEQU: {
                 int d = decide(n->op, L, R);
                 return d < 0 ? make(0, 1) : make(d, d);
             }
-            case ELAND: case ELOR:
-                return make(0, 1);
+            case ELAND:
+            case ELOR: return make(0, 1);
             case EASS:
                 // a bit-field keeps only the bits of its width: its value
                 // is not the one assigned (u7 = -4 reads back as 124)
                 return integral && !bitfieldTarget(n->a) ? R : unbounded();
-            default:
-                break;
+            default: break;
             }
             if (!integral)
                 return unbounded();
@@ -161,48 +170,50 @@ struct RangePass {
                 IRO_NormalizeConstForType(&c, n->type);
                 int64_t cs = int64_t(c);
                 if (!uns && cs < 0)
-                    return make(int64_t(IRO_TypeMinValue(n->type)), Wide(cs) & Wide(int64_t(IRO_TypeMaxValue(n->type))));
+                    return make(int64_t(IRO_TypeMinValue(n->type)),
+                                Wide(cs) & Wide(int64_t(IRO_TypeMaxValue(n->type))));
                 return make(0, cs);
             }
             if (!known)
                 return unbounded();
             const uint32_t width = n->type->size * 8;
             switch (n->op) {
-            case EADD: case EADDASS:
-                return make(Wide(L.min) + R.min, Wide(L.max) + R.max);
-            case ESUB: case ESUBASS:
-                return make(Wide(L.min) - R.max, Wide(L.max) - R.min);
-            case EMUL: case EMULASS:
+            case EADD:
+            case EADDASS: return make(Wide(L.min) + R.min, Wide(L.max) + R.max);
+            case ESUB:
+            case ESUBASS: return make(Wide(L.min) - R.max, Wide(L.max) - R.min);
+            case EMUL:
+            case EMULASS:
                 if (L.min < 0 || R.min < 0)
                     return unbounded();
                 return make(Wide(L.min) * R.min, Wide(L.max) * R.max);
-            case EDIV: case EDIVASS:
+            case EDIV:
+            case EDIVASS:
                 if (L.min < 0 || R.min <= 0)
                     return unbounded();
                 return make(L.min / R.max, L.max / R.min);
-            case ESHL: case ESHLASS:
+            case ESHL:
+            case ESHLASS:
                 if (L.min < 0 || R.min < 0 || R.max >= int64_t(width) || R.max >= 63)
                     return unbounded();
                 return make(Wide(L.min) << R.min, Wide(L.max) << R.max);
-            case ESHR: case ESHRASS:
+            case ESHR:
+            case ESHRASS:
                 if (L.min < 0 || R.min < 0 || R.max >= int64_t(width))
                     return unbounded();
                 return make(L.min >> R.max, L.max >> R.min);
-            case EMIN:
-                return make(std::min(L.min, R.min), std::min(L.max, R.max));
-            case EMAX:
-                return make(std::max(L.min, R.min), std::max(L.max, R.max));
-            default:
-                return unbounded();
+            case EMIN: return make(std::min(L.min, R.min), std::min(L.max, R.max));
+            case EMAX: return make(std::max(L.min, R.min), std::max(L.max, R.max));
+            default: return unbounded();
             }
         }
-        default:
-            return unbounded();
+        default: return unbounded();
         }
     }
 
     // An and whose mask keeps every bit the left operand can have.
-    bool dropRedundantMask(LinearNode *n, ValueRange &r) {
+    bool dropRedundantMask(LinearNode *n, ValueRange &r)
+    {
         if (n->kind != LK_DIADIC || n->op != EAND || !IRO_IsIntConstOperand(n->b))
             return false;
         ValueRange L = of(n->a);
@@ -231,7 +242,8 @@ struct RangePass {
         return true;
     }
 
-    void store(LinearNode *n, ValueRange &r) {
+    void store(LinearNode *n, ValueRange &r)
+    {
         LinearNode *D = n->a;
         Object *v = IRO_GetDirectLoadVar(D);
         if (!v || (D->a->flags & LN_BITFIELD_INDIRECT)) {
@@ -256,31 +268,29 @@ struct RangePass {
         vars[v] = kept;
     }
 
-    void constant(LinearNode *n, const ValueRange &r) {
+    void constant(LinearNode *n, const ValueRange &r)
+    {
         if (!r.known || r.min != r.max || !isIntegral(n->type) || (n->flags & LN_ASSIGNED) ||
             IRO_IsIntConstOperand(n) || IRO_FindSideEffect(n))
             return;
         if (CParser_IsVolatileType(n->type, n->qualifiers & (LQ_CONST | LQ_VOLATILE)))
             return;
         switch (n->kind) {
-        case LK_MONADIC:
-            IRO_NopExprTree(n->a);
-            break;
+        case LK_MONADIC: IRO_NopExprTree(n->a); break;
         case LK_DIADIC:
             IRO_NopExprTree(n->a);
             IRO_NopExprTree(n->b);
             break;
-        case LK_OPERAND:
-            break;
-        default:
-            return;
+        case LK_OPERAND: break;
+        default: return;
         }
         uint32_t keep = n->flags & (LN_REFFED | LN_BLOCK_START);
         IRO_MakeIntConstNode(n, uint64_t(r.min));
         n->flags = keep;
     }
 
-    void visit(LinearNode *n) {
+    void visit(LinearNode *n)
+    {
         if (n->kind == LK_ASM || n->kind == LK_BEGINCATCH) {
             forgetVars();
             return;
@@ -315,7 +325,8 @@ struct RangePass {
 
 }  // namespace
 
-void IRO_RangePropagateInFNodes() {
+void IRO_RangePropagateInFNodes()
+{
     RangePass pass;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         pass.forgetVars();

@@ -25,33 +25,35 @@ constexpr uint32_t kMaxRepositionNodes = 4000;
 
 struct Facts {
     std::vector<uint64_t> postdom;
-    std::vector<uint32_t> loops;   // indices into the loop list
+    std::vector<uint32_t> loops;  // indices into the loop list
     bool header = false;
     bool topTested = false;
     bool hasCall = false;
     bool endsWithReturn = false;
     bool inReady = false, inDeferred = false;
-    bool pinned = false;   // kept for the end of the layout
+    bool pinned = false;  // kept for the end of the layout
 };
 
 struct Layout {
-    std::vector<FNode *> nodes;      // old order, rank - 1
-    std::vector<uint32_t> rank;      // by node index
-    std::vector<Facts> facts;        // by node index
+    std::vector<FNode *> nodes;  // old order, rank - 1
+    std::vector<uint32_t> rank;  // by node index
+    std::vector<Facts> facts;    // by node index
     std::vector<LoopRecord *> loops;
     uint32_t words = 0;
-    std::set<uint32_t> ready, deferred;   // ranks
+    std::set<uint32_t> ready, deferred;  // ranks
     std::vector<FNode *> order;
 
     Facts &of(const FNode *f) { return facts[f->index]; }
-    bool postdominates(const FNode *s, const FNode *n) {
+    bool postdominates(const FNode *s, const FNode *n)
+    {
         return (facts[n->index].postdom[s->index / 64] >> (s->index % 64)) & 1;
     }
 };
 
 FNode *succ(const FNode *f, int k) { return IRO_NodeTable[f->succ[k]]; }
 
-bool isSuccessor(const FNode *n, const FNode *s) {
+bool isSuccessor(const FNode *n, const FNode *s)
+{
     for (uint16_t k = 0; k < n->numSucc; ++k)
         if (succ(n, k) == s)
             return true;
@@ -61,29 +63,35 @@ bool isSuccessor(const FNode *n, const FNode *s) {
 // Control that the delinearized statements could not carry to another
 // place: inline assembly, computed gotos and address-taken labels, catch
 // blocks, scope markers and code under exception actions.
-bool movable() {
+bool movable()
+{
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
         switch (n->kind) {
-        case LK_ASM: case LK_GOTOEXPR: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
-        case LK_SCOPEMARKER: case LK_STMT10: case LK_STMT11:
-            return false;
+        case LK_ASM:
+        case LK_GOTOEXPR:
+        case LK_BEGINCATCH:
+        case LK_ENDCATCH:
+        case LK_ENDCATCHDTOR:
+        case LK_SCOPEMARKER:
+        case LK_STMT10:
+        case LK_STMT11: return false;
         case LK_OPERAND:
             if (n->enode && n->enode->type == ELABEL)
                 return false;
             break;
-        default:
-            break;
+        default: break;
         }
         if (n->statement && n->statement->actions)
             return false;
     }
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         if (f->last && f->last->kind == LK_FUNCCALL)
-            return false;   // a call that may throw into a handler ends its block
+            return false;  // a call that may throw into a handler ends its block
     return true;
 }
 
-void computePostdominators(Layout &l) {
+void computePostdominators(Layout &l)
+{
     uint32_t count = IRO_NumNodes + 1u;
     l.words = (count + 63) / 64;
     for (FNode *f : l.nodes) {
@@ -142,7 +150,8 @@ void computePostdominators(Layout &l) {
     }
 }
 
-void computeLoopFacts(Layout &l) {
+void computeLoopFacts(Layout &l)
+{
     IRO_FindLoops();
     uint32_t i = 0;
     for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next, ++i) {
@@ -158,8 +167,8 @@ void computeLoopFacts(Layout &l) {
         // Top-tested: the analysis finds the exit test at the header, and
         // the test's in-loop successor is another node.
         IRO_AnalyzeLoop(loop);
-        l.of(h).topTested = !(loop->flags & LP_FORM_UNRECOGNIZABLE) && loop->testNode == h && loop->succNode &&
-                            loop->succNode != h;
+        l.of(h).topTested =
+            !(loop->flags & LP_FORM_UNRECOGNIZABLE) && loop->testNode == h && loop->succNode && loop->succNode != h;
     }
     // The invariant marks the analysis left describe loops of the old
     // layout; no later reader may take them for current.
@@ -167,39 +176,45 @@ void computeLoopFacts(Layout &l) {
         n->flags &= ~LN_LOOP_INVARIANT;
 }
 
-bool inLoop(Layout &l, const FNode *f, uint32_t loop) {
+bool inLoop(Layout &l, const FNode *f, uint32_t loop)
+{
     for (uint32_t k : l.of(f).loops)
         if (k == loop)
             return true;
     return false;
 }
 
-FNode *onlyDominatedSuccessor(const FNode *s) {
+FNode *onlyDominatedSuccessor(const FNode *s)
+{
     if (s->numSucc != 1)
         return nullptr;
     FNode *u = succ(s, 0);
     return u && IRO_Dominates(s, u) ? u : nullptr;
 }
 
-bool calls(Layout &l, const FNode *s) {
+bool calls(Layout &l, const FNode *s)
+{
     if (l.of(s).hasCall)
         return true;
     FNode *u = onlyDominatedSuccessor(s);
     return u && l.of(u).hasCall;
 }
 
-bool returns(Layout &l, const FNode *s) {
+bool returns(Layout &l, const FNode *s)
+{
     return l.of(s).endsWithReturn || (s->numSucc == 1 && l.of(succ(s, 0)).endsWithReturn);
 }
 
-bool headsLoop(Layout &l, const FNode *s) {
+bool headsLoop(Layout &l, const FNode *s)
+{
     if (l.of(s).header)
         return true;
     FNode *u = onlyDominatedSuccessor(s);
     return u && l.of(u).header;
 }
 
-bool isDirectRegisterLocal(LinearNode *target) {
+bool isDirectRegisterLocal(LinearNode *target)
+{
     Object *o = IRO_GetDirectLoadVar(target);
     if (!o || o->datatype != DATA_KIND_LOCAL)
         return false;
@@ -207,7 +222,8 @@ bool isDirectRegisterLocal(LinearNode *target) {
     return v && !v->addressed && v->memoryOnly != 2;
 }
 
-bool stores(const FNode *s) {
+bool stores(const FNode *s)
+{
     for (LinearNode *n = s->first; n; n = n->next) {
         if (IRO_IsAssignmentNode(n) && n->a && !isDirectRegisterLocal(n->a))
             return true;
@@ -217,20 +233,29 @@ bool stores(const FNode *s) {
     return false;
 }
 
-void collectReadVars(LinearNode *n, std::vector<Object *> &vars) {
+void collectReadVars(LinearNode *n, std::vector<Object *> &vars)
+{
     if (!n)
         return;
     if (Object *o = IRO_GetDirectLoadVar(n))
         vars.push_back(o);
     switch (n->kind) {
     case LK_MONADIC: collectReadVars(n->a, vars); break;
-    case LK_DIADIC: collectReadVars(n->a, vars); collectReadVars(n->b, vars); break;
-    case LK_TRIADIC: collectReadVars(n->a, vars); collectReadVars(n->b, vars); collectReadVars(n->c, vars); break;
+    case LK_DIADIC:
+        collectReadVars(n->a, vars);
+        collectReadVars(n->b, vars);
+        break;
+    case LK_TRIADIC:
+        collectReadVars(n->a, vars);
+        collectReadVars(n->b, vars);
+        collectReadVars(n->c, vars);
+        break;
     default: break;
     }
 }
 
-bool guards(const FNode *s, std::vector<Object *> vars) {
+bool guards(const FNode *s, std::vector<Object *> vars)
+{
     for (LinearNode *n = s->first; n && !vars.empty(); n = n->next) {
         if (n->kind == LK_MONADIC && n->op == EINDIRECT) {
             Object *o = IRO_GetDirectLoadVar(n);
@@ -240,7 +265,7 @@ bool guards(const FNode *s, std::vector<Object *> vars) {
                 bool read = !(n->flags & LN_ASSIGNED) || (n->flags & LN_USED);
                 if (read)
                     return true;
-                vars.erase(vars.begin() + long(k));   // redefined before any read
+                vars.erase(vars.begin() + long(k));  // redefined before any read
                 break;
             }
         }
@@ -254,7 +279,8 @@ bool pointerTyped(const LinearNode *n) { return n && n->type && IRO_IsPointerTyp
 
 // The successor the heuristics predict for a two-way node, or null;
 // `strong` tells whether a loop, pointer or call heuristic decided.
-FNode *predict(Layout &l, FNode *n, bool *strong) {
+FNode *predict(Layout &l, FNode *n, bool *strong)
+{
     *strong = true;
     if (n->numSucc != 2)
         return nullptr;
@@ -286,8 +312,8 @@ FNode *predict(Layout &l, FNode *n, bool *strong) {
     if (c) {
         if (c->kind == LK_DIADIC && (pointerTyped(c->a) || pointerTyped(c->b))) {
             if (c->op == EEQU || c->op == ENOTEQU) {
-                bool same = IRO_ExprsSameSemantically(c->a, c->b) && !IRO_FindSideEffect(c->a) &&
-                            !IRO_FindSideEffect(c->b);
+                bool same =
+                    IRO_ExprsSameSemantically(c->a, c->b) && !IRO_FindSideEffect(c->a) && !IRO_FindSideEffect(c->b);
                 return taken((c->op == EEQU) == same);
             }
         } else if (c->kind == LK_MONADIC && c->op == ELOGNOT && pointerTyped(c->a) && IRO_GetDirectLoadVar(c->a)) {
@@ -313,8 +339,10 @@ FNode *predict(Layout &l, FNode *n, bool *strong) {
             if (zl != zr) {
                 int positive = -1;
                 switch (c->op) {
-                case ELESS: case ELESSEQU: positive = 0; break;
-                case EGREATER: case EGREATEREQU: positive = 1; break;
+                case ELESS:
+                case ELESSEQU: positive = 0; break;
+                case EGREATER:
+                case EGREATEREQU: positive = 1; break;
                 default: break;
                 }
                 if (positive >= 0)
@@ -354,14 +382,16 @@ FNode *predict(Layout &l, FNode *n, bool *strong) {
     return nullptr;
 }
 
-void place(Layout &l, FNode *n) {
+void place(Layout &l, FNode *n)
+{
     if (n->visited)
         return;
     n->visited = 1;
     l.order.push_back(n);
 }
 
-void enqueue(Layout &l, std::set<uint32_t> &q, FNode *n) {
+void enqueue(Layout &l, std::set<uint32_t> &q, FNode *n)
+{
     Facts &x = l.of(n);
     if (n->visited || x.inReady || x.inDeferred)
         return;
@@ -369,13 +399,15 @@ void enqueue(Layout &l, std::set<uint32_t> &q, FNode *n) {
     q.insert(l.rank[n->index]);
 }
 
-void queueSuccessors(Layout &l, FNode *n) {
+void queueSuccessors(Layout &l, FNode *n)
+{
     for (uint16_t k = 0; k < n->numSucc; ++k)
         enqueue(l, l.ready, succ(n, k));
 }
 
 // The first unplaced node of the queue, or null; placed nodes go.
-FNode *take(Layout &l, std::set<uint32_t> &q) {
+FNode *take(Layout &l, std::set<uint32_t> &q)
+{
     while (!q.empty()) {
         FNode *f = l.nodes[*q.begin() - 1];
         q.erase(q.begin());
@@ -387,9 +419,10 @@ FNode *take(Layout &l, std::set<uint32_t> &q) {
     return nullptr;
 }
 
-void orderNodes(Layout &l, FNode *n) {
+void orderNodes(Layout &l, FNode *n)
+{
     while (n) {
-        bool next = false;   // go to taking the next node
+        bool next = false;  // go to taking the next node
         auto count = [&](bool withPinned, FNode **last) {
             uint32_t d = 0;
             for (uint16_t k = 0; k < n->numSucc; ++k) {
@@ -478,25 +511,30 @@ void orderNodes(Layout &l, FNode *n) {
     }
 }
 
-LinearNode *newLinear(uint8_t kind, LinearNode *like) {
+LinearNode *newLinear(uint8_t kind, LinearNode *like)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->index = IRO_NumLinear++;
     n->statement = like ? like->statement : nullptr;
     return n;
 }
 
-bool fallsThrough(const LinearNode *last) {
+bool fallsThrough(const LinearNode *last)
+{
     if (!last)
         return true;
     switch (last->kind) {
-    case LK_GOTO: case LK_GOTOEXPR: case LK_RETURN: case LK_END: case LK_SWITCH:
-        return false;
-    default:
-        return true;
+    case LK_GOTO:
+    case LK_GOTOEXPR:
+    case LK_RETURN:
+    case LK_END:
+    case LK_SWITCH: return false;
+    default: return true;
     }
 }
 
-CodeLabel *labelOf(FNode *x) {
+CodeLabel *labelOf(FNode *x)
+{
     if (x->first && x->first->kind == LK_LABEL)
         return x->first->label;
     LinearNode *label = newLinear(LK_LABEL, x->first);
@@ -511,7 +549,8 @@ CodeLabel *labelOf(FNode *x) {
     return label->label;
 }
 
-void fixJumps(Layout &l) {
+void fixJumps(Layout &l)
+{
     for (size_t i = 0; i < l.order.size(); ++i) {
         FNode *n = l.order[i], *m = i + 1 < l.order.size() ? l.order[i + 1] : nullptr;
         FNode *x = n->nextNode;
@@ -527,8 +566,8 @@ void fixJumps(Layout &l) {
             }
             n->last = jump;
         }
-        if (m && isSuccessor(n, m) && n->last && n->last->kind == LK_GOTO && m->first &&
-            m->first->kind == LK_LABEL && m->first->label == n->last->label) {
+        if (m && isSuccessor(n, m) && n->last && n->last->kind == LK_GOTO && m->first && m->first->kind == LK_LABEL &&
+            m->first->label == n->last->label) {
             n->last->kind = LK_NOP;
             if (m->numPred == 1)
                 m->first->kind = LK_NOP;
@@ -536,7 +575,8 @@ void fixJumps(Layout &l) {
     }
 }
 
-void relink(Layout &l) {
+void relink(Layout &l)
+{
     IRO_FirstLinear = IRO_LastLinear = nullptr;
     for (FNode *f : l.order) {
         if (!f->first)
@@ -553,14 +593,15 @@ void relink(Layout &l) {
 
 }  // namespace
 
-void IRO_RepositionCode() {
+void IRO_RepositionCode()
+{
     if (!IRO_FirstNode || IRO_NumNodes > kMaxRepositionNodes || !movable())
         return;
     Layout l;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         l.nodes.push_back(f);
         if (!f->first)
-            return;   // an empty block has no place of its own
+            return;  // an empty block has no place of its own
     }
     if (l.nodes.size() < 3 || IRO_FirstNode->last->kind == LK_END)
         return;
@@ -603,7 +644,7 @@ void IRO_RepositionCode() {
             place(l, f);
     for (FNode *f : pinned) {
         if (f != end && !l.of(f).pinned)
-            continue;   // placed already
+            continue;  // placed already
         f->visited = 0;
         place(l, f);
     }

@@ -24,8 +24,8 @@ namespace {
 constexpr const char *kModule = "FrontEnd/Optimizer/IroScalarization";
 
 struct Access {
-    LinearNode *indirect;   // the load or store through the member's address
-    LinearNode *address;    // its operand tree: the object's address, plus the offset
+    LinearNode *indirect;  // the load or store through the member's address
+    LinearNode *address;   // its operand tree: the object's address, plus the offset
 };
 
 // Where an access lies in the aggregate: the bytes of the accessed unit,
@@ -53,26 +53,29 @@ struct Candidate {
 
 bool isAggregate(const Type *t) { return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY); }
 
-bool isParameter(const Object *o) {
+bool isParameter(const Object *o)
+{
     for (ObjectList *p = CFunc_Arguments; p; p = p->next)
         if (p->object == o)
             return true;
     return false;
 }
 
-bool scalarType(const Type *t) {
-    return t && (IRO_IsIntegralType(t) || IRO_IsFloatingType(t) || IRO_IsPointerType(t));
-}
+bool scalarType(const Type *t) { return t && (IRO_IsIntegralType(t) || IRO_IsFloatingType(t) || IRO_IsPointerType(t)); }
 
 // Code the pass does not follow: assembly, catch blocks, and code under
 // exception actions, which may name the aggregate behind the list's back.
-bool followable() {
+bool followable()
+{
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
         switch (n->kind) {
-        case LK_ASM: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR: case LK_STMT10: case LK_STMT11:
-            return false;
-        default:
-            break;
+        case LK_ASM:
+        case LK_BEGINCATCH:
+        case LK_ENDCATCH:
+        case LK_ENDCATCHDTOR:
+        case LK_STMT10:
+        case LK_STMT11: return false;
+        default: break;
         }
         if (n->statement && n->statement->actions)
             return false;
@@ -80,15 +83,18 @@ bool followable() {
     return true;
 }
 
-void recordUsers(LinearNode *n, std::unordered_map<LinearNode *, LinearNode *> &users) {
+void recordUsers(LinearNode *n, std::unordered_map<LinearNode *, LinearNode *> &users)
+{
     auto user = [&](LinearNode *operand) {
         if (operand)
             users[operand] = n;
     };
     switch (n->kind) {
-    case LK_MONADIC: case LK_GOTOEXPR: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
-        user(n->a);
-        break;
+    case LK_MONADIC:
+    case LK_GOTOEXPR:
+    case LK_BEGINCATCH:
+    case LK_ENDCATCH:
+    case LK_ENDCATCHDTOR: user(n->a); break;
     case LK_DIADIC:
         user(n->a);
         user(n->b);
@@ -103,12 +109,10 @@ void recordUsers(LinearNode *n, std::unordered_map<LinearNode *, LinearNode *> &
         for (int k = 0; k < n->argCount; ++k)
             user(n->args[k]);
         break;
-    case LK_IF: case LK_IFNOT: case LK_SWITCH:
-        user(n->b);
-        break;
-    case LK_RETURN:
-        user(n->a);
-        break;
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_SWITCH: user(n->b); break;
+    case LK_RETURN: user(n->a); break;
     default:
         user(n->a);
         user(n->b);
@@ -120,7 +124,8 @@ void recordUsers(LinearNode *n, std::unordered_map<LinearNode *, LinearNode *> &
 // used in any other way. A bit-field member is one when bit-fields are
 // scalarized: its scalar goes back to the field at the end.
 bool memberAccess(LinearNode *ref, const std::unordered_map<LinearNode *, LinearNode *> &users, Access *access,
-                  Place *place) {
+                  Place *place)
+{
     auto userOf = [&](LinearNode *n) -> LinearNode * {
         auto it = users.find(n);
         return it == users.end() ? nullptr : it->second;
@@ -142,8 +147,8 @@ bool memberAccess(LinearNode *ref, const std::unordered_map<LinearNode *, Linear
         if (!p)
             return false;
     }
-    if (p->kind == LK_MONADIC && p->op == EBITFIELD && p->a == address && copts.opt_scalarizebitfields &&
-        p->type && p->type->kind == TK_BITFIELD) {
+    if (p->kind == LK_MONADIC && p->op == EBITFIELD && p->a == address && copts.opt_scalarizebitfields && p->type &&
+        p->type->kind == TK_BITFIELD) {
         place->field = static_cast<const BitfieldType *>(p->type);
         address = p;
         p = userOf(p);
@@ -168,7 +173,8 @@ bool memberAccess(LinearNode *ref, const std::unordered_map<LinearNode *, Linear
     return true;
 }
 
-void addAccess(Candidate &c, const Access &a, const Place &at, Type *type, const Type *whole) {
+void addAccess(Candidate &c, const Access &a, const Place &at, Type *type, const Type *whole)
+{
     uint32_t size = uint32_t(type->size);
     if (at.offset < 0 || size == 0 || uint64_t(at.offset) + size > uint64_t(whole->size)) {
         c.disqualified = true;
@@ -198,7 +204,8 @@ void addAccess(Candidate &c, const Access &a, const Place &at, Type *type, const
     c.members.push_back(m);
 }
 
-LinearNode *entryNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, LinearNode **tail) {
+LinearNode *entryNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, LinearNode **tail)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->op = op;
     n->type = type;
@@ -214,7 +221,8 @@ LinearNode *entryNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, Line
 // The scalar of a parameter's member starts with the member's value: the
 // load is put before the function's first node, so that it runs once even
 // when that node is a label jumped back to.
-void loadAtEntry(Object *parameter, const Member &m, LinearNode *address, LinearNode **entryTail) {
+void loadAtEntry(Object *parameter, const Member &m, LinearNode *address, LinearNode **entryTail)
+{
     LinearNode *&tail = *entryTail;
     ENode *ref = CExpr_NewObjRefNode(parameter, false);
     LinearNode *base = entryNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
@@ -243,7 +251,8 @@ void loadAtEntry(Object *parameter, const Member &m, LinearNode *address, Linear
 
 // An aggregate whose address escapes is reachable through pointers and
 // calls, whose stores no access record shows: its members stay in memory.
-bool eligible(Object *o) {
+bool eligible(Object *o)
+{
     if (!o || o->datatype != DATA_KIND_LOCAL || !isAggregate(o->type))
         return false;
     auto *v = static_cast<IroVar *>(o->iroVar);
@@ -253,23 +262,26 @@ bool eligible(Object *o) {
 
 // The object reference of a member's address: the address itself, or the
 // object term of a sum, perhaps under the bit-field node.
-LinearNode *objectOperand(LinearNode *address) {
+LinearNode *objectOperand(LinearNode *address)
+{
     if (address->kind == LK_MONADIC && address->op == EBITFIELD)
         address = address->a;
     if (address->kind == LK_OPERAND)
         return address;
     return address->a->kind == LK_OPERAND && address->a->enode && address->a->enode->type == EOBJREF ? address->a
-                                                                                                  : address->b;
+                                                                                                     : address->b;
 }
 
 // Clears the bits on every node of the tree.
-void clearFlags(LinearNode *root, uint32_t bits) {
+void clearFlags(LinearNode *root, uint32_t bits)
+{
     IRO_WalkTreePostOrder(
         root, [](LinearNode *n, int, void *arg) { n->flags &= ~*static_cast<const uint32_t *>(arg); }, &bits);
 }
 
 // A copy of a member's address tree that only reads, in no list.
-LinearNode *readingCopy(LinearNode *address) {
+LinearNode *readingCopy(LinearNode *address)
+{
     LinearList side{};
     LinearNode *copy = IRO_CopyExprTree(side, address);
     clearFlags(copy, LN_ASSIGNED | LN_USED | LN_BITFIELD_INDIRECT);
@@ -284,7 +296,8 @@ LinearNode *readingCopy(LinearNode *address) {
 // scalar lives in memory for the passes, so that none takes it for a
 // register value of its own; being read at the field itself, it needs no
 // value at entry.
-void rewriteMembers(Object *o, Candidate &c, bool entry, LinearNode **entryTail) {
+void rewriteMembers(Object *o, Candidate &c, bool entry, LinearNode **entryTail)
+{
     for (Member &m : c.members) {
         m.scalar = CFunc_NewTemporaryLocal(m.type);
         IroVar *scalar = IRO_GetVarRecord(m.scalar, true, !m.field);
@@ -310,7 +323,8 @@ void rewriteMembers(Object *o, Candidate &c, bool entry, LinearNode **entryTail)
 }
 
 // The loads of entry values go before the function's first node.
-void placeEntryLoads(LinearNode &entry, LinearNode *entryTail) {
+void placeEntryLoads(LinearNode &entry, LinearNode *entryTail)
+{
     if (!entry.next)
         return;
     entry.next->flags |= LN_BLOCK_START;
@@ -320,10 +334,12 @@ void placeEntryLoads(LinearNode &entry, LinearNode *entryTail) {
 
 // Adds the access through `indirect` of the bits [first, first + bits) of
 // `o` to the web's candidate; false when it cannot be a member's scalar.
-bool addWebAccess(Candidate &c, Object *o, LinearNode *indirect, uint32_t first, uint32_t bits) {
+bool addWebAccess(Candidate &c, Object *o, LinearNode *indirect, uint32_t first, uint32_t bits)
+{
     if (!indirect || indirect->kind != LK_MONADIC || indirect->op != EINDIRECT || !indirect->a ||
-        !scalarType(indirect->type) || CParser_IsVolatileType(indirect->type, indirect->qualifiers & (Q_CONST | Q_VOLATILE)) ||
-        first % 8 || bits != uint32_t(indirect->type->size) * 8)
+        !scalarType(indirect->type) ||
+        CParser_IsVolatileType(indirect->type, indirect->qualifiers & (Q_CONST | Q_VOLATILE)) || first % 8 ||
+        bits != uint32_t(indirect->type->size) * 8)
         return false;
     LinearNode *address = indirect->a;
     auto names = [&](const LinearNode *n) {
@@ -347,7 +363,8 @@ bool addWebAccess(Candidate &c, Object *o, LinearNode *indirect, uint32_t first,
 
 // True when the object reference `ref` is the address, or with a constant
 // the address, of an indirection whose bits the access records resolve.
-bool resolvedAccess(LinearNode *ref, const std::unordered_map<LinearNode *, LinearNode *> &users) {
+bool resolvedAccess(LinearNode *ref, const std::unordered_map<LinearNode *, LinearNode *> &users)
+{
     auto userOf = [&](LinearNode *n) -> LinearNode * {
         auto it = users.find(n);
         return it == users.end() ? nullptr : it->second;
@@ -368,7 +385,8 @@ bool resolvedAccess(LinearNode *ref, const std::unordered_map<LinearNode *, Line
 // assignment's target. A web of one variable whose accesses are all of
 // known bits is self-contained: its members get scalars of their own,
 // apart from the variable's other webs.
-bool scalarizeLiveRanges() {
+bool scalarizeLiveRanges()
+{
     const uint32_t nd = IRO_NumAccessDefs, nu = IRO_NumAccessUses;
     std::vector<uint32_t> parent(nd + nu);
     std::iota(parent.begin(), parent.end(), 0u);
@@ -423,7 +441,7 @@ bool scalarizeLiveRanges() {
         if (!d->node)
             w.entry = true;
         else if (!d->must)
-            w.usable = false;   // a store at a variable index
+            w.usable = false;  // a store at a variable index
         else
             w.defs.push_back(reinterpret_cast<AccessDefRecord *>(d));
     }
@@ -453,13 +471,12 @@ bool scalarizeLiveRanges() {
         if (!w.usable || (w.defs.empty() && w.uses.empty()) || unresolved.count(w.object))
             continue;
         Candidate c;
-        std::unordered_set<const LinearNode *> seen;   // a store and a read at one place
+        std::unordered_set<const LinearNode *> seen;  // a store and a read at one place
         bool ok = true;
         for (AccessDefRecord *d : w.defs) {
             LinearNode *target = d->def.node->a;
             if (seen.insert(target).second)
-                ok = ok && IRO_IsAssignmentNode(d->def.node) &&
-                     addWebAccess(c, w.object, target, d->first, d->length);
+                ok = ok && IRO_IsAssignmentNode(d->def.node) && addWebAccess(c, w.object, target, d->first, d->length);
         }
         for (AccessUseRecord *u : w.uses) {
             auto user = users.find(u->use.node);
@@ -479,7 +496,8 @@ bool scalarizeLiveRanges() {
 
 }  // namespace
 
-bool ExpandBitFieldIncrements() {
+bool ExpandBitFieldIncrements()
+{
     bool changed = false;
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
         if (n->kind != LK_MONADIC || (n->op != EPOSTINC && n->op != EPOSTDEC) || (n->flags & LN_REFFED))
@@ -531,7 +549,8 @@ bool ExpandBitFieldIncrements() {
     return changed;
 }
 
-bool IRO_ScalarizeClassDataMembers() {
+bool IRO_ScalarizeClassDataMembers()
+{
     if (!followable())
         return false;
     const bool expanded = copts.opt_scalarizebitfields && ExpandBitFieldIncrements();
@@ -591,7 +610,8 @@ bool IRO_ScalarizeClassDataMembers() {
     return changed;
 }
 
-void IRO_RewriteBitFieldTemps() {
+void IRO_RewriteBitFieldTemps()
+{
     bool changed = false;
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
         if (n->kind != LK_MONADIC || n->op != EINDIRECT || !(n->flags & LN_BITFIELD_INDIRECT))

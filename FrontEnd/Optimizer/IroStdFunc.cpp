@@ -24,30 +24,31 @@ constexpr std::int16_t kIdentifier = -3;
 constexpr std::int16_t kEllipsis = 371;
 
 const StdFuncRow kStdFuncTable[] = {
-    {"abs", nullptr},      {"acos", nullptr},     {"acosf", nullptr},    {"acosh", nullptr},    {"acoshf", nullptr},
-    {"acoshl", nullptr},   {"acosl", nullptr},    {"asin", nullptr},     {"asinf", nullptr},    {"asinh", nullptr},
-    {"asinhf", nullptr},   {"asinhl", nullptr},   {"asinl", nullptr},    {"atan", nullptr},     {"atanf", nullptr},
-    {"atanh", nullptr},    {"atanhf", nullptr},   {"atanhl", nullptr},   {"atanl", nullptr},    {"cbrt", nullptr},
-    {"cbrtf", nullptr},    {"cbrtl", nullptr},    {"ceil", nullptr},     {"ceilf", nullptr},    {"ceill", nullptr},
-    {"cos", nullptr},      {"cosf", nullptr},     {"cosl", nullptr},     {"erf", nullptr},      {"erff", nullptr},
-    {"erfl", nullptr},     {"fabs", nullptr},     {"fabsf", nullptr},    {"fabsl", nullptr},    {"floor", nullptr},
-    {"floorf", nullptr},   {"floorl", nullptr},   {"ilogb", nullptr},    {"ilogbf", nullptr},   {"ilogbl", nullptr},
-    {"isdigit", nullptr},  {"isxdigit", nullptr}, {"labs", nullptr},     {"llabs", nullptr},    {"llrint", nullptr},
-    {"llrintf", nullptr},  {"llrintl", nullptr},  {"llround", nullptr},  {"llroundf", nullptr}, {"llroundl", nullptr},
-    {"log", nullptr},      {"log10", nullptr},    {"log10f", nullptr},   {"log10l", nullptr},   {"log1p", nullptr},
-    {"log1pf", nullptr},   {"log1pl", nullptr},   {"log2", nullptr},     {"log2f", nullptr},    {"log2l", nullptr},
-    {"logb", nullptr},     {"logbf", nullptr},    {"logbl", nullptr},    {"logf", nullptr},     {"logl", nullptr},
-    {"lrint", nullptr},    {"lrintf", nullptr},   {"lrintl", nullptr},   {"lround", nullptr},   {"lroundf", nullptr},
-    {"lroundl", nullptr},  {"memcmp", nullptr},   {"round", nullptr},    {"roundf", nullptr},   {"roundl", nullptr},
-    {"sin", nullptr},      {"sinf", nullptr},     {"sinl", nullptr},     {"sqrt", nullptr},     {"sqrtf", nullptr},
-    {"sqrtl", nullptr},    {"strcmp", nullptr},   {"strcspn", nullptr},  {"strlen", nullptr},   {"strncmp", nullptr},
-    {"strspn", nullptr},   {"tan", nullptr},      {"tanf", nullptr},     {"tanh", nullptr},     {"tanhf", nullptr},
-    {"tanhl", nullptr},    {"tanl", nullptr},     {"trunc", nullptr},    {"truncf", nullptr},   {"truncl", nullptr},
+    {"abs", nullptr},     {"acos", nullptr},     {"acosf", nullptr},   {"acosh", nullptr},    {"acoshf", nullptr},
+    {"acoshl", nullptr},  {"acosl", nullptr},    {"asin", nullptr},    {"asinf", nullptr},    {"asinh", nullptr},
+    {"asinhf", nullptr},  {"asinhl", nullptr},   {"asinl", nullptr},   {"atan", nullptr},     {"atanf", nullptr},
+    {"atanh", nullptr},   {"atanhf", nullptr},   {"atanhl", nullptr},  {"atanl", nullptr},    {"cbrt", nullptr},
+    {"cbrtf", nullptr},   {"cbrtl", nullptr},    {"ceil", nullptr},    {"ceilf", nullptr},    {"ceill", nullptr},
+    {"cos", nullptr},     {"cosf", nullptr},     {"cosl", nullptr},    {"erf", nullptr},      {"erff", nullptr},
+    {"erfl", nullptr},    {"fabs", nullptr},     {"fabsf", nullptr},   {"fabsl", nullptr},    {"floor", nullptr},
+    {"floorf", nullptr},  {"floorl", nullptr},   {"ilogb", nullptr},   {"ilogbf", nullptr},   {"ilogbl", nullptr},
+    {"isdigit", nullptr}, {"isxdigit", nullptr}, {"labs", nullptr},    {"llabs", nullptr},    {"llrint", nullptr},
+    {"llrintf", nullptr}, {"llrintl", nullptr},  {"llround", nullptr}, {"llroundf", nullptr}, {"llroundl", nullptr},
+    {"log", nullptr},     {"log10", nullptr},    {"log10f", nullptr},  {"log10l", nullptr},   {"log1p", nullptr},
+    {"log1pf", nullptr},  {"log1pl", nullptr},   {"log2", nullptr},    {"log2f", nullptr},    {"log2l", nullptr},
+    {"logb", nullptr},    {"logbf", nullptr},    {"logbl", nullptr},   {"logf", nullptr},     {"logl", nullptr},
+    {"lrint", nullptr},   {"lrintf", nullptr},   {"lrintl", nullptr},  {"lround", nullptr},   {"lroundf", nullptr},
+    {"lroundl", nullptr}, {"memcmp", nullptr},   {"round", nullptr},   {"roundf", nullptr},   {"roundl", nullptr},
+    {"sin", nullptr},     {"sinf", nullptr},     {"sinl", nullptr},    {"sqrt", nullptr},     {"sqrtf", nullptr},
+    {"sqrtl", nullptr},   {"strcmp", nullptr},   {"strcspn", nullptr}, {"strlen", nullptr},   {"strncmp", nullptr},
+    {"strspn", nullptr},  {"tan", nullptr},      {"tanf", nullptr},    {"tanh", nullptr},     {"tanhf", nullptr},
+    {"tanhl", nullptr},   {"tanl", nullptr},     {"trunc", nullptr},   {"truncf", nullptr},   {"truncl", nullptr},
 };
 constexpr int kStdFuncCount = int(sizeof kStdFuncTable / sizeof kStdFuncTable[0]);
 static_assert(kStdFuncCount == 95);
 
-const StdFuncRow *findRow(const char *name) {
+const StdFuncRow *findRow(const char *name)
+{
     int lo = 0, hi = kStdFuncCount - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
@@ -68,14 +69,16 @@ bool isFunctionObject(const Object *o) { return o && o->type && o->type->kind ==
 
 int StdFunc_CompareName(const char *name, const StdFuncRow *row) { return std::strcmp(name, row->name); }
 
-void IRO_ResetErrnoModel() {
+void IRO_ResetErrnoModel()
+{
     IRO_ErrnoNamed = IRO_ErrnoUnnamed = false;
     IRO_ErrnoName = nullptr;
 }
 
 bool IRO_IsErrnoKnown() { return (IRO_ErrnoNamed && IRO_ErrnoName && IRO_ErrnoName->text[0]) || IRO_ErrnoUnnamed; }
 
-IroVar *IRO_FindErrnoVar() {
+IroVar *IRO_FindErrnoVar()
+{
     if (!IRO_ErrnoNamed || !IRO_ErrnoName)
         return nullptr;
     for (IroVar *v = IRO_FirstVar; v; v = v->next) {
@@ -89,7 +92,8 @@ IroVar *IRO_FindErrnoVar() {
     return nullptr;
 }
 
-std::uint8_t IRO_PragmaErrnoName() {
+std::uint8_t IRO_PragmaErrnoName()
+{
     std::int16_t t = CPrep_PragmaLex();
     NameNode *name = nullptr;
     if (t == kIdentifier)
@@ -111,15 +115,18 @@ std::uint8_t IRO_PragmaErrnoName() {
     return 1;
 }
 
-bool IRO_IsStdLibFunction(Object *object) {
+bool IRO_IsStdLibFunction(Object *object)
+{
     return isFunctionObject(object) && (static_cast<FunctionType *>(object->type)->flags & FUNC_FLAGS_STDLIB);
 }
 
-bool IRO_StdFuncMayHaveEffects(Object *object) {
+bool IRO_StdFuncMayHaveEffects(Object *object)
+{
     return IRO_IsStdLibFunction(object) && !(static_cast<FunctionType *>(object->type)->flags & FUNC_FLAGS_PURE);
 }
 
-void IRO_EvaluateStandardFunctionCalls(LinearNode *first) {
+void IRO_EvaluateStandardFunctionCalls(LinearNode *first)
+{
     for (LinearNode *n = first; n; n = n->next) {
         if (n->kind != LK_FUNCCALL || !n->callee || n->callee->kind != LK_OPERAND || !n->callee->enode ||
             n->callee->enode->type != EOBJREF)

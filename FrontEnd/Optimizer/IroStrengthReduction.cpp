@@ -38,7 +38,8 @@ bool marked(const LinearNode *n) { return n && (n->flags & LN_LOOP_INVARIANT); }
 // temporary relies on: to an integer of the same size (the arithmetic is
 // modular either way), or wider from a signed type (which does not wrap).
 // A widened unsigned value starts again at 0 where the wide one goes on.
-bool keepsRelation(const LinearNode *conv) {
+bool keepsRelation(const LinearNode *conv)
+{
     const Type *to = conv->type, *from = conv->a->type;
     if (!to || !from || !IRO_IsIntegralType(to) || !IRO_IsIntegralType(from))
         return false;
@@ -49,7 +50,8 @@ bool keepsRelation(const LinearNode *conv) {
 
 // The induction load a base names: the base itself, or the operand of a
 // conversion that keeps the relation.
-LinearNode *loadOfBase(LinearNode *base) {
+LinearNode *loadOfBase(LinearNode *base)
+{
     if (isConversion(base))
         return IRO_GetDirectLoadVar(base->a) && keepsRelation(base) ? base->a : nullptr;
     return IRO_GetDirectLoadVar(base) ? base : nullptr;
@@ -60,7 +62,8 @@ LinearNode *loadOfBase(LinearNode *base) {
 // conversion that keeps the relation around it). F * (i + c) moves by
 // F * step whenever i moves by step, so such a product is reduced as it
 // stands, with no need to distribute F over the sum first.
-LinearNode *loadOfScaled(LinearNode *operand) {
+LinearNode *loadOfScaled(LinearNode *operand)
+{
     if (LinearNode *load = loadOfBase(operand))
         return load;
     LinearNode *x = operand;
@@ -78,21 +81,23 @@ LinearNode *loadOfScaled(LinearNode *operand) {
     return nullptr;
 }
 
-int64_t constValue(LinearNode *n) {
+int64_t constValue(LinearNode *n)
+{
     uint64_t v = IRO_IntConstValue(n);
     IRO_NormalizeConstForType(&v, n->type);
     return int64_t(v);
 }
 
-
-LinearNode *newConst(int64_t value, Type *type, const LinearNode *like) {
+LinearNode *newConst(int64_t value, Type *type, const LinearNode *like)
+{
     LinearNode *n = IRO_NewLinearNodeLike(LK_OPERAND, EINTCONST, type, LN_REFFED, like);
     IRO_MakeIntConstNode(n, uint64_t(value));
     return n;
 }
 
 // `n` as a value of `type`, a conversion appended to `c` when the types differ.
-LinearNode *convertedTo(LinearList &c, LinearNode *n, Type *type, const LinearNode *like) {
+LinearNode *convertedTo(LinearList &c, LinearNode *n, Type *type, const LinearNode *like)
+{
     if (IRO_TypesMatch(n->type, type))
         return n;
     LinearNode *conv = IRO_NewLinearNodeLike(LK_MONADIC, ETYPCON, type, LN_REFFED, like);
@@ -101,21 +106,25 @@ LinearNode *convertedTo(LinearList &c, LinearNode *n, Type *type, const LinearNo
     return IRO_ListAppend(c, conv);
 }
 
-LinearNode *varRead(LinearList &c, Object *var, uint32_t flags, const LinearNode *like) {
+LinearNode *varRead(LinearList &c, Object *var, uint32_t flags, const LinearNode *like)
+{
     ENode *ref = CExpr_NewObjRefNode(var, false);
-    LinearNode *address = IRO_NewLinearNodeLike(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
-                                  LN_REFFED | LN_IND | LN_IMMIND | (flags & (LN_ASSIGNED | LN_USED)), like);
+    LinearNode *address =
+        IRO_NewLinearNodeLike(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
+                              LN_REFFED | LN_IND | LN_IMMIND | (flags & (LN_ASSIGNED | LN_USED)), like);
     address->enode = ref;
     address->index = IRO_NumLinear++;
     IRO_ListAppend(c, address);
-    LinearNode *load = IRO_NewLinearNodeLike(LK_MONADIC, EINDIRECT, IRO_OptimizerType(var->type), LN_REFFED | flags, like);
+    LinearNode *load =
+        IRO_NewLinearNodeLike(LK_MONADIC, EINDIRECT, IRO_OptimizerType(var->type), LN_REFFED | flags, like);
     load->a = address;
     load->index = IRO_NumLinear++;
     return IRO_ListAppend(c, load);
 }
 
 // `var op= value` (or `var = value`) as a statement of its own.
-void assignment(LinearList &c, uint8_t op, Object *var, LinearNode *value, bool reads) {
+void assignment(LinearList &c, uint8_t op, Object *var, LinearNode *value, bool reads)
+{
     LinearNode *target = varRead(c, var, LN_ASSIGNED | (reads ? uint32_t(LN_USED) : 0u), value);
     // The value's nodes stand before the target in operand order only for
     // a copied tree; the target is built after it here, which the code
@@ -131,7 +140,8 @@ void assignment(LinearList &c, uint8_t op, Object *var, LinearNode *value, bool 
 bool endsStatement(const LinearNode *n) { return !(n->flags & LN_REFFED) && n->kind != LK_NOP; }
 
 // The first node of the statement of `f` that holds `n`, and its last.
-void statementOf(FNode *f, LinearNode *n, LinearNode **start, LinearNode **end) {
+void statementOf(FNode *f, LinearNode *n, LinearNode **start, LinearNode **end)
+{
     LinearNode *s = f->first;
     bool seen = false;
     for (LinearNode *p = f->first; p; p = p->next) {
@@ -151,7 +161,8 @@ void statementOf(FNode *f, LinearNode *n, LinearNode **start, LinearNode **end) 
     *end = f->last;
 }
 
-bool inRange(LinearNode *first, LinearNode *last, const LinearNode *n) {
+bool inRange(LinearNode *first, LinearNode *last, const LinearNode *n)
+{
     for (LinearNode *p = first; p; p = p->next) {
         if (p == n)
             return true;
@@ -161,26 +172,30 @@ bool inRange(LinearNode *first, LinearNode *last, const LinearNode *n) {
     return false;
 }
 
-bool treeIsClean(LinearNode *root) {
+bool treeIsClean(LinearNode *root)
+{
     bool clean = true;
-    IRO_WalkTree(root, [](LinearNode *n, int pre, void *arg) {
-        if (pre && (n->qualifiers & LQ_VOLATILE))
-            *static_cast<bool *>(arg) = false;
-    }, &clean);
+    IRO_WalkTree(
+        root,
+        [](LinearNode *n, int pre, void *arg) {
+            if (pre && (n->qualifiers & LQ_VOLATILE))
+                *static_cast<bool *>(arg) = false;
+        },
+        &clean);
     return clean && !IRO_FindSideEffect(root);
 }
 
-bool mayFault(LinearNode *n) {
+bool mayFault(LinearNode *n)
+{
     IRO_CollectDepends(n, true, false, true);
     IRO_Depends = nullptr;
     return IRO_CouldError;
 }
 
-bool qualifies(const LoopRecord *loop, const ExprRecord *r) {
-    return r->root && IRO_IsLoopMember(loop, r->fnode);
-}
+bool qualifies(const LoopRecord *loop, const ExprRecord *r) { return r->root && IRO_IsLoopMember(loop, r->fnode); }
 
-InductionVar *inductionFor(LoopRecord *loop, IroVar *var) {
+InductionVar *inductionFor(LoopRecord *loop, IroVar *var)
+{
     for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
         if (iv->var == var)
             return iv;
@@ -196,7 +211,8 @@ struct Candidate {
 };
 
 // The sum forms: invariant + i, invariant + i * c (or << c), either way round.
-bool sumForm(LinearNode *r, Candidate &c) {
+bool sumForm(LinearNode *r, Candidate &c)
+{
     LinearNode *p = isConversion(r->a) ? r->a->a : r->a;
     LinearNode *q = isConversion(r->b) ? r->b->a : r->b;
     bool pMarked = marked(r->a) || marked(p), qMarked = marked(r->b) || marked(q);
@@ -247,7 +263,8 @@ bool sumForm(LinearNode *r, Candidate &c) {
     return false;
 }
 
-bool productForm(LinearNode *r, Candidate &c) {
+bool productForm(LinearNode *r, Candidate &c)
+{
     auto take = [&c](LinearNode *base, LinearNode *factor) {
         c.base = base;
         c.load = loadOfScaled(base);
@@ -264,7 +281,8 @@ bool productForm(LinearNode *r, Candidate &c) {
     return marked(x) && take(y, x);
 }
 
-bool quotientForm(LinearNode *r, Candidate &c) {
+bool quotientForm(LinearNode *r, Candidate &c)
+{
     if (!IRO_IsIntegralType(r->type) || !IRO_GetDirectLoadVar(r->a) || !IRO_IsIntConstOperand(r->b))
         return false;
     int64_t d = constValue(r->b);
@@ -282,29 +300,33 @@ bool quotientForm(LinearNode *r, Candidate &c) {
 }
 
 // Whether R computes its value by the candidate rules; fills `c`.
-bool findForm(LinearNode *r, Candidate &c) {
+bool findForm(LinearNode *r, Candidate &c)
+{
     if (r->kind != LK_DIADIC || !integerOrPointer(r->type))
         return false;
     switch (r->op) {
-    case EADD:
-        return sumForm(r, c);
-    case EMUL: case ESHL:
-        return productForm(r, c);
-    case EDIV: case ESHR:
-        return quotientForm(r, c);
-    default:
-        return false;
+    case EADD: return sumForm(r, c);
+    case EMUL:
+    case ESHL: return productForm(r, c);
+    case EDIV:
+    case ESHR: return quotientForm(r, c);
+    default: return false;
     }
 }
 
-void clearRis(LinearNode *root) {
-    IRO_WalkTree(root, [](LinearNode *n, int pre, void *) {
-        if (pre)
-            n->flags &= ~LN_RIS;
-    }, nullptr);
+void clearRis(LinearNode *root)
+{
+    IRO_WalkTree(
+        root,
+        [](LinearNode *n, int pre, void *) {
+            if (pre)
+                n->flags &= ~LN_RIS;
+        },
+        nullptr);
 }
 
-bool accept(LoopRecord *loop, ExprRecord *e, Candidate &c) {
+bool accept(LoopRecord *loop, ExprRecord *e, Candidate &c)
+{
     LinearNode *r = e->root;
     if (r->op == ESHL) {
         if (!IRO_IsIntConstOperand(c.factor))
@@ -350,10 +372,10 @@ bool accept(LoopRecord *loop, ExprRecord *e, Candidate &c) {
         // An unsigned dividend must not wrap inside the loop: only the
         // counted loop's own induction under an ordering test, whose count
         // says it does not (a != test may meet its bound through the wrap).
-        if (IRO_IsUnsigned(r->a->type) && (iv != loop->induction || !loop->hasIterCount || !loop->testExpr ||
-                                           loop->testExpr->kind != LK_DIADIC ||
-                                           (loop->testExpr->op != ELESS && loop->testExpr->op != ELESSEQU &&
-                                            loop->testExpr->op != EGREATER && loop->testExpr->op != EGREATEREQU)))
+        if (IRO_IsUnsigned(r->a->type) &&
+            (iv != loop->induction || !loop->hasIterCount || !loop->testExpr || loop->testExpr->kind != LK_DIADIC ||
+             (loop->testExpr->op != ELESS && loop->testExpr->op != ELESSEQU && loop->testExpr->op != EGREATER &&
+              loop->testExpr->op != EGREATEREQU)))
             return false;
         c.factor = newConst(s / c.divisor, r->a->type, r);
     }
@@ -388,7 +410,8 @@ bool accept(LoopRecord *loop, ExprRecord *e, Candidate &c) {
 }
 
 // The user of `n` in its flow node, and the slot that holds it.
-LinearNode **userSlot(FNode *f, LinearNode *n) {
+LinearNode **userSlot(FNode *f, LinearNode *n)
+{
     // Only the slots a node's kind uses: a node turned into a Nop keeps
     // its former operands.
     for (LinearNode *p = n->next; p; p = p->next) {
@@ -401,12 +424,18 @@ LinearNode **userSlot(FNode *f, LinearNode *n) {
             if (p->b == n)
                 return &p->b;
             [[fallthrough]];
-        case LK_MONADIC: case LK_GOTOEXPR: case LK_RETURN: case LK_BEGINCATCH: case LK_ENDCATCH:
+        case LK_MONADIC:
+        case LK_GOTOEXPR:
+        case LK_RETURN:
+        case LK_BEGINCATCH:
+        case LK_ENDCATCH:
         case LK_ENDCATCHDTOR:
             if (p->a == n)
                 return &p->a;
             break;
-        case LK_IF: case LK_IFNOT: case LK_SWITCH:
+        case LK_IF:
+        case LK_IFNOT:
+        case LK_SWITCH:
             if (p->b == n)
                 return &p->b;
             break;
@@ -417,8 +446,7 @@ LinearNode **userSlot(FNode *f, LinearNode *n) {
                 if (p->args[k] == n)
                     return &p->args[k];
             break;
-        default:
-            break;
+        default: break;
         }
         if (p == f->last)
             break;
@@ -431,12 +459,14 @@ LinearNode **userSlot(FNode *f, LinearNode *n) {
 // sums worth reducing most: the candidates are the loop's own records.
 std::vector<ExprRecord *> gCandidates;
 
-bool candidateOperator(const LinearNode *n) {
+bool candidateOperator(const LinearNode *n)
+{
     return n->kind == LK_DIADIC && (n->flags & LN_REFFED) &&
            (n->op == EADD || n->op == EMUL || n->op == ESHL || n->op == EDIV || n->op == ESHR);
 }
 
-void collectCandidates(LoopRecord *loop) {
+void collectCandidates(LoopRecord *loop)
+{
     gCandidates.clear();
     IRO_ForEachLoopMember(loop, [](FNode *f) {
         if (!f->first)
@@ -467,14 +497,16 @@ public:
     // flow nodes can be recomputed alone. A tree crosses a boundary only
     // where a block ends in a value a later block reads (a call that may
     // throw into a handler, in the middle of its statement).
-    void start() {
+    void start()
+    {
         local_ = true;
         for (FNode *f = IRO_FirstNode; f && local_; f = f->nextNode)
             local_ = !f->last || !(f->last->flags & LN_REFFED);
         clear();
     }
     bool local() const { return local_; }
-    void add(FNode *f) {
+    void add(FNode *f)
+    {
         if (!f || !local_)
             return;
         if (f->index >= seen_.size())
@@ -484,7 +516,8 @@ public:
             nodes_.push_back(f);
         }
     }
-    void addLoop(const LoopRecord *loop) {
+    void addLoop(const LoopRecord *loop)
+    {
         if (!local_)
             return;
         auto addNumber = [this](uint32_t i) { add(i < IRO_NumNodes ? IRO_NodeTable[i] : nullptr); };
@@ -497,7 +530,8 @@ public:
     // the value of a temporary, so its variable escapes. No variable stops
     // escaping: each expression leaving the loop leaves a copy (or an
     // equal one) before it.
-    void recompute() {
+    void recompute()
+    {
         for (FNode *f : nodes_) {
             IRO_RecomputeReffedFlagsIn(f->first, f->last);
             IRO_MarkAddressedVarsIn(f->first, f->last);
@@ -506,7 +540,8 @@ public:
     }
 
 private:
-    void clear() {
+    void clear()
+    {
         for (FNode *f : nodes_)
             seen_[f->index] = 0;
         nodes_.clear();
@@ -518,7 +553,8 @@ private:
 
 }  // namespace
 
-void IRO_MarkStrengthReductionCandidates(LoopRecord *loop) {
+void IRO_MarkStrengthReductionCandidates(LoopRecord *loop)
+{
     IRO_AnalyzeLoop(loop);
     collectCandidates(loop);
     for (ExprRecord *e : gCandidates) {
@@ -530,7 +566,8 @@ void IRO_MarkStrengthReductionCandidates(LoopRecord *loop) {
     }
 }
 
-void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
+void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint)
+{
     FNode *pre = loop->preheader;
     if (!pre || !insertionPoint)
         return;
@@ -633,10 +670,13 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
         load->a->flags &= ~LN_USED;
         IRO_InsertNodesAfter(e->fnode, r, read);
         *slot = load;
-        IRO_WalkTree(r, [](LinearNode *n, int pre, void *) {
-            if (pre && n->expr)
-                n->expr->root = nullptr;
-        }, nullptr);
+        IRO_WalkTree(
+            r,
+            [](LinearNode *n, int pre, void *) {
+                if (pre && n->expr)
+                    n->expr->root = nullptr;
+            },
+            nullptr);
         IRO_NopExprTree(r);
         e->root = nullptr;
     }
@@ -644,8 +684,8 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
         return;
     if (beforeJump) {
         // The jump moves behind the initial values.
-        LinearNode *jump = IRO_NewLinearNodeLike(LK_GOTO, 0, insertionPoint->type, insertionPoint->flags & ~LN_BLOCK_START,
-                                   insertionPoint);
+        LinearNode *jump = IRO_NewLinearNodeLike(LK_GOTO, 0, insertionPoint->type,
+                                                 insertionPoint->flags & ~LN_BLOCK_START, insertionPoint);
         jump->label = insertionPoint->label;
         jump->index = IRO_NumLinear++;
         IRO_ListAppend(init, jump);
@@ -657,7 +697,8 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
     IRO_RemoveUnlinkedExprRecords();
 }
 
-bool IRO_ReduceLoopStrength() {
+bool IRO_ReduceLoopStrength()
+{
     if (!copts.opt_strength_reduction || copts.optimize_for_size)
         return false;
     std::vector<LoopRecord *> loops;

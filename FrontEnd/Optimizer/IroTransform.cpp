@@ -25,7 +25,8 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroTransform";
 LinearNode *gPrev;
 LinearNode *gFirst;
 
-void insertBeforeCurrent(LinearNode *node) {
+void insertBeforeCurrent(LinearNode *node)
+{
     if (gPrev) {
         IRO_InsertNodeAfter(gPrev, node);
     } else {
@@ -38,7 +39,8 @@ void insertBeforeCurrent(LinearNode *node) {
     gPrev = node;
 }
 
-LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, LinearNode *like) {
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, LinearNode *like)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->op = op;
     n->type = type;
@@ -54,7 +56,8 @@ bool isConst(LinearNode *n) { return IRO_IsIntConstOperand(n); }
 bool pure(LinearNode *n) { return !IRO_FindSideEffect(n); }
 bool equal(LinearNode *a, LinearNode *b) { return IRO_ExprsSameSemantically(a, b); }
 
-uint64_t value(LinearNode *n) {
+uint64_t value(LinearNode *n)
+{
     uint64_t v = IRO_IntConstValue(n);
     IRO_NormalizeConstForType(&v, n->type);
     return v;
@@ -64,7 +67,8 @@ bool isSigned(const LinearNode *n) { return !IRO_IsUnsigned(n->type); }
 
 // Minus one only in a signed type: in an unsigned one the value is the
 // type's maximum, and dividing by it is no negation.
-bool isMinusOne(LinearNode *n) {
+bool isMinusOne(LinearNode *n)
+{
     if (isConst(n))
         return isSigned(n) && value(n) == ~uint64_t(0);
     return IRO_IsFloatConstOperand(n) && IRO_IsMinusOneConst(n);
@@ -73,7 +77,8 @@ bool isMinusOne(LinearNode *n) {
 bool isComparison(uint8_t op) { return op >= ELESS && op <= ENOTEQU; }
 
 // The comparison that holds with its operands exchanged.
-uint8_t swappedComparison(uint8_t op) {
+uint8_t swappedComparison(uint8_t op)
+{
     switch (op) {
     case ELESS: return EGREATER;
     case EGREATER: return ELESS;
@@ -85,7 +90,8 @@ uint8_t swappedComparison(uint8_t op) {
 
 // `n` takes `x`'s record: `x` is one of `n`'s operands, so its own operands
 // already stand before `n`. `n` keeps its place, index and role.
-void become(LinearNode *n, LinearNode *x) {
+void become(LinearNode *n, LinearNode *x)
+{
     constexpr uint32_t kRole = LN_REFFED | LN_BLOCK_START | LN_CALL_ARG;
     uint32_t index = n->index, role = n->flags & kRole;
     LinearNode *next = n->next;
@@ -101,7 +107,8 @@ void become(LinearNode *n, LinearNode *x) {
 
 // N's value becomes X's: X converted to N's type when the types differ.
 // `drop` is the operand tree that is not kept.
-void keep(LinearNode *n, LinearNode *x, LinearNode *drop) {
+void keep(LinearNode *n, LinearNode *x, LinearNode *drop)
+{
     if (drop)
         IRO_NopExprTree(drop);
     if (IRO_TypesMatch(x->type, n->type) && n->type->kind == x->type->kind) {
@@ -124,14 +131,16 @@ void keep(LinearNode *n, LinearNode *x, LinearNode *drop) {
     n->flags &= LN_REFFED | LN_BLOCK_START | LN_CALL_ARG;
 }
 
-void toConst(LinearNode *n, uint64_t v) {
+void toConst(LinearNode *n, uint64_t v)
+{
     IRO_NopExprTree(n->a);
     IRO_NopExprTree(n->b);
     IRO_MakeIntConstNode(n, v);
 }
 
 // N becomes the negation of X, converted to N's type first.
-void negate(LinearNode *n, LinearNode *x, LinearNode *drop) {
+void negate(LinearNode *n, LinearNode *x, LinearNode *drop)
+{
     if (drop)
         IRO_NopExprTree(drop);
     if (!IRO_TypesMatch(x->type, n->type)) {
@@ -147,7 +156,8 @@ void negate(LinearNode *n, LinearNode *x, LinearNode *drop) {
 }
 
 // An assignment whose stored value becomes the constant.
-void assignConst(LinearNode *n, uint64_t v) {
+void assignConst(LinearNode *n, uint64_t v)
+{
     n->op = EASS;
     IRO_NopExprTree(n->b);
     n->b->type = n->type;
@@ -157,7 +167,8 @@ void assignConst(LinearNode *n, uint64_t v) {
 bool stillDiadic(LinearNode *n) { return n->kind == LK_DIADIC; }
 
 // An integer converted from a narrower unsigned type: never negative.
-bool nonNegativeWidened(LinearNode *l) {
+bool nonNegativeWidened(LinearNode *l)
+{
     return isMonadic(l, ETYPCON) && integral(l) && l->a && integral(l->a) && IRO_IsUnsigned(l->a->type) &&
            IRO_TypeBits(l->a->type) < IRO_TypeBits(l->type);
 }
@@ -165,7 +176,8 @@ bool nonNegativeWidened(LinearNode *l) {
 // x / 2^k for a signed x without a division: ((x < 0) ? x + (2^k - 1) : x)
 // >> k, the bias making the shift round toward zero like the division.
 // The first copy of x is x itself; the other two are built after it.
-void expandSignedDivision(LinearNode *n, int k) {
+void expandSignedDivision(LinearNode *n, int k)
+{
     LinearNode *l = n->a;
     LinearNode *zero = newNode(LK_OPERAND, EINTCONST, l->type, n);
     IRO_MakeIntConstNode(zero, 0);
@@ -195,7 +207,8 @@ void expandSignedDivision(LinearNode *n, int k) {
 
 bool powerOfTwo(LinearNode *n, int *k) { return isConst(n) && IRO_IsPowerOf2Const(n, k) && *k >= 1; }
 
-void applyStrengthRules(LinearNode *n) {
+void applyStrengthRules(LinearNode *n)
+{
     if (!stillDiadic(n) || !integral(n))
         return;
     int k;
@@ -203,11 +216,13 @@ void applyStrengthRules(LinearNode *n) {
     uint32_t bits = IRO_TypeBits(n->type);
     if (powerOfTwo(r, &k) && uint32_t(k) < bits) {
         switch (n->op) {
-        case EMUL: case EMULASS:
+        case EMUL:
+        case EMULASS:
             n->op = n->op == EMUL ? ESHL : ESHLASS;
             IRO_SetIntConstValue(r, uint64_t(k));
             return;
-        case EDIV: case EDIVASS:
+        case EDIV:
+        case EDIVASS:
             if (IRO_IsUnsigned(n->type) || nonNegativeWidened(n->a)) {
                 // A dividend that cannot be negative shifts like an
                 // unsigned one, even in a signed type.
@@ -218,21 +233,21 @@ void applyStrengthRules(LinearNode *n) {
                 expandSignedDivision(n, k);
             }
             return;
-        case EMODULO: case EMODASS:
+        case EMODULO:
+        case EMODASS:
             if (IRO_IsUnsigned(n->type)) {
                 n->op = n->op == EMODULO ? EAND : EANDASS;
                 IRO_SetIntConstValue(r, (uint64_t(1) << k) - 1);
             }
             return;
-        default:
-            break;
+        default: break;
         }
     }
     // x = x op y becomes x op= y; the stored value must not change x behind
     // the read, so y is free of side effects.
-    if (n->op == EASS && integral(n) && isDiadic(r) && OpCompoundOfBase[r->op] != kNoOperator && IRO_TypesMatch(r->type, n->type) &&
-        n->type->kind == r->type->kind && pure(n->a) && !(n->a->flags & LN_BITFIELD_INDIRECT) &&
-        !(n->a->a && (n->a->a->flags & LN_BITFIELD_INDIRECT))) {
+    if (n->op == EASS && integral(n) && isDiadic(r) && OpCompoundOfBase[r->op] != kNoOperator &&
+        IRO_TypesMatch(r->type, n->type) && n->type->kind == r->type->kind && pure(n->a) &&
+        !(n->a->flags & LN_BITFIELD_INDIRECT) && !(n->a->a && (n->a->a->flags & LN_BITFIELD_INDIRECT))) {
         LinearNode *other = nullptr, *same = nullptr;
         if (IRO_TreesEqual(n->a, r->a)) {
             same = r->a;
@@ -251,11 +266,26 @@ void applyStrengthRules(LinearNode *n) {
     }
 }
 
-bool isMax(LinearNode *c) { return isConst(c) && value(c) == [&] { uint64_t v = IRO_TypeMaxValue(c->type); IRO_NormalizeConstForType(&v, c->type); return v; }(); }
-bool isMin(LinearNode *c) { return isConst(c) && value(c) == [&] { uint64_t v = IRO_TypeMinValue(c->type); IRO_NormalizeConstForType(&v, c->type); return v; }(); }
+bool isMax(LinearNode *c)
+{
+    return isConst(c) && value(c) == [&] {
+        uint64_t v = IRO_TypeMaxValue(c->type);
+        IRO_NormalizeConstForType(&v, c->type);
+        return v;
+    }();
+}
+bool isMin(LinearNode *c)
+{
+    return isConst(c) && value(c) == [&] {
+        uint64_t v = IRO_TypeMinValue(c->type);
+        IRO_NormalizeConstForType(&v, c->type);
+        return v;
+    }();
+}
 
 // The width of the value a right shift sees before promotion.
-uint32_t shiftedWidth(LinearNode *n, bool *isUnsigned) {
+uint32_t shiftedWidth(LinearNode *n, bool *isUnsigned)
+{
     LinearNode *l = n->a;
     Type *s = n->type;
     if (isMonadic(l, ETYPCON) && l->a && l->a->type)
@@ -264,7 +294,8 @@ uint32_t shiftedWidth(LinearNode *n, bool *isUnsigned) {
     return IRO_TypeBits(s);
 }
 
-void applyConstantOperandRules(LinearNode *n) {
+void applyConstantOperandRules(LinearNode *n)
+{
     if (!stillDiadic(n))
         return;
     LinearNode *l = n->a, *r = n->b;
@@ -273,25 +304,31 @@ void applyConstantOperandRules(LinearNode *n) {
     uint8_t op = n->op;
     if (isConst(r) && value(r) == 0) {
         switch (op) {
-        case EMUL: case EAND:
-            toConst(n, 0);
-            return;
-        case EADD: case ESUB: case ESHL: case ESHR: case EXOR: case EOR:
-        case EADDASS: case ESUBASS: case ESHLASS: case ESHRASS: case EXORASS: case EORASS:
-            keep(n, l, r);
-            return;
-        case EMULASS: case EANDASS:
-            assignConst(n, 0);
-            return;
-        default:
-            break;
+        case EMUL:
+        case EAND: toConst(n, 0); return;
+        case EADD:
+        case ESUB:
+        case ESHL:
+        case ESHR:
+        case EXOR:
+        case EOR:
+        case EADDASS:
+        case ESUBASS:
+        case ESHLASS:
+        case ESHRASS:
+        case EXORASS:
+        case EORASS: keep(n, l, r); return;
+        case EMULASS:
+        case EANDASS: assignConst(n, 0); return;
+        default: break;
         }
     }
     if (isConst(r) && value(r) != 0) {
         uint64_t c = value(r);
         bool sUnsigned;
         uint32_t width = shiftedWidth(n, &sUnsigned);
-        if ((op == ESHL || op == ESHLASS) && c >= IRO_TypeBits(n->type) && (IRO_IsUnsigned(r->type) || int64_t(c) > 0)) {
+        if ((op == ESHL || op == ESHLASS) && c >= IRO_TypeBits(n->type) &&
+            (IRO_IsUnsigned(r->type) || int64_t(c) > 0)) {
             if (op == ESHL)
                 toConst(n, 0);
             else
@@ -308,15 +345,12 @@ void applyConstantOperandRules(LinearNode *n) {
     }
     if (isConst(r) && value(r) == 1) {
         switch (op) {
-        case EMUL: case EDIV: case EMULASS: case EDIVASS:
-            keep(n, l, r);
-            return;
-        case EMODULO:
-            toConst(n, 0);
-            return;
-        case EMODASS:
-            assignConst(n, 0);
-            return;
+        case EMUL:
+        case EDIV:
+        case EMULASS:
+        case EDIVASS: keep(n, l, r); return;
+        case EMODULO: toConst(n, 0); return;
+        case EMODASS: assignConst(n, 0); return;
         case EAND:
             if (IRO_IsBooleanValued(l))
                 keep(n, l, r);
@@ -325,8 +359,7 @@ void applyConstantOperandRules(LinearNode *n) {
             if (IRO_IsBooleanValued(l))
                 toConst(n, 1);
             return;
-        default:
-            break;
+        default: break;
         }
     }
     if (isConst(r) && isMinusOne(r)) {
@@ -343,42 +376,70 @@ void applyConstantOperandRules(LinearNode *n) {
                 return;
             }
             break;
-        case EMUL: case EDIV:
+        case EMUL:
+        case EDIV:
             if (isSigned(n)) {
                 negate(n, l, r);
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     bool sameTypes = IRO_TypesMatch(l->type, r->type);
     if (sameTypes && isConst(r) && integral(l) && (isMax(r) || isMin(r))) {
         bool max = isMax(r), min = isMin(r);
         switch (op) {
-        case ELESSEQU: if (max) { toConst(n, 1); return; } break;
-        case EGREATER: if (max) { toConst(n, 0); return; } break;
-        case EGREATEREQU: if (min) { toConst(n, 1); return; } break;
-        case ELESS: if (min) { toConst(n, 0); return; } break;
-        case EMIN: if (max) keep(n, l, r); else keep(n, r, l); return;
-        case EMAX: if (max) keep(n, r, l); else keep(n, l, r); return;
+        case ELESSEQU:
+            if (max) {
+                toConst(n, 1);
+                return;
+            }
+            break;
+        case EGREATER:
+            if (max) {
+                toConst(n, 0);
+                return;
+            }
+            break;
+        case EGREATEREQU:
+            if (min) {
+                toConst(n, 1);
+                return;
+            }
+            break;
+        case ELESS:
+            if (min) {
+                toConst(n, 0);
+                return;
+            }
+            break;
+        case EMIN:
+            if (max)
+                keep(n, l, r);
+            else
+                keep(n, r, l);
+            return;
+        case EMAX:
+            if (max)
+                keep(n, r, l);
+            else
+                keep(n, l, r);
+            return;
         default: break;
         }
     }
     if (isConst(l) && value(l) == 0) {
         switch (op) {
-        case EMUL: case ESHL: case ESHR: case EAND:
-            toConst(n, 0);
-            return;
-        case EADD: case EXOR: case EOR:
-            keep(n, r, l);
-            return;
-        case ESUB:
-            negate(n, r, l);
-            return;
-        default:
-            break;
+        case EMUL:
+        case ESHL:
+        case ESHR:
+        case EAND: toConst(n, 0); return;
+        case EADD:
+        case EXOR:
+        case EOR: keep(n, r, l); return;
+        case ESUB: negate(n, r, l); return;
+        default: break;
         }
     }
     if (isConst(l) && value(l) == 1) {
@@ -394,45 +455,74 @@ void applyConstantOperandRules(LinearNode *n) {
     if (sameTypes && isConst(l) && integral(r) && (isMax(l) || isMin(l))) {
         bool max = isMax(l), min = isMin(l);
         switch (op) {
-        case ELESSEQU: if (min) toConst(n, 1); return;
-        case EGREATER: if (min) toConst(n, 0); return;
-        case EGREATEREQU: if (max) toConst(n, 1); return;
-        case ELESS: if (max) toConst(n, 0); return;
-        case EMIN: if (min) keep(n, l, r); else keep(n, r, l); return;
-        case EMAX: if (min) keep(n, r, l); else keep(n, l, r); return;
+        case ELESSEQU:
+            if (min)
+                toConst(n, 1);
+            return;
+        case EGREATER:
+            if (min)
+                toConst(n, 0);
+            return;
+        case EGREATEREQU:
+            if (max)
+                toConst(n, 1);
+            return;
+        case ELESS:
+            if (max)
+                toConst(n, 0);
+            return;
+        case EMIN:
+            if (min)
+                keep(n, l, r);
+            else
+                keep(n, r, l);
+            return;
+        case EMAX:
+            if (min)
+                keep(n, r, l);
+            else
+                keep(n, l, r);
+            return;
         default: return;
         }
     }
 }
 
-void applyEqualOperandRules(LinearNode *n) {
+void applyEqualOperandRules(LinearNode *n)
+{
     if (!stillDiadic(n))
         return;
     LinearNode *l = n->a, *r = n->b;
     if (floating(n) || floating(l) || floating(r) || !pure(l) || !pure(r) || !equal(l, r))
         return;
     switch (n->op) {
-    case ESUB: case ELESS: case EGREATER: case ENOTEQU: case EXOR:
+    case ESUB:
+    case ELESS:
+    case EGREATER:
+    case ENOTEQU:
+    case EXOR:
         if (integral(n))
             toConst(n, 0);
         return;
-    case ELESSEQU: case EGREATEREQU: case EEQU:
-        toConst(n, 1);
-        return;
-    case EAND: case EOR: case EMIN: case EMAX:
-        keep(n, l, r);
-        return;
-    case ESUBASS: case EXORASS:
+    case ELESSEQU:
+    case EGREATEREQU:
+    case EEQU: toConst(n, 1); return;
+    case EAND:
+    case EOR:
+    case EMIN:
+    case EMAX: keep(n, l, r); return;
+    case ESUBASS:
+    case EXORASS:
         if (integral(n))
             assignConst(n, 0);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
 // (-a) op (-b) and friends.
-bool applyUnaryPairRules(LinearNode *n) {
+bool applyUnaryPairRules(LinearNode *n)
+{
     if (!stillDiadic(n))
         return false;
     LinearNode *l = n->a, *r = n->b;
@@ -481,13 +571,17 @@ bool applyUnaryPairRules(LinearNode *n) {
             return true;
         }
         return false;
-    case EADD: case ESUB:
+    case EADD:
+    case ESUB:
         if (u == EMONMIN && !floating(n) && oneIntegralType && IRO_TypesMatch(a->type, n->type)) {
             lift(n->op);
             return true;
         }
         return false;
-    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU:
+    case ELESS:
+    case EGREATER:
+    case ELESSEQU:
+    case EGREATEREQU:
         // Negation reverses the order of signed and floating values only.
         if (u == EMONMIN && (signedInt || bothFloat) && IRO_TypesMatch(a->type, b->type)) {
             n->op = swappedComparison(n->op);
@@ -495,7 +589,8 @@ bool applyUnaryPairRules(LinearNode *n) {
             return true;
         }
         return false;
-    case EEQU: case ENOTEQU:
+    case EEQU:
+    case ENOTEQU:
         if ((u == EMONMIN || u == EBINNOT) && IRO_TypesMatch(a->type, b->type) && !floating(a)) {
             drop();
             return true;
@@ -521,12 +616,12 @@ bool applyUnaryPairRules(LinearNode *n) {
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-void applyNegatedOperandRules(LinearNode *n) {
+void applyNegatedOperandRules(LinearNode *n)
+{
     if (!stillDiadic(n))
         return;
     LinearNode *l = n->a, *r = n->b;
@@ -558,7 +653,8 @@ void reduce(LinearNode *d, LinearNode *y) { keep(d, y, y == d->a ? d->b : d->a);
 
 // N compares X with D = X ± Y: it becomes Y compared with 0, X's node
 // reused for the constant.
-bool compareWithZero(LinearNode *n, LinearNode *d, LinearNode *x, LinearNode *y) {
+bool compareWithZero(LinearNode *n, LinearNode *d, LinearNode *x, LinearNode *y)
+{
     reduce(d, y);
     IRO_NopExprTree(x);
     x->kind = LK_OPERAND;
@@ -568,14 +664,22 @@ bool compareWithZero(LinearNode *n, LinearNode *d, LinearNode *x, LinearNode *y)
     return true;
 }
 
-bool applyAbsorptionRules(LinearNode *n) {
+bool applyAbsorptionRules(LinearNode *n)
+{
     if (!stillDiadic(n) || !pure(n) || floating(n) || floating(n->a) || floating(n->b))
         return false;
     uint8_t op = n->op;
     int match = 0;
     switch (op) {
-    case EADD: case EEQU: case ENOTEQU: case EAND: case EOR:
-    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU:
+    case EADD:
+    case EEQU:
+    case ENOTEQU:
+    case EAND:
+    case EOR:
+    case ELESS:
+    case EGREATER:
+    case ELESSEQU:
+    case EGREATEREQU:
         if (isDiadic(n->a) && (equal(n->b, n->a->a) || equal(n->b, n->a->b))) {
             std::swap(n->a, n->b);
             // Exchanging a comparison's operands takes the comparison that
@@ -583,8 +687,7 @@ bool applyAbsorptionRules(LinearNode *n) {
             n->op = swappedComparison(op);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     op = n->op;
     LinearNode *x = n->a, *d = n->b;
@@ -620,7 +723,8 @@ bool applyAbsorptionRules(LinearNode *n) {
             if ((op == EEQU || op == ENOTEQU) && integral(x))  // x == x + b
                 return compareWithZero(n, d, x, match == 1 ? b : a);
             break;
-        case EAND: case EOR:
+        case EAND:
+        case EOR:
             if (op == d->op) {  // x & (x & b)
                 reduce(d, match == 1 ? b : a);
                 return true;
@@ -630,8 +734,7 @@ bool applyAbsorptionRules(LinearNode *n) {
                 return true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     LinearNode *l = n->a, *r = n->b;
@@ -680,8 +783,9 @@ bool applyAbsorptionRules(LinearNode *n) {
 
 // N becomes `x outer (y inner z)` (or `(y inner z) outer x`): the operation
 // the two operands shared is done once.
-void factor(LinearNode *n, LinearNode *x, LinearNode *y, LinearNode *z, LinearNode *drop, uint8_t inner,
-            uint8_t outer, bool sharedLeft) {
+void factor(LinearNode *n, LinearNode *x, LinearNode *y, LinearNode *z, LinearNode *drop, uint8_t inner, uint8_t outer,
+            bool sharedLeft)
+{
     LinearNode *l = n->a, *r = n->b;
     LinearNode *rest = newNode(LK_DIADIC, inner, n->type, n);
     rest->a = y;
@@ -698,7 +802,8 @@ void factor(LinearNode *n, LinearNode *x, LinearNode *y, LinearNode *z, LinearNo
 
 // (x & b) | (x & d), (x | b) & (x | d) and the like: the shared part is
 // taken out, or, for one operator throughout, its second copy goes.
-void applySharedOperandRules(LinearNode *n) {
+void applySharedOperandRules(LinearNode *n)
+{
     if (!stillDiadic(n) || !pure(n) || !integral(n))
         return;
     LinearNode *l = n->a, *r = n->b;
@@ -731,7 +836,8 @@ void applySharedOperandRules(LinearNode *n) {
     }
 }
 
-void applyBooleanComparisonRule(LinearNode *n) {
+void applyBooleanComparisonRule(LinearNode *n)
+{
     if (!stillDiadic(n) || (n->op != EEQU && n->op != ENOTEQU))
         return;
     for (int side = 0; side < 2; ++side) {
@@ -752,7 +858,8 @@ void applyBooleanComparisonRule(LinearNode *n) {
 }
 
 // !!x, -(-x), ~~x and a + -b.
-void applyUnaryRootRules(LinearNode *n) {
+void applyUnaryRootRules(LinearNode *n)
+{
     LinearNode *x = n->a;
     if (x && x->kind == LK_MONADIC && x->op == n->op && (n->op == EMONMIN || n->op == EBINNOT) &&
         IRO_TypesMatch(x->type, n->type) && IRO_TypesMatch(x->a->type, n->type)) {
@@ -772,9 +879,9 @@ void applyUnaryRootRules(LinearNode *n) {
     }
     if (n->op == ELOGNOT && isMonadic(x, ELOGNOT)) {
         LinearNode *inner = x->a;
-        bool booleanOp = (inner->kind == LK_DIADIC && (isComparison(inner->op) || inner->op == ELAND ||
-                                                       inner->op == ELOR)) ||
-                         isMonadic(inner, ELOGNOT);
+        bool booleanOp =
+            (inner->kind == LK_DIADIC && (isComparison(inner->op) || inner->op == ELAND || inner->op == ELOR)) ||
+            isMonadic(inner, ELOGNOT);
         if (booleanOp) {
             x->kind = LK_NOP;
             n->a = inner;
@@ -783,27 +890,31 @@ void applyUnaryRootRules(LinearNode *n) {
     }
 }
 
-void applyNegatedRightOperand(LinearNode *n) {
+void applyNegatedRightOperand(LinearNode *n)
+{
     if (!stillDiadic(n))
         return;
     LinearNode *r = n->b;
     if (!isMonadic(r, EMONMIN) || !IRO_TypesMatch(r->type, n->type) || !IRO_TypesMatch(r->a->type, r->type))
         return;
     switch (n->op) {
-    case EADD: case ESUB: case EADDASS: case ESUBASS:
+    case EADD:
+    case ESUB:
+    case EADDASS:
+    case ESUBASS:
         if (!integral(n) && !floating(n))
             return;
         n->op = OpInverse[n->op];
         n->b = r->a;
         r->kind = LK_NOP;
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
 // c ? 1 : 0 and its relatives become c's truth value.
-void applySelectionRule(LinearNode *n) {
+void applySelectionRule(LinearNode *n)
+{
     if (n->op != ECOND || !isConst(n->b) || !isConst(n->c) || !integral(n))
         return;
     uint64_t b = value(n->b), d = value(n->c);
@@ -860,13 +971,15 @@ struct SumTerm {
 
 constexpr size_t kMaxSumTerms = 64;
 
-bool sameSumType(LinearNode *x, LinearNode *n) {
+bool sameSumType(LinearNode *x, LinearNode *n)
+{
     return IRO_TypesMatch(x->type, n->type) && x->type->kind == n->type->kind;
 }
 
 // A negated factor counts as the factor itself with the term's sign
 // flipped, so that a*b + (-a)*c shares a.
-void collectFactors(LinearNode *x, LinearNode *n, SumTerm &t, std::vector<LinearNode *> &inner) {
+void collectFactors(LinearNode *x, LinearNode *n, SumTerm &t, std::vector<LinearNode *> &inner)
+{
     if (isDiadic(x) && x->op == EMUL && sameSumType(x, n) && !(x->flags & LN_BLOCK_START)) {
         inner.push_back(x);
         collectFactors(x->a, n, t, inner);
@@ -883,7 +996,8 @@ void collectFactors(LinearNode *x, LinearNode *n, SumTerm &t, std::vector<Linear
 }
 
 bool collectTerms(LinearNode *x, bool negated, LinearNode *n, std::vector<SumTerm> &terms,
-                  std::vector<LinearNode *> &inner) {
+                  std::vector<LinearNode *> &inner)
+{
     if (terms.size() > kMaxSumTerms)
         return false;
     if (isDiadic(x) && (x->op == EADD || x->op == ESUB) && sameSumType(x, n) && !(x->flags & LN_BLOCK_START)) {
@@ -901,14 +1015,16 @@ bool collectTerms(LinearNode *x, bool negated, LinearNode *n, std::vector<SumTer
     return true;
 }
 
-int findFactor(const SumTerm &t, LinearNode *f) {
+int findFactor(const SumTerm &t, LinearNode *f)
+{
     for (size_t k = 0; k < t.factors.size(); ++k)
         if (equal(t.factors[k], f))
             return int(k);
     return -1;
 }
 
-LinearNode *buildProduct(const std::vector<LinearNode *> &factors, LinearNode *n) {
+LinearNode *buildProduct(const std::vector<LinearNode *> &factors, LinearNode *n)
+{
     if (factors.empty()) {
         LinearNode *one = newNode(LK_OPERAND, EINTCONST, n->type, n);
         IRO_MakeIntConstNode(one, 1);
@@ -928,7 +1044,8 @@ LinearNode *buildProduct(const std::vector<LinearNode *> &factors, LinearNode *n
 
 // The signed sum of the terms; `negated` tells whether it came out negated
 // (every term was subtracted).
-LinearNode *buildSum(const std::vector<SumTerm> &terms, LinearNode *n, bool *negated) {
+LinearNode *buildSum(const std::vector<SumTerm> &terms, LinearNode *n, bool *negated)
+{
     size_t first = 0;
     while (first < terms.size() && terms[first].negated)
         ++first;
@@ -949,7 +1066,8 @@ LinearNode *buildSum(const std::vector<SumTerm> &terms, LinearNode *n, bool *neg
     return sum;
 }
 
-void factorSum(LinearNode *n) {
+void factorSum(LinearNode *n)
+{
     if (!stillDiadic(n) || (n->op != EADD && n->op != ESUB) || !integral(n) || !pure(n))
         return;
     std::vector<SumTerm> terms;
@@ -964,7 +1082,7 @@ void factorSum(LinearNode *n) {
         for (size_t i = 0; i < terms.size(); ++i) {
             for (LinearNode *f : terms[i].factors) {
                 if (isConst(f) && terms[i].factors.size() == 1)
-                    continue;   // a lone constant is no product
+                    continue;  // a lone constant is no product
                 size_t count = 1;
                 for (size_t j = i + 1; j < terms.size(); ++j)
                     count += findFactor(terms[j], f) >= 0;
@@ -1017,7 +1135,8 @@ void factorSum(LinearNode *n) {
 bool skipsUnusedCheck(uint8_t op) { return op == ECOMMA || op == ELAND || op == ELOR || op == ECOND; }
 
 // An expression whose value nobody reads and that has no effect goes.
-void dropUnused(LinearNode *n) {
+void dropUnused(LinearNode *n)
+{
     if (n->flags & LN_REFFED)
         return;
     if ((n->kind == LK_OPERAND || n->kind == LK_MONADIC || n->kind == LK_DIADIC || n->kind == LK_TRIADIC) &&
@@ -1027,7 +1146,8 @@ void dropUnused(LinearNode *n) {
 
 bool integralConversion(LinearNode *n) { return isMonadic(n, ETYPCON) && integral(n); }
 
-void stripDoubleNot(LinearNode *jump) {
+void stripDoubleNot(LinearNode *jump)
+{
     LinearNode *c = jump->b;
     // A branch on (T)!(T)(a == b) is a branch on a != b: each conversion
     // keeps a 0 or 1.
@@ -1051,7 +1171,8 @@ void stripDoubleNot(LinearNode *jump) {
 
 }  // namespace
 
-void TransformDiadic(LinearNode *n) {
+void TransformDiadic(LinearNode *n)
+{
     dropUnused(n);
     if (!stillDiadic(n))
         return;
@@ -1074,33 +1195,28 @@ void TransformDiadic(LinearNode *n) {
     applyBooleanComparisonRule(n);
 }
 
-void IRO_DoTransformations(LinearNode *first) {
+void IRO_DoTransformations(LinearNode *first)
+{
     IRO_SetReffedFlags(first);
     gFirst = first;
     gPrev = nullptr;
     for (LinearNode *n = first; n; n = n->next) {
         switch (n->kind) {
-        case LK_OPERAND:
-            dropUnused(n);
-            break;
+        case LK_OPERAND: dropUnused(n); break;
         case LK_MONADIC:
             dropUnused(n);
             if (n->kind == LK_MONADIC)
                 applyUnaryRootRules(n);
             break;
-        case LK_DIADIC:
-            TransformDiadic(n);
-            break;
+        case LK_DIADIC: TransformDiadic(n); break;
         case LK_TRIADIC:
             dropUnused(n);
             if (n->kind == LK_TRIADIC)
                 applySelectionRule(n);
             break;
-        case LK_IF: case LK_IFNOT:
-            stripDoubleNot(n);
-            break;
-        default:
-            break;
+        case LK_IF:
+        case LK_IFNOT: stripDoubleNot(n); break;
+        default: break;
         }
         gPrev = n;
     }

@@ -14,7 +14,8 @@
 
 namespace {
 
-ENode *newENode(uint8_t kind, Type *type, ENode *left) {
+ENode *newENode(uint8_t kind, Type *type, ENode *left)
+{
     auto *e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
     std::memset(static_cast<void *>(e), 0, sizeof *e);
     e->type = kind;
@@ -25,7 +26,8 @@ ENode *newENode(uint8_t kind, Type *type, ENode *left) {
 }
 
 // -1, 0, 1 or another value (2) of an integer constant arm.
-int armValue(const ENode *e) {
+int armValue(const ENode *e)
+{
     if (e->type != EINTCONST || !IRO_IsIntegralType(e->rtype))
         return 2;
     uint64_t v = uint64_t(uint32_t(e->intval.lo)) | uint64_t(uint32_t(e->intval.hi)) << 32;
@@ -41,7 +43,8 @@ int armValue(const ENode *e) {
 
 // c ? 1 : 0, c ? 0 : 1, c ? -1 : 0 and c ? 0 : -1 become c's truth value,
 // negated or not, without a branch.
-int selectCallback(ENode **slot, int, void *) {
+int selectCallback(ENode **slot, int, void *)
+{
     ENode *e = *slot;
     if (e->type != ECOND || !IRO_IsIntegralType(e->rtype) || !e->left || !e->right || !e->third)
         return 1;
@@ -59,11 +62,13 @@ int selectCallback(ENode **slot, int, void *) {
     return 1;
 }
 
-uint64_t constValue(const ENode *e) {
+uint64_t constValue(const ENode *e)
+{
     return uint64_t(uint32_t(e->intval.lo)) | uint64_t(uint32_t(e->intval.hi)) << 32;
 }
 
-void setConstValue(ENode *e, uint64_t value) {
+void setConstValue(ENode *e, uint64_t value)
+{
     IRO_NormalizeConstForType(&value, e->rtype);
     e->intval.lo = int32_t(uint32_t(value));
     e->intval.hi = int32_t(uint32_t(value >> 32));
@@ -71,19 +76,22 @@ void setConstValue(ENode *e, uint64_t value) {
 
 bool isIntConst(const ENode *e) { return e && e->type == EINTCONST && IRO_IsIntegralType(e->rtype); }
 
-bool isVolatileNode(const ENode *e) {
+bool isVolatileNode(const ENode *e)
+{
     return (e->flags & Q_VOLATILE) || (e->type == EOBJREF && e->object && CParser_IsVolatileObject(e->object));
 }
 
 // A load of a variable: the indirection through a named object's address.
-bool isVariableLoad(const ENode *e) {
+bool isVariableLoad(const ENode *e)
+{
     return e->type == EINDIRECT && e->left && e->left->type == EOBJREF && e->left->object && !isVolatileNode(e) &&
            !isVolatileNode(e->left);
 }
 
 // A tree that may be left out: no side effect, no volatile read, no
 // division that could trap.
-int findUndroppable(ENode **slot, int, void *found) {
+int findUndroppable(ENode **slot, int, void *found)
+{
     ENode *e = *slot;
     if (e->type == EDIV || e->type == EMODULO) {
         *static_cast<bool *>(found) = true;
@@ -92,7 +100,8 @@ int findUndroppable(ENode **slot, int, void *found) {
     return !*static_cast<bool *>(found);
 }
 
-bool droppable(ENode *e) {
+bool droppable(ENode *e)
+{
     if (IRO_ENodeHasSideEffects(e))
         return false;
     bool found = false;
@@ -102,16 +111,18 @@ bool droppable(ENode *e) {
 
 // ---- post-operations out of expression statements ----
 
-bool splittablePostOp(const ENode *e) {
+bool splittablePostOp(const ENode *e)
+{
     if (e->type != EPOSTINC && e->type != EPOSTDEC)
         return false;
     const ENode *target = e->left;
     return target && target->type == EINDIRECT && !isVolatileNode(target) &&
-           !CParser_IsVolatileType(target->rtype, target->flags) && target->left &&
-           target->left->type == EOBJREF && target->left->object && !CParser_IsVolatileObject(target->left->object);
+           !CParser_IsVolatileType(target->rtype, target->flags) && target->left && target->left->type == EOBJREF &&
+           target->left->object && !CParser_IsVolatileObject(target->left->object);
 }
 
-void movePostOpsIn(Statement *statement, ENode **slot) {
+void movePostOpsIn(Statement *statement, ENode **slot)
+{
     ENode *e = *slot;
     if (!e)
         return;
@@ -145,19 +156,22 @@ void movePostOpsIn(Statement *statement, ENode **slot) {
 
 // ---- operand order and address sums ----
 
-bool passesAddChain(const ENode *e) {
+bool passesAddChain(const ENode *e)
+{
     return e->type == EADD && e->rtype &&
            (IRO_IsPointerType(e->rtype) || (IRO_IsIntegralType(e->rtype) && e->rtype->size == 4));
 }
 
-bool chainIsVolatile(const ENode *e) {
+bool chainIsVolatile(const ENode *e)
+{
     if (e->type != EADD)
         return false;
     return isVolatileNode(e) || CParser_IsVolatileType(e->rtype, e->flags) || chainIsVolatile(e->left) ||
            chainIsVolatile(e->right);
 }
 
-void collectAddTerms(ENode *e, std::vector<ENode *> &terms) {
+void collectAddTerms(ENode *e, std::vector<ENode *> &terms)
+{
     if (passesAddChain(e)) {
         collectAddTerms(e->left, terms);
         collectAddTerms(e->right, terms);
@@ -168,7 +182,8 @@ void collectAddTerms(ENode *e, std::vector<ENode *> &terms) {
 
 // The y + k of a scaled index (y + k) * m or (y + k) << m, seen through a
 // conversion between 32-bit integers; null for any other term.
-ENode *scaledSum(ENode *t) {
+ENode *scaledSum(ENode *t)
+{
     if ((t->type != EMUL && t->type != ESHL) || !isIntConst(t->right) || !IRO_IsIntegralType(t->rtype) ||
         t->rtype->size != 4 || (t->type == ESHL && constValue(t->right) >= 32))
         return nullptr;
@@ -182,7 +197,8 @@ ENode *scaledSum(ENode *t) {
     return sum;
 }
 
-ENode *newAdd(ENode *left, ENode *right, uint16_t flags) {
+ENode *newAdd(ENode *left, ENode *right, uint16_t flags)
+{
     ENode *e = newENode(EADD, IRO_IsPointerType(left->rtype) ? left->rtype : right->rtype, left);
     e->right = right;
     e->flags = flags;
@@ -191,7 +207,8 @@ ENode *newAdd(ENode *left, ENode *right, uint16_t flags) {
 
 // p + 4 + i*4 + 8 as (p + 12) + i*4: the constant parts of an address meet
 // next to its base, where they become a displacement.
-void rebuildAddress(ENode *indirect) {
+void rebuildAddress(ENode *indirect)
+{
     ENode *sum = indirect->left;
     if (chainIsVolatile(sum))
         return;
@@ -201,7 +218,7 @@ void rebuildAddress(ENode *indirect) {
         return;
     for (ENode *t : terms) {
         if (!t->rtype || t->rtype->size != 4)
-            return;   // every part is 32-bit, so regrouping wraps alike
+            return;  // every part is 32-bit, so regrouping wraps alike
     }
     size_t baseAt = terms.size();
     for (size_t i = 0; i < terms.size() && baseAt == terms.size(); ++i)
@@ -273,12 +290,14 @@ void rebuildAddress(ENode *indirect) {
     indirect->left = built;
 }
 
-bool commutes(uint8_t kind) {
+bool commutes(uint8_t kind)
+{
     return kind == EMUL || kind == EADD || kind == EAND || kind == EXOR || kind == EOR || kind == EEQU ||
            kind == ENOTEQU;
 }
 
-int normalizeCallback(ENode **slot, int, void *) {
+int normalizeCallback(ENode **slot, int, void *)
+{
     ENode *e = *slot;
     if (commutes(e->type) && IRO_IsIntegralType(e->rtype) && e->left && e->right && isIntConst(e->left) &&
         !isIntConst(e->right))
@@ -290,8 +309,7 @@ int normalizeCallback(ENode **slot, int, void *) {
         notNode->left = e->right;
         e->right = notNode;
     }
-    if (e->type == EINDIRECT && e->left && e->left->type == EADD &&
-        copts.opt_addtogetherconstantpartsoftreeexpressions)
+    if (e->type == EINDIRECT && e->left && e->left->type == EADD && copts.opt_addtogetherconstantpartsoftreeexpressions)
         rebuildAddress(e);
     return 1;
 }
@@ -310,7 +328,8 @@ struct BitLeaves {
     bool ok = true;
 };
 
-void testBitLeaves(ENode *e, BitLeaves &leaves) {
+void testBitLeaves(ENode *e, BitLeaves &leaves)
+{
     if (!leaves.ok)
         return;
     if (e->type == leaves.op && IRO_TypesMatch(e->rtype, leaves.type)) {
@@ -340,7 +359,8 @@ void testBitLeaves(ENode *e, BitLeaves &leaves) {
     leaves.ok = false;
 }
 
-int mergeBitCallback(ENode **slot, int, void *) {
+int mergeBitCallback(ENode **slot, int, void *)
+{
     ENode *e = *slot;
     if (!bitChainOperator(e->type) || !e->left || !e->right || !IRO_IsIntegralType(e->rtype))
         return 1;
@@ -363,19 +383,21 @@ int mergeBitCallback(ENode **slot, int, void *) {
 
 // ---- chains of an operator with constants ----
 
-bool reassociates(uint8_t kind) {
-    return kind == EADD || kind == EMUL || kind == EAND || kind == EOR || kind == EXOR || kind == ESHL ||
-           kind == ESHR;
+bool reassociates(uint8_t kind)
+{
+    return kind == EADD || kind == EMUL || kind == EAND || kind == EOR || kind == EXOR || kind == ESHL || kind == ESHR;
 }
 
-bool sameNodeConst(const ENode *a, const ENode *b) {
+bool sameNodeConst(const ENode *a, const ENode *b)
+{
     uint64_t x = constValue(a), y = constValue(b);
     IRO_NormalizeConstForType(&x, a->rtype);
     IRO_NormalizeConstForType(&y, a->rtype);
     return x == y;
 }
 
-int reassociateCallback(ENode **slot, int, void *) {
+int reassociateCallback(ENode **slot, int, void *)
+{
     for (;;) {
         ENode *e = *slot;
         if (!reassociates(e->type) || !IRO_IsIntegralType(e->rtype) || !e->left || !isIntConst(e->right))
@@ -387,7 +409,7 @@ int reassociateCallback(ENode **slot, int, void *) {
             if (e->type == ESHL || e->type == ESHR) {
                 uint64_t width = IRO_TypeBits(e->rtype);
                 if (width == 0 || c1 >= width || c2 >= width)
-                    return 1;   // a count past the width is left to the processor, as without optimizing
+                    return 1;  // a count past the width is left to the processor, as without optimizing
                 folded = c1 + c2;
                 if (folded >= width) {
                     if (e->type == ESHR && !IRO_IsUnsigned(e->rtype)) {
@@ -445,12 +467,14 @@ int reassociateCallback(ENode **slot, int, void *) {
 
 // ---- && and || with a known or repeated operand ----
 
-bool booleanValued(const ENode *e) {
+bool booleanValued(const ENode *e)
+{
     return (e->type >= ELESS && e->type <= ENOTEQU) || e->type == ELOGNOT || e->type == ELAND || e->type == ELOR;
 }
 
 // E's truth value, 0 or 1, in the type `type`.
-ENode *truthValue(ENode *e, Type *type) {
+ENode *truthValue(ENode *e, Type *type)
+{
     ENode *v = booleanValued(e) ? e : newENode(ELOGNOT, &stsignedint, newENode(ELOGNOT, &stsignedint, e));
     if (!IRO_TypesMatch(v->rtype, type))
         v = newENode(ETYPCON, type, v);
@@ -458,13 +482,15 @@ ENode *truthValue(ENode *e, Type *type) {
 }
 
 // 0 when the constant is zero, 1 otherwise.
-int truthOf(const ENode *e) {
+int truthOf(const ENode *e)
+{
     uint64_t v = constValue(e);
     IRO_NormalizeConstForType(&v, e->rtype);
     return v != 0;
 }
 
-ENode *logicalRewrite(ENode *e) {
+ENode *logicalRewrite(ENode *e)
+{
     ENode *l = e->left, *r = e->right;
     bool isAnd = e->type == ELAND;
     Type *type = e->rtype;
@@ -497,7 +523,8 @@ ENode *logicalRewrite(ENode *e) {
     return nullptr;
 }
 
-int logicalCallback(ENode **slot, int, void *) {
+int logicalCallback(ENode **slot, int, void *)
+{
     ENode *e = *slot;
     if ((e->type != ELAND && e->type != ELOR) || !e->left || !e->right || !IRO_IsIntegralType(e->rtype))
         return 1;
@@ -508,12 +535,17 @@ int logicalCallback(ENode **slot, int, void *) {
 
 }  // namespace
 
-void IRO_TransformStatementTrees(Statement *statements) {
+void IRO_TransformStatementTrees(Statement *statements)
+{
     for (Statement *s = statements, *following; s; s = following) {
         // Statements a step puts after this one are not visited.
         following = s->next;
         switch (s->type) {
-        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_RETURN:
+        case ST_EXPRESSION:
+        case ST_SWITCH:
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
+        case ST_RETURN:
             if (!s->expr)
                 break;
             if (s->type == ST_EXPRESSION && copts.opt_movepostops)
@@ -525,8 +557,7 @@ void IRO_TransformStatementTrees(Statement *statements) {
             if (copts.opt_arithtransformation)
                 IRO_WalkENodeTree(&s->expr, logicalCallback, IRO_WALK_POST, nullptr);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -5,7 +5,8 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CParser.h"
 
-bool IRO_TypesMatch(Type *a, Type *b) {
+bool IRO_TypesMatch(Type *a, Type *b)
+{
     if (a == b)
         return true;
     if (!a || !b)
@@ -31,7 +32,8 @@ bool IRO_IsFloatingType(const Type *type) { return type && type->kind == TK_FLOA
 
 bool IRO_IsPointerType(const Type *type) { return type && type->kind == TK_POINTER; }
 
-void IRO_NormalizeConstForType(uint64_t *value, const Type *type) {
+void IRO_NormalizeConstForType(uint64_t *value, const Type *type)
+{
     if (!type)
         return;
     if (type->kind == TK_INT && (static_cast<const IntegralType *>(type)->integral & 0xFF) == IT_BOOL) {
@@ -48,14 +50,16 @@ void IRO_NormalizeConstForType(uint64_t *value, const Type *type) {
     *value = v;
 }
 
-uint64_t IRO_TypeMinValue(const Type *type) {
+uint64_t IRO_TypeMinValue(const Type *type)
+{
     uint32_t bits = IRO_TypeBits(type);
     if (IRO_IsUnsigned(type) || bits == 0 || bits > 64)
         return 0;
     return ~uint64_t(0) << (bits - 1);
 }
 
-uint64_t IRO_TypeMaxValue(const Type *type) {
+uint64_t IRO_TypeMaxValue(const Type *type)
+{
     uint32_t bits = IRO_TypeBits(type);
     if (bits == 0 || bits > 64)
         bits = 64;
@@ -63,7 +67,8 @@ uint64_t IRO_TypeMaxValue(const Type *type) {
     return IRO_IsUnsigned(type) ? all : all >> 1;
 }
 
-Type *IRO_UnsignedPartner(const Type *type) {
+Type *IRO_UnsignedPartner(const Type *type)
+{
     if (type && (type->kind == TK_INT || type->kind == TK_ENUM || type->kind == TK_POINTER)) {
         if (type->kind == TK_INT) {
             int code = static_cast<const IntegralType *>(type)->integral & 0xFF;

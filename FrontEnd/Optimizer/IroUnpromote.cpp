@@ -16,7 +16,8 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroType";
 
 // Integral and enumeration types, `bool` left out: its conversion tests for
 // zero instead of keeping the low bits, so nothing is computed in it.
-bool integralLike(const Type *t) {
+bool integralLike(const Type *t)
+{
     if (!t)
         return false;
     if (t->kind == TK_ENUM)
@@ -25,7 +26,8 @@ bool integralLike(const Type *t) {
            (static_cast<const IntegralType *>(t)->integral & 0xFF) <= IT_ULONGLONG;
 }
 
-int sizeClass(const Type *t) {
+int sizeClass(const Type *t)
+{
     switch (t ? t->size : 0) {
     case 1: return 0;
     case 2: return 1;
@@ -36,19 +38,22 @@ int sizeClass(const Type *t) {
 }
 
 // Both integral or both enumerations; the two may mix under the switch.
-bool sameKind(const Type *a, const Type *b) {
+bool sameKind(const Type *a, const Type *b)
+{
     if (!integralLike(a) || !integralLike(b))
         return false;
     return a->kind == b->kind || copts.opt_unpromoteenumtointconversions;
 }
 
-Type *signedPartner(Type *t) {
+Type *signedPartner(Type *t)
+{
     switch (t->size) {
     case 1: return &stsignedchar;
     case 2: return &stsignedshort;
-    case 4: return (t->kind == TK_INT && (static_cast<IntegralType *>(t)->integral & 0xFF) >= IT_LONG)
-                       ? static_cast<Type *>(&stsignedlong)
-                       : &stsignedint;
+    case 4:
+        return (t->kind == TK_INT && (static_cast<IntegralType *>(t)->integral & 0xFF) >= IT_LONG)
+                   ? static_cast<Type *>(&stsignedlong)
+                   : &stsignedint;
     case 8: return &stsignedlonglong;
     default: CError_Internal(kModule, __LINE__);
     }
@@ -60,26 +65,29 @@ Type *signedPartner(Type *t) {
 // subtraction, multiplication, left shift and bitwise operations give those
 // bits whatever the signedness: it takes `type` as it stands, and the
 // conversions around it become empty.
-Type *narrowedTo(LinearNode *node, Type *type) {
+Type *narrowedTo(LinearNode *node, Type *type)
+{
     Type *own = node->narrowType;
     if (own && own->size == type->size && integralLike(own)) {
         if (own->kind == TK_ENUM || type->kind == TK_ENUM)
             return own;
         return IRO_IsUnsigned(own) == IRO_IsUnsigned(type) ? type
-               : IRO_IsUnsigned(own)                        ? IRO_UnsignedPartner(type)
-                                                            : signedPartner(type);
+               : IRO_IsUnsigned(own)                       ? IRO_UnsignedPartner(type)
+                                                           : signedPartner(type);
     }
     return type;
 }
 
 Type *narrower(Type *a, Type *b) { return b && b->size < a->size ? b : a; }
 
-bool readsBitField(const LinearNode *load) {
+bool readsBitField(const LinearNode *load)
+{
     return (load->flags & LN_BITFIELD_INDIRECT) || (load->type && load->type->kind == TK_BITFIELD) ||
            (load->a && load->a->kind == LK_MONADIC && load->a->op == EBITFIELD);
 }
 
-bool isWideningMultiplyOperand(LinearNode *conv) {
+bool isWideningMultiplyOperand(LinearNode *conv)
+{
     if (!conv || conv->kind != LK_MONADIC || conv->op != ETYPCON || !conv->narrowType || conv->narrowType->size != 4)
         return false;
     Type *from = conv->a ? conv->a->narrowType : nullptr;
@@ -88,7 +96,8 @@ bool isWideningMultiplyOperand(LinearNode *conv) {
 
 bool unpromote(Type *type, LinearNode *x, bool rewrite);
 
-bool unpromoteConversion(Type *type, LinearNode *x, bool rewrite) {
+bool unpromoteConversion(Type *type, LinearNode *x, bool rewrite)
+{
     LinearNode *d = x->a;
     Type *from = d ? d->narrowType : nullptr;
     if (!d || !integralLike(from) || !sameKind(from, type))
@@ -98,18 +107,20 @@ bool unpromoteConversion(Type *type, LinearNode *x, bool rewrite) {
     if (sizeClass(x->narrowType) < sizeClass(type))
         return true;
     // A quotient or a right shift gives other low bits in a narrower type.
-    bool keeps = d->kind == LK_DIADIC && (d->op == ESHR || d->op == EDIV || d->op == EMODULO ||
-                                          d->op == ESHRASS || d->op == EDIVASS || d->op == EVECSHR);
+    bool keeps = d->kind == LK_DIADIC && (d->op == ESHR || d->op == EDIV || d->op == EMODULO || d->op == ESHRASS ||
+                                          d->op == EDIVASS || d->op == EVECSHR);
     if (!keeps && unpromote(type, d, false))
         unpromote(type, d, true);
     x->narrowType = narrowedTo(x, type);
     return true;
 }
 
-bool unpromoteDiadic(Type *type, LinearNode *x, bool rewrite) {
+bool unpromoteDiadic(Type *type, LinearNode *x, bool rewrite)
+{
     Type *t = narrower(type, x->narrowType);
     bool ok = integralLike(x->a->narrowType) && integralLike(x->b->narrowType) && sameKind(x->a->narrowType, t) &&
-              sameKind(x->b->narrowType, t) && (x->op != EMUL || sizeClass(t) != 0 || copts.opt_unpromotemultipliestochartype) &&
+              sameKind(x->b->narrowType, t) &&
+              (x->op != EMUL || sizeClass(t) != 0 || copts.opt_unpromotemultipliestochartype) &&
               unpromote(t, x->a, false) && unpromote(t, x->b, false);
     if (ok && rewrite) {
         unpromote(t, x->a, true);
@@ -129,7 +140,8 @@ bool unpromoteDiadic(Type *type, LinearNode *x, bool rewrite) {
     return ok;
 }
 
-bool unpromote(Type *type, LinearNode *x, bool rewrite) {
+bool unpromote(Type *type, LinearNode *x, bool rewrite)
+{
     if (!x || !integralLike(type))
         return false;
     switch (x->kind) {
@@ -154,7 +166,8 @@ bool unpromote(Type *type, LinearNode *x, bool rewrite) {
                 x->narrowType = narrowedTo(x, type);
             return true;
         }
-        case EMONMIN: case EBINNOT: {
+        case EMONMIN:
+        case EBINNOT: {
             Type *t = narrower(type, x->narrowType);
             if (!integralLike(x->a->narrowType) || !sameKind(x->a->narrowType, t) || !unpromote(t, x->a, false))
                 return false;
@@ -169,25 +182,39 @@ bool unpromote(Type *type, LinearNode *x, bool rewrite) {
         }
     case LK_DIADIC:
         switch (x->op) {
-        case EMUL: case EADD: case ESUB: case ESHL: case EAND: case EXOR: case EOR:
-            return unpromoteDiadic(type, x, rewrite);
+        case EMUL:
+        case EADD:
+        case ESUB:
+        case ESHL:
+        case EAND:
+        case EXOR:
+        case EOR: return unpromoteDiadic(type, x, rewrite);
         default: return false;
         }
     default: return false;
     }
 }
 
-bool narrowsRightOperand(uint8_t op) {
+bool narrowsRightOperand(uint8_t op)
+{
     switch (op) {
-    case EASS: case EMULASS: case EADDASS: case ESUBASS: case EANDASS: case EXORASS: case EORASS: return true;
+    case EASS:
+    case EMULASS:
+    case EADDASS:
+    case ESUBASS:
+    case EANDASS:
+    case EXORASS:
+    case EORASS: return true;
     default: return false;
     }
 }
 
-void walkExpr(LinearNode *n) {
+void walkExpr(LinearNode *n)
+{
     while (n) {
         switch (n->kind) {
-        case LK_OPERAND: case LK_SCOPEMARKER: return;
+        case LK_OPERAND:
+        case LK_SCOPEMARKER: return;
         case LK_MONADIC: n = n->a; break;
         case LK_DIADIC: {
             Type *t = n->narrowType;
@@ -221,19 +248,34 @@ void walkExpr(LinearNode *n) {
 
 bool IRO_UnpromoteExpr(Type *type, LinearNode *node, bool rewrite) { return unpromote(type, node, rewrite); }
 
-void IRO_MarkUnpromotableTypesLinear() {
+void IRO_MarkUnpromotableTypesLinear()
+{
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
         n->narrowType = n->type;
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
         if (n->flags & LN_REFFED)
             continue;
         switch (n->kind) {
-        case LK_NOP: case LK_GOTO: case LK_LABEL: case LK_ASM: case LK_END: case LK_STMT10: case LK_STMT11: break;
-        case LK_OPERAND: case LK_MONADIC: case LK_DIADIC: case LK_TRIADIC: case LK_FUNCCALL: case LK_SCOPEMARKER:
-            walkExpr(n);
-            break;
-        case LK_IF: case LK_IFNOT: case LK_SWITCH: walkExpr(n->b); break;
-        case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR: case LK_GOTOEXPR: walkExpr(n->a); break;
+        case LK_NOP:
+        case LK_GOTO:
+        case LK_LABEL:
+        case LK_ASM:
+        case LK_END:
+        case LK_STMT10:
+        case LK_STMT11: break;
+        case LK_OPERAND:
+        case LK_MONADIC:
+        case LK_DIADIC:
+        case LK_TRIADIC:
+        case LK_FUNCCALL:
+        case LK_SCOPEMARKER: walkExpr(n); break;
+        case LK_IF:
+        case LK_IFNOT:
+        case LK_SWITCH: walkExpr(n->b); break;
+        case LK_BEGINCATCH:
+        case LK_ENDCATCH:
+        case LK_ENDCATCHDTOR:
+        case LK_GOTOEXPR: walkExpr(n->a); break;
         case LK_RETURN:
             if (n->a && IRO_CurrentFunction) {
                 Type *t = n->a->narrowType;
@@ -247,7 +289,8 @@ void IRO_MarkUnpromotableTypesLinear() {
     }
 }
 
-void IRO_UnpromoteTypesLinear(LinearNode *first, LinearNode *last, bool mark) {
+void IRO_UnpromoteTypesLinear(LinearNode *first, LinearNode *last, bool mark)
+{
     if (mark)
         IRO_MarkUnpromotableTypesLinear();
     for (LinearNode *n = first; n; n = n->next) {
@@ -263,8 +306,8 @@ void IRO_UnpromoteTypesLinear(LinearNode *first, LinearNode *last, bool mark) {
         // operand has its type already.
         auto drop = [](LinearNode *&slot) {
             LinearNode *c = slot;
-            if (!c || c->kind != LK_MONADIC || c->op != ETYPCON || !c->a ||
-                !integralLike(c->type) || !IRO_TypesMatch(c->type, c->a->type))
+            if (!c || c->kind != LK_MONADIC || c->op != ETYPCON || !c->a || !integralLike(c->type) ||
+                !IRO_TypesMatch(c->type, c->a->type))
                 return;
             slot = c->a;
             c->kind = LK_NOP;
@@ -272,12 +315,24 @@ void IRO_UnpromoteTypesLinear(LinearNode *first, LinearNode *last, bool mark) {
             c->flags &= ~LN_REFFED;
         };
         switch (n->kind) {
-        case LK_MONADIC: case LK_GOTOEXPR: case LK_RETURN: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
+        case LK_MONADIC:
+        case LK_GOTOEXPR:
+        case LK_RETURN:
+        case LK_BEGINCATCH:
+        case LK_ENDCATCH:
+        case LK_ENDCATCHDTOR: drop(n->a); break;
+        case LK_DIADIC:
             drop(n->a);
+            drop(n->b);
             break;
-        case LK_DIADIC: drop(n->a); drop(n->b); break;
-        case LK_TRIADIC: drop(n->a); drop(n->b); drop(n->c); break;
-        case LK_IF: case LK_IFNOT: case LK_SWITCH: drop(n->b); break;
+        case LK_TRIADIC:
+            drop(n->a);
+            drop(n->b);
+            drop(n->c);
+            break;
+        case LK_IF:
+        case LK_IFNOT:
+        case LK_SWITCH: drop(n->b); break;
         case LK_FUNCCALL:
             for (int i = 0; i < n->argCount; ++i)
                 drop(n->args[i]);

@@ -33,12 +33,13 @@ bool endsStatement(const LinearNode *n) { return !(n->flags & LN_REFFED) && n->k
 struct Shape {
     FNode *body = nullptr;
     FNode *test = nullptr;
-    LinearNode *branch = nullptr;   // the test's If back to the body
+    LinearNode *branch = nullptr;  // the test's If back to the body
     std::vector<LinearNode *> statements;
 };
 
 // The first node of the statement that ends at `root`, in `f`.
-LinearNode *statementStart(FNode *f, LinearNode *root) {
+LinearNode *statementStart(FNode *f, LinearNode *root)
+{
     LinearNode *start = f->first;
     for (LinearNode *p = f->first; p && p != root; p = p->next)
         if (endsStatement(p))
@@ -46,7 +47,8 @@ LinearNode *statementStart(FNode *f, LinearNode *root) {
     return start;
 }
 
-bool findShape(LoopRecord *loop, Shape &s) {
+bool findShape(LoopRecord *loop, Shape &s)
+{
     FNode *h = loop->header;
     if (!h || loop->testNode != h || !loop->succNode || !h->last || h->last->kind != LK_IF)
         return false;
@@ -95,13 +97,15 @@ bool findShape(LoopRecord *loop, Shape &s) {
     return updateCopied && iv->update->type && IRO_IsIntegralType(iv->update->type) && !iv->stepExpr;
 }
 
-LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like)
+{
     LinearNode *n = IRO_NewLinearNodeLike(kind, op, type, flags, like);
     n->index = IRO_NumLinear++;
     return n;
 }
 
-LinearNode *newConst(LinearList &list, int64_t value, Type *type, const LinearNode *like) {
+LinearNode *newConst(LinearList &list, int64_t value, Type *type, const LinearNode *like)
+{
     LinearNode *c = newNode(LK_OPERAND, EINTCONST, type, LN_REFFED, like);
     IRO_MakeIntConstNode(c, uint64_t(value));
     return IRO_ListAppend(list, c);
@@ -117,7 +121,8 @@ struct Stepped {
     int64_t offset;
 };
 
-bool offsetRead(LinearNode *n, const std::vector<Stepped> &stepped, int64_t *offset) {
+bool offsetRead(LinearNode *n, const std::vector<Stepped> &stepped, int64_t *offset)
+{
     if (n->flags & LN_ASSIGNED)
         return false;
     Object *o = IRO_GetDirectLoadVar(n);
@@ -134,7 +139,8 @@ bool offsetRead(LinearNode *n, const std::vector<Stepped> &stepped, int64_t *off
 LinearNode *copyWithOffsets(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped);
 
 // A copy of a node with new operands and no expression record.
-LinearNode *copyNode(LinearList &list, const LinearNode *root, LinearNode *a, LinearNode *b, uint32_t dropFlags) {
+LinearNode *copyNode(LinearList &list, const LinearNode *root, LinearNode *a, LinearNode *b, uint32_t dropFlags)
+{
     auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
     *copy = *root;
     copy->flags &= ~(LN_BLOCK_START | LN_RIS | dropFlags);
@@ -152,14 +158,14 @@ LinearNode *copyNode(LinearList &list, const LinearNode *root, LinearNode *a, Li
 // tree is not of that form. The index, of the address's size, may convert
 // the read only to a type of its size, where the product wraps as the
 // address does.
-LinearNode *offsetAddress(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped) {
+LinearNode *offsetAddress(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped)
+{
     if (root->kind != LK_DIADIC || root->op != EADD || !IRO_IsPointerType(root->type))
         return nullptr;
     LinearNode *index = root->b, *read = index;
     // An index narrower than the address wraps where the displacement
     // would not.
-    if (!index->type || !IRO_IsIntegralType(index->type) || !root->type->size ||
-        index->type->size != root->type->size)
+    if (!index->type || !IRO_IsIntegralType(index->type) || !root->type->size || index->type->size != root->type->size)
         return nullptr;
     uint64_t scale = 1;
     if (index->kind == LK_DIADIC && (index->op == EMUL || index->op == ESHL) && IRO_IsIntConstOperand(index->b)) {
@@ -190,7 +196,8 @@ LinearNode *offsetAddress(LinearList &list, LinearNode *root, const std::vector<
 
 // A copy of the tree in which every read of a stepped variable reads the
 // value the variable has that many steps further on.
-LinearNode *copyWithOffsets(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped) {
+LinearNode *copyWithOffsets(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped)
+{
     if (LinearNode *address = offsetAddress(list, root, stepped))
         return address;
     int64_t offset;
@@ -208,9 +215,7 @@ LinearNode *copyWithOffsets(LinearList &list, LinearNode *root, const std::vecto
     copy->flags &= ~(LN_BLOCK_START | LN_RIS);
     copy->expr = nullptr;
     switch (root->kind) {
-    case LK_MONADIC:
-        copy->a = copyWithOffsets(list, root->a, stepped);
-        break;
+    case LK_MONADIC: copy->a = copyWithOffsets(list, root->a, stepped); break;
     case LK_DIADIC:
         copy->a = copyWithOffsets(list, root->a, stepped);
         copy->b = copyWithOffsets(list, root->b, stepped);
@@ -220,14 +225,14 @@ LinearNode *copyWithOffsets(LinearList &list, LinearNode *root, const std::vecto
         copy->b = copyWithOffsets(list, root->b, stepped);
         copy->c = copyWithOffsets(list, root->c, stepped);
         break;
-    default:
-        return IRO_CopyExprTree(list, root);
+    default: return IRO_CopyExprTree(list, root);
     }
     copy->index = IRO_NumLinear++;
     return IRO_ListAppend(list, copy);
 }
 
-std::vector<Stepped> steppedInductions(const LoopRecord *loop, const Shape &s) {
+std::vector<Stepped> steppedInductions(const LoopRecord *loop, const Shape &s)
+{
     std::vector<Stepped> stepped;
     for (const InductionVar *iv = loop->inductions; iv; iv = iv->next) {
         const LinearNode *u = iv->update;
@@ -243,7 +248,8 @@ std::vector<Stepped> steppedInductions(const LoopRecord *loop, const Shape &s) {
 
 // `times` passes of the body with the stepped inductions' updates left out
 // and their reads offset by the steps the left-out updates would have made.
-void copyBody(const Shape &s, std::vector<Stepped> stepped, LinearList &list, uint64_t times) {
+void copyBody(const Shape &s, std::vector<Stepped> stepped, LinearList &list, uint64_t times)
+{
     for (uint64_t k = 0; k < times; ++k) {
         for (Stepped &v : stepped)
             v.offset = int64_t(k) * v.step;
@@ -261,7 +267,8 @@ void copyBody(const Shape &s, std::vector<Stepped> stepped, LinearList &list, ui
 }
 
 // One advance of each stepped induction by `times` of its steps.
-void advanceInductions(const std::vector<Stepped> &stepped, LinearList &list, uint64_t times) {
+void advanceInductions(const std::vector<Stepped> &stepped, LinearList &list, uint64_t times)
+{
     for (const Stepped &v : stepped) {
         LinearNode *u = v.iv->update;
         LinearNode *target = IRO_CopyExprTree(list, u->a);
@@ -277,12 +284,13 @@ void advanceInductions(const std::vector<Stepped> &stepped, LinearList &list, ui
     }
 }
 
-bool unrollForLoop(LoopRecord *loop, const Shape &s, uint64_t factor) {
+bool unrollForLoop(LoopRecord *loop, const Shape &s, uint64_t factor)
+{
     const uint64_t count = uint64_t(CInt64_GetLongLong(loop->iterCount));
     if (factor == 0 || count == 0)
         return false;
     const uint64_t leftOver = count % factor;
-    const bool once = count == factor;   // the unrolled body runs exactly once
+    const bool once = count == factor;  // the unrolled body runs exactly once
     FNode *pre = loop->preheader;
     LinearNode *in = IRO_LoopEntryPoint(loop);
     if (factor < 2 && !once)
@@ -317,7 +325,8 @@ bool unrollForLoop(LoopRecord *loop, const Shape &s, uint64_t factor) {
     return true;
 }
 
-LinearNode *varRead(LinearList &c, Object *var, uint32_t flags, const LinearNode *like) {
+LinearNode *varRead(LinearList &c, Object *var, uint32_t flags, const LinearNode *like)
+{
     ENode *ref = CExpr_NewObjRefNode(var, false);
     LinearNode *address = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
                                   LN_REFFED | LN_IND | LN_IMMIND | (flags & (LN_ASSIGNED | LN_USED)), like);
@@ -328,7 +337,8 @@ LinearNode *varRead(LinearList &c, Object *var, uint32_t flags, const LinearNode
     return IRO_ListAppend(c, load);
 }
 
-void assignment(LinearList &c, uint8_t op, Object *var, LinearNode *value, bool reads, const LinearNode *like) {
+void assignment(LinearList &c, uint8_t op, Object *var, LinearNode *value, bool reads, const LinearNode *like)
+{
     LinearNode *target = varRead(c, var, LN_ASSIGNED | (reads ? uint32_t(LN_USED) : 0u), like);
     LinearNode *assign = newNode(LK_DIADIC, op, target->type, 0, like);
     assign->a = target;
@@ -336,14 +346,16 @@ void assignment(LinearList &c, uint8_t op, Object *var, LinearNode *value, bool 
     IRO_ListAppend(c, assign);
 }
 
-void jump(LinearList &c, uint8_t kind, LinearNode *condition, CodeLabel *to, const LinearNode *like) {
+void jump(LinearList &c, uint8_t kind, LinearNode *condition, CodeLabel *to, const LinearNode *like)
+{
     LinearNode *n = newNode(kind, 0, like->type, 0, like);
     n->b = condition;
     n->label = to;
     IRO_ListAppend(c, n);
 }
 
-void placeLabel(LinearList &c, CodeLabel *label, const LinearNode *like) {
+void placeLabel(LinearList &c, CodeLabel *label, const LinearNode *like)
+{
     LinearNode *n = newNode(LK_LABEL, 0, like->type, LN_BLOCK_START, like);
     n->label = label;
     IRO_ListAppend(c, n);
@@ -362,7 +374,8 @@ void placeLabel(LinearList &c, CodeLabel *label, const LinearNode *like) {
 //   Body: copies; advances; left -= factor;
 //   Test: if (left > need) goto Body;
 //   Rest: the loop's own entry
-bool unrollWithRemainder(LoopRecord *loop, const Shape &s, uint64_t factor, std::vector<CodeLabel *> &blockLoop) {
+bool unrollWithRemainder(LoopRecord *loop, const Shape &s, uint64_t factor, std::vector<CodeLabel *> &blockLoop)
+{
     if (factor < 2)
         return false;
     if (!loop->hasIterCount && (!IRO_ComputeIterationCount(loop, true) || !loop->iterCountCode.last))
@@ -424,20 +437,22 @@ struct WhileLoopPattern {
     uint64_t wordMask = 0;
     int64_t elementShift = 0;
     uint64_t unrollFactor = 0;
-    InductionVar *bit = nullptr;     // i
+    InductionVar *bit = nullptr;  // i
     FNode *body = nullptr;
 };
 
 bool unsignedWord(const Type *t) { return t && IRO_IsIntegralType(t) && IRO_IsUnsigned(t) && t->size == 4; }
 
-LinearNode *skipConversion(LinearNode *n) {
+LinearNode *skipConversion(LinearNode *n)
+{
     if (n && n->kind == LK_MONADIC && n->op == ETYPCON && n->a && n->a->type && n->type &&
         IRO_IsIntegralType(n->a->type) && IRO_IsIntegralType(n->type) && n->a->type->size == n->type->size)
         return n->a;
     return n;
 }
 
-bool readsVar(LinearNode *n, Object *var) {
+bool readsVar(LinearNode *n, Object *var)
+{
     Object *o = n ? IRO_GetDirectLoadVar(n) : nullptr;
     return o && CParser_IsSameObject(o, var);
 }
@@ -446,7 +461,8 @@ uint64_t constValue(LinearNode *n) { return IRO_IntConstValue(n); }
 
 // Whether the statement is one bit of the word `i` falls on, set, cleared
 // or flipped, and the shape of it.
-bool PatternMatchWhileLoop(LinearNode *st, WhileLoopPattern &w) {
+bool PatternMatchWhileLoop(LinearNode *st, WhileLoopPattern &w)
+{
     if (st->kind != LK_DIADIC || (st->op != EORASS && st->op != EXORASS && st->op != EANDASS) || !st->type ||
         !IRO_IsIntegralType(st->type) || st->type->size > 4)
         return false;
@@ -461,8 +477,7 @@ bool PatternMatchWhileLoop(LinearNode *st, WhileLoopPattern &w) {
         return false;
     LinearNode *sum = target->a;
     LinearNode *base = sum->a;
-    bool baseOk = IRO_GetDirectLoadVar(base) ? !readsVar(base, i)
-                                               : (base->kind == LK_OPERAND && base->op == EOBJREF);
+    bool baseOk = IRO_GetDirectLoadVar(base) ? !readsVar(base, i) : (base->kind == LK_OPERAND && base->op == EOBJREF);
     if (!baseOk || IRO_FindSideEffect(base))
         return false;
     w.baseExpr = base;
@@ -519,7 +534,8 @@ bool PatternMatchWhileLoop(LinearNode *st, WhileLoopPattern &w) {
 }
 
 // The tests of the loop's form, its count n and its bit index i.
-bool IsWhileLoopUnrollable(LoopRecord *loop, WhileLoopPattern &w) {
+bool IsWhileLoopUnrollable(LoopRecord *loop, WhileLoopPattern &w)
+{
     constexpr uint32_t refused = LP_HAS_CALLS | LP_HAS_CNTRLFLOW | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
                                  LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE | LP_IF_EXPR_NONCANONICAL |
                                  LP_IND_USED_IN_LOOP | LP_HAS_MULTIPLE_EXITS;
@@ -533,8 +549,7 @@ bool IsWhileLoopUnrollable(LoopRecord *loop, WhileLoopPattern &w) {
         pre->last->label != h->first->label || !h->last || h->last->kind != LK_IF || !body->first ||
         body->first->kind != LK_LABEL || h->last->label != body->first->label)
         return false;
-    if (int64_t(loop->bodySize) > int8_t(copts.opt_unroll_instr_count) ||
-        (h->first->flags & LN_VEC_OP_BASE))
+    if (int64_t(loop->bodySize) > int8_t(copts.opt_unroll_instr_count) || (h->first->flags & LN_VEC_OP_BASE))
         return false;
     if (SmallBitVector_Count(loop->members) != 2)
         return false;
@@ -577,7 +592,8 @@ bool IsWhileLoopUnrollable(LoopRecord *loop, WhileLoopPattern &w) {
     return PatternMatchWhileLoop(roots[0], w);
 }
 
-LinearNode *binary(LinearList &list, uint8_t op, Type *type, LinearNode *a, LinearNode *b, const LinearNode *like) {
+LinearNode *binary(LinearList &list, uint8_t op, Type *type, LinearNode *a, LinearNode *b, const LinearNode *like)
+{
     LinearNode *n = newNode(LK_DIADIC, op, type, LN_REFFED, like);
     n->a = a;
     n->b = b;
@@ -585,7 +601,8 @@ LinearNode *binary(LinearList &list, uint8_t op, Type *type, LinearNode *a, Line
 }
 
 // A read of i in n's type.
-LinearNode *readAs(LinearList &list, Object *var, Type *t, const LinearNode *like) {
+LinearNode *readAs(LinearList &list, Object *var, Type *t, const LinearNode *like)
+{
     LinearNode *r = varRead(list, var, LN_USED, like);
     if (IRO_TypesMatch(r->type, t))
         return r;
@@ -594,7 +611,8 @@ LinearNode *readAs(LinearList &list, Object *var, Type *t, const LinearNode *lik
     return IRO_ListAppend(list, c);
 }
 
-Object *newTemp(LinearList &list, Type *t, LinearNode *value, const LinearNode *like) {
+Object *newTemp(LinearList &list, Type *t, LinearNode *value, const LinearNode *like)
+{
     Object *temp = CFunc_NewTemporaryLocal(t);
     IRO_GetVarRecord(temp, true, true);
     assignment(list, EASS, temp, value, false, like);
@@ -609,7 +627,8 @@ Object *newTemp(LinearList &list, Type *t, LinearNode *value, const LinearNode *
 // The single steps stop at a word boundary and the blocks stop while
 // fewer than eight words' worth are due, both in unsigned arithmetic
 // that does not care where i wraps.
-void UnrollWhileLoop(LoopRecord *loop, const WhileLoopPattern &w, std::vector<CodeLabel *> &made) {
+void UnrollWhileLoop(LoopRecord *loop, const WhileLoopPattern &w, std::vector<CodeLabel *> &made)
+{
     FNode *pre = loop->preheader, *h = loop->header;
     LinearNode *G = pre->last, *branch = h->last, *test = loop->testExpr;
     const LinearNode *like = branch;
@@ -621,10 +640,10 @@ void UnrollWhileLoop(LoopRecord *loop, const WhileLoopPattern &w, std::vector<Co
               *blockTest = CFunc_NewLabel();
     LinearList code{};
     jump(code, LK_IFNOT, IRO_CopyExprTree(code, test), skip, like);
-    Object *t1 = newTemp(code, nt, binary(code, EADD, nt, varRead(code, n, LN_USED, like), newConst(code, 1, nt, like), like),
-                         like);
-    Object *t4 = newTemp(code, nt, binary(code, EADD, nt, varRead(code, t1, LN_USED, like), readAs(code, i, nt, like), like),
-                         like);
+    Object *t1 = newTemp(
+        code, nt, binary(code, EADD, nt, varRead(code, n, LN_USED, like), newConst(code, 1, nt, like), like), like);
+    Object *t4 = newTemp(
+        code, nt, binary(code, EADD, nt, varRead(code, t1, LN_USED, like), readAs(code, i, nt, like), like), like);
     jump(code, LK_IFNOT,
          binary(code, EGREATER, IRO_LogicalResultType(), varRead(code, t1, LN_USED, like),
                 newConst(code, int64_t(F), nt, like), like),
@@ -633,8 +652,10 @@ void UnrollWhileLoop(LoopRecord *loop, const WhileLoopPattern &w, std::vector<Co
     IRO_CopyExprTree(code, w.statement);
     IRO_CopyExprTree(code, w.bit->update);
     Type *it = IRO_OptimizerType(w.bit->update->type);
-    LinearNode *low = binary(code, EAND, it, varRead(code, i, LN_USED, like), newConst(code, int64_t(F - 1), it, like), like);
-    jump(code, LK_IF, binary(code, ENOTEQU, IRO_LogicalResultType(), low, newConst(code, 0, it, like), like), one, like);
+    LinearNode *low =
+        binary(code, EAND, it, varRead(code, i, LN_USED, like), newConst(code, int64_t(F - 1), it, like), like);
+    jump(code, LK_IF, binary(code, ENOTEQU, IRO_LogicalResultType(), low, newConst(code, 0, it, like), like), one,
+         like);
     jump(code, LK_GOTO, nullptr, blockTest, like);
     placeLabel(code, block, like);
     LinearNode *st = w.statement;
@@ -670,8 +691,8 @@ void UnrollWhileLoop(LoopRecord *loop, const WhileLoopPattern &w, std::vector<Co
     placeLabel(code, blockTest, like);
     LinearNode *due = binary(code, ESUB, nt, varRead(code, t4, LN_USED, like), readAs(code, i, nt, like), like);
     jump(code, LK_IF,
-         binary(code, EGREATEREQU, IRO_LogicalResultType(), due, newConst(code, int64_t(8 * F), nt, like), like),
-         block, like);
+         binary(code, EGREATEREQU, IRO_LogicalResultType(), due, newConst(code, int64_t(8 * F), nt, like), like), block,
+         like);
     IRO_InsertNodesBefore(pre, G, code);
     // The loop's own test: i has not reached T4.
     IRO_NopExprTree(test);
@@ -701,7 +722,8 @@ void UnrollWhileLoop(LoopRecord *loop, const WhileLoopPattern &w, std::vector<Co
 // (d - 1) / s + 1 and one that takes the bound d / s + 1, neither of which
 // wraps (a non-strict test over the whole range, which never ends, gives
 // 0). Null for other tests.
-LinearNode *countFromTest(LinearList &list, LoopRecord *loop, const LinearNode *like) {
+LinearNode *countFromTest(LinearList &list, LoopRecord *loop, const LinearNode *like)
+{
     LinearNode *test = loop->testExpr;
     if (!test || test->kind != LK_DIADIC)
         return nullptr;
@@ -756,19 +778,21 @@ LinearNode *countFromTest(LinearList &list, LoopRecord *loop, const LinearNode *
         while ((uint64_t(1) << k) < step)
             ++k;
         d = (uint64_t(1) << k) == step ? diadic(ESHR, d, newConst(list, k, u, like))
-                                        : diadic(EDIV, d, newConst(list, int64_t(step), u, like));
+                                       : diadic(EDIV, d, newConst(list, int64_t(step), u, like));
     }
     return diadic(EADD, d, newConst(list, 1, u, like));
 }
 
-CodeLabel *headerLabel(const LoopRecord *loop) {
+CodeLabel *headerLabel(const LoopRecord *loop)
+{
     LinearNode *first = loop->header ? loop->header->first : nullptr;
     return first && first->kind == LK_LABEL ? first->label : nullptr;
 }
 
 }  // namespace
 
-LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop) {
+LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop)
+{
     if (!loop->induction || !loop->induction->update || CInt64_GetLongLong(IRO_GetSignedStep(loop->induction)) == 0)
         CError_Internal(kModule, __LINE__);
     const LinearNode *like = loop->testExpr ? loop->testExpr : loop->induction->update;
@@ -798,7 +822,8 @@ LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop) {
     return varRead(pattern, temp, LN_USED, like);
 }
 
-LinearNode *MakeUnrolledLoopBound(LinearList &list, LoopRecord *loop, LinearNode *bound, uint64_t iterations) {
+LinearNode *MakeUnrolledLoopBound(LinearList &list, LoopRecord *loop, LinearNode *bound, uint64_t iterations)
+{
     if (!loop->induction || !bound->type || !IRO_IsIntegralType(bound->type))
         CError_Internal(kModule, __LINE__);
     const LinearNode *like = loop->testExpr ? loop->testExpr : bound;
@@ -815,8 +840,8 @@ LinearNode *MakeUnrolledLoopBound(LinearList &list, LoopRecord *loop, LinearNode
     return varRead(pattern, temp, LN_USED, like);
 }
 
-void MakeUnrolledLoopGuard(LoopRecord *loop, LinearList &list, LinearNode *count, uint64_t threshold,
-                           CodeLabel *label) {
+void MakeUnrolledLoopGuard(LoopRecord *loop, LinearList &list, LinearNode *count, uint64_t threshold, CodeLabel *label)
+{
     const LinearNode *like = loop->testExpr ? loop->testExpr : count;
     LinearNode *more = newNode(LK_DIADIC, EGREATER, IRO_LogicalResultType(), LN_REFFED, like);
     more->a = IRO_CopyExprTree(list, count);
@@ -827,7 +852,8 @@ void MakeUnrolledLoopGuard(LoopRecord *loop, LinearList &list, LinearNode *count
         jump(list, LK_IFNOT, IRO_CopyExprTree(list, loop->iterCountCond.last), label, like);
 }
 
-bool CopyLoopBody(LoopRecord *loop, LinearList &list, uint64_t copies) {
+bool CopyLoopBody(LoopRecord *loop, LinearList &list, uint64_t copies)
+{
     Shape s;
     if (!loop->induction || !findShape(loop, s))
         return false;
@@ -835,7 +861,8 @@ bool CopyLoopBody(LoopRecord *loop, LinearList &list, uint64_t copies) {
     return true;
 }
 
-bool MakeInductionAdvance(LoopRecord *loop, LinearList &list, uint64_t count) {
+bool MakeInductionAdvance(LoopRecord *loop, LinearList &list, uint64_t count)
+{
     Shape s;
     if (!loop->induction || !findShape(loop, s))
         return false;
@@ -843,7 +870,8 @@ bool MakeInductionAdvance(LoopRecord *loop, LinearList &list, uint64_t count) {
     return true;
 }
 
-bool UnrollPostLoop(LoopRecord *loop, LinearList &list, uint64_t count) {
+bool UnrollPostLoop(LoopRecord *loop, LinearList &list, uint64_t count)
+{
     Shape s;
     if (!loop->induction || !findShape(loop, s))
         return false;
@@ -853,11 +881,13 @@ bool UnrollPostLoop(LoopRecord *loop, LinearList &list, uint64_t count) {
     return true;
 }
 
-LinearNode *OffsetAddress(LinearList &list, LinearNode *root, Object *induction, int64_t offset) {
+LinearNode *OffsetAddress(LinearList &list, LinearNode *root, Object *induction, int64_t offset)
+{
     return offsetAddress(list, root, {{nullptr, induction, 0, offset}});
 }
 
-void NopFlowNode(FNode *f) {
+void NopFlowNode(FNode *f)
+{
     if (!f)
         return;
     for (LinearNode *n = f->first; n; n = n->next) {
@@ -870,7 +900,8 @@ void NopFlowNode(FNode *f) {
     }
 }
 
-uint64_t ComputeUnrollFactor(const LoopRecord *loop, int32_t vectorStride, uint64_t unrollFactor) {
+uint64_t ComputeUnrollFactor(const LoopRecord *loop, int32_t vectorStride, uint64_t unrollFactor)
+{
     if (!loop->hasIterCount)
         return unrollFactor;
     if (vectorStride <= 0)
@@ -904,7 +935,8 @@ uint64_t ComputeUnrollFactor(const LoopRecord *loop, int32_t vectorStride, uint6
 
 namespace {
 
-bool unrollable(LoopRecord *loop, bool variableCount) {
+bool unrollable(LoopRecord *loop, bool variableCount)
+{
     constexpr uint32_t refused = LP_HAS_CALLS | LP_HAS_CNTRLFLOW | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
                                  LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE | LP_HAS_MULTIPLE_EXITS |
                                  LP_WHILE_LOOP;
@@ -935,7 +967,8 @@ bool unrollable(LoopRecord *loop, bool variableCount) {
 
 bool IsLoopUnrollable(LoopRecord *loop) { return unrollable(loop, false); }
 
-bool IRO_LoopUnroller() {
+bool IRO_LoopUnroller()
+{
     if (!copts.opt_unroll_loops || copts.optimize_for_size)
         return false;
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
@@ -950,8 +983,7 @@ bool IRO_LoopUnroller() {
     // A constant count the factor leaves passes over from runs them in the
     // loop itself behind a block loop when they are not to be copied.
     auto remainderWanted = [](const LoopRecord *l, uint64_t factor) {
-        return !copts.opt_unrollpostloop && factor >= 2 &&
-               uint64_t(CInt64_GetLongLong(l->iterCount)) % factor != 0;
+        return !copts.opt_unrollpostloop && factor >= 2 && uint64_t(CInt64_GetLongLong(l->iterCount)) % factor != 0;
     };
     // Loops already unrolled, by the label their header starts with, which
     // the rebuild keeps.

@@ -42,8 +42,7 @@ LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop);
 LinearNode *MakeUnrolledLoopBound(LinearList &list, LoopRecord *loop, LinearNode *bound, uint64_t iterations);
 // Appends the branches to `label` taken unless the count is above
 // `threshold` and the condition the count holds under is true.
-void MakeUnrolledLoopGuard(LoopRecord *loop, LinearList &list, LinearNode *count, uint64_t threshold,
-                           CodeLabel *label);
+void MakeUnrolledLoopGuard(LoopRecord *loop, LinearList &list, LinearNode *count, uint64_t threshold, CodeLabel *label);
 // Appends `copies` passes of the body without the inductions' updates, the
 // reads of copy k seeing each induction k steps further on; false when the
 // loop is not of a shape the copies can be made of.

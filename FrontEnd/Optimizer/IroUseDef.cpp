@@ -30,7 +30,8 @@ namespace {
 DefRecord *lastDef = nullptr;
 UseRecord *lastUse = nullptr;
 
-template <typename T> T *allocRecord() {
+template <typename T> T *allocRecord()
+{
     auto *r = static_cast<T *>(IroMalloc_Alloc(sizeof(T)));
     std::memset(static_cast<void *>(r), 0, sizeof(T));
     return r;
@@ -38,12 +39,14 @@ template <typename T> T *allocRecord() {
 
 bool isGlobalObject(const Object *o) { return o->datatype == DATA_KIND_DATA || o->datatype == DATA_KIND_ABSOLUTE; }
 
-Object *objRefObject(const LinearNode *n) {
+Object *objRefObject(const LinearNode *n)
+{
     return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF ? n->enode->object : nullptr;
 }
 
 // An object-reference operand that reads its variable.
-IroVar *readVar(const LinearNode *n) {
+IroVar *readVar(const LinearNode *n)
+{
     Object *o = objRefObject(n);
     if (!o || !(n->flags & LN_IND))
         return nullptr;
@@ -52,7 +55,8 @@ IroVar *readVar(const LinearNode *n) {
     return static_cast<IroVar *>(o->iroVar);
 }
 
-DefRecord *newDef(IroVar *var, LinearNode *node, FNode *fnode, bool must) {
+DefRecord *newDef(IroVar *var, LinearNode *node, FNode *fnode, bool must)
+{
     auto *d = allocRecord<DefRecord>();
     d->number = IRO_NumDefs++;
     d->fnode = fnode;
@@ -71,7 +75,8 @@ DefRecord *newDef(IroVar *var, LinearNode *node, FNode *fnode, bool must) {
     return d;
 }
 
-void newUse(IroVar *var, LinearNode *node, FNode *fnode) {
+void newUse(IroVar *var, LinearNode *node, FNode *fnode)
+{
     auto *u = allocRecord<UseRecord>();
     u->number = IRO_NumUses++;
     u->fnode = fnode;
@@ -87,7 +92,8 @@ void newUse(IroVar *var, LinearNode *node, FNode *fnode) {
 }
 
 // The definition made by an assigning node, when its target is a variable.
-IroVar *definedVar(LinearNode *n, bool *must) {
+IroVar *definedVar(LinearNode *n, bool *must)
+{
     if (!IRO_IsAssignmentNode(n))
         return nullptr;
     bool bitfield = false;
@@ -99,7 +105,8 @@ IroVar *definedVar(LinearNode *n, bool *must) {
     return v;
 }
 
-template <typename F> void forEachNode(FNode *f, F &&visit) {
+template <typename F> void forEachNode(FNode *f, F &&visit)
+{
     for (LinearNode *n = f->first; n; n = n->next) {
         visit(n);
         if (n == f->last)
@@ -107,21 +114,24 @@ template <typename F> void forEachNode(FNode *f, F &&visit) {
     }
 }
 
-bool isDirectRead(const LinearNode *ind) {
+bool isDirectRead(const LinearNode *ind)
+{
     const LinearNode *a = ind->a;
     if (a && a->kind == LK_MONADIC && a->op == EBITFIELD)
         a = a->a;
     return objRefObject(a) != nullptr;
 }
 
-void freeSet(BitVector *&v) {
+void freeSet(BitVector *&v)
+{
     if (v)
         IroMalloc_Free(v);
     v = nullptr;
 }
 
 // One more read reaches the definition.
-void markUsed(DefRecord *d) {
+void markUsed(DefRecord *d)
+{
     BitVect_SetBit(d->number, IRO_UsedDefs);
     ++d->useCount;
 }
@@ -132,11 +142,11 @@ void markUsed(DefRecord *d) {
 // block carries only the stores that reach each block. A call, a read
 // through a pointer or an exit reads the memory variables it may see, so
 // those variables are live there as at a read by name.
-struct Segment {                  // a variable's accesses in one block
+struct Segment {  // a variable's accesses in one block
     uint16_t block;
-    uint8_t exposed = 0;          // read before any store replaces it
-    uint8_t replaced = 0;         // a store replaces it
-    std::vector<DefRecord *> gen; // the definitions that leave the block
+    uint8_t exposed = 0;           // read before any store replaces it
+    uint8_t replaced = 0;          // a store replaces it
+    std::vector<DefRecord *> gen;  // the definitions that leave the block
 };
 
 // A set of one variable's definition slots while it is made: its bits,
@@ -146,12 +156,14 @@ struct SlotScratch {
     std::vector<uint32_t> bits;
     std::vector<uint32_t> touched;
 
-    void size(uint32_t words) {
+    void size(uint32_t words)
+    {
         clear();
         if (bits.size() < words)
             bits.resize(words, 0);
     }
-    void addWord(uint32_t w, uint32_t value) {
+    void addWord(uint32_t w, uint32_t value)
+    {
         if (!value)
             return;
         if (!bits[w])
@@ -159,12 +171,14 @@ struct SlotScratch {
         bits[w] |= value;
     }
     void add(uint32_t slot) { addWord(slot >> 5, 1u << (slot & 31)); }
-    void clear() {
+    void clear()
+    {
         for (uint32_t w : touched)
             bits[w] = 0;
         touched.clear();
     }
-    uint32_t count() const {
+    uint32_t count() const
+    {
         uint32_t n = 0;
         for (uint32_t w : touched)
             n += uint32_t(__builtin_popcount(bits[w]));
@@ -180,7 +194,8 @@ struct Stored {
     uint8_t dense = 0;
 };
 
-Stored store(SlotScratch &s, uint32_t words, std::vector<uint32_t> &pool) {
+Stored store(SlotScratch &s, uint32_t words, std::vector<uint32_t> &pool)
+{
     Stored st;
     st.offset = uint32_t(pool.size());
     st.count = s.count();
@@ -198,7 +213,8 @@ Stored store(SlotScratch &s, uint32_t words, std::vector<uint32_t> &pool) {
     return st;
 }
 
-void addStored(SlotScratch &s, const Stored &st, const std::vector<uint32_t> &pool, uint32_t words) {
+void addStored(SlotScratch &s, const Stored &st, const std::vector<uint32_t> &pool, uint32_t words)
+{
     if (st.dense) {
         for (uint32_t w = 0; w < words; ++w)
             s.addWord(w, pool[st.offset + w]);
@@ -208,7 +224,8 @@ void addStored(SlotScratch &s, const Stored &st, const std::vector<uint32_t> &po
         s.add(pool[st.offset + k]);
 }
 
-bool sameAs(const SlotScratch &s, const Stored &st, const std::vector<uint32_t> &pool) {
+bool sameAs(const SlotScratch &s, const Stored &st, const std::vector<uint32_t> &pool)
+{
     if (s.count() != st.count)
         return false;
     if (st.dense) {
@@ -225,7 +242,8 @@ bool sameAs(const SlotScratch &s, const Stored &st, const std::vector<uint32_t> 
     return true;
 }
 
-template <typename F> void forEachSlot(const Stored &st, const std::vector<uint32_t> &pool, uint32_t words, F &&visit) {
+template <typename F> void forEachSlot(const Stored &st, const std::vector<uint32_t> &pool, uint32_t words, F &&visit)
+{
     if (!st.dense) {
         for (uint32_t k = 0; k < st.count; ++k)
             visit(pool[st.offset + k]);
@@ -237,22 +255,23 @@ template <typename F> void forEachSlot(const Stored &st, const std::vector<uint3
 }
 
 struct State {
-    std::vector<std::vector<Segment>> segments;// variable -> its blocks, in order
-    std::vector<uint32_t> words;               // variable -> words of a set over its definitions
-    std::vector<uint32_t> firstSlot;           // variable -> its first entry in `bySlot`
-    std::vector<DefRecord *> bySlot;           // every variable's definitions by slot
+    std::vector<std::vector<Segment>> segments;  // variable -> its blocks, in order
+    std::vector<uint32_t> words;                 // variable -> words of a set over its definitions
+    std::vector<uint32_t> firstSlot;             // variable -> its first entry in `bySlot`
+    std::vector<DefRecord *> bySlot;             // every variable's definitions by slot
     // (variable, block) -> the definitions reaching the block's start.
     std::unordered_map<uint64_t, Stored> in;
     std::vector<uint32_t> inPool;
     std::vector<ReachingSet> sets;
-    std::vector<uint32_t> reached;             // every use's set, one after another
+    std::vector<uint32_t> reached;  // every use's set, one after another
 };
 
 State state;
 
 uint64_t inKey(uint32_t var, uint32_t block) { return (uint64_t(var) << 32) | block; }
 
-void noteAccess(IroVar *v, FNode *f, DefRecord *def) {
+void noteAccess(IroVar *v, FNode *f, DefRecord *def)
+{
     if (v->index > IRO_NumVars)
         return;
     auto &segs = state.segments[v->index];
@@ -273,13 +292,15 @@ void noteAccess(IroVar *v, FNode *f, DefRecord *def) {
     s.gen.push_back(def);
 }
 
-bool readsMemory(const LinearNode *n) {
+bool readsMemory(const LinearNode *n)
+{
     return n->kind == LK_FUNCCALL || (n->kind == LK_MONADIC && n->op == EINDIRECT && !isDirectRead(n)) ||
            n->kind == LK_ASM;
 }
 
 // Each variable whose bit is set in the set of variables.
-template <typename F> void forEachVarIn(const BitVector *vars, F &&visit) {
+template <typename F> void forEachVarIn(const BitVector *vars, F &&visit)
+{
     for (uint32_t w = 0; w < vars->size; ++w)
         for (uint32_t bits = vars->data[w]; bits; bits &= bits - 1) {
             const uint32_t i = (w << 5) | uint32_t(__builtin_ctz(bits));
@@ -291,7 +312,8 @@ template <typename F> void forEachVarIn(const BitVector *vars, F &&visit) {
 // What an asm statement reads and writes by name: a use per variable it
 // reads, then a definition per variable it writes, a must definition only
 // when the whole variable is stored.
-void asmRecords(LinearNode *n, FNode *f) {
+void asmRecords(LinearNode *n, FNode *f)
+{
     AsmEffects e;
     if (!IRO_DescribeAsm(n, &e))
         return;
@@ -324,7 +346,8 @@ void asmRecords(LinearNode *n, FNode *f) {
 }
 
 // A call or a read through a pointer reads the variables it may see there.
-void noteIndirectReaders(LinearNode *n, FNode *f, const std::vector<IroVar *> &globals) {
+void noteIndirectReaders(LinearNode *n, FNode *f, const std::vector<IroVar *> &globals)
+{
     if (readsMemory(n)) {
         IRO_CollectDepends(n, false, false, false);
         forEachVarIn(IRO_Depends, [&](IroVar *v) { noteAccess(v, f, nullptr); });
@@ -337,21 +360,23 @@ void noteIndirectReaders(LinearNode *n, FNode *f, const std::vector<IroVar *> &g
 // Liveness and then reaching definitions of one variable read by name,
 // over the blocks where it is live on entry.
 struct VarSolver {
-    std::vector<int32_t> segOf;    // block -> index in the variable's segments
-    std::vector<int32_t> liveSlot; // block -> index in `live`, -1 when not live on entry
+    std::vector<int32_t> segOf;     // block -> index in the variable's segments
+    std::vector<int32_t> liveSlot;  // block -> index in `live`, -1 when not live on entry
     std::vector<uint8_t> queued;
     std::vector<uint16_t> live;
-    std::vector<Stored> sets;      // live block -> its set, in `pool`
+    std::vector<Stored> sets;  // live block -> its set, in `pool`
     std::vector<uint32_t> pool;
     SlotScratch next;
 
-    void start() {
+    void start()
+    {
         segOf.assign(IRO_NumNodes, -1);
         liveSlot.assign(IRO_NumNodes, -1);
         queued.assign(IRO_NumNodes, 0);
     }
 
-    void solve(IroVar *v, DefRecord *entryDef) {
+    void solve(IroVar *v, DefRecord *entryDef)
+    {
         auto &segs = state.segments[v->index];
         const uint32_t words = state.words[v->index];
         for (size_t i = 0; i < segs.size(); ++i)
@@ -431,7 +456,8 @@ struct VarSolver {
 
 }  // namespace
 
-bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching) {
+bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching)
+{
     if (defNumber >= IRO_NumDefs || !IRO_DefTable)
         return false;
     const DefRecord *d = IRO_DefTable[defNumber];
@@ -444,14 +470,16 @@ bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching) {
 
 uint32_t BitVect_CountBits(const ReachingSet *reaching) { return reaching->count; }
 
-DefRecord *IRO_DefBySlot(const IroVar *var, uint32_t slot) {
+DefRecord *IRO_DefBySlot(const IroVar *var, uint32_t slot)
+{
     if (var->index > IRO_NumVars || var->index + 1 >= state.firstSlot.size() ||
         state.firstSlot[var->index] + slot >= state.firstSlot[var->index + 1])
         CError_Internal("FrontEnd/Optimizer/IroUseDef", __LINE__);
     return state.bySlot[state.firstSlot[var->index] + slot];
 }
 
-void IRO_FreeUseDefRecords() {
+void IRO_FreeUseDefRecords()
+{
     IRO_FreeAccessDataflow();
     state = State();
     for (DefRecord *d = IRO_FirstDef; d;) {
@@ -477,7 +505,8 @@ void IRO_FreeUseDefRecords() {
     }
 }
 
-void IRO_UseDef() {
+void IRO_UseDef()
+{
     IRO_FreeUseDefRecords();
     IRO_ComputeMemoryVarSets();
     state.segments.assign(IRO_NumVars + 1, {});

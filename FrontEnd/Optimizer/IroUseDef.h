@@ -15,17 +15,17 @@ struct LinearNode;
 
 struct DefRecord {
     uint32_t number;
-    FNode *fnode;         // null for the entry definition
-    LinearNode *node;     // null for the entry definition
+    FNode *fnode;      // null for the entry definition
+    LinearNode *node;  // null for the entry definition
     IroVar *var;
-    DefRecord *next;      // every definition, in creation order
-    DefRecord *varNext;   // the variable's definitions, most recent first
+    DefRecord *next;     // every definition, in creation order
+    DefRecord *varNext;  // the variable's definitions, most recent first
     uint32_t useCount;
-    uint8_t global;       // the variable is global or fixed-address data
+    uint8_t global;  // the variable is global or fixed-address data
     uint8_t addressed;
-    uint8_t must;         // replaces the whole variable
-    uint8_t deadCycle;    // only computes itself (set by dead-store removal)
-    uint32_t slot;        // its place among the variable's definitions, by number
+    uint8_t must;       // replaces the whole variable
+    uint8_t deadCycle;  // only computes itself (set by dead-store removal)
+    uint32_t slot;      // its place among the variable's definitions, by number
 };
 
 // The definitions reaching one read, over its variable's own definitions
@@ -38,17 +38,17 @@ struct ReachingSet {
     uint32_t count;
     const IroVar *var;
     uint32_t words;
-    const uint32_t *bits;   // null when `slots` holds the set
+    const uint32_t *bits;  // null when `slots` holds the set
     const uint32_t *slots;
 };
 
 struct UseRecord {
     uint32_t number;
     FNode *fnode;
-    LinearNode *node;     // the object-reference operand that reads
+    LinearNode *node;  // the object-reference operand that reads
     IroVar *var;
-    UseRecord *next;      // every use, in creation order
-    UseRecord *varNext;   // the variable's uses, most recent first
+    UseRecord *next;     // every use, in creation order
+    UseRecord *varNext;  // the variable's uses, most recent first
     ReachingSet *reaching;
     uint32_t reachingCount;
 };
@@ -75,7 +75,8 @@ inline bool IRO_UseReaches(const UseRecord *u, const DefRecord *d) { return BitV
 // The variable's definition at `slot` among its own.
 DefRecord *IRO_DefBySlot(const IroVar *var, uint32_t slot);
 // Each definition in the read's reaching set, by ascending number.
-template <typename F> void IRO_ForEachReachingDef(const UseRecord *u, F &&visit) {
+template <typename F> void IRO_ForEachReachingDef(const UseRecord *u, F &&visit)
+{
     const ReachingSet *r = u->reaching;
     if (!r)
         return;

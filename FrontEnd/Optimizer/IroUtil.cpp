@@ -40,17 +40,20 @@ double floatValue(const ENode *e) { return e->floatval; }
 
 bool isIntegral(const Type *t) { return t && t->kind == TK_INT; }
 
-bool isOneOperandENode(uint8_t t) {
+bool isOneOperandENode(uint8_t t)
+{
     return t <= EFORCELOAD || t == ETYPCON || t == EBITFIELD || t == ENULLCHECK ||
            (t >= EVECPREINC && t <= EVECSUBACROSS);
 }
 
-bool isTwoOperandENode(uint8_t t) {
+bool isTwoOperandENode(uint8_t t)
+{
     return (t >= EMUL && t <= EBSET) || t == EPOINTERSTAR || t == EDOTSTAR || (t >= EVECASS && t <= EVECSHRASS) ||
            (t >= EVECDIV && t <= EVECMODASS);
 }
 
-bool isLeafENode(uint8_t t) {
+bool isLeafENode(uint8_t t)
+{
     switch (t) {
     case EINTCONST:
     case EFLOATCONST:
@@ -60,23 +63,23 @@ bool isLeafENode(uint8_t t) {
     case ELABEL:
     case ESCOPEBEGIN:
     case ESCOPEEND:
-    case EINSTRUCTION:
-        return true;
-    default:
-        return false;
+    case EINSTRUCTION: return true;
+    default: return false;
     }
 }
 
 // The "==" token, the operator code of the target's floating comparison.
 constexpr int16_t kEqualToken = 362;
 
-bool floatsEqual(Type *type, double a, double b) {
+bool floatsEqual(Type *type, double a, double b)
+{
     // A zero equals nothing, so that plus and minus zero are never merged.
     return a != 0.0 && CMach_CalcFloatDiadicBool(type, a, kEqualToken, b);
 }
 
 // The element size of a string literal, from its pointer-to-array type.
-uint32_t stringElementSize(const ENode *e) {
+uint32_t stringElementSize(const ENode *e)
+{
     if (!e->rtype || e->rtype->kind != TK_POINTER)
         return 0;
     Type *target = static_cast<PointerType *>(e->rtype)->target;
@@ -89,7 +92,8 @@ uint32_t stringElementSize(const ENode *e) {
 // pools give equal literals (bytes, length, Pascal form, element size) the
 // same storage unless each literal is to have storage of its own, and then
 // two literals are two objects even with equal bytes.
-bool stringsShareStorage(const ENode *a, const ENode *b) {
+bool stringsShareStorage(const ENode *a, const ENode *b)
+{
     if (copts.dont_reuse_strings)
         return false;
     return a->length == b->length && a->pascal == b->pascal && stringElementSize(a) == stringElementSize(b) &&
@@ -97,27 +101,25 @@ bool stringsShareStorage(const ENode *a, const ENode *b) {
 }
 
 // Equality of two leaf ENodes of one kind.
-bool leavesEqual(ENode *a, ENode *b) {
+bool leavesEqual(ENode *a, ENode *b)
+{
     switch (a->type) {
-    case EINTCONST:
-        return intValue(a) == intValue(b);
-    case EFLOATCONST:
-        return floatsEqual(a->rtype, floatValue(a), floatValue(b));
-    case ESTRINGCONST:
-        return a == b || stringsShareStorage(a, b);
-    case EOBJREF:
-        return a->object && b->object && CParser_IsSameObject(a->object, b->object);
-    default:
-        return false;
+    case EINTCONST: return intValue(a) == intValue(b);
+    case EFLOATCONST: return floatsEqual(a->rtype, floatValue(a), floatValue(b));
+    case ESTRINGCONST: return a == b || stringsShareStorage(a, b);
+    case EOBJREF: return a->object && b->object && CParser_IsSameObject(a->object, b->object);
+    default: return false;
     }
 }
 
-bool headsEqual(LinearNode *a, LinearNode *b) {
+bool headsEqual(LinearNode *a, LinearNode *b)
+{
     return a->kind == b->kind && (a->qualifiers & ~LQ_IGNORED) == (b->qualifiers & ~LQ_IGNORED) &&
            IRO_TypesMatch(a->type, b->type);
 }
 
-bool operandsEqual(LinearNode *a, LinearNode *b) {
+bool operandsEqual(LinearNode *a, LinearNode *b)
+{
     return a->enode && b->enode && a->enode->type == b->enode->type && leavesEqual(a->enode, b->enode);
 }
 
@@ -125,55 +127,65 @@ struct LeaveWalk {};
 
 }  // namespace
 
-Object *IRO_GetDirectLoadVar(LinearNode *node) {
+Object *IRO_GetDirectLoadVar(LinearNode *node)
+{
     if (node && node->kind == LK_MONADIC && node->op == EINDIRECT && node->a && node->a->kind == LK_OPERAND &&
         node->a->enode && node->a->enode->type == EOBJREF)
         return node->a->enode->object;
     return nullptr;
 }
 
-int IRO_IsConstOperand(LinearNode *node) {
+int IRO_IsConstOperand(LinearNode *node)
+{
     return node->kind == LK_OPERAND && node->enode &&
            (node->enode->type == EINTCONST || node->enode->type == EFLOATCONST);
 }
 
-int IRO_IsIntConstOperand(LinearNode *node) {
+int IRO_IsIntConstOperand(LinearNode *node)
+{
     return node->kind == LK_OPERAND && isIntegral(node->type) && node->enode && node->enode->type == EINTCONST;
 }
 
-int IRO_IsFloatConstOperand(LinearNode *node) {
+int IRO_IsFloatConstOperand(LinearNode *node)
+{
     return node->kind == LK_OPERAND && node->enode && node->enode->type == EFLOATCONST;
 }
 
 int IRO_IsIntConstENode(ENode *node) { return node->type == EINTCONST && isIntegral(node->rtype); }
 
-int IRO_IsAssignmentNode(LinearNode *node) {
+int IRO_IsAssignmentNode(LinearNode *node)
+{
     return (node->kind == LK_MONADIC || node->kind == LK_DIADIC) && OpAssigns[node->op];
 }
 
-int IRO_IsSideEffectNode(LinearNode *node) {
+int IRO_IsSideEffectNode(LinearNode *node)
+{
     return node->kind == LK_FUNCCALL || node->kind == LK_ASM || IRO_IsAssignmentNode(node);
 }
 
-int IRO_IsZeroConst(LinearNode *node) {
+int IRO_IsZeroConst(LinearNode *node)
+{
     if (IRO_IsIntConstOperand(node))
         return intValue(node->enode) == 0;
     return IRO_IsFloatConstOperand(node) && CMach_FloatIsZero(floatValue(node->enode));
 }
 
-int IRO_IsOneConst(LinearNode *node) {
+int IRO_IsOneConst(LinearNode *node)
+{
     if (IRO_IsIntConstOperand(node))
         return intValue(node->enode) == 1;
     return IRO_IsFloatConstOperand(node) && CMach_FloatIsOne(floatValue(node->enode));
 }
 
-int IRO_IsMinusOneConst(LinearNode *node) {
+int IRO_IsMinusOneConst(LinearNode *node)
+{
     if (IRO_IsIntConstOperand(node))
         return intValue(node->enode) == ~uint64_t(0);
     return IRO_IsFloatConstOperand(node) && CMach_FloatIsMinusOne(floatValue(node->enode));
 }
 
-int IRO_IsPowerOf2Const(LinearNode *node, int *exponent) {
+int IRO_IsPowerOf2Const(LinearNode *node, int *exponent)
+{
     *exponent = -1;
     if (IRO_IsIntConstOperand(node)) {
         uint64_t v = intValue(node->enode);
@@ -193,7 +205,8 @@ int IRO_IsPowerOf2Const(LinearNode *node, int *exponent) {
     return 0;
 }
 
-int IRO_IsBooleanValued(LinearNode *node) {
+int IRO_IsBooleanValued(LinearNode *node)
+{
     if ((node->kind == LK_MONADIC || node->kind == LK_DIADIC) &&
         (OpNegatedCompare[node->op] != kNoOperator || node->op == ELOGNOT || node->op == ELAND || node->op == ELOR))
         return 1;
@@ -202,45 +215,43 @@ int IRO_IsBooleanValued(LinearNode *node) {
     return node->kind == LK_MONADIC && node->op == ETYPCON && node->a && IRO_IsBooleanValued(node->a);
 }
 
-Object *IRO_GetEqualityTestVar(LinearNode *node) {
+Object *IRO_GetEqualityTestVar(LinearNode *node)
+{
     if (node && node->kind == LK_DIADIC && node->op == EEQU && IRO_IsIntConstOperand(node->b))
         return IRO_GetDirectLoadVar(node->a);
     return nullptr;
 }
 
-LinearNode *IRO_LeftmostOperand(LinearNode *node) {
+LinearNode *IRO_LeftmostOperand(LinearNode *node)
+{
     while (node && (node->kind == LK_MONADIC || node->kind == LK_DIADIC))
         node = node->a;
     return node && node->kind == LK_OPERAND ? node : nullptr;
 }
 
-LinearNode *IRO_GetNodeExpr(LinearNode *node) {
+LinearNode *IRO_GetNodeExpr(LinearNode *node)
+{
     switch (node->kind) {
     case LK_OPERAND:
     case LK_MONADIC:
     case LK_DIADIC:
     case LK_TRIADIC:
     case LK_SCOPEMARKER:
-    case LK_FUNCCALL:
-        return node;
+    case LK_FUNCCALL: return node;
     case LK_GOTOEXPR:
     case LK_RETURN:
     case LK_BEGINCATCH:
     case LK_ENDCATCH:
-    case LK_ENDCATCHDTOR:
-        return node->a;
+    case LK_ENDCATCHDTOR: return node->a;
     case LK_IF:
     case LK_IFNOT:
-    case LK_SWITCH:
-        return node->b;
+    case LK_SWITCH: return node->b;
     case LK_NOP:
     case LK_GOTO:
     case LK_LABEL:
     case LK_ASM:
-    case LK_END:
-        return nullptr;
-    default:
-        internal(1);
+    case LK_END: return nullptr;
+    default: internal(1);
     }
 }
 
@@ -248,7 +259,8 @@ namespace {
 
 // A call through anything but a named object may throw; a named callee
 // throws as its exception specification says.
-int callMayThrow(LinearNode *node) {
+int callMayThrow(LinearNode *node)
+{
     LinearNode *callee = node->callee;
     if (!callee || callee->kind != LK_OPERAND || !callee->enode || callee->enode->type != EOBJREF ||
         !callee->enode->object)
@@ -260,7 +272,8 @@ int callMayThrow(LinearNode *node) {
 
 }  // namespace
 
-int IRO_NodeMayThrow(LinearNode *node) {
+int IRO_NodeMayThrow(LinearNode *node)
+{
     if (node->kind == LK_FUNCCALL)
         return callMayThrow(node);
     // Without the back end's description an asm statement makes its
@@ -272,7 +285,8 @@ int IRO_NodeMayThrow(LinearNode *node) {
     return 0;
 }
 
-bool IRO_DescribeAsm(const LinearNode *node, AsmEffects *effects) {
+bool IRO_DescribeAsm(const LinearNode *node, AsmEffects *effects)
+{
     auto describe = reinterpret_cast<AsmEffectsHook>(IRO_Hooks[kAsmEffectsSlot]);
     if (node->kind != LK_ASM || !node->asmStatement || !describe)
         return false;
@@ -280,37 +294,36 @@ bool IRO_DescribeAsm(const LinearNode *node, AsmEffects *effects) {
     return true;
 }
 
-IroVar *IRO_AsmEntryVar(const AsmEffects::Entry &entry) {
+IroVar *IRO_AsmEntryVar(const AsmEffects::Entry &entry)
+{
     auto *v = entry.object ? static_cast<IroVar *>(entry.object->iroVar) : nullptr;
     return v && v->object == entry.object ? v : nullptr;
 }
 
-bool IRO_AsmEntryCoversVar(const AsmEffects::Entry &entry, const IroVar *v) {
+bool IRO_AsmEntryCoversVar(const AsmEffects::Entry &entry, const IroVar *v)
+{
     return entry.offset == 0 && v->object->type && entry.size == v->object->type->size;
 }
 
-int IRO_NodeCanReachHandler(LinearNode *node) {
+int IRO_NodeCanReachHandler(LinearNode *node)
+{
     if (copts.microsoft_exceptions && node->statement &&
         CExcept_InnermostActionKind(node->statement->actions) == EAT_CATCHBLOCK)
         return 1;
     return node->kind == LK_FUNCCALL ? callMayThrow(node) : 0;
 }
 
-int IRO_TreesEqual(LinearNode *a, LinearNode *b) {
+int IRO_TreesEqual(LinearNode *a, LinearNode *b)
+{
     if (!headsEqual(a, b))
         return 0;
     switch (a->kind) {
-    case LK_OPERAND:
-        return operandsEqual(a, b);
-    case LK_MONADIC:
-        return a->op == b->op && IRO_TreesEqual(a->a, b->a);
-    case LK_DIADIC:
-        return a->op == b->op && IRO_TreesEqual(a->a, b->a) && IRO_TreesEqual(a->b, b->b);
+    case LK_OPERAND: return operandsEqual(a, b);
+    case LK_MONADIC: return a->op == b->op && IRO_TreesEqual(a->a, b->a);
+    case LK_DIADIC: return a->op == b->op && IRO_TreesEqual(a->a, b->a) && IRO_TreesEqual(a->b, b->b);
     case LK_TRIADIC:
-        return a->op == b->op && IRO_TreesEqual(a->a, b->a) && IRO_TreesEqual(a->b, b->b) &&
-               IRO_TreesEqual(a->c, b->c);
-    default:
-        return 0;
+        return a->op == b->op && IRO_TreesEqual(a->a, b->a) && IRO_TreesEqual(a->b, b->b) && IRO_TreesEqual(a->c, b->c);
+    default: return 0;
     }
 }
 
@@ -320,7 +333,8 @@ constexpr int kMaxTerms = 10;
 
 // The terms of an associative chain under `op`; false when there are more
 // than kMaxTerms.
-bool collectAssocTerms(LinearNode *node, uint8_t op, LinearNode **terms, int &count) {
+bool collectAssocTerms(LinearNode *node, uint8_t op, LinearNode **terms, int &count)
+{
     for (LinearNode *side : {node->a, node->b}) {
         if (side->kind == LK_DIADIC && side->op == op) {
             if (!collectAssocTerms(side, op, terms, count))
@@ -334,14 +348,13 @@ bool collectAssocTerms(LinearNode *node, uint8_t op, LinearNode **terms, int &co
     return true;
 }
 
-int sameSemantically(LinearNode *a, LinearNode *b, int depth) {
+int sameSemantically(LinearNode *a, LinearNode *b, int depth)
+{
     if (!headsEqual(a, b))
         return 0;
     switch (a->kind) {
-    case LK_OPERAND:
-        return operandsEqual(a, b);
-    case LK_MONADIC:
-        return a->op == b->op && sameSemantically(a->a, b->a, depth);
+    case LK_OPERAND: return operandsEqual(a, b);
+    case LK_MONADIC: return a->op == b->op && sameSemantically(a->a, b->a, depth);
     case LK_TRIADIC:
         return a->op == b->op && sameSemantically(a->a, b->a, depth) && sameSemantically(a->b, b->b, depth) &&
                sameSemantically(a->c, b->c, depth);
@@ -399,8 +412,7 @@ int sameSemantically(LinearNode *a, LinearNode *b, int depth) {
         }
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -411,7 +423,8 @@ int IRO_ExprsSameSemantically(LinearNode *a, LinearNode *b) { return sameSemanti
 namespace {
 
 // The recorded read of `var` at `node`, or null.
-const UseRecord *recordedUse(const IroVar *var, const LinearNode *node) {
+const UseRecord *recordedUse(const IroVar *var, const LinearNode *node)
+{
     for (const UseRecord *u = IRO_VarUses(var); u; u = u->varNext)
         if (u->node == node)
             return u;
@@ -422,7 +435,8 @@ const UseRecord *recordedUse(const IroVar *var, const LinearNode *node) {
 // reach it. A definition the reaching sets cannot vouch for (one of fixed-
 // address data, which calls and other code may change between two reads,
 // or of a variable whose address escapes) counts as none.
-const DefRecord *soleReachingDef(const UseRecord *use) {
+const DefRecord *soleReachingDef(const UseRecord *use)
+{
     if (!use->reaching || use->reachingCount != 1)
         return nullptr;
     const DefRecord *only = nullptr;
@@ -432,7 +446,8 @@ const DefRecord *soleReachingDef(const UseRecord *use) {
 
 // Whether `node` is the operand under the target of the definition `d`: an
 // assignment whose target is a direct load through that very node.
-bool isTargetOperand(const DefRecord *d, const LinearNode *node) {
+bool isTargetOperand(const DefRecord *d, const LinearNode *node)
+{
     const LinearNode *target = d->node && d->node->kind == LK_DIADIC ? d->node->a : nullptr;
     return target && target->kind == LK_MONADIC && target->op == EINDIRECT && target->a == node;
 }
@@ -442,7 +457,8 @@ bool isTargetOperand(const DefRecord *d, const LinearNode *node) {
 // both are reads reached by it alone, or one is a read reached by it alone
 // and the other names the variable as that definition's target. Any
 // definition reaching beside it could give one read another value.
-int sameReads(LinearNode *a, LinearNode *b) {
+int sameReads(LinearNode *a, LinearNode *b)
+{
     const IroVar *var = a->enode->object ? static_cast<const IroVar *>(a->enode->object->iroVar) : nullptr;
     if (!var || var->addressed)
         return 0;
@@ -463,8 +479,8 @@ int sameReads(LinearNode *a, LinearNode *b) {
 
 }  // namespace
 
-
-int VarsSame(LinearNode *a, LinearNode *b) {
+int VarsSame(LinearNode *a, LinearNode *b)
+{
     if (headsEqual(a, b)) {
         switch (a->kind) {
         case LK_OPERAND:
@@ -473,14 +489,10 @@ int VarsSame(LinearNode *a, LinearNode *b) {
             if (a->enode->type != EOBJREF || a == b)
                 return 1;
             return sameReads(a, b);
-        case LK_MONADIC:
-            return a->op == b->op && VarsSame(a->a, b->a);
-        case LK_DIADIC:
-            return a->op == b->op && VarsSame(a->a, b->a) && VarsSame(a->b, b->b);
-        case LK_TRIADIC:
-            return a->op == b->op && VarsSame(a->a, b->a) && VarsSame(a->b, b->b) && VarsSame(a->c, b->c);
-        default:
-            return 0;
+        case LK_MONADIC: return a->op == b->op && VarsSame(a->a, b->a);
+        case LK_DIADIC: return a->op == b->op && VarsSame(a->a, b->a) && VarsSame(a->b, b->b);
+        case LK_TRIADIC: return a->op == b->op && VarsSame(a->a, b->a) && VarsSame(a->b, b->b) && VarsSame(a->c, b->c);
+        default: return 0;
         }
     }
     if (a->kind == LK_DIADIC && a->op == EASS)
@@ -490,13 +502,15 @@ int VarsSame(LinearNode *a, LinearNode *b) {
     return 0;
 }
 
-int IRO_SameExceptionActions(Statement *a, Statement *b) {
+int IRO_SameExceptionActions(Statement *a, Statement *b)
+{
     if (a == b || a->actions == b->actions)
         return 1;
     return CExcept_ActionChainDepth(a->actions) == 0 && CExcept_ActionChainDepth(b->actions) == 0;
 }
 
-LinearNode *IRO_FindSideEffect(LinearNode *expr) {
+LinearNode *IRO_FindSideEffect(LinearNode *expr)
+{
     if (expr->type && CParser_IsVolatileType(expr->type, expr->qualifiers & (Q_CONST | Q_VOLATILE)))
         return expr;
     switch (expr->kind) {
@@ -522,27 +536,29 @@ LinearNode *IRO_FindSideEffect(LinearNode *expr) {
             if (LinearNode *found = IRO_FindSideEffect(operand))
                 return found;
         return nullptr;
-    default:
-        return expr;
+    default: return expr;
     }
 }
 
 namespace {
 
-void stopAtSideEffect(LinearNode *node, int pre, void *) {
+void stopAtSideEffect(LinearNode *node, int pre, void *)
+{
     if (pre && ((node->kind >= LK_OPERAND && node->kind <= LK_FUNCCALL) || node->kind == LK_ASM) &&
         IRO_FindSideEffect(node))
         throw LeaveWalk{};
 }
 
-void stopAtTarget(LinearNode *node, int pre, void *target) {
+void stopAtTarget(LinearNode *node, int pre, void *target)
+{
     if (pre && node == target)
         throw LeaveWalk{};
 }
 
 }  // namespace
 
-int IRO_NodeHasSideEffect(LinearNode *node) {
+int IRO_NodeHasSideEffect(LinearNode *node)
+{
     try {
         IRO_WalkNodeRange(node, node, stopAtSideEffect, nullptr);
     } catch (LeaveWalk &) {
@@ -551,7 +567,8 @@ int IRO_NodeHasSideEffect(LinearNode *node) {
     return 0;
 }
 
-int IRO_TreeContainsNode(LinearNode *node, LinearNode *target) {
+int IRO_TreeContainsNode(LinearNode *node, LinearNode *target)
+{
     try {
         IRO_WalkNodeRange(node, node, stopAtTarget, target);
     } catch (LeaveWalk &) {
@@ -562,7 +579,8 @@ int IRO_TreeContainsNode(LinearNode *node, LinearNode *target) {
 
 namespace {
 
-int findENodeSideEffect(ENode **slot, int, void *found) {
+int findENodeSideEffect(ENode **slot, int, void *found)
+{
     ENode *e = *slot;
     if ((e->flags & Q_VOLATILE) || (e->type == EOBJREF && e->object && CParser_IsVolatileObject(e->object)) ||
         (e->type < 112 && OpAssigns[e->type]) || e->type == EFUNCCALL || e->type == EFUNCCALLP) {
@@ -574,19 +592,19 @@ int findENodeSideEffect(ENode **slot, int, void *found) {
 
 }  // namespace
 
-int IRO_ENodeHasSideEffects(ENode *node) {
+int IRO_ENodeHasSideEffects(ENode *node)
+{
     bool found = false;
     IRO_WalkENodeTree(&node, findENodeSideEffect, IRO_WALK_PRE, &found);
     return found;
 }
 
-void IRO_WalkSubtree(LinearNode *node, IRO_WalkCallback callback, int pre, void *arg) {
+void IRO_WalkSubtree(LinearNode *node, IRO_WalkCallback callback, int pre, void *arg)
+{
     if (pre)
         callback(node, 1, arg);
     switch (node->kind) {
-    case LK_MONADIC:
-        IRO_WalkSubtree(node->a, callback, pre, arg);
-        break;
+    case LK_MONADIC: IRO_WalkSubtree(node->a, callback, pre, arg); break;
     case LK_DIADIC:
         IRO_WalkSubtree(node->a, callback, pre, arg);
         IRO_WalkSubtree(node->b, callback, pre, arg);
@@ -601,34 +619,32 @@ void IRO_WalkSubtree(LinearNode *node, IRO_WalkCallback callback, int pre, void 
         for (int k = 0; k < node->argCount; ++k)
             IRO_WalkSubtree(node->args[k], callback, pre, arg);
         break;
-    default:
-        break;
+    default: break;
     }
     callback(node, 0, arg);
 }
 
 void IRO_WalkTree(LinearNode *root, IRO_WalkCallback callback, void *arg) { IRO_WalkSubtree(root, callback, 1, arg); }
 
-void IRO_WalkTreePostOrder(LinearNode *root, IRO_WalkCallback callback, void *arg) {
+void IRO_WalkTreePostOrder(LinearNode *root, IRO_WalkCallback callback, void *arg)
+{
     IRO_WalkSubtree(root, callback, 0, arg);
 }
 
-void IRO_WalkNodeRange(LinearNode *first, LinearNode *last, IRO_WalkCallback callback, void *arg) {
+void IRO_WalkNodeRange(LinearNode *first, LinearNode *last, IRO_WalkCallback callback, void *arg)
+{
     for (LinearNode *node = first; node; node = node->next) {
         switch (node->kind) {
         case LK_NOP:
         case LK_GOTO:
         case LK_LABEL:
-        case LK_END:
-            break;
+        case LK_END: break;
         case LK_OPERAND:
         case LK_MONADIC:
         case LK_DIADIC:
         case LK_TRIADIC:
         case LK_SCOPEMARKER:
-        case LK_FUNCCALL:
-            IRO_WalkTree(node, callback, arg);
-            break;
+        case LK_FUNCCALL: IRO_WalkTree(node, callback, arg); break;
         case LK_GOTOEXPR:
         case LK_RETURN:
         case LK_BEGINCATCH:
@@ -639,30 +655,26 @@ void IRO_WalkNodeRange(LinearNode *first, LinearNode *last, IRO_WalkCallback cal
             break;
         case LK_IF:
         case LK_IFNOT:
-        case LK_SWITCH:
-            IRO_WalkTree(node->b, callback, arg);
-            break;
+        case LK_SWITCH: IRO_WalkTree(node->b, callback, arg); break;
         case LK_ASM:
             callback(node, 1, arg);
             callback(node, 0, arg);
             break;
-        default:
-            internal(2);
+        default: internal(2);
         }
         if (node == last)
             break;
     }
 }
 
-void IRO_ForEachOperandExpr(LinearNode *node, IRO_WalkCallback callback, void *arg) {
+void IRO_ForEachOperandExpr(LinearNode *node, IRO_WalkCallback callback, void *arg)
+{
     switch (node->kind) {
     case LK_MONADIC:
     case LK_GOTOEXPR:
     case LK_BEGINCATCH:
     case LK_ENDCATCH:
-    case LK_ENDCATCHDTOR:
-        callback(node->a, 1, arg);
-        break;
+    case LK_ENDCATCHDTOR: callback(node->a, 1, arg); break;
     case LK_DIADIC:
         callback(node->a, 1, arg);
         callback(node->b, 1, arg);
@@ -679,9 +691,7 @@ void IRO_ForEachOperandExpr(LinearNode *node, IRO_WalkCallback callback, void *a
         break;
     case LK_IF:
     case LK_IFNOT:
-    case LK_SWITCH:
-        callback(node->b, 1, arg);
-        break;
+    case LK_SWITCH: callback(node->b, 1, arg); break;
     case LK_RETURN:
         if (node->a)
             callback(node->a, 1, arg);
@@ -692,19 +702,19 @@ void IRO_ForEachOperandExpr(LinearNode *node, IRO_WalkCallback callback, void *a
     case LK_GOTO:
     case LK_LABEL:
     case LK_ASM:
-    case LK_END:
-        break;
-    default:
-        internal(3);
+    case LK_END: break;
+    default: internal(3);
     }
 }
 
-void IRO_ApplyToNodeExpr(LinearNode *node, IRO_WalkCallback callback, void *arg) {
+void IRO_ApplyToNodeExpr(LinearNode *node, IRO_WalkCallback callback, void *arg)
+{
     if (LinearNode *expr = IRO_GetNodeExpr(node))
         callback(expr, 1, arg);
 }
 
-void IRO_WalkENodeTree(ENode **slot, IRO_ENodeCallback callback, int flags, void *arg) {
+void IRO_WalkENodeTree(ENode **slot, IRO_ENodeCallback callback, int flags, void *arg)
+{
     ENode *e = *slot;
     if (!e)
         internal(4);
@@ -736,7 +746,8 @@ void IRO_WalkENodeTree(ENode **slot, IRO_ENodeCallback callback, int flags, void
 
 namespace {
 
-bool enodesEqual(ENode *a, ENode *b, bool strict) {
+bool enodesEqual(ENode *a, ENode *b, bool strict)
+{
     if (!a || !b)
         return a == b;
     if (a->type != b->type || (a->flags & ~0x200) != (b->flags & ~0x200) || !IRO_TypesMatch(a->rtype, b->rtype))
@@ -769,17 +780,14 @@ bool enodesEqual(ENode *a, ENode *b, bool strict) {
     case EINTCONST:
     case EFLOATCONST:
     case ESTRINGCONST:
-    case EOBJREF:
-        return leavesEqual(a, b);
-    case EPRECOMP:
-        return a->number == b->number;
+    case EOBJREF: return leavesEqual(a, b);
+    case EPRECOMP: return a->number == b->number;
     case ELABEL:
     case ESCOPEBEGIN:
     case ESCOPEEND:
         return a->object == b->object && (!a->object || CParser_IsSameObject(a->object, b->object)) &&
                a->label == b->label;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -789,13 +797,12 @@ int IRO_ENodesEqual(ENode *a, ENode *b) { return enodesEqual(a, b, false); }
 
 int IRO_ENodesEqualStrict(ENode *a, ENode *b) { return enodesEqual(a, b, true); }
 
-void IRO_NopExprTree(LinearNode *node) {
+void IRO_NopExprTree(LinearNode *node)
+{
     if (!node)
         return;
     switch (node->kind) {
-    case LK_MONADIC:
-        IRO_NopExprTree(node->a);
-        break;
+    case LK_MONADIC: IRO_NopExprTree(node->a); break;
     case LK_DIADIC:
         IRO_NopExprTree(node->a);
         IRO_NopExprTree(node->b);
@@ -810,14 +817,14 @@ void IRO_NopExprTree(LinearNode *node) {
         for (int i = 0; i < node->argCount; ++i)
             IRO_NopExprTree(node->args[i]);
         break;
-    default:
-        break;
+    default: break;
     }
     node->kind = LK_NOP;
     node->flags &= LN_BLOCK_START;
 }
 
-void IRO_NopOutExpr(LinearNode *node) {
+void IRO_NopOutExpr(LinearNode *node)
+{
     if (!node)
         return;
     if (!IRO_FindSideEffect(node))
@@ -826,7 +833,8 @@ void IRO_NopOutExpr(LinearNode *node) {
         node->flags &= ~LN_REFFED;
 }
 
-ENode *IRO_NewIntConstENode(uint64_t value, Type *type) {
+ENode *IRO_NewIntConstENode(uint64_t value, Type *type)
+{
     IRO_NormalizeConstForType(&value, type);
     auto *e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
     std::memset(static_cast<void *>(e), 0, sizeof *e);
@@ -837,7 +845,8 @@ ENode *IRO_NewIntConstENode(uint64_t value, Type *type) {
     return e;
 }
 
-void IRO_MakeIntConstNode(LinearNode *node, uint64_t value) {
+void IRO_MakeIntConstNode(LinearNode *node, uint64_t value)
+{
     node->kind = LK_OPERAND;
     node->op = EINTCONST;
     node->enode = IRO_NewIntConstENode(value, node->type);
@@ -850,13 +859,15 @@ void IRO_MakeIntConstNode(LinearNode *node, uint64_t value) {
 
 uint64_t IRO_IntConstValue(LinearNode *node) { return intValue(node->enode); }
 
-void IRO_SetIntConstValue(LinearNode *node, uint64_t value) {
+void IRO_SetIntConstValue(LinearNode *node, uint64_t value)
+{
     ENode *e = IRO_NewIntConstENode(value, node->type);
     e->flags = node->enode->flags;
     node->enode = e;
 }
 
-void IRO_InsertNodeAfter(LinearNode *after, LinearNode *node) {
+void IRO_InsertNodeAfter(LinearNode *after, LinearNode *node)
+{
     node->index = IRO_NumLinear++;
     node->next = after->next;
     after->next = node;
@@ -864,14 +875,13 @@ void IRO_InsertNodeAfter(LinearNode *after, LinearNode *node) {
         IRO_LastLinear = node;
 }
 
-LinearNode *IRO_CopyExprTreeAfter(LinearNode *root, LinearNode **after) {
+LinearNode *IRO_CopyExprTreeAfter(LinearNode *root, LinearNode **after)
+{
     auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
     *copy = *root;
     copy->flags &= ~LN_BLOCK_START;
     switch (root->kind) {
-    case LK_MONADIC:
-        copy->a = IRO_CopyExprTreeAfter(root->a, after);
-        break;
+    case LK_MONADIC: copy->a = IRO_CopyExprTreeAfter(root->a, after); break;
     case LK_DIADIC:
         copy->a = IRO_CopyExprTreeAfter(root->a, after);
         copy->b = IRO_CopyExprTreeAfter(root->b, after);
@@ -881,10 +891,8 @@ LinearNode *IRO_CopyExprTreeAfter(LinearNode *root, LinearNode **after) {
         copy->b = IRO_CopyExprTreeAfter(root->b, after);
         copy->c = IRO_CopyExprTreeAfter(root->c, after);
         break;
-    case LK_OPERAND:
-        break;
-    default:
-        internal(__LINE__);
+    case LK_OPERAND: break;
+    default: internal(__LINE__);
     }
     IRO_InsertNodeAfter(*after, copy);
     *after = copy;
@@ -893,7 +901,8 @@ LinearNode *IRO_CopyExprTreeAfter(LinearNode *root, LinearNode **after) {
 
 namespace {
 
-bool sharesBit(const BitVector *a, const BitVector *b) {
+bool sharesBit(const BitVector *a, const BitVector *b)
+{
     uint32_t words = a->size < b->size ? a->size : b->size;
     for (uint32_t w = 0; w < words; ++w)
         if (a->data[w] & b->data[w])
@@ -902,7 +911,8 @@ bool sharesBit(const BitVector *a, const BitVector *b) {
 }
 
 void interferes(LinearNode *operand, LinearNode *child, BitVector *killed, BitVector *scratch, bool sideEffects,
-                uint8_t *result) {
+                uint8_t *result)
+{
     if (!operand || operand == child || *result)
         return;
     if (sideEffects && IRO_FindSideEffect(operand)) {
@@ -919,7 +929,8 @@ void interferes(LinearNode *operand, LinearNode *child, BitVector *killed, BitVe
 }
 
 void operandsInterfere(LinearNode *parent, LinearNode *child, BitVector *killed, BitVector *scratch, bool byUses,
-                       uint8_t *result) {
+                       uint8_t *result)
+{
     if (parent->kind == LK_DIADIC) {
         if (parent->op == ELAND || parent->op == ELOR || parent->op == ECOMMA)
             return;
@@ -939,29 +950,38 @@ void operandsInterfere(LinearNode *parent, LinearNode *child, BitVector *killed,
 }  // namespace
 
 void IRO_OperandsInterfere(LinearNode *parent, LinearNode *child, BitVector *killed, BitVector *scratch,
-                           uint8_t *result) {
+                           uint8_t *result)
+{
     operandsInterfere(parent, child, killed, scratch, false, result);
 }
 
 void IRO_OperandsInterfereByUses(LinearNode *parent, LinearNode *child, BitVector *scratch, BitVector *killed,
-                                 uint8_t *result) {
+                                 uint8_t *result)
+{
     operandsInterfere(parent, child, killed, scratch, true, result);
 }
 
-LinearNode *IRO_ListAppend(LinearList &list, LinearNode *node) {
+LinearNode *IRO_ListAppend(LinearList &list, LinearNode *node)
+{
     node->next = nullptr;
     (list.last ? list.last->next : list.first) = node;
     list.last = node;
     return node;
 }
 
-LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root) {
+LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root)
+{
     auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
     *copy = *root;
     copy->flags &= ~(LN_BLOCK_START | LN_RIS);
     copy->expr = nullptr;
     switch (root->kind) {
-    case LK_MONADIC: case LK_GOTOEXPR: case LK_RETURN: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
+    case LK_MONADIC:
+    case LK_GOTOEXPR:
+    case LK_RETURN:
+    case LK_BEGINCATCH:
+    case LK_ENDCATCH:
+    case LK_ENDCATCHDTOR:
         if (root->a)
             copy->a = IRO_CopyExprTree(list, root->a);
         break;
@@ -981,9 +1001,9 @@ LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root) {
         copy->b = IRO_CopyExprTree(list, root->b);
         copy->c = IRO_CopyExprTree(list, root->c);
         break;
-    case LK_IF: case LK_IFNOT: case LK_SWITCH:
-        copy->b = IRO_CopyExprTree(list, root->b);
-        break;
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_SWITCH: copy->b = IRO_CopyExprTree(list, root->b); break;
     case LK_FUNCCALL:
         copy->callee = IRO_CopyExprTree(list, root->callee);
         copy->args = nullptr;
@@ -1000,8 +1020,7 @@ LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root) {
         if (root->asmStatement && IRO_Hooks[6])
             copy->asmStatement = reinterpret_cast<Statement *(*)(Statement *)>(IRO_Hooks[6])(root->asmStatement);
         break;
-    default:
-        break;
+    default: break;
     }
     copy->index = IRO_NumLinear++;
     return IRO_ListAppend(list, copy);
@@ -1011,7 +1030,8 @@ namespace {
 
 // The node before `n` in the list (`f` holds `n`): within the block, or the
 // last node of the block before it in layout.
-LinearNode *previousOf(FNode *f, LinearNode *n) {
+LinearNode *previousOf(FNode *f, LinearNode *n)
+{
     if (f->first == n)
         return IRO_LinearBefore(f);
     for (LinearNode *p = f->first; p; p = p->next)
@@ -1022,7 +1042,8 @@ LinearNode *previousOf(FNode *f, LinearNode *n) {
 
 }  // namespace
 
-LinearNode *IRO_LinearBefore(const FNode *f) {
+LinearNode *IRO_LinearBefore(const FNode *f)
+{
     if (!f->first) {
         // An empty block sits after the last node of the nearest block
         // before it that holds any.
@@ -1057,7 +1078,8 @@ LinearNode *IRO_LinearBefore(const FNode *f) {
     return nullptr;
 }
 
-void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list) {
+void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list)
+{
     if (!list.first)
         return;
     if (after) {
@@ -1093,7 +1115,8 @@ void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list) {
     f->first = list.first;
 }
 
-void IRO_InsertNodesBefore(FNode *f, LinearNode *n, LinearList &list) {
+void IRO_InsertNodesBefore(FNode *f, LinearNode *n, LinearList &list)
+{
     IRO_InsertNodesAfter(f, n == f->first ? nullptr : previousOf(f, n), list);
 }
 
@@ -1103,7 +1126,8 @@ uint32_t gBreakTick = 0;
 
 void IRO_ResetBreakTick() { gBreakTick = 0; }
 
-void IRO_CheckUserBreak() {
+void IRO_CheckUserBreak()
+{
     // Asking the host is a round trip: the process clock rations it.
     if (uint32_t(PluginOS_Clock()) - gBreakTick <= 8u)
         return;
@@ -1131,14 +1155,16 @@ bool isWrapper(const LinearNode *n) { return isConversion(n) || isNotPair(n); }
 // logical nots.
 LinearNode *unwrapped(LinearNode *n) { return isConversion(n) ? n->a : n->a->a; }
 
-LinearNode *newRebuiltNode(uint8_t kind, uint8_t op, Type *type, const LinearNode *like, LinearList *list) {
+LinearNode *newRebuiltNode(uint8_t kind, uint8_t op, Type *type, const LinearNode *like, LinearList *list)
+{
     LinearNode *n = IRO_NewLinearNodeLike(kind, op, type, LN_REFFED, like);
     n->index = IRO_NumLinear++;
     return IRO_ListAppend(*list, n);
 }
 
 // The pattern's wrapper, put again over the last node rebuilt.
-bool rewrap(LinearNode *pattern, LinearList *list) {
+bool rewrap(LinearNode *pattern, LinearList *list)
+{
     LinearNode *inner = list->last;
     if (isConversion(pattern)) {
         Type *t = IRO_OptimizerType(pattern->type);
@@ -1155,12 +1181,14 @@ bool rewrap(LinearNode *pattern, LinearList *list) {
     return true;
 }
 
-void truncateList(LinearList *list, LinearNode *mark) {
+void truncateList(LinearList *list, LinearNode *mark)
+{
     list->last = mark;
     (mark ? mark->next : list->first) = nullptr;
 }
 
-bool sameOperand(const LinearNode *pattern, const LinearNode *model) {
+bool sameOperand(const LinearNode *pattern, const LinearNode *model)
+{
     const ENode *p = pattern->enode, *m = model->enode;
     if (!p || !m || p->type != m->type)
         return false;
@@ -1177,7 +1205,8 @@ bool swappable(uint8_t op) { return op == EMUL || op == EADD || op == EAND || op
 bool rebuild(LinearNode *pattern, LinearNode *model, LinearList *list, uint32_t depth);
 
 bool rebuildAll(std::initializer_list<std::pair<LinearNode *, LinearNode *>> pairs, LinearNode **slots[],
-                LinearList *list, uint32_t depth) {
+                LinearList *list, uint32_t depth)
+{
     size_t i = 0;
     for (auto [p, m] : pairs) {
         if (!rebuild(p, m, list, depth + 1))
@@ -1187,7 +1216,8 @@ bool rebuildAll(std::initializer_list<std::pair<LinearNode *, LinearNode *>> pai
     return true;
 }
 
-bool rebuild(LinearNode *pattern, LinearNode *model, LinearList *list, uint32_t depth) {
+bool rebuild(LinearNode *pattern, LinearNode *model, LinearList *list, uint32_t depth)
+{
     if (!pattern || !model || depth > 2000)
         return false;
     LinearNode *mark = list->last;
@@ -1236,8 +1266,7 @@ bool rebuild(LinearNode *pattern, LinearNode *model, LinearList *list, uint32_t 
     }
     case LK_TRIADIC: {
         LinearNode **slots[] = {&copy->c, &copy->b, &copy->a};
-        if (!rebuildAll({{pattern->c, model->c}, {pattern->b, model->b}, {pattern->a, model->a}}, slots, list,
-                        depth))
+        if (!rebuildAll({{pattern->c, model->c}, {pattern->b, model->b}, {pattern->a, model->a}}, slots, list, depth))
             return fail();
         break;
     }
@@ -1258,8 +1287,7 @@ bool rebuild(LinearNode *pattern, LinearNode *model, LinearList *list, uint32_t 
             return fail();
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     IRO_ListAppend(*list, copy);
     return true;
@@ -1267,7 +1295,8 @@ bool rebuild(LinearNode *pattern, LinearNode *model, LinearList *list, uint32_t 
 
 // The step of an increment as the constant it adds, in the promoted type:
 // null when the node's type has no such step.
-LinearNode *incrementStep(LinearNode *node) {
+LinearNode *incrementStep(LinearNode *node)
+{
     Type *t = node->type;
     if (!t)
         return nullptr;
@@ -1297,13 +1326,15 @@ LinearNode *incrementStep(LinearNode *node) {
     return k;
 }
 
-bool directTarget(const LinearNode *t) {
+bool directTarget(const LinearNode *t)
+{
     return t && t->kind == LK_MONADIC && t->a && t->a->kind == LK_OPERAND && t->a->enode &&
            t->a->enode->type == EOBJREF && !IRO_FindSideEffect(const_cast<LinearNode *>(t));
 }
 
 // The flow node whose run of nodes holds `node`, or null.
-FNode *blockOf(LinearNode *node) {
+FNode *blockOf(LinearNode *node)
+{
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         for (LinearNode *n = f->first; n; n = n->next) {
             if (n == node)
@@ -1316,7 +1347,8 @@ FNode *blockOf(LinearNode *node) {
 
 // Links the list in just before `node`: into its flow node when there is
 // one, else into the function's list.
-void linkBefore(FNode *block, LinearNode *node, LinearList &list) {
+void linkBefore(FNode *block, LinearNode *node, LinearList &list)
+{
     if (!list.first)
         return;
     if (block) {
@@ -1341,7 +1373,8 @@ void linkBefore(FNode *block, LinearNode *node, LinearList &list) {
 
 // The pre-linearizer moves a call's argument into a temporary when the
 // back end asks for one (an argument that allocates on the stack).
-bool argumentGoesToTemporary(LinearNode *call) {
+bool argumentGoesToTemporary(LinearNode *call)
+{
     auto needsTemp = reinterpret_cast<bool (*)(ENode *, ENode *)>(IRO_Hooks[3]);
     ENode *e = BuildExpr(call);
     for (ENodeList *a = e->args; a; a = a->next)
@@ -1352,7 +1385,8 @@ bool argumentGoesToTemporary(LinearNode *call) {
 
 // Forms the front end's linearization may split into several statements
 // (through temporaries it would make for good): such a value is left alone.
-bool splitsWhenLinearized(LinearNode *n) {
+bool splitsWhenLinearized(LinearNode *n)
+{
     if (!n)
         return false;
     switch (n->kind) {
@@ -1372,7 +1406,8 @@ bool splitsWhenLinearized(LinearNode *n) {
     }
 }
 
-LinearNode *convertedTo(LinearList &list, LinearNode *value, Type *type) {
+LinearNode *convertedTo(LinearList &list, LinearNode *value, Type *type)
+{
     LinearNode *c = newRebuiltNode(LK_MONADIC, ETYPCON, IRO_OptimizerType(type), value, &list);
     c->a = value;
     return c;
@@ -1380,7 +1415,8 @@ LinearNode *convertedTo(LinearList &list, LinearNode *value, Type *type) {
 
 // The front end's own plain form of the assignment, linearized into a list
 // of its own; the function's list and the linearizer's words are untouched.
-LinearNode *frontEndForm(LinearNode *node) {
+LinearNode *frontEndForm(LinearNode *node)
+{
     LinearState saved;
     IRO_SaveLinearState(saved);
     LinearList copy{nullptr, nullptr};
@@ -1411,11 +1447,13 @@ LinearNode *frontEndForm(LinearNode *node) {
 
 }  // namespace
 
-int IRO_RebuildInLinearShape(LinearNode *pattern, LinearNode *model, LinearList *list) {
+int IRO_RebuildInLinearShape(LinearNode *pattern, LinearNode *model, LinearList *list)
+{
     return rebuild(pattern, model, list, 0) ? 1 : 0;
 }
 
-int IRO_RewriteSelfAssignment(LinearNode *node, FNode *block) {
+int IRO_RewriteSelfAssignment(LinearNode *node, FNode *block)
+{
     if (!node || (node->kind != LK_MONADIC && node->kind != LK_DIADIC) || !OpAssigns[node->op] ||
         !OpReadsTarget[node->op])
         return 0;

@@ -7,7 +7,6 @@
 // address decomposition and the shared services join this module later.
 #pragma once
 
-
 #include <cstdint>
 
 #include "FrontEnd/Optimizer/IroHooks.h"

@@ -34,20 +34,25 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroVars";
 
 uint32_t tableCapacity = 0;
 
-bool isObjRefOperand(const LinearNode *n) { return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF; }
+bool isObjRefOperand(const LinearNode *n)
+{
+    return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF;
+}
 
 Object *objectOf(const LinearNode *n) { return isObjRefOperand(n) ? n->enode->object : nullptr; }
 
 bool isLocal(const Object *o) { return o && o->datatype == DATA_KIND_LOCAL; }
 
-void markAddressed(IroVar *v) {
+void markAddressed(IroVar *v)
+{
     v->addressed = 1;
     v->mark = 1;
     if (isLocal(v->object) && v->memoryOnly == 0)
         v->memoryOnly = 2;
 }
 
-void store(IroVar *v) {
+void store(IroVar *v)
+{
     if (v->index >= tableCapacity) {
         uint32_t capacity = tableCapacity ? tableCapacity * 2 : 16;
         while (capacity <= v->index)
@@ -62,7 +67,8 @@ void store(IroVar *v) {
     IRO_VarTable[v->index] = v;
 }
 
-void buildTable() {
+void buildTable()
+{
     tableCapacity = IRO_NumVars * 2 + 2;
     IRO_VarTable = static_cast<IroVar **>(IroMalloc_Alloc(uint32_t(sizeof(IroVar *) * tableCapacity)));
     std::memset(static_cast<void *>(IRO_VarTable), 0, sizeof(IroVar *) * tableCapacity);
@@ -73,7 +79,8 @@ void buildTable() {
 
 // The node an address designates: looked through a bit-field, and the one
 // object term of a sum.
-LinearNode *addressOperand(LinearNode *a, bool *bitfield) {
+LinearNode *addressOperand(LinearNode *a, bool *bitfield)
+{
     if (!a)
         return nullptr;
     if (a->kind == LK_MONADIC && a->op == EBITFIELD) {
@@ -96,7 +103,8 @@ LinearNode *addressOperand(LinearNode *a, bool *bitfield) {
     return isObjRefOperand(a) ? a : nullptr;
 }
 
-LinearNode *assignedTarget(LinearNode *assign) {
+LinearNode *assignedTarget(LinearNode *assign)
+{
     if (!assign || !IRO_IsAssignmentNode(assign))
         return nullptr;
     LinearNode *t = assign->a;
@@ -107,7 +115,8 @@ LinearNode *assignedTarget(LinearNode *assign) {
 
 bool hasVarKind(const Object *o) { return o && (o->datatype == 0 || o->datatype == 1 || o->datatype == 2); }
 
-void registerObject(uintptr_t word, bool addressed, bool existingOnly) {
+void registerObject(uintptr_t word, bool addressed, bool existingOnly)
+{
     auto *o = reinterpret_cast<Object *>(word);
     if (!o || !hasVarKind(o))
         return;
@@ -122,12 +131,14 @@ void registerObject(uintptr_t word, bool addressed, bool existingOnly) {
 
 bool statementCanReachHandler(LinearNode *n) { return n->statement && IRO_NodeCanReachHandler(n); }
 
-uint32_t useWeight(uint32_t depth) {
+uint32_t useWeight(uint32_t depth)
+{
     static const uint32_t kWeights[] = {1, 4, 16, 64};
     return kWeights[depth > 3 ? 3 : depth];
 }
 
-void weighLocal(LinearNode *operand, uint32_t depth) {
+void weighLocal(LinearNode *operand, uint32_t depth)
+{
     Object *o = objectOf(operand);
     if (!o)
         return;
@@ -147,7 +158,8 @@ void weighLocal(LinearNode *operand, uint32_t depth) {
         v->memoryOnly = 2;
 }
 
-void weighAddressUses(LinearNode *a, uint32_t depth) {
+void weighAddressUses(LinearNode *a, uint32_t depth)
+{
     while (a && a->kind == LK_DIADIC && a->op == EADD) {
         weighAddressUses(a->a, depth);
         a = a->b;
@@ -156,9 +168,8 @@ void weighAddressUses(LinearNode *a, uint32_t depth) {
         return;
     if (a->kind == LK_MONADIC && a->op == EINDIRECT && isObjRefOperand(a->a)) {
         weighLocal(a->a, depth);
-    } else if (a->kind == LK_DIADIC && IRO_Hooks[1] &&
-               reinterpret_cast<bool (*)(LinearNode *)>(IRO_Hooks[1])(a) && a->a && a->a->kind == LK_MONADIC &&
-               a->a->op == EINDIRECT && isObjRefOperand(a->a->a)) {
+    } else if (a->kind == LK_DIADIC && IRO_Hooks[1] && reinterpret_cast<bool (*)(LinearNode *)>(IRO_Hooks[1])(a) &&
+               a->a && a->a->kind == LK_MONADIC && a->a->op == EINDIRECT && isObjRefOperand(a->a->a)) {
         weighLocal(a->a->a, depth);
     }
 }
@@ -166,7 +177,8 @@ void weighAddressUses(LinearNode *a, uint32_t depth) {
 // A class or structure none of whose data, through its members and bases,
 // is anything but more such records (an empty one among them): reading it
 // reads nothing.
-bool allMembersClasses(Type *t, int depth = 0) {
+bool allMembersClasses(Type *t, int depth = 0)
+{
     if (!t || depth > 64)
         return false;
     if (t->kind == TK_STRUCT) {
@@ -190,7 +202,8 @@ bool allMembersClasses(Type *t, int depth = 0) {
 
 }  // namespace
 
-IroVar *IRO_RegisterVar(Object *object, bool create, bool notAddressed, bool storeIt) {
+IroVar *IRO_RegisterVar(Object *object, bool create, bool notAddressed, bool storeIt)
+{
     auto *v = static_cast<IroVar *>(object->iroVar);
     if (!v) {
         if (!create)
@@ -214,32 +227,39 @@ IroVar *IRO_RegisterVar(Object *object, bool create, bool notAddressed, bool sto
     return v;
 }
 
-IroVar *IRO_GetVarRecord(Object *object, bool create, bool notAddressed) {
+IroVar *IRO_GetVarRecord(Object *object, bool create, bool notAddressed)
+{
     return IRO_RegisterVar(object, create, notAddressed, true);
 }
 
-void IRO_RegisterActionVars(LinearNode *node, bool existingOnly) {
+void IRO_RegisterActionVars(LinearNode *node, bool existingOnly)
+{
     if (!node->statement)
         return;
     for (EHActionRecord *a = node->statement->actions; a; a = a->next) {
         switch (a->kind) {
-        case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALOFFSET: case EAT_DESTROYLOCALARRAY: case EAT_ACTIVECATCHBLOCK:
-            registerObject(a->op1, true, existingOnly);
-            break;
+        case EAT_DESTROYLOCAL:
+        case EAT_DESTROYLOCALOFFSET:
+        case EAT_DESTROYLOCALARRAY:
+        case EAT_ACTIVECATCHBLOCK: registerObject(a->op1, true, existingOnly); break;
         case EAT_DESTROYLOCALCOND:
             registerObject(a->op1, true, existingOnly);
             registerObject(a->op2, false, existingOnly);
             break;
-        case EAT_DESTROYLOCALPOINTER: case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERARRAY: case EAT_DELETEPOINTER:
-        case EAT_DELETELOCALPOINTER: case EAT_DESTROYBASE: case EAT_ABORTINIT:
-            registerObject(a->op1, false, existingOnly);
-            break;
+        case EAT_DESTROYLOCALPOINTER:
+        case EAT_DESTROYMEMBER:
+        case EAT_DESTROYMEMBERARRAY:
+        case EAT_DELETEPOINTER:
+        case EAT_DELETELOCALPOINTER:
+        case EAT_DESTROYBASE:
+        case EAT_ABORTINIT: registerObject(a->op1, false, existingOnly); break;
         case EAT_DESTROYPARTIALARRAY:
             registerObject(a->op1, false, existingOnly);
             registerObject(a->op2, false, existingOnly);
             registerObject(a->op4, false, existingOnly);
             break;
-        case EAT_DESTROYMEMBERCOND: case EAT_DESTROYVLA:
+        case EAT_DESTROYMEMBERCOND:
+        case EAT_DESTROYVLA:
             registerObject(a->op1, false, existingOnly);
             registerObject(a->op2, false, existingOnly);
             break;
@@ -252,16 +272,14 @@ void IRO_RegisterActionVars(LinearNode *node, bool existingOnly) {
             if (a->op1)
                 registerObject(a->op1, false, existingOnly);
             break;
-        case EAT_SPECIFICATION:
-            registerObject(a->op4, true, existingOnly);
-            break;
-        case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
+        case EAT_SPECIFICATION: registerObject(a->op4, true, existingOnly); break;
+        case EAT_DESTROYBASEVTTOBJECT:
+        case EAT_DESTROYBASEVTTPOINTER:
             registerObject(a->op1, false, existingOnly);
             if (isLocal(reinterpret_cast<Object *>(a->op3)))
                 registerObject(a->op3, false, existingOnly);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -269,7 +287,8 @@ void IRO_RegisterActionVars(LinearNode *node, bool existingOnly) {
 // The objects an asm statement names get records (only marked when
 // `create` is off); one whose address it takes is addressed. A call in it
 // may run the clean-up actions in force.
-static void registerAsmObjects(LinearNode *n, bool create) {
+static void registerAsmObjects(LinearNode *n, bool create)
+{
     AsmEffects e;
     if (!IRO_DescribeAsm(n, &e))
         return;
@@ -285,7 +304,8 @@ static void registerAsmObjects(LinearNode *n, bool create) {
         IRO_RegisterActionVars(n, !create);
 }
 
-void IRO_FindVariables() {
+void IRO_FindVariables()
+{
     IRO_FirstVar = IRO_LastVar = nullptr;
     IRO_NumVars = 0;
     IRO_VarTable = nullptr;
@@ -308,7 +328,8 @@ void IRO_FindVariables() {
     buildTable();
 }
 
-void IRO_UpdateVarFlags() {
+void IRO_UpdateVarFlags()
+{
     for (IroVar *v = IRO_FirstVar; v; v = v->next) {
         // A bit-field's scalar stays in memory for the passes whatever its
         // accesses look like: nothing in the code shows that.
@@ -322,7 +343,8 @@ void IRO_UpdateVarFlags() {
     buildTable();
 }
 
-void IRO_MarkAddressedVarsIn(LinearNode *first, const LinearNode *last) {
+void IRO_MarkAddressedVarsIn(LinearNode *first, const LinearNode *last)
+{
     for (LinearNode *n = first; n; n = n->next) {
         if (Object *o = objectOf(n)) {
             auto *v = static_cast<IroVar *>(o->iroVar);
@@ -338,7 +360,8 @@ void IRO_MarkAddressedVarsIn(LinearNode *first, const LinearNode *last) {
     }
 }
 
-void IRO_ClearVarRecords() {
+void IRO_ClearVarRecords()
+{
     for (IroVar *v = IRO_FirstVar; v; v = v->next)
         if (v->object)
             v->object->iroVar = nullptr;
@@ -352,12 +375,14 @@ LinearNode *IRO_FindAddressOperand(LinearNode *address) { return addressOperand(
 
 LinearNode *IRO_FindAssignedOperand(LinearNode *assign) { return addressOperand(assignedTarget(assign), nullptr); }
 
-IroVar *IRO_FindAssignedVar(LinearNode *assign, bool *bitfield) {
+IroVar *IRO_FindAssignedVar(LinearNode *assign, bool *bitfield)
+{
     Object *o = objectOf(addressOperand(assignedTarget(assign), bitfield));
     return o ? static_cast<IroVar *>(o->iroVar) : nullptr;
 }
 
-IroVar *IRO_FindAddressVar(LinearNode *address, bool *bitfield) {
+IroVar *IRO_FindAddressVar(LinearNode *address, bool *bitfield)
+{
     Object *o = objectOf(addressOperand(address, bitfield));
     return o ? static_cast<IroVar *>(o->iroVar) : nullptr;
 }
@@ -366,14 +391,16 @@ IroVar *IRO_AssignedVar(LinearNode *assign) { return IRO_FindAssignedVar(assign,
 
 IroVar *IRO_AddressVar(LinearNode *address) { return IRO_FindAddressVar(address, nullptr); }
 
-bool IRO_IsRegisterCandidate(Object *object) {
+bool IRO_IsRegisterCandidate(Object *object)
+{
     if (!isLocal(object))
         return false;
     auto *v = static_cast<IroVar *>(object->iroVar);
     return !v || v->memoryOnly == 0;
 }
 
-void IRO_ComputeUseWeights() {
+void IRO_ComputeUseWeights()
+{
     for (IroVar *v = IRO_FirstVar; v; v = v->next)
         if (isLocal(v->object)) {
             v->useWeight = 0;
@@ -400,7 +427,8 @@ void IRO_ComputeUseWeights() {
 
 void IRO_UpdateBackEndVarInfo() { IRO_ComputeUseWeights(); }
 
-void IRO_CheckUninitializedVars() {
+void IRO_CheckUninitializedVars()
+{
     if (!IRO_FirstNode)
         return;
     IRO_ComputeReachability();
@@ -505,7 +533,8 @@ void IRO_CheckUninitializedVars() {
     }
 }
 
-void IRO_DumpVars() {
+void IRO_DumpVars()
+{
     if (!IRO_IsLogging())
         return;
     IRO_Log("\nVariables\n");

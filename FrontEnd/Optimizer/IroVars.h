@@ -17,7 +17,7 @@ struct IroVar {
     uint8_t spare;      // 1 when made
     uint8_t addressed;  // the address escapes: the variable lives in memory
     uint8_t handlerRead;
-    uint8_t mark;       // set together with `addressed`
+    uint8_t mark;  // set together with `addressed`
     IroVar *next;
     void *defs;
     void *uses;

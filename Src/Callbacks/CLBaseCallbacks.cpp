@@ -29,10 +29,7 @@ KXCompilerLinkerContext *CL(KXPluginPrivateContext *context)
     return reinterpret_cast<KXCompilerLinkerContext *>(context);
 }
 
-Plugin *CallingPlugin(KXPluginPrivateContext *context)
-{
-    return context->shadow ? context->shadow->plugin : nullptr;
-}
+Plugin *CallingPlugin(KXPluginPrivateContext *context) { return context->shadow ? context->shadow->plugin : nullptr; }
 
 // A block the plug-in owns holding `size` bytes of `data` and a NUL; the
 // answered length leaves a final NUL of the data out.
@@ -46,10 +43,7 @@ template <typename Length> char *CopyText(const void *data, uint32_t size, Lengt
     return block;
 }
 
-VFile *FindVirtualFile(const char *name)
-{
-    return gTarg ? VFiles_FindFile(gTarg->virtualFiles, name) : nullptr;
-}
+VFile *FindVirtualFile(const char *name) { return gTarg ? VFiles_FindFile(gTarg->virtualFiles, name) : nullptr; }
 
 // The memory slots only use what the calling plug-in was given, with the
 // right kind.
@@ -65,8 +59,7 @@ bool WriteDocumentFile(const char *path, bool append, OSHandle *text)
     uint32_t size = 0;
     OS_GetHandleSize(text, &size);
     const void *data = OS_LockHandle(text);
-    bool ok = (size == 0 || data) &&
-              OS_WriteOutputFile(path, data, size, append ? kOSOutputAppend : 0) == 0;
+    bool ok = (size == 0 || data) && OS_WriteOutputFile(path, data, size, append ? kOSOutputAppend : 0) == 0;
     OS_UnlockHandle(text);
     return ok;
 }
@@ -128,10 +121,7 @@ template <typename Fn> void ForEachProjectFile(Fn fn)
 
 namespace Callbacks {
 
-int16_t Verbosity()
-{
-    return gPanels.cmdline.verbose;
-}
+int16_t Verbosity() { return gPanels.cmdline.verbose; }
 
 void Trace(const char *name, int16_t threshold)
 {
@@ -158,10 +148,7 @@ File *FileOrMain(KXPluginPrivateContext *context, int32_t number)
     return gTarg ? Files_GetFile(&gTarg->files, number) : nullptr;
 }
 
-void SetError(KXPluginPrivateContext *context, int32_t error)
-{
-    context->callbackOSError = error;
-}
+void SetError(KXPluginPrivateContext *context, int32_t error) { context->callbackOSError = error; }
 
 bool NormaliseIncludeName(const char *name, char out[256])
 {
@@ -176,10 +163,7 @@ bool NormaliseIncludeName(const char *name, char out[256])
     return true;
 }
 
-void FullPath(const OSSpec *spec, char out[256])
-{
-    OS_SpecToString(spec, out, 256);
-}
+void FullPath(const OSSpec *spec, char out[256]) { OS_SpecToString(spec, out, 256); }
 
 void DisplayPath(const OSSpec *spec, char out[256])
 {
@@ -219,7 +203,7 @@ KXResult UCBGetFileInfo(KXCtx, int32_t file, uint8_t, KXFileEntryInfoOS *info)
     info->objModDate = f->outmoddate;
     for (int i = 0; i < 6; i++)
         info->flags[i] = f->entryFlags[i + 1];
-    info->byte788 = 1;   // the file type is given
+    info->byte788 = 1;  // the file type is given
     info->word794 = f->filetype;
     if (f->compiler) {
         const char *name = Plugin_GetDropInName(f->compiler);
@@ -905,11 +889,8 @@ KXResult UCBResolveRelativePath(KXCtx context, const KXRelativePath *relative, O
         if (UCBFindLogicalDirectory(context, relative->pathType, spec) != kKXNoErr)
             error = context->callbackOSError ? context->callbackOSError : 2;
         break;
-    case 4:
-        CLInternalError(__FILE__, __LINE__, "Unhandled KXRelativePath pathType");
-        return kKXBadArgument;
-    default:
-        break;
+    case 4: CLInternalError(__FILE__, __LINE__, "Unhandled KXRelativePath pathType"); return kKXBadArgument;
+    default: break;
     }
     if (create)
         OS_Mkdir(spec);
@@ -949,14 +930,10 @@ KXResult UCBFindLogicalDirectory(KXCtx context, int32_t id, OSSpec *spec)
     int err = 0;
     bool unsettled = false;
     switch (id) {
-    case 3:
-        err = OS_MakeSpec("/bin/", &found, nullptr);
-        break;
+    case 3: err = OS_MakeSpec("/bin/", &found, nullptr); break;
     case 4:
     case 5:
-    case 8:
-        err = OS_GetCWD(&found.path);
-        break;
+    case 8: err = OS_GetCWD(&found.path); break;
     case 6:
     case 7:
         if (gTarg)
@@ -964,9 +941,7 @@ KXResult UCBFindLogicalDirectory(KXCtx context, int32_t id, OSSpec *spec)
         else
             err = OS_GetCWD(&found.path);
         break;
-    case 11:
-        err = ProgramDirectory(&found.path);
-        break;
+    case 11: err = ProgramDirectory(&found.path); break;
     default: {
         unsettled = true;
         err = ProgramDirectory(&found.path);
@@ -1004,7 +979,7 @@ KXResult UCBFindLogicalDirectory(KXCtx context, int32_t id, OSSpec *spec)
 // ---------------------------------------------------------------- messages
 
 KXResult UCBReportMessage(KXCtx context, const KXMessageRefOS *ref, const char *line1, const char *line2, int16_t type,
-                      int32_t errorNumber)
+                          int32_t errorNumber)
 {
     Trace(__func__, 5);
     if (Verbosity() >= 5)
@@ -1089,15 +1064,9 @@ KXResult UCBUserBreak(KXCtx)
     return CLCheckUserBreak() ? kKXUserBreak : kKXNoErr;
 }
 
-KXResult UCBPreDialog(KXCtx)
-{
-    return kKXNoErr;
-}
+KXResult UCBPreDialog(KXCtx) { return kKXNoErr; }
 
-KXResult UCBPostDialog(KXCtx)
-{
-    return kKXNoErr;
-}
+KXResult UCBPostDialog(KXCtx) { return kKXNoErr; }
 
 KXResult UCBPreFileAction(KXCtx, const OSSpec *)
 {
@@ -1112,10 +1081,7 @@ KXResult UCBPostFileAction(KXCtx, const OSSpec *)
 }
 
 namespace {
-KXResult NoOperation(KXCtx)
-{
-    return kKXNoErr;
-}
+KXResult NoOperation(KXCtx) { return kKXNoErr; }
 }  // namespace
 
 // ---------------------------------------------------------------- preferences

@@ -22,9 +22,9 @@ enum : KXResult {
 // Records handed through the base slots in the framework's form.
 #pragma pack(push, 2)
 struct KXRelativePath {
-    int16_t version;       // 0 or 1
-    int16_t pathType;      // 0 absolute, 1 project-relative, 2 and 3 logical directories
-    int16_t pathFormat;    // 3: the text is taken as it is
+    int16_t version;     // 0 or 1
+    int16_t pathType;    // 0 absolute, 1 project-relative, 2 and 3 logical directories
+    int16_t pathFormat;  // 3: the text is taken as it is
     char userDefinedTree[256];
     char pathString[512];
 };
@@ -36,7 +36,7 @@ struct KXProjectEntryPosition {
     int32_t overlayGroup;  // -1: the last group
     int32_t overlay;       // -1: the last overlay of the group
     int32_t unused;
-    uint8_t flags[3];      // kept as the file's entry flag bytes
+    uint8_t flags[3];  // kept as the file's entry flag bytes
 };
 
 struct KXSegmentInfo {
@@ -63,9 +63,9 @@ KXResult UCBGetFileInfo(KXCtx, int32_t file, uint8_t flag, KXFileEntryInfoOS *in
 KXResult UCBFindAndLoadFile(KXCtx, const char *name, IDEFileInfoOS *info);
 KXResult UCBGetFileText(KXCtx, const OSSpec *spec, const char **text, int32_t *length, uint16_t *dataType);
 KXResult UCBReleaseFileText(KXCtx, const char *text);
-KXResult UCBGetSegmentInfo(KXCtx, int32_t segment, void *info);   // KXSegmentInfo
-KXResult UCBGetOverlay1GroupInfo(KXCtx, int32_t group, void *info);   // KXOverlay1GroupInfo
-KXResult UCBGetOverlay1Info(KXCtx, int32_t group, int32_t overlay, void *info);   // KXOverlay1Info
+KXResult UCBGetSegmentInfo(KXCtx, int32_t segment, void *info);                  // KXSegmentInfo
+KXResult UCBGetOverlay1GroupInfo(KXCtx, int32_t group, void *info);              // KXOverlay1GroupInfo
+KXResult UCBGetOverlay1Info(KXCtx, int32_t group, int32_t overlay, void *info);  // KXOverlay1Info
 KXResult UCBGetOverlay1FileInfo(KXCtx, int32_t group, int32_t overlay, int32_t index, void *fileNumber);
 KXResult UCBReportMessage(KXCtx, const KXMessageRefOS *ref, const char *line1, const char *line2, int16_t type,
                           int32_t errorNumber);

@@ -46,10 +46,7 @@ std::string PluginExtension(KXPluginPrivateContext *context, const char *fallbac
     return ext[0] == '.' ? std::string(ext) : "." + std::string(ext);
 }
 
-void FreeHandle(OSHandle *handle)
-{
-    File_FreeHandedOverHandle(handle);
-}
+void FreeHandle(OSHandle *handle) { File_FreeHandedOverHandle(handle); }
 
 void PluginDebug(const char *format, const char *a, const char *b = nullptr)
 {
@@ -283,10 +280,7 @@ KXResult UCBGetPrecompiledHeaderSpec(KXCtx context, OSSpec *spec, const char *ta
 
 namespace {
 
-std::string UnitExtension(KXPluginPrivateContext *context)
-{
-    return PluginExtension(context, ".sbm");
-}
+std::string UnitExtension(KXPluginPrivateContext *context) { return PluginExtension(context, ".sbm"); }
 
 }  // namespace
 
@@ -352,9 +346,9 @@ KXResult UCBLookUpUnit(KXCtx context, const char *name, uint8_t isDependency, co
     uint32_t stamp = 0;
     OS_TimeToMac(modified, &stamp);
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
-    uint32_t word = length >= 4 ? uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                                      uint32_t(bytes[3]) << 24
-                                : 0;
+    uint32_t word =
+        length >= 4 ? uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24
+                    : 0;
     if (length < 4 || word != stamp) {
         if (gMain.pluginDebug)
             CLPrint("UCBLookUpUnit:  file '%s' does not have internal timestamp that matches source unit's timestamp "
@@ -426,8 +420,7 @@ KXResult UCBStoreUnit(KXCtx context, const char *name, OSHandle *data, uint32_t)
     err = OS_NameSpecChangeExtension(&spec.name, UnitExtension(context).c_str(), false);
     if (err) {
         if (gMain.pluginDebug)
-            CLPrint("UCBStoreUnit:  could not make precompiled unit form of '%s' (%s)\n", unitName,
-                    OS_GetErrText(err));
+            CLPrint("UCBStoreUnit:  could not make precompiled unit form of '%s' (%s)\n", unitName, OS_GetErrText(err));
         return kKXBadArgument;
     }
     char path[256];
@@ -591,10 +584,7 @@ KXResult UCBGetFrameworkCount(KXCtx, int32_t *)
 }
 
 namespace {
-KXResult FrameworkEntry(KXCtx, int32_t, KXFrameworkEntryOS *)
-{
-    return kKXRequestFailed;
-}
+KXResult FrameworkEntry(KXCtx, int32_t, KXFrameworkEntryOS *) { return kKXRequestFailed; }
 }  // namespace
 
 KXResult UCBGetFrameworkSharedLibrary(KXCtx, int32_t, OSSpec *)

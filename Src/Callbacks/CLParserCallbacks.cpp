@@ -104,17 +104,10 @@ KXResult UCBParserSetFileOutputName(KXCtx, int32_t number, int16_t kind, const c
         CLReportError(103, file->filename, file->outfilename);
     std::snprintf(file->outfilename, sizeof file->outfilename, "%s", name);
     switch (kind) {
-    case 1:
-        file->outfileowner = kOutputObject;
-        break;
-    case 2:
-        file->outfileowner = kOutputPreprocessed;
-        break;
-    case 3:
-        file->outfileowner = kOutputDisassembly;
-        break;
-    default:
-        return kKXBadArgument;
+    case 1: file->outfileowner = kOutputObject; break;
+    case 2: file->outfileowner = kOutputPreprocessed; break;
+    case 3: file->outfileowner = kOutputDisassembly; break;
+    default: return kKXBadArgument;
     }
     return kKXNoErr;
 }

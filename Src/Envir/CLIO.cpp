@@ -42,23 +42,20 @@ char gStdoutBuffer[kStreamBufferSize];
 char gStderrBuffer[kStreamBufferSize];
 
 // Labels by message kind.
-const char* const kKindLabel[] = {"", "Note", "Warning", "Error", "Alert", "Status"};
-const char* const kGCCSuffix[] = {"", " note", " warning", "", " alert", " status"};
-const char* const kMSVSWord[] = {"", "info", "warning", "error", "alert", "status"};
+const char *const kKindLabel[] = {"", "Note", "Warning", "Error", "Alert", "Status"};
+const char *const kGCCSuffix[] = {"", " note", " warning", "", " alert", " status"};
+const char *const kMSVSWord[] = {"", "info", "warning", "error", "alert", "status"};
 
-const char* KindText(const char* const* table, int16_t kind)
-{
-    return kind >= 0 && kind <= 5 ? table[kind] : "";
-}
+const char *KindText(const char *const *table, int16_t kind) { return kind >= 0 && kind <= 5 ? table[kind] : ""; }
 
-[[noreturn]] void AssertionFailed(const char* expr, const char* func, unsigned line)
+[[noreturn]] void AssertionFailed(const char *expr, const char *func, unsigned line)
 {
     OS_AssertFailed("Src/Envir/CLIO", line, func, expr);
 }
 
 // The user-break handler may interrupt stdio anywhere, so it only touches
 // the flag and writes with write(2).
-void WriteFromSignal(int fd, const char* text)
+void WriteFromSignal(int fd, const char *text)
 {
     size_t left = std::strlen(text);
     while (left > 0) {
@@ -97,54 +94,45 @@ void CLCrashHandler(int)
     ::raise(SIGSEGV);
 }
 
-int TerminalWidth()
-{
-    return gPanels.environment.cols;
-}
+int TerminalWidth() { return gPanels.environment.cols; }
 
-bool WordWrapOn()
-{
-    return !gPanels.cmdline.noWrapOutput && TerminalWidth() > 0;
-}
+bool WordWrapOn() { return !gPanels.cmdline.noWrapOutput && TerminalWidth() > 0; }
 
-bool IndentOff()
-{
-    return gPanels.environment.noContinuationIndent != 0;
-}
+bool IndentOff() { return gPanels.environment.noContinuationIndent != 0; }
 
 // ---------------------------------------------------------------------------
 // Message builder
 
 struct MessageBuffer {
-    char* data;
+    char *data;
     int32_t length;
     int32_t capacity;
     int16_t column;
     uint8_t callerStorage;
-    const char* indent;
+    const char *indent;
 };
 
-void MessageBuffer_Grow(MessageBuffer* mb, int32_t capacity)
+void MessageBuffer_Grow(MessageBuffer *mb, int32_t capacity)
 {
     if (mb->callerStorage) {
-        char* block = static_cast<char*>(xmalloc("message buffer", size_t(capacity)));
+        char *block = static_cast<char *>(xmalloc("message buffer", size_t(capacity)));
         std::memcpy(block, mb->data, size_t(mb->length));
         mb->data = block;
         mb->callerStorage = 0;
     } else {
-        mb->data = static_cast<char*>(xrealloc("message buffer", mb->data, size_t(capacity)));
+        mb->data = static_cast<char *>(xrealloc("message buffer", mb->data, size_t(capacity)));
     }
     mb->capacity = capacity;
 }
 
-void MessageBuffer_AddChar(MessageBuffer* mb, char c)
+void MessageBuffer_AddChar(MessageBuffer *mb, char c)
 {
     if (mb->length >= mb->capacity)
         MessageBuffer_Grow(mb, mb->capacity > 0 ? mb->capacity * 2 : 256);
     mb->data[mb->length++] = c;
 }
 
-void MessageBuffer_AddIndent(MessageBuffer* mb)
+void MessageBuffer_AddIndent(MessageBuffer *mb)
 {
     int32_t len = int32_t(std::strlen(mb->indent));
     if (mb->length + len >= mb->capacity)
@@ -154,7 +142,7 @@ void MessageBuffer_AddIndent(MessageBuffer* mb)
     mb->column = int16_t(len);
 }
 
-void MessageBuffer_Wrap(MessageBuffer* mb)
+void MessageBuffer_Wrap(MessageBuffer *mb)
 {
     int width = TerminalWidth();
     if (!WordWrapOn() || !mb->indent)
@@ -194,7 +182,7 @@ void MessageBuffer_Wrap(MessageBuffer* mb)
     }
 }
 
-void MessageBuffer_LineBreak(MessageBuffer* mb)
+void MessageBuffer_LineBreak(MessageBuffer *mb)
 {
     if (!mb->indent) {
         MessageBuffer_AddChar(mb, ' ');
@@ -212,11 +200,11 @@ void MessageBuffer_LineBreak(MessageBuffer* mb)
 
 // The line of the message, cut out of the source text; control and
 // non-ASCII bytes become spaces. Freed by the caller with xfree.
-char* MakeSourceLine(const CLMessageRef* ref)
+char *MakeSourceLine(const CLMessageRef *ref)
 {
-    const char* text = ref->sourceline;
+    const char *text = ref->sourceline;
     if (!text || !*text) {
-        char* empty = static_cast<char*>(xmalloc("text buffer", 1));
+        char *empty = static_cast<char *>(xmalloc("text buffer", 1));
         empty[0] = 0;
         return empty;
     }
@@ -238,7 +226,7 @@ char* MakeSourceLine(const CLMessageRef* ref)
         end++;
 
     int32_t len = end - start;
-    char* line = static_cast<char*>(xmalloc("text buffer", size_t(len) + 1));
+    char *line = static_cast<char *>(xmalloc("text buffer", size_t(len) + 1));
     for (int32_t i = 0; i < len; i++) {
         unsigned char c = static_cast<unsigned char>(text[start + i]);
         line[i] = (c < 0x20 || c > 0x7F) ? ' ' : char(c);
@@ -247,9 +235,9 @@ char* MakeSourceLine(const CLMessageRef* ref)
     return line;
 }
 
-const char* MakeCaretLine(const CLMessageRef* ref)
+const char *MakeCaretLine(const CLMessageRef *ref)
 {
-    char* out = gConsole.caretLine;
+    char *out = gConsole.caretLine;
     out[0] = 0;
     int width = TerminalWidth();
     int32_t column = width > 0 ? ref->tokenoffset % width : ref->tokenoffset;
@@ -265,24 +253,21 @@ const char* MakeCaretLine(const CLMessageRef* ref)
     return out;
 }
 
-const char* CLToolLabel(Plugin* plugin)
+const char *CLToolLabel(Plugin *plugin)
 {
     if (!plugin)
         return "Driver";
     switch (Plugin_GetPluginType(plugin)) {
-    case KXDROPINLINKERTYPE:
-        return "Linker";
-    case KXDROPINPARSERTYPE:
-        return "Usage";
-    case KXDROPINDRIVERTYPE:
-        return "Driver";
+    case KXDROPINLINKERTYPE: return "Linker";
+    case KXDROPINPARSERTYPE: return "Usage";
+    case KXDROPINDRIVERTYPE: return "Driver";
     case KXDROPINCOMPILERTYPE: {
         OSType lang = Plugin_GetDropInFlags(plugin, nullptr)->edit_language;
         if (lang == MakeOSType('c', '+', '+', ' ') || lang == MakeOSType('p', 'a', 's', 'c'))
             return "Compiler";
         if (lang == MakeOSType('A', 's', 'm', ' ') || lang == MakeOSType('M', 'A', 's', 'm'))
             return "Assembler";
-        const ObjectFlags* of = plugin->cl_cb ? Plugin_CL_GetObjectFlags(plugin) : nullptr;
+        const ObjectFlags *of = plugin->cl_cb ? Plugin_CL_GetObjectFlags(plugin) : nullptr;
         uint32_t objectFlags = of ? of->flags : 0;
         if ((objectFlags & 0x80000000u) && !(objectFlags & 0x40000000u))
             return "Compiler";
@@ -290,22 +275,17 @@ const char* CLToolLabel(Plugin* plugin)
             return "Importer";
         return "Compiler";
     }
-    default:
-        return "Driver";
+    default: return "Driver";
     }
 }
 
-const char* WhileVerb(Plugin* plugin)
+const char *WhileVerb(Plugin *plugin)
 {
     switch (plugin ? Plugin_GetPluginType(plugin) : 0) {
-    case KXDROPINLINKERTYPE:
-        return "linking";
-    case KXDROPINCOMPILERTYPE:
-        return "compiling";
-    case KXDROPINPARSERTYPE:
-        return "parsing";
-    default:
-        return "processing";
+    case KXDROPINLINKERTYPE: return "linking";
+    case KXDROPINCOMPILERTYPE: return "compiling";
+    case KXDROPINPARSERTYPE: return "parsing";
+    default: return "processing";
     }
 }
 
@@ -313,14 +293,14 @@ struct PathText {
     char text[256];
 };
 
-PathText RelativePath(const OSSpec* spec)
+PathText RelativePath(const OSSpec *spec)
 {
     PathText p;
     OS_SpecToStringRelative(spec, nullptr, p.text, sizeof p.text);
     return p;
 }
 
-PathText FullPath(const OSSpec* spec)
+PathText FullPath(const OSSpec *spec)
 {
     PathText p;
     OS_SpecToString(spec, p.text, sizeof p.text);
@@ -334,7 +314,7 @@ struct FileChanges {
     bool sourceChanged;
 };
 
-FileChanges UpdateFileRecords(const CLMessageRef* ref)
+FileChanges UpdateFileRecords(const CLMessageRef *ref)
 {
     FileChanges fc;
     fc.same = OS_EqualSpec(&ref->sourcefile, &ref->errorfile);
@@ -352,23 +332,23 @@ FileChanges UpdateFileRecords(const CLMessageRef* ref)
 }
 
 // Text is built once per message from the caller's template and arguments.
-char* BuildText(char* buffer, int32_t size, const char* indent, const char* format, va_list args)
+char *BuildText(char *buffer, int32_t size, const char *indent, const char *format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);
-    char* text = CLVBuildMessage(buffer, size, indent, format, copy);
+    char *text = CLVBuildMessage(buffer, size, indent, format, copy);
     va_end(copy);
     return text;
 }
 
-void FreeText(char* text, const char* buffer)
+void FreeText(char *text, const char *buffer)
 {
     if (text != buffer)
         xfree(text);
 }
 
 // Formats into a fixed buffer, cutting what does not fit.
-__attribute__((format(printf, 3, 4))) void FormatInto(char* buffer, size_t size, const char* format, ...)
+__attribute__((format(printf, 3, 4))) void FormatInto(char *buffer, size_t size, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -376,10 +356,10 @@ __attribute__((format(printf, 3, 4))) void FormatInto(char* buffer, size_t size,
     va_end(args);
 }
 
-void PrintLines(int16_t kind, const char* text)
+void PrintLines(int16_t kind, const char *text)
 {
     while (*text) {
-        const char* nl = std::strchr(text, '\n');
+        const char *nl = std::strchr(text, '\n');
         int len = nl ? int(nl - text) : int(std::strlen(text));
         CLPrintType(kind, "%.*s\n", len, text);
         text += len;
@@ -388,13 +368,13 @@ void PrintLines(int16_t kind, const char* text)
     }
 }
 
-void Style_Std(Plugin* plugin, const CLMessageRef* ref, const char* sourceLine, int16_t kind, const char* format,
+void Style_Std(Plugin *plugin, const CLMessageRef *ref, const char *sourceLine, int16_t kind, const char *format,
                va_list args)
 {
     char buffer[256];
-    char* text = BuildText(buffer, sizeof buffer, "#   ", format, args);
-    const char* prog = GetProgramName();
-    const char* tool = CLToolLabel(plugin);
+    char *text = BuildText(buffer, sizeof buffer, "#   ", format, args);
+    const char *prog = GetProgramName();
+    const char *tool = CLToolLabel(plugin);
 
     if (!ref) {
         if (kind != messagetypeStatus)
@@ -441,11 +421,11 @@ void Style_Std(Plugin* plugin, const CLMessageRef* ref, const char* sourceLine, 
     FreeText(text, buffer);
 }
 
-void Style_GCC(Plugin*, const CLMessageRef* ref, const char* sourceLine, int16_t kind, const char* format,
+void Style_GCC(Plugin *, const CLMessageRef *ref, const char *sourceLine, int16_t kind, const char *format,
                va_list args)
 {
     char prefix[256];
-    const char* suffix = KindText(kGCCSuffix, kind);
+    const char *suffix = KindText(kGCCSuffix, kind);
     if (ref) {
         PathText path = RelativePath(&ref->errorfile);
         if (*suffix)
@@ -461,13 +441,13 @@ void Style_GCC(Plugin*, const CLMessageRef* ref, const char* sourceLine, int16_t
     }
 
     char buffer[256];
-    char* text = BuildText(buffer, sizeof buffer, prefix, format, args);
+    char *text = BuildText(buffer, sizeof buffer, prefix, format, args);
     bool showSource = ref && sourceLine && *sourceLine &&
                       (std::strstr(text, "preprocessor #warning") || std::strstr(text, " preprocessor #error"));
-    const char* p = text;
+    const char *p = text;
     bool first = true;
     while (*p) {
-        const char* nl = std::strchr(p, '\n');
+        const char *nl = std::strchr(p, '\n');
         int len = nl ? int(nl - p) : int(std::strlen(p));
         CLPrintType(kind, "%.*s\n", len, p);
         p += len;
@@ -475,7 +455,7 @@ void Style_GCC(Plugin*, const CLMessageRef* ref, const char* sourceLine, int16_t
             p++;
         if (first && showSource) {
             char lineBuffer[256];
-            char* line = CLBuildMessage(lineBuffer, sizeof lineBuffer, prefix, "%", sourceLine);
+            char *line = CLBuildMessage(lineBuffer, sizeof lineBuffer, prefix, "%", sourceLine);
             PrintLines(kind, line);
             FreeText(line, lineBuffer);
         }
@@ -486,11 +466,11 @@ void Style_GCC(Plugin*, const CLMessageRef* ref, const char* sourceLine, int16_t
 
 const char kMPWRule[] = "#----------------------------------------------------------\n";
 
-void Style_MPW(Plugin* plugin, const CLMessageRef* ref, const char* sourceLine, int16_t kind, const char* format,
+void Style_MPW(Plugin *plugin, const CLMessageRef *ref, const char *sourceLine, int16_t kind, const char *format,
                va_list args)
 {
     char buffer[256];
-    char* text = BuildText(buffer, sizeof buffer, "#   ", format, args);
+    char *text = BuildText(buffer, sizeof buffer, "#   ", format, args);
     if (kind != messagetypeStatus)
         CLPrintType(kind, "### %s %s %s:\n", GetProgramName(), CLToolLabel(plugin), KindText(kKindLabel, kind));
     if (ref) {
@@ -509,14 +489,14 @@ void Style_MPW(Plugin* plugin, const CLMessageRef* ref, const char* sourceLine, 
     FreeText(text, buffer);
 }
 
-void Style_IDE(Plugin*, const CLMessageRef* ref, const char* sourceLine, int16_t kind, const char* format,
+void Style_IDE(Plugin *, const CLMessageRef *ref, const char *sourceLine, int16_t kind, const char *format,
                va_list args)
 {
     static const char kIndent[] = "           ";
     const size_t indentLen = sizeof kIndent - 1;
     char buffer[256];
-    char* text = BuildText(buffer, sizeof buffer, kIndent, format, args);
-    const char* body = text;
+    char *text = BuildText(buffer, sizeof buffer, kIndent, format, args);
+    const char *body = text;
     if (std::strncmp(body, kIndent, indentLen) == 0)
         body += indentLen;
     else if (!IndentOff())
@@ -524,31 +504,29 @@ void Style_IDE(Plugin*, const CLMessageRef* ref, const char* sourceLine, int16_t
     CLPrintType(kind, "%8s : %s\n", KindText(kKindLabel, kind), body);
     if (ref) {
         char lineBuffer[256];
-        char* line = CLBuildMessage(lineBuffer, sizeof lineBuffer, "\t", "%", sourceLine);
+        char *line = CLBuildMessage(lineBuffer, sizeof lineBuffer, "\t", "%", sourceLine);
         CLPrintType(kind, "%s line %d%s\n", RelativePath(&ref->errorfile).text, int(ref->linenumber), line);
         FreeText(line, lineBuffer);
     }
     FreeText(text, buffer);
 }
 
-void Style_Parseable(Plugin* plugin, const CLMessageRef* ref, const char* sourceLine, int16_t kind,
-                     const char* format, va_list args)
+void Style_Parseable(Plugin *plugin, const CLMessageRef *ref, const char *sourceLine, int16_t kind, const char *format,
+                     va_list args)
 {
     CLPrintType(kind, "%s|%s|%s\n", GetProgramName(), CLToolLabel(plugin), KindText(kKindLabel, kind));
     if (ref) {
         CLPrintType(kind, "(%s|%d|%d|%d|%d|%d)\n", FullPath(&ref->errorfile).text, int(ref->linenumber),
-                    int(ref->tokenoffset), int(ref->tokenlength), int(ref->selectionoffset),
-                    int(ref->selectionlength));
+                    int(ref->tokenoffset), int(ref->tokenlength), int(ref->selectionoffset), int(ref->selectionlength));
         CLPrintType(kind, "=%s\n", sourceLine);
     }
     char buffer[256];
-    char* text = BuildText(buffer, sizeof buffer, ">", format, args);
+    char *text = BuildText(buffer, sizeof buffer, ">", format, args);
     CLPrintType(kind, "%s\n", text);
     FreeText(text, buffer);
 }
 
-void Style_MSVS(Plugin* plugin, const CLMessageRef* ref, const char*, int16_t kind, const char* format,
-                va_list args)
+void Style_MSVS(Plugin *plugin, const CLMessageRef *ref, const char *, int16_t kind, const char *format, va_list args)
 {
     char head[300];
     OSType type = plugin ? Plugin_GetPluginType(plugin) : 0;
@@ -561,7 +539,7 @@ void Style_MSVS(Plugin* plugin, const CLMessageRef* ref, const char*, int16_t ki
         FormatInto(head, sizeof head, "Command line ");
     }
     char buffer[256];
-    char* text = BuildText(buffer, sizeof buffer, "", format, args);
+    char *text = BuildText(buffer, sizeof buffer, "", format, args);
     CLPrintType(kind, "%s%s: %s\n", head, KindText(kMSVSWord, kind), text);
     FreeText(text, buffer);
 }
@@ -607,19 +585,11 @@ int CLShutdownConsole()
     return 1;
 }
 
-uint8_t CLCheckUserBreak()
-{
-    return gConsole.userBreak ? 1 : 0;
-}
+uint8_t CLCheckUserBreak() { return gConsole.userBreak ? 1 : 0; }
 
-void CLSpinCursor(int)
-{
-}
+void CLSpinCursor(int) {}
 
-void CLInstallCrashHook()
-{
-    ::signal(SIGABRT, CLCrashHandler);
-}
+void CLInstallCrashHook() { ::signal(SIGABRT, CLCrashHandler); }
 
 void CLClearMessageCounts()
 {
@@ -632,17 +602,16 @@ void CLClearMessageCounts()
 // ---------------------------------------------------------------------------
 // Plain output
 
-void CLPrintDispatch(int16_t kind, const char* text)
+void CLPrintDispatch(int16_t kind, const char *text)
 {
     if (kind < messagetypeInfo || kind > messagetypeStatus)
         AssertionFailed("0", "CLPrintDispatch", __LINE__);
-    FILE* out = (gPanels.cmdline.stderr2stdout == 1 || kind == messagetypeInfo || kind == messagetypeStatus)
-                    ? stdout
-                    : stderr;
+    FILE *out =
+        (gPanels.cmdline.stderr2stdout == 1 || kind == messagetypeInfo || kind == messagetypeStatus) ? stdout : stderr;
 
-    const char* p = text;
+    const char *p = text;
     while (*p) {
-        const char* run = p;
+        const char *run = p;
         while (*p && *p != '\r' && *p != '\n')
             p++;
         size_t len = size_t(p - run);
@@ -665,10 +634,10 @@ void CLPrintDispatch(int16_t kind, const char* text)
 
 namespace {
 
-void VPrintType(int16_t kind, const char* format, va_list args)
+void VPrintType(int16_t kind, const char *format, va_list args)
 {
     char buffer[256];
-    char* text = mvprintf(buffer, sizeof buffer, format, args);
+    char *text = mvprintf(buffer, sizeof buffer, format, args);
     CLPrintDispatch(kind, text);
     if (text != buffer)
         xfree(text);
@@ -676,7 +645,7 @@ void VPrintType(int16_t kind, const char* format, va_list args)
 
 }  // namespace
 
-void CLPrint(const char* format, ...)
+void CLPrint(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -684,7 +653,7 @@ void CLPrint(const char* format, ...)
     va_end(args);
 }
 
-void CLPrintErr(const char* format, ...)
+void CLPrintErr(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -692,7 +661,7 @@ void CLPrintErr(const char* format, ...)
     va_end(args);
 }
 
-void CLPrintType(int16_t kind, const char* format, ...)
+void CLPrintType(int16_t kind, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -703,7 +672,7 @@ void CLPrintType(int16_t kind, const char* format, ...)
 // ---------------------------------------------------------------------------
 // Message text
 
-char* CLVBuildMessage(char* buffer, int32_t size, const char* indent, const char* format, va_list args)
+char *CLVBuildMessage(char *buffer, int32_t size, const char *indent, const char *format, va_list args)
 {
     MessageBuffer mb{buffer, 0, size, 0, 1, indent};
     const bool wrap = WordWrapOn();
@@ -713,10 +682,10 @@ char* CLVBuildMessage(char* buffer, int32_t size, const char* indent, const char
     if (!IndentOff() && indent)
         MessageBuffer_AddIndent(&mb);
 
-    for (const char* f = format; *f; f++) {
+    for (const char *f = format; *f; f++) {
         char c = *f;
         if (c == '%') {
-            const char* arg = va_arg(args, const char*);
+            const char *arg = va_arg(args, const char *);
             if (!arg)
                 arg = "";
             for (; *arg; arg++) {
@@ -754,11 +723,11 @@ char* CLVBuildMessage(char* buffer, int32_t size, const char* indent, const char
     return mb.data;
 }
 
-char* CLBuildMessage(char* buffer, int32_t size, const char* indent, const char* format, ...)
+char *CLBuildMessage(char *buffer, int32_t size, const char *indent, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    char* text = CLVBuildMessage(buffer, size, indent, format, args);
+    char *text = CLVBuildMessage(buffer, size, indent, format, args);
     va_end(args);
     return text;
 }
@@ -766,10 +735,9 @@ char* CLBuildMessage(char* buffer, int32_t size, const char* indent, const char*
 // ---------------------------------------------------------------------------
 // Diagnostics
 
-void CLStyledMessageDispatch(Plugin* plugin, const CLMessageRef* ref, int32_t, int16_t kind, const char* format,
-                             ...)
+void CLStyledMessageDispatch(Plugin *plugin, const CLMessageRef *ref, int32_t, int16_t kind, const char *format, ...)
 {
-    const CmdLinePanel& panel = gPanels.cmdline;
+    const CmdLinePanel &panel = gPanels.cmdline;
     if (kind == messagetypeWarning) {
         if (panel.noWarnings)
             return;
@@ -784,28 +752,16 @@ void CLStyledMessageDispatch(Plugin* plugin, const CLMessageRef* ref, int32_t, i
     if (kind == messagetypeError && gConsole.errorsSuppressed)
         return;
 
-    char* sourceLine = ref ? MakeSourceLine(ref) : nullptr;
+    char *sourceLine = ref ? MakeSourceLine(ref) : nullptr;
     va_list args;
     va_start(args, format);
     switch (panel.msgStyle) {
-    case messagestyleGCC:
-        Style_GCC(plugin, ref, sourceLine, kind, format, args);
-        break;
-    case messagestyleMPW:
-        Style_MPW(plugin, ref, sourceLine, kind, format, args);
-        break;
-    case messagestyleIDE:
-        Style_IDE(plugin, ref, sourceLine, kind, format, args);
-        break;
-    case messagestyleParseable:
-        Style_Parseable(plugin, ref, sourceLine, kind, format, args);
-        break;
-    case messagestyleMSVS:
-        Style_MSVS(plugin, ref, sourceLine, kind, format, args);
-        break;
-    default:
-        Style_Std(plugin, ref, sourceLine, kind, format, args);
-        break;
+    case messagestyleGCC: Style_GCC(plugin, ref, sourceLine, kind, format, args); break;
+    case messagestyleMPW: Style_MPW(plugin, ref, sourceLine, kind, format, args); break;
+    case messagestyleIDE: Style_IDE(plugin, ref, sourceLine, kind, format, args); break;
+    case messagestyleParseable: Style_Parseable(plugin, ref, sourceLine, kind, format, args); break;
+    case messagestyleMSVS: Style_MSVS(plugin, ref, sourceLine, kind, format, args); break;
+    default: Style_Std(plugin, ref, sourceLine, kind, format, args); break;
     }
     va_end(args);
     if (sourceLine)
@@ -834,14 +790,14 @@ void CLStyledMessageDispatch(Plugin* plugin, const CLMessageRef* ref, int32_t, i
 // ---------------------------------------------------------------------------
 // Text output
 
-int CLWriteText(FILE* f, const char* text, uint32_t length)
+int CLWriteText(FILE *f, const char *text, uint32_t length)
 {
     if (f != stdout && f != stderr)
         std::setvbuf(f, nullptr, _IOFBF, kStreamBufferSize);
-    const char* p = text;
-    const char* end = text + length;
+    const char *p = text;
+    const char *end = text + length;
     while (p < end) {
-        const char* run = p;
+        const char *run = p;
         while (p < end && *p != '\r' && *p != '\n')
             p++;
         size_t len = size_t(p - run);
@@ -869,7 +825,7 @@ failed:
     return 0;
 }
 
-int CLSaveBinaryFile(const OSSpec* spec, OSType type, OSType creator, OSHandle* data)
+int CLSaveBinaryFile(const OSSpec *spec, OSType type, OSType creator, OSHandle *data)
 {
     OSFileHandle file;
     int err = OS_OpenFileHandle(spec, data, 1, &file);
@@ -887,7 +843,7 @@ int CLSaveBinaryFile(const OSSpec* spec, OSType type, OSType creator, OSHandle* 
     return 1;
 }
 
-int CLOpenTextOutput(const OSSpec* spec, CLTextOutput* t)
+int CLOpenTextOutput(const OSSpec *spec, CLTextOutput *t)
 {
     t->spec = *spec;
     t->stream = nullptr;
@@ -912,11 +868,11 @@ int CLOpenTextOutput(const OSSpec* spec, CLTextOutput* t)
     return 1;
 }
 
-int CLPutTextOutput(CLTextOutput* t, OSHandle* text)
+int CLPutTextOutput(CLTextOutput *t, OSHandle *text)
 {
     uint32_t size = 0;
     OS_GetHandleSize(text, &size);
-    const char* data = static_cast<const char*>(OS_LockHandle(text));
+    const char *data = static_cast<const char *>(OS_LockHandle(text));
     if (size && data && data[size - 1] == 0)
         size--;
     int ok = data ? CLWriteText(t->stream, data, size) : 1;
@@ -924,7 +880,7 @@ int CLPutTextOutput(CLTextOutput* t, OSHandle* text)
     return ok;
 }
 
-int CLCloseTextOutput(CLTextOutput* t, bool keep, OSType type, OSType creator)
+int CLCloseTextOutput(CLTextOutput *t, bool keep, OSType type, OSType creator)
 {
     int ok = 1;
     if (std::fclose(t->stream) != 0 && keep) {
@@ -945,7 +901,7 @@ int CLCloseTextOutput(CLTextOutput* t, bool keep, OSType type, OSType creator)
     return 1;
 }
 
-int CLSaveTextFile(const OSSpec* spec, OSHandle* text, OSType type, OSType creator)
+int CLSaveTextFile(const OSSpec *spec, OSHandle *text, OSType type, OSType creator)
 {
     CLTextOutput t;
     if (!CLOpenTextOutput(spec, &t))
@@ -954,10 +910,10 @@ int CLSaveTextFile(const OSSpec* spec, OSHandle* text, OSType type, OSType creat
     return CLCloseTextOutput(&t, ok != 0, type, creator) && ok;
 }
 
-int CLShowTextHandle(OSHandle* text, bool separators)
+int CLShowTextHandle(OSHandle *text, bool separators)
 {
     uint32_t size = 0;
-    const char* data = static_cast<const char*>(OS_LockHandle(text));
+    const char *data = static_cast<const char *>(OS_LockHandle(text));
     if (!data || OS_GetHandleSize(text, &size) != 0)
         return 0;
     if (size && data[size - 1] == 0)
@@ -972,7 +928,7 @@ int CLShowTextHandle(OSHandle* text, bool separators)
     return ok;
 }
 
-int CLShowTextFile(const OSSpec* spec, bool separators)
+int CLShowTextFile(const OSSpec *spec, bool separators)
 {
     int fd = -1;
     int err = OS_Open(spec, 0, &fd);

@@ -20,7 +20,7 @@ struct Plugin;
 // Message kinds.
 enum : int16_t {
     messagetypeNone = 0,
-    messagetypeInfo = 1,      // note
+    messagetypeInfo = 1,  // note
     messagetypeWarning = 2,
     messagetypeError = 3,
     messagetypeAlert = 4,
@@ -42,7 +42,7 @@ enum MessageStyle : uint16_t {
 struct CLMessageRef {
     OSSpec sourcefile;
     OSSpec errorfile;
-    const char* sourceline;   // text containing the line; may be null
+    const char *sourceline;  // text containing the line; may be null
     int32_t linenumber;
     int32_t tokenoffset;
     int16_t tokenlength;
@@ -59,28 +59,28 @@ void CLInstallCrashHook();
 // The per-file loop starts a file afresh after a failed one.
 void CLClearMessageCounts();
 
-void CLPrintDispatch(int16_t kind, const char* text);
-void CLPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void CLPrintErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void CLPrintType(int16_t kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void CLPrintDispatch(int16_t kind, const char *text);
+void CLPrint(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void CLPrintErr(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void CLPrintType(int16_t kind, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // Reports one diagnostic. `plugin` is the reporting plug-in (null for the
 // driver), `ref` its position or null. Each '%' of `format` takes the next
 // argument, a const char* text.
-void CLStyledMessageDispatch(Plugin* plugin, const CLMessageRef* ref, int32_t errorNumber, int16_t kind,
-                             const char* format, ...);
+void CLStyledMessageDispatch(Plugin *plugin, const CLMessageRef *ref, int32_t errorNumber, int16_t kind,
+                             const char *format, ...);
 
 // Builds message text into `buffer` (of `size` bytes), indenting every
 // line with `indent` (null: no indent, line breaks become spaces). Answers
 // `buffer` or a heap block that the caller frees with xfree.
-char* CLVBuildMessage(char* buffer, int32_t size, const char* indent, const char* format, va_list args);
-char* CLBuildMessage(char* buffer, int32_t size, const char* indent, const char* format, ...);
+char *CLVBuildMessage(char *buffer, int32_t size, const char *indent, const char *format, va_list args);
+char *CLBuildMessage(char *buffer, int32_t size, const char *indent, const char *format, ...);
 
 // Text output; 1 on success, 0 after a reported failure.
-int CLWriteText(FILE* f, const char* text, uint32_t length);
-int CLSaveBinaryFile(const OSSpec* spec, OSType type, OSType creator, OSHandle* data);
-int CLSaveTextFile(const OSSpec* spec, OSHandle* text, OSType type, OSType creator);
-int CLShowTextHandle(OSHandle* text, bool separators);
+int CLWriteText(FILE *f, const char *text, uint32_t length);
+int CLSaveBinaryFile(const OSSpec *spec, OSType type, OSType creator, OSHandle *data);
+int CLSaveTextFile(const OSSpec *spec, OSHandle *text, OSType type, OSType creator);
+int CLShowTextHandle(OSHandle *text, bool separators);
 
 // A text output written in pieces (the dependency rules of all files): it
 // becomes the file only when closed with `keep`, else the file is not
@@ -88,9 +88,9 @@ int CLShowTextHandle(OSHandle* text, bool separators);
 struct CLTextOutput {
     OSSpec spec;
     OSOutputFile out;
-    FILE* stream;
+    FILE *stream;
 };
-int CLOpenTextOutput(const OSSpec* spec, CLTextOutput* t);
-int CLPutTextOutput(CLTextOutput* t, OSHandle* text);
-int CLCloseTextOutput(CLTextOutput* t, bool keep, OSType type, OSType creator);
-int CLShowTextFile(const OSSpec* spec, bool separators);
+int CLOpenTextOutput(const OSSpec *spec, CLTextOutput *t);
+int CLPutTextOutput(CLTextOutput *t, OSHandle *text);
+int CLCloseTextOutput(CLTextOutput *t, bool keep, OSType type, OSType creator);
+int CLShowTextFile(const OSSpec *spec, bool separators);

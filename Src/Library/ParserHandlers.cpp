@@ -41,15 +41,9 @@ constexpr OSType kTextType = MakeOSType('T', 'E', 'X', 'T');
 // Project entry positions: -1 puts a file first, any other value appends it.
 constexpr int32_t kAppendFile = 0;
 
-KXPluginPrivateContext* Ctx()
-{
-    return parseopts.context;
-}
+KXPluginPrivateContext *Ctx() { return parseopts.context; }
 
-const char* ValueOf(const char* option, const char* value)
-{
-    return value ? value : option;
-}
+const char *ValueOf(const char *option, const char *value) { return value ? value : option; }
 
 bool LinkMode()
 {
@@ -58,19 +52,16 @@ bool LinkMode()
 }
 
 // The full path of a spec converted from the plug-in form.
-void SpecFromAPI(const void* api, OSSpec* spec)
+void SpecFromAPI(const void *api, OSSpec *spec)
 {
     std::memset(spec, 0, sizeof *spec);
     KXAPISpecToOSSpec(Ctx(), api, spec);
 }
 
-std::string SpecText(const OSSpec& spec)
-{
-    return std::string(spec.path.s) + spec.name.s;
-}
+std::string SpecText(const OSSpec &spec) { return std::string(spec.path.s) + spec.name.s; }
 
 // Looks a name up along the access paths; true with its OSSpec when found.
-bool FindAlongPaths(const char* name, OSSpec* spec)
+bool FindAlongPaths(const char *name, OSSpec *spec)
 {
     IDEFileInfo info;
     std::memset(&info, 0, sizeof info);
@@ -85,7 +76,7 @@ bool FindAlongPaths(const char* name, OSSpec* spec)
 
 // A message about an environment text; from an environment variable it
 // begins with a line naming the variable.
-void EnvironmentMessage(bool error, int fromEnvironment, const char* variable, int msg, ...)
+void EnvironmentMessage(bool error, int fromEnvironment, const char *variable, int msg, ...)
 {
     char body[256];
     CLPGetString(msg, body);
@@ -95,7 +86,7 @@ void EnvironmentMessage(bool error, int fromEnvironment, const char* variable, i
         CLPGetString(53, head);
         char line[600];
         std::snprintf(line, sizeof line, head, variable ? variable : "");
-        for (const char* c = line; *c; c++) {
+        for (const char *c = line; *c; c++) {
             format += *c;
             if (*c == '%')
                 format += '%';
@@ -112,16 +103,16 @@ void EnvironmentMessage(bool error, int fromEnvironment, const char* variable, i
     va_end(args);
 }
 
-bool ExtensionListed(const char* fileName, const char* list)
+bool ExtensionListed(const char *fileName, const char *list)
 {
-    const char* dot = std::strrchr(fileName, '.');
-    const char* ext = dot ? dot + 1 : "";
+    const char *dot = std::strrchr(fileName, '.');
+    const char *ext = dot ? dot + 1 : "";
     size_t extLen = std::strlen(ext);
-    const char* p = list;
+    const char *p = list;
     while (*p) {
-        const char* end = std::strchr(p, '|');
+        const char *end = std::strchr(p, '|');
         size_t n = end ? size_t(end - p) : std::strlen(p);
-        const char* item = p;
+        const char *item = p;
         if (n && *item == '.') {
             item++;
             n--;
@@ -167,7 +158,7 @@ void PlacePendingName() { PlaceNameOn(PendingNameTarget()); }
 
 // A pending name goes to the next file added, unless it may still be the
 // link output's; then that file is only remembered.
-const char* NameForNewFile() { return parseopts.outputUndecided ? "" : parseopts.outputName; }
+const char *NameForNewFile() { return parseopts.outputUndecided ? "" : parseopts.outputName; }
 
 void NewFileAdded()
 {
@@ -177,14 +168,11 @@ void NewFileAdded()
         parseopts.outputTarget = ProjectFileCount() - 1;
 }
 
-void CopyName(char* out, size_t size, const char* text)
-{
-    std::snprintf(out, size, "%s", text);
-}
+void CopyName(char *out, size_t size, const char *text) { std::snprintf(out, size, "%s", text); }
 
 // The spec of an output path that may not exist yet; false (reported) when
 // the path cannot name one.
-bool MakeOutputSpec(const char* text, OSSpec* spec, uint32_t* kind)
+bool MakeOutputSpec(const char *text, OSSpec *spec, uint32_t *kind)
 {
     *kind = 0;
     if (int err = OS_MakeSpec(text, spec, kind); err && err != ENOENT) {
@@ -196,7 +184,7 @@ bool MakeOutputSpec(const char* text, OSSpec* spec, uint32_t* kind)
 
 // A link output path: its file name names the output, its directory is the
 // output directory.
-int SetLinkOutputPath(const char* text)
+int SetLinkOutputPath(const char *text)
 {
     OSSpec spec;
     uint32_t kind;
@@ -212,9 +200,9 @@ int SetLinkOutputPath(const char* text)
 
 // ---- option handlers ---------------------------------------------------------------
 
-int OutputHandler(const char* option, void*, const char* value, int)
+int OutputHandler(const char *option, void *, const char *value, int)
 {
-    const char* text = ValueOf(option, value);
+    const char *text = ValueOf(option, value);
     if (LinkMode()) {
         if (parseopts.linkOutputGiven) {
             CLPReportError(41, text);
@@ -259,9 +247,9 @@ int OutputHandler(const char* option, void*, const char* value, int)
     return 1;
 }
 
-int LinkerOutputHandler(const char* option, void* data, const char* value, int flags)
+int LinkerOutputHandler(const char *option, void *data, const char *value, int flags)
 {
-    const char* text = ValueOf(option, value);
+    const char *text = ValueOf(option, value);
     if (pCmdLine.state == 2 && (pCmdLine.toDisk & 4)) {
         if (ProjectFileCount() > 0)
             parseopts.outputPlacement = 1;
@@ -270,14 +258,14 @@ int LinkerOutputHandler(const char* option, void* data, const char* value, int f
     return SetLinkOutputPath(text);
 }
 
-int StageHandler(const char*, void* data, const char*, int flags)
+int StageHandler(const char *, void *data, const char *, int flags)
 {
-    const char* codes = static_cast<const char*>(data);
+    const char *codes = static_cast<const char *>(data);
     if (!codes || !*codes)
         return 1;
     bool start = !(flags & PARAMPARSEFLAGS_NEGATED);
     bool sense = start;
-    for (const char* p = codes; *p;) {
+    for (const char *p = codes; *p;) {
         if (*p == '+' || *p == '|') {
             sense = start;
             p++;
@@ -314,7 +302,7 @@ int StageHandler(const char*, void* data, const char*, int flags)
     return 1;
 }
 
-int VerboseHandler(const char*, void*, const char*, int)
+int VerboseHandler(const char *, void *, const char *, int)
 {
     if (pCmdLine.verbose == 0)
         pCmdLine.verbose = 2;
@@ -323,26 +311,20 @@ int VerboseHandler(const char*, void*, const char*, int)
     return StorePanelPreferences(Ctx()) == 0;
 }
 
-int VersionHandler(const char*, void*, const char*, int)
-{
-    return ShowVersion(false) ? 1 : 0;
-}
+int VersionHandler(const char *, void *, const char *, int) { return ShowVersion(false) ? 1 : 0; }
 
-int PanelsHandler(const char*, void*, const char*, int)
-{
-    return StorePanelPreferences(Ctx()) == 0;
-}
+int PanelsHandler(const char *, void *, const char *, int) { return StorePanelPreferences(Ctx()) == 0; }
 
-int IncludeSwapHandler(const char*, void*, const char*, int)
+int IncludeSwapHandler(const char *, void *, const char *, int)
 {
     if (parseopts.gccincGiven && !parseopts.iMinusGiven)
         return ParserSwapAccessPaths();
     return 1;
 }
 
-int AccessPathHandler(const char* option, void* data, const char* value, int)
+int AccessPathHandler(const char *option, void *data, const char *value, int)
 {
-    const char* text = ValueOf(option, value);
+    const char *text = ValueOf(option, value);
     if (!*text)
         return 1;
     size_t len = std::strlen(text);
@@ -364,9 +346,9 @@ int AccessPathHandler(const char* option, void* data, const char* value, int)
     return AddAccessPath(text, parseopts.systemIncludes ? 1 : 0, 0, data != nullptr);
 }
 
-int FileHandler(const char* option, void* data, const char* value, int)
+int FileHandler(const char *option, void *data, const char *value, int)
 {
-    const char* text = ValueOf(option, value);
+    const char *text = ValueOf(option, value);
     if (!*text)
         return 1;
     parseopts.filesNamed++;
@@ -394,7 +376,7 @@ int FileHandler(const char* option, void* data, const char* value, int)
         parseopts.filesNotFound++;
         return 0;
     }
-    const char* extensions = static_cast<const char*>(data);
+    const char *extensions = static_cast<const char *>(data);
     if (extensions && *extensions && !ExtensionListed(spec.name.s, extensions))
         CLPWarning(76, spec.name.s, extensions);
     if (AddProjectFile(&spec, parseopts.outputMode, NameForNewFile(), !named, kAppendFile)) {
@@ -405,13 +387,13 @@ int FileHandler(const char* option, void* data, const char* value, int)
     return 0;
 }
 
-int TypedFileHandler(const char* option, void* data, const char* value, int)
+int TypedFileHandler(const char *option, void *data, const char *value, int)
 {
-    const char* text = ValueOf(option, value);
+    const char *text = ValueOf(option, value);
     if (!*text)
         return 1;
     parseopts.filesNamed++;
-    const char* extensions = static_cast<const char*>(data);
+    const char *extensions = static_cast<const char *>(data);
     OSSpec spec;
     uint32_t kind = 0;
     int err = OS_MakeSpec(text, &spec, &kind);
@@ -435,17 +417,17 @@ int TypedFileHandler(const char* option, void* data, const char* value, int)
     return AddAccessPath(spec.path.s, 1, 0, false);
 }
 
-int LibraryHandler(const char* option, void* data, const char* value, int)
+int LibraryHandler(const char *option, void *data, const char *value, int)
 {
-    const char* name = ValueOf(option, value);
+    const char *name = ValueOf(option, value);
     size_t len = std::strlen(name);
     if (len > 247) {
         CLPReportError(13, name + len - 32, long(256));
         return 0;
     }
-    const char* extensions = data ? static_cast<const char*>(data) : ".lib|.a";
-    for (const char* p = extensions; *p;) {
-        const char* end = std::strchr(p, '|');
+    const char *extensions = data ? static_cast<const char *>(data) : ".lib|.a";
+    for (const char *p = extensions; *p;) {
+        const char *end = std::strchr(p, '|');
         std::string ext(p, end ? size_t(end - p) : std::strlen(p));
         std::string candidate = "lib" + std::string(name) + ext;
         OSSpec spec;
@@ -472,12 +454,12 @@ int LibraryHandler(const char* option, void* data, const char* value, int)
 
 // ---- functions for the parse hooks -------------------------------------------------
 
-const char* FindEnvironmentVariable(const char* names, bool report, const char** foundName)
+const char *FindEnvironmentVariable(const char *names, bool report, const char **foundName)
 {
-    const char* last = names;
-    for (const char* n = names; *n; n += std::strlen(n) + 1) {
+    const char *last = names;
+    for (const char *n = names; *n; n += std::strlen(n) + 1) {
         last = n;
-        if (const char* value = std::getenv(n)) {
+        if (const char *value = std::getenv(n)) {
             if (foundName)
                 *foundName = n;
             return value;
@@ -490,17 +472,17 @@ const char* FindEnvironmentVariable(const char* names, bool report, const char**
     return nullptr;
 }
 
-int AddAccessPathsFromEnvironment(const char* list, char separator, char separator2, int fromEnvironment,
-                                  const char* variable, bool system, int32_t position, bool recursive)
+int AddAccessPathsFromEnvironment(const char *list, char separator, char separator2, int fromEnvironment,
+                                  const char *variable, bool system, int32_t position, bool recursive)
 {
     int kind = (system ? 1 : 0) | (fromEnvironment ? 2 : 0);
     char sep = std::strchr(list, separator) ? separator : separator2;
-    const char* p = list;
+    const char *p = list;
     while (true) {
-        const char* end = sep ? std::strchr(p, sep) : nullptr;
+        const char *end = sep ? std::strchr(p, sep) : nullptr;
         size_t n = end ? size_t(end - p) : std::strlen(p);
         bool plus = n > 0 && *p == '+';
-        const char* item = plus ? p + 1 : p;
+        const char *item = plus ? p + 1 : p;
         size_t itemLen = plus ? n - 1 : n;
         if (itemLen >= 256) {
             size_t total = std::strlen(list);
@@ -524,13 +506,13 @@ int AddAccessPathsFromEnvironment(const char* list, char separator, char separat
     return 1;
 }
 
-int AddFilesFromEnvironment(const char* list, char separator, char separator2, int fromEnvironment,
-                            const char* variable, int32_t position)
+int AddFilesFromEnvironment(const char *list, char separator, char separator2, int fromEnvironment,
+                            const char *variable, int32_t position)
 {
     char sep = std::strchr(list, separator) ? separator : separator2;
-    const char* p = list;
+    const char *p = list;
     while (true) {
-        const char* end = sep ? std::strchr(p, sep) : nullptr;
+        const char *end = sep ? std::strchr(p, sep) : nullptr;
         size_t n = end ? size_t(end - p) : std::strlen(p);
         if (n >= 256) {
             size_t total = std::strlen(list);
@@ -557,13 +539,13 @@ int AddFilesFromEnvironment(const char* list, char separator, char separator2, i
     return 1;
 }
 
-void ParseEnvironmentOptions(const char* text)
+void ParseEnvironmentOptions(const char *text)
 {
     std::vector<std::string> words;
     std::string word;
     bool inWord = false;
     bool quoted = false;
-    for (const char* p = text; *p; p++) {
+    for (const char *p = text; *p; p++) {
         char c = *p;
         if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v')) {
             if (inWord)
@@ -586,16 +568,16 @@ void ParseEnvironmentOptions(const char* text)
     }
     if (inWord)
         words.push_back(word);
-    std::vector<const char*> pointers;
-    for (const std::string& w : words)
+    std::vector<const char *> pointers;
+    for (const std::string &w : words)
         pointers.push_back(w.c_str());
     if (!pointers.empty())
         ParserState_InsertArguments(int(pointers.size()), pointers.data());
 }
 
-int GetInstallRelativePath(char* destination, int size, const char* relative, const char* prefix)
+int GetInstallRelativePath(char *destination, int size, const char *relative, const char *prefix)
 {
-    const char* program =
+    const char *program =
         parseopts.args && parseopts.args->argc > 0 && parseopts.args->argv[0] ? parseopts.args->argv[0] : "";
     std::string path;
     if (std::strchr(program, '/')) {
@@ -610,7 +592,7 @@ int GetInstallRelativePath(char* destination, int size, const char* relative, co
         // "." components name no directory.
         for (size_t at; (at = path.find("/./")) != std::string::npos;)
             path.erase(at, 2);
-    } else if (const char* envPath = std::getenv("PATH")) {
+    } else if (const char *envPath = std::getenv("PATH")) {
         std::string all = envPath;
         size_t start = 0;
         while (start <= all.size()) {
@@ -637,7 +619,7 @@ int GetInstallRelativePath(char* destination, int size, const char* relative, co
         path.erase(slash);
     }
     std::string rel;
-    for (const char* p = relative; *p; p++) {
+    for (const char *p = relative; *p; p++) {
         char c = *p;
         rel += (c == '\\') ? '/' : (c == ';') ? ':' : c;
     }
@@ -732,7 +714,7 @@ void FinishOutputFileName()
 namespace {
 
 // Copies `name` to out (size bytes), cut with warning 65.
-void CopyCut(const char* name, char* out, int size)
+void CopyCut(const char *name, char *out, int size)
 {
     size_t n = std::strlen(name);
     if (n >= size_t(size)) {
@@ -743,7 +725,7 @@ void CopyCut(const char* name, char* out, int size)
     out[n] = 0;
 }
 
-void ToPascal(const char* text, unsigned char* out)
+void ToPascal(const char *text, unsigned char *out)
 {
     size_t n = std::strlen(text);
     if (n > 255)
@@ -754,8 +736,8 @@ void ToPascal(const char* text, unsigned char* out)
 
 }  // namespace
 
-int ComposeOutputFileName(const char* name, char* out, int size, bool pascalResult, bool addExtension, int kind,
-                          const char* defaultName, ...)
+int ComposeOutputFileName(const char *name, char *out, int size, bool pascalResult, bool addExtension, int kind,
+                          const char *defaultName, ...)
 {
     std::string result = name && *name ? name : (defaultName && *defaultName ? defaultName : "a.out");
     va_list pairs;
@@ -764,12 +746,11 @@ int ComposeOutputFileName(const char* name, char* out, int size, bool pascalResu
         int pairKind = va_arg(pairs, int);
         if (pairKind == -1)
             break;
-        const char* extension = va_arg(pairs, const char*);
+        const char *extension = va_arg(pairs, const char *);
         if (pairKind == kind && addExtension && extension && result.find('.') == std::string::npos) {
             if (result.size() + std::strlen(extension) >= size_t(size)) {
                 // The extension ends at size - 1.
-                size_t keep = size_t(size - 1) > std::strlen(extension) ? size_t(size - 1) - std::strlen(extension)
-                                                                         : 0;
+                size_t keep = size_t(size - 1) > std::strlen(extension) ? size_t(size - 1) - std::strlen(extension) : 0;
                 result = result.substr(0, keep) + extension;
             } else {
                 result += extension;
@@ -783,14 +764,14 @@ int ComposeOutputFileName(const char* name, char* out, int size, bool pascalResu
         result.resize(size_t(size - 1));
     }
     if (pascalResult) {
-        ToPascal(result.c_str(), reinterpret_cast<unsigned char*>(out));
+        ToPascal(result.c_str(), reinterpret_cast<unsigned char *>(out));
     } else {
         std::memcpy(out, result.c_str(), result.size() + 1);
     }
     return 1;
 }
 
-void OutputFileInOutputDirectory(const char* path, char* out, int size)
+void OutputFileInOutputDirectory(const char *path, char *out, int size)
 {
     out[0] = 0;
     OSSpec spec;
@@ -806,14 +787,14 @@ void OutputFileInOutputDirectory(const char* path, char* out, int size)
     CopyCut(spec.name.s, out, size);
 }
 
-void OutputFileInOutputDirectoryP(const char* path, unsigned char* out, int size)
+void OutputFileInOutputDirectoryP(const char *path, unsigned char *out, int size)
 {
     char text[256];
     OutputFileInOutputDirectory(path, text, size < 256 ? size : 256);
     ToPascal(text, out);
 }
 
-void OutputFileRelativePath(const char* path, KXRelativePath* record, char* out, int size)
+void OutputFileRelativePath(const char *path, KXRelativePath *record, char *out, int size)
 {
     std::memset(record, 0, sizeof *record);
     out[0] = 0;
@@ -830,14 +811,14 @@ void OutputFileRelativePath(const char* path, KXRelativePath* record, char* out,
     CopyCut(spec.name.s, out, size);
 }
 
-void OutputFileRelativePathP(const char* path, KXRelativePath* record, unsigned char* out, int size)
+void OutputFileRelativePathP(const char *path, KXRelativePath *record, unsigned char *out, int size)
 {
     char text[256];
     OutputFileRelativePath(path, record, text, size < 256 ? size : 256);
     ToPascal(text, out);
 }
 
-void FirstProjectFileBaseName(char* out, int size, const char* defaultName, const char* suffix)
+void FirstProjectFileBaseName(char *out, int size, const char *defaultName, const char *suffix)
 {
     int32_t count = ProjectFileCount();
     for (int32_t i = 0; i < count; i++) {
@@ -845,7 +826,7 @@ void FirstProjectFileBaseName(char* out, int size, const char* defaultName, cons
         char plugin[32];
         if (!GetProjectFileInfo(i, &spec, plugin))
             continue;
-        const char* name = spec.name.s;
+        const char *name = spec.name.s;
         size_t n = std::strlen(name);
         size_t sn = suffix ? std::strlen(suffix) : 0;
         bool suffixMatches = suffix && *suffix && n >= sn && strcasecmp(name + n - sn, suffix) == 0;
@@ -861,7 +842,7 @@ void FirstProjectFileBaseName(char* out, int size, const char* defaultName, cons
     CopyCut(defaultName ? defaultName : "", out, size);
 }
 
-void AppendToHandle(Handle* handle, const void* data, uint32_t length)
+void AppendToHandle(Handle *handle, const void *data, uint32_t length)
 {
     if (!*handle) {
         *handle = NewHandle(1);
@@ -882,10 +863,7 @@ void AppendToHandle(Handle* handle, const void* data, uint32_t length)
     (**handle)[used + length] = 0;
 }
 
-void AddStringToHandle(Handle* handle, const char* text)
-{
-    AppendToHandle(handle, text, uint32_t(std::strlen(text)));
-}
+void AddStringToHandle(Handle *handle, const char *text) { AppendToHandle(handle, text, uint32_t(std::strlen(text))); }
 
 // ---- wrappers -------------------------------------------------------------------
 
@@ -896,7 +874,7 @@ int32_t ProjectFileCount()
     return count;
 }
 
-void SetFileOutputName(int32_t file, int16_t mode, const char* name)
+void SetFileOutputName(int32_t file, int16_t mode, const char *name)
 {
     if (!name || !*name)
         return;
@@ -904,7 +882,7 @@ void SetFileOutputName(int32_t file, int16_t mode, const char* name)
         Parser_FailedCall("KXParserSetFileOutputName", r);
 }
 
-int AddProjectFile(const OSSpec* spec, int16_t mode, const char* outputName, bool mustExist, int32_t position)
+int AddProjectFile(const OSSpec *spec, int16_t mode, const char *outputName, bool mustExist, int32_t position)
 {
     if (mustExist) {
         uint32_t kind = 0;
@@ -912,9 +890,13 @@ int AddProjectFile(const OSSpec* spec, int16_t mode, const char* outputName, boo
         if (OS_MakeSpec(SpecText(*spec).c_str(), &check, &kind) != 0 || !(kind & OS_KIND_FILE))
             return 0;
     }
-    KXProjectEntryPosition where = {position, parseopts.segment, parseopts.overlayGroup, parseopts.overlay, 0,
-                                    {parseopts.nextFileFlags[0], parseopts.nextFileFlags[1],
-                                     parseopts.nextFileFlags[2]}};
+    KXProjectEntryPosition where = {
+        position,
+        parseopts.segment,
+        parseopts.overlayGroup,
+        parseopts.overlay,
+        0,
+        {parseopts.nextFileFlags[0], parseopts.nextFileFlags[1], parseopts.nextFileFlags[2]}};
     std::memset(parseopts.nextFileFlags, 0, sizeof parseopts.nextFileFlags);
     IDEFileSpec api;
     std::memset(&api, 0, sizeof api);
@@ -926,7 +908,7 @@ int AddProjectFile(const OSSpec* spec, int16_t mode, const char* outputName, boo
     return 1;
 }
 
-int GetProjectFileInfo(int32_t file, OSSpec* spec, char* pluginName)
+int GetProjectFileInfo(int32_t file, OSSpec *spec, char *pluginName)
 {
     KXFileEntryInfo info;
     std::memset(&info, 0, sizeof info);
@@ -941,7 +923,7 @@ int GetProjectFileInfo(int32_t file, OSSpec* spec, char* pluginName)
     return 1;
 }
 
-int AddAccessPath(const char* path, int kind, int32_t position, bool recursive)
+int AddAccessPath(const char *path, int kind, int32_t position, bool recursive)
 {
     OSPathSpec dir;
     if (int err = OS_MakePathSpec(nullptr, path, true, &dir)) {
@@ -969,12 +951,9 @@ int AddAccessPath(const char* path, int kind, int32_t position, bool recursive)
     return 1;
 }
 
-int ParserSwapAccessPaths()
-{
-    return KXParserSwapAccessPaths(Ctx()) == 0;
-}
+int ParserSwapAccessPaths() { return KXParserSwapAccessPaths(Ctx()) == 0; }
 
-void CLPCreateVirtualFile(const char* name, Handle* text)
+void CLPCreateVirtualFile(const char *name, Handle *text)
 {
     if (!*text)
         return;
@@ -985,7 +964,7 @@ void CLPCreateVirtualFile(const char* name, Handle* text)
         Parser_FailedCall("KXParserCreateVirtualFile", r);
 }
 
-void GetOutputDirectory(char* path)
+void GetOutputDirectory(char *path)
 {
     IDEFileSpec api;
     std::memset(&api, 0, sizeof api);
@@ -996,7 +975,7 @@ void GetOutputDirectory(char* path)
     std::snprintf(path, 256, "%s", spec.path.s);
 }
 
-void SetOutputDirectory(const OSSpec* spec)
+void SetOutputDirectory(const OSSpec *spec)
 {
     OSSpec dir;
     std::memset(&dir, 0, sizeof dir);

@@ -35,45 +35,49 @@ MASK_T kwToolBoth = helpMask(0xC00, 0x200);
 
 Option optToolAll = {"all", OF_GLOBAL, &kwToolAll, nullptr, nullptr, "show all options"};
 Option optToolThis = {"this", OF_GLOBAL, &kwToolThis, nullptr, nullptr, "show options executed by this tool"};
-Option optToolOther = {"other|skipped", OF_GLOBAL, &kwToolOther, nullptr, nullptr,
-                       "show options passed to another tool"};
-Option optToolBoth = {"both", OF_GLOBAL, &kwToolBoth, nullptr, nullptr,
-                      "show the options that every tool carries out"};
-Option* toolKeywords[] = {&optToolAll, &optToolThis, &optToolOther, &optToolBoth, nullptr};
+Option optToolOther = {"other|skipped", OF_GLOBAL, &kwToolOther,
+                       nullptr,         nullptr,   "show options passed to another tool"};
+Option optToolBoth = {"both", OF_GLOBAL, &kwToolBoth, nullptr, nullptr, "show the options that every tool carries out"};
+Option *toolKeywords[] = {&optToolAll, &optToolThis, &optToolOther, &optToolBoth, nullptr};
 OptionList toolList = {nullptr, OL_LIST_OF, toolKeywords};
 
-Option optUsage = {"usage", OF_GLOBAL | OF_NO_DEFAULT, &kwUsageMask, nullptr, nullptr,
-                   "show the guide to the help notation"};
-Option optSpaces = {"spaces", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwSpacesMask, nullptr, nullptr,
-                    "put a blank line between options"};
-Option optAll = {"all", OF_GLOBAL | OF_NO_DEFAULT, &kwAllMask, nullptr, nullptr,
-    "show the ignored, deprecated, meaningless and compatibility options too"};
-Option optNormal = {"normal", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwNormalMask, nullptr, nullptr,
-                    "show only the ordinary options"};
-Option optObsolete = {"obsolete", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwObsoleteMask, nullptr, nullptr,
-                      "show obsolete options"};
-Option optIgnored = {"ignored", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwIgnoredMask, nullptr, nullptr,
-                     "show ignored options"};
-Option optDeprecated = {"deprecated", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwDeprecatedMask, nullptr,
-                        nullptr, "show deprecated options"};
-Option optMeaningless = {"meaningless", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwMeaninglessMask, nullptr,
-                         nullptr, "show options meaningless for the target"};
+Option optUsage = {
+    "usage", OF_GLOBAL | OF_NO_DEFAULT, &kwUsageMask, nullptr, nullptr, "show the guide to the help notation"};
+Option optSpaces = {"spaces", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwSpacesMask, nullptr,
+                    nullptr,  "put a blank line between options"};
+Option optAll = {"all",      OF_GLOBAL | OF_NO_DEFAULT,
+                 &kwAllMask, nullptr,
+                 nullptr,    "show the ignored, deprecated, meaningless and compatibility options too"};
+Option optNormal = {"normal", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwNormalMask, nullptr,
+                    nullptr,  "show only the ordinary options"};
+Option optObsolete = {
+    "obsolete", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwObsoleteMask, nullptr, nullptr, "show obsolete options"};
+Option optIgnored = {
+    "ignored", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwIgnoredMask, nullptr, nullptr, "show ignored options"};
+Option optDeprecated = {"deprecated",      OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT,
+                        &kwDeprecatedMask, nullptr,
+                        nullptr,           "show deprecated options"};
+Option optMeaningless = {"meaningless", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT,    &kwMeaninglessMask, nullptr,
+                         nullptr,       "show options meaningless for the target"};
 Option optCompatible = {"compatible", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwCompatibleMask, nullptr,
-                        nullptr, "show compatibility options"};
-Option optSecret = {"secret", OF_GLOBAL | OF_NEG_NO | OF_SECRET | OF_NO_DEFAULT, &kwSecretMask, nullptr,
-                    nullptr, "show secret options"};
-Option optOpt = {"opt|option", OF_GLOBAL | OF_NO_DEFAULT, &kwOptMask, nullptr, nullptr,
-                 "show the help of one option"};
-Option optSearch = {"search", OF_GLOBAL | OF_NO_DEFAULT, &kwSearchKey, nullptr, nullptr,
-                    "show options whose name or help holds 'keyword' (case matters)"};
-Option optGroup = {"group", OF_GLOBAL | OF_NO_DEFAULT, &kwGroupMask, nullptr, nullptr,
-                   "show only the lists whose header contains 'keyword' (case matters)"};
-Option optTool = {"tool", OF_GLOBAL | OF_SUBLIST, &kwToolMask, &toolList, nullptr,
-                  "group the options by the tool that carries them out"};
+                        nullptr,      "show compatibility options"};
+Option optSecret = {"secret",      OF_GLOBAL | OF_NEG_NO | OF_SECRET | OF_NO_DEFAULT,
+                    &kwSecretMask, nullptr,
+                    nullptr,       "show secret options"};
+Option optOpt = {"opt|option", OF_GLOBAL | OF_NO_DEFAULT, &kwOptMask, nullptr, nullptr, "show the help of one option"};
+Option optSearch = {"search",     OF_GLOBAL | OF_NO_DEFAULT,
+                    &kwSearchKey, nullptr,
+                    nullptr,      "show options whose name or help holds 'keyword' (case matters)"};
+Option optGroup = {"group",      OF_GLOBAL | OF_NO_DEFAULT,
+                   &kwGroupMask, nullptr,
+                   nullptr,      "show only the lists whose header contains 'keyword' (case matters)"};
+Option optTool = {"tool",      OF_GLOBAL | OF_SUBLIST,
+                  &kwToolMask, &toolList,
+                  nullptr,     "group the options by the tool that carries them out"};
 
-Option* helpKeywords[] = {&optUsage,      &optSpaces,    &optAll,        &optNormal, &optObsolete,
-                          &optIgnored,    &optDeprecated, &optMeaningless, &optCompatible, &optSecret,
-                          &optOpt,        &optSearch,    &optGroup,      &optTool,   nullptr};
+Option *helpKeywords[] = {&optUsage,   &optSpaces,     &optAll,         &optNormal,     &optObsolete,
+                          &optIgnored, &optDeprecated, &optMeaningless, &optCompatible, &optSecret,
+                          &optOpt,     &optSearch,     &optGroup,       &optTool,       nullptr};
 OptionList helpList = {nullptr, OL_LIST_OF, helpKeywords};
 
 SET_T helpOther = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 1, &parseopts.hasOtherActions};
@@ -81,9 +85,7 @@ SET_T helpRequested = {{PT_SET, PF_NOARG, nullptr, &helpOther}, 1, 1, &parseopts
 MASK_T helpFlags = {{PT_MASK, PF_NOARG, nullptr, &helpRequested}, 4, 0x680, 0, &parseopts.helpFlags};
 }  // namespace
 
-Option ParserHelp_Option = {"help||-help",
-                  OF_GLOBAL | OF_ONCE | OF_SUBLIST | OF_SUBLIST_OPTIONAL | OF_TOOL_COMPILER | OF_NO_DEFAULT,
-                  &helpFlags,
-                  &helpList,
-                  nullptr,
-                  "display help"};
+Option ParserHelp_Option = {
+    "help||-help", OF_GLOBAL | OF_ONCE | OF_SUBLIST | OF_SUBLIST_OPTIONAL | OF_TOOL_COMPILER | OF_NO_DEFAULT,
+    &helpFlags,    &helpList,
+    nullptr,       "display help"};

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 // Format flags of FormatOptionNames.
-constexpr int OPTNAMES_OPTION_CHAR = 0x1;   // the option character before each name
-constexpr int OPTNAMES_EQUALS = 0x4;        // "=..." at the end
-constexpr int OPTNAMES_NEG_NO = 0x8;        // "[no]" before each name
-constexpr int OPTNAMES_NEG_DASH = 0x10;     // "[-]" after each name
-constexpr int OPTNAMES_NEG_NODASH = 0x20;   // "[no-]" before each name
-constexpr int OPTNAMES_PREFIX = 0x40;       // "+" after the first name
+constexpr int OPTNAMES_OPTION_CHAR = 0x1;  // the option character before each name
+constexpr int OPTNAMES_EQUALS = 0x4;       // "=..." at the end
+constexpr int OPTNAMES_NEG_NO = 0x8;       // "[no]" before each name
+constexpr int OPTNAMES_NEG_DASH = 0x10;    // "[-]" after each name
+constexpr int OPTNAMES_NEG_NODASH = 0x20;  // "[no-]" before each name
+constexpr int OPTNAMES_PREFIX = 0x40;      // "+" after the first name
 
 // Writes the visible names of a bar-separated list for help and messages
 // (at most size - 1 characters and a NUL); answers the end of the text.

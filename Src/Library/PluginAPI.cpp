@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr std::uint32_t kTypeCompiler = 0x436F6D70;   // 'Comp'
-constexpr std::uint32_t kTypeLinker = 0x4C696E6B;     // 'Link'
-constexpr std::uint32_t kTypeParser = 0x50617273;     // 'Pars'
+constexpr std::uint32_t kTypeCompiler = 0x436F6D70;  // 'Comp'
+constexpr std::uint32_t kTypeLinker = 0x4C696E6B;    // 'Link'
+constexpr std::uint32_t kTypeParser = 0x50617273;    // 'Pars'
 
 KXPluginPrivateContext *gCurrentContext = nullptr;
 std::uint8_t gCurrentError = 0;
@@ -29,10 +29,7 @@ std::size_t SpecSize(std::uint32_t level)
     UnsupportedLevel(level);
 }
 
-std::size_t SpecSize(KXPluginPrivateContext *context)
-{
-    return SpecSize(KXPlugin_GetAPILevel(context));
-}
+std::size_t SpecSize(KXPluginPrivateContext *context) { return SpecSize(KXPlugin_GetAPILevel(context)); }
 
 // ---- the three families of context checks -------------------------------
 
@@ -56,18 +53,14 @@ KXResult CheckBase(KXPluginPrivateContext *context, State state)
 
 // The context checked for `state`, then each pointer the caller must give
 // for the answer.
-template <typename... Out>
-KXResult CheckCall(KXPluginPrivateContext *context, State state, const Out *...out)
+template <typename... Out> KXResult CheckCall(KXPluginPrivateContext *context, State state, const Out *...out)
 {
     if (KXResult r = CheckBase(context, state))
         return r;
     return ((out != nullptr) && ...) ? kKXNoErr : kKXBadArgument;
 }
 
-const KXBaseCallbacks &Base(KXPluginPrivateContext *context)
-{
-    return *context->callbacks;
-}
+const KXBaseCallbacks &Base(KXPluginPrivateContext *context) { return *context->callbacks; }
 
 // Null context or not a compiler/linker context: 4; the driver older than
 // `gate`: `gateResult`.
@@ -85,10 +78,7 @@ KXCompilerLinkerContext &CL(KXPluginPrivateContext *context)
     return *reinterpret_cast<KXCompilerLinkerContext *>(context);
 }
 
-const KXCompilerLinkerCallbacks &CLTable(KXPluginPrivateContext *context)
-{
-    return *CL(context).clCallbacks;
-}
+const KXCompilerLinkerCallbacks &CLTable(KXPluginPrivateContext *context) { return *CL(context).clCallbacks; }
 
 // Callbacks the driver's tables answer unchanged once the context passes
 // its check: the base table's, and the compiler and linker table's.
@@ -115,10 +105,7 @@ KXResult CheckParser(KXPluginPrivateContext *context)
     return kKXNoErr;
 }
 
-KXParserContext &Parser(KXPluginPrivateContext *context)
-{
-    return *reinterpret_cast<KXParserContext *>(context);
-}
+KXParserContext &Parser(KXPluginPrivateContext *context) { return *reinterpret_cast<KXParserContext *>(context); }
 
 // ---- spec conversion around a slot --------------------------------------
 
@@ -139,8 +126,7 @@ void OutSpec(KXPluginPrivateContext *context, KXResult result, const OSSpec &os,
 
 // Calls of one out-spec slot: a local OSSpec given to the slot, converted
 // into the caller's area when the slot answered 0.
-template <typename Call>
-KXResult WithOutSpec(KXPluginPrivateContext *context, void *spec, Call call)
+template <typename Call> KXResult WithOutSpec(KXPluginPrivateContext *context, void *spec, Call call)
 {
     OSSpec os{};
     KXResult result = call(&os);
@@ -152,22 +138,16 @@ KXResult WithOutSpec(KXPluginPrivateContext *context, void *spec, Call call)
 
 // The record at `p` as the level-`Spec` form, copied in and out as bytes so
 // the caller's buffer needs no particular type or alignment.
-template <typename T>
-T Load(const void *p)
+template <typename T> T Load(const void *p)
 {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
 }
 
-template <typename T>
-void Store(void *p, const T &value)
-{
-    std::memcpy(p, &value, sizeof value);
-}
+template <typename T> void Store(void *p, const T &value) { std::memcpy(p, &value, sizeof value); }
 
-template <typename Spec>
-void FileEntryToAPI(KXPluginPrivateContext *context, const KXFileEntryInfoOS &os, void *out)
+template <typename Spec> void FileEntryToAPI(KXPluginPrivateContext *context, const KXFileEntryInfoOS &os, void *out)
 {
     auto info = Load<KXFileEntryInfoT<Spec>>(out);
     KXOSSpecToAPISpec(context, &os.fileSpec, &info.fileSpec);
@@ -189,8 +169,7 @@ void FileEntryToAPI(KXPluginPrivateContext *context, const KXFileEntryInfoOS &os
     Store(out, info);
 }
 
-template <typename Spec>
-KXResult FindAndLoad(KXPluginPrivateContext *context, const char *name, void *record)
+template <typename Spec> KXResult FindAndLoad(KXPluginPrivateContext *context, const char *name, void *record)
 {
     auto info = Load<IDEFileInfoT<Spec>>(record);
     IDEFileInfoOS os;
@@ -215,8 +194,7 @@ KXResult FindAndLoad(KXPluginPrivateContext *context, const char *name, void *re
     return result;
 }
 
-template <typename Spec>
-KXMessageRefOS MessageRefToOS(KXPluginPrivateContext *context, const void *ref)
+template <typename Spec> KXMessageRefOS MessageRefToOS(KXPluginPrivateContext *context, const void *ref)
 {
     auto in = Load<KXMessageRefT<Spec>>(ref);
     KXMessageRefOS os{};
@@ -491,10 +469,7 @@ KXResult KXGetNamedPreferencesData(KXPluginPrivateContext *context, const char *
     return Base(context).SecretDetachHandle(context, handle, data);
 }
 
-KXResult KXDonePluginRequest(KXPluginPrivateContext *, KXResult result)
-{
-    return result;
-}
+KXResult KXDonePluginRequest(KXPluginPrivateContext *, KXResult result) { return result; }
 
 // ---- base table ------------------------------------------------------------
 
@@ -523,8 +498,8 @@ KXResult KXFindAndLoadFile(KXPluginPrivateContext *context, const char *name, vo
     return FindAndLoad<IDEFileSpec>(context, name, info);
 }
 
-KXResult KXGetFileText(KXPluginPrivateContext *context, const void *spec, const char **text,
-                       std::int32_t *size, std::uint16_t *dataType)
+KXResult KXGetFileText(KXPluginPrivateContext *context, const void *spec, const char **text, std::int32_t *size,
+                       std::uint16_t *dataType)
 {
     if (KXResult r = CheckCall(context, State::Normal, spec, text, size, dataType))
         return r;
@@ -578,7 +553,7 @@ KXResult KXReportMessage(KXPluginPrivateContext *context, const void *ref, const
     if (!ref)
         return Base(context).ReportMessage(context, nullptr, line1, line2, kind, number);
     KXMessageRefOS os = SpecSize(context) == sizeof(IDEFileSpecL1) ? MessageRefToOS<IDEFileSpecL1>(context, ref)
-                                                                    : MessageRefToOS<IDEFileSpec>(context, ref);
+                                                                   : MessageRefToOS<IDEFileSpec>(context, ref);
     return Base(context).ReportMessage(context, &os, line1, line2, kind, number);
 }
 
@@ -605,14 +580,12 @@ KXResult KXGetNamedPreferences(KXPluginPrivateContext *context, const char *name
     return Base(context).GetNamedPreferences(context, name, data);
 }
 
-KXResult KXStorePluginData(KXPluginPrivateContext *context, std::int32_t index, std::uint32_t type,
-                           KXMemHandle data)
+KXResult KXStorePluginData(KXPluginPrivateContext *context, std::int32_t index, std::uint32_t type, KXMemHandle data)
 {
     return ForwardBase(context, State::Normal, &KXBaseCallbacks::StorePluginData, index, type, data);
 }
 
-KXResult KXGetPluginData(KXPluginPrivateContext *context, std::int32_t index, std::uint32_t type,
-                         KXMemHandle *data)
+KXResult KXGetPluginData(KXPluginPrivateContext *context, std::int32_t index, std::uint32_t type, KXMemHandle *data)
 {
     return ForwardBase(context, State::Normal, &KXBaseCallbacks::GetPluginData, index, type, data);
 }
@@ -662,8 +635,7 @@ KXResult KXFreeMemory(KXPluginPrivateContext *context, void *memory, std::uint8_
     return Base(context).FreeMemory(context, memory, permanent);
 }
 
-KXResult KXAllocMemHandle(KXPluginPrivateContext *context, std::uint32_t size, std::uint8_t temporary,
-                          KXMemHandle *out)
+KXResult KXAllocMemHandle(KXPluginPrivateContext *context, std::uint32_t size, std::uint8_t temporary, KXMemHandle *out)
 {
     if (KXResult r = CheckCall(context, State::Any, out))
         return r;
@@ -798,8 +770,8 @@ KXResult KXSetFileDirty(KXPluginPrivateContext *context, const void *spec, std::
     return Base(context).SetFileDirty(context, &os, flag);
 }
 
-KXResult KXGetFileTextExtended(KXPluginPrivateContext *context, const void *spec, void *out1, void *out2,
-                               void *out3, void *out4)
+KXResult KXGetFileTextExtended(KXPluginPrivateContext *context, const void *spec, void *out1, void *out2, void *out3,
+                               void *out4)
 {
     if (!context)
         return kKXBadArgument;
@@ -929,8 +901,7 @@ KXResult KXGetResourceFile(KXPluginPrivateContext *context, const void *spec)
     return CLTable(context).GetResourceFile(context, &os);
 }
 
-KXResult KXPutResourceFile(KXPluginPrivateContext *context, const char *prompt, const char *name,
-                           const void *spec)
+KXResult KXPutResourceFile(KXPluginPrivateContext *context, const char *prompt, const char *name, const void *spec)
 {
     if (!prompt)
         return kKXBadArgument;
@@ -942,8 +913,8 @@ KXResult KXPutResourceFile(KXPluginPrivateContext *context, const char *prompt, 
     return CLTable(context).PutResourceFile(context, prompt, name, &os);
 }
 
-KXResult KXLookUpUnit(KXPluginPrivateContext *context, const char *name, std::uint8_t isDependency,
-                      const void **data, std::int32_t *size)
+KXResult KXLookUpUnit(KXPluginPrivateContext *context, const char *name, std::uint8_t isDependency, const void **data,
+                      std::int32_t *size)
 {
     if (!name)
         return kKXBadArgument;
@@ -1132,8 +1103,7 @@ KXResult KXGetFrameworkSharedLibrary(KXPluginPrivateContext *context, std::int32
 
 namespace {
 
-template <typename T, typename Get>
-KXResult FromCL(KXPluginPrivateContext *context, T *out, Get get)
+template <typename T, typename Get> KXResult FromCL(KXPluginPrivateContext *context, T *out, Get get)
 {
     if (!out)
         return kKXBadArgument;
@@ -1358,8 +1328,8 @@ KXResult KXParserSetOutputFileDirectory(KXPluginPrivateContext *context, const v
     return Parser(context).parserCallbacks->SetOutputFileDirectory(context, &os);
 }
 
-KXResult KXParserAddOverlay1Group(KXPluginPrivateContext *context, const char *name,
-                                  const std::uint32_t *address, std::int32_t *group)
+KXResult KXParserAddOverlay1Group(KXPluginPrivateContext *context, const char *name, const std::uint32_t *address,
+                                  std::int32_t *group)
 {
     if (KXResult r = CheckParser(context))
         return r;
@@ -1496,25 +1466,13 @@ void KXSetCurrentPluginContext(KXPluginPrivateContext *context)
     gCurrentError = 0;
 }
 
-void KXClearCurrentPluginContext()
-{
-    gCurrentContext = nullptr;
-}
+void KXClearCurrentPluginContext() { gCurrentContext = nullptr; }
 
-KXPluginPrivateContext *KXGetCurrentPluginContext()
-{
-    return gCurrentContext;
-}
+KXPluginPrivateContext *KXGetCurrentPluginContext() { return gCurrentContext; }
 
-void KXSetCurrentPluginError()
-{
-    gCurrentError = 1;
-}
+void KXSetCurrentPluginError() { gCurrentError = 1; }
 
-std::uint8_t KXGetCurrentPluginError()
-{
-    return gCurrentError;
-}
+std::uint8_t KXGetCurrentPluginError() { return gCurrentError; }
 
 // ---- API-level conversions ----------------------------------------------------
 
@@ -1635,17 +1593,11 @@ int KXPlugin_APIErrorToOS(std::uint32_t level, int code)
 KXResult KXErrorToResult(int error)
 {
     switch (error) {
-    case 0:
-        return kKXNoErr;
-    case -128:
-        return kKXUserBreak;
-    case -43:
-        return kKXFileNotFound;
-    case -50:
-        return kKXBadArgument;
-    case -108:
-        return kKXOutOfMemory;
-    default:
-        return kKXRequestFailed;
+    case 0: return kKXNoErr;
+    case -128: return kKXUserBreak;
+    case -43: return kKXFileNotFound;
+    case -50: return kKXBadArgument;
+    case -108: return kKXOutOfMemory;
+    default: return kKXRequestFailed;
     }
 }

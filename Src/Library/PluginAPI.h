@@ -36,8 +36,8 @@ inline constexpr KXResult kKXOutOfMemory = 7;
 inline constexpr KXResult kKXFileNotFound = 8;
 inline constexpr KXResult kKXFileNotInProject = 9;
 
-inline constexpr std::uint32_t KXSHELLSIGNATURE = 0x4B584945;   // 'KXIE'
-inline constexpr std::uint32_t KXVCSTYPE = 0x56435320;          // 'VCS '
+inline constexpr std::uint32_t KXSHELLSIGNATURE = 0x4B584945;  // 'KXIE'
+inline constexpr std::uint32_t KXVCSTYPE = 0x56435320;         // 'VCS '
 
 // Request codes the calls refuse or look at.
 inline constexpr std::int32_t kKXReqInitialize = -2;
@@ -47,7 +47,7 @@ inline constexpr std::int32_t kKXReqIdle = -100;
 inline constexpr std::uint32_t KXAPILEVEL_MAC = 1;
 inline constexpr std::uint32_t KXAPILEVEL_PATH = 3;
 
-inline constexpr std::size_t kKXSpecSlot = 4096;   // a spec slot that holds either level's spec
+inline constexpr std::size_t kKXSpecSlot = 4096;  // a spec slot that holds either level's spec
 
 #pragma pack(push, 2)
 
@@ -58,11 +58,10 @@ struct IDEFileSpec {
 };
 using IDEFileSpecL1 = FSSpec;
 
-template <typename Spec>
-struct IDEFileInfoT {
+template <typename Spec> struct IDEFileInfoT {
     std::uint8_t fullSearch;
     std::uint8_t dependencyType;
-    std::int32_t isDependentOfFile;   // negative: the file being compiled
+    std::int32_t isDependentOfFile;  // negative: the file being compiled
     std::uint8_t suppressLoad;
     std::uint8_t pad7;
     const char *fileData;
@@ -94,8 +93,7 @@ struct IDEFileInfoOS {
     std::uint32_t extra;
 };
 
-template <typename Spec>
-struct KXFileEntryInfoT {
+template <typename Spec> struct KXFileEntryInfoT {
     Spec fileSpec;
     std::uint32_t modDate;
     std::uint16_t segment;
@@ -130,11 +128,10 @@ struct KXFileEntryInfoOS {
     std::uint32_t word798;
 };
 
-template <typename Spec>
-struct KXMessageRefT {
+template <typename Spec> struct KXMessageRefT {
     Spec sourceFile;
     std::uint32_t fileReference;
-    std::uint16_t tokenOffset;      // of the marked text within the excerpt line
+    std::uint16_t tokenOffset;  // of the marked text within the excerpt line
     std::uint16_t tokenLength;
     std::uint32_t selectionOffset;  // of the excerpt line in the file text
     std::uint32_t selectionLength;
@@ -143,8 +140,7 @@ using KXMessageRef = KXMessageRefT<IDEFileSpec>;
 using KXMessageRefL1 = KXMessageRefT<IDEFileSpecL1>;
 struct KXMessageRefOS : KXMessageRefT<OSSpec> {};
 
-template <typename Spec>
-struct KXTargetInfoT {
+template <typename Spec> struct KXTargetInfoT {
     std::uint16_t outputType;
     Spec outfile;
     Spec symfile;
@@ -164,8 +160,7 @@ struct KXTargetInfoT {
 using KXTargetInfo = KXTargetInfoT<IDEFileSpec>;
 using KXTargetInfoL1 = KXTargetInfoT<IDEFileSpecL1>;
 
-template <typename Spec>
-struct KXFrameworkEntryT {
+template <typename Spec> struct KXFrameworkEntryT {
     Spec spec;
     char text[256];
 };
@@ -176,7 +171,7 @@ struct KXFrameworkEntryOS : KXFrameworkEntryT<OSSpec> {};
 // One dependency of stored object data.
 struct KXDependency {
     std::uint32_t tag;
-    std::uint8_t spec[kKXSpecSlot];   // the plug-in's spec at the start of the slot
+    std::uint8_t spec[kKXSpecSlot];  // the plug-in's spec at the start of the slot
     std::uint16_t word4100;
     std::uint16_t word4102;
 };
@@ -184,17 +179,17 @@ struct KXDependency {
 struct KXObjectData {
     KXMemHandle objectData;
     KXMemHandle browseData;
-    std::uint32_t fileType;          // 0: keep the file's type
+    std::uint32_t fileType;  // 0: keep the file's type
     std::uint32_t codeSize;
     std::uint32_t udataSize;
     std::uint32_t idataSize;
     std::uint32_t compiledLines;
     std::uint8_t flag;
-    const char *sourceFileName;      // optional
+    const char *sourceFileName;  // optional
     std::uint32_t word34;
     const KXDependency *dependencies;
     std::int16_t dependencyCount;
-    const void *objectFileSpec;      // the plug-in's spec of an object file it wrote, or null
+    const void *objectFileSpec;  // the plug-in's spec of an object file it wrote, or null
 };
 
 struct KXAccessPathInfo {
@@ -205,9 +200,9 @@ struct KXAccessPathInfo {
 
 struct KXParserAccessPath {
     std::uint8_t spec[kKXSpecSlot];
-    std::int32_t position;           // -1 appends
+    std::int32_t position;  // -1 appends
     std::uint8_t recursive;
-    std::uint8_t flags;              // bit 0: user path; bit 1: default path
+    std::uint8_t flags;  // bit 0: user path; bit 1: default path
 };
 
 struct KXAccessPathListInfo {
@@ -220,7 +215,7 @@ struct KXAccessPathListInfo {
 struct KXNewTextDocumentInfo {
     const char *name;
     KXMemHandle text;
-    std::uint32_t mode;              // 1: in-memory project file of that name; 0: show the text
+    std::uint32_t mode;  // 1: in-memory project file of that name; 0: show the text
 };
 
 struct KXDisassemblyInfo {
@@ -348,8 +343,8 @@ KXResult KXDonePluginRequest(KXPluginPrivateContext *context, KXResult result);
 
 KXResult KXGetFileInfo(KXPluginPrivateContext *context, std::int32_t file, std::uint8_t fullSearch, void *info);
 KXResult KXFindAndLoadFile(KXPluginPrivateContext *context, const char *name, void *info);
-KXResult KXGetFileText(KXPluginPrivateContext *context, const void *spec, const char **text,
-                       std::int32_t *size, std::uint16_t *dataType);
+KXResult KXGetFileText(KXPluginPrivateContext *context, const void *spec, const char **text, std::int32_t *size,
+                       std::uint16_t *dataType);
 KXResult KXReleaseFileText(KXPluginPrivateContext *context, const char *text);
 KXResult KXGetSegmentInfo(KXPluginPrivateContext *context, std::int32_t index, void *info);
 KXResult KXGetOverlay1GroupInfo(KXPluginPrivateContext *context, std::int32_t group, void *info);
@@ -363,17 +358,14 @@ KXResult KXAlert(KXPluginPrivateContext *context, const char *msg1, const char *
 KXResult KXShowStatus(KXPluginPrivateContext *context, const char *line1, const char *line2);
 KXResult KXUserBreak(KXPluginPrivateContext *context);
 KXResult KXGetNamedPreferences(KXPluginPrivateContext *context, const char *name, KXMemHandle *data);
-KXResult KXStorePluginData(KXPluginPrivateContext *context, std::int32_t index, std::uint32_t type,
-                           KXMemHandle data);
-KXResult KXGetPluginData(KXPluginPrivateContext *context, std::int32_t index, std::uint32_t type,
-                         KXMemHandle *data);
+KXResult KXStorePluginData(KXPluginPrivateContext *context, std::int32_t index, std::uint32_t type, KXMemHandle data);
+KXResult KXGetPluginData(KXPluginPrivateContext *context, std::int32_t index, std::uint32_t type, KXMemHandle *data);
 KXResult KXSetModDate(KXPluginPrivateContext *context, const void *spec, const std::uint32_t *date,
                       std::uint8_t generated);
 KXResult KXAddProjectEntry(KXPluginPrivateContext *context, const void *spec, std::uint8_t generated,
                            const void *position, std::int32_t *fileNumber);
 KXResult KXCreateNewTextDocument(KXPluginPrivateContext *context, const KXNewTextDocumentInfo *info);
-KXResult KXAllocateMemory(KXPluginPrivateContext *context, std::uint32_t size, std::uint8_t permanent,
-                          void **out);
+KXResult KXAllocateMemory(KXPluginPrivateContext *context, std::uint32_t size, std::uint8_t permanent, void **out);
 KXResult KXFreeMemory(KXPluginPrivateContext *context, void *memory, std::uint8_t permanent);
 KXResult KXAllocMemHandle(KXPluginPrivateContext *context, std::uint32_t size, std::uint8_t temporary,
                           KXMemHandle *out);
@@ -397,8 +389,8 @@ KXResult KXOpenFileInEditor(KXPluginPrivateContext *context, const void *spec);
 KXResult KXRemoveProjectEntry(KXPluginPrivateContext *context, const void *spec);
 KXResult KXGetNamedGlobalPreferences(KXPluginPrivateContext *context, const char *name, KXMemHandle *data);
 KXResult KXSetFileDirty(KXPluginPrivateContext *context, const void *spec, std::uint32_t flag);
-KXResult KXGetFileTextExtended(KXPluginPrivateContext *context, const void *spec, void *out1, void *out2,
-                               void *out3, void *out4);
+KXResult KXGetFileTextExtended(KXPluginPrivateContext *context, const void *spec, void *out1, void *out2, void *out3,
+                               void *out4);
 KXResult KXReleaseFileTextExtended(KXPluginPrivateContext *context, const char *text);
 
 // ---- compiler/linker callback table ---------------------------------------
@@ -412,10 +404,9 @@ KXResult KXBeginSubCompile(KXPluginPrivateContext *context, std::int32_t file, K
 KXResult KXEndSubCompile(KXPluginPrivateContext *context);
 KXResult KXGetPrecompiledHeaderSpec(KXPluginPrivateContext *context, void *spec, const char *target);
 KXResult KXGetResourceFile(KXPluginPrivateContext *context, const void *spec);
-KXResult KXPutResourceFile(KXPluginPrivateContext *context, const char *prompt, const char *name,
-                           const void *spec);
-KXResult KXLookUpUnit(KXPluginPrivateContext *context, const char *name, std::uint8_t isDependency,
-                      const void **data, std::int32_t *size);
+KXResult KXPutResourceFile(KXPluginPrivateContext *context, const char *prompt, const char *name, const void *spec);
+KXResult KXLookUpUnit(KXPluginPrivateContext *context, const char *name, std::uint8_t isDependency, const void **data,
+                      std::int32_t *size);
 KXResult KXSBMfiles(KXPluginPrivateContext *context, std::int16_t count);
 KXResult KXStoreUnit(KXPluginPrivateContext *context, const char *name, KXMemHandle data, std::uint32_t tag);
 KXResult KXReleaseUnit(KXPluginPrivateContext *context, void *data);
@@ -463,8 +454,8 @@ KXResult KXParserSetNamedPreferences(KXPluginPrivateContext *context, const char
 KXResult KXParserSetFileOutputName(KXPluginPrivateContext *context, std::int32_t file, std::int16_t kind,
                                    const char *name);
 KXResult KXParserSetOutputFileDirectory(KXPluginPrivateContext *context, const void *spec);
-KXResult KXParserAddOverlay1Group(KXPluginPrivateContext *context, const char *name,
-                                  const std::uint32_t *address, std::int32_t *group);
+KXResult KXParserAddOverlay1Group(KXPluginPrivateContext *context, const char *name, const std::uint32_t *address,
+                                  std::int32_t *group);
 KXResult KXParserAddOverlay1(KXPluginPrivateContext *context, const char *name, std::int32_t group,
                              std::int32_t *overlay);
 KXResult KXParserAddSegment(KXPluginPrivateContext *context, const char *name, std::int16_t attributes,

@@ -2,13 +2,12 @@
 
 #include <cstring>
 
-void PluginCompileParams_Fill(PluginCompileParams* params, KXPluginPrivateContext* context)
+void PluginCompileParams_Fill(PluginCompileParams *params, KXPluginPrivateContext *context)
 {
-    PluginCompileParams& p = *params;
+    PluginCompileParams &p = *params;
     p.context = context;
     std::memset(&p.objectData, 0, sizeof p.objectData);
-    (void)(KXGetPluginRequest(context, &p.request) == kKXNoErr &&
-           KXGetAPIVersion(context, &p.apiVersion) == kKXNoErr &&
+    (void)(KXGetPluginRequest(context, &p.request) == kKXNoErr && KXGetAPIVersion(context, &p.apiVersion) == kKXNoErr &&
            KXGetProjectFile(context, &p.projectFile) == kKXNoErr &&
            KXGetProjectFileCount(context, &p.projectFileCount) == kKXNoErr &&
            KXGetMainFileNumber(context, &p.mainFileNumber) == kKXNoErr &&

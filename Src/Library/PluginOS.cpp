@@ -22,14 +22,10 @@ constexpr int kNameTooLong = 36;
 // Shared by PluginOS_StaticCanonicalPath and PluginOS_StaticFileName.
 char gStaticPath[kPluginOSPathMax];
 
-KXPluginPrivateContext *Context()
-{
-    return KXGetCurrentPluginContext();
-}
+KXPluginPrivateContext *Context() { return KXGetCurrentPluginContext(); }
 
 // A failing client call: noted with the current context, then `answer`.
-template <typename T>
-T Failed(T answer)
+template <typename T> T Failed(T answer)
 {
     KXSetCurrentPluginError();
     return answer;
@@ -71,10 +67,7 @@ void Lock(PluginOSHandle handle, std::uint8_t moveHigh)
         handle->lockState = moveHigh ? 2 : 1;
 }
 
-int Status(const char *path, struct stat *info)
-{
-    return ::stat(path, info) == 0 ? 0 : errno;
-}
+int Status(const char *path, struct stat *info) { return ::stat(path, info) == 0 ? 0 : errno; }
 
 bool IsDir(const char *path)
 {
@@ -92,24 +85,15 @@ void CopyCut(char *out, const char *text, std::size_t capacity)
     out[n] = '\0';
 }
 
-const char *LastSlash(const char *path)
-{
-    return std::strrchr(path, '/');
-}
+const char *LastSlash(const char *path) { return std::strrchr(path, '/'); }
 
 }  // namespace
 
 // ---- handles and memory ----------------------------------------------------
 
-PluginOSHandle PluginOS_NewHandle(std::int32_t size)
-{
-    return MakeHandle(size, 0);
-}
+PluginOSHandle PluginOS_NewHandle(std::int32_t size) { return MakeHandle(size, 0); }
 
-PluginOSHandle PluginOS_TempNewHandle(std::int32_t size)
-{
-    return MakeHandle(size, 1);
-}
+PluginOSHandle PluginOS_TempNewHandle(std::int32_t size) { return MakeHandle(size, 1); }
 
 void PluginOS_DisposeHandle(PluginOSHandle handle)
 {
@@ -143,15 +127,9 @@ int PluginOS_SetHandleSize(PluginOSHandle handle, std::int32_t size)
     return 1;
 }
 
-void PluginOS_HLock(PluginOSHandle handle)
-{
-    Lock(handle, 0);
-}
+void PluginOS_HLock(PluginOSHandle handle) { Lock(handle, 0); }
 
-void PluginOS_HLockHi(PluginOSHandle handle)
-{
-    Lock(handle, 1);
-}
+void PluginOS_HLockHi(PluginOSHandle handle) { Lock(handle, 1); }
 
 void PluginOS_HUnlock(PluginOSHandle handle)
 {
@@ -197,10 +175,7 @@ int PluginOS_OpenReadWriteCreate(const char *path, int *fd)
     return *fd < 0 ? errno : 0;
 }
 
-int PluginOS_Close(int fd)
-{
-    return ::close(fd);
-}
+int PluginOS_Close(int fd) { return ::close(fd); }
 
 int PluginOS_Read(int fd, void *buffer, std::uint32_t count)
 {
@@ -213,7 +188,7 @@ int PluginOS_Read(int fd, void *buffer, std::uint32_t count)
             return errno;
         }
         if (got == 0)
-            return EIO;   // the file ended before `count` bytes
+            return EIO;  // the file ended before `count` bytes
         at += got;
         count -= static_cast<std::uint32_t>(got);
     }
@@ -254,10 +229,7 @@ int PluginOS_Tell(int fd, std::uint32_t *position)
     return 0;
 }
 
-int PluginOS_Seek(int fd, std::int32_t offset)
-{
-    return ::lseek(fd, offset, SEEK_SET) < 0 ? errno : 0;
-}
+int PluginOS_Seek(int fd, std::int32_t offset) { return ::lseek(fd, offset, SEEK_SET) < 0 ? errno : 0; }
 
 int PluginOS_ReadAt(int fd, std::int32_t offset, void *buffer, std::int32_t count)
 {
@@ -288,10 +260,7 @@ int PluginOS_GetSize(int fd, std::uint32_t *size)
     return 0;
 }
 
-int PluginOS_GetDescriptor(const PluginOSFileRef *file)
-{
-    return file->descriptor;
-}
+int PluginOS_GetDescriptor(const PluginOSFileRef *file) { return file->descriptor; }
 
 // ---- paths and directories ---------------------------------------------------
 
@@ -308,10 +277,7 @@ const char *PluginOS_GetExtensionPtr(const char *path)
     return dot ? dot : name + std::strlen(name);
 }
 
-int PluginOS_IsFullPath(const char *path)
-{
-    return path[0] == '/';
-}
+int PluginOS_IsFullPath(const char *path) { return path[0] == '/'; }
 
 int PluginOS_SetFileExtension(char *path, std::uint32_t capacity, const char *extension, int append)
 {
@@ -319,8 +285,8 @@ int PluginOS_SetFileExtension(char *path, std::uint32_t capacity, const char *ex
     std::ptrdiff_t nameLimit = std::min<std::uint32_t>(capacity, 256);
     auto extLength = static_cast<std::ptrdiff_t>(std::strlen(extension));
     std::ptrdiff_t nameStart = PluginOS_GetFileNamePtr(path) - path;
-    std::ptrdiff_t insert = append ? static_cast<std::ptrdiff_t>(std::strlen(path))
-                                   : PluginOS_GetExtensionPtr(path) - path;
+    std::ptrdiff_t insert =
+        append ? static_cast<std::ptrdiff_t>(std::strlen(path)) : PluginOS_GetExtensionPtr(path) - path;
     if (insert + extLength + 1 >= pathLimit)
         insert = pathLimit - extLength - 1;
     else if (insert - nameStart + extLength + 1 >= nameLimit)
@@ -420,8 +386,7 @@ const char *PluginOS_StaticFileName(const char *path)
     return gStaticPath;
 }
 
-void PluginOS_SplitPath(const char *path, char *dir, std::uint32_t dirCapacity, char *name,
-                        std::uint32_t nameCapacity)
+void PluginOS_SplitPath(const char *path, char *dir, std::uint32_t dirCapacity, char *name, std::uint32_t nameCapacity)
 {
     char canonical[kPluginOSPathMax];
     PluginOS_CanonicalPath(canonical, path, nullptr);
@@ -527,15 +492,9 @@ int PluginOS_MakeDir(const char *path)
     return ::mkdir(copy, 0777) == 0 ? 0 : errno;
 }
 
-int PluginOS_Rename(const char *from, const char *to)
-{
-    return std::rename(from, to) == 0 ? 0 : errno;
-}
+int PluginOS_Rename(const char *from, const char *to) { return std::rename(from, to) == 0 ? 0 : errno; }
 
-int PluginOS_Delete(const char *path)
-{
-    return ::unlink(path) == 0 ? 0 : errno;
-}
+int PluginOS_Delete(const char *path) { return ::unlink(path) == 0 ? 0 : errno; }
 
 int PluginOS_GetModTime(const char *path, std::uint32_t *modTime)
 {
@@ -546,10 +505,7 @@ int PluginOS_GetModTime(const char *path, std::uint32_t *modTime)
     return 0;
 }
 
-const char *PluginOS_PathToString(const char *path)
-{
-    return path;
-}
+const char *PluginOS_PathToString(const char *path) { return path; }
 
 // ---- strings, time, environment ------------------------------------------------
 
@@ -567,10 +523,7 @@ void PluginOS_PToCString(char *out, ConstStr255Param text)
     out[n] = '\0';
 }
 
-int PluginOS_EqualString(const char *a, const char *b)
-{
-    return std::strcmp(a, b) == 0;
-}
+int PluginOS_EqualString(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
 char *PluginOS_GetIndCString(char *buffer, std::int16_t id, std::int16_t index)
 {
@@ -595,25 +548,16 @@ std::int32_t PluginOS_Clock()
     return static_cast<std::int32_t>(ticks);
 }
 
-std::int32_t PluginOS_Time()
-{
-    return static_cast<std::int32_t>(std::time(nullptr));
-}
+std::int32_t PluginOS_Time() { return static_cast<std::int32_t>(std::time(nullptr)); }
 
 std::int32_t PluginOS_TimeDifference(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-const char *PluginOS_StrError(std::int32_t error)
-{
-    return std::strerror(error);
-}
+const char *PluginOS_StrError(std::int32_t error) { return std::strerror(error); }
 
-const char *PluginOS_GetEnv(const char *name)
-{
-    return std::getenv(name);
-}
+const char *PluginOS_GetEnv(const char *name) { return std::getenv(name); }
 
 // ---- the build over the File Manager ----------------------------------------
 

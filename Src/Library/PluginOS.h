@@ -16,10 +16,10 @@
 inline constexpr std::uint32_t kPluginOSPathMax = 4096;
 
 struct PluginOSHandleRecord {
-    void *master;                          // data address the last lock answered
+    void *master;  // data address the last lock answered
     std::uint32_t spare;
-    KXMemHandlePrivateStruct *memHandle;   // the plug-in interface's handle that owns the data
-    std::uint8_t lockState;                // 0 unlocked, 1 locked, 2 locked high
+    KXMemHandlePrivateStruct *memHandle;  // the plug-in interface's handle that owns the data
+    std::uint8_t lockState;               // 0 unlocked, 1 locked, 2 locked high
 };
 using PluginOSHandle = PluginOSHandleRecord *;
 
@@ -67,8 +67,7 @@ int PluginOS_MakeFullPath(char *out, const char *path);
 void PluginOS_CanonicalPath(char *out, const char *path, std::uint32_t *modTime);
 const char *PluginOS_StaticCanonicalPath(const char *path);
 const char *PluginOS_StaticFileName(const char *path);
-void PluginOS_SplitPath(const char *path, char *dir, std::uint32_t dirCapacity, char *name,
-                        std::uint32_t nameCapacity);
+void PluginOS_SplitPath(const char *path, char *dir, std::uint32_t dirCapacity, char *name, std::uint32_t nameCapacity);
 int PluginOS_ChangeExtension(char *path, const char *extension, int append);
 int PluginOS_ResolvePath(char *out, const char *base, const char *name);
 int PluginOS_FindDirEntry(char *path);
@@ -88,7 +87,7 @@ int PluginOS_EqualString(const char *a, const char *b);
 // Text `index` (from 1) of string list `id` as a C string in a 256-byte buffer.
 char *PluginOS_GetIndCString(char *buffer, std::int16_t id, std::int16_t index);
 void PluginOS_GetIndPString(Str255 buffer, std::int16_t id, std::int16_t index);
-std::int32_t PluginOS_Clock();   // processor time in sixtieths of a second
+std::int32_t PluginOS_Clock();  // processor time in sixtieths of a second
 std::int32_t PluginOS_Time();
 std::int32_t PluginOS_TimeDifference(std::int32_t a, std::int32_t b);
 const char *PluginOS_StrError(std::int32_t error);

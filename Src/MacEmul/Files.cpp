@@ -16,16 +16,16 @@ constexpr int kFileStartBytes = 32;
 
 constexpr const char *kSourceName = "Src/MacEmul/Files.cpp";
 
-[[noreturn]] void AssertFailed(const char *text, unsigned line, const char *function) {
+[[noreturn]] void AssertFailed(const char *text, unsigned line, const char *function)
+{
     OS_AssertFailed(kSourceName, line, function, text);
 }
 
-int16_t MacError(int err) {
-    return static_cast<int16_t>(OS_ErrorToMac(err));
-}
+int16_t MacError(int err) { return static_cast<int16_t>(OS_ErrorToMac(err)); }
 
 // The OS layer's open mode for a File Manager permission.
-int OpenModeOf(int8_t permission) {
+int OpenModeOf(int8_t permission)
+{
     switch (permission) {
     case fsRdPerm: return 0;
     case fsWrPerm: return 1;
@@ -34,7 +34,8 @@ int OpenModeOf(int8_t permission) {
 }
 
 // The last '/'-separated component of a path text, at most 255 characters.
-void LastComponent(const std::string &text, unsigned char *name) {
+void LastComponent(const std::string &text, unsigned char *name)
+{
     size_t slash = text.rfind('/');
     std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
     c2pstrcpy(name, last.c_str());
@@ -42,7 +43,8 @@ void LastComponent(const std::string &text, unsigned char *name) {
 
 }  // namespace
 
-OSErr FSMakeFSSpec(int16_t vRefNum, uint32_t dirID, ConstStr255Param path, FSSpec *spec) {
+OSErr FSMakeFSSpec(int16_t vRefNum, uint32_t dirID, ConstStr255Param path, FSSpec *spec)
+{
     spec->vRefNum = 0;
     spec->parID = 0;
 
@@ -109,7 +111,8 @@ OSErr FSMakeFSSpec(int16_t vRefNum, uint32_t dirID, ConstStr255Param path, FSSpe
     return MacError(OS_Status(&os));
 }
 
-OSErr FSpOpenDF(const FSSpec *spec, int8_t permission, int16_t *refnum) {
+OSErr FSpOpenDF(const FSSpec *spec, int8_t permission, int16_t *refnum)
+{
     *refnum = 0;
     OSSpec os;
     if (int err = OS_FSSpecToOSSpec(spec, &os))
@@ -123,7 +126,8 @@ OSErr FSpOpenDF(const FSSpec *spec, int8_t permission, int16_t *refnum) {
     return 0;
 }
 
-OSErr HOpenDF(int16_t vRefNum, uint32_t dirID, ConstStr255Param name, int8_t permission, int16_t *refnum) {
+OSErr HOpenDF(int16_t vRefNum, uint32_t dirID, ConstStr255Param name, int8_t permission, int16_t *refnum)
+{
     *refnum = 0;
     FSSpec spec;
     int16_t err = FSMakeFSSpec(vRefNum, dirID, name, &spec);
@@ -132,7 +136,8 @@ OSErr HOpenDF(int16_t vRefNum, uint32_t dirID, ConstStr255Param name, int8_t per
     return FSpOpenDF(&spec, permission, refnum);
 }
 
-OSErr FSRead(int16_t refnum, int32_t *count, void *buffer) {
+OSErr FSRead(int16_t refnum, int32_t *count, void *buffer)
+{
     if (refnum == 0)
         return rfNumErr;
     uint32_t n = static_cast<uint32_t>(*count);
@@ -141,7 +146,8 @@ OSErr FSRead(int16_t refnum, int32_t *count, void *buffer) {
     return MacError(err);
 }
 
-OSErr FSWrite(int16_t refnum, int32_t *count, const void *buffer) {
+OSErr FSWrite(int16_t refnum, int32_t *count, const void *buffer)
+{
     if (refnum == 0)
         return rfNumErr;
     uint32_t n = static_cast<uint32_t>(*count);
@@ -150,7 +156,8 @@ OSErr FSWrite(int16_t refnum, int32_t *count, const void *buffer) {
     return MacError(err);
 }
 
-OSErr GetEOF(int16_t refnum, int32_t *length) {
+OSErr GetEOF(int16_t refnum, int32_t *length)
+{
     if (refnum == 0)
         return rfNumErr;
     uint32_t size = 0;
@@ -159,13 +166,15 @@ OSErr GetEOF(int16_t refnum, int32_t *length) {
     return MacError(err);
 }
 
-OSErr SetEOF(int16_t refnum, int32_t length) {
+OSErr SetEOF(int16_t refnum, int32_t length)
+{
     if (refnum == 0)
         return rfNumErr;
     return MacError(OS_SetSize(OS_FdFromRefNum(refnum), static_cast<uint32_t>(length)));
 }
 
-OSErr SetFPos(int16_t refnum, int16_t mode, int32_t offset) {
+OSErr SetFPos(int16_t refnum, int16_t mode, int32_t offset)
+{
     if (refnum == 0)
         return rfNumErr;
     int fd = OS_FdFromRefNum(refnum);
@@ -188,7 +197,8 @@ OSErr SetFPos(int16_t refnum, int16_t mode, int32_t offset) {
     return MacError(OS_Seek(fd, 1, static_cast<int32_t>(target)));
 }
 
-OSErr FSClose(int16_t refnum) {
+OSErr FSClose(int16_t refnum)
+{
     if (refnum == 0)
         return rfNumErr;
     int fd = OS_FdFromRefNum(refnum);
@@ -208,7 +218,8 @@ OSErr FSClose(int16_t refnum) {
     return MacError(err);
 }
 
-OSErr FSpCreate(const FSSpec *spec, uint32_t creator, uint32_t type) {
+OSErr FSpCreate(const FSSpec *spec, uint32_t creator, uint32_t type)
+{
     OSSpec os;
     if (int err = OS_FSSpecToOSSpec(spec, &os))
         return MacError(err);
@@ -229,7 +240,8 @@ OSErr FSpCreate(const FSSpec *spec, uint32_t creator, uint32_t type) {
     return 0;
 }
 
-OSErr HCreate(int16_t vRefNum, uint32_t dirID, ConstStr255Param name, uint32_t creator, uint32_t type) {
+OSErr HCreate(int16_t vRefNum, uint32_t dirID, ConstStr255Param name, uint32_t creator, uint32_t type)
+{
     FSSpec spec;
     int16_t err = FSMakeFSSpec(vRefNum, dirID, name, &spec);
     if (err != 0 && err != fnfErr)
@@ -237,7 +249,8 @@ OSErr HCreate(int16_t vRefNum, uint32_t dirID, ConstStr255Param name, uint32_t c
     return FSpCreate(&spec, creator, type);
 }
 
-OSErr FSpDelete(const FSSpec *spec) {
+OSErr FSpDelete(const FSSpec *spec)
+{
     OSSpec os;
     if (int err = OS_FSSpecToOSSpec(spec, &os))
         return MacError(err);
@@ -256,7 +269,8 @@ OSErr FSpDelete(const FSSpec *spec) {
     return MacError(err);
 }
 
-OSErr HGetFInfo(int16_t vRefNum, uint32_t dirID, ConstStr255Param name, FInfo *info) {
+OSErr HGetFInfo(int16_t vRefNum, uint32_t dirID, ConstStr255Param name, FInfo *info)
+{
     FSSpec spec;
     int16_t err = FSMakeFSSpec(vRefNum, dirID, name, &spec);
     if (err != 0 && err != fnfErr)
@@ -267,7 +281,8 @@ OSErr HGetFInfo(int16_t vRefNum, uint32_t dirID, ConstStr255Param name, FInfo *i
     return Files_GetInfo(&os, nullptr, info);
 }
 
-OSErr TextToMacLineEnds(OSHandle *text) {
+OSErr TextToMacLineEnds(OSHandle *text)
+{
     char *p = static_cast<char *>(text->data);
     char previous = '\0';
     for (uint32_t i = 0; i < text->size; ++i) {
@@ -279,7 +294,8 @@ OSErr TextToMacLineEnds(OSHandle *text) {
     return 0;
 }
 
-OSErr Files_GetInfo(const OSSpec *spec, FileDatesAndLengths *dates, FInfo *info) {
+OSErr Files_GetInfo(const OSSpec *spec, FileDatesAndLengths *dates, FInfo *info)
+{
     if (dates) {
         *dates = FileDatesAndLengths{};
         time_t changed = 0, modified = 0;
@@ -312,7 +328,8 @@ OSErr Files_GetInfo(const OSSpec *spec, FileDatesAndLengths *dates, FInfo *info)
     return 0;
 }
 
-OSErr Files_GetInfoBlock(FileInfoBlock *block) {
+OSErr Files_GetInfoBlock(FileInfoBlock *block)
+{
     FSSpec spec;
     if (int16_t err = FSMakeFSSpec(block->vRefNum, block->dirID, block->name, &spec))
         return err;
@@ -322,7 +339,8 @@ OSErr Files_GetInfoBlock(FileInfoBlock *block) {
     return Files_GetInfo(&os, &block->dates, &block->finderInfo);
 }
 
-OSErr Files_SetInfo(const FileInfoBlock *block) {
+OSErr Files_SetInfo(const FileInfoBlock *block)
+{
     FSSpec spec;
     if (int16_t err = FSMakeFSSpec(block->vRefNum, block->dirID, block->name, &spec))
         return err;

@@ -14,24 +14,25 @@ OSErr gMemError = noErr;
 
 // Every live record, so that an OSHandle can be recognised as embedded
 // without reading memory in front of an arbitrary block.
-std::unordered_set<const MacHandle *> &records() {
+std::unordered_set<const MacHandle *> &records()
+{
     static auto *set = new std::unordered_set<const MacHandle *>;
     return *set;
 }
 
-MacHandle *recordOf(Handle h) {
-    return reinterpret_cast<MacHandle *>(h);
-}
+MacHandle *recordOf(Handle h) { return reinterpret_cast<MacHandle *>(h); }
 
 // Reads the magic word without assuming that the address holds a record.
-bool hasMagic(Handle h) {
+bool hasMagic(Handle h)
+{
     uint32_t magic;
     memcpy(&magic, reinterpret_cast<const char *>(h) + offsetof(MacHandle, magic), sizeof magic);
     return magic == MACHANDLE_MAGIC;
 }
 
 // The common validation: a null handle gives -109, a foreign record -113.
-bool validate(Handle h) {
+bool validate(Handle h)
+{
     if (!h) {
         gMemError = nilHandleErr;
         return false;
@@ -44,7 +45,8 @@ bool validate(Handle h) {
 }
 
 // Wraps an OSHandle whose data the new record takes over.
-Handle adopt(OSHandle *os) {
+Handle adopt(OSHandle *os)
+{
     MacHandle *rec = new (std::nothrow) MacHandle;
     if (!rec) {
         OS_FreeHandle(os);
@@ -66,9 +68,10 @@ Handle adopt(OSHandle *os) {
     return reinterpret_cast<Handle>(rec);
 }
 
-} // namespace
+}  // namespace
 
-Handle NewHandle(uint32_t size) {
+Handle NewHandle(uint32_t size)
+{
     OSHandle os;
     int err = OS_NewHandle(size, &os);
     if (err) {
@@ -78,7 +81,8 @@ Handle NewHandle(uint32_t size) {
     return adopt(&os);
 }
 
-Handle NewHandleClear(uint32_t size) {
+Handle NewHandleClear(uint32_t size)
+{
     Handle h = NewHandle(size);
     if (!h)
         return nullptr;
@@ -89,7 +93,8 @@ Handle NewHandleClear(uint32_t size) {
     return h;
 }
 
-Handle TempNewHandle(uint32_t size, OSErr *result) {
+Handle TempNewHandle(uint32_t size, OSErr *result)
+{
     *result = noErr;
     Handle h = NewHandle(size);
     if (!h)
@@ -97,7 +102,8 @@ Handle TempNewHandle(uint32_t size, OSErr *result) {
     return h;
 }
 
-void DisposeHandle(Handle h) {
+void DisposeHandle(Handle h)
+{
     if (!validate(h))
         return;
     MacHandle *rec = recordOf(h);
@@ -105,7 +111,8 @@ void DisposeHandle(Handle h) {
     rec->master = nullptr;
 }
 
-void HLock(Handle h) {
+void HLock(Handle h)
+{
     if (!validate(h))
         return;
     MacHandle *rec = recordOf(h);
@@ -113,26 +120,28 @@ void HLock(Handle h) {
     gMemError = noErr;
 }
 
-void HUnlock(Handle h) {
+void HUnlock(Handle h)
+{
     if (validate(h))
         gMemError = noErr;
 }
 
-void MoveHHi(Handle h) {
+void MoveHHi(Handle h)
+{
     if (validate(h))
         gMemError = noErr;
 }
 
-int8_t HGetState(Handle h) {
+int8_t HGetState(Handle h)
+{
     gMemError = (h && !hasMagic(h)) ? notAMacHandleErr : noErr;
     return 0;
 }
 
-void HSetState(Handle h, int8_t) {
-    gMemError = (h && !hasMagic(h)) ? notAMacHandleErr : noErr;
-}
+void HSetState(Handle h, int8_t) { gMemError = (h && !hasMagic(h)) ? notAMacHandleErr : noErr; }
 
-uint32_t GetHandleSize(Handle h) {
+uint32_t GetHandleSize(Handle h)
+{
     if (!validate(h))
         return 0;
     uint32_t size = 0;
@@ -140,7 +149,8 @@ uint32_t GetHandleSize(Handle h) {
     return size;
 }
 
-void SetHandleSize(Handle h, uint32_t size) {
+void SetHandleSize(Handle h, uint32_t size)
+{
     if (!validate(h))
         return;
     MacHandle *rec = recordOf(h);
@@ -148,7 +158,8 @@ void SetHandleSize(Handle h, uint32_t size) {
     rec->master = static_cast<Ptr>(rec->os.data);
 }
 
-OSErr PtrAndHand(const void *src, Handle h, uint32_t count) {
+OSErr PtrAndHand(const void *src, Handle h, uint32_t count)
+{
     if (!h)
         return nilHandleErr;
     if (!hasMagic(h)) {
@@ -161,15 +172,12 @@ OSErr PtrAndHand(const void *src, Handle h, uint32_t count) {
     return result;
 }
 
-OSErr MemError() {
-    return gMemError;
-}
+OSErr MemError() { return gMemError; }
 
-OSHandle *MacHandle_GetOSHandle(Handle h) {
-    return h ? &recordOf(h)->os : nullptr;
-}
+OSHandle *MacHandle_GetOSHandle(Handle h) { return h ? &recordOf(h)->os : nullptr; }
 
-Handle MacHandle_FromOSHandle(const OSHandle *os) {
+Handle MacHandle_FromOSHandle(const OSHandle *os)
+{
     if (!os)
         return nullptr;
     auto addr = reinterpret_cast<uintptr_t>(os) - offsetof(MacHandle, os);
@@ -179,7 +187,8 @@ Handle MacHandle_FromOSHandle(const OSHandle *os) {
     return reinterpret_cast<Handle>(const_cast<MacHandle *>(rec));
 }
 
-Handle MacHandle_NewFromOSHandle(const OSHandle *os) {
+Handle MacHandle_NewFromOSHandle(const OSHandle *os)
+{
     OSHandle copy;
     int err = OS_CopyHandle(os, &copy);
     if (err) {
@@ -189,36 +198,39 @@ Handle MacHandle_NewFromOSHandle(const OSHandle *os) {
     return adopt(&copy);
 }
 
-void MacHandle_DetachOSHandle(Handle h, OSHandle *out) {
+void MacHandle_DetachOSHandle(Handle h, OSHandle *out)
+{
     MacHandle *rec = recordOf(h);
     *out = rec->os;
     records().erase(rec);
     delete rec;
 }
 
-Ptr NewPtr(int32_t size) {
+Ptr NewPtr(int32_t size)
+{
     void *p = size >= 0 ? malloc(size ? static_cast<size_t>(size) : 1) : nullptr;
     gMemError = p ? noErr : memFullErr;
     return static_cast<Ptr>(p);
 }
 
-Ptr NewPtrClear(int32_t size) {
+Ptr NewPtrClear(int32_t size)
+{
     Ptr p = static_cast<Ptr>(xcalloc(nullptr, static_cast<size_t>(size)));
     gMemError = noErr;
     return p;
 }
 
-void DisposePtr(Ptr p) {
+void DisposePtr(Ptr p)
+{
     gMemError = noErr;
     if (p)
         free(p);
 }
 
-void BlockMove(const void *src, void *dst, int32_t count) {
+void BlockMove(const void *src, void *dst, int32_t count)
+{
     if (count > 0)
         memmove(dst, src, static_cast<size_t>(count));
 }
 
-void BlockMoveData(const void *src, void *dst, int32_t count) {
-    BlockMove(src, dst, count);
-}
+void BlockMoveData(const void *src, void *dst, int32_t count) { BlockMove(src, dst, count); }

@@ -13,7 +13,7 @@
 constexpr uint32_t MACHANDLE_MAGIC = 0xFEE1600D;
 
 struct MacHandle {
-    Ptr master;       // copy of os.data, refreshed whenever the block may move
+    Ptr master;  // copy of os.data, refreshed whenever the block may move
     uint32_t magic;
     OSHandle os;
 };
@@ -38,7 +38,7 @@ Handle MacHandle_NewFromOSHandle(const OSHandle *os);
 void MacHandle_DetachOSHandle(Handle h, OSHandle *out);
 
 Ptr NewPtr(int32_t size);
-Ptr NewPtrClear(int32_t size);   // ends the program when memory is exhausted
+Ptr NewPtrClear(int32_t size);  // ends the program when memory is exhausted
 void DisposePtr(Ptr p);
 void BlockMove(const void *src, void *dst, int32_t count);
 void BlockMoveData(const void *src, void *dst, int32_t count);

@@ -20,26 +20,29 @@ constexpr uint32_t kMapHeaderSize = 28;
 constexpr uint32_t kTypeEntrySize = 8;
 constexpr uint32_t kRefEntrySize = 12;
 
-uint32_t Get16(const unsigned char *p) {
-    return (static_cast<uint32_t>(p[0]) << 8) | p[1];
-}
-uint32_t Get24(const unsigned char *p) {
+uint32_t Get16(const unsigned char *p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
+uint32_t Get24(const unsigned char *p)
+{
     return (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
 }
-uint32_t Get32(const unsigned char *p) {
+uint32_t Get32(const unsigned char *p)
+{
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
-void Put16(unsigned char *p, uint32_t v) {
+void Put16(unsigned char *p, uint32_t v)
+{
     p[0] = static_cast<unsigned char>(v >> 8);
     p[1] = static_cast<unsigned char>(v);
 }
-void Put24(unsigned char *p, uint32_t v) {
+void Put24(unsigned char *p, uint32_t v)
+{
     p[0] = static_cast<unsigned char>(v >> 16);
     p[1] = static_cast<unsigned char>(v >> 8);
     p[2] = static_cast<unsigned char>(v);
 }
-void Put32(unsigned char *p, uint32_t v) {
+void Put32(unsigned char *p, uint32_t v)
+{
     p[0] = static_cast<unsigned char>(v >> 24);
     p[1] = static_cast<unsigned char>(v >> 16);
     p[2] = static_cast<unsigned char>(v >> 8);
@@ -50,9 +53,12 @@ void Put32(unsigned char *p, uint32_t v) {
 class ForkSource {
 public:
     ForkSource(int16_t refnum, const void *image, uint32_t imageSize)
-        : refnum_(refnum), image_(static_cast<const unsigned char *>(image)), size_(imageSize) {}
+        : refnum_(refnum), image_(static_cast<const unsigned char *>(image)), size_(imageSize)
+    {
+    }
 
-    bool Open() {
+    bool Open()
+    {
         if (image_)
             return true;
         int32_t eof = 0;
@@ -62,10 +68,9 @@ public:
         return true;
     }
     uint32_t Size() const { return size_; }
-    bool Contains(uint64_t offset, uint64_t length) const {
-        return offset <= size_ && length <= size_ - offset;
-    }
-    bool Read(uint64_t offset, uint32_t length, void *out) {
+    bool Contains(uint64_t offset, uint64_t length) const { return offset <= size_ && length <= size_ - offset; }
+    bool Read(uint64_t offset, uint32_t length, void *out)
+    {
         if (!Contains(offset, length))
             return false;
         if (length == 0)
@@ -86,14 +91,16 @@ private:
     uint32_t size_;
 };
 
-void ReleaseEntry(ResourceEntry *entry) {
+void ReleaseEntry(ResourceEntry *entry)
+{
     if (entry->hand)
         DisposeHandle(entry->hand);
     delete[] entry->name;
     delete entry;
 }
 
-void ReleaseFork(ResourceFork *fork) {
+void ReleaseFork(ResourceFork *fork)
+{
     while (ResourceType *type = fork->types) {
         fork->types = type->next;
         while (ResourceEntry *entry = type->entries) {
@@ -105,7 +112,8 @@ void ReleaseFork(ResourceFork *fork) {
     delete fork;
 }
 
-void UnlinkFork(ResourceFork *fork) {
+void UnlinkFork(ResourceFork *fork)
+{
     for (ResourceFork **link = &gForks; *link; link = &(*link)->next)
         if (*link == fork) {
             *link = fork->next;
@@ -113,13 +121,12 @@ void UnlinkFork(ResourceFork *fork) {
         }
 }
 
-void ResetCurResFile() {
-    gCurResFile = gForks ? gForks->refnum : 0;
-}
+void ResetCurResFile() { gCurResFile = gForks ? gForks->refnum : 0; }
 
 // Places an entry at the end of its type's list, or just before an earlier
 // entry with the same id, so the later one is found first.
-void InsertEntry(ResourceType *type, ResourceEntry *entry) {
+void InsertEntry(ResourceType *type, ResourceEntry *entry)
+{
     ResourceEntry **link = &type->entries;
     while (*link && (*link)->id != entry->id)
         link = &(*link)->next;
@@ -130,14 +137,14 @@ void InsertEntry(ResourceType *type, ResourceEntry *entry) {
 // Reads the types and resources described by the map into `fork`. Every
 // offset the map holds is checked against the map itself (type list,
 // reference lists, names) or the fork (data) before it is followed.
-int16_t ReadForkMap(ForkSource &src, ResourceFork *fork, const unsigned char *map, uint32_t mapLen,
-                    uint32_t mapOffs, uint32_t dataOffs) {
+int16_t ReadForkMap(ForkSource &src, ResourceFork *fork, const unsigned char *map, uint32_t mapLen, uint32_t mapOffs,
+                    uint32_t dataOffs)
+{
     if (mapLen < kMapHeaderSize + 2)
         return mapReadErr;
     uint32_t typeListOffs = Get16(map + 24);
     uint32_t nameListOffs = Get16(map + 26);
-    if (!src.Contains(uint64_t{mapOffs} + typeListOffs, 0) ||
-        !src.Contains(uint64_t{mapOffs} + nameListOffs, 0))
+    if (!src.Contains(uint64_t{mapOffs} + typeListOffs, 0) || !src.Contains(uint64_t{mapOffs} + nameListOffs, 0))
         return mapReadErr;
     if (uint64_t{typeListOffs} + 2 > mapLen || nameListOffs > mapLen)
         return mapReadErr;
@@ -207,7 +214,8 @@ int16_t ReadForkMap(ForkSource &src, ResourceFork *fork, const unsigned char *ma
     return noErr;
 }
 
-int16_t ReadFork(int16_t refnum, bool readOnly, const void *image, uint32_t imageSize) {
+int16_t ReadFork(int16_t refnum, bool readOnly, const void *image, uint32_t imageSize)
+{
     ForkSource src(refnum, image, imageSize);
     if (!src.Open() || src.Size() < kMinForkSize)
         return mapReadErr;
@@ -264,7 +272,8 @@ int16_t ReadFork(int16_t refnum, bool readOnly, const void *image, uint32_t imag
 // (ResError is left to the caller). The fork format keeps offsets in 16-
 // and 24-bit fields: a fork that does not fit them is refused rather than
 // written with wrapped offsets.
-int16_t BuildForkImage(const ResourceFork *fork, Handle *out) {
+int16_t BuildForkImage(const ResourceFork *fork, Handle *out)
+{
     uint64_t types = 0, resources = 0, dataLen = 0, namesLen = 0;
     for (const ResourceType *type = fork->types; type; type = type->next) {
         ++types;
@@ -345,11 +354,13 @@ int16_t BuildForkImage(const ResourceFork *fork, Handle *out) {
 
 }  // namespace
 
-void ReadResourceFork(int16_t refnum, bool readOnly, const void *image, uint32_t imageSize) {
+void ReadResourceFork(int16_t refnum, bool readOnly, const void *image, uint32_t imageSize)
+{
     gResError = ReadFork(refnum, readOnly, image, imageSize);
 }
 
-Handle GetResource(uint32_t type, int16_t id) {
+Handle GetResource(uint32_t type, int16_t id)
+{
     gResError = noErr;
     ResourceFork *fork = gForks;
     while (fork && fork->refnum != gCurResFile)
@@ -367,11 +378,10 @@ Handle GetResource(uint32_t type, int16_t id) {
     return nullptr;
 }
 
-void LoadResource(Handle) {
-    gResError = noErr;
-}
+void LoadResource(Handle) { gResError = noErr; }
 
-void WriteResourceFork(int16_t refnum) {
+void WriteResourceFork(int16_t refnum)
+{
     ResourceFork *fork = refnum == -1 ? nullptr : Resources_FindFork(refnum);
     if (!fork) {
         gResError = resFNotFound;
@@ -403,7 +413,8 @@ void WriteResourceFork(int16_t refnum) {
     DisposeHandle(image);
 }
 
-void CloseResFile(int16_t refnum) {
+void CloseResFile(int16_t refnum)
+{
     if (refnum != -1)
         if (ResourceFork *fork = Resources_FindFork(refnum)) {
             WriteResourceFork(refnum);
@@ -414,22 +425,20 @@ void CloseResFile(int16_t refnum) {
     ResetCurResFile();
 }
 
-int16_t CurResFile() {
-    return gCurResFile;
-}
+int16_t CurResFile() { return gCurResFile; }
 
-int16_t ResError() {
-    return gResError;
-}
+int16_t ResError() { return gResError; }
 
-ResourceFork *Resources_FindFork(int16_t refnum) {
+ResourceFork *Resources_FindFork(int16_t refnum)
+{
     for (ResourceFork *fork = gForks; fork; fork = fork->next)
         if (fork->refnum == refnum)
             return fork;
     return nullptr;
 }
 
-void Resources_Initialize(const OSSpec *self) {
+void Resources_Initialize(const OSSpec *self)
+{
     while (ResourceFork *fork = gForks) {
         gForks = fork->next;
         ReleaseFork(fork);
@@ -462,7 +471,8 @@ void Resources_Initialize(const OSSpec *self) {
     }
 }
 
-OSErr FSpOpenRF(const FSSpec *spec, int8_t permission, int16_t *refnum) {
+OSErr FSpOpenRF(const FSSpec *spec, int8_t permission, int16_t *refnum)
+{
     *refnum = 0;
     OSSpec file, side;
     if (int err = OS_FSSpecToOSSpec(spec, &file))
@@ -487,14 +497,16 @@ OSErr FSpOpenRF(const FSSpec *spec, int8_t permission, int16_t *refnum) {
     return noErr;
 }
 
-ForkFile *ForkFiles_Find(int fd) {
+ForkFile *ForkFiles_Find(int fd)
+{
     for (ForkFile *f = gForkFiles; f; f = f->next)
         if (f->fd == fd)
             return f;
     return nullptr;
 }
 
-void ForkFiles_Remove(int fd) {
+void ForkFiles_Remove(int fd)
+{
     for (ForkFile **link = &gForkFiles; *link; link = &(*link)->next)
         if ((*link)->fd == fd) {
             ForkFile *f = *link;
@@ -504,7 +516,8 @@ void ForkFiles_Remove(int fd) {
         }
 }
 
-int32_t RemoveForkDirectory(const char *path) {
+int32_t RemoveForkDirectory(const char *path)
+{
     size_t len = std::strlen(path);
     if (len >= 256)
         return 36;
@@ -517,6 +530,4 @@ int32_t RemoveForkDirectory(const char *path) {
     return OS_Rmdir(&dir);
 }
 
-uint8_t Res_FinderInfoInForks() {
-    return 0;
-}
+uint8_t Res_FinderInfoInForks() { return 0; }

@@ -48,9 +48,9 @@ struct ResourceType {
 struct ResourceFork {
     int16_t refnum;  // -1: the image embedded in the executable
     uint16_t attributes;
-    ResourceType *types;  // file order
+    ResourceType *types;        // file order
     unsigned char header[240];  // fork bytes 16..255, carried unchanged
-    ResourceFork *next;  // the fork opened before this one
+    ResourceFork *next;         // the fork opened before this one
 };
 
 // A side file opened by FSpOpenRF.

@@ -21,7 +21,8 @@ char gFallback[256];
 
 // Copies src into out, turning the Mac Roman curly quotes into ASCII ones
 // and the ellipsis into three full stops while there is room for them.
-void CopyMappingMacRoman(Str255 out, const unsigned char *src, size_t len) {
+void CopyMappingMacRoman(Str255 out, const unsigned char *src, size_t len)
+{
     size_t n = 0;
     for (size_t i = 0; i < len && n < 255; ++i) {
         unsigned char c = src[i];
@@ -48,7 +49,8 @@ void CopyMappingMacRoman(Str255 out, const unsigned char *src, size_t len) {
 // Looks up text `index` of the 'STR#' resource `id`: a big-endian u16 count,
 // then that many length-prefixed strings. Answers false when there is no
 // such resource or text; never reads outside the handle's data.
-bool FindResourceString(int16_t id, int16_t index, Str255 result) {
+bool FindResourceString(int16_t id, int16_t index, Str255 result)
+{
     Handle h = GetResource(0x53545223 /* 'STR#' */, id);
     if (!h)
         return false;
@@ -79,7 +81,8 @@ bool FindResourceString(int16_t id, int16_t index, Str255 result) {
 
 }  // namespace
 
-int StaticStrings_Add(const char *name, int16_t id, const char *const *list) {
+int StaticStrings_Add(const char *name, int16_t id, const char *const *list)
+{
     for (StaticStringTable &slot : gTables) {
         if (slot.id == id && id != 0) {
             std::fprintf(stderr, "Resource %d is already added!\n", id);
@@ -95,12 +98,14 @@ int StaticStrings_Add(const char *name, int16_t id, const char *const *list) {
     return 0;
 }
 
-void StaticStrings_Reset() {
+void StaticStrings_Reset()
+{
     for (StaticStringTable &slot : gTables)
         slot = StaticStringTable{};
 }
 
-const char *StaticStrings_Get(int16_t id, int16_t index) {
+const char *StaticStrings_Get(int16_t id, int16_t index)
+{
     const StaticStringTable *table = nullptr;
     for (const StaticStringTable &slot : gTables)
         if (slot.id != 0 && slot.id == id) {
@@ -110,19 +115,19 @@ const char *StaticStrings_Get(int16_t id, int16_t index) {
     if (!table)
         return nullptr;
     if (index < 1) {
-        std::snprintf(gFallback, sizeof gFallback, "[Illegal string index #%d in list '%s' (%d)]",
-                      index - 1, table->name, id);
+        std::snprintf(gFallback, sizeof gFallback, "[Illegal string index #%d in list '%s' (%d)]", index - 1,
+                      table->name, id);
         return gFallback;
     }
     for (int n = 1; table->list[n - 1]; ++n)
         if (n == index)
             return table->list[n - 1];
-    std::snprintf(gFallback, sizeof gFallback, "[String #%d not found in resource '%s' (%d)]", index,
-                  table->name, id);
+    std::snprintf(gFallback, sizeof gFallback, "[String #%d not found in resource '%s' (%d)]", index, table->name, id);
     return gFallback;
 }
 
-void GetIndString(Str255 out, int16_t id, int16_t index) {
+void GetIndString(Str255 out, int16_t id, int16_t index)
+{
     Str255 result;
     if (const char *text = StaticStrings_Get(id, index)) {
         c2pstrcpy(result, text);

@@ -6,10 +6,10 @@
 // whatever NDEBUG says: they guard memory safety, not debugging.
 #pragma once
 
-[[noreturn]] void OS_AssertFailed(const char *source, unsigned line, const char *function,
-                                  const char *text);
+[[noreturn]] void OS_AssertFailed(const char *source, unsigned line, const char *function, const char *text);
 
-#define OS_ASSERT(source, cond, text)                                         \
-    do {                                                                      \
-        if (!(cond)) OS_AssertFailed((source), __LINE__, __func__, (text));  \
+#define OS_ASSERT(source, cond, text)                                                                                  \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            OS_AssertFailed((source), __LINE__, __func__, (text));                                                     \
     } while (0)

@@ -15,7 +15,8 @@ OSFileTypeMappings *gDefaultMappings;
 
 constexpr const char *kSourceName = "Src/OSLib/MacFileTypes.cpp";
 
-[[noreturn]] void AssertFailed(const char *text, unsigned line, const char *function) {
+[[noreturn]] void AssertFailed(const char *text, unsigned line, const char *function)
+{
     OS_AssertFailed(kSourceName, line, function, text);
 }
 
@@ -24,7 +25,8 @@ constexpr uint32_t kTypeRsrc = 0x72737263;  // 'rsrc'
 
 // Reads up to `size` bytes from the start of a file; the count read, 0 when
 // the file cannot be read.
-uint32_t ReadFileStart(const OSSpec *spec, unsigned char *buffer, uint32_t size) {
+uint32_t ReadFileStart(const OSSpec *spec, unsigned char *buffer, uint32_t size)
+{
     int fd = -1;
     if (OS_Open(spec, 0, &fd) != 0)
         return 0;
@@ -35,7 +37,8 @@ uint32_t ReadFileStart(const OSSpec *spec, unsigned char *buffer, uint32_t size)
     return count;
 }
 
-const FileTypeMapping *FindMappingOfType(uint32_t type) {
+const FileTypeMapping *FindMappingOfType(uint32_t type)
+{
     for (const OSFileTypeMappings *m = gDefaultMappings; m; m = m->next)
         for (int i = 0; i < m->mappingList->numMappings; ++i)
             if (m->mappingList->mappings[i].filetype == type)
@@ -45,7 +48,8 @@ const FileTypeMapping *FindMappingOfType(uint32_t type) {
 
 }  // namespace
 
-void OS_AddFileTypeMappingList(OSFileTypeMappings **chain, const FileTypeMappingList *list) {
+void OS_AddFileTypeMappingList(OSFileTypeMappings **chain, const FileTypeMappingList *list)
+{
     OSFileTypeMappings **scan = chain ? chain : &gDefaultMappings;
     // A tool run in one process again and again registers its plug-ins'
     // lists each time; a list already in the chain would only make every
@@ -58,7 +62,8 @@ void OS_AddFileTypeMappingList(OSFileTypeMappings **chain, const FileTypeMapping
         AssertFailed("*scan != ((void *)0)", __LINE__, "OS_AddFileTypeMappingList");
 }
 
-int OS_GetMacFileTypeFromData(const void *data, uint32_t count, uint32_t *type) {
+int OS_GetMacFileTypeFromData(const void *data, uint32_t count, uint32_t *type)
+{
     const auto *bytes = static_cast<const unsigned char *>(data);
     for (const OSFileTypeMappings *m = gDefaultMappings; m; m = m->next)
         for (int i = 0; i < m->mappingList->numMappings; ++i) {
@@ -74,7 +79,8 @@ int OS_GetMacFileTypeFromData(const void *data, uint32_t count, uint32_t *type) 
     return 0;
 }
 
-int OS_GetMacFileType(const OSSpec *spec, uint32_t *type) {
+int OS_GetMacFileType(const OSSpec *spec, uint32_t *type)
+{
     unsigned char start[32];
     uint32_t count = ReadFileStart(spec, start, sizeof start);
     if (count > 0 && OS_GetMacFileTypeFromData(start, count, type))
@@ -91,7 +97,8 @@ int OS_GetMacFileType(const OSSpec *spec, uint32_t *type) {
     return 0;
 }
 
-int OS_SetFileModeByType(const OSSpec *spec, uint32_t type) {
+int OS_SetFileModeByType(const OSSpec *spec, uint32_t type)
+{
     // A device or a pipe written as an output keeps its own mode.
     if (OS_Status(spec) == 0 && !OS_IsRegularFile(spec))
         return 0;
@@ -102,6 +109,4 @@ int OS_SetFileModeByType(const OSSpec *spec, uint32_t type) {
     return err == EPERM ? 0 : err;
 }
 
-int OS_SetMacFileType(const OSSpec *spec, uint32_t, uint32_t type) {
-    return OS_SetFileModeByType(spec, type);
-}
+int OS_SetMacFileType(const OSSpec *spec, uint32_t, uint32_t type) { return OS_SetFileModeByType(spec, type); }

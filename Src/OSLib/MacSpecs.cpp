@@ -15,7 +15,7 @@ struct VolumeRecord;
 struct DirRecord {
     char *name;  // one path component (the volume name for a root)
     uint32_t id;
-    DirRecord *parent;  // null for a root: its parent is the volume
+    DirRecord *parent;    // null for a root: its parent is the volume
     DirRecord *children;  // order of creation
     DirRecord *next;
 };
@@ -40,11 +40,13 @@ DirRecord **gIndex[256];  // pages of 256 records, made when first needed
 
 constexpr const char *kSourceName = "Src/OSLib/MacSpecs.cpp";
 
-[[noreturn]] void AssertFailed(const char *text, unsigned line, const char *function) {
+[[noreturn]] void AssertFailed(const char *text, unsigned line, const char *function)
+{
     OS_AssertFailed(kSourceName, line, function, text);
 }
 
-char *CopyName(const char *s, size_t len) {
+char *CopyName(const char *s, size_t len)
+{
     char *copy = static_cast<char *>(std::malloc(len + 1));
     if (copy) {
         std::memcpy(copy, s, len);
@@ -53,7 +55,8 @@ char *CopyName(const char *s, size_t len) {
     return copy;
 }
 
-void FreeDirs(DirRecord *dir) {
+void FreeDirs(DirRecord *dir)
+{
     while (dir) {
         DirRecord *next = dir->next;
         FreeDirs(dir->children);
@@ -63,14 +66,16 @@ void FreeDirs(DirRecord *dir) {
     }
 }
 
-DirRecord *LookUpID(uint32_t id) {
+DirRecord *LookUpID(uint32_t id)
+{
     if (id >= 65536)
         return nullptr;
     DirRecord **page = gIndex[id / 256];
     return page ? page[id % 256] : nullptr;
 }
 
-VolumeRecord *FindVolume(const char *name, size_t len, bool add) {
+VolumeRecord *FindVolume(const char *name, size_t len, bool add)
+{
     VolumeRecord **link = &gVolumes;
     for (; *link; link = &(*link)->next)
         if (std::strlen((*link)->name) == len && std::memcmp((*link)->name, name, len) == 0)
@@ -94,14 +99,16 @@ VolumeRecord *FindVolume(const char *name, size_t len, bool add) {
     return volume;
 }
 
-VolumeRecord *FindVolumeNumber(uint16_t number) {
+VolumeRecord *FindVolumeNumber(uint16_t number)
+{
     for (VolumeRecord *v = gVolumes; v; v = v->next)
         if (v->number == number)
             return v;
     return nullptr;
 }
 
-DirRecord *FindOrAddChild(DirRecord *parent, const char *name, size_t len) {
+DirRecord *FindOrAddChild(DirRecord *parent, const char *name, size_t len)
+{
     DirRecord **link = &parent->children;
     for (; *link; link = &(*link)->next)
         if (std::strlen((*link)->name) == len && std::memcmp((*link)->name, name, len) == 0)
@@ -128,11 +135,10 @@ DirRecord *FindOrAddChild(DirRecord *parent, const char *name, size_t len) {
 
 }  // namespace
 
-void MacSpecs_Initialize() {
-    MacSpecs_Terminate();
-}
+void MacSpecs_Initialize() { MacSpecs_Terminate(); }
 
-void MacSpecs_Terminate() {
+void MacSpecs_Terminate()
+{
     while (VolumeRecord *volume = gVolumes) {
         gVolumes = volume->next;
         FreeDirs(volume->root.children);
@@ -148,7 +154,8 @@ void MacSpecs_Terminate() {
     gNextID = kFirstID;
 }
 
-int FindOrAdd(const OSPathSpec *pathSpec, uint16_t *volume, uint32_t *dirID) {
+int FindOrAdd(const OSPathSpec *pathSpec, uint16_t *volume, uint32_t *dirID)
+{
     char path[256];
     size_t len = strnlen(pathSpec->s, 255);
     std::memcpy(path, pathSpec->s, len);
@@ -183,7 +190,8 @@ int FindOrAdd(const OSPathSpec *pathSpec, uint16_t *volume, uint32_t *dirID) {
     return 1;
 }
 
-int OS_OSSpecToFSSpec(const OSSpec *spec, FSSpec *fss) {
+int OS_OSSpecToFSSpec(const OSSpec *spec, FSSpec *fss)
+{
     c2pstrcpy(fss->name, spec->name.s);
     uint16_t volume = 0;
     uint32_t id = 0;
@@ -197,7 +205,8 @@ int OS_OSSpecToFSSpec(const OSSpec *spec, FSSpec *fss) {
     return 0;
 }
 
-int OS_FSSpecToOSSpec(const FSSpec *fss, OSSpec *spec) {
+int OS_FSSpecToOSSpec(const FSSpec *fss, OSSpec *spec)
+{
     if (int err = OS_DirIDToPathSpec(fss->vRefNum, fss->parID, &spec->path))
         return err;
     char name[256];
@@ -205,7 +214,8 @@ int OS_FSSpecToOSSpec(const FSSpec *fss, OSSpec *spec) {
     return OS_MakeNameSpec(name, &spec->name);
 }
 
-int OS_DirIDToPathSpec(int16_t vRefNum, uint32_t dirID, OSPathSpec *pathSpec) {
+int OS_DirIDToPathSpec(int16_t vRefNum, uint32_t dirID, OSPathSpec *pathSpec)
+{
     if (vRefNum == 0 || dirID == 0)
         return OS_GetCWD(pathSpec);
 
@@ -249,7 +259,8 @@ int OS_DirIDToPathSpec(int16_t vRefNum, uint32_t dirID, OSPathSpec *pathSpec) {
     return 0;
 }
 
-int OS_GetRsrcOSSpec(const OSSpec *spec, OSSpec *out, bool create) {
+int OS_GetRsrcOSSpec(const OSSpec *spec, OSSpec *out, bool create)
+{
     OSSpec folder;
     folder.path = spec->path;
     std::strcpy(folder.name.s, "resource.frk");

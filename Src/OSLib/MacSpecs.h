@@ -9,8 +9,8 @@
 // The plug-in interface's file spec at API level 1: 262 bytes, packed.
 #pragma pack(push, 2)
 struct FSSpec {
-    int16_t vRefNum;  // -(volume number)
-    uint32_t parID;   // directory ID of the parent directory
+    int16_t vRefNum;          // -(volume number)
+    uint32_t parID;           // directory ID of the parent directory
     unsigned char name[256];  // length-prefixed
 };
 #pragma pack(pop)

@@ -6,16 +6,17 @@
 
 namespace {
 
-[[noreturn]] void outOfMemory(const char *what, size_t size, const char *label) {
-    fprintf(stderr, "*** Out of memory when %s %zu bytes%s%s", what, size,
-            label ? " for " : "", label ? label : "");
+[[noreturn]] void outOfMemory(const char *what, size_t size, const char *label)
+{
+    fprintf(stderr, "*** Out of memory when %s %zu bytes%s%s", what, size, label ? " for " : "", label ? label : "");
     fflush(stderr);
     exit(-23);
 }
 
-} // namespace
+}  // namespace
 
-void *xmalloc(const char *label, size_t size) {
+void *xmalloc(const char *label, size_t size)
+{
     if (size == 0)
         size = 1;
     void *p = malloc(size);
@@ -24,18 +25,18 @@ void *xmalloc(const char *label, size_t size) {
     return p;
 }
 
-void *xcalloc(const char *label, size_t size) {
+void *xcalloc(const char *label, size_t size)
+{
     void *p = calloc(1, size ? size : 1);
     if (!p)
         outOfMemory("allocating", size, label);
     return p;
 }
 
-void *xcalloc_nolabel(size_t size) {
-    return xcalloc(nullptr, size);
-}
+void *xcalloc_nolabel(size_t size) { return xcalloc(nullptr, size); }
 
-void *xrealloc(const char *label, void *block, size_t size) {
+void *xrealloc(const char *label, void *block, size_t size)
+{
     if (size == 0)
         size = 1;
     void *p = realloc(block, size);
@@ -44,7 +45,8 @@ void *xrealloc(const char *label, void *block, size_t size) {
     return p;
 }
 
-char *xstrdup(const char *text) {
+char *xstrdup(const char *text)
+{
     size_t n = strlen(text) + 1;
     void *p = malloc(n);
     if (!p)
@@ -52,11 +54,10 @@ char *xstrdup(const char *text) {
     return static_cast<char *>(memcpy(p, text, n));
 }
 
-void *nmalloc(size_t size) {
-    return malloc(size ? size : 1);
-}
+void *nmalloc(size_t size) { return malloc(size ? size : 1); }
 
-void xfree(void *block) {
+void xfree(void *block)
+{
     if (block)
         free(block);
 }

@@ -10,5 +10,5 @@ void *xcalloc(const char *label, size_t size);
 void *xcalloc_nolabel(size_t size);
 void *xrealloc(const char *label, void *block, size_t size);
 char *xstrdup(const char *text);
-void *nmalloc(size_t size);   // null on exhaustion
+void *nmalloc(size_t size);  // null on exhaustion
 void xfree(void *block);

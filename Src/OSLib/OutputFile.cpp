@@ -20,13 +20,15 @@ constexpr int kMaxLinks = 40;
 // error leaves none behind.
 std::vector<std::string> gLiveStaging;
 
-void removeLiveStaging() {
+void removeLiveStaging()
+{
     for (const std::string &path : gLiveStaging)
         unlink(path.c_str());
     gLiveStaging.clear();
 }
 
-void noteStaging(const char *path) {
+void noteStaging(const char *path)
+{
     static bool registered = false;
     if (!registered) {
         registered = true;
@@ -35,13 +37,15 @@ void noteStaging(const char *path) {
     gLiveStaging.emplace_back(path);
 }
 
-void forgetStaging(const char *path) {
+void forgetStaging(const char *path)
+{
     auto it = std::find(gLiveStaging.begin(), gLiveStaging.end(), path);
     if (it != gLiveStaging.end())
         gLiveStaging.erase(it);
 }
 
-std::string dirOf(const std::string &path) {
+std::string dirOf(const std::string &path)
+{
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
@@ -50,7 +54,8 @@ std::string dirOf(const std::string &path) {
 
 // The file a path finally names: symbolic links are followed, also a
 // dangling one, whose target is where a new output goes.
-int resolveLinks(const char *path, std::string *out) {
+int resolveLinks(const char *path, std::string *out)
+{
     std::string p = path;
     for (int hops = 0; hops < kMaxLinks; hops++) {
         struct stat st;
@@ -75,7 +80,8 @@ int resolveLinks(const char *path, std::string *out) {
 }
 
 // An anonymous file for bytes that are copied into the output at the end.
-int anonymousFile() {
+int anonymousFile()
+{
     int fd = memfd_create("qz-output", MFD_CLOEXEC);
     if (fd >= 0)
         return fd;
@@ -92,7 +98,8 @@ int anonymousFile() {
 
 // A new file beside the target: a hidden name from the target's own, made
 // by mkostemp so that nothing already there is followed or replaced.
-int stagingBeside(const std::string &target, OSOutputFile *out) {
+int stagingBeside(const std::string &target, OSOutputFile *out)
+{
     std::string dir = dirOf(target);
     size_t slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -112,7 +119,8 @@ int stagingBeside(const std::string &target, OSOutputFile *out) {
     return 0;
 }
 
-int copyInto(int from, int to) {
+int copyInto(int from, int to)
+{
     if (lseek(from, 0, SEEK_SET) < 0)
         return errno;
     char piece[65536];
@@ -130,7 +138,8 @@ int copyInto(int from, int to) {
     }
 }
 
-void closeRecord(OSOutputFile *out) {
+void closeRecord(OSOutputFile *out)
+{
     if (out->fd >= 0)
         close(out->fd);
     if (out->targetFd >= 0)
@@ -146,7 +155,8 @@ void closeRecord(OSOutputFile *out) {
 
 }  // namespace
 
-int OS_OpenOutput(const char *path, uint32_t flags, OSOutputFile *out) {
+int OS_OpenOutput(const char *path, uint32_t flags, OSOutputFile *out)
+{
     out->fd = -1;
     out->targetFd = -1;
     out->copy = false;
@@ -203,7 +213,8 @@ int OS_OpenOutput(const char *path, uint32_t flags, OSOutputFile *out) {
     return 0;
 }
 
-int OS_CommitOutput(OSOutputFile *out) {
+int OS_CommitOutput(OSOutputFile *out)
+{
     if (out->fd < 0)
         return EBADF;
     int err = 0;
@@ -244,11 +255,10 @@ int OS_CommitOutput(OSOutputFile *out) {
     return err;
 }
 
-void OS_DiscardOutput(OSOutputFile *out) {
-    closeRecord(out);
-}
+void OS_DiscardOutput(OSOutputFile *out) { closeRecord(out); }
 
-int OS_WriteOutputFile(const char *path, const void *data, size_t size, uint32_t flags) {
+int OS_WriteOutputFile(const char *path, const void *data, size_t size, uint32_t flags)
+{
     OSOutputFile out;
     if (int err = OS_OpenOutput(path, flags, &out))
         return err;
@@ -259,7 +269,8 @@ int OS_WriteOutputFile(const char *path, const void *data, size_t size, uint32_t
     return OS_CommitOutput(&out);
 }
 
-int OS_WriteFully(int fd, const void *data, size_t size) {
+int OS_WriteFully(int fd, const void *data, size_t size)
+{
     const char *at = static_cast<const char *>(data);
     while (size > 0) {
         ssize_t put = write(fd, at, size);
@@ -276,7 +287,8 @@ int OS_WriteFully(int fd, const void *data, size_t size) {
     return 0;
 }
 
-int OS_RemoveOwnFile(const char *path) {
+int OS_RemoveOwnFile(const char *path)
+{
     struct stat st;
     if (lstat(path, &st) != 0)
         return errno;

@@ -15,12 +15,12 @@
 #include <cstdint>
 
 // Flags of OS_OpenOutput.
-constexpr uint32_t kOSOutputAppend = 1;   // the bytes follow what the output already holds
+constexpr uint32_t kOSOutputAppend = 1;  // the bytes follow what the output already holds
 
 struct OSOutputFile {
-    int fd;              // where the writer puts the bytes; -1 when not open
-    int targetFd;        // the output itself, opened early (copy mode only)
-    bool copy;           // copied into the output at the commit, else renamed
+    int fd;        // where the writer puts the bytes; -1 when not open
+    int targetFd;  // the output itself, opened early (copy mode only)
+    bool copy;     // copied into the output at the commit, else renamed
     uint32_t flags;
     char target[4096];   // the output's path with its links resolved
     char staging[4096];  // the staging file beside it (rename mode)

@@ -31,7 +31,8 @@ char gPath[OS_SPEC_FIELD];
 std::string gLoaderError;
 bool gHaveLoaderError = false;
 
-void recordLoaderError() {
+void recordLoaderError()
+{
     const char *text = dlerror();
     if (text) {
         gLoaderError = text;
@@ -40,7 +41,8 @@ void recordLoaderError() {
 }
 
 // Copies at most size - 1 characters and terminates.
-void copyCut(char *dst, const char *src, size_t size) {
+void copyCut(char *dst, const char *src, size_t size)
+{
     if (size == 0)
         return;
     size_t n = strlen(src);
@@ -51,7 +53,8 @@ void copyCut(char *dst, const char *src, size_t size) {
 }
 
 // Builds the OSSpec's full path in gPath; 36 when it does not fit.
-int fullPath(const OSSpec *spec) {
+int fullPath(const OSSpec *spec)
+{
     size_t p = strlen(spec->path.s), n = strlen(spec->name.s);
     if (p + n > OS_MAX_PATH)
         return kTooLong;
@@ -61,14 +64,16 @@ int fullPath(const OSSpec *spec) {
 }
 
 // The predicates cut a long path instead of refusing it.
-void fullPathCut(const OSSpec *spec) {
+void fullPathCut(const OSSpec *spec)
+{
     copyCut(gPath, spec->path.s, sizeof gPath);
     size_t p = strlen(gPath);
     copyCut(gPath + p, spec->name.s, sizeof gPath - p);
 }
 
 // A directory path for rmdir, chdir and opendir: one trailing '/' goes.
-int dirPath(const OSPathSpec *pspec) {
+int dirPath(const OSPathSpec *pspec)
+{
     size_t n = strlen(pspec->s);
     if (n > OS_MAX_PATH)
         return kTooLong;
@@ -78,12 +83,11 @@ int dirPath(const OSPathSpec *pspec) {
     return 0;
 }
 
-int errOr0(int rc) {
-    return rc < 0 ? errno : 0;
-}
+int errOr0(int rc) { return rc < 0 ? errno : 0; }
 
 // Splits a normalised path after its last '/'.
-int splitSpec(const char *full, OSSpec *spec) {
+int splitSpec(const char *full, OSSpec *spec)
+{
     const char *slash = strrchr(full, '/');
     size_t p = slash ? static_cast<size_t>(slash - full) + 1 : 0;
     size_t n = strlen(full + p);
@@ -98,14 +102,16 @@ int splitSpec(const char *full, OSSpec *spec) {
 }
 
 // The capacity of a block of the given size, 0 when it exceeds 32 bits.
-uint32_t capacityFor(uint32_t size) {
+uint32_t capacityFor(uint32_t size)
+{
     uint64_t cap = (static_cast<uint64_t>(size) + 256) & ~static_cast<uint64_t>(255);
     return cap > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(cap);
 }
 
 // Writes a new extension so that it fits the 256-byte work buffer: when the
 // name and the extension together are too long, the end of the name goes.
-int finishExtension(OSNameSpec *nspec, std::string base, const std::string &ext) {
+int finishExtension(OSNameSpec *nspec, std::string base, const std::string &ext)
+{
     if (ext.size() > OS_MAX_PATH)
         return kTooLong;
     if (base.size() + ext.size() > OS_MAX_PATH)
@@ -115,7 +121,8 @@ int finishExtension(OSNameSpec *nspec, std::string base, const std::string &ext)
 }
 
 // Restores a redirected descriptor from its saved copy.
-void restoreFd(int fd, int saved) {
+void restoreFd(int fd, int saved)
+{
     if (saved >= 0) {
         dup2(saved, fd);
         close(saved);
@@ -124,7 +131,8 @@ void restoreFd(int fd, int saved) {
 
 // Points fd at the staging file of a new output; answers the saved copy of
 // the old descriptor. The output appears only when the child succeeds.
-int redirect(int fd, const char *file, int *saved, OSOutputFile *out) {
+int redirect(int fd, const char *file, int *saved, OSOutputFile *out)
+{
     *saved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (*saved < 0)
         return errno;
@@ -138,7 +146,8 @@ int redirect(int fd, const char *file, int *saved, OSOutputFile *out) {
 }
 
 // Makes a redirected output the file when the child succeeded, else drops it.
-int finishRedirect(const char *file, OSOutputFile *out, bool keep) {
+int finishRedirect(const char *file, OSOutputFile *out, bool keep)
+{
     if (!file)
         return 0;
     if (!keep) {
@@ -149,7 +158,8 @@ int finishRedirect(const char *file, OSOutputFile *out, bool keep) {
 }
 
 // Days from 1970-01-01 to a proleptic Gregorian date.
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
     y -= m <= 2;
     int64_t era = (y >= 0 ? y : y - 399) / 400;
     unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -159,7 +169,8 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
 }
 
 // The date of a day counted from 1970-01-01.
-void civilFromDays(int64_t z, int64_t *y, unsigned *m, unsigned *d) {
+void civilFromDays(int64_t z, int64_t *y, unsigned *m, unsigned *d)
+{
     z += 719468;
     int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     unsigned doe = static_cast<unsigned>(z - era * 146097);
@@ -174,7 +185,8 @@ void civilFromDays(int64_t z, int64_t *y, unsigned *m, unsigned *d) {
 const int64_t kMacEpochDays = daysFromCivil(1904, 1, 1);
 
 // Little- or big-endian field readers for the ELF header.
-uint64_t readField(const unsigned char *p, int width, bool big) {
+uint64_t readField(const unsigned char *p, int width, bool big)
+{
     uint64_t v = 0;
     for (int i = 0; i < width; i++)
         v |= static_cast<uint64_t>(p[big ? width - 1 - i : i]) << (8 * i);
@@ -188,7 +200,8 @@ struct FileRanges {
     int fd;
     uint64_t length;
 
-    bool read(uint64_t offset, uint64_t size, std::string *out) const {
+    bool read(uint64_t offset, uint64_t size, std::string *out) const
+    {
         if (offset > length || size > length - offset)
             return false;
         out->resize(static_cast<size_t>(size));
@@ -206,7 +219,8 @@ struct FileRanges {
 };
 
 // Finds a named section of an ELF image; answers its file range.
-bool findElfSection(const FileRanges &file, const char *wanted, uint64_t *offset, uint64_t *size) {
+bool findElfSection(const FileRanges &file, const char *wanted, uint64_t *offset, uint64_t *size)
+{
     uint64_t len = file.length;
     std::string header;
     if (len < 52 || !file.read(0, len < 64 ? len : 64, &header))
@@ -267,7 +281,7 @@ bool findElfSection(const FileRanges &file, const char *wanted, uint64_t *offset
     return false;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- specs
 
@@ -281,7 +295,8 @@ bool gDirectoryKnown = false;
 std::string gDirectory;
 
 // getcwd's answer for a buffer of `size` bytes.
-char *currentDirectory(char *buffer, size_t size) {
+char *currentDirectory(char *buffer, size_t size)
+{
     if (!gDirectoryHolds || !gDirectoryKnown) {
         char here[PATH_MAX + 1];
         if (!getcwd(here, sizeof here))
@@ -305,7 +320,8 @@ char *currentDirectory(char *buffer, size_t size) {
 
 }  // namespace
 
-void OS_HoldCurrentDirectory(bool hold) {
+void OS_HoldCurrentDirectory(bool hold)
+{
     gDirectoryHolds += hold ? 1 : -1;
     if (gDirectoryHolds <= 0) {
         gDirectoryHolds = 0;
@@ -313,7 +329,8 @@ void OS_HoldCurrentDirectory(bool hold) {
     }
 }
 
-int OS_MakeSpec(const char *path, OSSpec *spec, uint32_t *kind) {
+int OS_MakeSpec(const char *path, OSSpec *spec, uint32_t *kind)
+{
     spec->path.s[0] = 0;
     spec->name.s[0] = 0;
     if (kind)
@@ -398,7 +415,8 @@ int OS_MakeSpec(const char *path, OSSpec *spec, uint32_t *kind) {
     return splitSpec(out, spec);
 }
 
-int OS_MakeFileSpec(const char *path, OSSpec *spec) {
+int OS_MakeFileSpec(const char *path, OSSpec *spec)
+{
     uint32_t kind;
     int err = OS_MakeSpec(path, spec, &kind);
     if (err)
@@ -406,11 +424,10 @@ int OS_MakeFileSpec(const char *path, OSSpec *spec) {
     return (kind & OS_KIND_DIR) ? EISDIR : 0;
 }
 
-int OS_MakeFileSpec(const char *path, OSSpec *spec, uint8_t) {
-    return OS_MakeFileSpec(path, spec);
-}
+int OS_MakeFileSpec(const char *path, OSSpec *spec, uint8_t) { return OS_MakeFileSpec(path, spec); }
 
-int OS_MakePathSpec(const char *base, const char *path, bool, OSPathSpec *out) {
+int OS_MakePathSpec(const char *base, const char *path, bool, OSPathSpec *out)
+{
     std::string text;
     if (base) {
         if (strlen(base) + strlen(path) > 254)
@@ -431,7 +448,8 @@ int OS_MakePathSpec(const char *base, const char *path, bool, OSPathSpec *out) {
     return (kind & OS_KIND_FILE) ? ENOTDIR : ENOENT;
 }
 
-int OS_MakeNameSpec(const char *name, OSNameSpec *out) {
+int OS_MakeNameSpec(const char *name, OSNameSpec *out)
+{
     out->s[0] = 0;
     size_t n = strlen(name);
     if (n >= OS_SPEC_FIELD)
@@ -442,7 +460,8 @@ int OS_MakeNameSpec(const char *name, OSNameSpec *out) {
     return 0;
 }
 
-int OS_MakeSpecFromDirAndName(const char *dir, const char *name, OSSpec *spec) {
+int OS_MakeSpecFromDirAndName(const char *dir, const char *name, OSSpec *spec)
+{
     std::string text = dir;
     if (text.empty() || text.back() != '/')
         text += '/';
@@ -452,8 +471,8 @@ int OS_MakeSpecFromDirAndName(const char *dir, const char *name, OSSpec *spec) {
     return OS_MakeSpec(text.c_str(), spec, nullptr);
 }
 
-int OS_MakeSpecWithPath(const OSPathSpec *dir, const char *name, bool relativeToCurrent,
-                        OSSpec *spec, uint32_t *kind) {
+int OS_MakeSpecWithPath(const OSPathSpec *dir, const char *name, bool relativeToCurrent, OSSpec *spec, uint32_t *kind)
+{
     if (!name) {
         if (kind)
             *kind = OS_KIND_DIR;
@@ -479,7 +498,8 @@ int OS_MakeSpecWithPath(const OSPathSpec *dir, const char *name, bool relativeTo
     return OS_MakeSpec(text.c_str(), spec, kind);
 }
 
-char *OS_SpecToString(const OSSpec *spec, char *buf, int size) {
+char *OS_SpecToString(const OSSpec *spec, char *buf, int size)
+{
     if (size <= 0)
         size = OS_SPEC_FIELD;
     if (!buf) {
@@ -497,7 +517,8 @@ char *OS_SpecToString(const OSSpec *spec, char *buf, int size) {
     return buf;
 }
 
-char *OS_SpecToStringRelative(const OSSpec *spec, const OSPathSpec *dir, char *buf, int size) {
+char *OS_SpecToStringRelative(const OSSpec *spec, const OSPathSpec *dir, char *buf, int size)
+{
     if (size <= 0)
         size = OS_SPEC_FIELD;
     std::string full = std::string(spec->path.s) + spec->name.s;
@@ -540,7 +561,8 @@ char *OS_SpecToStringRelative(const OSSpec *spec, const OSPathSpec *dir, char *b
     return buf;
 }
 
-char *OS_PathSpecCopy(const OSPathSpec *pspec, char *buf, int size) {
+char *OS_PathSpecCopy(const OSPathSpec *pspec, char *buf, int size)
+{
     if (size <= 0)
         size = OS_SPEC_FIELD;
     if (!buf) {
@@ -552,7 +574,8 @@ char *OS_PathSpecCopy(const OSPathSpec *pspec, char *buf, int size) {
     return buf;
 }
 
-char *OS_NameSpecCopy(const OSNameSpec *nspec, char *buf, int size) {
+char *OS_NameSpecCopy(const OSNameSpec *nspec, char *buf, int size)
+{
     if (size <= 0)
         size = OS_SPEC_FIELD;
     if (!buf) {
@@ -564,27 +587,21 @@ char *OS_NameSpecCopy(const OSNameSpec *nspec, char *buf, int size) {
     return buf;
 }
 
-const char *OS_PathSpecToString(const OSPathSpec *pspec) {
-    return pspec->s;
-}
+const char *OS_PathSpecToString(const OSPathSpec *pspec) { return pspec->s; }
 
-int OS_EqualSpec(const OSSpec *a, const OSSpec *b) {
+int OS_EqualSpec(const OSSpec *a, const OSSpec *b)
+{
     return strcmp(a->path.s, b->path.s) == 0 && strcmp(a->name.s, b->name.s) == 0;
 }
 
-int OS_EqualPath(const char *a, const char *b) {
-    return strcmp(a, b) == 0;
-}
+int OS_EqualPath(const char *a, const char *b) { return strcmp(a, b) == 0; }
 
-int OS_EqualNameSpec(const OSNameSpec *a, const OSNameSpec *b) {
-    return strcmp(a->s, b->s) == 0;
-}
+int OS_EqualNameSpec(const OSNameSpec *a, const OSNameSpec *b) { return strcmp(a->s, b->s) == 0; }
 
-int OS_IsFullPath(const char *path) {
-    return path[0] == '/';
-}
+int OS_IsFullPath(const char *path) { return path[0] == '/'; }
 
-int OS_CanonPath(char *path, char *out) {
+int OS_CanonPath(char *path, char *out)
+{
     size_t n = strlen(path);
     if (n > OS_MAX_PATH)
         return kTooLong;
@@ -595,12 +612,14 @@ int OS_CanonPath(char *path, char *out) {
     return 0;
 }
 
-const char *OS_GetFileNamePtr(const char *path) {
+const char *OS_GetFileNamePtr(const char *path)
+{
     const char *slash = strrchr(path, '/');
     return slash ? slash + 1 : path;
 }
 
-char *OS_GetLastDirName(const OSPathSpec *pspec, char *buf, int size) {
+char *OS_GetLastDirName(const OSPathSpec *pspec, char *buf, int size)
+{
     if (!pspec || !buf || size < 1)
         return nullptr;
     size_t end = strlen(pspec->s);
@@ -616,7 +635,8 @@ char *OS_GetLastDirName(const OSPathSpec *pspec, char *buf, int size) {
     return buf;
 }
 
-int OS_NameSpecChangeExtension(OSNameSpec *nspec, const char *ext, bool append) {
+int OS_NameSpecChangeExtension(OSNameSpec *nspec, const char *ext, bool append)
+{
     std::string base = nspec->s;
     std::string e = ext;
     if (append) {
@@ -630,7 +650,8 @@ int OS_NameSpecChangeExtension(OSNameSpec *nspec, const char *ext, bool append) 
     return finishExtension(nspec, base, e);
 }
 
-int OS_NameSpecSetExtension(OSNameSpec *nspec, const char *ext) {
+int OS_NameSpecSetExtension(OSNameSpec *nspec, const char *ext)
+{
     std::string base = nspec->s;
     std::string e = ext;
     size_t dot = base.rfind('.');
@@ -647,14 +668,16 @@ int OS_NameSpecSetExtension(OSNameSpec *nspec, const char *ext) {
 
 // ---------------------------------------------------------- file system
 
-int OS_Status(const OSSpec *spec) {
+int OS_Status(const OSSpec *spec)
+{
     if (int err = fullPath(spec))
         return err;
     struct stat st;
     return errOr0(stat(gPath, &st));
 }
 
-int OS_SetMode(const OSSpec *spec, const uint32_t *mode) {
+int OS_SetMode(const OSSpec *spec, const uint32_t *mode)
+{
     if (int err = fullPath(spec))
         return err;
     if (!mode)
@@ -664,7 +687,8 @@ int OS_SetMode(const OSSpec *spec, const uint32_t *mode) {
     return errOr0(chmod(gPath, static_cast<mode_t>(*mode) & ~mask));
 }
 
-int OS_Create(const OSSpec *spec, const uint32_t *mode) {
+int OS_Create(const OSSpec *spec, const uint32_t *mode)
+{
     if (int err = fullPath(spec))
         return err;
     if (!mode)
@@ -677,7 +701,8 @@ int OS_Create(const OSSpec *spec, const uint32_t *mode) {
     return (err == 0 || err == EPERM) ? 0 : err;
 }
 
-int OS_GetTimes(const OSSpec *spec, time_t *changeTime, time_t *modTime) {
+int OS_GetTimes(const OSSpec *spec, time_t *changeTime, time_t *modTime)
+{
     if (int err = fullPath(spec))
         return err;
     struct stat st;
@@ -690,7 +715,8 @@ int OS_GetTimes(const OSSpec *spec, time_t *changeTime, time_t *modTime) {
     return 0;
 }
 
-int OS_SetTimes(const OSSpec *spec, const time_t *accessTime, const time_t *modTime) {
+int OS_SetTimes(const OSSpec *spec, const time_t *accessTime, const time_t *modTime)
+{
     if (int err = fullPath(spec))
         return err;
     struct stat st;
@@ -702,7 +728,8 @@ int OS_SetTimes(const OSSpec *spec, const time_t *accessTime, const time_t *modT
     return errOr0(utime(gPath, &times));
 }
 
-int OS_Open(const OSSpec *spec, int mode, int *fd) {
+int OS_Open(const OSSpec *spec, int mode, int *fd)
+{
     *fd = -1;
     if (int err = fullPath(spec))
         return err;
@@ -713,13 +740,15 @@ int OS_Open(const OSSpec *spec, int mode, int *fd) {
     return *fd < 0 ? errno : 0;
 }
 
-int OS_Delete(const OSSpec *spec) {
+int OS_Delete(const OSSpec *spec)
+{
     if (int err = fullPath(spec))
         return err;
     return errOr0(unlink(gPath));
 }
 
-int OS_Rename(const OSSpec *from, const OSSpec *to) {
+int OS_Rename(const OSSpec *from, const OSSpec *to)
+{
     if (int err = fullPath(to))
         return err;
     char target[OS_SPEC_FIELD];
@@ -729,26 +758,30 @@ int OS_Rename(const OSSpec *from, const OSSpec *to) {
     return errOr0(rename(gPath, target));
 }
 
-int OS_Mkdir(const OSSpec *spec) {
+int OS_Mkdir(const OSSpec *spec)
+{
     if (int err = fullPath(spec))
         return err;
     return errOr0(mkdir(gPath, 0777));
 }
 
-int OS_Rmdir(const OSPathSpec *pspec) {
+int OS_Rmdir(const OSPathSpec *pspec)
+{
     if (int err = dirPath(pspec))
         return err;
     return errOr0(rmdir(gPath));
 }
 
-int OS_Chdir(const OSPathSpec *pspec) {
+int OS_Chdir(const OSPathSpec *pspec)
+{
     if (int err = dirPath(pspec))
         return err;
     gDirectoryKnown = false;
     return errOr0(chdir(gPath));
 }
 
-int OS_GetCWD(OSPathSpec *pspec) {
+int OS_GetCWD(OSPathSpec *pspec)
+{
     if (!currentDirectory(pspec->s, sizeof pspec->s)) {
         pspec->s[0] = 0;
         return errno == ERANGE ? kTooLong : errno;
@@ -763,25 +796,29 @@ int OS_GetCWD(OSPathSpec *pspec) {
     return 0;
 }
 
-int OS_IsDir(const OSSpec *spec) {
+int OS_IsDir(const OSSpec *spec)
+{
     fullPathCut(spec);
     struct stat st;
     return stat(gPath, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int OS_IsFile(const OSSpec *spec) {
+int OS_IsFile(const OSSpec *spec)
+{
     fullPathCut(spec);
     struct stat st;
     return stat(gPath, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-int OS_IsRegularFile(const OSSpec *spec) {
+int OS_IsRegularFile(const OSSpec *spec)
+{
     fullPathCut(spec);
     struct stat st;
     return stat(gPath, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int OS_IsLink(const OSSpec *spec) {
+int OS_IsLink(const OSSpec *spec)
+{
     fullPathCut(spec);
     size_t n = strlen(gPath);
     if (n > 1 && gPath[n - 1] == '/')
@@ -790,7 +827,8 @@ int OS_IsLink(const OSSpec *spec) {
     return lstat(gPath, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-int OS_ResolveLink(const OSSpec *link, OSSpec *target) {
+int OS_ResolveLink(const OSSpec *link, OSSpec *target)
+{
     fullPathCut(link);
     size_t n = strlen(gPath);
     if (n > 1 && gPath[n - 1] == '/')
@@ -810,7 +848,8 @@ namespace {
 
 // Whether a directory path is one OS_MakeSpec would give back unchanged:
 // absolute, ending in '/', with no empty, '.' or '..' component.
-bool isNormalisedDir(const char *s) {
+bool isNormalisedDir(const char *s)
+{
     size_t n = strlen(s);
     if (n == 0 || s[0] != '/' || s[n - 1] != '/' || n > OS_MAX_PATH || strchr(s, '\\'))
         return false;
@@ -827,9 +866,10 @@ bool isNormalisedDir(const char *s) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
-int OS_OpenDir(const OSPathSpec *pspec, OSOpenedDir *dir) {
+int OS_OpenDir(const OSPathSpec *pspec, OSOpenedDir *dir)
+{
     dir->dir = nullptr;
     dir->spec = *pspec;
     dir->normalised = isNormalisedDir(dir->spec.s);
@@ -839,7 +879,8 @@ int OS_OpenDir(const OSPathSpec *pspec, OSOpenedDir *dir) {
     return dir->dir ? 0 : errno;
 }
 
-int OS_ReadDir(OSOpenedDir *dir, OSSpec *spec, char *name, uint32_t *kind) {
+int OS_ReadDir(OSOpenedDir *dir, OSSpec *spec, char *name, uint32_t *kind)
+{
     if (!dir->dir)
         return EBADF;
     size_t plen = strlen(dir->spec.s);
@@ -872,7 +913,8 @@ int OS_ReadDir(OSOpenedDir *dir, OSSpec *spec, char *name, uint32_t *kind) {
     }
 }
 
-int OS_CloseDir(OSOpenedDir *dir) {
+int OS_CloseDir(OSOpenedDir *dir)
+{
     if (!dir->dir)
         return 0;
     int rc = closedir(dir->dir);
@@ -882,7 +924,8 @@ int OS_CloseDir(OSOpenedDir *dir) {
 
 // ---------------------------------------------------------- descriptors
 
-int OS_Read(int fd, void *buf, uint32_t *count) {
+int OS_Read(int fd, void *buf, uint32_t *count)
+{
     auto *p = static_cast<char *>(buf);
     uint32_t want = *count, got = 0;
     while (got < want) {
@@ -901,7 +944,8 @@ int OS_Read(int fd, void *buf, uint32_t *count) {
     return 0;
 }
 
-int OS_Write(int fd, const void *buf, uint32_t *count) {
+int OS_Write(int fd, const void *buf, uint32_t *count)
+{
     if (*count == 0) {
         off_t pos = lseek(fd, 0, SEEK_CUR);
         struct stat st;
@@ -929,14 +973,16 @@ int OS_Write(int fd, const void *buf, uint32_t *count) {
     return 0;
 }
 
-int OS_Seek(int fd, int mode, int32_t offset) {
+int OS_Seek(int fd, int mode, int32_t offset)
+{
     static const int whence[] = {SEEK_CUR, SEEK_SET, SEEK_END};
     if (mode < 0 || mode > 2)
         return EINVAL;
     return lseek(fd, offset, whence[mode]) < 0 ? errno : 0;
 }
 
-int OS_Tell(int fd, int32_t *pos) {
+int OS_Tell(int fd, int32_t *pos)
+{
     off_t at = lseek(fd, 0, SEEK_CUR);
     if (at < 0) {
         *pos = -1;
@@ -946,7 +992,8 @@ int OS_Tell(int fd, int32_t *pos) {
     return 0;
 }
 
-int OS_GetSize(int fd, uint32_t *size) {
+int OS_GetSize(int fd, uint32_t *size)
+{
     struct stat st;
     if (fstat(fd, &st) < 0) {
         *size = 0;
@@ -956,27 +1003,23 @@ int OS_GetSize(int fd, uint32_t *size) {
     return 0;
 }
 
-int OS_SetSize(int fd, uint32_t size) {
-    return errOr0(ftruncate(fd, static_cast<off_t>(size)));
-}
+int OS_SetSize(int fd, uint32_t size) { return errOr0(ftruncate(fd, static_cast<off_t>(size))); }
 
-int OS_Close(int fd) {
+int OS_Close(int fd)
+{
     if (fd == -1)
         return EBADF;
     return errOr0(close(fd));
 }
 
-int OS_RefNumFromFd(int fd) {
-    return fd + 1;
-}
+int OS_RefNumFromFd(int fd) { return fd + 1; }
 
-int OS_FdFromRefNum(int refNum) {
-    return refNum < 0 ? -1 : refNum - 1;
-}
+int OS_FdFromRefNum(int refNum) { return refNum < 0 ? -1 : refNum - 1; }
 
 // ------------------------------------------------------- memory blocks
 
-int OS_NewHandle(uint32_t size, OSHandle *h) {
+int OS_NewHandle(uint32_t size, OSHandle *h)
+{
     *h = OSHandle{};
     uint32_t cap = capacityFor(size);
     if (!cap)
@@ -989,7 +1032,8 @@ int OS_NewHandle(uint32_t size, OSHandle *h) {
     return 0;
 }
 
-int OS_ResizeHandle(OSHandle *h, uint32_t size) {
+int OS_ResizeHandle(OSHandle *h, uint32_t size)
+{
     const uint32_t exact = capacityFor(size);
     if (!exact)
         return ENOMEM;
@@ -1016,13 +1060,12 @@ int OS_ResizeHandle(OSHandle *h, uint32_t size) {
     return 0;
 }
 
-void *OS_LockHandle(OSHandle *h) {
-    return h->data;
-}
+void *OS_LockHandle(OSHandle *h) { return h->data; }
 
 void OS_UnlockHandle(OSHandle *) {}
 
-int OS_GetHandleSize(const OSHandle *h, uint32_t *size) {
+int OS_GetHandleSize(const OSHandle *h, uint32_t *size)
+{
     if (!h->data) {
         *size = 0;
         return ENOMEM;
@@ -1031,7 +1074,8 @@ int OS_GetHandleSize(const OSHandle *h, uint32_t *size) {
     return 0;
 }
 
-int OS_FreeHandle(OSHandle *h) {
+int OS_FreeHandle(OSHandle *h)
+{
     if (!h->data)
         return ENOMEM;
     free(h->data);
@@ -1039,16 +1083,16 @@ int OS_FreeHandle(OSHandle *h) {
     return 0;
 }
 
-void OS_InvalidateHandle(OSHandle *h) {
+void OS_InvalidateHandle(OSHandle *h)
+{
     h->data = nullptr;
     h->size = 0;
 }
 
-bool OS_ValidHandle(const OSHandle *h) {
-    return h && h->data;
-}
+bool OS_ValidHandle(const OSHandle *h) { return h && h->data; }
 
-void OS_DiscardPages(void *start, uint32_t size) {
+void OS_DiscardPages(void *start, uint32_t size)
+{
     static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(page - 1);
@@ -1056,7 +1100,8 @@ void OS_DiscardPages(void *start, uint32_t size) {
         madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
 }
 
-int OS_CopyHandle(const OSHandle *src, OSHandle *dst) {
+int OS_CopyHandle(const OSHandle *src, OSHandle *dst)
+{
     if (!src->data) {
         *dst = OSHandle{};
         return ENOMEM;
@@ -1070,7 +1115,8 @@ int OS_CopyHandle(const OSHandle *src, OSHandle *dst) {
     return 0;
 }
 
-int OS_AppendHandle(OSHandle *h, const void *bytes, uint32_t count) {
+int OS_AppendHandle(OSHandle *h, const void *bytes, uint32_t count)
+{
     uint32_t old = h->size;
     if (count > 0xFFFFFFFFu - old)
         return ENOMEM;
@@ -1084,7 +1130,8 @@ int OS_AppendHandle(OSHandle *h, const void *bytes, uint32_t count) {
 
 // ------------------------------------------------------- file handles
 
-int OS_OpenFileHandle(const OSSpec *spec, const OSHandle *data, bool writable, OSFileHandle *fh) {
+int OS_OpenFileHandle(const OSSpec *spec, const OSHandle *data, bool writable, OSFileHandle *fh)
+{
     memset(fh, 0, sizeof *fh);
     fh->spec = *spec;
     fh->writable = writable;
@@ -1151,7 +1198,8 @@ int OS_OpenFileHandle(const OSSpec *spec, const OSHandle *data, bool writable, O
     return 0;
 }
 
-int OS_LockFileHandle(OSFileHandle *fh, void **data, uint32_t *size) {
+int OS_LockFileHandle(OSFileHandle *fh, void **data, uint32_t *size)
+{
     if (!fh->hand.data) {
         *data = nullptr;
         *size = 0;
@@ -1162,14 +1210,16 @@ int OS_LockFileHandle(OSFileHandle *fh, void **data, uint32_t *size) {
     return 0;
 }
 
-int OS_UnlockFileHandle(OSFileHandle *fh) {
+int OS_UnlockFileHandle(OSFileHandle *fh)
+{
     if (!fh->hand.data)
         return ENOMEM;
     OS_UnlockHandle(&fh->hand);
     return 0;
 }
 
-int OS_CloseFileHandle(OSFileHandle *fh) {
+int OS_CloseFileHandle(OSFileHandle *fh)
+{
     if (fh->writable && fh->dirty && fh->hand.data) {
         if (int err = fullPath(&fh->spec))
             return err;
@@ -1185,7 +1235,8 @@ int OS_CloseFileHandle(OSFileHandle *fh) {
 
 // -------------------------------------------------- programs, processes
 
-int OS_FindProgramInPath(const char *name, const char *list, OSSpec *spec) {
+int OS_FindProgramInPath(const char *name, const char *list, OSSpec *spec)
+{
     size_t nameLen = strlen(name);
     if (list && *list) {
         const char *p = list;
@@ -1216,7 +1267,8 @@ int OS_FindProgramInPath(const char *name, const char *list, OSSpec *spec) {
     return OS_Status(spec);
 }
 
-int OS_FindProgram(const char *name, OSSpec *spec) {
+int OS_FindProgram(const char *name, OSSpec *spec)
+{
     char cut[OS_SPEC_FIELD];
     copyCut(cut, name, sizeof cut);
     if (!strchr(cut, '/') && OS_FindProgramInPath(cut, getenv("PATH"), spec) == 0)
@@ -1227,8 +1279,9 @@ int OS_FindProgram(const char *name, OSSpec *spec) {
     return OS_Status(spec);
 }
 
-int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
-               const char *stdoutFile, const char *stderrFile, int *exitCode) {
+int OS_Execute(const OSSpec *, char *const argv[], char *const envp[], const char *stdoutFile, const char *stderrFile,
+               int *exitCode)
+{
     // Output already buffered belongs before the child's.
     fflush(stdout);
     fflush(stderr);
@@ -1285,7 +1338,8 @@ int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
 
 // ----------------------------------------------------------------- time
 
-int32_t OS_GetMilliseconds() {
+int32_t OS_GetMilliseconds()
+{
     struct tms t;
     clock_t ticks = times(&t);
     long perSecond = sysconf(_SC_CLK_TCK);
@@ -1295,19 +1349,18 @@ int32_t OS_GetMilliseconds() {
     return static_cast<int32_t>(static_cast<uint32_t>(ms));
 }
 
-time_t OS_GetTime(time_t *out) {
-    return time(out);
-}
+time_t OS_GetTime(time_t *out) { return time(out); }
 
-int OS_TimeToMac(time_t t, uint32_t *mac) {
+int OS_TimeToMac(time_t t, uint32_t *mac)
+{
     struct tm tm;
     if (!localtime_r(&t, &tm)) {
         *mac = 0;
         return EINVAL;
     }
-    int64_t days = daysFromCivil(static_cast<int64_t>(tm.tm_year) + 1900,
-                                 static_cast<unsigned>(tm.tm_mon + 1),
-                                 static_cast<unsigned>(tm.tm_mday)) - kMacEpochDays;
+    int64_t days = daysFromCivil(static_cast<int64_t>(tm.tm_year) + 1900, static_cast<unsigned>(tm.tm_mon + 1),
+                                 static_cast<unsigned>(tm.tm_mday)) -
+                   kMacEpochDays;
     int64_t secs = days * 86400 + tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
     if (tm.tm_isdst > 0)
         secs -= 3600;
@@ -1315,7 +1368,8 @@ int OS_TimeToMac(time_t t, uint32_t *mac) {
     return 0;
 }
 
-int OS_MacToTime(uint32_t mac, time_t *t) {
+int OS_MacToTime(uint32_t mac, time_t *t)
+{
     int64_t y;
     unsigned m, d;
     civilFromDays(kMacEpochDays + mac / 86400, &y, &m, &d);
@@ -1327,14 +1381,15 @@ int OS_MacToTime(uint32_t mac, time_t *t) {
     tm.tm_hour = static_cast<int>(secs / 3600);
     tm.tm_min = static_cast<int>(secs / 60 % 60);
     tm.tm_sec = static_cast<int>(secs % 60);
-    tm.tm_isdst = 0;   // Mac time is standard time
+    tm.tm_isdst = 0;  // Mac time is standard time
     *t = mktime(&tm);
     return 0;
 }
 
 // --------------------------------------------------------------- errors
 
-int16_t OS_ErrorToMac(int err) {
+int16_t OS_ErrorToMac(int err)
+{
     switch (err) {
     case 0: return 0;
     case ENOENT: return -43;
@@ -1357,7 +1412,8 @@ int16_t OS_ErrorToMac(int err) {
     }
 }
 
-int OS_MacToError(int16_t macErr) {
+int OS_MacToError(int16_t macErr)
+{
     switch (macErr) {
     case -50: return EFAULT;
     case -1310: return EFBIG;
@@ -1378,7 +1434,8 @@ int OS_MacToError(int16_t macErr) {
     }
 }
 
-const char *OS_GetErrText(int err) {
+const char *OS_GetErrText(int err)
+{
     if (err == OS_ERR_LIBRARY)
         return gHaveLoaderError ? gLoaderError.c_str() : "Shared library function failed";
     return strerror(err);
@@ -1386,7 +1443,8 @@ const char *OS_GetErrText(int err) {
 
 // ------------------------------------------------------------ libraries
 
-int OS_LoadLibrary(const OSSpec *spec, void **lib) {
+int OS_LoadLibrary(const OSSpec *spec, void **lib)
+{
     *lib = nullptr;
     if (int err = fullPath(spec))
         return err;
@@ -1395,7 +1453,8 @@ int OS_LoadLibrary(const OSSpec *spec, void **lib) {
     return *lib ? 0 : OS_ERR_LIBRARY;
 }
 
-int OS_GetLibrarySymbol(void *lib, const char *name, void **sym) {
+int OS_GetLibrarySymbol(void *lib, const char *name, void **sym)
+{
     dlerror();
     *sym = dlsym(lib, name);
     const char *text = dlerror();
@@ -1406,7 +1465,8 @@ int OS_GetLibrarySymbol(void *lib, const char *name, void **sym) {
     return (!*sym && text) ? OS_ERR_LIBRARY : 0;
 }
 
-int OS_FreeLibrary(void *lib) {
+int OS_FreeLibrary(void *lib)
+{
     int rc = dlclose(lib);
     recordLoaderError();
     return rc ? OS_ERR_LIBRARY : 0;
@@ -1414,7 +1474,8 @@ int OS_FreeLibrary(void *lib) {
 
 // ------------------------------------------------------------ resources
 
-int OS_LoadMacResourceFork(const OSSpec *spec, void **data, uint32_t *size) {
+int OS_LoadMacResourceFork(const OSSpec *spec, void **data, uint32_t *size)
+{
     *data = nullptr;
     *size = 0;
     if (fullPath(spec))
@@ -1442,6 +1503,4 @@ int OS_LoadMacResourceFork(const OSSpec *spec, void **data, uint32_t *size) {
     return 0;
 }
 
-int OS_Initialize() {
-    return 0;
-}
+int OS_Initialize() { return 0; }

@@ -9,14 +9,14 @@
 #include <ctime>
 #include <dirent.h>
 
-constexpr int OS_SPEC_FIELD = 256;   // bytes of a path or name field
-constexpr int OS_MAX_PATH = 255;     // characters of a full path
+constexpr int OS_SPEC_FIELD = 256;  // bytes of a path or name field
+constexpr int OS_MAX_PATH = 255;    // characters of a full path
 
-constexpr int OS_ERR_LIBRARY = -2;   // a dynamic-library call failed
+constexpr int OS_ERR_LIBRARY = -2;  // a dynamic-library call failed
 
 // Kind flags answered by spec construction.
-constexpr uint32_t OS_KIND_FILE = 1; // an existing non-directory
-constexpr uint32_t OS_KIND_DIR = 2;  // an existing directory
+constexpr uint32_t OS_KIND_FILE = 1;  // an existing non-directory
+constexpr uint32_t OS_KIND_DIR = 2;   // an existing directory
 
 // OS_Open modes.
 constexpr int OS_OPEN_READ = 0;
@@ -57,13 +57,13 @@ struct OSHandle {
 struct OSFileHandle {
     OSSpec spec;
     OSHandle hand;
-    uint8_t loaded;   // the handle holds the file's data or data to be written
-    uint8_t dirty;    // the data differs from the file
+    uint8_t loaded;  // the handle holds the file's data or data to be written
+    uint8_t dirty;   // the data differs from the file
     uint8_t writable;
 };
 
 struct OSOpenedDir {
-    DIR *dir;         // null when closed
+    DIR *dir;  // null when closed
     OSPathSpec spec;
     bool normalised;  // spec is absolute and already in OS_MakeSpec's form
 };
@@ -75,8 +75,7 @@ int OS_MakeFileSpec(const char *path, OSSpec *spec, uint8_t unused);
 int OS_MakePathSpec(const char *base, const char *path, bool flag, OSPathSpec *out);
 int OS_MakeNameSpec(const char *name, OSNameSpec *out);
 int OS_MakeSpecFromDirAndName(const char *dir, const char *name, OSSpec *spec);
-int OS_MakeSpecWithPath(const OSPathSpec *dir, const char *name, bool relativeToCurrent,
-                        OSSpec *spec, uint32_t *kind);
+int OS_MakeSpecWithPath(const OSPathSpec *dir, const char *name, bool relativeToCurrent, OSSpec *spec, uint32_t *kind);
 char *OS_SpecToString(const OSSpec *spec, char *buf, int size);
 char *OS_SpecToStringRelative(const OSSpec *spec, const OSPathSpec *dir, char *buf, int size);
 char *OS_PathSpecCopy(const OSPathSpec *pspec, char *buf, int size);
@@ -110,7 +109,7 @@ int OS_GetCWD(OSPathSpec *pspec);
 void OS_HoldCurrentDirectory(bool hold);
 int OS_IsDir(const OSSpec *spec);
 int OS_IsFile(const OSSpec *spec);
-int OS_IsRegularFile(const OSSpec *spec);   // a regular file, links followed
+int OS_IsRegularFile(const OSSpec *spec);  // a regular file, links followed
 int OS_IsLink(const OSSpec *spec);
 int OS_ResolveLink(const OSSpec *link, OSSpec *target);
 int OS_OpenDir(const OSPathSpec *pspec, OSOpenedDir *dir);
@@ -154,8 +153,8 @@ int OS_CloseFileHandle(OSFileHandle *fh);
 // program; the program spec is not used.
 int OS_FindProgramInPath(const char *name, const char *list, OSSpec *spec);
 int OS_FindProgram(const char *name, OSSpec *spec);
-int OS_Execute(const OSSpec *program, char *const argv[], char *const envp[],
-               const char *stdoutFile, const char *stderrFile, int *exitCode);
+int OS_Execute(const OSSpec *program, char *const argv[], char *const envp[], const char *stdoutFile,
+               const char *stderrFile, int *exitCode);
 
 // Time. Mac time counts seconds since 1904-01-01 00:00 local standard time.
 int32_t OS_GetMilliseconds();

@@ -11,13 +11,14 @@
 
 // The C library's assertion report, reached directly so the text stays the
 // same whether or not assertions are compiled in.
-extern "C" void __assert_fail(const char *assertion, const char *file, unsigned int line,
-                              const char *function) noexcept __attribute__((noreturn));
+extern "C" void __assert_fail(const char *assertion, const char *file, unsigned int line, const char *function) noexcept
+    __attribute__((noreturn));
 
 namespace {
 
 // Fills buf with the out-of-memory text, cut to len bytes.
-char *outOfMemoryText(char *buf, size_t len) {
+char *outOfMemoryText(char *buf, size_t len)
+{
     if (len > 0)
         strcpyn(buf, "<out of memory>", static_cast<size_t>(-1), len);
     return buf;
@@ -25,14 +26,16 @@ char *outOfMemoryText(char *buf, size_t len) {
 
 // The C library's lower-case table, indexed with the character as a signed
 // byte; negative indexes are outside the C locale's letters.
-int lowered(char c) {
+int lowered(char c)
+{
     int v = static_cast<signed char>(c);
     return v < 0 ? v : tolower(v);
 }
 
-} // namespace
+}  // namespace
 
-char *mvprintf(char *mybuf, size_t len, const char *format, va_list args) {
+char *mvprintf(char *mybuf, size_t len, const char *format, va_list args)
+{
     if (!mybuf)
         __assert_fail("mybuf != ((void *)0)", "Src/OSLib/StringUtils.cpp", __LINE__, "mvprintf");
 
@@ -75,7 +78,8 @@ char *mvprintf(char *mybuf, size_t len, const char *format, va_list args) {
     }
 }
 
-char *mprintf(char *buf, size_t len, const char *format, ...) {
+char *mprintf(char *buf, size_t len, const char *format, ...)
+{
     va_list args;
     va_start(args, format);
     char *result = mvprintf(buf, len, format, args);
@@ -83,7 +87,8 @@ char *mprintf(char *buf, size_t len, const char *format, ...) {
     return result;
 }
 
-int HPrintF(Handle h, const char *format, ...) {
+int HPrintF(Handle h, const char *format, ...)
+{
     char buf[256];
     va_list args;
     va_start(args, format);
@@ -96,7 +101,8 @@ int HPrintF(Handle h, const char *format, ...) {
     return err == noErr ? static_cast<int>(n) : 0;
 }
 
-char *strcpyn(char *dst, const char *src, size_t limit, size_t size) {
+char *strcpyn(char *dst, const char *src, size_t limit, size_t size)
+{
     if (size == 0)
         return dst;
     size_t i = 0;
@@ -108,7 +114,8 @@ char *strcpyn(char *dst, const char *src, size_t limit, size_t size) {
     return dst;
 }
 
-int ustrcmp(const char *a, const char *b) {
+int ustrcmp(const char *a, const char *b)
+{
     for (;; a++, b++) {
         int ca = lowered(*a), cb = lowered(*b);
         if (ca != cb)
@@ -118,7 +125,8 @@ int ustrcmp(const char *a, const char *b) {
     }
 }
 
-int ustrncmp(const char *a, const char *b, size_t n) {
+int ustrncmp(const char *a, const char *b, size_t n)
+{
     for (; n > 0; n--, a++, b++) {
         int ca = lowered(*a), cb = lowered(*b);
         if (ca != cb)

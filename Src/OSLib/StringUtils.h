@@ -9,10 +9,8 @@
 
 // Formats into buf when the text fits in len - 1 bytes (NUL included), else
 // into a heap block. The caller frees the result when it is not buf.
-char *mvprintf(char *buf, size_t len, const char *format, va_list args)
-    __attribute__((format(printf, 3, 0)));
-char *mprintf(char *buf, size_t len, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
+char *mvprintf(char *buf, size_t len, const char *format, va_list args) __attribute__((format(printf, 3, 0)));
+char *mprintf(char *buf, size_t len, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
 // Appends the formatted text (without NUL) to the handle; answers its length,
 // 0 on failure.

@@ -21,7 +21,7 @@ constexpr uint16_t ARG_INSERT_FIRST = 0x8000;
 
 struct ArgToken {
     uint16_t kind;
-    char *text;   // owned; null for the marks and separators
+    char *text;  // owned; null for the marks and separators
 };
 
 // Command-line syntaxes.
@@ -30,13 +30,13 @@ constexpr uint8_t SYNTAX_VCSTYLE = 1;
 constexpr uint8_t SYNTAX_CUSTOM = 2;
 
 struct ArgSyntax {
-    const char *optionChars;     // the first one is printed in help and rebuilt options
+    const char *optionChars;  // the first one is printed in help and rebuilt options
     char commaChar;
     char equalsChar;
-    char separatorChar;          // "colon or equals"
+    char separatorChar;  // "colon or equals"
     char responseChar;
     const char *responsePrefix;
-    const char *helpSeparator;   // between an option and its parameter in help
+    const char *helpSeparator;  // between an option and its parameter in help
 };
 
 // Chosen by the tool glue before tokenizing; selects `argSyntax`.
@@ -71,9 +71,9 @@ ArgToken *Tok_At(int index);
 // ---- argument vectors -------------------------------------------------------
 
 struct ArgList {
-    int32_t last;       // slot being filled; slot 0 stays empty for the program name
+    int32_t last;  // slot being filled; slot 0 stays empty for the program name
     int32_t capacity;
-    char **argv;        // capacity + 1 entries, null past the used ones
+    char **argv;  // capacity + 1 entries, null past the used ones
 };
 
 void ArgList_Init(ArgList *list);

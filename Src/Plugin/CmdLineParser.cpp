@@ -19,8 +19,8 @@
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
 
-const char* gParserBuildDate;
-const char* gParserBuildTime;
+const char *gParserBuildDate;
+const char *gParserBuildTime;
 // The banner is shown at most once per run.
 bool gVersionShown;
 
@@ -29,33 +29,33 @@ namespace {
 constexpr OSType kParserLanguage = MakeOSType('S', 'e', 'e', 'p');
 
 // The name of the framework call that refused last; kept across requests.
-const char* gApiName;
+const char *gApiName;
 // ---- identity -----------------------------------------------------------------
 
 const DropInFlags kDropInFlags = {2, KXDROPINPARSERTYPE, 7, 0, kParserLanguage, 15};
 const PanelList kPanelList = {1, 0, nullptr};
 const VersionInfo kVersion = {1, 1, 0, 0};
 
-int16_t GetDropInFlags(const DropInFlags** flags, int32_t* flagsSize)
+int16_t GetDropInFlags(const DropInFlags **flags, int32_t *flagsSize)
 {
     *flags = &kDropInFlags;
     *flagsSize = sizeof kDropInFlags;
     return 0;
 }
 
-int16_t GetName(const char** name)
+int16_t GetName(const char **name)
 {
     *name = "Command-Line Parser";
     return 0;
 }
 
-int16_t GetPanels(const PanelList** panels)
+int16_t GetPanels(const PanelList **panels)
 {
     *panels = &kPanelList;
     return 0;
 }
 
-int16_t GetVersion(const VersionInfo** info)
+int16_t GetVersion(const VersionInfo **info)
 {
     *info = &kVersion;
     return 0;
@@ -70,9 +70,9 @@ const ParserPluginCallbacks kParserCallbacks = {Parser_MatchesPlugin, Parser_Mat
 // ---- messages -------------------------------------------------------------------
 
 // Delivers the parser's messages through the running request.
-void ContextSink(int kind, const char* text, const char* line2)
+void ContextSink(int kind, const char *text, const char *line2)
 {
-    KXPluginPrivateContext* context = parseopts.context;
+    KXPluginPrivateContext *context = parseopts.context;
     if (!context) {
         std::fprintf(stderr, "%s\n", text);
         if (line2)
@@ -80,22 +80,14 @@ void ContextSink(int kind, const char* text, const char* line2)
         return;
     }
     switch (kind) {
-    case CLP_NOTE:
-        KXReportMessage(context, nullptr, text, line2, 0, 0);
-        break;
-    case CLP_WARNING:
-        KXReportMessage(context, nullptr, text, line2, 1, 0);
-        break;
-    case CLP_ERROR:
-        KXReportMessage(context, nullptr, text, line2, 2, 0);
-        break;
-    case CLP_STATUS:
-        KXShowStatus(context, text, line2);
-        break;
+    case CLP_NOTE: KXReportMessage(context, nullptr, text, line2, 0, 0); break;
+    case CLP_WARNING: KXReportMessage(context, nullptr, text, line2, 1, 0); break;
+    case CLP_ERROR: KXReportMessage(context, nullptr, text, line2, 2, 0); break;
+    case CLP_STATUS: KXShowStatus(context, text, line2); break;
     default: {
         // An OS alert's second line is the heading and the OS text.
         if (line2) {
-            const char* nl = std::strchr(line2, '\n');
+            const char *nl = std::strchr(line2, '\n');
             if (nl) {
                 char head[64];
                 size_t n = size_t(nl - line2) < sizeof head - 1 ? size_t(nl - line2) : sizeof head - 1;
@@ -113,8 +105,8 @@ void ContextSink(int kind, const char* text, const char* line2)
 
 // ---- version banner ---------------------------------------------------------------
 
-void AppendText(Handle h, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendText(Handle h, const char* format, ...)
+void AppendText(Handle h, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void AppendText(Handle h, const char *format, ...)
 {
     char buffer[1024];
     va_list args;
@@ -131,12 +123,12 @@ void AppendText(Handle h, const char* format, ...)
     }
 }
 
-const char* PickVersionText()
+const char *PickVersionText()
 {
-    const char* exact = nullptr;
-    const char* other = nullptr;
+    const char *exact = nullptr;
+    const char *other = nullptr;
     for (int32_t i = 0; i < parseopts.numPlugins; i++) {
-        const CLPluginInfo& info = parseopts.plugins[i];
+        const CLPluginInfo &info = parseopts.plugins[i];
         if (info.plugintype == KXDROPINDRIVERTYPE || info.plugintype == KXDROPINPARSERTYPE)
             continue;
         if (info.plugintype != pTool->plugintype)
@@ -148,27 +140,27 @@ const char* PickVersionText()
             other = info.version;
         }
     }
-    const char* text = exact ? exact : other;
+    const char *text = exact ? exact : other;
     return text ? text : "";
 }
 
-const char* ProgramFileName()
+const char *ProgramFileName()
 {
-    const char* name = "";
+    const char *name = "";
     if (parseopts.args && parseopts.args->argc > 0 && parseopts.args->argv[0])
         name = parseopts.args->argv[0];
-    const char* slash = std::strrchr(name, '/');
+    const char *slash = std::strrchr(name, '/');
     return slash ? slash + 1 : name;
 }
 
-int16_t Finish(KXPluginPrivateContext* context, KXResult result)
+int16_t Finish(KXPluginPrivateContext *context, KXResult result)
 {
     KXDonePluginRequest(context, result);
     return int16_t(result);
 }
 
 // The parse proper (request 2); throws CLPRecoveryJump to leave early.
-KXResult ParseCommandLine(KXPluginPrivateContext* context)
+KXResult ParseCommandLine(KXPluginPrivateContext *context)
 {
     if (KXResult r = Parser_InitRequest(context))
         return r;
@@ -186,7 +178,7 @@ KXResult ParseCommandLine(KXPluginPrivateContext* context)
     parseopts.overlay = 0;
     // The lists of an earlier command line in this process are done with:
     // the linkers of its build have had them.
-    for (ArgList* list : {&linkargs, &prelinkargs, &postlinkargs}) {
+    for (ArgList *list : {&linkargs, &prelinkargs, &postlinkargs}) {
         ArgList_Free(list);
         ArgList_Init(list);
     }
@@ -200,8 +192,8 @@ KXResult ParseCommandLine(KXPluginPrivateContext* context)
     if (Tok_Failed())
         parseopts.good = false;
 
-    parseopts.good = Options_Parse(Options_GetGlobalList(), OFLAGS_FIRST_PASS) && parseopts.good &&
-                     !CLPErrorsReported();
+    parseopts.good =
+        Options_Parse(Options_GetGlobalList(), OFLAGS_FIRST_PASS) && parseopts.good && !CLPErrorsReported();
     Tok_Rewind();
 
     if (KXResult r = StorePanelPreferences(context))
@@ -233,11 +225,11 @@ KXResult ParseCommandLine(KXPluginPrivateContext* context)
         return r;
 
     for (int32_t n = 0; n < parseopts.numPlugins; n++) {
-        const CLPluginInfo& info = parseopts.plugins[n];
+        const CLPluginInfo &info = parseopts.plugins[n];
         if (!(info.isExecutableTool & 1))
             continue;
         if (info.plugintype == KXDROPINLINKERTYPE) {
-            const ArgList* list = &linkargs;
+            const ArgList *list = &linkargs;
             if (info.dropinflags & (1u << 27))
                 list = &prelinkargs;
             else if (info.dropinflags & (1u << 30))
@@ -249,9 +241,8 @@ KXResult ParseCommandLine(KXPluginPrivateContext* context)
         } else {
             auto ch = [](OSType code, int shift) { return char((code >> shift) & 0xFF); };
             std::fprintf(stderr, "*** No support for %c%c%c%c/%c%c%c%c tool\n", ch(info.plugintype, 24),
-                         ch(info.plugintype, 16), ch(info.plugintype, 8), ch(info.plugintype, 0),
-                         ch(info.language, 24), ch(info.language, 16), ch(info.language, 8),
-                         ch(info.language, 0));
+                         ch(info.plugintype, 16), ch(info.plugintype, 8), ch(info.plugintype, 0), ch(info.language, 24),
+                         ch(info.language, 16), ch(info.language, 8), ch(info.language, 0));
         }
     }
     return 0;
@@ -261,10 +252,7 @@ KXResult ParseCommandLine(KXPluginPrivateContext* context)
 
 // ---- registration -------------------------------------------------------------------
 
-bool RegisterParserPlugin()
-{
-    return RegisterStaticParserPlugin(&kBaseCallbacks, &kParserCallbacks);
-}
+bool RegisterParserPlugin() { return RegisterStaticParserPlugin(&kBaseCallbacks, &kParserCallbacks); }
 
 bool RegisterParserResources()
 {
@@ -273,7 +261,7 @@ bool RegisterParserResources()
 
 // ---- the requests ---------------------------------------------------------------------
 
-int16_t Parser_PluginMain(KXPluginPrivateContext* context)
+int16_t Parser_PluginMain(KXPluginPrivateContext *context)
 {
     int32_t request = 0;
     KXGetPluginRequest(context, &request);
@@ -290,14 +278,10 @@ int16_t Parser_PluginMain(KXPluginPrivateContext* context)
             if (result == 0)
                 result = StorePanelPreferences(context);
             break;
-        case 2:
-            result = ParseCommandLine(context);
-            break;
-        default:
-            result = 0;
-            break;
+        case 2: result = ParseCommandLine(context); break;
+        default: result = 0; break;
         }
-    } catch (const CLPRecoveryJump& jump) {
+    } catch (const CLPRecoveryJump &jump) {
         if (gApiName && jump.value != 1)
             std::fprintf(stderr, "Unexpected error in %s [%d]\n", gApiName, jump.value);
         result = jump.value;
@@ -307,7 +291,7 @@ int16_t Parser_PluginMain(KXPluginPrivateContext* context)
     return Finish(context, result);
 }
 
-KXResult Parser_InitRequest(KXPluginPrivateContext* context)
+KXResult Parser_InitRequest(KXPluginPrivateContext *context)
 {
     ParserState_Clear();
     CLPClearErrorsReported();
@@ -317,7 +301,7 @@ KXResult Parser_InitRequest(KXPluginPrivateContext* context)
 
     Handle env = nullptr;
     if (KXGetNamedPreferencesData(context, kCmdLineEnvironmentName, &env) == 0 && env) {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(*env);
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(*env);
         if (p && GetHandleSize(env) >= 7) {
             std::memcpy(&parseopts.cols, p + 2, 2);
             std::memcpy(&parseopts.rows, p + 4, 2);
@@ -326,7 +310,7 @@ KXResult Parser_InitRequest(KXPluginPrivateContext* context)
         DisposeHandle(env);
     }
 
-    const KXArgVector* args = nullptr;
+    const KXArgVector *args = nullptr;
     if (KXResult r = KXParserGetCommandLine(context, &args))
         return r;
     ParserState_SetCommandLine(args);
@@ -348,25 +332,25 @@ KXResult Parser_InitRequest(KXPluginPrivateContext* context)
 
 // Without a tool record the parser serves no tool: the driver asks outside
 // any request, where there is no recovery point to stop at.
-int16_t Parser_MatchesPlugin(const CLPluginInfo* plugin, OSType cpu, OSType os, Boolean* match)
+int16_t Parser_MatchesPlugin(const CLPluginInfo *plugin, OSType cpu, OSType os, Boolean *match)
 {
     *match = pTool && ParserToolMatches(plugin->plugintype, plugin->language, cpu, os);
     return 0;
 }
 
-int16_t Parser_MatchesPanels(int32_t numPanels, const char* const* panelNames, Boolean* match)
+int16_t Parser_MatchesPanels(int32_t numPanels, const char *const *panelNames, Boolean *match)
 {
     *match = pTool && ParserToolMatchesPanels(numPanels, panelNames);
     return 0;
 }
 
-KXResult StorePanelPreferences(KXPluginPrivateContext* context)
+KXResult StorePanelPreferences(KXPluginPrivateContext *context)
 {
     if (!pTool)
         return 0;
     for (int32_t i = 0; i < parseopts.numPanels; i++) {
-        const char* name = parseopts.panelNames[i];
-        const PrefDataPanel* pref = nullptr;
+        const char *name = parseopts.panelNames[i];
+        const PrefDataPanel *pref = nullptr;
         for (int32_t j = 0; j < pTool->numPrefDataPanels; j++)
             if (strcasecmp(pTool->prefDataPanels[j].name, name) == 0) {
                 pref = &pTool->prefDataPanels[j];
@@ -377,7 +361,7 @@ KXResult StorePanelPreferences(KXPluginPrivateContext* context)
         KXMemHandle handle = nullptr;
         if (KXAllocMemHandle(context, pref->size, 0, &handle) != 0 || !handle)
             continue;
-        void* data = nullptr;
+        void *data = nullptr;
         if (KXLockMemHandle(context, handle, 0, &data) == 0 && data) {
             std::memcpy(data, pref->data, pref->size);
             KXUnlockMemHandle(context, handle);
@@ -390,7 +374,7 @@ KXResult StorePanelPreferences(KXPluginPrivateContext* context)
     return 0;
 }
 
-bool DisplayTextHandle(const char* name, Handle text)
+bool DisplayTextHandle(const char *name, Handle text)
 {
     if (!text)
         return true;
@@ -399,13 +383,13 @@ bool DisplayTextHandle(const char* name, Handle text)
     return Parser_SendText(name, text, false) == kKXNoErr;
 }
 
-KXResult Parser_SendText(const char* name, Handle text, bool virtualFile)
+KXResult Parser_SendText(const char *name, Handle text, bool virtualFile)
 {
     uint32_t size = GetHandleSize(text);
     KXMemHandle mem = nullptr;
     if (KXResult r = KXAllocMemHandle(parseopts.context, size, 0, &mem))
         return r;
-    void* data = nullptr;
+    void *data = nullptr;
     if (KXResult r = KXLockMemHandle(parseopts.context, mem, 0, &data))
         return r;
     if (size)
@@ -424,7 +408,7 @@ bool ShowVersion(bool withUsage)
         std::fputs("\n*** Out of memory\n", stderr);
         std::exit(-23);
     }
-    const char* version = pTool ? PickVersionText() : "";
+    const char *version = pTool ? PickVersionText() : "";
     AppendText(h, "\n");
     if (pTool) {
         AppendText(h, "%s.\n", pTool->toolInfo);
@@ -435,11 +419,11 @@ bool ShowVersion(bool withUsage)
                gParserBuildTime ? gParserBuildTime : "");
     AppendText(h, "\n");
     if (withUsage) {
-        const char* program = ProgramFileName();
+        const char *program = ProgramFileName();
         char optionChar = argSyntax.optionChars && *argSyntax.optionChars ? *argSyntax.optionChars : '-';
         char responseChar[2] = {argSyntax.responseChar, 0};
-        const char* response = argSyntax.responseChar ? responseChar
-                                                      : (argSyntax.responsePrefix ? argSyntax.responsePrefix : "");
+        const char *response =
+            argSyntax.responseChar ? responseChar : (argSyntax.responsePrefix ? argSyntax.responsePrefix : "");
         AppendText(h, "Usage: %s [%coptions]... [files]... [%sresponse]...\n\n", program, optionChar, response);
         AppendText(h, "Please enter '%s %chelp' for information about options.\n\n", program, optionChar);
     }
@@ -449,18 +433,18 @@ bool ShowVersion(bool withUsage)
     return shown;
 }
 
-void Parser_FailedCall(const char* apiName, KXResult result)
+void Parser_FailedCall(const char *apiName, KXResult result)
 {
     gApiName = apiName;
     throw CLPRecoveryJump{int(result)};
 }
 
-int LinkerOption_Reached(const char* option, void*, const char*, int)
+int LinkerOption_Reached(const char *option, void *, const char *, int)
 {
     CLPFatalError("Calling linker option '%s'\n", option);
 }
 
-int LinkerSettingOption_Reached(const char* name, const char* value)
+int LinkerSettingOption_Reached(const char *name, const char *value)
 {
     CLPFatalError("Calling linker settings option '%s'='%s'\n", name, value ? value : "");
 }

@@ -33,13 +33,16 @@ int screenWidth = 80;
 bool showText(Handle text) { return DisplayTextHandle(nullptr, text); }
 HelpDisplayFn displayText = showText;
 
-[[noreturn]] void outOfMemory() {
+[[noreturn]] void outOfMemory()
+{
     std::fputs("\n*** Out of memory\n", stderr);
     std::exit(-23);
 }
 
-void appendToText(const char *data, size_t length) {
-    if (length && PtrAndHand(data, helpText, static_cast<uint32_t>(length)) != 0) outOfMemory();
+void appendToText(const char *data, size_t length)
+{
+    if (length && PtrAndHand(data, helpText, static_cast<uint32_t>(length)) != 0)
+        outOfMemory();
 }
 
 char optionChar() { return argSyntax.optionChars && *argSyntax.optionChars ? argSyntax.optionChars[0] : '-'; }
@@ -52,7 +55,8 @@ bool vcStyle() { return ArgCompatMode == SYNTAX_VCSTYLE; }
 
 bool isControl(char c) { return c == '\n' || c == '\r' || c == '\t' || c == '\b'; }
 
-void appendLine() {
+void appendLine()
+{
     appendToText(lineBuffer, static_cast<size_t>(screenWidth - 1));
     appendToText("\n", 1);
 }
@@ -61,20 +65,25 @@ void appendLine() {
 // empty. A column that ended its paragraph waits with blank lines until the
 // other one ends its paragraph too, so that the next option's name and text
 // start on the same line.
-void flushTwoColumns() {
+void flushTwoColumns()
+{
     HelpColumn &names = columns[HELP_COL_NAMES];
     HelpColumn &description = columns[HELP_COL_DESCRIPTION];
     while (names.count > 0 || description.count > 0) {
         std::memset(lineBuffer, ' ', sizeof lineBuffer);
         lineBuffer[names.start + names.width + 1] = '#';
-        if (names.paragraphEnded && description.paragraphEnded) names.paragraphEnded = description.paragraphEnded = 0;
-        if (!names.paragraphEnded) HelpColumn_EmitLine(&names);
-        if (!description.paragraphEnded) HelpColumn_EmitLine(&description);
+        if (names.paragraphEnded && description.paragraphEnded)
+            names.paragraphEnded = description.paragraphEnded = 0;
+        if (!names.paragraphEnded)
+            HelpColumn_EmitLine(&names);
+        if (!description.paragraphEnded)
+            HelpColumn_EmitLine(&description);
         appendLine();
     }
 }
 
-void flushHeader() {
+void flushHeader()
+{
     HelpColumn &header = columns[HELP_COL_HEADER];
     while (header.count > 0) {
         std::memset(lineBuffer, ' ', sizeof lineBuffer);
@@ -84,19 +93,25 @@ void flushHeader() {
     }
 }
 
-void flushColumn(int column) {
-    if (column == HELP_COL_HEADER) flushHeader();
-    else flushTwoColumns();
+void flushColumn(int column)
+{
+    if (column == HELP_COL_HEADER)
+        flushHeader();
+    else
+        flushTwoColumns();
 }
 
-void queueChar(int column, char c) {
+void queueChar(int column, char c)
+{
     HelpColumn &col = columns[column];
-    if (col.count >= kRingSize) flushColumn(column);
+    if (col.count >= kRingSize)
+        flushColumn(column);
     col.ring[(col.read + col.count) % kRingSize] = c;
     ++col.count;
 }
 
-void queue(int column, const char *text) {
+void queue(int column, const char *text)
+{
     char first = optionChar();
     for (const char *p = text; *p; ++p) {
         if (p[0] == '~' && p[1] == '~') {
@@ -108,33 +123,44 @@ void queue(int column, const char *text) {
     }
 }
 
-void queueBoth(const char *text) {
+void queueBoth(const char *text)
+{
     queue(HELP_COL_NAMES, text);
     queue(HELP_COL_DESCRIPTION, text);
 }
 
-bool hasCategory(uint32_t flags) {
+bool hasCategory(uint32_t flags)
+{
     return flags & (OF_SECRET | OF_OBSOLETE | OF_DEPRECATED | OF_IGNORED | OF_MEANINGLESS);
 }
 
-bool filteredOut(OptionList *list, Option *option, const char *keyword) {
+bool filteredOut(OptionList *list, Option *option, const char *keyword)
+{
     uint32_t flags = option->flags;
     uint32_t help = parseopts.helpFlags;
-    if (!*option->names && !(list->flags & OL_VARIABLE)) return true;
+    if (!*option->names && !(list->flags & OL_VARIABLE))
+        return true;
     if (keyword && *keyword && !std::strstr(option->names, keyword) &&
         !(option->help && std::strstr(option->help, keyword)))
         return true;
-    if ((flags & OF_SECRET) && !(help & HELP_SECRET)) return true;
-    if ((flags & OF_OBSOLETE) && !(help & HELP_OBSOLETE)) return true;
-    if ((flags & OF_DEPRECATED) && !(help & HELP_DEPRECATED)) return true;
-    if ((flags & OF_IGNORED) && !(help & HELP_IGNORED)) return true;
-    if ((flags & OF_MEANINGLESS) && !(help & HELP_MEANINGLESS)) return true;
-    if (!(help & HELP_NORMAL) && !hasCategory(flags)) return true;
+    if ((flags & OF_SECRET) && !(help & HELP_SECRET))
+        return true;
+    if ((flags & OF_OBSOLETE) && !(help & HELP_OBSOLETE))
+        return true;
+    if ((flags & OF_DEPRECATED) && !(help & HELP_DEPRECATED))
+        return true;
+    if ((flags & OF_IGNORED) && !(help & HELP_IGNORED))
+        return true;
+    if ((flags & OF_MEANINGLESS) && !(help & HELP_MEANINGLESS))
+        return true;
+    if (!(help & HELP_NORMAL) && !hasCategory(flags))
+        return true;
     return false;
 }
 
 // The note on which tools use the option, or nothing.
-void toolNote(OptionList *list, Option *option) {
+void toolNote(OptionList *list, Option *option)
+{
     uint32_t listTools = list->flags & (OL_COMPILER | OL_LINKER | OL_DISASSEMBLER);
     uint32_t listOptionTools = ((listTools & OL_COMPILER) ? OF_TOOL_COMPILER : 0) |
                                ((listTools & OL_LINKER) ? OF_TOOL_LINKER : 0) |
@@ -143,24 +169,32 @@ void toolNote(OptionList *list, Option *option) {
     uint32_t tools = option->flags & OF_TOOL_MASK;
     bool forThis = Option_ForThisTool(option);
     bool forOther = Option_ForOtherTool(option);
-    if (!(!forThis || forOther || current != listOptionTools)) return;
-    if (tools == listOptionTools) return;
+    if (!(!forThis || forOther || current != listOptionTools))
+        return;
+    if (tools == listOptionTools)
+        return;
 
     std::string which;
     if (tools == OF_TOOL_MASK) {
         which = "all tools";
     } else {
         auto add = [&](const char *name) {
-            if (!which.empty()) which += ", ";
+            if (!which.empty())
+                which += ", ";
             which += name;
         };
-        if ((tools & OF_TOOL_COMPILER) && (!(forThis && forOther) || current != OF_TOOL_COMPILER)) add("this tool");
-        if (tools & OF_TOOL_LINKER) add("linker");
-        if (tools & OF_TOOL_DISASSEMBLER) add("disassembler");
-        if (!tools) add("another tool");
+        if ((tools & OF_TOOL_COMPILER) && (!(forThis && forOther) || current != OF_TOOL_COMPILER))
+            add("this tool");
+        if (tools & OF_TOOL_LINKER)
+            add("linker");
+        if (tools & OF_TOOL_DISASSEMBLER)
+            add("disassembler");
+        if (!tools)
+            add("another tool");
     }
     if (forThis && forOther) {
-        if (parseopts.hasExecutableTool) Help_Printf(HELP_COL_DESCRIPTION, "passed to %s;\r", which.c_str());
+        if (parseopts.hasExecutableTool)
+            Help_Printf(HELP_COL_DESCRIPTION, "passed to %s;\r", which.c_str());
     } else {
         Help_Printf(HELP_COL_DESCRIPTION, "for %s;\r", which.c_str());
     }
@@ -170,62 +204,82 @@ bool takesArgument(const PARAM_T *param) { return param->flags != PF_NOARG; }
 
 // The parameter names after the option's names, with their descriptions and
 // current values in the description column.
-void parameterHelp(Option *option, int nested) {
+void parameterHelp(Option *option, int nested)
+{
     bool first = true;
     bool anyArgument = false;
     for (PARAM_T *p = option->param; p; p = p->next) {
-        if (!takesArgument(p)) continue;
+        if (!takesArgument(p))
+            continue;
         anyArgument = true;
         const char *name = nullptr;
         const char *description = nullptr;
         const char *current = nullptr;
         Param_Help(p, &name, &description, &current);
-        if (!name) continue;
+        if (!name)
+            continue;
         bool optional = (p->flags & PF_OPTARG) && p->which != PT_VARIABLE && p->which != PT_IFARG;
         std::string separator;
         if (optional) {
-            if (!first) separator = "[,";
-            else if (nested) separator = "[=";
-            else if (blankSeparator()) separator = " [";
-            else separator = std::string("[") + helpSeparator();
+            if (!first)
+                separator = "[,";
+            else if (nested)
+                separator = "[=";
+            else if (blankSeparator())
+                separator = " [";
+            else
+                separator = std::string("[") + helpSeparator();
         } else {
-            if (!first) separator = ",";
-            else if (nested) separator = "=";
-            else if (!((option->flags & OF_PREFIX) && !std::strchr(option->names, '|'))) separator = helpSeparator();
+            if (!first)
+                separator = ",";
+            else if (nested)
+                separator = "=";
+            else if (!((option->flags & OF_PREFIX) && !std::strchr(option->names, '|')))
+                separator = helpSeparator();
         }
         Help_Printf(HELP_COL_NAMES, "%s%s%s", separator.c_str(), name, optional ? "]" : "");
         if (description) {
-            if (optional) Help_Printf(HELP_COL_DESCRIPTION, "; if parameter specified, %s", description);
-            else Help_Printf(HELP_COL_DESCRIPTION, "; for '%s', %s", name, description);
+            if (optional)
+                Help_Printf(HELP_COL_DESCRIPTION, "; if parameter specified, %s", description);
+            else
+                Help_Printf(HELP_COL_DESCRIPTION, "; for '%s', %s", name, description);
         }
         if (!(option->flags & OF_NO_DEFAULT) && current) {
-            if (first) Help_Printf(HELP_COL_DESCRIPTION, "; default is %s", current);
-            else Help_Printf(HELP_COL_DESCRIPTION, ",%s", current);
+            if (first)
+                Help_Printf(HELP_COL_DESCRIPTION, "; default is %s", current);
+            else
+                Help_Printf(HELP_COL_DESCRIPTION, ",%s", current);
         }
         first = false;
     }
     if (!anyArgument && !(option->flags & OF_NO_DEFAULT) && option->param) {
         bool allDefault = true;
         for (PARAM_T *p = option->param; p; p = p->next)
-            if (!Param_IsDefault(p)) allDefault = false;
-        if (allDefault) Help_Printf(HELP_COL_DESCRIPTION, "; default");
+            if (!Param_IsDefault(p))
+                allDefault = false;
+        if (allDefault)
+            Help_Printf(HELP_COL_DESCRIPTION, "; default");
     }
 }
 
 // The join between the option (and its parameters) and its keywords.
-void keywordJoin(Option *option, int nested) {
+void keywordJoin(Option *option, int nested)
+{
     bool optional = option->flags & OF_SUBLIST_OPTIONAL;
     PARAM_T *last = nullptr;
     for (PARAM_T *p = option->param; p; p = p->next)
-        if (takesArgument(p)) last = p;
+        if (takesArgument(p))
+            last = p;
     std::string join;
     if (last) {
         bool equals = last->flags & PF_SKIP_EQUALS;
         join = optional ? (equals ? "[=" : "[,") : (equals ? "=" : ",");
     } else if (!(option->flags & OF_PREFIX)) {
         std::string separator = nested ? "=" : helpSeparator();
-        if (optional) join = (!nested && blankSeparator()) ? std::string(" [") : "[" + separator;
-        else join = separator;
+        if (optional)
+            join = (!nested && blankSeparator()) ? std::string(" [") : "[" + separator;
+        else
+            join = separator;
     } else if (optional) {
         join = (!nested && blankSeparator()) ? " [" : "[";
     }
@@ -236,7 +290,8 @@ void keywordJoin(Option *option, int nested) {
 
 }  // namespace
 
-HelpDisplayFn Help_SetDisplay(HelpDisplayFn fn) {
+HelpDisplayFn Help_SetDisplay(HelpDisplayFn fn)
+{
     HelpDisplayFn previous = displayText;
     displayText = fn ? fn : showText;
     return previous;
@@ -244,9 +299,11 @@ HelpDisplayFn Help_SetDisplay(HelpDisplayFn fn) {
 
 uint32_t Options_CurrentTool() { return Parser_IsCompilerTool() ? OL_COMPILER : OL_LINKER; }
 
-void Help_Init() {
+void Help_Init()
+{
     helpText = NewHandle(0);
-    if (!helpText) outOfMemory();
+    if (!helpText)
+        outOfMemory();
     int w = parseopts.cols ? parseopts.cols : 80;
     screenWidth = std::clamp(w, kMinWidth, kMaxWidth);
     unsigned W = static_cast<unsigned>(screenWidth);
@@ -260,15 +317,18 @@ void Help_Init() {
     columns[HELP_COL_DESCRIPTION].width = static_cast<int16_t>((W - 1) - descriptionStart);
 }
 
-bool Help_Finish() {
-    if (!helpText) return true;
+bool Help_Finish()
+{
+    if (!helpText)
+        return true;
     bool shown = displayText(helpText);
     DisposeHandle(helpText);
     helpText = nullptr;
     return shown;
 }
 
-void Help_Printf(int column, const char *format, ...) {
+void Help_Printf(int column, const char *format, ...)
+{
     char buffer[kFormatSize];
     va_list args;
     va_start(args, format);
@@ -277,10 +337,12 @@ void Help_Printf(int column, const char *format, ...) {
     queue(column, buffer);
 }
 
-void HelpColumn_EmitLine(HelpColumn *col) {
+void HelpColumn_EmitLine(HelpColumn *col)
+{
     const int W = screenWidth;
     // Keep room for one character so that every line takes some text.
-    if (col->indent > col->width - 1) col->indent = static_cast<int16_t>(std::max(0, col->width - 1));
+    if (col->indent > col->width - 1)
+        col->indent = static_cast<int16_t>(std::max(0, col->width - 1));
     col->position = col->indent;
     int copied = 0;
     int lastBreak = col->width - col->indent;
@@ -292,7 +354,8 @@ void HelpColumn_EmitLine(HelpColumn *col) {
         lineBuffer[col->start + col->position] = c;
         ++col->position;
         ++copied;
-        if (c == ' ' || c == '|' || isControl(c)) lastBreak = copied;
+        if (c == ' ' || c == '|' || isControl(c))
+            lastBreak = copied;
         if (isControl(c)) {
             stop = c;
             break;
@@ -303,9 +366,11 @@ void HelpColumn_EmitLine(HelpColumn *col) {
         if (giveBack > 0) {
             col->read = static_cast<uint16_t>((col->read + kRingSize - giveBack) % kRingSize);
             col->count = static_cast<int16_t>(col->count + giveBack);
-            for (int i = 0; i < giveBack; ++i) lineBuffer[col->start + col->position - 1 - i] = ' ';
+            for (int i = 0; i < giveBack; ++i)
+                lineBuffer[col->start + col->position - 1 - i] = ' ';
         }
-        if (stop) lineBuffer[col->start + col->position - 1] = ' ';
+        if (stop)
+            lineBuffer[col->start + col->position - 1] = ' ';
     }
 
     ++col->lines;
@@ -316,28 +381,36 @@ void HelpColumn_EmitLine(HelpColumn *col) {
     auto room = [&] { return col->width - col->indent; };
     if (stop == '\n' || stop == '\t' || stop == '\b' || !pending) {
         if (col->continued) {
-            if (room() < W / 8) ++col->indent;
-            else if (col->indent >= W / 40) col->indent = static_cast<int16_t>(col->indent - W / 40);
+            if (room() < W / 8)
+                ++col->indent;
+            else if (col->indent >= W / 40)
+                col->indent = static_cast<int16_t>(col->indent - W / 40);
             col->continued = 0;
         }
         if (stop == '\t') {
-            if (room() - W / 25 > W / 8) col->indent = static_cast<int16_t>(col->indent + W / 25);
-            else if (room() - 1 > W / 10) ++col->indent;
+            if (room() - W / 25 > W / 8)
+                col->indent = static_cast<int16_t>(col->indent + W / 25);
+            else if (room() - 1 > W / 10)
+                ++col->indent;
         } else if (stop == '\b') {
             if (room() >= W / 8) {
-                if (col->indent >= W / 25) col->indent = static_cast<int16_t>(col->indent - W / 25);
+                if (col->indent >= W / 25)
+                    col->indent = static_cast<int16_t>(col->indent - W / 25);
             } else {
                 ++col->indent;
             }
         }
     } else if (col != &columns[HELP_COL_HEADER] && !col->continued) {
-        if (room() - W / 40 > W / 8) col->indent = static_cast<int16_t>(col->indent + W / 40);
-        else if (room() - 1 > W / 10) ++col->indent;
+        if (room() - W / 40 > W / 8)
+            col->indent = static_cast<int16_t>(col->indent + W / 40);
+        else if (room() - 1 > W / 10)
+            ++col->indent;
         col->continued = 1;
     }
 }
 
-void Help_PrintRule(char c) {
+void Help_PrintRule(char c)
+{
     char rule[256];
     int n = std::min(screenWidth - 1, 255);
     std::memset(rule, c, static_cast<size_t>(n));
@@ -345,35 +418,52 @@ void Help_PrintRule(char c) {
     appendToText(rule, static_cast<size_t>(n) + 1);
 }
 
-int Help_PrintOption(OptionList *list, Option *option, int nested, const char *keyword) {
-    if (filteredOut(list, option, keyword)) return 0;
-    if (!option->help && !option->sub) return 1;
+int Help_PrintOption(OptionList *list, Option *option, int nested, const char *keyword)
+{
+    if (filteredOut(list, option, keyword))
+        return 0;
+    if (!option->help && !option->sub)
+        return 1;
 
     uint32_t flags = option->flags;
-    if (parseopts.helpFlags & HELP_SPACES) queueBoth("\n");
+    if (parseopts.helpFlags & HELP_SPACES)
+        queueBoth("\n");
 
-    if ((flags & OF_GLOBAL) && !nested) Help_Printf(HELP_COL_DESCRIPTION, "global; ");
-    if ((flags & OF_CASED) && !vcStyle()) Help_Printf(HELP_COL_DESCRIPTION, "cased; ");
+    if ((flags & OF_GLOBAL) && !nested)
+        Help_Printf(HELP_COL_DESCRIPTION, "global; ");
+    if ((flags & OF_CASED) && !vcStyle())
+        Help_Printf(HELP_COL_DESCRIPTION, "cased; ");
 
     int nameFlags = (nested ? 0 : OPTNAMES_OPTION_CHAR) | ((flags & OF_NEG_NO) ? OPTNAMES_NEG_NO : 0) |
                     ((flags & OF_NEG_DASH) ? OPTNAMES_NEG_DASH : 0) |
                     ((flags & OF_NEG_NODASH) ? OPTNAMES_NEG_NODASH : 0) | ((flags & OF_PREFIX) ? OPTNAMES_PREFIX : 0);
     char names[1024];
-    if (*option->names) FormatOptionNames(option->names, names, sizeof names, nameFlags);
-    else std::snprintf(names, sizeof names, "...");
+    if (*option->names)
+        FormatOptionNames(option->names, names, sizeof names, nameFlags);
+    else
+        std::snprintf(names, sizeof names, "...");
     Help_Printf(HELP_COL_NAMES, "%s", names);
 
-    if (flags & OF_OBSOLETE) Help_Printf(HELP_COL_DESCRIPTION, "obsolete;\r");
-    if (flags & OF_COMPAT) Help_Printf(HELP_COL_DESCRIPTION, "compatibility;\r");
-    if (flags & OF_IGNORED) Help_Printf(HELP_COL_DESCRIPTION, "ignored;\r");
+    if (flags & OF_OBSOLETE)
+        Help_Printf(HELP_COL_DESCRIPTION, "obsolete;\r");
+    if (flags & OF_COMPAT)
+        Help_Printf(HELP_COL_DESCRIPTION, "compatibility;\r");
+    if (flags & OF_IGNORED)
+        Help_Printf(HELP_COL_DESCRIPTION, "ignored;\r");
     toolNote(list, option);
-    if (flags & OF_WARN) Help_Printf(HELP_COL_DESCRIPTION, "warning:\r");
-    if (flags & OF_DEPRECATED) Help_Printf(HELP_COL_DESCRIPTION, "deprecated;\rinstead use ");
-    else if (flags & OF_SUBSTITUTED) Help_Printf(HELP_COL_DESCRIPTION, "substituted with ");
-    if (option->help) Help_Printf(HELP_COL_DESCRIPTION, "%s", option->help);
+    if (flags & OF_WARN)
+        Help_Printf(HELP_COL_DESCRIPTION, "warning:\r");
+    if (flags & OF_DEPRECATED)
+        Help_Printf(HELP_COL_DESCRIPTION, "deprecated;\rinstead use ");
+    else if (flags & OF_SUBSTITUTED)
+        Help_Printf(HELP_COL_DESCRIPTION, "substituted with ");
+    if (option->help)
+        Help_Printf(HELP_COL_DESCRIPTION, "%s", option->help);
 
-    if (!(flags & OF_IGNORED)) parameterHelp(option, nested);
-    if (flags & OF_MEANINGLESS) Help_Printf(HELP_COL_DESCRIPTION, "; meaningless for this target");
+    if (!(flags & OF_IGNORED))
+        parameterHelp(option, nested);
+    if (flags & OF_MEANINGLESS)
+        Help_Printf(HELP_COL_DESCRIPTION, "; meaningless for this target");
 
     if (option->sub) {
         keywordJoin(option, nested);
@@ -388,18 +478,22 @@ int Help_PrintOption(OptionList *list, Option *option, int nested, const char *k
     return 1;
 }
 
-void Help_PrintList(OptionList *list, int nested, const char *keyword) {
+void Help_PrintList(OptionList *list, int nested, const char *keyword)
+{
     uint32_t help = parseopts.helpFlags;
     bool toolThis = help & HELP_TOOL_THIS;
     bool toolOther = help & HELP_TOOL_OTHER;
     uint32_t currentList = Options_CurrentTool();
     if (!nested && (help & HELP_TOOL)) {
         uint32_t tools = list->flags & (OL_COMPILER | OL_LINKER | OL_DISASSEMBLER);
-        if (toolThis && !toolOther && tools && !(tools & currentList)) return;
-        if (toolOther && !toolThis && (tools == currentList || !tools)) return;
+        if (toolThis && !toolOther && tools && !(tools & currentList))
+            return;
+        if (toolOther && !toolThis && (tools == currentList || !tools))
+            return;
     }
     if (!nested && list->header) {
-        if (!list->options || !*list->options) return;
+        if (!list->options || !*list->options)
+            return;
         Help_PrintRule('-');
         Help_Printf(HELP_COL_HEADER, "%s", list->header);
         flushHeader();
@@ -417,16 +511,21 @@ void Help_PrintList(OptionList *list, int nested, const char *keyword) {
             show = toolThis && toolOther && Option_ForThisTool(option) &&
                    (!parseopts.hasExecutableTool || (option->flags & (OF_TOOL_LINKER | OF_TOOL_DISASSEMBLER)));
         }
-        if (show) Help_PrintOption(list, option, nested, keyword);
+        if (show)
+            Help_PrintOption(list, option, nested, keyword);
     }
 
-    if (nested && (help & HELP_SPACES)) queueBoth("\n");
+    if (nested && (help & HELP_SPACES))
+        queueBoth("\n");
     flushTwoColumns();
-    if (!nested) appendToText("\n", 1);
+    if (!nested)
+        appendToText("\n", 1);
 }
 
-int Help_Lists(const char *keyword) {
-    if (!keyword) keyword = "";
+int Help_Lists(const char *keyword)
+{
+    if (!keyword)
+        keyword = "";
     Help_Init();
     bool shown = true;
     if (!(parseopts.helpFlags & HELP_USAGE)) {
@@ -434,7 +533,8 @@ int Help_Lists(const char *keyword) {
         for (int i = 0; i < Options_ListCount(); ++i) {
             OptionList *list = Options_ListAt(i);
             if (parseopts.helpFlags & HELP_GROUP) {
-                if (*keyword && list->header && std::strstr(list->header, keyword)) Help_PrintList(list, 0, "");
+                if (*keyword && list->header && std::strstr(list->header, keyword))
+                    Help_PrintList(list, 0, "");
             } else {
                 Help_PrintList(list, 0, keyword);
             }
@@ -449,15 +549,18 @@ int Help_Lists(const char *keyword) {
     return shown ? 1 : 0;
 }
 
-int Help_ForOption(const char *name) {
-    if (!name) name = "";
+int Help_ForOption(const char *name)
+{
+    if (!name)
+        name = "";
     OptionList *global = Options_GetGlobalList();
     Args_Push(OSTACK_LIST, global, nullptr);
     Args_Push(OSTACK_OPTION, nullptr, "help");
 
     std::string saved = curopt;
     const char *word = name;
-    if (*word && *word == optionChar()) ++word;
+    if (*word && *word == optionChar())
+        ++word;
     std::snprintf(curopt, sizeof curopt, "%s", word);
 
     uint32_t negation = 0;
@@ -466,7 +569,8 @@ int Help_ForOption(const char *name) {
     int result;
     if (option) {
         Help_Init();
-        if (!Help_PrintOption(global, option, 0, "")) CLPReportWarning(38, name);
+        if (!Help_PrintOption(global, option, 0, ""))
+            CLPReportWarning(38, name);
         result = Help_Finish() ? 1 : 0;
     } else {
         CLPReportErrorInOption(19, curopt);
@@ -479,12 +583,15 @@ int Help_ForOption(const char *name) {
     return result;
 }
 
-int Help_Dispatch() {
-    if (parseopts.helpFlags & HELP_OPTION) return Help_ForOption(parseopts.helpKey);
+int Help_Dispatch()
+{
+    if (parseopts.helpFlags & HELP_OPTION)
+        return Help_ForOption(parseopts.helpKey);
     return Help_Lists(parseopts.helpKey);
 }
 
-void Help_Usage() {
+void Help_Usage()
+{
     auto queueText = [](const char *text) { Help_Printf(HELP_COL_HEADER, "%s", text); };
     bool vc = vcStyle();
     queueText("\tGuide to help:\b\tWhen an option is specified as '~~xxx | yy[y] | zzz', then either '~~xxx', "
@@ -507,8 +614,9 @@ void Help_Usage() {
                 "entire command line and is parsed before any other options.  When several global options are "
                 "specified, they are interpreted in order.\r-- \"deprecated\" indicates that the option will be "
                 "eliminated in the future and should not be used any longer.  An alternative form is supplied.\r",
-                vc ? "" : "-- \"cased\" indicates that the option is case-sensitive.  By default, no options are "
-                          "case-sensitive.\r");
+                vc ? ""
+                   : "-- \"cased\" indicates that the option is case-sensitive.  By default, no options are "
+                     "case-sensitive.\r");
     flushHeader();
 
     queueText("-- \"ignored\" means the option will be accepted but has no effect on the tool.\r-- \"meaningless\" "

@@ -16,33 +16,33 @@ struct Option;
 struct OptionList;
 
 // Help flags (parseopts.helpFlags), set by the keywords of the help option.
-constexpr uint32_t HELP_OPTION = 0x1;         // the help of one option
+constexpr uint32_t HELP_OPTION = 0x1;  // the help of one option
 constexpr uint32_t HELP_IGNORED = 0x2;
 constexpr uint32_t HELP_OBSOLETE = 0x4;
 // HELP_DEPRECATED (0x8) and HELP_SECRET (0x10) are in ParserState.h.
 constexpr uint32_t HELP_MEANINGLESS = 0x20;
 constexpr uint32_t HELP_COMPATIBLE = 0x40;
-constexpr uint32_t HELP_NORMAL = 0x80;        // options of no special category
-constexpr uint32_t HELP_SPACES = 0x100;       // a blank line between options
-constexpr uint32_t HELP_TOOL = 0x200;         // select options by tool
+constexpr uint32_t HELP_NORMAL = 0x80;   // options of no special category
+constexpr uint32_t HELP_SPACES = 0x100;  // a blank line between options
+constexpr uint32_t HELP_TOOL = 0x200;    // select options by tool
 constexpr uint32_t HELP_TOOL_THIS = 0x400;
 constexpr uint32_t HELP_TOOL_OTHER = 0x800;
-constexpr uint32_t HELP_USAGE = 0x4000;       // the guide to the help notation
-constexpr uint32_t HELP_GROUP = 0x8000;       // only lists whose header holds the keyword
+constexpr uint32_t HELP_USAGE = 0x4000;  // the guide to the help notation
+constexpr uint32_t HELP_GROUP = 0x8000;  // only lists whose header holds the keyword
 
 // One text column: a ring of pending text and the state of the line being
 // built from it.
 struct HelpColumn {
-    int16_t start;          // first screen column
-    int16_t width;          // columns available from start
+    int16_t start;  // first screen column
+    int16_t width;  // columns available from start
     char ring[1024];
-    uint16_t read;          // ring position of the next character
-    int16_t count;          // characters pending
+    uint16_t read;  // ring position of the next character
+    int16_t count;  // characters pending
     int16_t indent;
     uint16_t lines;
-    int16_t position;       // fill position within the line being built
+    int16_t position;  // fill position within the line being built
     uint8_t paragraphEnded;
-    uint8_t continued;      // the continuation indentation is applied
+    uint8_t continued;  // the continuation indentation is applied
 };
 
 enum HelpColumnId { HELP_COL_HEADER = 0, HELP_COL_NAMES = 1, HELP_COL_DESCRIPTION = 2 };

@@ -24,13 +24,15 @@ namespace {
 
 constexpr const char *kModule = "Src/Plugin/Option";
 
-[[noreturn]] void assertFailed(int line, const char *function, const char *text) {
+[[noreturn]] void assertFailed(int line, const char *function, const char *text)
+{
     OS_AssertFailed((std::string(kModule) + ".cpp").c_str(), line, function, text);
 }
 
-#define OPTION_ASSERT(cond, function, text)                     \
-    do {                                                        \
-        if (!(cond)) assertFailed(__LINE__, (function), (text)); \
+#define OPTION_ASSERT(cond, function, text)                                                                            \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            assertFailed(__LINE__, (function), (text));                                                                \
     } while (0)
 
 constexpr int kMaxLists = 32;
@@ -40,7 +42,7 @@ constexpr int kTextSize = 8192;
 OptionList *lists[kMaxLists];
 int listCount = 0;
 
-std::vector<Option *> collected;   // every option of every registered list
+std::vector<Option *> collected;  // every option of every registered list
 std::vector<Option *> globalOptions;
 OptionList globalList = {nullptr, OL_LINKER, nullptr};
 
@@ -49,7 +51,7 @@ OptionList globalList = {nullptr, OL_LINKER, nullptr};
 // complete: the index names the positions that may match a word, and the
 // search then decides among them in list order exactly as the scan would.
 struct NameIndex {
-    Option **options = nullptr;   // the array the index was built for
+    Option **options = nullptr;  // the array the index was built for
     // Lower-cased alternatives of the exact names -> positions, ascending.
     std::unordered_map<std::string, std::vector<int>> exact;
     // Prefix options by the lower-cased first character of their first name;
@@ -65,7 +67,8 @@ int oStackPtr = 0;
 
 bool compilerTool() { return Parser_IsCompilerTool(); }
 
-void clearStack() {
+void clearStack()
+{
     for (auto &entry : oStack) {
         xfree(entry.name);
         entry = {};
@@ -75,14 +78,16 @@ void clearStack() {
 
 // ---- messages ---------------------------------------------------------------
 
-void sendV(void (*report)(const char *, va_list), const char *format, ...) {
+void sendV(void (*report)(const char *, va_list), const char *format, ...)
+{
     va_list args;
     va_start(args, format);
     report(format, args);
     va_end(args);
 }
 
-void reportInContext(bool error, bool always, int msg, va_list args) {
+void reportInContext(bool error, bool always, int msg, va_list args)
+{
     char format[256];
     CLPGetString(msg, format);
     char body[1024];
@@ -99,29 +104,35 @@ void reportInContext(bool error, bool always, int msg, va_list args) {
 }
 
 // Reports an error of `option` after its entry left the stack.
-void reportForOption(Option *option, const char *name, int msg, ...) {
+void reportForOption(Option *option, const char *name, int msg, ...)
+{
     bool push = option && name && *name && oStackPtr > 0 && (oStack[oStackPtr - 1].flags & OSTACK_LIST);
-    if (push) Args_Push(OSTACK_OPTION, option, name);
+    if (push)
+        Args_Push(OSTACK_OPTION, option, name);
     va_list args;
     va_start(args, msg);
     reportInContext(true, false, msg, args);
     va_end(args);
-    if (push) Args_Pop(OSTACK_OPTION);
+    if (push)
+        Args_Pop(OSTACK_OPTION);
 }
 
 // ---- the token stream as the parser sees it ---------------------------------
 
-ArgToken *peekNext() {
+ArgToken *peekNext()
+{
     ArgToken *next = Tok_Advance();
     Tok_Back();
     return next;
 }
 
-bool isTerminator(int level, ArgToken *tok) {
+bool isTerminator(int level, ArgToken *tok)
+{
     switch (level) {
     case 0: return tok->kind == TOK_END_OF_LINE;
     case 1:
-        if (tok->kind == TOK_END_OF_ARG) return true;
+        if (tok->kind == TOK_END_OF_ARG)
+            return true;
         if (tok->kind == TOK_COMMA) {
             ArgToken *next = peekNext();
             return next && next->kind == TOK_OPTION;
@@ -135,36 +146,44 @@ bool isTerminator(int level, ArgToken *tok) {
 
 size_t firstNameLength(const char *names) { return std::strcspn(names, "|"); }
 
-void setText(ArgToken *tok, const char *text) {
+void setText(ArgToken *tok, const char *text)
+{
     char *copy = xstrdup(text);
     xfree(tok->text);
     tok->text = copy;
 }
 
 // The exact names of `o`: a prefix option's names after its first one.
-const char *exactNames(const Option *o) {
+const char *exactNames(const Option *o)
+{
     const char *exact = o->names;
     if (o->flags & OF_PREFIX) {
         const char *bar = std::strchr(o->names, '|');
         exact = bar ? bar + 1 : nullptr;
-        if (exact && *exact == '|') ++exact;
-        if (exact && !*exact) exact = nullptr;
+        if (exact && *exact == '|')
+            ++exact;
+        if (exact && !*exact)
+            exact = nullptr;
     }
     return exact;
 }
 
 // The lower-cased text of `word` up to its end or first bar, the part a name
 // is matched against.
-std::string lowerKey(const char *word, size_t length) {
+std::string lowerKey(const char *word, size_t length)
+{
     std::string key;
-    for (size_t i = 0; i < length && word[i] && word[i] != '|'; ++i) key += CharToLower(word[i]);
+    for (size_t i = 0; i < length && word[i] && word[i] != '|'; ++i)
+        key += CharToLower(word[i]);
     return key;
 }
 
-void buildIndex(NameIndex &index, Option **options) {
+void buildIndex(NameIndex &index, Option **options)
+{
     index.options = options;
     index.exact.clear();
-    for (auto &bucket : index.prefixes) bucket.clear();
+    for (auto &bucket : index.prefixes)
+        bucket.clear();
     for (int i = 0; options && options[i]; ++i) {
         const Option *o = options[i];
         if (o->flags & OF_PREFIX) {
@@ -172,7 +191,8 @@ void buildIndex(NameIndex &index, Option **options) {
             index.prefixes[static_cast<unsigned char>(first)].push_back(i);
         }
         const char *exact = exactNames(o);
-        if (!exact) continue;
+        if (!exact)
+            continue;
         if (!*exact) {
             index.exact[std::string()].push_back(i);
             continue;
@@ -182,7 +202,8 @@ void buildIndex(NameIndex &index, Option **options) {
             size_t length = bar ? static_cast<size_t>(bar - alt) : std::strlen(alt);
             if (length) {
                 std::vector<int> &positions = index.exact[lowerKey(alt, length)];
-                if (positions.empty() || positions.back() != i) positions.push_back(i);
+                if (positions.empty() || positions.back() != i)
+                    positions.push_back(i);
             }
             alt = bar ? bar + 1 : nullptr;
         }
@@ -191,21 +212,26 @@ void buildIndex(NameIndex &index, Option **options) {
 
 // The search of Options_Find over an indexed list: the same answer, with the
 // scan limited to the positions whose names can match `word` at all.
-Option *findIndexed(NameIndex &index, const char *word, uint32_t *negation, bool *prefix) {
+Option *findIndexed(NameIndex &index, const char *word, uint32_t *negation, bool *prefix)
+{
     Option **options = index.options;
     size_t wordLength = std::strlen(word);
     std::vector<int> &found = index.found;
     found.clear();
     auto gather = [&](const char *text, size_t length) {
         auto it = index.exact.find(lowerKey(text, length));
-        if (it != index.exact.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+        if (it != index.exact.end())
+            found.insert(found.end(), it->second.begin(), it->second.end());
     };
     // The word itself, and the stems the negation forms take off it.
     gather(word, wordLength);
     bool no = wordLength > 2 && CharToLower(word[0]) == 'n' && CharToLower(word[1]) == 'o';
-    if (no) gather(word + 2, wordLength - 2);
-    if (wordLength > 1 && word[wordLength - 1] == '-') gather(word, wordLength - 1);
-    if (no && wordLength > 3 && word[2] == '-') gather(word + 3, wordLength - 3);
+    if (no)
+        gather(word + 2, wordLength - 2);
+    if (wordLength > 1 && word[wordLength - 1] == '-')
+        gather(word, wordLength - 1);
+    if (no && wordLength > 3 && word[2] == '-')
+        gather(word + 3, wordLength - 3);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
 
@@ -215,7 +241,8 @@ Option *findIndexed(NameIndex &index, const char *word, uint32_t *negation, bool
         for (unsigned char slot : {static_cast<unsigned char>(0), static_cast<unsigned char>(CharToLower(*word))}) {
             for (int i : index.prefixes[slot]) {
                 const Option *o = options[i];
-                if (MatchOptionName(o->names, word, o->flags & OF_CASED, true)) prefixFound.push_back(i);
+                if (MatchOptionName(o->names, word, o->flags & OF_CASED, true))
+                    prefixFound.push_back(i);
             }
         }
         std::sort(prefixFound.begin(), prefixFound.end());
@@ -226,7 +253,8 @@ Option *findIndexed(NameIndex &index, const char *word, uint32_t *negation, bool
     *prefix = false;
     size_t next = 0;
     for (int i : found) {
-        while (next < prefixFound.size() && prefixFound[next] < i) candidate = options[prefixFound[next++]];
+        while (next < prefixFound.size() && prefixFound[next] < i)
+            candidate = options[prefixFound[next++]];
         Option *o = options[i];
         uint32_t neg = 0;
         if (OptionName_Matches(exactNames(o), word, o->flags, &neg)) {
@@ -237,8 +265,10 @@ Option *findIndexed(NameIndex &index, const char *word, uint32_t *negation, bool
             }
         }
     }
-    if (!prefixFound.empty()) candidate = options[prefixFound.back()];
-    if (candidate) *prefix = true;
+    if (!prefixFound.empty())
+        candidate = options[prefixFound.back()];
+    if (candidate)
+        *prefix = true;
     return candidate;
 }
 
@@ -246,7 +276,8 @@ Option *findIndexed(NameIndex &index, const char *word, uint32_t *negation, bool
 
 // ---- registration -----------------------------------------------------------
 
-void Options_Init() {
+void Options_Init()
+{
     listCount = 0;
     collected.clear();
     globalOptions.assign(1, nullptr);
@@ -256,19 +287,26 @@ void Options_Init() {
     skippedPlainWords = 0;
 }
 
-void Options_AddList(OptionList *list) {
-    if (listCount >= kMaxLists) CLPFatalError("Too many option lists defined!");
+void Options_AddList(OptionList *list)
+{
+    if (listCount >= kMaxLists)
+        CLPFatalError("Too many option lists defined!");
     lists[listCount++] = list;
-    if (collected.size() == collected.capacity()) collected.reserve(collected.size() + 32);
-    for (Option **o = list->options; o && *o; ++o) collected.push_back(*o);
+    if (collected.size() == collected.capacity())
+        collected.reserve(collected.size() + 32);
+    for (Option **o = list->options; o && *o; ++o)
+        collected.push_back(*o);
 }
 
-void Options_FinishLists() {
+void Options_FinishLists()
+{
     globalOptions.clear();
     for (Option *o : collected)
-        if (o->flags & (OF_PREFIX | OF_CASED)) globalOptions.push_back(o);
+        if (o->flags & (OF_PREFIX | OF_CASED))
+            globalOptions.push_back(o);
     for (Option *o : collected)
-        if (!(o->flags & (OF_PREFIX | OF_CASED))) globalOptions.push_back(o);
+        if (!(o->flags & (OF_PREFIX | OF_CASED)))
+            globalOptions.push_back(o);
     globalOptions.push_back(nullptr);
     globalList.options = globalOptions.data();
     buildIndex(globalIndex, globalList.options);
@@ -282,16 +320,19 @@ OptionList *Options_ListAt(int index) { return index >= 0 && index < listCount ?
 
 // ---- matching ---------------------------------------------------------------
 
-int OptionName_Matches(const char *names, const char *word, uint32_t flags, uint32_t *out) {
+int OptionName_Matches(const char *names, const char *word, uint32_t flags, uint32_t *out)
+{
     *out = 0;
-    if (!*names) return !*word;
+    if (!*names)
+        return !*word;
     bool cased = flags & OF_CASED;
     size_t wordLength = std::strlen(word);
     for (const char *alt = names; alt;) {
         if (*alt && *alt != '|') {
-            if (MatchOptionName(alt, word, cased, false)) return 1;
-            if ((flags & OF_NEG_NO) && wordLength > 2 && CharToLower(word[0]) == 'n' &&
-                CharToLower(word[1]) == 'o' && MatchOptionName(alt, word + 2, cased, false)) {
+            if (MatchOptionName(alt, word, cased, false))
+                return 1;
+            if ((flags & OF_NEG_NO) && wordLength > 2 && CharToLower(word[0]) == 'n' && CharToLower(word[1]) == 'o' &&
+                MatchOptionName(alt, word + 2, cased, false)) {
                 *out = OF_NEG_NO;
                 return 1;
             }
@@ -303,8 +344,7 @@ int OptionName_Matches(const char *names, const char *word, uint32_t flags, uint
                 }
             }
             if ((flags & OF_NEG_NODASH) && wordLength > 3 && CharToLower(word[0]) == 'n' &&
-                CharToLower(word[1]) == 'o' && word[2] == '-' &&
-                MatchOptionName(alt, word + 3, cased, false)) {
+                CharToLower(word[1]) == 'o' && word[2] == '-' && MatchOptionName(alt, word + 3, cased, false)) {
                 *out = OF_NEG_NODASH;
                 return 1;
             }
@@ -315,7 +355,8 @@ int OptionName_Matches(const char *names, const char *word, uint32_t flags, uint
     return 0;
 }
 
-Option *Options_Find(OptionList *list, const char *word, uint32_t *negation, bool *prefix) {
+Option *Options_Find(OptionList *list, const char *word, uint32_t *negation, bool *prefix)
+{
     if (list == &globalList && globalIndex.options && globalIndex.options == list->options)
         return findIndexed(globalIndex, word, negation, prefix);
     Option *candidate = nullptr;
@@ -335,35 +376,48 @@ Option *Options_Find(OptionList *list, const char *word, uint32_t *negation, boo
         if ((o->flags & OF_PREFIX) && *word && MatchOptionName(o->names, word, o->flags & OF_CASED, true))
             candidate = o;
     }
-    if (candidate) *prefix = true;
+    if (candidate)
+        *prefix = true;
     return candidate;
 }
 
-void OptionList_Describe(char *buffer, size_t size, OptionList *list, int flags) {
+void OptionList_Describe(char *buffer, size_t size, OptionList *list, int flags)
+{
     std::vector<std::string> items;
     for (Option **p = list->options; p && *p; ++p) {
         Option *o = *p;
-        if (o->flags & OF_SUBSTITUTED) continue;
-        if ((o->flags & OF_DEPRECATED) && !(parseopts.helpFlags & HELP_DEPRECATED)) continue;
-        if ((o->flags & OF_SECRET) && !(parseopts.helpFlags & HELP_SECRET)) continue;
-        if (!o->names[0]) continue;
+        if (o->flags & OF_SUBSTITUTED)
+            continue;
+        if ((o->flags & OF_DEPRECATED) && !(parseopts.helpFlags & HELP_DEPRECATED))
+            continue;
+        if ((o->flags & OF_SECRET) && !(parseopts.helpFlags & HELP_SECRET))
+            continue;
+        if (!o->names[0])
+            continue;
         int format = (flags & OFLAGS_SUBLIST) ? 0 : OPTNAMES_OPTION_CHAR;
-        if (o->flags & OF_NEG_NO) format |= OPTNAMES_NEG_NO;
-        if (o->flags & OF_NEG_DASH) format |= OPTNAMES_NEG_DASH;
-        if (o->flags & OF_NEG_NODASH) format |= OPTNAMES_NEG_NODASH;
+        if (o->flags & OF_NEG_NO)
+            format |= OPTNAMES_NEG_NO;
+        if (o->flags & OF_NEG_DASH)
+            format |= OPTNAMES_NEG_DASH;
+        if (o->flags & OF_NEG_NODASH)
+            format |= OPTNAMES_NEG_NODASH;
         char name[1024];
         FormatOptionNames(o->names, name, sizeof name, format);
         std::string item = name;
-        if (o->flags & OF_SUBLIST) item += " ...";
+        if (o->flags & OF_SUBLIST)
+            item += " ...";
         items.push_back(item);
     }
     std::string text;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += ", ";
-        if (items.size() >= 2 && i == items.size() - 1) text += "or ";
+        if (i > 0)
+            text += ", ";
+        if (items.size() >= 2 && i == items.size() - 1)
+            text += "or ";
         text += items[i];
     }
-    if (!size) return;
+    if (!size)
+        return;
     size_t n = std::min(text.size(), size - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
@@ -371,7 +425,8 @@ void OptionList_Describe(char *buffer, size_t size, OptionList *list, int flags)
 
 // ---- the option context stack -------------------------------------------------
 
-void Args_Push(uint16_t flags, void *item, const char *name) {
+void Args_Push(uint16_t flags, void *item, const char *name)
+{
     OPTION_ASSERT(oStackPtr < kMaxDepth, "Args_Push", "oStackPtr<8");
     if (oStackPtr > 0) {
         uint16_t prev = (flags & OSTACK_OPTION) ? OSTACK_LIST : OSTACK_OPTION;
@@ -384,7 +439,8 @@ void Args_Push(uint16_t flags, void *item, const char *name) {
     entry.flags = flags;
 }
 
-OptionStackEntry *Args_Pop(uint16_t flags) {
+OptionStackEntry *Args_Pop(uint16_t flags)
+{
     OPTION_ASSERT(oStackPtr > 0, "Args_Pop", "oStackPtr>0");
     --oStackPtr;
     OPTION_ASSERT(oStack[oStackPtr].flags & flags, "Args_Pop", "(oStack[oStackPtr].flags & flags)");
@@ -395,7 +451,8 @@ int Args_Depth() { return oStackPtr; }
 
 OptionStackEntry *Args_Top() { return oStackPtr > 0 ? &oStack[oStackPtr - 1] : nullptr; }
 
-void Args_OptionText(char *buffer, size_t size, int mode) {
+void Args_OptionText(char *buffer, size_t size, int mode)
+{
     bool linker = mode & OSTACK_WRITTEN;
     char optionChar = argSyntax.optionChars && *argSyntax.optionChars ? argSyntax.optionChars[0] : '-';
     std::string out;
@@ -404,7 +461,8 @@ void Args_OptionText(char *buffer, size_t size, int mode) {
     for (int i = 0; i < oStackPtr; ++i) {
         OptionStackEntry &e = oStack[i];
         if (e.flags & OSTACK_LIST) {
-            if (level < kMaxDepth) ++level;
+            if (level < kMaxDepth)
+                ++level;
             continue;
         }
         bool skip = linker && (e.flags & OSTACK_WRITTEN);
@@ -418,8 +476,10 @@ void Args_OptionText(char *buffer, size_t size, int mode) {
                 } else if (level == 2) {
                     bool first = !linker || !(parent && (parent->flags & OSTACK_SEPARATED));
                     if (first) {
-                        if (!(parent && (parent->flags & OSTACK_GLUED))) out += linker ? '\n' : ' ';
-                        if (linker && parent) parent->flags |= OSTACK_SEPARATED;
+                        if (!(parent && (parent->flags & OSTACK_GLUED)))
+                            out += linker ? '\n' : ' ';
+                        if (linker && parent)
+                            parent->flags |= OSTACK_SEPARATED;
                     } else {
                         out += linker ? ',' : ' ';
                     }
@@ -428,7 +488,8 @@ void Args_OptionText(char *buffer, size_t size, int mode) {
                     out += '=';
                     out += name;
                 }
-                if (linker) e.flags |= OSTACK_WRITTEN;
+                if (linker)
+                    e.flags |= OSTACK_WRITTEN;
             }
             owner[level] = &e;
         } else if (e.flags & OSTACK_ARGUMENT) {
@@ -444,25 +505,31 @@ void Args_OptionText(char *buffer, size_t size, int mode) {
                     } else if (level <= 2 && !(opt && (opt->flags & OSTACK_GLUED))) {
                         out += linker ? '\n' : ' ';
                     }
-                    if (linker && opt) opt->flags |= OSTACK_SEPARATED;
+                    if (linker && opt)
+                        opt->flags |= OSTACK_SEPARATED;
                 } else if (!linker) {
                     // Passing an option on writes the separator of a later
                     // argument itself.
-                    if (level == 2) out += ',';
-                    else if (level >= 3) out += '=';
+                    if (level == 2)
+                        out += ',';
+                    else if (level >= 3)
+                        out += '=';
                 }
                 out += static_cast<const char *>(e.item);
-                if (linker) e.flags |= OSTACK_WRITTEN;
+                if (linker)
+                    e.flags |= OSTACK_WRITTEN;
             }
         }
     }
-    if (!size) return;
+    if (!size)
+        return;
     size_t n = std::min(out.size(), size - 1);
     std::memcpy(buffer, out.data(), n);
     buffer[n] = 0;
 }
 
-void Args_AppendOptionText(ArgList *arglist) {
+void Args_AppendOptionText(ArgList *arglist)
+{
     std::vector<char> buffer(kTextSize);
     Args_OptionText(buffer.data(), buffer.size(), OSTACK_WRITTEN);
     // Every line break starts a new argument of the other tool.
@@ -470,8 +537,10 @@ void Args_AppendOptionText(ArgList *arglist) {
     for (;;) {
         const char *nl = std::strchr(p, '\n');
         std::string part = nl ? std::string(p, nl) : std::string(p);
-        if (!part.empty()) Arg_ToArgv(arglist, TOK_TEXT, part.c_str());
-        if (!nl) break;
+        if (!part.empty())
+            Arg_ToArgv(arglist, TOK_TEXT, part.c_str());
+        if (!nl)
+            break;
         Arg_ToArgv(arglist, TOK_END_OF_ARG, nullptr);
         p = nl + 1;
     }
@@ -481,40 +550,46 @@ void Args_AppendOptionText(ArgList *arglist) {
 
 uint32_t Option_CurrentTool() { return compilerTool() ? OF_TOOL_COMPILER : OF_TOOL_LINKER; }
 
-bool Option_ForThisTool(const Option *option) {
+bool Option_ForThisTool(const Option *option)
+{
     return !(option->flags & OF_TOOL_MASK) || (option->flags & Option_CurrentTool());
 }
 
 bool Option_ForTool(const Option *option, uint32_t mask) { return mask == 0 || (option->flags & mask); }
 
-bool Option_ForOtherTool(const Option *option) {
+bool Option_ForOtherTool(const Option *option)
+{
     return Option_ForThisTool(option) && (option->flags & OF_TOOL_MASK & ~Option_CurrentTool());
 }
 
 // ---- messages with the option context ---------------------------------------
 
-void CLPReportWarning(int msg, ...) {
+void CLPReportWarning(int msg, ...)
+{
     va_list args;
     va_start(args, msg);
     reportInContext(false, false, msg, args);
     va_end(args);
 }
 
-void CLPReportErrorInOption(int msg, ...) {
+void CLPReportErrorInOption(int msg, ...)
+{
     va_list args;
     va_start(args, msg);
     reportInContext(true, false, msg, args);
     va_end(args);
 }
 
-void Param_Error(int msg, ...) {
+void Param_Error(int msg, ...)
+{
     va_list args;
     va_start(args, msg);
     reportInContext(true, true, msg, args);
     va_end(args);
 }
 
-void Param_Warning(int msg, ...) {
+void Param_Warning(int msg, ...)
+{
     va_list args;
     va_start(args, msg);
     reportInContext(false, true, msg, args);
@@ -523,8 +598,10 @@ void Param_Warning(int msg, ...) {
 
 // ---- parsing ----------------------------------------------------------------
 
-int Options_Parse(OptionList *list, int flags) {
-    for (Option **p = list->options; p && *p; ++p) (*p)->flags &= ~(OF_SEEN | OF_SCRATCH);
+int Options_Parse(OptionList *list, int flags)
+{
+    for (Option **p = list->options; p && *p; ++p)
+        (*p)->flags &= ~(OF_SEEN | OF_SCRATCH);
     Args_Push(OSTACK_LIST, list, nullptr);
     int result;
     if (flags & OFLAGS_SUBLIST) {
@@ -533,13 +610,15 @@ int Options_Parse(OptionList *list, int flags) {
         std::snprintf(curopt, sizeof curopt, "%s", saved.c_str());
     } else {
         result = Options_DoParse(list, flags);
-        if (compilerTool()) Arg_ToArgv(&linkargs, TOK_END_OF_ARG, nullptr);
+        if (compilerTool())
+            Arg_ToArgv(&linkargs, TOK_END_OF_ARG, nullptr);
     }
     Args_Pop(OSTACK_LIST);
     return result;
 }
 
-int Options_DoParse(OptionList *list, int flags) {
+int Options_DoParse(OptionList *list, int flags)
+{
     const int level = (flags & OFLAGS_SUBLIST) ? ((flags & OFLAGS_THIRD_LEVEL) ? 3 : 2) : 1;
     const bool firstPass = flags & OFLAGS_FIRST_PASS;
     bool optional = flags & OFLAGS_OPTIONAL;
@@ -551,12 +630,15 @@ int Options_DoParse(OptionList *list, int flags) {
         bool handled = false, stop = false, failed = false;
         ArgToken *glued = nullptr;
         ArgToken *tok = Tok_Current();
-        if (!tok) return 1;
+        if (!tok)
+            return 1;
 
         enum { NOTHING, WORD, PLAIN, MISSING } start = NOTHING;
         if (level == 1) {
-            if (tok->kind == TOK_OPTION) start = WORD;
-            else if (tok->kind == TOK_TEXT) start = PLAIN;
+            if (tok->kind == TOK_OPTION)
+                start = WORD;
+            else if (tok->kind == TOK_TEXT)
+                start = PLAIN;
         } else if (level == 2 && tok->kind == TOK_TEXT &&
                    ((tok->text && tok->text[0]) || (list->flags & OL_VARIABLE))) {
             start = WORD;
@@ -577,7 +659,8 @@ int Options_DoParse(OptionList *list, int flags) {
                 ArgToken *slot = tok;
                 if (level == 1) {
                     slot = Tok_Advance();
-                    if (!prefix && slot && slot->kind == TOK_TEXT) Tok_Advance();
+                    if (!prefix && slot && slot->kind == TOK_TEXT)
+                        Tok_Advance();
                 } else if (!prefix) {
                     Tok_Advance();
                 }
@@ -595,7 +678,8 @@ int Options_DoParse(OptionList *list, int flags) {
                     }
                 }
                 int handleFlags = (flags & ~OFLAGS_NEGATED) | ((negation && !prefix) ? OFLAGS_NEGATED : 0);
-                if (!Option_Handle(option, handleFlags)) failed = stop = true;
+                if (!Option_Handle(option, handleFlags))
+                    failed = stop = true;
                 handled = true;
                 lastOption = option;
                 lastName = curopt;
@@ -603,11 +687,13 @@ int Options_DoParse(OptionList *list, int flags) {
                 uint32_t n;
                 bool p;
                 Option *fallback = Options_Find(list, "", &n, &p);
-                if (!fallback) CLPFatalError("Missing default for variable list");
+                if (!fallback)
+                    CLPFatalError("Missing default for variable list");
                 // The word names the entry (its handler reads it as the
                 // option's name); an "=" part is the entry's argument.
                 Tok_Advance();
-                if (!Option_Handle(fallback, flags & ~OFLAGS_NEGATED)) failed = stop = true;
+                if (!Option_Handle(fallback, flags & ~OFLAGS_NEGATED))
+                    failed = stop = true;
                 handled = true;
                 lastOption = fallback;
                 lastName = curopt;
@@ -620,7 +706,8 @@ int Options_DoParse(OptionList *list, int flags) {
                 char keywords[1024];
                 OptionList_Describe(keywords, sizeof keywords, list, flags);
                 if (list->flags & OL_LIST_OF) {
-                    if (!firstPass) CLPReportWarning(20, curopt, keywords);
+                    if (!firstPass)
+                        CLPReportWarning(20, curopt, keywords);
                     Tok_Advance();
                     handled = true;
                 } else {
@@ -641,8 +728,10 @@ int Options_DoParse(OptionList *list, int flags) {
                 ++skippedPlainWords;
                 handled = true;
             } else {
-                if (!Option_Handle(fallback, flags & ~OFLAGS_NEGATED)) failed = stop = true;
-                if (Tok_Current() == tok) Tok_Advance();
+                if (!Option_Handle(fallback, flags & ~OFLAGS_NEGATED))
+                    failed = stop = true;
+                if (Tok_Current() == tok)
+                    Tok_Advance();
                 handled = true;
                 lastOption = fallback;
                 lastName = curopt;
@@ -653,7 +742,8 @@ int Options_DoParse(OptionList *list, int flags) {
             Option *fallback = (list->flags & OL_VARIABLE) ? nullptr : Options_Find(list, "", &n, &p);
             if (fallback) {
                 curopt[0] = 0;
-                if (!Option_Handle(fallback, flags & ~OFLAGS_NEGATED)) failed = stop = true;
+                if (!Option_Handle(fallback, flags & ~OFLAGS_NEGATED))
+                    failed = stop = true;
                 handled = true;
             } else if (optional) {
                 return 1;
@@ -665,9 +755,9 @@ int Options_DoParse(OptionList *list, int flags) {
 
         if (!failed && !stop && handled) {
             tok = Tok_Current();
-            if (tok && isTerminator(level - 1, tok)) return 1;
-            if (tok && level < 3 &&
-                (isTerminator(level + 1, tok) || (level == 1 && tok->kind == TOK_EQUALS))) {
+            if (tok && isTerminator(level - 1, tok))
+                return 1;
+            if (tok && level < 3 && (isTerminator(level + 1, tok) || (level == 1 && tok->kind == TOK_EQUALS))) {
                 ArgToken *next = peekNext();
                 bool allowed = level == 1 && tok->kind == TOK_COMMA && next && next->kind == TOK_OPTION;
                 if (!allowed) {
@@ -693,31 +783,38 @@ int Options_DoParse(OptionList *list, int flags) {
                 tok = Tok_Current();
                 OPTION_ASSERT(tok, "Options_DoParse", "tok");
                 bool ends = false;
-                for (int k = 0; k < level && !ends; ++k) ends = isTerminator(k, tok);
-                if (ends) break;
+                for (int k = 0; k < level && !ends; ++k)
+                    ends = isTerminator(k, tok);
+                if (ends)
+                    break;
                 Tok_Advance();
             }
             return failed ? 0 : 1;
         }
 
-        if (!handled) return 1;
+        if (!handled)
+            return 1;
         firstStep = false;
         tok = Tok_Current();
-        if (!tok) return 1;
+        if (!tok)
+            return 1;
         if (isTerminator(level, tok)) {
             Tok_Advance();
             continue;
         }
-        if (level == 1 && (tok->kind == TOK_OPTION || tok->kind == TOK_TEXT)) continue;
+        if (level == 1 && (tok->kind == TOK_OPTION || tok->kind == TOK_TEXT))
+            continue;
         if (level == 2 && tok->kind == TOK_TEXT) {
             ArgToken *next = peekNext();
-            if (!next || next->kind != TOK_END_OF_ARG) continue;
+            if (!next || next->kind != TOK_END_OF_ARG)
+                continue;
         }
         return 1;
     }
 }
 
-int Option_Handle(Option *option, int flags) {
+int Option_Handle(Option *option, int flags)
+{
     const bool nested = flags & OFLAGS_SUBLIST;
     const bool passMatches = ((option->flags & OF_GLOBAL) != 0) == ((flags & OFLAGS_FIRST_PASS) != 0);
     const bool parentExecuted = !(flags & OFLAGS_PARENT_NOT_EXECUTED);
@@ -740,7 +837,8 @@ int Option_Handle(Option *option, int flags) {
             } else if ((option->flags & OF_CONFLICTS) && option->conflicts) {
                 for (Option **p = option->conflicts->options; p && *p; ++p) {
                     Option *other = *p;
-                    if (other == option || !(other->flags & OF_SEEN)) continue;
+                    if (other == option || !(other->flags & OF_SEEN))
+                        continue;
                     other->flags &= ~OF_SEEN;
                     char others[1024];
                     OptionList_Describe(others, sizeof others, option->conflicts, flags);
@@ -755,31 +853,41 @@ int Option_Handle(Option *option, int flags) {
 
         if (compilerTool() && (option->flags & (OF_TOOL_LINKER | OF_TOOL_DISASSEMBLER))) {
             argFlags |= PARAMPARSEFLAGS_TO_LINKER;
-            if (!(option->flags & OF_TOOL_COMPILER)) argFlags |= PARAMPARSEFLAGS_NOT_EXECUTED;
-            if (!nested) Arg_ToArgv(&linkargs, TOK_END_OF_ARG, nullptr);
+            if (!(option->flags & OF_TOOL_COMPILER))
+                argFlags |= PARAMPARSEFLAGS_NOT_EXECUTED;
+            if (!nested)
+                Arg_ToArgv(&linkargs, TOK_END_OF_ARG, nullptr);
             Args_AppendOptionText(&linkargs);
         }
 
         if (!(argFlags & PARAMPARSEFLAGS_NOT_EXECUTED)) {
             const char *help = option->help;
             if (option->flags & OF_OBSOLETE) {
-                if (help) CLPReportErrorInOption(22, help);
-                else CLPReportErrorInOption(21);
+                if (help)
+                    CLPReportErrorInOption(22, help);
+                else
+                    CLPReportErrorInOption(21);
                 argFlags |= PARAMPARSEFLAGS_NOT_EXECUTED;
             } else if (option->flags & OF_IGNORED) {
                 if (!(option->flags & (OF_WARN | OF_MEANINGLESS))) {
-                    if (help) CLPReportWarning(27, help);
-                    else CLPReportWarning(26);
+                    if (help)
+                        CLPReportWarning(27, help);
+                    else
+                        CLPReportWarning(26);
                 }
                 argFlags |= PARAMPARSEFLAGS_NOT_EXECUTED;
             } else if (option->flags & OF_SUBSTITUTED) {
                 CLPReportWarning(23, curopt, help ? help : "");
             } else if (option->flags & OF_DEPRECATED) {
-                if (help) CLPReportWarning(25, help);
-                else CLPReportWarning(24);
+                if (help)
+                    CLPReportWarning(25, help);
+                else
+                    CLPReportWarning(24);
             }
-            if (option->flags & OF_WARN) CLPReportWarning(28, help ? help : "");
-            if (option->flags & OF_MEANINGLESS) CLPReportWarning(29);
+            if (option->flags & OF_WARN)
+                CLPReportWarning(28, help ? help : "");
+            if (option->flags & OF_MEANINGLESS)
+                CLPReportWarning(29);
         }
 
         // Only the option itself is marked: marking its conflict partners too
@@ -790,19 +898,24 @@ int Option_Handle(Option *option, int flags) {
     int result = 1;
     if (option->param) {
         int paramFlags = argFlags | ((option->flags & OF_SUBLIST) ? PARAMPARSEFLAGS_KEYWORDS : 0);
-        if (!Params_Parse(option->param, paramFlags)) result = 0;
+        if (!Params_Parse(option->param, paramFlags))
+            result = 0;
     } else if (!nested) {
         // '-opt=speed'. Inside a keyword list the '=' is left alone: it
         // introduces the keyword's own keywords ('tool=this').
         ArgToken *tok = Tok_Current();
-        if (tok && tok->kind == TOK_EQUALS) Tok_Advance();
+        if (tok && tok->kind == TOK_EQUALS)
+            Tok_Advance();
     }
 
     if (result && (option->flags & OF_SUBLIST) && option->sub) {
         int subFlags = (flags & ~OFLAGS_OPTIONAL) | OFLAGS_SUBLIST;
-        if (argFlags & PARAMPARSEFLAGS_NOT_EXECUTED) subFlags |= OFLAGS_PARENT_NOT_EXECUTED;
-        if (nested) subFlags |= OFLAGS_THIRD_LEVEL;
-        if (option->flags & OF_SUBLIST_OPTIONAL) subFlags |= OFLAGS_OPTIONAL;
+        if (argFlags & PARAMPARSEFLAGS_NOT_EXECUTED)
+            subFlags |= OFLAGS_PARENT_NOT_EXECUTED;
+        if (nested)
+            subFlags |= OFLAGS_THIRD_LEVEL;
+        if (option->flags & OF_SUBLIST_OPTIONAL)
+            subFlags |= OFLAGS_OPTIONAL;
         result = Options_Parse(option->sub, subFlags);
     }
 
@@ -810,6 +923,7 @@ int Option_Handle(Option *option, int flags) {
         OptionStackEntry *entry = Args_Pop(OSTACK_OPTION);
         std::snprintf(curopt, sizeof curopt, "%s", entry->name ? entry->name : "");
     }
-    if (compilerTool() && !nested) Arg_ToArgv(&linkargs, TOK_END_OF_ARG, nullptr);
+    if (compilerTool() && !nested)
+        Arg_ToArgv(&linkargs, TOK_END_OF_ARG, nullptr);
     return result;
 }

@@ -12,9 +12,9 @@ struct Option;
 struct ArgList;
 
 struct OptionList {
-    const char *header;   // group heading in help, or null
+    const char *header;  // group heading in help, or null
     uint32_t flags;
-    Option **options;     // null-terminated
+    Option **options;  // null-terminated
 };
 
 // List flags.
@@ -26,7 +26,7 @@ constexpr uint32_t OL_LINKER = 0x200;
 constexpr uint32_t OL_DISASSEMBLER = 0x400;
 
 struct Option {
-    const char *names;   // "a|b"; "||" hides the rest from help; "" is the list's default
+    const char *names;  // "a|b"; "||" hides the rest from help; "" is the list's default
     uint32_t flags;
     PARAM_T *param;
     OptionList *sub;
@@ -78,8 +78,8 @@ constexpr uint16_t OSTACK_SEPARATED = 0x40;
 constexpr uint16_t OSTACK_GLUED = 0x80;
 
 struct OptionStackEntry {
-    void *item;   // the list, the option or the argument text
-    char *name;   // option entries: the name as the user wrote it
+    void *item;  // the list, the option or the argument text
+    char *name;  // option entries: the name as the user wrote it
     uint16_t flags;
 };
 

@@ -26,10 +26,10 @@ constexpr uint8_t PT_VARIABLE = 15;
 constexpr uint8_t PT_LAST = PT_VARIABLE;
 
 // Record flags.
-constexpr uint8_t PF_NOARG = 0x1;         // takes no argument
-constexpr uint8_t PF_OPTARG = 0x2;        // the argument is optional
-constexpr uint8_t PF_VALUE = 0x4;         // the argument may be followed by '=' and a value
-constexpr uint8_t PF_SKIP_EQUALS = 0x8;   // an '=' after the argument is stepped over
+constexpr uint8_t PF_NOARG = 0x1;        // takes no argument
+constexpr uint8_t PF_OPTARG = 0x2;       // the argument is optional
+constexpr uint8_t PF_VALUE = 0x4;        // the argument may be followed by '=' and a value
+constexpr uint8_t PF_SKIP_EQUALS = 0x8;  // an '=' after the argument is stepped over
 // Neither PF_NOARG nor PF_OPTARG: the argument is required.
 
 // Argument flags handed down the chain and on to handlers.
@@ -44,7 +44,7 @@ constexpr int PARAMPARSEFLAGS_SKIP_EQUALS = 0x40;
 struct PARAM_T {
     uint8_t which;
     uint8_t flags;
-    const char *myname;   // the argument's name in help, or null
+    const char *myname;  // the argument's name in help, or null
     PARAM_T *next;
 };
 
@@ -59,23 +59,23 @@ struct FILETYPE_T : PARAM_T {
 };
 
 struct FILEPATH_T : PARAM_T {
-    uint8_t prefixed;   // bit 0: store a length-prefixed string
+    uint8_t prefixed;  // bit 0: store a length-prefixed string
     const char *defaultText;
     char *var;
     int32_t maxlen;
 };
 
 struct NUM_T : PARAM_T {
-    uint8_t size;   // 1, 2 or 4 bytes
+    uint8_t size;  // 1, 2 or 4 bytes
     uint8_t clip;
     uint32_t lo;
-    uint32_t hi;    // lo == hi: the whole range of the size
+    uint32_t hi;  // lo == hi: the whole range of the size
     void *var;
 };
 
 // PT_STRING, PT_IDENT and PT_SYMBOL.
 struct STRING_T : PARAM_T {
-    int16_t size;   // bytes of the variable, terminator included
+    int16_t size;  // bytes of the variable, terminator included
     uint8_t prefixed;
     char *var;
 };

@@ -55,7 +55,9 @@ const char *const ParserStrings[] = {
     /* 47 */ "'%s' is a directory, not a filename; not accepted",
     /* 48 */ "Library search found shared library '%s' instead of export library '%s.LIB'",
     /* 49 */ "No library file found matching 'lib%s{%s}' or '%s'",
-    /* 50 */ "Redudant use of '%c%s%s'; linker always searches library paths;\ntypically one finds, e.g., libXXX.a with '%c%sXXX'",
+    /* 50 */
+    "Redudant use of '%c%s%s'; linker always searches library paths;\ntypically one finds, e.g., libXXX.a with "
+    "'%c%sXXX'",
     /* 51 */ "Empty filename in library list ignored",
     /* 52 */ "Environment variable '%s' not found",
     /* 53 */ "In environment variable '%s':",
@@ -96,37 +98,42 @@ constexpr int kStringCount = sizeof ParserStrings / sizeof ParserStrings[0] - 1;
 char messageBuffer[kMessageBuffer];
 bool errorsReported = false;
 
-void stderrSink(int kind, const char *text, const char *line2) {
+void stderrSink(int kind, const char *text, const char *line2)
+{
     static const char *const names[] = {"Note", "Warning", "Error", "Alert", "Status"};
     std::fprintf(stderr, "### %s:\n%s\n", kind >= 0 && kind <= 4 ? names[kind] : "Message", text);
-    if (line2) std::fprintf(stderr, "%s\n", line2);
+    if (line2)
+        std::fprintf(stderr, "%s\n", line2);
 }
 
 CLPMessageSink sink = stderrSink;
 
-const char *stringFor(int msg) {
-    if (msg < 1 || msg > kStringCount) return "";
+const char *stringFor(int msg)
+{
+    if (msg < 1 || msg > kStringCount)
+        return "";
     return ParserStrings[msg - 1];
 }
 
-void deliver(int kind, const char *line2) {
-    if (kind == CLP_ERROR || kind == CLP_ALERT) errorsReported = true;
+void deliver(int kind, const char *line2)
+{
+    if (kind == CLP_ERROR || kind == CLP_ALERT)
+        errorsReported = true;
     sink(kind, messageBuffer, line2);
 }
 
-void formatInto(const char *format, va_list args) {
-    std::vsnprintf(messageBuffer, sizeof messageBuffer, format, args);
-}
+void formatInto(const char *format, va_list args) { std::vsnprintf(messageBuffer, sizeof messageBuffer, format, args); }
 
 }  // namespace
 
-#define CLP_NUMBERED(name, kind)            \
-    void name(int msg, ...) {               \
-        va_list args;                       \
-        va_start(args, msg);                \
-        formatInto(stringFor(msg), args);   \
-        va_end(args);                       \
-        deliver(kind, nullptr);             \
+#define CLP_NUMBERED(name, kind)                                                                                       \
+    void name(int msg, ...)                                                                                            \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, msg);                                                                                           \
+        formatInto(stringFor(msg), args);                                                                              \
+        va_end(args);                                                                                                  \
+        deliver(kind, nullptr);                                                                                        \
     }
 
 CLP_NUMBERED(CLPReportError, CLP_ERROR)
@@ -137,39 +144,46 @@ CLP_NUMBERED(CLPStatus, CLP_STATUS)
 
 #undef CLP_NUMBERED
 
-void CLPOSAlert(int msg, int error, ...) {
+void CLPOSAlert(int msg, int error, ...)
+{
     va_list args;
     va_start(args, error);
     CLPOSAlertV(stringFor(msg), error, args);
     va_end(args);
 }
 
-void CLPReportErrorV(const char *format, va_list args) {
+void CLPReportErrorV(const char *format, va_list args)
+{
     formatInto(format, args);
     deliver(CLP_ERROR, nullptr);
 }
 
-void CLPWarningV(const char *format, va_list args) {
+void CLPWarningV(const char *format, va_list args)
+{
     formatInto(format, args);
     deliver(CLP_WARNING, nullptr);
 }
 
-void CLPNoteV(const char *format, va_list args) {
+void CLPNoteV(const char *format, va_list args)
+{
     formatInto(format, args);
     deliver(CLP_NOTE, nullptr);
 }
 
-void CLPStatusV(const char *format, va_list args) {
+void CLPStatusV(const char *format, va_list args)
+{
     formatInto(format, args);
     deliver(CLP_STATUS, nullptr);
 }
 
-void CLPAlertV(const char *format, va_list args) {
+void CLPAlertV(const char *format, va_list args)
+{
     formatInto(format, args);
     deliver(CLP_ALERT, nullptr);
 }
 
-void CLPOSAlertV(const char *format, int error, va_list args) {
+void CLPOSAlertV(const char *format, int error, va_list args)
+{
     formatInto(format, args);
     char line2[512];
     std::snprintf(line2, sizeof line2, "Operating system error:\n%s", OS_GetErrText(error));
@@ -177,7 +191,8 @@ void CLPOSAlertV(const char *format, int error, va_list args) {
     sink(CLP_ALERT, messageBuffer, line2);
 }
 
-void CLPFatalError(const char *format, ...) {
+void CLPFatalError(const char *format, ...)
+{
     va_list args;
     va_start(args, format);
     formatInto(format, args);
@@ -186,11 +201,10 @@ void CLPFatalError(const char *format, ...) {
     throw CLPRecoveryJump{-123};
 }
 
-void CLPGetString(int msg, char *buffer) {
-    std::snprintf(buffer, 256, "%s", stringFor(msg));
-}
+void CLPGetString(int msg, char *buffer) { std::snprintf(buffer, 256, "%s", stringFor(msg)); }
 
-CLPMessageSink CLPSetMessageSink(CLPMessageSink newSink) {
+CLPMessageSink CLPSetMessageSink(CLPMessageSink newSink)
+{
     CLPMessageSink old = sink;
     sink = newSink ? newSink : stderrSink;
     return old;

@@ -18,13 +18,13 @@ namespace {
 
 // The private copy of the command line: its texts and the vector over them.
 std::vector<std::string> gArgTexts;
-std::vector<char*> gArgPointers;
+std::vector<char *> gArgPointers;
 KXArgVector gArgVector;
 
 void Rebuild()
 {
     gArgPointers.clear();
-    for (std::string& text : gArgTexts)
+    for (std::string &text : gArgTexts)
         gArgPointers.push_back(text.data());
     gArgPointers.push_back(nullptr);
     gArgVector.argc = int32_t(gArgTexts.size());
@@ -44,7 +44,7 @@ void ParserState_Clear()
     Rebuild();
 }
 
-void ParserState_SetCommandLine(const KXArgVector* args)
+void ParserState_SetCommandLine(const KXArgVector *args)
 {
     gArgTexts.clear();
     if (args)
@@ -53,7 +53,7 @@ void ParserState_SetCommandLine(const KXArgVector* args)
     Rebuild();
 }
 
-void ParserState_InsertArguments(int count, const char* const* words)
+void ParserState_InsertArguments(int count, const char *const *words)
 {
     size_t at = gArgTexts.empty() ? 0 : 1;
     while (at < gArgTexts.size() && gArgTexts[at].compare(0, 2, "--") == 0)

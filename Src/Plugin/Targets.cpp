@@ -8,14 +8,11 @@
 #include "Src/Plugin/ParserErrors.h"
 #include "Src/Plugins/CLPlugins.h"
 
-ToolVersionInfo* pTool;
+ToolVersionInfo *pTool;
 
 namespace {
 
-bool CodeMatches(OSType query, OSType tool)
-{
-    return query == KXANYTYPE || tool == KXANYTYPE || query == tool;
-}
+bool CodeMatches(OSType query, OSType tool) { return query == KXANYTYPE || tool == KXANYTYPE || query == tool; }
 
 void RequireTool()
 {
@@ -25,7 +22,7 @@ void RequireTool()
 
 }  // namespace
 
-bool SetParserToolInfo(ToolVersionInfo* tool)
+bool SetParserToolInfo(ToolVersionInfo *tool)
 {
     pTool = tool;
     // A program without a name and a version or copyright text for its
@@ -42,7 +39,7 @@ bool ParserToolMatches(OSType type, OSType language, OSType cpu, OSType os)
            CodeMatches(cpu, pTool->cpu) && CodeMatches(os, pTool->os);
 }
 
-bool ParserToolMatchesPanels(int32_t numPanels, const char* const* panelNames)
+bool ParserToolMatchesPanels(int32_t numPanels, const char *const *panelNames)
 {
     RequireTool();
     for (int32_t i = 0; i < numPanels; i++) {

@@ -27,13 +27,13 @@ DropInFlags gDropInFlagsBuffer;
     OS_AssertFailed("Src/Plugins/CLPlugins.cpp", line, function, text);
 }
 
-#define PLUGINS_ASSERT(cond, text)                             \
-    do {                                                       \
-        if (!(cond)) AssertFailed(__LINE__, __func__, (text)); \
+#define PLUGINS_ASSERT(cond, text)                                                                                     \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            AssertFailed(__LINE__, __func__, (text));                                                                  \
     } while (0)
 
-template <typename T>
-T *CopyTable(const T *table)
+template <typename T> T *CopyTable(const T *table)
 {
     if (!table)
         return nullptr;
@@ -77,7 +77,6 @@ bool MappingMatchesExact(const ExtensionMapping &entry, OSType type, const char 
     EntryExtension(entry, ext);
     return ustrcmp(ext, extension) == 0 && entry.type == 0;
 }
-
 
 // The texts of the drop-in flag bits, as the plug-in debug listing shows them.
 struct FlagText {
@@ -141,8 +140,8 @@ void PrintDescription(Plugin *pl, const char *name, const DropInFlags &df)
             char ext[sizeof(entry.extension) + 1];
             EntryExtension(entry, ext);
             if (entry.type)
-                CLPrint("\tFile type: '%c%c%c%c'  Extension: '%s'\n", char(entry.type >> 24),
-                        char(entry.type >> 16), char(entry.type >> 8), char(entry.type), ext);
+                CLPrint("\tFile type: '%c%c%c%c'  Extension: '%s'\n", char(entry.type >> 24), char(entry.type >> 16),
+                        char(entry.type >> 8), char(entry.type), ext);
             else
                 CLPrint("\tFile type: <none>  Extension: '%s'\n", ext);
         }
@@ -233,15 +232,9 @@ void Plugin_Free(Plugin *pl)
     xfree(pl);
 }
 
-void Plugins_Init()
-{
-    gPlugins = nullptr;
-}
+void Plugins_Init() { gPlugins = nullptr; }
 
-Plugin *Plugins_GetList()
-{
-    return gPlugins;
-}
+Plugin *Plugins_GetList() { return gPlugins; }
 
 bool Plugins_Add(Plugin *pl)
 {
@@ -617,8 +610,7 @@ bool Plugin_CL_GetFileMappingFlags(Plugin *pl, OSType type, const char *extensio
 namespace {
 
 // The common scan of the lookups: the first exact match, else the last loose.
-template <typename Candidate, typename Matches>
-Plugin *Lookup(Plugin *start, Candidate candidate, Matches matches)
+template <typename Candidate, typename Matches> Plugin *Lookup(Plugin *start, Candidate candidate, Matches matches)
 {
     Plugin *loose = nullptr;
     for (Plugin *pl = start ? start : gPlugins; pl; pl = pl->next) {
@@ -688,12 +680,9 @@ Plugin *Plugins_GetCompilerForFile(Plugin *start, OSType type, OSType cpu, OSTyp
                 return pl;
         }
     }
-    return Lookup(
-        start, candidate,
-        [&](Plugin *pl, bool exact) {
-            return Plugin_CL_MatchesTarget(pl, cpu, os, exact) &&
-                   Plugin_CL_MatchesFileType(pl, filetype, extension, exact);
-        });
+    return Lookup(start, candidate, [&](Plugin *pl, bool exact) {
+        return Plugin_CL_MatchesTarget(pl, cpu, os, exact) && Plugin_CL_MatchesFileType(pl, filetype, extension, exact);
+    });
 }
 
 Plugin *Plugins_GetParser(OSType lang, int32_t numPlugins, const CLPluginInfo *pluginInfo, int32_t numPanels,
@@ -709,8 +698,7 @@ Plugin *Plugins_GetParser(OSType lang, int32_t numPlugins, const CLPluginInfo *p
         bool servesPlugin = false;
         for (int32_t i = 0; i < numPlugins && !servesPlugin; i++) {
             const CLPluginInfo &info = pluginInfo[i];
-            if (info.plugintype == KXDROPINPARSERTYPE || info.plugintype == KXDROPINDRIVERTYPE ||
-                info.isExecutableTool)
+            if (info.plugintype == KXDROPINPARSERTYPE || info.plugintype == KXDROPINDRIVERTYPE || info.isExecutableTool)
                 continue;
             servesPlugin = Plugin_Pr_MatchesPlugin(pl, &info, cpu, os);
         }

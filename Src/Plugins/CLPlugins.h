@@ -29,7 +29,7 @@ constexpr OSType KXDROPINLINKERTYPE = MakeOSType('L', 'i', 'n', 'k');
 constexpr OSType KXDROPINPARSERTYPE = MakeOSType('P', 'a', 'r', 's');
 constexpr OSType KXDROPINDRIVERTYPE = MakeOSType('c', 'l', 'd', 'r');
 constexpr OSType KXANYTYPE = MakeOSType('*', '*', '*', '*');
-constexpr OSType KXNOTYPE = MakeOSType('N', 'O', 'N', 'E');   // type of a plug-in without drop-in flags
+constexpr OSType KXNOTYPE = MakeOSType('N', 'O', 'N', 'E');  // type of a plug-in without drop-in flags
 
 // The newest plug-in API this driver speaks.
 constexpr uint16_t KXDRIVERAPIVERSION = 15;
@@ -96,10 +96,10 @@ struct TargetList {
 };
 
 struct ExtensionMapping {
-    OSType type;            // 0 = any
-    char extension[32];     // with its dot, NUL-terminated; empty = any
-    uint32_t flags;         // kExtMap...
-    uint8_t reserved[32];   // not read by the framework
+    OSType type;           // 0 = any
+    char extension[32];    // with its dot, NUL-terminated; empty = any
+    uint32_t flags;        // kExtMap...
+    uint8_t reserved[32];  // not read by the framework
 };
 
 struct ExtensionMappingList {
@@ -126,7 +126,7 @@ struct VersionInfo {
 // Object-code conventions of a compiler-linker plug-in (4-byte aligned).
 struct ObjectFlags {
     int16_t version;
-    uint32_t flags;   // kObjectFlags...; at most one of the two
+    uint32_t flags;  // kObjectFlags...; at most one of the two
     const char *objFileExt;
     const char *brsFileExt;
     const char *ppFileExt;
@@ -151,8 +151,8 @@ struct CLPluginInfo {
     OSType plugintype;
     OSType language;
     uint32_t dropinflags;
-    const char *version;      // "Version ..." text, or none
-    uint8_t isExecutableTool; // bit 0 of the drop-in flags
+    const char *version;       // "Version ..." text, or none
+    uint8_t isExecutableTool;  // bit 0 of the drop-in flags
 };
 
 namespace plugins_layout {
@@ -190,7 +190,7 @@ static_assert(sizeof(CLPluginInfo) == plugins_layout::at(20, 32));
 using KXPluginEntry = int16_t (*)(KXPluginPrivateContext *context);
 
 struct BasePluginCallbacks {
-    KXPluginEntry main;   // none for an executable tool
+    KXPluginEntry main;  // none for an executable tool
     int16_t (*GetDropInFlags)(const DropInFlags **flags, int32_t *flagsSize);
     int16_t (*GetDisplayName)(const char **name);
     int16_t (*GetDropInName)(const char **name);
@@ -207,8 +207,7 @@ struct CompilerLinkerPluginCallbacks {
     void *reserved2;
     void *reserved3;
     int16_t (*GetObjectFlags)(const ObjectFlags **flags);
-    int16_t (*WriteObjectFile)(const OSSpec *src, const OSSpec *out, OSType creator, OSType type,
-                               OSHandle *data);
+    int16_t (*WriteObjectFile)(const OSSpec *src, const OSSpec *out, OSType creator, OSType type, OSHandle *data);
 };
 
 struct ParserPluginCallbacks {
@@ -225,8 +224,8 @@ struct Plugin {
     BasePluginCallbacks *cb;
     CompilerLinkerPluginCallbacks *cl_cb;
     ParserPluginCallbacks *pr_cb;
-    KXPluginPrivateContext *context;   // from the initialise request on
-    char *cached_ascii_version;        // "Version ..." or none
+    KXPluginPrivateContext *context;  // from the initialise request on
+    char *cached_ascii_version;       // "Version ..." or none
     Plugin *next;
 };
 
@@ -237,7 +236,7 @@ void Plugin_Free(Plugin *pl);
 void Plugins_Init();
 bool Plugins_Add(Plugin *pl);
 void Plugins_Term();
-Plugin *Plugins_GetList();   // the head, or none
+Plugin *Plugins_GetList();  // the head, or none
 bool Plugins_GetPluginList(Plugin *start, int32_t *numPlugins, CLPluginInfo **pluginInfo);
 bool Plugins_GetPrefPanelUnion(Plugin *start, int32_t *numPanels, const char ***panelNames);
 bool Plugins_AddFileTypeMappingsForTarget(Plugin *start, OSType cpu, OSType os);
@@ -248,7 +247,7 @@ bool Plugin_VerifyPanels(Plugin *pl);
 // Accessors: a missing callback or a failing one gives the default.
 const char *Plugin_GetDropInName(Plugin *pl);
 const VersionInfo *Plugin_GetVersionInfo(Plugin *pl);
-char *Plugin_GetVersionText(Plugin *pl);   // allocated; none for a zero version
+char *Plugin_GetVersionText(Plugin *pl);  // allocated; none for a zero version
 // The registry-wide copy of the record, overwritten by the next call.
 // `flagsSize`, when given, receives the size the plug-in reported.
 const DropInFlags *Plugin_GetDropInFlags(Plugin *pl, int32_t *flagsSize = nullptr);
@@ -278,5 +277,5 @@ Plugin *Plugins_GetDisassembler(Plugin *start, OSType cpu, OSType os);
 Plugin *Plugins_MatchTarget(Plugin *start, OSType cpu, OSType os, OSType type, OSType lang);
 Plugin *Plugins_GetCompilerForFile(Plugin *start, OSType type, OSType cpu, OSType os, OSType filetype,
                                    const char *extension, OSType lang);
-Plugin *Plugins_GetParser(OSType lang, int32_t numPlugins, const CLPluginInfo *pluginInfo,
-                          int32_t numPanels, const char *const *panelNames, OSType cpu, OSType os);
+Plugin *Plugins_GetParser(OSType lang, int32_t numPlugins, const CLPluginInfo *pluginInfo, int32_t numPanels,
+                          const char *const *panelNames, OSType cpu, OSType os);

@@ -17,11 +17,11 @@ enum : uint16_t {
 
 // One access path directory.
 struct Path {
-    OSPathSpec *spec;    // the directory as given
-    Paths *recursive;    // flattened subdirectories of a recursive path, or null
-    uint16_t flags;      // kPathFlag...; subdirectories copy their path's flags
-    uint16_t index;      // place in the overall search order (Paths_Number)
-    uint8_t scanned;     // the directory's files are in the target's hash
+    OSPathSpec *spec;  // the directory as given
+    Paths *recursive;  // flattened subdirectories of a recursive path, or null
+    uint16_t flags;    // kPathFlag...; subdirectories copy their path's flags
+    uint16_t index;    // place in the overall search order (Paths_Number)
+    uint8_t scanned;   // the directory's files are in the target's hash
 };
 
 // An ordered list of access paths.
@@ -34,9 +34,9 @@ struct Paths {
 // One file name of the target's file-name hash.
 struct FileNameCacheEntry {
     FileNameCacheEntry *next;
-    char *name;        // own copy
+    char *name;  // own copy
     int32_t bucket;
-    Path *path;        // access path whose directory holds the file
+    Path *path;  // access path whose directory holds the file
 };
 
 enum { kFileNameHashSize = 997 };

@@ -45,7 +45,7 @@ enum {
 
 struct File {
     File *next;
-    int32_t filenum;        // insertion order in its list; never changes
+    int32_t filenum;  // insertion order in its list; never changes
     uint16_t segnum;
     uint32_t srcmoddate;    // OS time of the source (seconds)
     uint32_t outmoddate;    // OS time of the output
@@ -53,25 +53,25 @@ struct File {
     char outfilename[256];  // output name given by the parser, or empty
     uint16_t outfileowner;  // output kind the output name is for (0 none)
     OSSpec srcfss;
-    OSSpec outfss;          // main output; empty until decided
+    OSSpec outfss;  // main output; empty until decided
     uint16_t outputsRequested;
     uint16_t outputsWritten;
     uint16_t outputsTemporary;
     Plugin *compiler;
     uint32_t dropinflags;
-    uint32_t objectflags;   // bit 31: produces object code for the linker
+    uint32_t objectflags;  // bit 31: produces object code for the linker
     uint32_t mappingflags;
-    uint16_t sourceUsage;   // kAction...
-    uint16_t objectUsage;   // kObject...
-    OSHandle *textdata;     // preprocessed or disassembled text from the plug-in
+    uint16_t sourceUsage;  // kAction...
+    uint16_t objectUsage;  // kObject...
+    OSHandle *textdata;    // preprocessed or disassembled text from the plug-in
     OSHandle *objectdata;
     OSHandle *browsedata;
-    OSSpec showfss;         // a text file a plug-in asked to show
+    OSSpec showfss;  // a text file a plug-in asked to show
     uint8_t entryFlags[kEntryFlagCount];
     uint8_t objectFlushed;
     DepList deps;
     uint8_t hasDependencies;
-    uint32_t codesize;      // sizes and line count from the plug-in's object data
+    uint32_t codesize;  // sizes and line count from the plug-in's object data
     uint32_t udatasize;
     uint32_t idatasize;
     uint32_t compiledlines;

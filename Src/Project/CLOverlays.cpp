@@ -11,7 +11,8 @@ constexpr const char *kModule = "Src/Project/CLOverlays";
 constexpr int32_t kFileListGrowth = 16;
 }  // namespace
 
-int Overlays_Initialize(Overlays *ovls) {
+int Overlays_Initialize(Overlays *ovls)
+{
     CLPROJ_ASSERT(kModule, ovls, "this");
     ovls->groups = nullptr;
     ovls->lastgrp = nullptr;
@@ -25,7 +26,8 @@ int Overlays_Initialize(Overlays *ovls) {
     return 1;
 }
 
-int Overlays_Terminate(Overlays *ovls) {
+int Overlays_Terminate(Overlays *ovls)
+{
     CLPROJ_ASSERT(kModule, ovls, "this");
     OvlGroup *grp = ovls->groups;
     while (grp) {
@@ -39,7 +41,8 @@ int Overlays_Terminate(Overlays *ovls) {
     return 1;
 }
 
-int Overlays_AddOvlGroup(Overlays *ovls, OvlGroup *grp, int32_t *index) {
+int Overlays_AddOvlGroup(Overlays *ovls, OvlGroup *grp, int32_t *index)
+{
     CLPROJ_ASSERT(kModule, ovls, "this");
     CLPROJ_ASSERT(kModule, grp, "grp");
     grp->next = nullptr;
@@ -48,36 +51,45 @@ int Overlays_AddOvlGroup(Overlays *ovls, OvlGroup *grp, int32_t *index) {
     else
         ovls->groups = grp;
     ovls->lastgrp = grp;
-    if (index) *index = ovls->grpCount;
+    if (index)
+        *index = ovls->grpCount;
     ovls->grpCount++;
     return 1;
 }
 
-OvlGroup *Overlays_GetOvlGroup(Overlays *ovls, int32_t grpnum) {
+OvlGroup *Overlays_GetOvlGroup(Overlays *ovls, int32_t grpnum)
+{
     CLPROJ_ASSERT(kModule, ovls, "this");
-    if (grpnum < 0) return nullptr;
+    if (grpnum < 0)
+        return nullptr;
     OvlGroup *grp = ovls->groups;
-    while (grp && grpnum-- > 0) grp = grp->next;
+    while (grp && grpnum-- > 0)
+        grp = grp->next;
     return grp;
 }
 
-int32_t Overlays_CountGroups(Overlays *ovls) {
+int32_t Overlays_CountGroups(Overlays *ovls)
+{
     CLPROJ_ASSERT(kModule, ovls, "this");
     return ovls->grpCount;
 }
 
-Overlay *Overlays_GetOverlayInGroup(Overlays *ovls, int32_t grpnum, int32_t olynum) {
+Overlay *Overlays_GetOverlayInGroup(Overlays *ovls, int32_t grpnum, int32_t olynum)
+{
     OvlGroup *grp = Overlays_GetOvlGroup(ovls, grpnum);
     return grp ? OvlGroup_GetOverlay(grp, olynum) : nullptr;
 }
 
-int32_t Overlays_GetFileInOverlay(Overlays *ovls, int32_t grpnum, int32_t olynum, int32_t filnum) {
+int32_t Overlays_GetFileInOverlay(Overlays *ovls, int32_t grpnum, int32_t olynum, int32_t filnum)
+{
     Overlay *oly = Overlays_GetOverlayInGroup(ovls, grpnum, olynum);
-    if (!oly || filnum < 0 || filnum >= oly->cnt) return -1;
+    if (!oly || filnum < 0 || filnum >= oly->cnt)
+        return -1;
     return oly->list[filnum];
 }
 
-OvlGroup *OvlGroup_New(const char *name, uint32_t addrLow, uint32_t addrHigh) {
+OvlGroup *OvlGroup_New(const char *name, uint32_t addrLow, uint32_t addrHigh)
+{
     CLPROJ_ASSERT(kModule, name, "name");
     auto *grp = static_cast<OvlGroup *>(xcalloc(nullptr, sizeof(OvlGroup)));
     strcpyn(grp->name, name, static_cast<size_t>(-1), sizeof(grp->name));
@@ -86,7 +98,8 @@ OvlGroup *OvlGroup_New(const char *name, uint32_t addrLow, uint32_t addrHigh) {
     return grp;
 }
 
-void OvlGroup_Delete(OvlGroup *grp) {
+void OvlGroup_Delete(OvlGroup *grp)
+{
     CLPROJ_ASSERT(kModule, grp, "grp");
     Overlay *oly = grp->olys;
     while (oly) {
@@ -97,7 +110,8 @@ void OvlGroup_Delete(OvlGroup *grp) {
     xfree(grp);
 }
 
-int OvlGroup_AddOverlay(OvlGroup *grp, Overlay *oly, int32_t *index) {
+int OvlGroup_AddOverlay(OvlGroup *grp, Overlay *oly, int32_t *index)
+{
     CLPROJ_ASSERT(kModule, grp, "this");
     CLPROJ_ASSERT(kModule, oly, "oly");
     oly->next = nullptr;
@@ -106,38 +120,46 @@ int OvlGroup_AddOverlay(OvlGroup *grp, Overlay *oly, int32_t *index) {
     else
         grp->olys = oly;
     grp->lastoly = oly;
-    if (index) *index = grp->olyCount;
+    if (index)
+        *index = grp->olyCount;
     grp->olyCount++;
     return 1;
 }
 
-Overlay *OvlGroup_GetOverlay(OvlGroup *grp, int32_t olynum) {
+Overlay *OvlGroup_GetOverlay(OvlGroup *grp, int32_t olynum)
+{
     CLPROJ_ASSERT(kModule, grp, "this");
-    if (olynum < 0) return nullptr;
+    if (olynum < 0)
+        return nullptr;
     Overlay *oly = grp->olys;
-    while (oly && olynum-- > 0) oly = oly->next;
+    while (oly && olynum-- > 0)
+        oly = oly->next;
     return oly;
 }
 
-int32_t OvlGroup_CountOverlays(OvlGroup *grp) {
+int32_t OvlGroup_CountOverlays(OvlGroup *grp)
+{
     CLPROJ_ASSERT(kModule, grp, "this");
     return grp->olyCount;
 }
 
-Overlay *Overlay_New(const char *name) {
+Overlay *Overlay_New(const char *name)
+{
     CLPROJ_ASSERT(kModule, name, "name");
     auto *oly = static_cast<Overlay *>(xcalloc(nullptr, sizeof(Overlay)));
     strcpyn(oly->name, name, static_cast<size_t>(-1), sizeof(oly->name));
     return oly;
 }
 
-void Overlay_Delete(Overlay *oly) {
+void Overlay_Delete(Overlay *oly)
+{
     CLPROJ_ASSERT(kModule, oly, "oly");
     xfree(oly->list);
     xfree(oly);
 }
 
-int Overlay_AddFile(Overlay *oly, int32_t filenum, int32_t *index) {
+int Overlay_AddFile(Overlay *oly, int32_t filenum, int32_t *index)
+{
     CLPROJ_ASSERT(kModule, oly, "this");
     if (oly->cnt >= oly->max) {
         CLPROJ_ASSERT(kModule, oly->max <= INT_MAX / 4 - kFileListGrowth, "oly->max <= INT_MAX / 4 - 16");
@@ -146,12 +168,14 @@ int Overlay_AddFile(Overlay *oly, int32_t filenum, int32_t *index) {
             xrealloc("overlay file list", oly->list, sizeof(int32_t) * static_cast<size_t>(newMax)));
         oly->max = newMax;
     }
-    if (index) *index = oly->cnt;
+    if (index)
+        *index = oly->cnt;
     oly->list[oly->cnt++] = filenum;
     return 1;
 }
 
-int32_t Overlay_CountFiles(Overlay *oly) {
+int32_t Overlay_CountFiles(Overlay *oly)
+{
     CLPROJ_ASSERT(kModule, oly, "this");
     return oly->cnt;
 }

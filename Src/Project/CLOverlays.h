@@ -4,8 +4,8 @@
 #include <cstdint>
 
 struct Overlay {
-    char name[256];   // at most 255 characters
-    int32_t *list;    // project file numbers
+    char name[256];  // at most 255 characters
+    int32_t *list;   // project file numbers
     int32_t cnt;
     int32_t max;
     Overlay *next;

@@ -19,12 +19,12 @@ struct ProjTargetInfo {
     OSSpec outfile;
     OSSpec symfile;
     OSSpec runfile;
-    uint16_t linkType;    // linker kind
+    uint16_t linkType;  // linker kind
     uint8_t canRun;
     uint8_t canDebug;
     uint32_t targetCPU;
     uint32_t targetOS;
-    OSSpec fourthFile;    // import library of a DLL, else the output file
+    OSSpec fourthFile;  // import library of a DLL, else the output file
 };
 static_assert(sizeof(ProjTargetInfo) == 2064, "the target information block is 2064 bytes");
 

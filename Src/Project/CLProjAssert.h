@@ -8,7 +8,8 @@ namespace qzproj {
 [[noreturn]] void AssertFailed(const char *module, int line, const char *function, const char *text);
 }
 
-#define CLPROJ_ASSERT(module, cond, text)                                        \
-    do {                                                                         \
-        if (!(cond)) ::qzproj::AssertFailed((module), __LINE__, __func__, (text)); \
+#define CLPROJ_ASSERT(module, cond, text)                                                                              \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            ::qzproj::AssertFailed((module), __LINE__, __func__, (text));                                              \
     } while (0)

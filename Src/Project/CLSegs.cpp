@@ -9,18 +9,18 @@ constexpr const char *kModule = "Src/Project/CLSegs";
 constexpr uint16_t kSegsGrowth = 20;
 }  // namespace
 
-Segment *Segment_New(const char *name, uint16_t attrs) {
+Segment *Segment_New(const char *name, uint16_t attrs)
+{
     auto *seg = static_cast<Segment *>(xmalloc(nullptr, sizeof(Segment)));
     strcpyn(seg->name, name ? name : "", static_cast<size_t>(-1), sizeof(seg->name));
     seg->attrs = attrs;
     return seg;
 }
 
-void Segment_Free(Segment *seg) {
-    xfree(seg);
-}
+void Segment_Free(Segment *seg) { xfree(seg); }
 
-int Segments_Initialize(Segments *segs) {
+int Segments_Initialize(Segments *segs)
+{
     CLPROJ_ASSERT(kModule, segs != nullptr, "segs != ((void *)0)");
     segs->segsArray = nullptr;
     segs->arraySize = 0;
@@ -33,9 +33,11 @@ int Segments_Initialize(Segments *segs) {
     return 1;
 }
 
-int Segments_Terminate(Segments *segs) {
+int Segments_Terminate(Segments *segs)
+{
     CLPROJ_ASSERT(kModule, segs != nullptr, "segs != ((void *)0)");
-    for (uint16_t i = 0; i < segs->segsCount; i++) Segment_Free(segs->segsArray[i]);
+    for (uint16_t i = 0; i < segs->segsCount; i++)
+        Segment_Free(segs->segsArray[i]);
     xfree(segs->segsArray);
     segs->segsArray = nullptr;
     segs->arraySize = 0;
@@ -43,7 +45,8 @@ int Segments_Terminate(Segments *segs) {
     return 1;
 }
 
-int Segments_AddSegment(Segments *segs, Segment *seg, uint16_t *index) {
+int Segments_AddSegment(Segments *segs, Segment *seg, uint16_t *index)
+{
     CLPROJ_ASSERT(kModule, segs != nullptr, "segs != ((void *)0)");
     if (segs->segsCount >= segs->arraySize) {
         // The count is a 16-bit field; a list can never hold more than that.
@@ -52,18 +55,22 @@ int Segments_AddSegment(Segments *segs, Segment *seg, uint16_t *index) {
         segs->segsArray = static_cast<Segment **>(xrealloc("segments", segs->segsArray, sizeof(Segment *) * newSize));
         segs->arraySize = newSize;
     }
-    if (index) *index = segs->segsCount;
+    if (index)
+        *index = segs->segsCount;
     segs->segsArray[segs->segsCount++] = seg;
     return 1;
 }
 
-Segment *Segments_GetSegment(Segments *segs, uint16_t index) {
+Segment *Segments_GetSegment(Segments *segs, uint16_t index)
+{
     CLPROJ_ASSERT(kModule, segs != nullptr, "segs != ((void *)0)");
-    if (index >= segs->segsCount) return nullptr;
+    if (index >= segs->segsCount)
+        return nullptr;
     return segs->segsArray[index];
 }
 
-uint16_t Segments_Count(Segments *segs) {
+uint16_t Segments_Count(Segments *segs)
+{
     CLPROJ_ASSERT(kModule, segs != nullptr, "segs != ((void *)0)");
     return segs->segsCount;
 }

@@ -9,15 +9,9 @@
 
 namespace {
 
-uint32_t Get16(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
+uint32_t Get16(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
-uint32_t Get32(const uint8_t *p)
-{
-    return Get16(p) | Get16(p + 2) << 16;
-}
+uint32_t Get32(const uint8_t *p) { return Get16(p) | Get16(p + 2) << 16; }
 
 struct Table {
     OSHandle h{};
@@ -81,8 +75,8 @@ TEST(BrowsePackTest, DataThenRecordsAlignedToEight)
 {
     Table t;
     uint16_t id;
-    Browser_AddFile(&t.h, "/a/b.cpp", &id);    // 8 bytes: fills its room
-    Browser_AddFile(&t.h, "/a/bc.cpp", &id);   // 9 bytes: 16 of room
+    Browser_AddFile(&t.h, "/a/b.cpp", &id);   // 8 bytes: fills its room
+    Browser_AddFile(&t.h, "/a/bc.cpp", &id);  // 9 bytes: 16 of room
     std::vector<uint8_t> b = Pack("hello", &t.h);
     uint32_t tableOffset = Get32(&b[32]);
     EXPECT_EQ(Get16(&b[22]), 2u);
@@ -94,7 +88,11 @@ TEST(BrowsePackTest, DataThenRecordsAlignedToEight)
     for (int i = 45; i < 48; i++)
         EXPECT_EQ(b[i], 0) << i;
 
-    struct Want { uint32_t id; std::string path; uint32_t room; };
+    struct Want {
+        uint32_t id;
+        std::string path;
+        uint32_t room;
+    };
     const Want want[] = {{1, "/a/b.cpp", 8}, {2, "/a/bc.cpp", 16}};
     uint32_t pos = tableOffset;
     for (const Want &w : want) {

@@ -10,10 +10,7 @@
 
 namespace {
 
-std::string Text(OSHandle *h)
-{
-    return std::string(static_cast<const char *>(h->data), h->size);
-}
+std::string Text(OSHandle *h) { return std::string(static_cast<const char *>(h->data), h->size); }
 
 OSSpec gCurrent;
 bool gHaveCurrent;
@@ -109,11 +106,11 @@ TEST_F(DepsTest, PrimaryPathByIncludeSearchMode)
         std::string want;
     };
     const Row rows[] = {
-        {kIncludeSearchExplicit, true, "sys/local.h"},   // never next to the including file
-        {kIncludeSearchInclude, true, "src/local.h"},    // there first
-        {kIncludeSearchInclude, false, "sys/local.h"},   // but not for <...>
+        {kIncludeSearchExplicit, true, "sys/local.h"},  // never next to the including file
+        {kIncludeSearchInclude, true, "src/local.h"},   // there first
+        {kIncludeSearchInclude, false, "sys/local.h"},  // but not for <...>
         {kIncludeSearchSource, true, "src/local.h"},
-        {kIncludeSearchProject, true, "sys/local.h"},    // the working directory has none
+        {kIncludeSearchProject, true, "sys/local.h"},  // the working directory has none
     };
     for (const Row &row : rows) {
         gPanels.compiler.includeSearch = row.mode;
@@ -232,7 +229,7 @@ TEST_F(DepsTest, CacheEvictsLeastRecentlyUsedUnlockedTextsAndKeepsOneBinary)
     IncludeCache_Release(hb);
     uint8_t binary;
     ::usleep(2000);
-    ASSERT_EQ(IncludeCache_Find(&a, &binary), ha);   // a is now newer than b
+    ASSERT_EQ(IncludeCache_Find(&a, &binary), ha);  // a is now newer than b
     IncludeCache_Release(ha);
     ASSERT_TRUE(IncludeCache_Add(&c, hc, 0));
     EXPECT_EQ(IncludeCache_Find(&a, &binary), ha);
@@ -243,7 +240,7 @@ TEST_F(DepsTest, CacheEvictsLeastRecentlyUsedUnlockedTextsAndKeepsOneBinary)
     IncludeCache_Find(&a, &binary);
     OSHandle *hd = NewText(third * 2);
     EXPECT_FALSE(IncludeCache_Add(&b, hd, 0));
-    IncludeCache_Release(hd);   // not cached: freed
+    IncludeCache_Release(hd);  // not cached: freed
 
     OSHandle *pch1 = NewText(16), *pch2 = NewText(16);
     ASSERT_TRUE(IncludeCache_Add(&p1, pch1, 1));

@@ -16,8 +16,8 @@ namespace {
 
 struct Stand {
     std::string log;
-    std::string failName;     // the compiler fails this file
-    bool storeObject = false; // the compiler hands over object data
+    std::string failName;      // the compiler fails this file
+    bool storeObject = false;  // the compiler hands over object data
 } gStand;
 
 int16_t Compiler_Main(KXPluginPrivateContext *context)
@@ -27,7 +27,9 @@ int16_t Compiler_Main(KXPluginPrivateContext *context)
         return 0;
     auto *cc = reinterpret_cast<KXCompilerLinkerContext *>(context);
     File *file = Files_GetFile(&gTarg->files, cc->whichFile);
-    gStand.log += std::string(file->filename) + (cc->syntaxCheckOnly ? ":check " : cc->preprocess == 1 ? ":pp " : ":compile ");
+    gStand.log += std::string(file->filename) + (cc->syntaxCheckOnly   ? ":check "
+                                                 : cc->preprocess == 1 ? ":pp "
+                                                                       : ":compile ");
     if (gStand.failName == file->filename)
         return 1;
     if (gStand.storeObject && !cc->syntaxCheckOnly) {
@@ -40,14 +42,22 @@ int16_t Compiler_Main(KXPluginPrivateContext *context)
 }
 int16_t Compiler_GetDropInFlags(const DropInFlags **flags, int32_t *size)
 {
-    static const DropInFlags df = {2, KXDROPINCOMPILERTYPE, 8, kCompilerGeneratesCode, MakeOSType('c', ' ', ' ', ' '), 15};
+    static const DropInFlags df = {2, KXDROPINCOMPILERTYPE, 8, kCompilerGeneratesCode, MakeOSType('c', ' ', ' ', ' '),
+                                   15};
     *flags = &df;
     *size = sizeof df;
     return 0;
 }
-const BasePluginCallbacks kBase = {Compiler_Main, Compiler_GetDropInFlags, StandInCompiler_GetName,
-                                   StandInCompiler_GetName, nullptr, nullptr, nullptr, nullptr, nullptr};
-const CompilerLinkerPluginCallbacks kCL = {StandInCompiler_GetTargetList, nullptr, nullptr, nullptr,
+const BasePluginCallbacks kBase = {Compiler_Main,
+                                   Compiler_GetDropInFlags,
+                                   StandInCompiler_GetName,
+                                   StandInCompiler_GetName,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
+const CompilerLinkerPluginCallbacks kCL = {StandInCompiler_GetTargetList,  nullptr, nullptr, nullptr,
                                            StandInCompiler_GetObjectFlags, nullptr};
 
 class CompileEntryTest : public PhaseTest {
@@ -89,7 +99,8 @@ protected:
     {
         size_t end = out.rfind('\n');
         size_t start = out.rfind('\n', end - 1);
-        return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+        return out.substr(start == std::string::npos ? 0 : start + 1,
+                          end - (start == std::string::npos ? 0 : start + 1));
     }
 
     Plugin *compiler_ = nullptr;

@@ -76,8 +76,8 @@ protected:
     // a line, and exits with `status`.
     void Script(const std::string &name, int status)
     {
-        Write("bin/" + name, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + Path(name) +
-                                 ".args'\nexit " + std::to_string(status) + "\n");
+        Write("bin/" + name, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + Path(name) + ".args'\nexit " +
+                                 std::to_string(status) + "\n");
         ::chmod(Path("bin/" + name).c_str(), 0755);
     }
 
@@ -124,8 +124,8 @@ private:
 TEST_F(LinkerProcessTest, CommandLineEchoAndArguments)
 {
     Script("qzxlink", 0);
-    char *argv[] = {const_cast<char *>("qzxlink"), const_cast<char *>("-nologo"),
-                    const_cast<char *>("-out:my app.exe"), nullptr};
+    char *argv[] = {const_cast<char *>("qzxlink"), const_cast<char *>("-nologo"), const_cast<char *>("-out:my app.exe"),
+                    nullptr};
     args_ = KXArgVector{3, argv, nullptr};
     gMain.pluginDebug = 1;
     gMain.stdoutFile = "log.txt";
@@ -135,7 +135,8 @@ TEST_F(LinkerProcessTest, CommandLineEchoAndArguments)
 
     ChildResult r = Link();
     std::string prog = Path("bin/qzxlink");
-    EXPECT_NE(r.out.find("\nCommand line:\n" + prog + " --plugin-debug --stdout log.txt -nologo \"-out:my app.exe\" x.obj \n"),
+    EXPECT_NE(r.out.find("\nCommand line:\n" + prog +
+                         " --plugin-debug --stdout log.txt -nologo \"-out:my app.exe\" x.obj \n"),
               std::string::npos)
         << r.out;
     EXPECT_NE((r.out + r.err).find("Calling linker '" + prog + "'"), std::string::npos) << r.out << r.err;
@@ -148,17 +149,19 @@ TEST_F(LinkerProcessTest, FailuresAreReported)
 {
     struct Row {
         const char *what;
-        const char *script;    // made in bin/, or null
+        const char *script;  // made in bin/, or null
         int status;
-        const char *option;    // the linker-name option
-        const char *program;   // the program's own name
+        const char *option;   // the linker-name option
+        const char *program;  // the program's own name
         std::string wantText;
         int wantResult;
     };
     const Row rows[] = {
-        {"exit status", "qzxlink", 3, "", "qzcomp", "linker '" + Path("bin/qzxlink") + "' returned with exit code 3", 0},
+        {"exit status", "qzxlink", 3, "", "qzcomp", "linker '" + Path("bin/qzxlink") + "' returned with exit code 3",
+         0},
         {"named linker missing", "qzxlink", 0, "nosuch", "qzcomp", "Can't find linker 'nosuch' in path", 0},
-        {"guessed from the program name", "myld3", 0, "", "mycc3", "Guessed linker name 'myld3' from compiler name 'mycc3'", 1},
+        {"guessed from the program name", "myld3", 0, "", "mycc3",
+         "Guessed linker name 'myld3' from compiler name 'mycc3'", 1},
         {"nothing to guess", nullptr, 0, "", "qzcomp", "Can't find linker 'xld' in path", 0},
     };
     gDropInName = "xld";
@@ -223,7 +226,7 @@ TEST_F(LinkerProcessTest, TemporaryObjectsArePrivateAndRemoved)
         std::printf("%d|%s|%s|%s|%s|%d|%d\n", ok, pa, pb, objA.c_str(), objB.c_str(), ::stat(pa, &st) == 0,
                     ::stat(pb, &st) == 0);
         std::fflush(stdout);
-        std::exit(0);   // the private directory goes at exit
+        std::exit(0);  // the private directory goes at exit
     });
     std::string out = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
     size_t p1 = out.find('|'), p2 = out.find('|', p1 + 1), p3 = out.find('|', p2 + 1);

@@ -31,42 +31,45 @@ namespace {
 // The stand-in tool glue
 
 enum class ParserMode {
-    None, Succeed, Build, BuildAndLink, Fail, UserBreak, SecondUserBreak, OutOfMemory, Outputs, ArgLists
+    None,
+    Succeed,
+    Build,
+    BuildAndLink,
+    Fail,
+    UserBreak,
+    SecondUserBreak,
+    OutOfMemory,
+    Outputs,
+    ArgLists
 };
 
 struct Glue {
-    int failStep = 0;            // 2, 3 or 4: that start-up hook fails
+    int failStep = 0;  // 2, 3 or 4: that start-up hook fails
     ParserMode parser = ParserMode::None;
-    uint32_t compilerFlags = 0;  // drop-in flags of the stand-in compiler
-    OSType pluginType = KXDROPINCOMPILERTYPE;   // the program's own type
-    OSType linkerOS = 0;         // register the three stand-in linkers for this OS
-    bool timing = false;         // the parser asks for timing statistics
-    std::string outputFile;      // -o and the output directory the parser stores
+    uint32_t compilerFlags = 0;                // drop-in flags of the stand-in compiler
+    OSType pluginType = KXDROPINCOMPILERTYPE;  // the program's own type
+    OSType linkerOS = 0;                       // register the three stand-in linkers for this OS
+    bool timing = false;                       // the parser asks for timing statistics
+    std::string outputFile;                    // -o and the output directory the parser stores
     std::string outputDir;
-    bool logOutputDir = false;   // the compiler notes the target's output directory
-    bool toolLinker = false;     // register a linker that is an executable tool
-    std::string log;             // requests the stand-ins received
+    bool logOutputDir = false;  // the compiler notes the target's output directory
+    bool toolLinker = false;    // register a linker that is an executable tool
+    std::string log;            // requests the stand-ins received
 } gGlue;
 
 const OSType kCPU = MakeOSType('8', '0', '8', '6');
 const OSType kOS = MakeOSType('w', 'i', 'n', 't');
 const OSType kLang = MakeOSType('c', '+', '+', ' ');
 
-void Log(char who, int32_t request)
-{
-    gGlue.log += who + std::to_string(request) + " ";
-}
+void Log(char who, int32_t request) { gGlue.log += who + std::to_string(request) + " "; }
 
-int32_t RequestOf(KXPluginPrivateContext* context)
-{
-    return *reinterpret_cast<int32_t*>(context);
-}
+int32_t RequestOf(KXPluginPrivateContext *context) { return *reinterpret_cast<int32_t *>(context); }
 
 // Stores a panel as the parser callbacks do: replace the data, then tell
 // the driver.
-void StorePanel(const char* name, const void* data, uint32_t size)
+void StorePanel(const char *name, const void *data, uint32_t size)
 {
-    PrefPanel* panel = Prefs_FindPanel(name);
+    PrefPanel *panel = Prefs_FindPanel(name);
     ASSERT_NE(panel, nullptr) << name;
     OSHandle h;
     ASSERT_EQ(OS_NewHandle(size, &h), 0);
@@ -91,14 +94,14 @@ void StoreBuildState(uint16_t state)
 }
 
 // Stand-in compiler.
-int16_t Compiler_Main(KXPluginPrivateContext* context)
+int16_t Compiler_Main(KXPluginPrivateContext *context)
 {
     Log('C', RequestOf(context));
     if (gGlue.logOutputDir && gTarg)
         gGlue.log += std::string("dir=") + OS_PathSpecToString(&gTarg->outputDirectory) + " ";
     return 0;
 }
-int16_t Compiler_GetDropInFlags(const DropInFlags** flags, int32_t* size)
+int16_t Compiler_GetDropInFlags(const DropInFlags **flags, int32_t *size)
 {
     static DropInFlags df;
     df = {2, KXDROPINCOMPILERTYPE, 8, gGlue.compilerFlags, kLang, 15};
@@ -106,24 +109,28 @@ int16_t Compiler_GetDropInFlags(const DropInFlags** flags, int32_t* size)
     *size = sizeof df;
     return 0;
 }
-const BasePluginCallbacks kCompilerBase = {Compiler_Main, Compiler_GetDropInFlags, StandInCompiler_GetName,
-                                           StandInCompiler_GetName, nullptr, nullptr, nullptr, nullptr,
+const BasePluginCallbacks kCompilerBase = {Compiler_Main,
+                                           Compiler_GetDropInFlags,
+                                           StandInCompiler_GetName,
+                                           StandInCompiler_GetName,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
                                            nullptr};
-const CompilerLinkerPluginCallbacks kCompilerCL = {StandInCompiler_GetTargetList, nullptr, nullptr, nullptr,
+const CompilerLinkerPluginCallbacks kCompilerCL = {StandInCompiler_GetTargetList,  nullptr, nullptr, nullptr,
                                                    StandInCompiler_GetObjectFlags, nullptr};
 
 // Stand-in pre-linker (0), linker (1) and post-linker (2).
-template <int N>
-int16_t Linker_Main(KXPluginPrivateContext* context)
+template <int N> int16_t Linker_Main(KXPluginPrivateContext *context)
 {
     Log("RLO"[N], RequestOf(context));
     // The linker names an output, so the post-linker has something to do.
     if (N == 1 && RequestOf(context) == reqTargetInfo)
-        reinterpret_cast<KXCompilerLinkerContext*>(context)->targetInfo->outputType = 1;
+        reinterpret_cast<KXCompilerLinkerContext *>(context)->targetInfo->outputType = 1;
     return 0;
 }
-template <int N>
-int16_t Linker_GetDropInFlags(const DropInFlags** flags, int32_t* size)
+template <int N> int16_t Linker_GetDropInFlags(const DropInFlags **flags, int32_t *size)
 {
     static const uint32_t kFlags[] = {0x08000000u, 0, 0x40000000u};
     static const DropInFlags df = {2, KXDROPINLINKERTYPE, 8, kFlags[N], KXANYTYPE, 15};
@@ -131,14 +138,13 @@ int16_t Linker_GetDropInFlags(const DropInFlags** flags, int32_t* size)
     *size = sizeof df;
     return 0;
 }
-template <int N>
-int16_t Linker_GetName(const char** name)
+template <int N> int16_t Linker_GetName(const char **name)
 {
-    static const char* const kNames[] = {"Test Pre-Linker", "Test Linker", "Test Post-Linker"};
+    static const char *const kNames[] = {"Test Pre-Linker", "Test Linker", "Test Post-Linker"};
     *name = kNames[N];
     return 0;
 }
-int16_t Linker_GetTargetList(const TargetList** targets)
+int16_t Linker_GetTargetList(const TargetList **targets)
 {
     static TargetList list;
     list = {1, 1, &kCPU, 1, &gGlue.linkerOS};
@@ -146,35 +152,36 @@ int16_t Linker_GetTargetList(const TargetList** targets)
     return 0;
 }
 template <int N>
-const BasePluginCallbacks kLinkerBase = {Linker_Main<N>, Linker_GetDropInFlags<N>, Linker_GetName<N>,
-                                         Linker_GetName<N>, nullptr, nullptr, nullptr, nullptr, nullptr};
+const BasePluginCallbacks kLinkerBase = {
+    Linker_Main<N>, Linker_GetDropInFlags<N>, Linker_GetName<N>, Linker_GetName<N>, nullptr, nullptr, nullptr, nullptr,
+    nullptr};
 const CompilerLinkerPluginCallbacks kLinkerCL = {Linker_GetTargetList, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Stand-in linker run as a separate program: it has no entry point.
-int16_t Tool_GetDropInFlags(const DropInFlags** flags, int32_t* size)
+int16_t Tool_GetDropInFlags(const DropInFlags **flags, int32_t *size)
 {
     static const DropInFlags df = {2, KXDROPINLINKERTYPE, 8, kDropInIsExecutableTool, KXANYTYPE, 15};
     *flags = &df;
     *size = sizeof df;
     return 0;
 }
-int16_t Tool_GetName(const char** name)
+int16_t Tool_GetName(const char **name)
 {
     *name = "testlink";
     return 0;
 }
-int16_t Tool_GetTargetList(const TargetList** targets)
+int16_t Tool_GetTargetList(const TargetList **targets)
 {
     static const TargetList list = {1, 1, &kCPU, 1, &kOS};
     *targets = &list;
     return 0;
 }
-const BasePluginCallbacks kToolBase = {nullptr, Tool_GetDropInFlags, Tool_GetName, Tool_GetName,
-                                       nullptr, nullptr, nullptr, nullptr, nullptr};
+const BasePluginCallbacks kToolBase = {
+    nullptr, Tool_GetDropInFlags, Tool_GetName, Tool_GetName, nullptr, nullptr, nullptr, nullptr, nullptr};
 const CompilerLinkerPluginCallbacks kToolCL = {Tool_GetTargetList, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Stand-in command-line parser.
-int16_t Parser_Main(KXPluginPrivateContext* context)
+int16_t Parser_Main(KXPluginPrivateContext *context)
 {
     int32_t request = RequestOf(context);
     Log('P', request);
@@ -182,27 +189,16 @@ int16_t Parser_Main(KXPluginPrivateContext* context)
         return 0;
     switch (gGlue.parser) {
     case ParserMode::None:
-    case ParserMode::Succeed:
-        StoreBuildState(1);
-        return 0;
-    case ParserMode::Build:
-        StoreBuildState(2);
-        return 0;
-    case ParserMode::BuildAndLink:
-        StoreBuildState(3);
-        return 0;
-    case ParserMode::Fail:
-        return 1;
-    case ParserMode::UserBreak:
-        std::raise(SIGINT);
-        return 1;
+    case ParserMode::Succeed: StoreBuildState(1); return 0;
+    case ParserMode::Build: StoreBuildState(2); return 0;
+    case ParserMode::BuildAndLink: StoreBuildState(3); return 0;
+    case ParserMode::Fail: return 1;
+    case ParserMode::UserBreak: std::raise(SIGINT); return 1;
     case ParserMode::SecondUserBreak:
         std::raise(SIGINT);
         std::raise(SIGINT);
         return 1;
-    case ParserMode::OutOfMemory:
-        xmalloc("parser", size_t(1) << 62);
-        return 0;
+    case ParserMode::OutOfMemory: xmalloc("parser", size_t(1) << 62); return 0;
     case ParserMode::Outputs: {
         StoreBuildState(2);
         CmdLineCompilerPanel panel{};
@@ -215,9 +211,9 @@ int16_t Parser_Main(KXPluginPrivateContext* context)
     case ParserMode::ArgLists: {
         StoreBuildState(1);
         static char a[] = "-a", b[] = "-b", prog[] = "prog", x[] = "-x";
-        static char* panelArgs[] = {a, b, nullptr};
-        static char* pluginArgs[] = {prog, x, nullptr};
-        auto* pc = reinterpret_cast<KXParserContext*>(context);
+        static char *panelArgs[] = {a, b, nullptr};
+        static char *pluginArgs[] = {prog, x, nullptr};
+        auto *pc = reinterpret_cast<KXParserContext *>(context);
         for (int32_t i = 0; i < pc->numPanels; i++)
             pc->panelArgs[i] = {2, panelArgs, nullptr};
         for (int32_t i = 0; i < pc->numPlugins; i++)
@@ -227,38 +223,35 @@ int16_t Parser_Main(KXPluginPrivateContext* context)
     }
     return 0;
 }
-int16_t Parser_GetDropInFlags(const DropInFlags** flags, int32_t* size)
+int16_t Parser_GetDropInFlags(const DropInFlags **flags, int32_t *size)
 {
     static const DropInFlags df = {2, KXDROPINPARSERTYPE, 7, 0, MakeOSType('S', 'e', 'e', 'p'), 15};
     *flags = &df;
     *size = sizeof df;
     return 0;
 }
-int16_t Parser_GetName(const char** name)
+int16_t Parser_GetName(const char **name)
 {
     *name = "Test Parser";
     return 0;
 }
-int16_t Parser_Matches(const CLPluginInfo*, OSType, OSType, Boolean* match)
+int16_t Parser_Matches(const CLPluginInfo *, OSType, OSType, Boolean *match)
 {
     *match = 1;
     return 0;
 }
-int16_t Parser_MatchesPanels(int32_t, const char* const*, Boolean* match)
+int16_t Parser_MatchesPanels(int32_t, const char *const *, Boolean *match)
 {
     *match = 1;
     return 0;
 }
-const BasePluginCallbacks kParserBase = {Parser_Main, Parser_GetDropInFlags, Parser_GetName, Parser_GetName,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr};
+const BasePluginCallbacks kParserBase = {
+    Parser_Main, Parser_GetDropInFlags, Parser_GetName, Parser_GetName, nullptr, nullptr, nullptr, nullptr, nullptr};
 const ParserPluginCallbacks kParserPr = {Parser_Matches, Parser_MatchesPanels};
 
 }  // namespace
 
-bool RegisterStaticTargetResources()
-{
-    return gGlue.failStep != 2;
-}
+bool RegisterStaticTargetResources() { return gGlue.failStep != 2; }
 
 bool RegisterStaticTargetPlugins()
 {
@@ -266,60 +259,53 @@ bool RegisterStaticTargetPlugins()
         return false;
     if (gGlue.parser != ParserMode::None && !RegisterStaticParserPlugin(&kParserBase, &kParserPr))
         return false;
-    if (gGlue.linkerOS &&
-        (!RegisterStaticCompilerLinkerPlugin(&kLinkerBase<0>, &kLinkerCL) ||
-         !RegisterStaticCompilerLinkerPlugin(&kLinkerBase<1>, &kLinkerCL) ||
-         !RegisterStaticCompilerLinkerPlugin(&kLinkerBase<2>, &kLinkerCL)))
+    if (gGlue.linkerOS && (!RegisterStaticCompilerLinkerPlugin(&kLinkerBase<0>, &kLinkerCL) ||
+                           !RegisterStaticCompilerLinkerPlugin(&kLinkerBase<1>, &kLinkerCL) ||
+                           !RegisterStaticCompilerLinkerPlugin(&kLinkerBase<2>, &kLinkerCL)))
         return false;
     if (gGlue.toolLinker && !RegisterStaticCompilerLinkerPlugin(&kToolBase, &kToolCL))
         return false;
     return gGlue.failStep != 3;
 }
 
-bool RegisterStaticParserToolInfo()
-{
-    return gGlue.failStep != 4;
-}
+bool RegisterStaticParserToolInfo() { return gGlue.failStep != 4; }
 
-void GetStaticTarget(OSType* cpu, OSType* os)
+void GetStaticTarget(OSType *cpu, OSType *os)
 {
     *cpu = kCPU;
     *os = kOS;
 }
 
-void GetStaticPluginType(OSType* language, OSType* type)
+void GetStaticPluginType(OSType *language, OSType *type)
 {
     *language = kLang;
     *type = gGlue.pluginType;
 }
 
-void GetStaticParserPluginType(OSType* language)
-{
-    *language = MakeOSType('S', 'e', 'e', 'p');
-}
+void GetStaticParserPluginType(OSType *language) { *language = MakeOSType('S', 'e', 'e', 'p'); }
 
 namespace {
 
 // An argument vector the start-up may rearrange.
 struct Argv {
     std::vector<std::string> texts;
-    std::vector<char*> ptrs;
+    std::vector<char *> ptrs;
 
     explicit Argv(std::vector<std::string> args) : texts(std::move(args))
     {
-        for (std::string& t : texts)
+        for (std::string &t : texts)
             ptrs.push_back(t.data());
         ptrs.push_back(nullptr);
     }
     int argc() const { return int(texts.size()); }
-    char** argv() { return ptrs.data(); }
+    char **argv() { return ptrs.data(); }
 };
 
 // The test binary itself stands for the program's executable.
-const char* const kSelf = "/proc/self/exe";
+const char *const kSelf = "/proc/self/exe";
 
 // Plug-in debugging prints the registrations before what a case prints.
-std::string After(const std::string& out, const char* marker = "@")
+std::string After(const std::string &out, const char *marker = "@")
 {
     size_t at = out.rfind(marker);
     return at == std::string::npos ? out : out.substr(at + 1);
@@ -342,9 +328,9 @@ TEST(MainStartupTest, EarlySwitchesOnlyAtTheFront)
 {
     struct Row {
         std::vector<std::string> args;
-        const char* remaining;
+        const char *remaining;
         int pluginDebug;
-        const char* stdoutFile;   // null: none kept
+        const char *stdoutFile;  // null: none kept
     };
     const Row rows[] = {
         {{kSelf, "--plugin-debug", "--stdout", "out.txt", "-c", "a.c"}, "3: /proc/self/exe -c a.c", 1, "out.txt"},
@@ -356,7 +342,7 @@ TEST(MainStartupTest, EarlySwitchesOnlyAtTheFront)
         {{kSelf, "--plugin-debug"}, "1: /proc/self/exe", 1, nullptr},
         {{kSelf}, "1: /proc/self/exe", 0, nullptr},
     };
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         ChildResult r = RunInChild([&] {
             Argv args(row.args);
             ASSERT_EQ(CLStartup(args.argc(), args.argv(), "Dec 21 2026", "12:00:00"), 0);
@@ -377,7 +363,7 @@ TEST(MainStartupTest, SwitchesPassedOn)
         Argv args({kSelf, "--debug", "--plugin-debug", "--stdout", "o.txt", "a.c"});
         CLStartup(args.argc(), args.argv(), "", "");
         std::printf("@");
-        for (const EarlySwitch& sw : gEarlySwitches)
+        for (const EarlySwitch &sw : gEarlySwitches)
             std::printf("%s=%d%s ", sw.text, sw.handler(0, nullptr), sw.value && *sw.value ? *sw.value : "");
     });
     EXPECT_EQ(After(r.out), "--debug=0 --plugin-debug=1 --stdout=1o.txt ");
@@ -385,7 +371,7 @@ TEST(MainStartupTest, SwitchesPassedOn)
     r = RunInChild([] {
         Argv args({kSelf, "a.c"});
         CLStartup(args.argc(), args.argv(), "", "");
-        for (const EarlySwitch& sw : gEarlySwitches)
+        for (const EarlySwitch &sw : gEarlySwitches)
             std::printf("%d", sw.handler(0, nullptr));
     });
     EXPECT_EQ(r.out, "000");
@@ -396,7 +382,8 @@ TEST(MainStartupTest, DebugSwitchCatchesAbort)
 {
     for (bool debug : {false, true}) {
         ChildResult r = RunInChild([&] {
-            Argv args(debug ? std::vector<std::string>{kSelf, "--debug", "a.c"} : std::vector<std::string>{kSelf, "a.c"});
+            Argv args(debug ? std::vector<std::string>{kSelf, "--debug", "a.c"}
+                            : std::vector<std::string>{kSelf, "a.c"});
             CLStartup(args.argc(), args.argv(), "", "");
             struct sigaction sa;
             sigaction(SIGABRT, nullptr, &sa);
@@ -408,7 +395,7 @@ TEST(MainStartupTest, DebugSwitchCatchesAbort)
 
 TEST(MainStartupTest, StringListRegistration)
 {
-    static const char* const kList[] = {"one", nullptr};
+    static const char *const kList[] = {"one", nullptr};
     ChildResult r = RunInChild([] {
         Argv args({kSelf});
         CLStartup(args.argc(), args.argv(), "", "");
@@ -430,7 +417,7 @@ TEST(MainStartupTest, ProgramNameAndOwnExecutable)
 {
     struct Row {
         std::string path;
-        const char* name;
+        const char *name;
         bool found;
     };
     std::string self(QZ_BINARY_DIR "/tests/qz_test_framework");
@@ -440,7 +427,7 @@ TEST(MainStartupTest, ProgramNameAndOwnExecutable)
         {"ghost", "ghost", false},
         {"/no/such/dir/qzcomp", "qzcomp", false},
     };
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         ChildResult r = RunInChild([&] {
             Argv args({row.path});
             CLStartup(args.argc(), args.argv(), "", "");
@@ -475,32 +462,32 @@ TEST(MainStartupTest, TerminateWithoutStartupAnswersItsArgument)
 // The panel-data callback
 
 struct PanelRow {
-    const char* name;
+    const char *name;
     uint16_t version;
-    uint32_t size;          // of the stored data
+    uint32_t size;  // of the stored data
     bool pluginDebug;
     int answer;
-    const char* fields;     // what the driver's copy holds afterwards
-    const char* err;        // a text the run prints on stderr, or ""
+    const char *fields;  // what the driver's copy holds afterwards
+    const char *err;     // a text the run prints on stderr, or ""
 };
 
-std::string DriverCopy(const char* name)
+std::string DriverCopy(const char *name)
 {
     char text[200];
     if (std::strcmp(name, kCmdLinePanelName) == 0) {
-        const CmdLinePanel& p = gPanels.cmdline;
+        const CmdLinePanel &p = gPanels.cmdline;
         std::snprintf(text, sizeof text, "v%u s%u b25=%u b26=%u", p.version, p.state, p.stderr2stdout,
                       p.noCmdLineWarnings);
     } else if (std::strcmp(name, kCmdLineEnvironmentName) == 0) {
-        const CmdLineEnvironment& p = gPanels.environment;
+        const CmdLineEnvironment &p = gPanels.environment;
         std::snprintf(text, sizeof text, "v%u cols%d", p.version, p.cols);
     } else if (std::strcmp(name, kCmdLineCompilerPanelName) == 0) {
-        const CmdLineCompilerPanel& p = gPanels.compiler;
-        std::snprintf(text, sizeof text, "v%u %u%u%u%u%u%u b3=%u", p.version, p.ignoreMissingFiles,
-                      p.printHeaderNames, p.sbmState, unsigned(uint8_t(p.outputDir[0])), p.keepIncludeNames,
-                      p.keepObjects, p.switchesAfterErrors);
+        const CmdLineCompilerPanel &p = gPanels.compiler;
+        std::snprintf(text, sizeof text, "v%u %u%u%u%u%u%u b3=%u", p.version, p.ignoreMissingFiles, p.printHeaderNames,
+                      p.sbmState, unsigned(uint8_t(p.outputDir[0])), p.keepIncludeNames, p.keepObjects,
+                      p.switchesAfterErrors);
     } else {
-        const CmdLineLinkerPanel& p = gPanels.linker;
+        const CmdLineLinkerPanel &p = gPanels.linker;
         std::snprintf(text, sizeof text, "v%u %u%u%u%u", p.version, p.callPreLinker, p.callPostLinker,
                       p.keepLinkerOutput, p.callLinker);
     }
@@ -509,7 +496,7 @@ std::string DriverCopy(const char* name)
 
 // Panel data whose every byte after the version is 7, except where a field
 // test wants to see a clear.
-std::vector<uint8_t> PanelBytes(const char* name, uint16_t version, uint32_t size)
+std::vector<uint8_t> PanelBytes(const char *name, uint16_t version, uint32_t size)
 {
     std::vector<uint8_t> bytes(size, 7);
     if (std::strcmp(name, kCmdLinePanelName) == 0 && size > 2) {
@@ -529,7 +516,7 @@ std::vector<uint8_t> PanelBytes(const char* name, uint16_t version, uint32_t siz
 
 TEST(MainPanelsTest, VersionsOfTheDriverPanels)
 {
-    const char* outOfDate = "out-of-date or invalid";
+    const char *outOfDate = "out-of-date or invalid";
     const PanelRow rows[] = {
         // "CmdLine Panel": 4096 and 4097 lose the fields they did not have.
         {kCmdLinePanelName, 4098, 28, false, 1, "v4098 s2 b25=7 b26=7", ""},
@@ -559,7 +546,7 @@ TEST(MainPanelsTest, VersionsOfTheDriverPanels)
         {kCmdLineLinkerPanelName, 4096, 6, true, 1, "v4098 1111", outOfDate},
         {kCmdLineLinkerPanelName, 4099, 6, false, 0, "v0 0000", outOfDate},
     };
-    for (const PanelRow& row : rows) {
+    for (const PanelRow &row : rows) {
         ChildResult r = RunInChild([&] {
             Argv args({kSelf});
             CLStartup(args.argc(), args.argv(), "", "");
@@ -567,7 +554,7 @@ TEST(MainPanelsTest, VersionsOfTheDriverPanels)
             gPanels.environment.cols = 0;
             Prefs_AddPanel(PrefPanel_New(row.name, nullptr, row.size));
             std::vector<uint8_t> bytes = PanelBytes(row.name, row.version, row.size);
-            PrefPanel* panel = Prefs_FindPanel(row.name);
+            PrefPanel *panel = Prefs_FindPanel(row.name);
             OSHandle h;
             OS_NewHandle(row.size, &h);
             std::memcpy(OS_LockHandle(&h), bytes.data(), row.size);
@@ -603,7 +590,7 @@ TEST(MainPanelsTest, OutOfDateWarningOncePerPanel)
         CLStartup(args.argc(), args.argv(), "", "");
         gMain.pluginDebug = 1;
         Prefs_AddPanel(PrefPanel_New(kCmdLineLinkerPanelName, nullptr, 6));
-        uint8_t old[6] = {0x00, 0x10, 0, 0, 0, 0};   // version 4096
+        uint8_t old[6] = {0x00, 0x10, 0, 0, 0, 0};  // version 4096
         std::printf("@");
         for (int i = 0; i < 2; i++) {
             OSHandle h;
@@ -624,18 +611,18 @@ TEST(MainPanelsTest, OutOfDateWarningOncePerPanel)
 // How a run ends
 
 struct RunRow {
-    const char* what;
+    const char *what;
     int failStep;
     ParserMode parser;
     uint32_t compilerFlags;
     OSType pluginType;
     OSType linkerOS;
-    int status;               // exit status seen by the parent
-    const char* err;          // exact standard error
-    const char* log;          // requests the stand-ins received
+    int status;       // exit status seen by the parent
+    const char *err;  // exact standard error
+    const char *log;  // requests the stand-ins received
 };
 
-ChildResult RunProgram(const RunRow& row)
+ChildResult RunProgram(const RunRow &row)
 {
     return RunInChild([&] {
         gGlue.failStep = row.failStep;
@@ -665,10 +652,11 @@ TEST(MainRunTest, EveryWayARunEnds)
         {"second user break", 0, ParserMode::SecondUserBreak, 0, C, 0, 2,
          "\nUser break, cancelling...\n\nUser break, terminating!\n", ""},
         {"no parser", 0, ParserMode::None, 0, C, 0, 133, "FATAL ERROR:\nCould not find a command-line parser!\n", ""},
-        {"string lists", 2, ParserMode::None, 0, C, 0, 1, "\nFATAL ERROR:  Could not initialize resource strings\n", ""},
+        {"string lists", 2, ParserMode::None, 0, C, 0, 1, "\nFATAL ERROR:  Could not initialize resource strings\n",
+         ""},
         // The plug-ins registered so far get no terminate request.
-        {"built-in plug-ins", 3, ParserMode::Succeed, 0, C, 0, 1, "\nFATAL ERROR:  Could not initialize built-in plugins\n",
-         "C-2 P-2 "},
+        {"built-in plug-ins", 3, ParserMode::Succeed, 0, C, 0, 1,
+         "\nFATAL ERROR:  Could not initialize built-in plugins\n", "C-2 P-2 "},
         {"option tables", 4, ParserMode::None, 0, C, 0, 1, "\nFATAL ERROR:  Could not initialize options\n", "C-2 "},
         // The notifications of a compile-only and of a compile-and-link run.
         {"compile only", 0, ParserMode::Build, kAllNotes, C, 0, 0, "",
@@ -683,9 +671,10 @@ TEST(MainRunTest, EveryWayARunEnds)
          "FATAL ERROR:\nA linker is compiled in, but does not match the static target!\n", ""},
         {"linker program without a linker", 0, ParserMode::Succeed, 0, KXDROPINLINKERTYPE, 0, 133,
          "FATAL ERROR:\nThe linker plugin was not found!\n", ""},
-        {"target compile only", 0, ParserMode::BuildAndLink, 0x00000800u, C, 0, 0, "", "C-2 P-2 P1 P2 C-16 C-17 C-1 P-1 "},
+        {"target compile only", 0, ParserMode::BuildAndLink, 0x00000800u, C, 0, 0, "",
+         "C-2 P-2 P1 P2 C-16 C-17 C-1 P-1 "},
     };
-    for (const RunRow& row : rows) {
+    for (const RunRow &row : rows) {
         ChildResult r = RunProgram(row);
         EXPECT_EQ(r.ExitCode(), row.status) << row.what;
         EXPECT_EQ(r.err, row.err) << row.what;
@@ -705,8 +694,8 @@ TEST(MainRunTest, TimingReport)
         std::exit(CLMain(args.argc(), args.argv(), "", ""));
     });
     EXPECT_EQ(r.ExitCode(), 0);
-    for (const char* stage : {"prelink project", "link project", "postlink project", "finish link stage",
-                              "resolve project"})
+    for (const char *stage :
+         {"prelink project", "link project", "postlink project", "finish link stage", "resolve project"})
         EXPECT_NE(r.out.find(std::string(" seconds to ") + stage), std::string::npos) << stage << "\n" << r.out;
     size_t prelink = r.out.find("prelink project"), link = r.out.find(" link project"),
            postlink = r.out.find("postlink project"), finish = r.out.find("finish link stage"),
@@ -721,7 +710,7 @@ TEST(MainRunTest, OutputFileAndDirectory)
     char dir[] = "/tmp/qz-main-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     std::string stale = std::string(dir) + "/a.exe";
-    std::FILE* f = std::fopen(stale.c_str(), "w");
+    std::FILE *f = std::fopen(stale.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("earlier", f);
     std::fclose(f);
@@ -754,7 +743,7 @@ TEST(MainRunTest, OutputFileAndDirectory)
     r = RunInChild([&] {
         gGlue.parser = ParserMode::Outputs;
         gGlue.outputDir = dir;
-        gGlue.compilerFlags = 0x00020000u;   // project build started
+        gGlue.compilerFlags = 0x00020000u;  // project build started
         gGlue.logOutputDir = true;
         Argv args({kSelf, "a.c"});
         int status = CLMain(args.argc(), args.argv(), "", "");
@@ -776,11 +765,10 @@ TEST(MainRunTest, OutgoingArgumentLists)
         std::exit(CLMain(args.argc(), args.argv(), "", ""));
     });
     EXPECT_EQ(r.ExitCode(), 0) << r.err;
-    for (const char* line : {"Outgoing args for 'CmdLine Panel':  -a -b \n",
-                             "Outgoing args for 'CmdLine Compiler Panel':  -a -b \n",
-                             "Outgoing args for 'CmdLine Linker Panel':  -a -b \n",
-                             "Outgoing args for 'cldr/----':  -x \n", "Outgoing args for 'Comp/c++ ':  -x \n",
-                             "Outgoing args for 'Pars/Seep':  -x \n"})
+    for (const char *line :
+         {"Outgoing args for 'CmdLine Panel':  -a -b \n", "Outgoing args for 'CmdLine Compiler Panel':  -a -b \n",
+          "Outgoing args for 'CmdLine Linker Panel':  -a -b \n", "Outgoing args for 'cldr/----':  -x \n",
+          "Outgoing args for 'Comp/c++ ':  -x \n", "Outgoing args for 'Pars/Seep':  -x \n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 

@@ -16,7 +16,7 @@ namespace {
 // The list as the tools ship it; number 87 has no text of its own.
 const struct {
     int number;
-    const char* text;
+    const char *text;
 } kExpectedTexts[] = {
     {1, "Could not get current working directory"},
     {2, "Cannot find my executable '%s'"},
@@ -148,7 +148,7 @@ TEST(CommandLineStrings, HoldsEveryTextByNumber)
     while (CLCommandLineStrings[count])
         count++;
     ASSERT_EQ(count, 114u);
-    for (const auto& e : kExpectedTexts) {
+    for (const auto &e : kExpectedTexts) {
         SCOPED_TRACE(e.number);
         EXPECT_STREQ(CLCommandLineStrings[e.number - 1], e.text);
     }
@@ -161,7 +161,7 @@ TEST(CommandLineStrings, LookupGoesThroughTheStringTable)
         for (int n : {1, 70, 113, 114}) {
             unsigned char text[256];
             GetIndString(text, kCommandLineStringsID, int16_t(n));
-            std::printf("%d:%.*s\n", n, int(text[0]), reinterpret_cast<const char*>(text + 1));
+            std::printf("%d:%.*s\n", n, int(text[0]), reinterpret_cast<const char *>(text + 1));
         }
     });
     EXPECT_EQ(r.out, "1:Could not get current working directory\n70:Too many errors printed, aborting program\n"
@@ -169,11 +169,11 @@ TEST(CommandLineStrings, LookupGoesThroughTheStringTable)
 }
 
 struct ReportCase {
-    const char* name;
+    const char *name;
     uint16_t style;
     void (*report)();
-    const char* out;
-    const char* err;
+    const char *out;
+    const char *err;
 };
 
 const ReportCase kReportCases[] = {
@@ -190,8 +190,7 @@ const ReportCase kReportCases[] = {
      "qzcomp: warning: Plugin 'x' has already been registered\n"},
     {"error, mpw", messagestyleMPW, [] { CLReportError(23, "dir"); }, "",
      "### qzcomp Driver Error:\n#   Can't locate directory 'dir'\n"},
-    {"error, IDE", messagestyleIDE, [] { CLReportError(23, "dir"); }, "",
-     "   Error : Can't locate directory 'dir'\n"},
+    {"error, IDE", messagestyleIDE, [] { CLReportError(23, "dir"); }, "", "   Error : Can't locate directory 'dir'\n"},
     {"error, parseable", messagestyleParseable, [] { CLReportError(23, "dir"); }, "",
      "qzcomp|Driver|Error\n>Can't locate directory 'dir'\n"},
     {"error, msvs", messagestyleMSVS, [] { CLReportError(23, "dir"); }, "",
@@ -208,7 +207,7 @@ const ReportCase kReportCases[] = {
 
 std::string Expand(std::string text)
 {
-    auto subst = [&](const std::string& key, const std::string& value) {
+    auto subst = [&](const std::string &key, const std::string &value) {
         for (size_t at; (at = text.find(key)) != std::string::npos;)
             text.replace(at, key.size(), value);
     };
@@ -219,7 +218,7 @@ std::string Expand(std::string text)
 
 TEST(ReportByNumber, GoesThroughTheStylesWithoutPluginOrPosition)
 {
-    for (const ReportCase& c : kReportCases) {
+    for (const ReportCase &c : kReportCases) {
         SCOPED_TRACE(c.name);
         ChildResult r = RunInChild([&] {
             Console(c.style);

@@ -106,7 +106,7 @@ TEST_F(Requests, EveryRequestCarriesItsCode)
         const char *name;
         int who;
         std::function<bool()> send;
-        std::vector<int32_t> codes;   // seen by `who`, after the initialise request
+        std::vector<int32_t> codes;  // seen by `who`, after the initialise request
     } cases[] = {
         {"compile", kCompiler, [&] { return SendCompilerRequest(cc, file_, kCompileCompile); }, {0}},
         {"syntax check", kCompiler, [&] { return SendCompilerRequest(cc, file_, kCompileSyntaxCheck); }, {0}},
@@ -114,7 +114,8 @@ TEST_F(Requests, EveryRequestCarriesItsCode)
         {"linker disassembly", kLinker, [&] { return SendDisassembleRequest(ld, file_); }, {1}},
         {"target information", kLinker, [&] { return SendTargetInfoRequest(gTarg, ld, 0); }, {2}},
         {"link", kLinker, [&] { return SendLinkerRequest(ld, 0, gTarg->targetinfo); }, {0}},
-        {"parse", kParser,
+        {"parse",
+         kParser,
          [&] {
              return SendParserRequest(parser, gTarg, &args, kCpu, kWin, 0, nullptr, 0, nullptr, nullptr, nullptr,
                                       "date", "time", nullptr);
@@ -151,7 +152,7 @@ TEST_F(Requests, InitialiseAndTerminateReachEveryPluginInItsOwnKindOfContext)
     Add(kParser);
     OSType cpu = CL(cc->context)->targetInfo->targetCPU;
     OSType os = CL(cc->context)->targetInfo->targetOS;
-    EXPECT_EQ(cpu, kCpu);   // the target's, until the first request copies its record in
+    EXPECT_EQ(cpu, kCpu);  // the target's, until the first request copies its record in
     EXPECT_EQ(os, kWin);
     ASSERT_EQ(gStandIns[kCompiler].seen.size(), 1u);
     EXPECT_EQ(gStandIns[kCompiler].seen[0].request, -2);
@@ -269,14 +270,14 @@ TEST_F(Requests, OnlyATextFileReachesTheCompilerWithItsText)
     file_->filetype = kText;
     ASSERT_TRUE(SendCompilerRequest(cc, file_, kCompileCompile));
     EXPECT_TRUE(hadText);
-    EXPECT_EQ(text, "int x;\r");   // line ends as the file loader gives them
+    EXPECT_EQ(text, "int x;\r");  // line ends as the file loader gives them
     EXPECT_EQ(length, 7);
     EXPECT_EQ(CL(cc->context)->sourceText, nullptr);
     EXPECT_EQ(CL(cc->context)->sourceTextSize, 0);
 
     // A text file that cannot be read fails the request before the plug-in sees it.
     std::remove(path.c_str());
-    IncludeCache_Terminate();   // the loaded text is cached until the cache is emptied
+    IncludeCache_Terminate();  // the loaded text is cached until the cache is emptied
     size_t before = gStandIns[kCompiler].seen.size();
     EXPECT_FALSE(SendCompilerRequest(cc, file_, kCompileCompile));
     EXPECT_EQ(gStandIns[kCompiler].seen.size(), before);
@@ -314,7 +315,7 @@ TEST_F(Requests, MemoryTheRequestDidNotKeepIsFreedWhenItReturns)
     EXPECT_EQ(PluginMem_Find(context, attached, true), nullptr);
     EXPECT_NE(PluginMem_Find(context, permanent, false), nullptr);
     EXPECT_NE(PluginMem_Find(context, objectData, true), nullptr);
-    EXPECT_EQ(MacHandle_FromOSHandle(attached), nullptr);   // the Mac-style record went with it
+    EXPECT_EQ(MacHandle_FromOSHandle(attached), nullptr);  // the Mac-style record went with it
     EXPECT_EQ(objectData->size, 32u);
 
     // What stayed is not carried into the next request's table.
@@ -334,9 +335,9 @@ TEST_F(Requests, TrackingTableKeepsOneNodePerAddressAndKind)
     OSHandle *handle = static_cast<OSHandle *>(std::malloc(sizeof(OSHandle)));
     OS_NewHandle(8, handle);
     PluginMem_Track(context, block, false, false, false, false);
-    PluginMem_Track(context, block, false, false, false, false);   // once only: no double free
+    PluginMem_Track(context, block, false, false, false, false);  // once only: no double free
     PluginMem_Track(context, handle, false, true, false, false);
-    EXPECT_EQ(PluginMem_Find(context, block, true), nullptr);       // kinds differ
+    EXPECT_EQ(PluginMem_Find(context, block, true), nullptr);  // kinds differ
     EXPECT_EQ(PluginMem_Find(context, handle, false), nullptr);
     ASSERT_NE(PluginMem_Find(context, block, false), nullptr);
     PluginMem_Untrack(context, block, false);
@@ -455,7 +456,7 @@ TEST_F(Requests, MissingPanelStopsTheRequestBeforeThePlugin)
     ChildResult r = RunInChild([&] {
         static const char *const kPanels[] = {"C/C++ Compiler"};
         gStandIns[kCompiler].panels.assign(kPanels, kPanels + 1);
-        Plugin *cc = Add(kCompiler);   // initialising needs no panels
+        Plugin *cc = Add(kCompiler);  // initialising needs no panels
         bool compiled = SendCompilerRequest(cc, file_, kCompileCompile);
         bool notified = SendStartStopRequest(cc, reqProjectBuildStarted);
         std::printf("%d %d %zu\n", compiled, notified, gStandIns[kCompiler].seen.size());
@@ -507,11 +508,9 @@ TEST_F(Requests, StatusMessagesFollowTheVerbosity)
         {"linker disassembly", 2, [&](Plugin *, Plugin *ld) { SendDisassembleRequest(ld, file_); },
          "Disassembling: 'a.c' with 'ld'\n"},
         {"link", 1, [&](Plugin *, Plugin *ld) { SendLinkerRequest(ld, 0, gTarg->targetinfo); }, "Linking project\n"},
-        {"pre-link", 2,
-         [&](Plugin *, Plugin *ld) { SendLinkerRequest(ld, kLinkerIsPreLinker, gTarg->targetinfo); },
+        {"pre-link", 2, [&](Plugin *, Plugin *ld) { SendLinkerRequest(ld, kLinkerIsPreLinker, gTarg->targetinfo); },
          "Pre-linking project with 'ld'\n"},
-        {"post-link", 1,
-         [&](Plugin *, Plugin *ld) { SendLinkerRequest(ld, kLinkerIsPostLinker, gTarg->targetinfo); },
+        {"post-link", 1, [&](Plugin *, Plugin *ld) { SendLinkerRequest(ld, kLinkerIsPostLinker, gTarg->targetinfo); },
          "Post-linking project\n"},
         {"target info", 2, [&](Plugin *, Plugin *ld) { SendTargetInfoRequest(gTarg, ld, 0); },
          "Getting target info from 'ld'\n"},

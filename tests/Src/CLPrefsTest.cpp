@@ -13,14 +13,14 @@
 
 namespace {
 
-std::string Bytes(PrefPanel* panel)
+std::string Bytes(PrefPanel *panel)
 {
     OSHandle copy{};
     if (!PrefPanel_GetData(panel, &copy))
         return "<none>";
     uint32_t size = 0;
     OS_GetHandleSize(&copy, &size);
-    std::string bytes(static_cast<const char*>(OS_LockHandle(&copy)), size);
+    std::string bytes(static_cast<const char *>(OS_LockHandle(&copy)), size);
     OS_FreeHandle(&copy);
     return bytes;
 }
@@ -33,7 +33,7 @@ protected:
 
 TEST_F(PrefsTest, PanelWithoutInitialDataIsZeros)
 {
-    PrefPanel* panel = PrefPanel_New("CmdLine Compiler Panel", nullptr, 724);
+    PrefPanel *panel = PrefPanel_New("CmdLine Compiler Panel", nullptr, 724);
     ASSERT_TRUE(Prefs_AddPanel(panel));
     EXPECT_EQ(Bytes(panel), std::string(724, '\0'));
     EXPECT_EQ(panel->data.capacity, 768u);
@@ -41,9 +41,9 @@ TEST_F(PrefsTest, PanelWithoutInitialDataIsZeros)
 
 TEST_F(PrefsTest, LookupIgnoresCaseAndFindsTheFirst)
 {
-    PrefPanel* upper = PrefPanel_New("X", "1", 1);
-    PrefPanel* lower = PrefPanel_New("x", "2", 1);
-    PrefPanel* cmdline = PrefPanel_New("CmdLine Panel", "abcd", 4);
+    PrefPanel *upper = PrefPanel_New("X", "1", 1);
+    PrefPanel *lower = PrefPanel_New("x", "2", 1);
+    PrefPanel *cmdline = PrefPanel_New("CmdLine Panel", "abcd", 4);
     EXPECT_TRUE(Prefs_AddPanel(upper));
     EXPECT_TRUE(Prefs_AddPanel(lower));
     EXPECT_TRUE(Prefs_AddPanel(cmdline));
@@ -56,7 +56,7 @@ TEST_F(PrefsTest, LookupIgnoresCaseAndFindsTheFirst)
 TEST_F(PrefsTest, DataIsCopiedInAndOut)
 {
     const char initial[] = "abcdef";
-    PrefPanel* panel = PrefPanel_New("P", initial, 6);
+    PrefPanel *panel = PrefPanel_New("P", initial, 6);
     ASSERT_TRUE(Prefs_AddPanel(panel));
     EXPECT_EQ(Bytes(panel), "abcdef");
 
@@ -64,13 +64,13 @@ TEST_F(PrefsTest, DataIsCopiedInAndOut)
     ASSERT_EQ(OS_NewHandle(3, &replacement), 0);
     std::memcpy(OS_LockHandle(&replacement), "xyz", 3);
     EXPECT_TRUE(PrefPanel_PutData(panel, &replacement));
-    std::memcpy(OS_LockHandle(&replacement), "!!!", 3);   // the panel keeps its own copy
+    std::memcpy(OS_LockHandle(&replacement), "!!!", 3);  // the panel keeps its own copy
     OS_FreeHandle(&replacement);
     EXPECT_EQ(Bytes(Prefs_FindPanel("p")), "xyz");
 
     OSHandle out{};
     ASSERT_EQ(PrefPanel_GetData(panel, &out), &out);
-    static_cast<char*>(OS_LockHandle(&out))[0] = 'Q';
+    static_cast<char *>(OS_LockHandle(&out))[0] = 'Q';
     OS_FreeHandle(&out);
     EXPECT_EQ(Bytes(panel), "xyz");
 }
@@ -83,8 +83,8 @@ TEST(Prefs, DuplicateNameIsRefusedWithError90)
         gPanels.environment.cols = 80;
         StaticStrings_Add(kCommandLineStringsName, kCommandLineStringsID, CLCommandLineStrings);
         Prefs_Initialize();
-        PrefPanel* first = PrefPanel_New("CmdLine Panel", nullptr, 28);
-        PrefPanel* second = PrefPanel_New("CmdLine Panel", nullptr, 28);
+        PrefPanel *first = PrefPanel_New("CmdLine Panel", nullptr, 28);
+        PrefPanel *second = PrefPanel_New("CmdLine Panel", nullptr, 28);
         bool addedFirst = Prefs_AddPanel(first);
         bool addedSecond = Prefs_AddPanel(second);
         std::printf("%d %d %d\n", addedFirst, addedSecond, Prefs_FindPanel("CmdLine Panel") == first);

@@ -25,8 +25,8 @@ int16_t DropInName(const char **name)
 const BasePluginCallbacks kBase = {nullptr, nullptr, nullptr, DropInName, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // The compiler's extensions, as qzcomp's: no dots.
-ObjectFlags gFlags = {2, kObjectFlagsGeneratesCode, "obj", "brw", "inc", "asm", "dep", "pch",
-                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+ObjectFlags gFlags = {2, kObjectFlagsGeneratesCode, "obj", "brw", "inc", "asm", "dep", "pch", 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      0};
 int16_t GetObjectFlags(const ObjectFlags **flags)
 {
     *flags = &gFlags;
@@ -213,8 +213,7 @@ TEST_F(OutputsTest, NoOutputReplacesTheSource)
             ::_exit(0);
         });
         EXPECT_NE(r.out.find("ok=0 kinds=0\n"), std::string::npos) << r.out;
-        EXPECT_NE((r.out + r.err).find("' are identical; no output will be generated"),
-                  std::string::npos)
+        EXPECT_NE((r.out + r.err).find("' are identical; no output will be generated"), std::string::npos)
             << r.out << r.err;
     }
     EXPECT_EQ(Read("a.c"), "int x;\n");

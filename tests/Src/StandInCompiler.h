@@ -24,8 +24,8 @@ inline int16_t StandInCompiler_GetTargetList(const TargetList **targets)
 
 inline int16_t StandInCompiler_GetObjectFlags(const ObjectFlags **flags)
 {
-    static const ObjectFlags of = {2, kObjectFlagsGeneratesCode, "obj", "", "", "", "", "", 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0};
+    static const ObjectFlags of = {2, kObjectFlagsGeneratesCode, "obj", "", "", "", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0};
     *flags = &of;
     return 0;
 }

@@ -78,7 +78,8 @@ struct Field {
     int lo, width, hi;
     const char *plus, *minus;
 };
-Field FieldOf(const Target &t) {
+Field FieldOf(const Target &t)
+{
     switch (t.size) {
     case 1: return {0, 7, 1, "10", "-10"};
     case 2: return {2, 12, 2, "100", "-100"};
@@ -102,17 +103,25 @@ struct TypeName {
     bool isUnsigned, floating;
 };
 const TypeName kOperandTypes[] = {
-    {"char", "c", false, false},           {"signed char", "sc", false, false},
-    {"unsigned char", "uc", true, false},  {"short", "s", false, false},
-    {"unsigned short", "us", true, false}, {"int", "i", false, false},
-    {"unsigned", "u", true, false},        {"long", "l", false, false},
-    {"unsigned long", "ul", true, false},  {"long long", "ll", false, false},
-    {"unsigned long long", "ull", true, false}, {"float", "f", false, true},
-    {"double", "d", false, true},          {"long double", "ld", false, true},
+    {"char", "c", false, false},
+    {"signed char", "sc", false, false},
+    {"unsigned char", "uc", true, false},
+    {"short", "s", false, false},
+    {"unsigned short", "us", true, false},
+    {"int", "i", false, false},
+    {"unsigned", "u", true, false},
+    {"long", "l", false, false},
+    {"unsigned long", "ul", true, false},
+    {"long long", "ll", false, false},
+    {"unsigned long long", "ull", true, false},
+    {"float", "f", false, true},
+    {"double", "d", false, true},
+    {"long double", "ld", false, true},
     {"E", "e", false, false},
 };
 
-std::vector<Operand> Operands() {
+std::vector<Operand> Operands()
+{
     std::vector<Operand> all;
     // a variable of each type
     for (const TypeName &t : kOperandTypes)
@@ -135,17 +144,17 @@ std::vector<Operand> Operands() {
             if (std::string(t.tag) == "i" || std::string(t.tag) == "u" || std::string(t.tag) == "ll" ||
                 std::string(t.tag) == "ull") {
                 const std::string cast = std::string("(") + to + ")";
-                all.push_back({cast + "rp_" + t.tag, t.isUnsigned ? "" : cast + "rn_" + t.tag, true,
-                               std::string(to) == "float"});
+                all.push_back(
+                    {cast + "rp_" + t.tag, t.isUnsigned ? "" : cast + "rn_" + t.tag, true, std::string(to) == "float"});
             }
     for (const Operand &c : {Operand{"4", "-4", false}, Operand{"4u", "", false}, Operand{"4LL", "-4LL", false},
                              Operand{"4.5", "-4.5", true}, Operand{"4.5f", "-4.5f", true, true}})
         all.push_back(c);
-    for (const Operand &c : {Operand{"rb_u", "", false, false, true}, Operand{"rb_ull", "", false, false, true},
-                             Operand{"(unsigned)rb_d", "", false, false, true},
-                             Operand{"(unsigned long long)rb_ld", "", false, false, true},
-                             Operand{"(double)rb_u", "", true, false, true},
-                             Operand{"(long double)rb_ull", "", true, false, true}})
+    for (const Operand &c :
+         {Operand{"rb_u", "", false, false, true}, Operand{"rb_ull", "", false, false, true},
+          Operand{"(unsigned)rb_d", "", false, false, true},
+          Operand{"(unsigned long long)rb_ld", "", false, false, true}, Operand{"(double)rb_u", "", true, false, true},
+          Operand{"(long double)rb_ull", "", true, false, true}})
         all.push_back(c);
     return all;
 }
@@ -164,7 +173,8 @@ class Program {
 public:
     Program(const Target &t, bool bitfield, bool cplusplus) : t_(t), bitfield_(bitfield), cxx_(cplusplus) {}
 
-    std::string Text() {
+    std::string Text()
+    {
         const Field f = FieldOf(t_);
         std::ostringstream top;
         top << (cxx_ ? "extern \"C\" " : "") << "int printf(const char *, ...);\n"
@@ -207,7 +217,8 @@ public:
                 main << "    rn_" << r.tag << " = " << n << ";\n";
         }
         main << "    rb_u = 3000000000u; rb_ull = 10000000000000000000ull; rb_d = 3e9; rb_ld = 1e19;\n"
-             << "    ix = 1;\n" << (bitfield_ ? "    bp = &garrow; bd = &gderef;\n" : "    hp = &garrow; dp = &gderef;\n");
+             << "    ix = 1;\n"
+             << (bitfield_ ? "    bp = &garrow; bd = &gderef;\n" : "    hp = &garrow; dp = &gderef;\n");
         for (const char *form : kForms)
             main << "    f_" << form << "();\n";
         main << "    return 0;\n}\n";
@@ -225,18 +236,20 @@ private:
 
     static int CountLines(const std::string &s) { return int(std::count(s.begin(), s.end(), '\n')); }
 
-    char Printer() const {
+    char Printer() const
+    {
         if (t_.kind == Kind::Float)
             return 'f';
         return t_.isUnsigned && t_.size == 8 ? 'u' : 'i';
     }
 
     // Whether a target of this language and type takes `op` from `r`.
-    bool Takes(const std::string &op, const Operand &r) const {
+    bool Takes(const std::string &op, const Operand &r) const
+    {
         if ((t_.kind == Kind::Float || r.floating) && !ArithmeticOnly(op))
             return false;
-        if (r.large && (op == std::string("<<=") || op == std::string(">>=") || (r.floating && t_.kind != Kind::Float) ||
-                        (t_.kind == Kind::Enum && cxx_)))
+        if (r.large && (op == std::string("<<=") || op == std::string(">>=") ||
+                        (r.floating && t_.kind != Kind::Float) || (t_.kind == Kind::Enum && cxx_)))
             return false;
         // C++ has no arithmetic into an enumeration: only a value of its own type
         if (t_.kind == Kind::Enum && cxx_)
@@ -244,7 +257,8 @@ private:
         return true;
     }
 
-    std::string RightText(const Operand &r, bool negative) const {
+    std::string RightText(const Operand &r, bool negative) const
+    {
         const std::string &v = negative ? r.minus : r.plus;
         return t_.kind == Kind::Enum && cxx_ ? "(E)(" + v + ")" : v;
     }
@@ -254,7 +268,8 @@ private:
     // float holds exactly: C lets float arithmetic be done in a wider
     // format, and clang's x87 code keeps the register's precision where
     // ours rounds to float.
-    std::string Start(bool negative, const Operand &r) const {
+    std::string Start(bool negative, const Operand &r) const
+    {
         const Field f = FieldOf(t_);
         std::string v = bitfield_ ? (negative ? f.minus : f.plus) : (negative ? t_.minus : t_.plus);
         if (r.single && t_.kind == Kind::Int && t_.size == 8)
@@ -265,7 +280,8 @@ private:
     // The sign pairs (start, right operand) a case can have: no negative
     // start of an unsigned type or shifted left, no negative shift count,
     // and no negative floating value stored into an unsigned type.
-    std::vector<std::pair<bool, bool>> Signs(const std::string &op, const Operand &r) const {
+    std::vector<std::pair<bool, bool>> Signs(const std::string &op, const Operand &r) const
+    {
         const bool shift = op == "<<=" || op == ">>=";
         const bool startMinus = !t_.isUnsigned && op != "<<=";
         const bool rightMinus = !r.minus.empty() && !shift && !(t_.isUnsigned && r.floating);
@@ -280,7 +296,8 @@ private:
     }
 
     // The lvalue of a form, with the declarations its function needs.
-    std::string LValue(const std::string &form, std::string &decls, std::string &container) const {
+    std::string LValue(const std::string &form, std::string &decls, std::string &container) const
+    {
         const std::string m = bitfield_ ? ".m" : "";
         const std::string holder = bitfield_ ? "struct B" : t_.type;
         if (form == "local") {
@@ -319,13 +336,15 @@ private:
         return bitfield_ ? "(*bd).m" : "*dp";
     }
 
-    std::string Print(int id, const std::string &a, const std::string &b) const {
+    std::string Print(int id, const std::string &a, const std::string &b) const
+    {
         return std::string("o") + Printer() + "(" + std::to_string(id) + ", " + a + ", " + b + ");";
     }
 
     // The function of one lvalue form: every operator and operand it takes.
     // A parameter is a function per case, written into `params`.
-    std::string Form(const std::string &form, std::ostringstream &params) {
+    std::string Form(const std::string &form, std::ostringstream &params)
+    {
         const int formIndex = int(std::find(std::begin(kForms), std::end(kForms), form) - std::begin(kForms));
         const bool param = form == "param";
         std::string decls, container;
@@ -354,14 +373,14 @@ private:
                                       : assign + "; " + Print(id, lv, bitfield_ ? "p.hi" : "0"))
                            << " }\n";
                     ++line_;
-                    body << "    " << (bitfield_ ? "b.m = " + start + "; p" + std::to_string(id) + "(b);"
-                                                 : "p" + std::to_string(id) + "(" + start + ");")
+                    body << "    "
+                         << (bitfield_ ? "b.m = " + start + "; p" + std::to_string(id) + "(b);"
+                                       : "p" + std::to_string(id) + "(" + start + ");")
                          << "\n";
                     continue;
                 }
-                body << "    " << lv << " = " << start << "; "
-                     << (wanted ? "t = (" + assign + "); " : assign + "; ") << "@"
-                     << (wanted ? "t" : lv) << "@" << (wanted ? lv : "0") << "\n";
+                body << "    " << lv << " = " << start << "; " << (wanted ? "t = (" + assign + "); " : assign + "; ")
+                     << "@" << (wanted ? "t" : lv) << "@" << (wanted ? lv : "0") << "\n";
                 pending_.push_back(std::string(op) + " from " + right + " into " + form + " " + lv + ", starting at " +
                                    start + (wanted ? ", its value read" : ""));
             }
@@ -420,7 +439,8 @@ struct Source {
     std::map<int, std::string> cases;
 };
 
-std::vector<Source> Sources() {
+std::vector<Source> Sources()
+{
     std::vector<Source> all;
     for (bool cxx : {false, true})
         for (bool bitfield : {false, true})
@@ -435,7 +455,8 @@ std::vector<Source> Sources() {
 }
 
 // The lines of two outputs that differ, each with the case it prints.
-std::string Differences(const std::string &ours, const std::string &clangs, const std::map<int, std::string> &cases) {
+std::string Differences(const std::string &ours, const std::string &clangs, const std::map<int, std::string> &cases)
+{
     std::istringstream a(ours), b(clangs);
     std::string la, lb, out;
     int shown = 0;
@@ -461,7 +482,8 @@ constexpr char kScratchPrefix[] = "qz-assign";
 
 class AssignmentsTest : public ScratchDirTest<kScratchPrefix> {};
 
-TEST_F(AssignmentsTest, EveryOperatorTargetAndLValueRunsAsClangsBuild) {
+TEST_F(AssignmentsTest, EveryOperatorTargetAndLValueRunsAsClangsBuild)
+{
     ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
     const std::string runtime = Runtime(dir_);
     const char *only = std::getenv("QZ_ASSIGN_ONLY");
@@ -483,8 +505,10 @@ TEST_F(AssignmentsTest, EveryOperatorTargetAndLValueRunsAsClangsBuild) {
         const std::string ext = s.name.compare(s.name.size() - 3, 3, "_cc") == 0 ? ".cc" : ".c";
         const std::string src = Write(s.name + ext, s.text);
         std::string &failure = failures[i];
-        const std::string clangObj = Quote(dir_ + "/" + s.name + "-clang.obj"), clangExe = dir_ + "/" + s.name + "-clang.exe";
-        ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000 -c " +
+        const std::string clangObj = Quote(dir_ + "/" + s.name + "-clang.obj"),
+                          clangExe = dir_ + "/" + s.name + "-clang.exe";
+        ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti "
+                               "-mstack-probe-size=1000000 -c " +
                                Quote(src) + " -o " + clangObj);
         if (r.status == 0)
             r = RunTool(ClangLink(clangExe, clangObj + runtime));

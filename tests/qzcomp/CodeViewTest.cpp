@@ -53,14 +53,18 @@ struct Symbol {
 };
 
 uint16_t rd16(const std::vector<uint8_t> &b, size_t at) { return uint16_t(b.at(at) | b.at(at + 1) << 8); }
-uint32_t rd32(const std::vector<uint8_t> &b, size_t at) { return uint32_t(rd16(b, at) | uint32_t(rd16(b, at + 2)) << 16); }
+uint32_t rd32(const std::vector<uint8_t> &b, size_t at)
+{
+    return uint32_t(rd16(b, at) | uint32_t(rd16(b, at + 2)) << 16);
+}
 
 struct Coff {
     std::vector<Section> sections;
     std::vector<Symbol> symbols;  // by file index (auxiliary slots skipped)
     std::map<uint32_t, size_t> byIndex;
 
-    explicit Coff(const std::vector<uint8_t> &f) {
+    explicit Coff(const std::vector<uint8_t> &f)
+    {
         uint16_t n = rd16(f, 2);
         uint32_t symbolTable = rd32(f, 8), count = rd32(f, 12);
         uint32_t strings = symbolTable + 18 * count;
@@ -84,8 +88,8 @@ struct Coff {
             if (data && !(s.characteristics & 0x80))
                 s.data.assign(f.begin() + data, f.begin() + data + size);
             for (uint16_t r = 0; r < nrel; ++r)
-                s.relocs.push_back({rd32(f, relocs + 10u * r), rd32(f, relocs + 10u * r + 4),
-                                    rd16(f, relocs + 10u * r + 8)});
+                s.relocs.push_back(
+                    {rd32(f, relocs + 10u * r), rd32(f, relocs + 10u * r + 4), rd16(f, relocs + 10u * r + 8)});
             if (nline)
                 s.lines.assign(f.begin() + s.linePointer, f.begin() + s.linePointer + 6 * nline);
             sections.push_back(s);
@@ -107,17 +111,20 @@ struct Coff {
             i += 1 + aux;
         }
     }
-    const Symbol *symbol(uint32_t index) const {
+    const Symbol *symbol(uint32_t index) const
+    {
         auto it = byIndex.find(index);
         return it == byIndex.end() ? nullptr : &symbols[it->second];
     }
-    const Symbol *symbolNamed(const std::string &name) const {
+    const Symbol *symbolNamed(const std::string &name) const
+    {
         for (const Symbol &s : symbols)
             if (s.name == name)
                 return &s;
         return nullptr;
     }
-    const Reloc *relocAt(const Section &s, uint32_t offset) const {
+    const Reloc *relocAt(const Section &s, uint32_t offset) const
+    {
         for (const Reloc &r : s.relocs)
             if (r.offset == offset)
                 return &r;
@@ -191,7 +198,8 @@ public:
     std::string compiler;
     uint8_t language = 0xFF;
 
-    Decoded(const Coff &coff, uint32_t expectedSignature) : coff_(coff) {
+    Decoded(const Coff &coff, uint32_t expectedSignature) : coff_(coff)
+    {
         for (const Section &s : coff.sections)
             if (s.name == ".debug$T")
                 readTypes(s);
@@ -204,29 +212,34 @@ public:
             checkIndex(index);
     }
 
-    const TypeRecord *type(uint32_t index) const {
+    const TypeRecord *type(uint32_t index) const
+    {
         auto it = types.find(index);
         return it == types.end() ? nullptr : &it->second;
     }
-    const TypeRecord *named(uint16_t leaf, const std::string &name) const {
+    const TypeRecord *named(uint16_t leaf, const std::string &name) const
+    {
         for (const auto &[index, t] : types)
             if (t.leaf == leaf && t.name == name)
                 return &t;
         return nullptr;
     }
-    const Proc *proc(const std::string &name) const {
+    const Proc *proc(const std::string &name) const
+    {
         for (const Proc &p : procs)
             if (p.name == name)
                 return &p;
         return nullptr;
     }
-    const DataSymbol *dataNamed(const std::string &name) const {
+    const DataSymbol *dataNamed(const std::string &name) const
+    {
         for (const DataSymbol &d : data)
             if (d.name == name)
                 return &d;
         return nullptr;
     }
-    const Field *field(const TypeRecord *aggregate, const std::string &name) const {
+    const Field *field(const TypeRecord *aggregate, const std::string &name) const
+    {
         if (!aggregate)
             return nullptr;
         const TypeRecord *list = type(aggregate->fieldList);
@@ -244,12 +257,15 @@ private:
 
     void fault(const std::string &what) { faults.push_back(what); }
 
-    void checkIndex(uint32_t index) {
-        if (index >= 0x1000 ? index >= nextIndex : !kPrimitives.count(index) && !(index >= 0x0400 && index < 0x0500 &&
-                                                                                     kPrimitives.count(index - 0x400)))
+    void checkIndex(uint32_t index)
+    {
+        if (index >= 0x1000
+                ? index >= nextIndex
+                : !kPrimitives.count(index) && !(index >= 0x0400 && index < 0x0500 && kPrimitives.count(index - 0x400)))
             fault("type index 0x" + hex(index) + " names no type");
     }
-    static std::string hex(uint32_t v) {
+    static std::string hex(uint32_t v)
+    {
         std::ostringstream o;
         o << std::hex << v;
         return o.str();
@@ -261,21 +277,34 @@ private:
         const std::vector<uint8_t> &b;
         size_t at, end;
         bool bad = false;
-        uint8_t u8() {
-            if (at + 1 > end) { bad = true; return 0; }
+        uint8_t u8()
+        {
+            if (at + 1 > end) {
+                bad = true;
+                return 0;
+            }
             return b[at++];
         }
-        uint16_t u16() {
-            if (at + 2 > end) { bad = true; return 0; }
+        uint16_t u16()
+        {
+            if (at + 2 > end) {
+                bad = true;
+                return 0;
+            }
             at += 2;
             return rd16(b, at - 2);
         }
-        uint32_t u32() {
-            if (at + 4 > end) { bad = true; return 0; }
+        uint32_t u32()
+        {
+            if (at + 4 > end) {
+                bad = true;
+                return 0;
+            }
             at += 4;
             return rd32(b, at - 4);
         }
-        int64_t numeric() {
+        int64_t numeric()
+        {
             uint16_t v = u16();
             if (v < 0x8000)
                 return v;
@@ -288,14 +317,16 @@ private:
             bad = true;
             return 0;
         }
-        std::string counted() {
+        std::string counted()
+        {
             uint8_t n = u8();
             std::string s;
             for (uint8_t k = 0; k < n && !bad; ++k)
                 s += char(u8());
             return s;
         }
-        std::string terminated() {
+        std::string terminated()
+        {
             std::string s;
             while (!bad) {
                 uint8_t c = u8();
@@ -306,7 +337,8 @@ private:
             return s;
         }
         // Padding up to a 4-byte boundary: F3 F2 F1, as many as are left.
-        bool padding() {
+        bool padding()
+        {
             while (at < end && b[at] > 0xF0) {
                 size_t left = b[at] - 0xF0u;
                 if ((at + left) % 4 != 0)
@@ -318,13 +350,15 @@ private:
     };
 
     std::string aggregateName(Reader &r) { return nulNames() ? r.terminated() : r.counted(); }
-    uint32_t typeField(Reader &r) {
+    uint32_t typeField(Reader &r)
+    {
         uint32_t t = r.u32();
         referenced_.push_back(t);
         return t;
     }
 
-    void readFieldList(Reader &r, TypeRecord &t) {
+    void readFieldList(Reader &r, TypeRecord &t)
+    {
         while (r.at < r.end && !r.bad) {
             Field f;
             f.leaf = r.u16();
@@ -370,7 +404,8 @@ private:
         }
     }
 
-    void readTypes(const Section &s) {
+    void readTypes(const Section &s)
+    {
         const std::vector<uint8_t> &b = s.data;
         signature = rd32(b, 0);
         size_t at = 4;
@@ -412,9 +447,7 @@ private:
                     t.arguments.push_back(typeField(r));
                 break;
             }
-            case 0x1203:
-                readFieldList(r, t);
-                break;
+            case 0x1203: readFieldList(r, t); break;
             case 0x1007:
                 t.count = r.u16();
                 r.u16();
@@ -423,8 +456,12 @@ private:
                 referenced_.push_back(t.fieldList);
                 t.name = r.counted();
                 break;
-            case 0x1004: case 0x1005: case 0x1504: case 0x1505:
-            case 0x1006: case 0x1506: {
+            case 0x1004:
+            case 0x1005:
+            case 0x1504:
+            case 0x1505:
+            case 0x1006:
+            case 0x1506: {
                 bool union_ = t.leaf == 0x1006 || t.leaf == 0x1506;
                 if ((t.leaf >= 0x1500) != nulNames())
                     fault("aggregate leaf of the other dialect");
@@ -464,9 +501,7 @@ private:
                 }
                 break;
             }
-            default:
-                fault("unknown type leaf 0x" + hex(t.leaf));
-                r.bad = true;
+            default: fault("unknown type leaf 0x" + hex(t.leaf)); r.bad = true;
             }
             if (t.leaf != 0x1203 && !r.padding())
                 fault("record padding of 0x" + hex(t.index));
@@ -479,7 +514,8 @@ private:
 
     // The SECREL and SECTION relocations of an address at `offset`; the
     // symbol they name.
-    std::string address(const Section &s, uint32_t offset) {
+    std::string address(const Section &s, uint32_t offset)
+    {
         const Reloc *secrel = coff_.relocAt(s, offset), *section = coff_.relocAt(s, offset + 4);
         if (!secrel || secrel->type != 11 || !section || section->type != 10 || secrel->symbol != section->symbol) {
             fault("address at 0x" + hex(offset) + " without its SECREL/SECTION pair");
@@ -489,7 +525,8 @@ private:
         return sym ? sym->name : "";
     }
 
-    void readSymbols(const Section &s) {
+    void readSymbols(const Section &s)
+    {
         const std::vector<uint8_t> &b = s.data;
         bool fileLevel = s.characteristics == 0x42100048;
         size_t at = 0;
@@ -514,7 +551,11 @@ private:
                     fault("compile flags");
                 compiler = r.counted();
                 break;
-            case 0x1007: case 0x1008: case 0x100E: case 0x100F: case 0x1009: {
+            case 0x1007:
+            case 0x1008:
+            case 0x100E:
+            case 0x100F:
+            case 0x1009: {
                 DataSymbol d;
                 d.kind = kind;
                 d.type = r.u32();
@@ -527,7 +568,8 @@ private:
                 data.push_back(d);
                 break;
             }
-            case 0x100A: case 0x100B: {
+            case 0x100A:
+            case 0x100B: {
                 procs.push_back(Proc{});
                 proc = &procs.back();
                 proc->kind = kind;
@@ -569,7 +611,9 @@ private:
                 else
                     open.pop_back();
                 break;
-            case 0x1001: case 0x1006: case 0x100D: {
+            case 0x1001:
+            case 0x1006:
+            case 0x100D: {
                 Local l;
                 l.kind = kind;
                 if (kind == 0x1001) {
@@ -593,16 +637,15 @@ private:
                     proc->locals.push_back(l);
                 break;
             }
-            case 0x1003: case 0x1108: {
+            case 0x1003:
+            case 0x1108: {
                 if ((kind == 0x1108) != nulNames())
                     fault("S_UDT of the other dialect");
                 uint32_t t = typeField(r);
                 udts.push_back({t, nulNames() ? r.terminated() : r.counted()});
                 break;
             }
-            default:
-                fault("unknown symbol kind 0x" + hex(kind));
-                r.bad = true;
+            default: fault("unknown symbol kind 0x" + hex(kind)); r.bad = true;
             }
             if (r.bad || r.at != r.end)
                 fault("symbol 0x" + hex(kind) + " does not fill its length");
@@ -628,7 +671,8 @@ constexpr char kCodeViewTestPrefix[] = "qz-codeview";
 class CodeViewTest : public ScratchDirTest<kCodeViewTestPrefix> {
 protected:
     // qzcomp's object for a source; empty when it failed.
-    std::vector<uint8_t> Compile(const std::string &source, const std::string &flags, const std::string &obj) {
+    std::vector<uint8_t> Compile(const std::string &source, const std::string &flags, const std::string &obj)
+    {
         ToolResult r = RunTool("cd " + Quote(dir_) + " && " + Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " " +
                                flags + " -c " + Quote(source) + " -o " + Quote(obj));
         EXPECT_EQ(r.status, 0) << r.output;
@@ -703,7 +747,8 @@ struct Dialect {
 };
 const Dialect kDialects[] = {{"-g", 2}, {"-g -sym codeview_new", 4}};
 
-TEST_F(CodeViewTest, CTypesAndSymbolsInBothDialects) {
+TEST_F(CodeViewTest, CTypesAndSymbolsInBothDialects)
+{
     std::string source = Write("c.c", kCSource);
     for (const Dialect &dialect : kDialects) {
         SCOPED_TRACE(dialect.flags);
@@ -786,8 +831,8 @@ TEST_F(CodeViewTest, CTypesAndSymbolsInBothDialects) {
         EXPECT_EQ(cv.field(wide, "d")->value, 8);
 
         // Data symbols: global, static (local kind), array of pointers.
-        for (auto [name, kind] : {std::pair{"global_counter", 0x1008}, std::pair{"hidden", 0x1007},
-                                  std::pair{"names", 0x1008}}) {
+        for (auto [name, kind] :
+             {std::pair{"global_counter", 0x1008}, std::pair{"hidden", 0x1007}, std::pair{"names", 0x1008}}) {
             const DataSymbol *d = cv.dataNamed(name);
             ASSERT_NE(d, nullptr) << name;
             EXPECT_EQ(d->kind, kind) << name;
@@ -878,7 +923,8 @@ TEST_F(CodeViewTest, CTypesAndSymbolsInBothDialects) {
     }
 }
 
-TEST_F(CodeViewTest, ClassesWithBasesAndVirtualFunctions) {
+TEST_F(CodeViewTest, ClassesWithBasesAndVirtualFunctions)
+{
     std::string source = Write("c.cpp", kCppSource);
     for (const Dialect &dialect : kDialects) {
         SCOPED_TRACE(dialect.flags);
@@ -979,10 +1025,11 @@ TEST_F(CodeViewTest, ClassesWithBasesAndVirtualFunctions) {
 
 // The facts of llvm-readobj --codeview about aggregates and bit-fields:
 // "Name.member" → offset, "Name" → size, "Name.member:bits" → width/position.
-std::map<std::string, std::string> LlvmFacts(const std::string &text) {
+std::map<std::string, std::string> LlvmFacts(const std::string &text)
+{
     std::map<std::string, std::string> facts;
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> lists;  // index → (member, offset/type)
-    std::map<std::string, std::string> bitfields;                                    // index → width/position
+    std::map<std::string, std::string> bitfields;                                   // index → width/position
     std::istringstream in(text);
     std::string line, record, index, sub, key, value, offset, type, width;
     std::vector<std::pair<std::string, std::string>> pending;
@@ -1054,12 +1101,13 @@ std::map<std::string, std::string> LlvmFacts(const std::string &text) {
     return out;
 }
 
-TEST_F(CodeViewTest, CLayoutsAgreeWithClang) {
+TEST_F(CodeViewTest, CLayoutsAgreeWithClang)
+{
     std::string source = Write("c.c", kCSource);
     std::vector<uint8_t> obj = Compile(source, "-g -sym codeview_new", dir_ + "/qz.obj");
     ASSERT_FALSE(obj.empty());
-    ToolResult clang = RunTool("clang --target=i686-pc-windows-msvc -g -c " + Quote(source) + " -o " +
-                               Quote(dir_ + "/clang.obj"));
+    ToolResult clang =
+        RunTool("clang --target=i686-pc-windows-msvc -g -c " + Quote(source) + " -o " + Quote(dir_ + "/clang.obj"));
     ASSERT_EQ(clang.status, 0) << clang.output;
     ToolResult ours = RunTool("llvm-readobj --codeview " + Quote(dir_ + "/qz.obj"));
     ToolResult theirs = RunTool("llvm-readobj --codeview " + Quote(dir_ + "/clang.obj"));
@@ -1088,7 +1136,8 @@ TEST_F(CodeViewTest, CLayoutsAgreeWithClang) {
 
 // -------------------------------------------------- sections and lines
 
-TEST_F(CodeViewTest, SectionsRelocationsAndLineSymbols) {
+TEST_F(CodeViewTest, SectionsRelocationsAndLineSymbols)
+{
     std::string source = Write("c.c", kCSource);
     std::vector<uint8_t> obj = Compile(source, "-g", dir_ + "/c.obj");
     ASSERT_FALSE(obj.empty());
@@ -1147,7 +1196,8 @@ TEST_F(CodeViewTest, SectionsRelocationsAndLineSymbols) {
 
 // With the .SYM records on as well, CodeView still gets the COFF lines it
 // reads.
-TEST_F(CodeViewTest, LinesWithSymbolicRecordsToo) {
+TEST_F(CodeViewTest, LinesWithSymbolicRecordsToo)
+{
     std::vector<uint8_t> obj = Compile(Write("c.c", kCSource), "-sym on,macsym,codeview", dir_ + "/c.obj");
     ASSERT_FALSE(obj.empty());
     Coff coff(obj);
@@ -1163,21 +1213,25 @@ TEST_F(CodeViewTest, LinesWithSymbolicRecordsToo) {
 // range, a .file record where the file changes, and the entries of each
 // range counted by its .lf, the function's own entry in the first range
 // also when the first line lies in another file than the function's start.
-TEST_F(CodeViewTest, LinesAcrossAnIncludedFile) {
+TEST_F(CodeViewTest, LinesAcrossAnIncludedFile)
+{
     struct Case {
         const char *what, *header, *source;
         std::vector<std::string> sequence;
         size_t entries;  // of f
     };
     const Case kCases[] = {
-        {"part of a body", "b += 2;\nb *= 3;\n",
+        {"part of a body",
+         "b += 2;\nb *= 3;\n",
          "int f(int a) {\n    int b = a;\n#include \"part.h\"\n    return b;\n}\nint g(void) { return 1; }\n",
          {".file inc.c", "_f", ".bf", ".lf 2", ".file part.h", ".lf 2", ".file inc.c", ".lf 1", ".ef", "_g", ".bf",
           ".lf 2", ".ef"},
          5},
-        {"a whole function", "int f(int a) {\n    return a + 1;\n}\n",
+        {"a whole function",
+         "int f(int a) {\n    return a + 1;\n}\n",
          "#include \"part.h\"\nint g(void) { return f(1); }\n",
-         {".file inc.c", "_f", ".file part.h", ".bf", ".lf 2", ".ef", "_g", ".file inc.c", ".bf", ".lf 2", ".ef"}, 2},
+         {".file inc.c", "_f", ".file part.h", ".bf", ".lf 2", ".ef", "_g", ".file inc.c", ".bf", ".lf 2", ".ef"},
+         2},
     };
     for (const Case &c : kCases) {
         Write("part.h", c.header);
@@ -1209,13 +1263,13 @@ TEST_F(CodeViewTest, LinesAcrossAnIncludedFile) {
 // A this-adjusting thunk, made after the functions of the file, has no
 // source: it gets no procedure record, nor the parameters and locals of the
 // function compiled before it.
-TEST_F(CodeViewTest, ThunksHaveNoProcedureRecords) {
-    std::string source =
-        Write("t.cpp", "struct A { virtual int f(int) { return 1; } int a; };\n"
-                       "struct B { virtual int g(int k) { return k; } int b; };\n"
-                       "struct C : A, B { int g(int k) { int t = k * 2; return t + b; } };\n"
-                       "int use(B *p, int v) { int w = v + 1; return p->g(w); }\n"
-                       "int main() { C c; c.b = 3; return use(&c, 4); }\n");
+TEST_F(CodeViewTest, ThunksHaveNoProcedureRecords)
+{
+    std::string source = Write("t.cpp", "struct A { virtual int f(int) { return 1; } int a; };\n"
+                                        "struct B { virtual int g(int k) { return k; } int b; };\n"
+                                        "struct C : A, B { int g(int k) { int t = k * 2; return t + b; } };\n"
+                                        "int use(B *p, int v) { int w = v + 1; return p->g(w); }\n"
+                                        "int main() { C c; c.b = 3; return use(&c, 4); }\n");
     for (const Dialect &dialect : kDialects) {
         for (const char *level : {"-O0", "-O1"}) {
             SCOPED_TRACE(std::string(dialect.flags) + " " + level);
@@ -1236,7 +1290,8 @@ TEST_F(CodeViewTest, ThunksHaveNoProcedureRecords) {
 // ------------------------------- frame offsets against the machine code
 
 // The disassembly of each function of an object: name → lines.
-std::map<std::string, std::vector<std::string>> Disassembly(const std::string &obj) {
+std::map<std::string, std::vector<std::string>> Disassembly(const std::string &obj)
+{
     ToolResult r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
     std::map<std::string, std::vector<std::string>> out;
     std::istringstream in(r.output);
@@ -1252,7 +1307,8 @@ std::map<std::string, std::vector<std::string>> Disassembly(const std::string &o
     return out;
 }
 
-TEST_F(CodeViewTest, FrameOffsetsAndStatsMatchTheCode) {
+TEST_F(CodeViewTest, FrameOffsetsAndStatsMatchTheCode)
+{
     std::string text = std::string("#pragma x86_stats on\n") + kCSource;
     std::string source = Write("s.c", text);
     std::vector<uint8_t> obj = Compile(source, "-g", dir_ + "/s.obj");
@@ -1296,7 +1352,8 @@ TEST_F(CodeViewTest, FrameOffsetsAndStatsMatchTheCode) {
 
 // A function without a frame pointer records its frame variables relative
 // to ESP (register 21), at the displacements its code uses.
-TEST_F(CodeViewTest, FrameVariablesWithoutFramePointerAreRelativeToESP) {
+TEST_F(CodeViewTest, FrameVariablesWithoutFramePointerAreRelativeToESP)
+{
     std::string source = Write("leaf.c", "int leaf(int a, int b) { volatile int x = a; int arr[3];\n"
                                          "  arr[0] = b; arr[1] = x; arr[2] = a + b; return arr[b & 1] + x; }\n");
     std::vector<uint8_t> obj = Compile(source, "-g -O2", dir_ + "/leaf.obj");
@@ -1336,7 +1393,8 @@ TEST_F(CodeViewTest, FrameVariablesWithoutFramePointerAreRelativeToESP) {
         std::string operand = (l.offset ? std::to_string(l.offset) : std::string()) + "(%esp)";
         bool used = false;
         for (const std::string &line : lines)
-            used = used || line.find(" " + operand) != std::string::npos || line.find("\t" + operand) != std::string::npos;
+            used =
+                used || line.find(" " + operand) != std::string::npos || line.find("\t" + operand) != std::string::npos;
         EXPECT_TRUE(used) << operand;
     }
     EXPECT_EQ(named, (std::set<std::string>{"a", "b", "x", "arr"}));
@@ -1344,7 +1402,8 @@ TEST_F(CodeViewTest, FrameVariablesWithoutFramePointerAreRelativeToESP) {
 
 // A field list stops before 64 KB with a warning; the structure keeps the
 // members that fit and its own size.
-TEST_F(CodeViewTest, FieldListsStopAt64KB) {
+TEST_F(CodeViewTest, FieldListsStopAt64KB)
+{
     std::string text = "struct Big {\n";
     for (int k = 0; k < 2500; ++k)
         text += "    int member_with_a_rather_long_name_" + std::to_string(k) + ";\n";
@@ -1374,15 +1433,18 @@ TEST_F(CodeViewTest, FieldListsStopAt64KB) {
 
 // A function's static is named by itself, or with decorate_local_statics by
 // itself and its function's qualified name in braces.
-TEST_F(CodeViewTest, LocalStaticNames) {
+TEST_F(CodeViewTest, LocalStaticNames)
+{
     const struct {
         const char *file, *text, *name;
     } cases[] = {
         {"plain.c", "int f(void) { static int calls; return ++calls; }\n", "calls"},
         {"decorated.c", "#pragma decorate_local_statics on\nint f(void) { static int calls; return ++calls; }\n",
          "calls{f}"},
-        {"member.cpp", "#pragma decorate_local_statics on\nstruct S { static int m(); };\n"
-                       "int S::m() { static int calls; return ++calls; }\n", "calls{S::m}"},
+        {"member.cpp",
+         "#pragma decorate_local_statics on\nstruct S { static int m(); };\n"
+         "int S::m() { static int calls; return ++calls; }\n",
+         "calls{S::m}"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -1400,9 +1462,10 @@ TEST_F(CodeViewTest, LocalStaticNames) {
 
 // Without local scopes every parameter and local is listed at the
 // procedure's level, parameters first.
-TEST_F(CodeViewTest, WithoutScopesLocalsAreFlat) {
-    std::vector<uint8_t> obj = Compile(Write("flat.c", std::string("#pragma emit_local_scopes off\n") + kCSource), "-g",
-                                       dir_ + "/flat.obj");
+TEST_F(CodeViewTest, WithoutScopesLocalsAreFlat)
+{
+    std::vector<uint8_t> obj =
+        Compile(Write("flat.c", std::string("#pragma emit_local_scopes off\n") + kCSource), "-g", dir_ + "/flat.obj");
     ASSERT_FALSE(obj.empty());
     Coff coff(obj);
     Decoded cv(coff, 2);
@@ -1422,7 +1485,8 @@ TEST_F(CodeViewTest, WithoutScopesLocalsAreFlat) {
 }
 
 // Thread-local data gets the thread kinds, local or global by linkage.
-TEST_F(CodeViewTest, ThreadLocalData) {
+TEST_F(CodeViewTest, ThreadLocalData)
+{
     std::vector<uint8_t> obj = Compile(Write("tls.c", "__declspec(thread) int tls_counter;\n"
                                                       "static __declspec(thread) int tls_local = 2;\n"
                                                       "int f(void) { return tls_local; }\n"),
@@ -1441,7 +1505,8 @@ TEST_F(CodeViewTest, ThreadLocalData) {
 
 // The pragma opens the file once and closes it; functions compiled while it
 // is closed are not listed, and a word other than on or off changes nothing.
-TEST_F(CodeViewTest, StatsPragmaOpensOnceAndCloses) {
+TEST_F(CodeViewTest, StatsPragmaOpensOnceAndCloses)
+{
     std::string source = Write("p.c", "#pragma x86_stats sideways\n#pragma x86_stats off\n"
                                       "#pragma x86_stats on\n#pragma x86_stats on\n"
                                       "int listed(int a) { int b = a; return b; }\n"
@@ -1462,7 +1527,8 @@ TEST_F(CodeViewTest, StatsPragmaOpensOnceAndCloses) {
 
 // ------------------------------------------------- linked and run
 
-TEST_F(CodeViewTest, DebugObjectsLinkAndRun) {
+TEST_F(CodeViewTest, DebugObjectsLinkAndRun)
+{
     ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
     std::string runtime = Runtime(dir_);
     struct Case {
@@ -1479,8 +1545,8 @@ TEST_F(CodeViewTest, DebugObjectsLinkAndRun) {
         std::string obj = dir_ + "/" + c.file + ".obj", exe = dir_ + "/" + c.file + ".exe";
         std::string clangObj = obj + ".clang.obj", clangExe = exe + ".clang.exe";
         ASSERT_FALSE(Compile(source, c.flags, obj).empty());
-        ToolResult compiled = RunTool("clang --target=i686-pc-windows-msvc -fno-exceptions -fno-rtti -c " + Quote(source) +
-                                      " -o " + Quote(clangObj));
+        ToolResult compiled = RunTool("clang --target=i686-pc-windows-msvc -fno-exceptions -fno-rtti -c " +
+                                      Quote(source) + " -o " + Quote(clangObj));
         ASSERT_EQ(compiled.status, 0) << compiled.output;
         std::string qzExe = exe + ".qz.exe";
         for (auto [o, e] : {std::pair{obj, exe}, std::pair{clangObj, clangExe}}) {

@@ -83,7 +83,8 @@ TEST_F(CodesTest, WarnOffClearsEverything)
     EXPECT_EQ(pCmdLine.warningsAreErrors, 0);
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&gCompPanels.warnings);
     for (int i = 2; i <= 25; ++i) {
-        if (i == 18 || i == 19 || i == 20 || i == 22 || i == 23 || i == 24) continue;   // not in "-w off"
+        if (i == 18 || i == 19 || i == 20 || i == 22 || i == 23 || i == 24)
+            continue;  // not in "-w off"
         EXPECT_EQ(bytes[i], 0) << i;
     }
     EXPECT_EQ(gCompGlueValues.warn_largeargs, 2);
@@ -137,7 +138,7 @@ TEST_F(CodesTest, X86Codes)
         size_t offset;
         uint8_t value;
     } const cases[] = {
-        {"In", true, 4, 1}, {"As", true, 5, 1}, {"Do", true, 6, 1}, {"Vc", true, 7, 1},
+        {"In", true, 4, 1}, {"As", true, 5, 1},  {"Do", true, 6, 1},  {"Vc", true, 7, 1},
         {"Ie", true, 8, 0}, {"Ie", false, 8, 1}, {"Mx", true, 10, 1}, {"Mx", true, 12, 1},
     };
     for (auto &c : cases) {
@@ -151,68 +152,64 @@ TEST_F(CodesTest, X86Codes)
 
 TEST_F(CodesTest, OptimizerSummaryWithNothingSet)
 {
-    EXPECT_EQ(CompGlue_OptimizerSummary(),
-              "\t- global optimizer level 0\n"
-              "\t- global optimize for speed\n"
-              "\t- no extra global optimizations\n"
-              "Backend-specific optimizer options:\n"
-              "\t- no instruction scheduling\n");
+    EXPECT_EQ(CompGlue_OptimizerSummary(), "\t- global optimizer level 0\n"
+                                           "\t- global optimize for speed\n"
+                                           "\t- no extra global optimizations\n"
+                                           "Backend-specific optimizer options:\n"
+                                           "\t- no instruction scheduling\n");
 }
 
 TEST_F(CodesTest, OptimizerSummaryAfterOptions)
 {
     EXPECT_EQ(parseNative({"-opt", "all", "-opt", "nocse,peep", "-proc", "PIV", "-fast_math", "on"}), "1,1");
-    EXPECT_EQ(CompGlue_OptimizerSummary(),
-              "\t- global optimizer level 4\n"
-              "\t- global optimize for speed\n"
-              "\t- common subexpression elimination off\n"
-              "Backend-specific optimizer options:\n"
-              "\t- peephole optimization on\n"
-              "\t- inline intrinsics on\n"
-              "\t- relax IEEE floating point on\n"
-              "\t- schedule for Pentium IV\n");
+    EXPECT_EQ(CompGlue_OptimizerSummary(), "\t- global optimizer level 4\n"
+                                           "\t- global optimize for speed\n"
+                                           "\t- common subexpression elimination off\n"
+                                           "Backend-specific optimizer options:\n"
+                                           "\t- peephole optimization on\n"
+                                           "\t- inline intrinsics on\n"
+                                           "\t- relax IEEE floating point on\n"
+                                           "\t- schedule for Pentium IV\n");
 }
 
 TEST_F(CodesTest, WarningSummaryAfterWarnAll)
 {
     EXPECT_EQ(parseNative({"-w", "all"}), "1,1");
-    EXPECT_EQ(CompGlue_WarningSummary(),
-              "Command-line warning options:\n"
-              "\t- command-line warnings\n"
-              "\t- warnings are not errors\n"
-              "C language warning options:\n"
-              "\t- illegal pragmas\n"
-              "\t- empty declarations\n"
-              "\t- possible unwanted effects\n"
-              "\t- unused variables\n"
-              "\t- unused arguments\n"
-              "\t- extra commas\n"
-              "\t- pedantic\n"
-              "\t- hidden virtual functions\n"
-              "\t- 'inline' not performed\n"
-              "\t- struct/class conflict\n"
-              "\t- return without value in non-void-returning function\n"
-              "\t- use of expressions as statements without side effects\n"
-              "\t- padding added between struct members\n"
-              "\t- result of non-void function call not used\n"
-              "\t- large args passed to unprototyped functions\n"
-              "\t- implicit conversions\n"
-              "\t- lossy integer/pointer conversions\n"
-              "\t- invalid use of token pasting operator\n"
-              "\t- checking prototypes\n"
-              "\t- warnings are not errors\n");
+    EXPECT_EQ(CompGlue_WarningSummary(), "Command-line warning options:\n"
+                                         "\t- command-line warnings\n"
+                                         "\t- warnings are not errors\n"
+                                         "C language warning options:\n"
+                                         "\t- illegal pragmas\n"
+                                         "\t- empty declarations\n"
+                                         "\t- possible unwanted effects\n"
+                                         "\t- unused variables\n"
+                                         "\t- unused arguments\n"
+                                         "\t- extra commas\n"
+                                         "\t- pedantic\n"
+                                         "\t- hidden virtual functions\n"
+                                         "\t- 'inline' not performed\n"
+                                         "\t- struct/class conflict\n"
+                                         "\t- return without value in non-void-returning function\n"
+                                         "\t- use of expressions as statements without side effects\n"
+                                         "\t- padding added between struct members\n"
+                                         "\t- result of non-void function call not used\n"
+                                         "\t- large args passed to unprototyped functions\n"
+                                         "\t- implicit conversions\n"
+                                         "\t- lossy integer/pointer conversions\n"
+                                         "\t- invalid use of token pasting operator\n"
+                                         "\t- checking prototypes\n"
+                                         "\t- warnings are not errors\n");
 }
 
 TEST_F(CodesTest, WarningSummaryWithNoWarnings)
 {
     EXPECT_EQ(parseNative({"-w", "off,error"}), "1,1");
     std::string text = CompGlue_WarningSummary();
-    EXPECT_EQ(text,
-              "Command-line warning options:\n"
-              "\t- no command-line warnings\n"
-              "\t- warnings are errors\n"
-              "C language warning options:\n"
-              "\t- warnings are errors\n");
+    EXPECT_EQ(text, "Command-line warning options:\n"
+                    "\t- no command-line warnings\n"
+                    "\t- warnings are errors\n"
+                    "C language warning options:\n"
+                    "\t- warnings are errors\n");
 }
 
 }  // namespace

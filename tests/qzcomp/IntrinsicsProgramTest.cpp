@@ -30,7 +30,8 @@ class IntrinsicsTest : public ::testing::Test {
 protected:
     static inline std::string dir_, runtime_;
 
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         char pattern[] = "/tmp/qz-intrinsics-XXXXXX";
         dir_ = mkdtemp(pattern) ? pattern : "";
         runtime_ = Runtime(dir_);
@@ -42,7 +43,8 @@ protected:
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(dir_.empty());
         ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
     }
@@ -50,25 +52,28 @@ protected:
     std::string Path(const std::string &name) { return dir_ + "/" + name; }
 
     // Compiles with qzcomp; the object's path.
-    std::string Compile(const std::string &source, const std::string &flags, const std::string &stem) {
+    std::string Compile(const std::string &source, const std::string &flags, const std::string &stem)
+    {
         std::string obj = Path(stem + ".obj");
         ToolResult r = RunTool(kQz + " -c " + flags + kIncludes + " " + Source(source) + " -o " + Quote(obj));
         EXPECT_EQ(r.status, 0) << stem << "\n" << r.output;
         return obj;
     }
 
-    std::string Disassemble(const std::string &obj) {
+    std::string Disassemble(const std::string &obj)
+    {
         ToolResult r = RunTool("llvm-objdump -d -r --no-show-raw-insn -M intel " + Quote(obj));
         EXPECT_EQ(r.status, 0) << r.output;
         return r.output;
     }
 };
 
-TEST_F(IntrinsicsTest, EveryBuildPrintsWhatClangsPrints) {
+TEST_F(IntrinsicsTest, EveryBuildPrintsWhatClangsPrints)
+{
     const std::string exe = Path("clang.exe"), obj = Quote(Path("clang.obj"));
     ToolResult compiled = RunTool("clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -mstack-probe-size=1000000 "
-                                  "-nostdinc -I" + Quote(kDir + "/include") + " -c " + Source("all_rows.c") +
-                                  " -o " + obj);
+                                  "-nostdinc -I" +
+                                  Quote(kDir + "/include") + " -c " + Source("all_rows.c") + " -o " + obj);
     ASSERT_EQ(compiled.status, 0) << compiled.output;
     ToolResult linked = RunTool(ClangLink(exe, obj + runtime_));
     ASSERT_EQ(linked.status, 0) << linked.output;
@@ -97,7 +102,8 @@ TEST_F(IntrinsicsTest, EveryBuildPrintsWhatClangsPrints) {
 // level, also where the optimizer splits parts of them off ahead of the
 // call. clang's build computes them last to first, so the expected text is
 // this compiler's own (with the console's line ends).
-TEST_F(IntrinsicsTest, EveryLevelComputesArgumentsInPassingOrder) {
+TEST_F(IntrinsicsTest, EveryLevelComputesArgumentsInPassingOrder)
+{
     const std::string expected = "mixed 123 1132\r\n"
                                  "later 123 2231\r\n"
                                  "plain 123 321\r\n"
@@ -119,7 +125,8 @@ TEST_F(IntrinsicsTest, EveryLevelComputesArgumentsInPassingOrder) {
     }
 }
 
-TEST_F(IntrinsicsTest, CountsOfAnotherWidthSeeTheLowWord) {
+TEST_F(IntrinsicsTest, CountsOfAnotherWidthSeeTheLowWord)
+{
     std::string obj = Compile("other_widths.c", "", "widths"), exe = Path("widths.exe");
     ToolResult l = RunTool(QzLink(exe, Quote(obj) + runtime_));
     ASSERT_EQ(l.status, 0) << l.output;
@@ -130,7 +137,8 @@ TEST_F(IntrinsicsTest, CountsOfAnotherWidthSeeTheLowWord) {
 
 // Only a constant count is expanded; a __builtin_ form that is not expanded
 // calls the library's function of the plain name.
-TEST_F(IntrinsicsTest, RunTimeCountsAndOtherBuiltinsCallTheLibrary) {
+TEST_F(IntrinsicsTest, RunTimeCountsAndOtherBuiltinsCallTheLibrary)
+{
     std::string text = Disassemble(Compile("copies.c", "-opt intrinsics", "copies"));
     auto body = [&](const std::string &name) {
         size_t at = text.find("<_" + name + ">:");
@@ -145,7 +153,8 @@ TEST_F(IntrinsicsTest, RunTimeCountsAndOtherBuiltinsCallTheLibrary) {
     EXPECT_EQ(text.find("__builtin"), std::string::npos) << text;
 }
 
-TEST_F(IntrinsicsTest, ThePragmaTurnsLibraryNamesOnAndOff) {
+TEST_F(IntrinsicsTest, ThePragmaTurnsLibraryNamesOnAndOff)
+{
     std::string text = Disassemble(Compile("pragma.c", "", "pragma"));
     size_t called = text.find("<_called>:");
     ASSERT_NE(called, std::string::npos) << text;
@@ -153,7 +162,8 @@ TEST_F(IntrinsicsTest, ThePragmaTurnsLibraryNamesOnAndOff) {
     EXPECT_NE(text.substr(called).find("_memcpy"), std::string::npos) << text;
 }
 
-TEST_F(IntrinsicsTest, OnlyTheGlobalAllocaIsTheCompilers) {
+TEST_F(IntrinsicsTest, OnlyTheGlobalAllocaIsTheCompilers)
+{
     std::string text = Disassemble(Compile("namespaces.cc", "", "namespaces"));
     size_t user = text.find("<?user_alloca@@");
     ASSERT_NE(user, std::string::npos) << text;
@@ -161,7 +171,8 @@ TEST_F(IntrinsicsTest, OnlyTheGlobalAllocaIsTheCompilers) {
     EXPECT_NE(text.substr(user).find("?_alloca@user@@"), std::string::npos) << text;
 }
 
-TEST_F(IntrinsicsTest, PortFormsUseInAndOut) {
+TEST_F(IntrinsicsTest, PortFormsUseInAndOut)
+{
     std::string text = Disassemble(Compile("ports.c", "-opt intrinsics", "ports"));
     for (const char *want : {"in\tal, 128", "in\tax, dx", "in\teax, dx", "out\t128, al", "out\tdx, ax", "out\tdx, eax"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
@@ -170,7 +181,8 @@ TEST_F(IntrinsicsTest, PortFormsUseInAndOut) {
     EXPECT_NE(Disassemble(Compile("ports.c", "", "ports-calls")).find("__inp"), std::string::npos);
 }
 
-TEST_F(IntrinsicsTest, IncompatibleArgumentsAreError378) {
+TEST_F(IntrinsicsTest, IncompatibleArgumentsAreError378)
+{
     std::string obj = Path("bad.obj");
     ToolResult r = RunTool(kQz + " -c " + Source("bad_alloca.c") + " -o " + Quote(obj));
     EXPECT_EQ(r.status, 1);
@@ -179,7 +191,8 @@ TEST_F(IntrinsicsTest, IncompatibleArgumentsAreError378) {
     EXPECT_FALSE(fs::exists(obj));
 }
 
-TEST_F(IntrinsicsTest, HasIntrinsicNamesOnlyWhatAlwaysExpands) {
+TEST_F(IntrinsicsTest, HasIntrinsicNamesOnlyWhatAlwaysExpands)
+{
     ToolResult r = RunTool(kQz + " -E " + Source("has_intrinsic.c"));
     ASSERT_EQ(r.status, 0) << r.output;
     std::string digits;

@@ -39,12 +39,14 @@ const std::string kDefines = "-Dl_signalT=int -D_MSVCR_VER=0 '-Dlua_stdin_is_tty
 // loadlib.c includes, wants __forceinline, which qzcomp takes as __inline.)
 const std::vector<std::string> kClangOnly = {};
 
-std::string SourceDir() {
+std::string SourceDir()
+{
     const std::string package = CorpusPackage("lua5.4-", "src/lua.c");
     return package.empty() ? "" : package + "/src";
 }
 
-std::vector<std::string> ScriptNames() {
+std::vector<std::string> ScriptNames()
+{
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(kScripts))
         if (entry.path().extension() == ".lua")
@@ -58,14 +60,16 @@ struct LuaBuild {
     std::string dir, lua, luac, failure;
 };
 
-LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const std::string &level = "-O0") {
+LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const std::string &level = "-O0")
+{
     LuaBuild b{dir, dir + "/lua.exe", dir + "/luac.exe", ""};
     fs::create_directories(dir);
     const std::string bin = QZ_BINARY_DIR;
     const std::string clang = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -mstack-probe-size=1000000 " +
                               kDefines + " -isystem " + kHeaders + " -isystem " + kHeaders + "/../windows";
-    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c " + level + ExtraFlags() + " -msgstyle gcc -lang c99 -D_MSC_VER=1300 -DFORCEINLINE=__inline " + kDefines +
-                               " -I" + Quote(src) + " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows";
+    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c " + level + ExtraFlags() +
+                               " -msgstyle gcc -lang c99 -D_MSC_VER=1300 -DFORCEINLINE=__inline " + kDefines + " -I" +
+                               Quote(src) + " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows";
     std::vector<std::string> commands;
     std::string core, luaMain, luacMain;
     for (const auto &entry : fs::directory_iterator(src)) {
@@ -78,11 +82,11 @@ LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const st
     }
     // the start-up and helpers of both builds, and the runtime our code calls
     std::string runtime;
-    for (const std::string &file : {std::string(QZ_SOURCE_DIR) + "/tests/runtime/start.c", kScripts + "/helpers.s",
-                                    std::string(QZ_SOURCE_DIR) + "/tests/runtime/stack_alloc.s",
-                                    std::string(QZ_SOURCE_DIR) + "/tests/runtime/longlong.c",
-                                    std::string(QZ_SOURCE_DIR) + "/tests/runtime/clear.c",
-                                    std::string(QZ_SOURCE_DIR) + "/tests/runtime/x87.s"}) {
+    for (const std::string &file :
+         {std::string(QZ_SOURCE_DIR) + "/tests/runtime/start.c", kScripts + "/helpers.s",
+          std::string(QZ_SOURCE_DIR) + "/tests/runtime/stack_alloc.s",
+          std::string(QZ_SOURCE_DIR) + "/tests/runtime/longlong.c",
+          std::string(QZ_SOURCE_DIR) + "/tests/runtime/clear.c", std::string(QZ_SOURCE_DIR) + "/tests/runtime/x87.s"}) {
         const std::string obj = Quote(dir + "/rt-" + fs::path(file).filename().string() + ".obj");
         commands.push_back("clang --target=i686-pc-windows-msvc -c " + Quote(file) + " -o " + obj);
         runtime += " " + obj;
@@ -108,7 +112,8 @@ LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const st
 
 // Both builds; each runs every script, and the outputs are compared script
 // by script. One test, so that Lua is compiled once per run.
-TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike) {
+TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike)
+{
     const std::string src = SourceDir();
     ASSERT_FALSE(src.empty()) << "Lua 5.4's sources are missing under " << kCorpus << ": .ci/setup fetches them";
     ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";

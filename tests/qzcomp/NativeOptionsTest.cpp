@@ -191,13 +191,13 @@ TEST_F(OptionTableTest, DefaultsBeforeAnyOption)
         Field field;
         int64_t value;
     } const defaults[] = {
-        {{CC, 0, 2}, 17},  {{CC, 7, 1}, 1},  {{CC, 43, 1}, 1}, {{CC, 44, 1}, 1}, {{CC, 48, 1}, 1},
-        {{CC, 52, 1}, 1},  {{CC, 63, 1}, 1}, {{CC, 320, 1}, 17}, {{CC, 61, 1}, 0}, {{WN, 0, 2}, 6},
-        {{PP, 0, 2}, 3},   {{PP, 2, 1}, 1},  {{PP, 3, 1}, 1},  {{PP, 4, 1}, 0},  {{PP, 6, 1}, 1},
-        {{PP, 9, 1}, 1},   {{CG, 0, 2}, 9},  {{CG, 3, 1}, 3},  {{CG, 21, 1}, 1}, {{GO, 0, 2}, 1},
-        {{EX, 0, 2}, 2},   {{EX, 770, 2}, 1},
+        {{CC, 0, 2}, 17}, {{CC, 7, 1}, 1},    {{CC, 43, 1}, 1}, {{CC, 44, 1}, 1},  {{CC, 48, 1}, 1}, {{CC, 52, 1}, 1},
+        {{CC, 63, 1}, 1}, {{CC, 320, 1}, 17}, {{CC, 61, 1}, 0}, {{WN, 0, 2}, 6},   {{PP, 0, 2}, 3},  {{PP, 2, 1}, 1},
+        {{PP, 3, 1}, 1},  {{PP, 4, 1}, 0},    {{PP, 6, 1}, 1},  {{PP, 9, 1}, 1},   {{CG, 0, 2}, 9},  {{CG, 3, 1}, 3},
+        {{CG, 21, 1}, 1}, {{GO, 0, 2}, 1},    {{EX, 0, 2}, 2},  {{EX, 770, 2}, 1},
     };
-    for (auto &d : defaults) EXPECT_EQ(readField(d.field), d.value) << d.field.panel << " " << d.field.offset;
+    for (auto &d : defaults)
+        EXPECT_EQ(readField(d.field), d.value) << d.field.panel << " " << d.field.offset;
 }
 
 TEST_F(OptionTableTest, AnsiStrictThenEnumMin)
@@ -299,14 +299,18 @@ TEST_F(OptionTableTest, LinkerOptionsArePassedOn)
         CompPanels_InitAll();
         EXPECT_EQ(parseNative(c.args), "1,1") << c.args[0];
         std::string got, want;
-        for (auto &a : linkerArgs()) got += a + " ";
-        for (auto &a : c.linker) want += a + " ";
+        for (auto &a : linkerArgs())
+            got += a + " ";
+        for (auto &a : c.linker)
+            want += a + " ";
         std::string squeezed;
         for (char ch : got)
-            if (ch != ' ') squeezed += ch;
+            if (ch != ' ')
+                squeezed += ch;
         std::string wanted;
         for (char ch : want)
-            if (ch != ' ') wanted += ch;
+            if (ch != ' ')
+                wanted += ch;
         EXPECT_EQ(squeezed, wanted) << c.args[0];
     }
 }
@@ -341,7 +345,8 @@ TEST_F(OptionTableTest, ListHeaders)
         EXPECT_STREQ(gNativeOptionLists[i]->header, headers[i]);
         EXPECT_EQ(gNativeOptionLists[i]->flags & 0x700, tools[i]) << i;
         int n = 0;
-        while (gNativeOptionLists[i]->options[n]) ++n;
+        while (gNativeOptionLists[i]->options[n])
+            ++n;
         EXPECT_EQ(n, counts[i]) << headers[i];
     }
 }

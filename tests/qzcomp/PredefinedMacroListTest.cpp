@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::pair<std::string, std::string>> gListed;
 
-void Collect(CompilerRequestState*, MacroRecord*, const char* name, const char* value)
+void Collect(CompilerRequestState *, MacroRecord *, const char *name, const char *value)
 {
     gListed.emplace_back(name, value ? value : "(asked)");
 }
@@ -28,33 +28,54 @@ struct Settings {
 TEST(PredefinedMacroList, TheCompilersOwnMacrosFollowTheRequestsOptionsAndComeFirst)
 {
     struct Row {
-        const char* what;
+        const char *what;
         Settings settings;
         std::vector<std::pair<std::string, std::string>> own;
     } rows[] = {
         {"C",
          {},
-         {{"__STDC__", "1"}, {"__STDC_VERSION__", "199409L"}, {"__STDC_HOSTED__", "1"}, {"__CASM__", "0x3205"},
-          {"__QUORZL__", "0x3205"}, {"__SOM_ENABLED__", "0"}, {"__IA64_CPP_ABI__", "0"},
+         {{"__STDC__", "1"},
+          {"__STDC_VERSION__", "199409L"},
+          {"__STDC_HOSTED__", "1"},
+          {"__CASM__", "0x3205"},
+          {"__QUORZL__", "0x3205"},
+          {"__SOM_ENABLED__", "0"},
+          {"__IA64_CPP_ABI__", "0"},
           {"__IA64_CPP_ABI_ARM__", "0"}}},
         {"C99 with SOM",
          {0, 0, 1, 1},
-         {{"__STDC__", "1"}, {"__STDC_VERSION__", "199901L"}, {"__STDC_HOSTED__", "1"}, {"__CASM__", "0x3205"},
-          {"__QUORZL__", "0x3205"}, {"__SOM_ENABLED__", "1"}, {"__IA64_CPP_ABI__", "0"},
+         {{"__STDC__", "1"},
+          {"__STDC_VERSION__", "199901L"},
+          {"__STDC_HOSTED__", "1"},
+          {"__CASM__", "0x3205"},
+          {"__QUORZL__", "0x3205"},
+          {"__SOM_ENABLED__", "1"},
+          {"__IA64_CPP_ABI__", "0"},
           {"__IA64_CPP_ABI_ARM__", "0"}}},
         {"C++",
          {1, 0, 0, 0},
-         {{"__STDC_VERSION__", "199409L"}, {"__STDC_HOSTED__", "1"}, {"__CASM__", "0x3205"},
-          {"__cplusplus", "199711L"}, {"__QUORZL__", "0x3205"}, {"__SOM_ENABLED__", "0"},
-          {"__IA64_CPP_ABI__", "0"}, {"__IA64_CPP_ABI_ARM__", "0"}}},
+         {{"__STDC_VERSION__", "199409L"},
+          {"__STDC_HOSTED__", "1"},
+          {"__CASM__", "0x3205"},
+          {"__cplusplus", "199711L"},
+          {"__QUORZL__", "0x3205"},
+          {"__SOM_ENABLED__", "0"},
+          {"__IA64_CPP_ABI__", "0"},
+          {"__IA64_CPP_ABI_ARM__", "0"}}},
         {"EC++",
          {1, 1, 0, 0},
-         {{"__STDC_VERSION__", "199409L"}, {"__STDC_HOSTED__", "1"}, {"__CASM__", "0x3205"},
-          {"__cplusplus", "199711L"}, {"__QUORZL__", "0x3205"}, {"__SOM_ENABLED__", "0"},
-          {"__embedded_cplusplus", "1"}, {"__IA64_CPP_ABI__", "0"}, {"__IA64_CPP_ABI_ARM__", "0"}}},
+         {{"__STDC_VERSION__", "199409L"},
+          {"__STDC_HOSTED__", "1"},
+          {"__CASM__", "0x3205"},
+          {"__cplusplus", "199711L"},
+          {"__QUORZL__", "0x3205"},
+          {"__SOM_ENABLED__", "0"},
+          {"__embedded_cplusplus", "1"},
+          {"__IA64_CPP_ABI__", "0"},
+          {"__IA64_CPP_ABI_ARM__", "0"}}},
     };
     const CompilerOptions saved = copts;
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         // The listing reads the request's own options, which are not the
         // compile's global ones.
@@ -88,7 +109,7 @@ TEST(PredefinedMacroList, TheTargetsMacrosFollowTheRequestsOptions)
         std::uint8_t strict, runtime, unsignedChar, rtti, exceptions, profile;
     };
     struct Row {
-        const char* what;
+        const char *what;
         Target request, global;
         std::vector<std::pair<std::string, std::string>> present;
         std::vector<std::string> absent;
@@ -96,8 +117,14 @@ TEST(PredefinedMacroList, TheTargetsMacrosFollowTheRequestsOptions)
         {"k6, strict, DLL debug runtime, every option on",
          {4, 1, 6, 1, 1, 1, 1},
          {0, 0, 0, 0, 0, 0, 0},
-         {{"_M_IX86", "550"}, {"_MT", "1"}, {"_DLL", "1"}, {"_DEBUG", "1"}, {"_CHAR_UNSIGNED", "1"},
-          {"_CPPRTTI", "1"}, {"_CPPUNWIND", "1"}, {"__profile__", "1"}},
+         {{"_M_IX86", "550"},
+          {"_MT", "1"},
+          {"_DLL", "1"},
+          {"_DEBUG", "1"},
+          {"_CHAR_UNSIGNED", "1"},
+          {"_CPPRTTI", "1"},
+          {"_CPPUNWIND", "1"},
+          {"__profile__", "1"}},
          {"i386", "_QSL_THREADSAFE"}},
         {"generic, relaxed, no runtime, every option off",
          {0, 0, 0, 0, 0, 0, 0},
@@ -105,7 +132,7 @@ TEST(PredefinedMacroList, TheTargetsMacrosFollowTheRequestsOptions)
          {{"_M_IX86", "500"}, {"i386", "1"}, {"__profile__", "0"}},
          {"_MT", "_DLL", "_DEBUG", "_CHAR_UNSIGNED", "_CPPRTTI", "_CPPUNWIND"}},
     };
-    auto apply = [](CompilerOptions& o, const Target& t) {
+    auto apply = [](CompilerOptions &o, const Target &t) {
         o.x86_processor = t.processor;
         o.ANSI_strict = t.strict;
         o.runtime_library = t.runtime;
@@ -115,7 +142,7 @@ TEST(PredefinedMacroList, TheTargetsMacrosFollowTheRequestsOptions)
         o.profile = t.profile;
     };
     const CompilerOptions saved = copts;
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         CompilerOptions options{};
         apply(options, row.request);
@@ -125,13 +152,13 @@ TEST(PredefinedMacroList, TheTargetsMacrosFollowTheRequestsOptions)
         state.options = &options;
         gListed.clear();
         CPrep_ListPredefinedMacros(&state, Collect);
-        for (const auto& [name, value] : row.present) {
-            auto it = std::find_if(gListed.begin(), gListed.end(), [&](const auto& m) { return m.first == name; });
+        for (const auto &[name, value] : row.present) {
+            auto it = std::find_if(gListed.begin(), gListed.end(), [&](const auto &m) { return m.first == name; });
             ASSERT_NE(it, gListed.end()) << name;
             EXPECT_EQ(it->second, value) << name;
         }
-        for (const std::string& name : row.absent)
-            EXPECT_TRUE(std::none_of(gListed.begin(), gListed.end(), [&](const auto& m) { return m.first == name; }))
+        for (const std::string &name : row.absent)
+            EXPECT_TRUE(std::none_of(gListed.begin(), gListed.end(), [&](const auto &m) { return m.first == name; }))
                 << name;
     }
     copts = saved;

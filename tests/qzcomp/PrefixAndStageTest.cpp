@@ -12,16 +12,20 @@ namespace {
 
 class PrefixTest : public OptionTableTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         OptionTableTest::SetUp();
         clearPrefix();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         clearPrefix();
         OptionTableTest::TearDown();
     }
-    static void clearPrefix() {
-        if (gPrefixText) DisposeHandle(gPrefixText);
+    static void clearPrefix()
+    {
+        if (gPrefixText)
+            DisposeHandle(gPrefixText);
         gPrefixText = nullptr;
     }
     static std::string prefix() { return gPrefixText ? std::string(*gPrefixText) : std::string(); }
@@ -41,8 +45,10 @@ const PrefixRow kPrefixRows[] = {
     {false, {"-once"}, "#pragma once on\n"},
     {false, {"-pragma", "pack(1)"}, "#pragma pack(1)\n"},
     {false, {"-relax_pointers"}, "#pragma mpwc_relax on\n"},
-    {false, {"-EP"},
-     "#pragma simple_prepdump on\n#pragma line_prepdump off\n#pragma space_prepdump off\n#pragma pragma_prepdump off\n"},
+    {false,
+     {"-EP"},
+     "#pragma simple_prepdump on\n#pragma line_prepdump off\n#pragma space_prepdump off\n#pragma pragma_prepdump "
+     "off\n"},
     {false, {"-align", "array"}, "#pragma align_array_members on\n"},
     {false, {"-exceptions", "sync"}, "#pragma exceptions_synchronous on\n"},
     {false, {"-exceptions", "async"}, "#pragma exceptions_synchronous off\n"},
@@ -96,7 +102,7 @@ TEST_F(PrefixTest, GluedSourceLanguageForms)
     gCompPanels.compiler.ecplusplus = 0;
     EXPECT_EQ(parseVC({"/Tpfile.cpp"}), "1,1");
     EXPECT_EQ(gCompPanels.compiler.ecplusplus, 0);
-    EXPECT_EQ(texts(CLP_WARNING).size(), 3u);   // each names its replacement
+    EXPECT_EQ(texts(CLP_WARNING).size(), 3u);  // each names its replacement
 }
 
 struct StageRow {
@@ -106,10 +112,10 @@ struct StageRow {
 };
 
 const StageRow kStageRows[] = {
-    {false, {"-codegen"}, 2},   {false, {"-dis"}, 4},     {false, {"-E"}, 1},        {false, {"-P"}, 1},
-    {false, {"-preprocess"}, 1}, {false, {"-M"}, 8},      {false, {"-make"}, 8},     {false, {"-MD"}, 10},
-    {false, {"-MMD"}, 10},      {false, {"-S"}, 4},       {false, {"-save-temps"}, 7}, {false, {"-machinecodelist"}, 6},
-    {true, {"/E"}, 1},          {true, {"/Fa"}, 6},       {true, {"/MD"}, 10},       {true, {"/DIS"}, 4},
+    {false, {"-codegen"}, 2},    {false, {"-dis"}, 4}, {false, {"-E"}, 1},          {false, {"-P"}, 1},
+    {false, {"-preprocess"}, 1}, {false, {"-M"}, 8},   {false, {"-make"}, 8},       {false, {"-MD"}, 10},
+    {false, {"-MMD"}, 10},       {false, {"-S"}, 4},   {false, {"-save-temps"}, 7}, {false, {"-machinecodelist"}, 6},
+    {true, {"/E"}, 1},           {true, {"/Fa"}, 6},   {true, {"/MD"}, 10},         {true, {"/DIS"}, 4},
 };
 
 TEST_F(PrefixTest, OptionsChooseStages)
@@ -151,7 +157,8 @@ TEST_F(OptionTableTest, VCLinkMovesTheRestToTheLinker)
 {
     EXPECT_EQ(parseVC({"/c", "/link", "/OUT:x.exe", "foo.lib"}), "1,1");
     std::string all;
-    for (auto &a : linkerArgs()) all += a + " ";
+    for (auto &a : linkerArgs())
+        all += a + " ";
     EXPECT_NE(all.find("OUT"), std::string::npos) << all;
     EXPECT_NE(all.find("foo.lib"), std::string::npos) << all;
     EXPECT_EQ(pCmdLine.state, 2);

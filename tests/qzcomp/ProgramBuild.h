@@ -40,7 +40,8 @@ inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 // in the program, torture and Lua suites ("-proc K6", "-opt nopeep"), so a
 // suite runs again under another processor or with a pass off; "" otherwise,
 // else the flags after a space.
-inline std::string ExtraFlags() {
+inline std::string ExtraFlags()
+{
     const char *flags = std::getenv("QZ_EXTRA_FLAGS");
     return flags && *flags ? " " + std::string(flags) : "";
 }
@@ -49,7 +50,8 @@ inline std::string ExtraFlags() {
 // spaces and '=' as '_'. The linker takes image names of at most 63
 // characters, so a longer stem keeps its start and ends in a hash of the
 // whole, and each setting still gets files of its own.
-inline std::string BuildStem(const std::string &base, const std::string &flags) {
+inline std::string BuildStem(const std::string &base, const std::string &flags)
+{
     std::string stem = base + flags;
     for (char &c : stem)
         if (c == ' ' || c == '=')
@@ -67,14 +69,16 @@ inline std::string BuildStem(const std::string &base, const std::string &flags) 
 
 // The import libraries of msvcrt.dll and kernel32.dll both builds link
 // with; quoted, each after a space.
-inline std::string ImportLibraries() {
+inline std::string ImportLibraries()
+{
     return " " + Quote(kMingw + "/libmsvcrt.a") + " " + Quote(kMingw + "/libkernel32.a");
 }
 
 // The runtime library the build makes and the import libraries; quoted,
 // each after a space. A program takes from the library only the members it
 // refers to, and the start-up object by the entry symbol both links name.
-inline std::string Runtime(const std::string &) {
+inline std::string Runtime(const std::string &)
+{
     const std::string library = std::string(QZ_BINARY_DIR) + "/runtime/qzrt.lib";
     EXPECT_EQ(access(library.c_str(), R_OK), 0) << library << " is missing: the build makes it with clang";
     return " " + Quote(library) + ImportLibraries();
@@ -83,7 +87,8 @@ inline std::string Runtime(const std::string &) {
 // Compiles the named files of the test runtime into `dir`, for the tests
 // that link only some of its pieces or pieces outside the library; returns
 // their objects and the import libraries, quoted, each after a space.
-inline std::string Runtime(const std::string &dir, std::initializer_list<const char *> files) {
+inline std::string Runtime(const std::string &dir, std::initializer_list<const char *> files)
+{
     std::string objects;
     for (const char *file : files) {
         std::string obj = dir + "/" + file + ".obj";
@@ -97,10 +102,11 @@ inline std::string Runtime(const std::string &dir, std::initializer_list<const c
 
 // The import library of the type_info members that clang's builds with
 // RTTI call in Wine's msvcrt, made in `dir`; quoted, after a space.
-inline std::string TypeInfoLibrary(const std::string &dir) {
+inline std::string TypeInfoLibrary(const std::string &dir)
+{
     std::string lib = dir + "/typeinfo.lib";
-    ToolResult r = RunTool("llvm-dlltool -m i386 -d " + Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/typeinfo.def") +
-                           " -l " + Quote(lib));
+    ToolResult r = RunTool("llvm-dlltool -m i386 -d " +
+                           Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/typeinfo.def") + " -l " + Quote(lib));
     EXPECT_EQ(r.status, 0) << r.output;
     return " " + Quote(lib);
 }
@@ -109,10 +115,12 @@ inline std::string TypeInfoLibrary(const std::string &dir) {
 // type-information table msvcrt.dll lacks, and an import library of the
 // exception routines MinGW's msvcrt library leaves out; quoted, each after a
 // space.
-inline std::string ClangExceptionRuntime(const std::string &dir) {
+inline std::string ClangExceptionRuntime(const std::string &dir)
+{
     const std::string source = std::string(QZ_SOURCE_DIR) + "/tests/runtime/";
     const std::string obj = dir + "/clang_eh.obj", lib = dir + "/msvcrt_eh.lib";
-    ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c " + Quote(source + "clang_eh.c") + " -o " + Quote(obj));
+    ToolResult r =
+        RunTool("clang --target=i686-pc-windows-msvc -c " + Quote(source + "clang_eh.c") + " -o " + Quote(obj));
     EXPECT_EQ(r.status, 0) << r.output;
     r = RunTool("llvm-dlltool -m i386 -d " + Quote(source + "msvcrt_eh.def") + " -l " + Quote(lib));
     EXPECT_EQ(r.status, 0) << r.output;
@@ -121,34 +129,38 @@ inline std::string ClangExceptionRuntime(const std::string &dir) {
 
 // A test that works in a fresh temporary folder of its own, named after
 // `Prefix`, with files written into it and read back from it.
-template <const char *Prefix>
-class ScratchDirTest : public ::testing::Test {
+template <const char *Prefix> class ScratchDirTest : public ::testing::Test {
 protected:
     std::string dir_;
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern = std::string("/tmp/") + Prefix + "-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override { RunTool("rm -rf " + Quote(dir_)); }
 
-    std::string Write(const std::string &name, const std::string &text) {
+    std::string Write(const std::string &name, const std::string &text)
+    {
         std::string path = dir_ + "/" + name;
         std::ofstream(path) << text;
         return path;
     }
-    std::vector<uint8_t> Read(const std::string &path) {
+    std::vector<uint8_t> Read(const std::string &path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 };
 
 // The link commands of the two builds of one program.
-inline std::string ClangLink(const std::string &exe, const std::string &objects) {
+inline std::string ClangLink(const std::string &exe, const std::string &objects)
+{
     return "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:" + Quote(exe) +
            " " + objects;
 }
-inline std::string QzLink(const std::string &exe, const std::string &objects) {
+inline std::string QzLink(const std::string &exe, const std::string &objects)
+{
     return Quote(std::string(QZ_BINARY_DIR) + "/qzlink") +
            " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o " + Quote(exe) + " " + objects;
 }
@@ -158,7 +170,8 @@ inline std::string QzLink(const std::string &exe, const std::string &objects) {
 // takes what follows for more line blocks, one per range of the module,
 // which runs into the next file's block and may crash it; the line
 // subsections of modules of several files get a kind it does not know.
-inline void WinedumpCopy(const std::string &exe, const std::string &copy) {
+inline void WinedumpCopy(const std::string &exe, const std::string &copy)
+{
     std::ifstream in(exe, std::ios::binary);
     std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto u16 = [&](size_t at) { return at + 2 <= f.size() ? uint32_t(f[at] | f[at + 1] << 8) : 0u; };
@@ -190,7 +203,8 @@ inline void WinedumpCopy(const std::string &exe, const std::string &copy) {
 // (in the copy above; its "Unsupported" S_REGREL32 lines are its own lack).
 // "" when both read it through; else the reader, its status and the lines
 // that tell what went wrong.
-inline std::string DebugDumpFailure(const std::string &exe) {
+inline std::string DebugDumpFailure(const std::string &exe)
+{
     struct Reader {
         std::string command, read;                // `read`: printed once the records are read
         std::initializer_list<const char *> bad;  // line starts that report damage
@@ -199,8 +213,10 @@ inline std::string DebugDumpFailure(const std::string &exe) {
     WinedumpCopy(exe, copy);
     const Reader readers[] = {
         {Quote(std::string(QZ_BINARY_DIR) + "/qzlink") + " -nostdlib -dis -show only,debug " + Quote(exe),
-         "*** CODEVIEW DEBUG INFO ***", {"*** ERROR", "*** invalid"}},
-        {"winedump dump -G -j debug " + Quote(copy), "Begin Global Types Table",
+         "*** CODEVIEW DEBUG INFO ***",
+         {"*** ERROR", "*** invalid"}},
+        {"winedump dump -G -j debug " + Quote(copy),
+         "Begin Global Types Table",
          {">>>", "Invalid len", "<<invalid", "<invalid>"}},
     };
     std::string failure;
@@ -231,8 +247,8 @@ inline std::string DebugDumpFailure(const std::string &exe) {
 
 // Runs `work(i)` for each i below `count` on a pool of threads: the
 // machine's threads divided by `share`, at least two and at most `most`.
-template <typename Work>
-void OnWorkers(size_t count, unsigned share, unsigned most, Work &&work) {
+template <typename Work> void OnWorkers(size_t count, unsigned share, unsigned most, Work &&work)
+{
     const unsigned workers = std::clamp(std::thread::hardware_concurrency() / share, 2u, std::max(2u, most));
     std::atomic<size_t> next{0};
     std::vector<std::thread> pool;
@@ -247,7 +263,8 @@ void OnWorkers(size_t count, unsigned share, unsigned most, Work &&work) {
 
 // Runs the commands on a few threads; the first failure, with its command
 // and output, or "".
-inline std::string RunAll(const std::vector<std::string> &commands) {
+inline std::string RunAll(const std::vector<std::string> &commands)
+{
     std::vector<std::string> failures(commands.size());
     OnWorkers(commands.size(), 2, 8, [&](size_t i) {
         ToolResult r = RunTool(commands[i]);
@@ -260,14 +277,16 @@ inline std::string RunAll(const std::vector<std::string> &commands) {
     return "";
 }
 
-inline std::string ReadFile(const std::string &path) {
+inline std::string ReadFile(const std::string &path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The newest unpacked source package under the corpus cache whose folder
 // name starts with `prefix` and which holds `probe`; "" when there is none.
-inline std::string CorpusPackage(const std::string &prefix, const std::string &probe) {
+inline std::string CorpusPackage(const std::string &prefix, const std::string &probe)
+{
     namespace fs = std::filesystem;
     std::vector<std::string> found;
     std::error_code error;
@@ -283,8 +302,8 @@ inline std::string CorpusPackage(const std::string &prefix, const std::string &p
 // `take(name, rest)` says whether a row has the table's form. A missing
 // file, a row of another form or a second row for a name fails the test
 // (call it under ASSERT_NO_FATAL_FAILURE).
-template <typename Take>
-void ReadRowTable(const std::string &path, std::string &heading, Take &&take) {
+template <typename Take> void ReadRowTable(const std::string &path, std::string &heading, Take &&take)
+{
     std::ifstream table(path);
     ASSERT_TRUE(table) << path << " is missing";
     std::set<std::string> names;

@@ -34,14 +34,15 @@ struct InlineSetting {
     const char *keywords;
     bool forC;
 };
-const InlineSetting kInlineSettings[] = {{"off", false},     {"on", false},       {"auto", true},     {"all", true},
-                                         {"level=2", false}, {"bottomup", false}, {"deferred", true},
-                                         {"always", false}};
+const InlineSetting kInlineSettings[] = {{"off", false},     {"on", false},      {"auto", true},
+                                         {"all", true},      {"level=2", false}, {"bottomup", false},
+                                         {"deferred", true}, {"always", false}};
 
 const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/programs";
 
 // The flags a program's text names after `key`, or "".
-std::string NamedFlags(const std::string &path, const std::string &key) {
+std::string NamedFlags(const std::string &path, const std::string &key)
+{
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line))
@@ -56,14 +57,17 @@ std::string NamedFlags(const std::string &path, const std::string &key) {
 // After "clang-flags: " the flags of clang's build (where clang's Microsoft
 // compatibility departs from C); after "both-flags: " those of both builds
 // (the headers a program includes), after "qz-flags: " ours, before those.
-std::string ClangFlags(const std::string &path) {
+std::string ClangFlags(const std::string &path)
+{
     return NamedFlags(path, "clang-flags: ") + NamedFlags(path, "both-flags: ");
 }
-std::string QzFlags(const std::string &path) {
+std::string QzFlags(const std::string &path)
+{
     return NamedFlags(path, "qz-flags: ") + NamedFlags(path, "both-flags: ");
 }
 
-std::vector<std::string> ProgramNames() {
+std::vector<std::string> ProgramNames()
+{
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(kSource))
         if (entry.path().extension() == ".c" || entry.path().extension() == ".cc")
@@ -75,11 +79,12 @@ std::vector<std::string> ProgramNames() {
 class ProgramsTest : public ::testing::TestWithParam<std::string> {
 protected:
     static inline std::string dir_;
-    static inline std::string runtime_;  // the runtime's objects, quoted
-    static inline std::string typeInfo_;  // clang's type_info members, quoted
+    static inline std::string runtime_;          // the runtime's objects, quoted
+    static inline std::string typeInfo_;         // clang's type_info members, quoted
     static inline std::string clangExceptions_;  // what clang's throwing programs add
 
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         dir_ = std::string(QZ_BINARY_DIR) + "/programs-" + std::to_string(getpid());
         fs::create_directories(dir_);
         runtime_ = Runtime(dir_);
@@ -88,14 +93,16 @@ protected:
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
     }
 
     // Builds with `compile` (an object from the source) and `link` and runs
     // the program; a failed step fails the test, says which, and leaves
     // `built` false.
-    ToolResult Build(const std::string &stem, const std::string &compile, const std::string &link, bool &built) {
+    ToolResult Build(const std::string &stem, const std::string &compile, const std::string &link, bool &built)
+    {
         built = false;
         ToolResult compiled = RunTool(compile);
         EXPECT_EQ(compiled.status, 0) << stem << ": compile failed\n" << compiled.output;
@@ -110,7 +117,8 @@ protected:
     }
 };
 
-TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
+TEST_P(ProgramsTest, RunsAsClangsBuildDoes)
+{
     const std::string file = GetParam(), name = file.substr(0, file.find('.'));
     const std::string source = Quote(kSource + "/" + file);
     const std::string clang = name + "-clang", qz = name + "-qz";
@@ -142,8 +150,8 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     std::string clangObjects = clangObj;
     const std::string clangSecond = secondUnit(clangCompile, clang, &clangObjects);
     ToolResult expected = Build(clang, clangCompile + " " + source + " -o " + clangObj + clangSecond,
-                                ClangLink(dir_ + "/" + clang + ".exe", clangObjects + (rtti ? typeInfo_ : "") + runtime_ +
-                                                                           (throws ? clangExceptions_ : "")),
+                                ClangLink(dir_ + "/" + clang + ".exe", clangObjects + (rtti ? typeInfo_ : "") +
+                                                                           runtime_ + (throws ? clangExceptions_ : "")),
                                 built);
     ASSERT_TRUE(built);
 
@@ -171,14 +179,16 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
         SCOPED_TRACE(level);
         const std::string stem = BuildStem(qz, level);
         const std::string obj = Quote(dir_ + "/" + stem + ".obj");
-        const std::string compile = Quote(bin + "/qzcomp") + " -c " + level + ExtraFlags() + QzFlags(kSource + "/" + file);
+        const std::string compile =
+            Quote(bin + "/qzcomp") + " -c " + level + ExtraFlags() + QzFlags(kSource + "/" + file);
         std::string objects = obj;
         const std::string qzSecond = secondUnit(compile, stem, &objects);
         const bool ms = endsWith(level, microsoft), withDebug = endsWith(level, debug);
-        ToolResult actual = Build(stem, compile + " " + source + " -o " + obj + qzSecond,
-                                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_ + (ms ? clangExceptions_ : "")) +
-                                      (withDebug ? debug : ""),
-                                  built);
+        ToolResult actual =
+            Build(stem, compile + " " + source + " -o " + obj + qzSecond,
+                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_ + (ms ? clangExceptions_ : "")) +
+                      (withDebug ? debug : ""),
+                  built);
         if (!built)
             continue;
         if (withDebug) {
@@ -192,7 +202,8 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
 // A program of two halves, one compiled by qzcomp and one by clang, that
 // call each other's functions and use each other's data by their decorated
 // names: linked by qzlink and by lld-link, both run as the all-clang build.
-TEST_F(ProgramsTest, MixedObjectsLinkByDecoratedNames) {
+TEST_F(ProgramsTest, MixedObjectsLinkByDecoratedNames)
+{
     const std::string mixed = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/mixed/";
     const std::string clangFlags = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -c ";
     const std::string qzHalf = Quote(dir_ + "/mixed-qz.obj"), clangHalf = Quote(dir_ + "/mixed-clang.obj"),
@@ -205,14 +216,15 @@ TEST_F(ProgramsTest, MixedObjectsLinkByDecoratedNames) {
         ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
     }
     bool built;
-    ToolResult expected = Build("mixed-clang", "true", ClangLink(dir_ + "/mixed-clang.exe",
-                                                                  clangMain + " " + clangHalf + runtime_), built);
+    ToolResult expected = Build("mixed-clang", "true",
+                                ClangLink(dir_ + "/mixed-clang.exe", clangMain + " " + clangHalf + runtime_), built);
     ASSERT_TRUE(built);
     ASSERT_EQ(expected.status, 0) << expected.output;
     ASSERT_NE(expected.output.find("from clang"), std::string::npos) << expected.output;
     const std::string objects = qzHalf + " " + clangHalf + runtime_;
-    for (const auto &[stem, link] : {std::pair{std::string("mixed-qzlink"), QzLink(dir_ + "/mixed-qzlink.exe", objects)},
-                                     std::pair{std::string("mixed-lld"), ClangLink(dir_ + "/mixed-lld.exe", objects)}}) {
+    for (const auto &[stem, link] :
+         {std::pair{std::string("mixed-qzlink"), QzLink(dir_ + "/mixed-qzlink.exe", objects)},
+          std::pair{std::string("mixed-lld"), ClangLink(dir_ + "/mixed-lld.exe", objects)}}) {
         SCOPED_TRACE(stem);
         ToolResult actual = Build(stem, "true", link, built);
         if (!built)
@@ -227,28 +239,29 @@ TEST_F(ProgramsTest, MixedObjectsLinkByDecoratedNames) {
 // into a clang handler, each frame's locals destroyed; the qz half built at
 // two levels, linked by qzlink and by lld-link, prints as the all-clang
 // build does.
-TEST_F(ProgramsTest, MixedExceptionsPassEachOthersFrames) {
+TEST_F(ProgramsTest, MixedExceptionsPassEachOthersFrames)
+{
     const std::string mixed = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/mixed/";
     const std::string clangFlags =
         "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fexceptions -fcxx-exceptions -fno-rtti -c ";
-    const std::string clangHalf = Quote(dir_ + "/ehmixed-clang.obj"), clangMain = Quote(dir_ + "/ehmixed-clangmain.obj");
+    const std::string clangHalf = Quote(dir_ + "/ehmixed-clang.obj"),
+                      clangMain = Quote(dir_ + "/ehmixed-clangmain.obj");
     for (const std::string &command : {clangFlags + Quote(mixed + "eh_mixed_clang.cc") + " -o " + clangHalf,
                                        clangFlags + Quote(mixed + "eh_mixed_qz.cc") + " -o " + clangMain}) {
         ToolResult r = RunTool(command);
         ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
     }
     bool built;
-    ToolResult expected = Build("ehmixed-clang", "true",
-                                ClangLink(dir_ + "/ehmixed-clang.exe",
-                                          clangMain + " " + clangHalf + runtime_ + clangExceptions_),
-                                built);
+    ToolResult expected =
+        Build("ehmixed-clang", "true",
+              ClangLink(dir_ + "/ehmixed-clang.exe", clangMain + " " + clangHalf + runtime_ + clangExceptions_), built);
     ASSERT_TRUE(built);
     ASSERT_EQ(expected.status, 0) << expected.output;
     ASSERT_NE(expected.output.find("clang caught Shared 100"), std::string::npos) << expected.output;
     for (const char *level : {"-O0", "-O2"}) {
         const std::string qzHalf = Quote(dir_ + "/ehmixed-qz" + level + ".obj");
-        const std::string compile = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c -exceptions ms " + level + " " +
-                                    Quote(mixed + "eh_mixed_qz.cc") + " -o " + qzHalf;
+        const std::string compile = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c -exceptions ms " + level +
+                                    " " + Quote(mixed + "eh_mixed_qz.cc") + " -o " + qzHalf;
         const std::string objects = qzHalf + " " + clangHalf + runtime_ + clangExceptions_;
         for (const auto &[linker, link] :
              {std::pair{std::string("qzlink"), QzLink(dir_ + "/ehmixed-qzlink" + level + ".exe", objects)},
@@ -266,7 +279,8 @@ TEST_F(ProgramsTest, MixedExceptionsPassEachOthersFrames) {
 // A function of more blocks than a 16-bit label number can count (a switch
 // of 70,000 cases, each its own block) compiles at every level and selects
 // what clang's build selects.
-TEST_F(ProgramsTest, FunctionOfManyBlocksRunsAtEveryLevel) {
+TEST_F(ProgramsTest, FunctionOfManyBlocksRunsAtEveryLevel)
+{
     const std::string source = dir_ + "/many_blocks.c";
     {
         std::ofstream c(source);
@@ -279,17 +293,18 @@ TEST_F(ProgramsTest, FunctionOfManyBlocksRunsAtEveryLevel) {
     }
     bool built;
     const std::string clangObj = Quote(dir_ + "/many_blocks-clang.obj");
-    ToolResult expected = Build("many_blocks-clang",
-                                "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -c " + Quote(source) + " -o " + clangObj,
-                                ClangLink(dir_ + "/many_blocks-clang.exe", clangObj + runtime_), built);
+    ToolResult expected =
+        Build("many_blocks-clang",
+              "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -c " + Quote(source) + " -o " + clangObj,
+              ClangLink(dir_ + "/many_blocks-clang.exe", clangObj + runtime_), built);
     ASSERT_TRUE(built);
     ASSERT_EQ(expected.status, 0) << expected.output;
     for (const std::string &level : kLevels) {
         SCOPED_TRACE(level);
         const std::string stem = "many_blocks-qz" + level, obj = Quote(dir_ + "/" + stem + ".obj");
-        ToolResult actual = Build(stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " + Quote(source) +
-                                            " -o " + obj,
-                                  QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
+        ToolResult actual = Build(
+            stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " + Quote(source) + " -o " + obj,
+            QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
         if (!built)
             continue;
         EXPECT_EQ(actual.status, 0) << actual.output;
@@ -300,18 +315,21 @@ TEST_F(ProgramsTest, FunctionOfManyBlocksRunsAtEveryLevel) {
 // A dynamic_cast to a reference that fails ends the program with the
 // runtime's status for it (clang's build would throw instead), after the
 // casts that succeed have run.
-TEST_F(ProgramsTest, FailedReferenceCastEndsTheProgram) {
+TEST_F(ProgramsTest, FailedReferenceCastEndsTheProgram)
+{
     const std::string source = dir_ + "/badcast.cc";
-    std::ofstream(source) << "#include \"" << QZ_SOURCE_DIR << "/tests/runtime/typeinfo.h\"\n"
-                          << "extern \"C\" int printf(const char *, ...);\n"
-                             "void operator delete(void *) {}\n"
-                             "struct A { virtual ~A() {} };\nstruct B : A {};\nstruct C : A {};\n"
-                             "int main() {\n  B b;\n  A &a = b;\n  printf(\"%d\\n\", &dynamic_cast<B &>(a) == &b);\n"
-                             "  C &c = dynamic_cast<C &>(a);\n  printf(\"not reached %p\\n\", (void *)&c);\n  return 0;\n}\n";
+    std::ofstream(source)
+        << "#include \"" << QZ_SOURCE_DIR << "/tests/runtime/typeinfo.h\"\n"
+        << "extern \"C\" int printf(const char *, ...);\n"
+           "void operator delete(void *) {}\n"
+           "struct A { virtual ~A() {} };\nstruct B : A {};\nstruct C : A {};\n"
+           "int main() {\n  B b;\n  A &a = b;\n  printf(\"%d\\n\", &dynamic_cast<B &>(a) == &b);\n"
+           "  C &c = dynamic_cast<C &>(a);\n  printf(\"not reached %p\\n\", (void *)&c);\n  return 0;\n}\n";
     const std::string obj = Quote(dir_ + "/badcast.obj");
     bool built;
-    ToolResult r = Build("badcast", Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + Quote(source) + " -o " + obj,
-                         QzLink(dir_ + "/badcast.exe", obj + runtime_), built);
+    ToolResult r =
+        Build("badcast", Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + Quote(source) + " -o " + obj,
+              QzLink(dir_ + "/badcast.exe", obj + runtime_), built);
     ASSERT_TRUE(built);
     EXPECT_EQ(r.status, 86) << r.output;
     EXPECT_EQ(r.output, "1\r\n");  // msvcrt writes text mode
@@ -322,7 +340,8 @@ TEST_F(ProgramsTest, FailedReferenceCastEndsTheProgram) {
 // handler of unexpected exceptions, after the function's locals are
 // destroyed; listed types (and their derived classes) pass. clang's build
 // ignores such specifications, so the output is written here.
-TEST_F(ProgramsTest, ExceptionSpecificationsStopUnlistedTypes) {
+TEST_F(ProgramsTest, ExceptionSpecificationsStopUnlistedTypes)
+{
     const std::string common =
         "extern \"C\" int printf(const char *, ...);\n"
         "struct K {\n  int n;\n  K(int n) : n(n) { printf(\"K%d\\n\", n); }\n  ~K() { printf(\"~K%d\\n\", n); }\n};\n"
@@ -338,7 +357,8 @@ TEST_F(ProgramsTest, ExceptionSpecificationsStopUnlistedTypes) {
          "void listed(int what) throw(int, Base) {\n  K k(what);\n  thrower(what);\n}\n"
          "int main() {\n  for (int i = 0; i < 4; ++i) {\n    try {\n      listed(i);\n"
          "      printf(\"returned %d\\n\", quiet(i));\n    } catch (int e) {\n      printf(\"int %d\\n\", e);\n"
-         "    } catch (Base &) {\n      printf(\"base\\n\");\n    }\n  }\n  printf(\"not reached\\n\");\n  return 0;\n}\n",
+         "    } catch (Base &) {\n      printf(\"base\\n\");\n    }\n  }\n  printf(\"not reached\\n\");\n  return "
+         "0;\n}\n",
          "K0\r\n~K0\r\nreturned 1\r\nK1\r\n~K1\r\nint 1\r\nK2\r\n~K2\r\nbase\r\nK3\r\n~K3\r\n"
          "terminate: unexpected exception\r\n"},
         {"empty",
@@ -357,8 +377,9 @@ TEST_F(ProgramsTest, ExceptionSpecificationsStopUnlistedTypes) {
             const std::string stem = BuildStem(std::string("spec_") + c.name, level);
             const std::string obj = Quote(dir_ + "/" + stem + ".obj");
             bool built;
-            ToolResult r = Build(stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " +
-                                           Quote(source) + " -o " + obj,
+            ToolResult r = Build(stem,
+                                 Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " + Quote(source) +
+                                     " -o " + obj,
                                  QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
             if (!built)
                 continue;
@@ -371,7 +392,8 @@ TEST_F(ProgramsTest, ExceptionSpecificationsStopUnlistedTypes) {
 // A call made in inline assembler may throw like any other: the frame's
 // objects are destroyed as the exception passes, under both models. clang
 // takes assembler for code that never throws, so the output is written here.
-TEST_F(ProgramsTest, CallsInInlineAssemblerUnwindTheirFrame) {
+TEST_F(ProgramsTest, CallsInInlineAssemblerUnwindTheirFrame)
+{
     const std::string source = dir_ + "/asm_call.cc";
     std::ofstream(source)
         << "extern \"C\" int printf(const char *, ...);\n"
@@ -392,9 +414,9 @@ TEST_F(ProgramsTest, CallsInInlineAssemblerUnwindTheirFrame) {
         const std::string obj = Quote(dir_ + "/" + stem + ".obj");
         const bool ms = level.find("-exceptions ms") != std::string::npos;
         bool built;
-        ToolResult r = Build(stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " +
-                                       Quote(source) + " -o " + obj,
-                             QzLink(dir_ + "/" + stem + ".exe", obj + runtime_ + (ms ? clangExceptions_ : "")), built);
+        ToolResult r = Build(
+            stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " + Quote(source) + " -o " + obj,
+            QzLink(dir_ + "/" + stem + ".exe", obj + runtime_ + (ms ? clangExceptions_ : "")), built);
         if (!built)
             continue;
         EXPECT_EQ(r.status, 0) << r.output;
@@ -412,14 +434,16 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramName
 // Built by qzcomp alone (clang's build aligns no double): from -O2 every
 // 8-byte slot of aligned_frames.c lies on its alignment whatever the caller
 // left the stack at.
-TEST_F(ProgramsTest, EightByteSlotsAlignFromO2) {
+TEST_F(ProgramsTest, EightByteSlotsAlignFromO2)
+{
     const std::string source = Quote(kSource + "/aligned_frames.c");
     for (const char *level : {"-O2", "-O3", "-O4"}) {
         SCOPED_TRACE(level);
         const std::string stem = std::string("aligned_frames-check") + level, obj = Quote(dir_ + "/" + stem + ".obj");
         bool built;
-        ToolResult r = Build(stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level +
-                                       " -DSHOW_MISALIGNMENT " + source + " -o " + obj,
+        ToolResult r = Build(stem,
+                             Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " -DSHOW_MISALIGNMENT " +
+                                 source + " -o " + obj,
                              QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
         if (!built)
             continue;
@@ -431,33 +455,56 @@ TEST_F(ProgramsTest, EightByteSlotsAlignFromO2) {
 // One function per row, compiled and disassembled: whether its frame is
 // rounded down at run time, from which register its locals are addressed,
 // and how its whole vectors move.
-TEST_F(ProgramsTest, FramesAlignWhereTheirSlotsAskForIt) {
+TEST_F(ProgramsTest, FramesAlignWhereTheirSlotsAskForIt)
+{
     const std::string m128 = "typedef __declspec(intrin_type) struct __m128 { float f[4]; } __m128;\n"
                              "__m128 _mm_set1_ps(float);\nvoid use(void *);\n";
     struct Row {
         const char *what, *flags, *body;
         std::vector<const char *> present, absent;
     } rows[] = {
-        {"a double in memory, optimized", "-O2", "void use(void *); int f(int k) { double d = k; use(&d); return d; }",
-         {"andl\t$-8, %esp", "(%esp)"}, {"(%ebx)", "-8(%ebp)"}},
-        {"a double in memory, unoptimized", "-O1", "void use(void *); int f(int k) { double d = k; use(&d); return d; }",
-         {}, {"andl"}},
-        {"a double beside a run-time allocation", "-O2",
+        {"a double in memory, optimized",
+         "-O2",
+         "void use(void *); int f(int k) { double d = k; use(&d); return d; }",
+         {"andl\t$-8, %esp", "(%esp)"},
+         {"(%ebx)", "-8(%ebp)"}},
+        {"a double in memory, unoptimized",
+         "-O1",
+         "void use(void *); int f(int k) { double d = k; use(&d); return d; }",
+         {},
+         {"andl"}},
+        {"a double beside a run-time allocation",
+         "-O2",
          "void *_alloca(unsigned); void use(void *);\n"
          "int f(int k) { double d = k; use(_alloca(k)); use(&d); return d; }",
-         {"andl\t$-8, %esp", "(%ebx)"}, {}},
-        {"a double beside an asm block naming EBX", "-O2",
-         "void use(void *); int f(int k) { double d = k; __asm mov ebx, k\n use(&d); return d; }", {}, {"andl"}},
-        {"every frame kept aligned by its size", "-O2",
+         {"andl\t$-8, %esp", "(%ebx)"},
+         {}},
+        {"a double beside an asm block naming EBX",
+         "-O2",
+         "void use(void *); int f(int k) { double d = k; __asm mov ebx, k\n use(&d); return d; }",
+         {},
+         {"andl"}},
+        {"every frame kept aligned by its size",
+         "-O2",
          "#pragma global_align_stack_frame on\nvoid use(void *); int f(int k) { double d = k; use(&d); return d; }",
-         {}, {"andl"}},
-        {"a vector under stack_alignment(16), unoptimized", "-O0 -proc Pentium4 -inst sse2",
+         {},
+         {"andl"}},
+        {"a vector under stack_alignment(16), unoptimized",
+         "-O0 -proc Pentium4 -inst sse2",
          "#pragma stack_alignment(16)\n__m128 g; void f(float x) { __m128 v = _mm_set1_ps(x); use(&v); g = v; }",
-         {"andl\t$-16, %esp", "movaps"}, {"movups"}},
-        {"a vector without it, unoptimized", "-O0 -proc Pentium4 -inst sse2",
-         "__m128 g; void f(float x) { __m128 v = _mm_set1_ps(x); use(&v); g = v; }", {"movups"}, {"andl", "movaps"}},
-        {"stack_alignment(8) and an int", "-O0", "#pragma stack_alignment(8)\nvoid use(void *); "
-         "void f(int k) { use(&k); }", {}, {"andl"}},
+         {"andl\t$-16, %esp", "movaps"},
+         {"movups"}},
+        {"a vector without it, unoptimized",
+         "-O0 -proc Pentium4 -inst sse2",
+         "__m128 g; void f(float x) { __m128 v = _mm_set1_ps(x); use(&v); g = v; }",
+         {"movups"},
+         {"andl", "movaps"}},
+        {"stack_alignment(8) and an int",
+         "-O0",
+         "#pragma stack_alignment(8)\nvoid use(void *); "
+         "void f(int k) { use(&k); }",
+         {},
+         {"andl"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);

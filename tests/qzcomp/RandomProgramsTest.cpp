@@ -51,7 +51,8 @@ constexpr int kClangSeconds = 10, kOurSeconds = 40;
 // the text under the "Error:" line, joined where it was wrapped, or all of
 // the text of a message without one (an internal error, which names where
 // it happened); otherwise the first line with its "file:line: " taken off.
-std::string CompilerMessage(const std::string &output) {
+std::string CompilerMessage(const std::string &output)
+{
     std::istringstream in(output);
     std::string line, message, whole;
     bool under = false, header = false;
@@ -83,7 +84,8 @@ std::string CompilerMessage(const std::string &output) {
 }
 
 // The checksum line a program prints last, or "" when it printed none.
-std::string Checksum(const std::string &output) {
+std::string Checksum(const std::string &output)
+{
     size_t at = output.rfind("checksum = ");
     if (at == std::string::npos)
         return "";
@@ -95,31 +97,36 @@ protected:
     std::string dir_;
     std::string runtime_;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         char name[] = "/tmp/qz-random-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         dir_ = name;
         // csmith leaves a platform.info in its working folder.
-        ASSERT_EQ(RunTool("cd " + Quote(dir_) + " && csmith --version").status, 0) << "csmith is needed: .ci/setup installs it";
+        ASSERT_EQ(RunTool("cd " + Quote(dir_) + " && csmith --version").status, 0)
+            << "csmith is needed: .ci/setup installs it";
         ASSERT_TRUE(fs::exists(kCsmithHeaders + "/csmith.h")) << "csmith.h is needed: .ci/setup installs libcsmith-dev";
         ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
         runtime_ = Runtime(dir_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (!dir_.empty())
             fs::remove_all(dir_);
     }
 
     // Wine on a loaded machine now and then fails to start a program: a
     // failed run is repeated once, one that ran out of time is not.
-    static ToolResult RunRepeatingAFailure(const std::string &exe, int seconds) {
+    static ToolResult RunRepeatingAFailure(const std::string &exe, int seconds)
+    {
         ToolResult ran = RunUnderWine(exe, seconds);
         return ran.status == 0 || ran.status == 124 ? ran : RunUnderWine(exe, seconds);
     }
 
     // Generates and preprocesses the program of `seed`; "" when csmith or
     // the preprocessor failed, which fails the test.
-    std::string Generate(unsigned seed, std::string &why) {
+    std::string Generate(unsigned seed, std::string &why)
+    {
         const std::string stem = dir_ + "/" + std::to_string(seed);
         ToolResult made = RunTool("cd " + Quote(dir_) + " && csmith --seed " + std::to_string(seed) + " -o " +
                                   Quote(stem + "-gen.c"));
@@ -128,9 +135,9 @@ protected:
             return "";
         }
         // Without _MSC_VER csmith.h takes <stdint.h>, which is ours.
-        ToolResult pre = RunTool("clang -E -P --target=i686-pc-windows-msvc -U_MSC_VER -nostdinc -isystem " +
-                                 Quote(kHeaders) + " -I" + Quote(kCsmithHeaders) + " " + Quote(stem + "-gen.c") +
-                                 " -o " + Quote(stem + ".c"));
+        ToolResult pre =
+            RunTool("clang -E -P --target=i686-pc-windows-msvc -U_MSC_VER -nostdinc -isystem " + Quote(kHeaders) +
+                    " -I" + Quote(kCsmithHeaders) + " " + Quote(stem + "-gen.c") + " -o " + Quote(stem + ".c"));
         if (pre.status != 0) {
             why = "preprocessing: " + pre.output;
             return "";
@@ -139,13 +146,15 @@ protected:
     }
 
     // clang's checksum, or "" when its build does not finish in time.
-    std::string Expected(const std::string &source, const std::string &stem, std::string &why) {
+    std::string Expected(const std::string &source, const std::string &stem, std::string &why)
+    {
         std::string obj = Quote(dir_ + "/" + stem + ".obj"), exe = dir_ + "/" + stem + ".exe";
         // For Microsoft's compiler a hexadecimal or octal constant with an LL
         // suffix is signed even when it needs bit 63, which C makes unsigned
         // long long; csmith writes such constants everywhere and means C's.
         ToolResult compiled = RunTool("clang --target=i686-pc-windows-msvc -fno-ms-compatibility -mno-sse -O0 -w "
-                                      "-mstack-probe-size=1000000 -c " + Quote(source) + " -o " + obj);
+                                      "-mstack-probe-size=1000000 -c " +
+                                      Quote(source) + " -o " + obj);
         if (compiled.status != 0) {
             why = "clang: " + compiled.output;
             return "";
@@ -164,11 +173,12 @@ protected:
 
     // "" when our build prints `checksum`; otherwise the step and what it said.
     std::string OurResult(const std::string &source, const std::string &stem, const std::string &checksum,
-                          const std::string &level) {
+                          const std::string &level)
+    {
         const std::string bin = std::string(QZ_BINARY_DIR);
         std::string obj = Quote(dir_ + "/" + stem + ".obj"), exe = dir_ + "/" + stem + ".exe";
-        ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -dialect c99 -relax_pointers " + level + " -c " +
-                                      Quote(source) + " -o " + obj);
+        ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -dialect c99 -relax_pointers " +
+                                      level + " -c " + Quote(source) + " -o " + obj);
         if (compiled.status != 0)
             return "compile: " + (compiled.status == 124 ? std::string("timed out") : CompilerMessage(compiled.output));
         ToolResult linked = RunTool(QzLink(exe, obj + runtime_));
@@ -186,7 +196,8 @@ protected:
     }
 };
 
-TEST_F(RandomProgramsTest, PrintClangsChecksum) {
+TEST_F(RandomProgramsTest, PrintClangsChecksum)
+{
     unsigned first = kFirstSeed, last = kLastSeed;
     if (const char *range = std::getenv("QZ_RANDOM_SEEDS")) {
         ASSERT_EQ(std::sscanf(range, "%u-%u", &first, &last), 2) << "QZ_RANDOM_SEEDS is FIRST-LAST";

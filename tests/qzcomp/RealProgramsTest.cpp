@@ -44,20 +44,21 @@ struct Build {
 
 struct Row;
 // What a row checks of its builds: clang's, then ours at each of kLevels.
-using Check = std::function<void(const Row &, const std::string &src, const Build &clang,
-                                 const std::vector<Build> &ours)>;
+using Check =
+    std::function<void(const Row &, const std::string &src, const Build &clang, const std::vector<Build> &ours)>;
 
 struct Row {
-    std::string name, package, probe;    // the corpus folder's prefix, a file it must hold
-    std::vector<std::string> includes;   // quoted-include folders, relative to the package
-    std::vector<std::string> shared;     // sources linked into every executable
-    std::vector<std::string> mains;      // each with the shared ones one executable; "dir/*.c": every
-                                         // source of dir not among the shared ones
-    std::string flags;                   // the row's own defines, for both compilers
+    std::string name, package, probe;   // the corpus folder's prefix, a file it must hold
+    std::vector<std::string> includes;  // quoted-include folders, relative to the package
+    std::vector<std::string> shared;    // sources linked into every executable
+    std::vector<std::string> mains;     // each with the shared ones one executable; "dir/*.c": every
+                                        // source of dir not among the shared ones
+    std::string flags;                  // the row's own defines, for both compilers
     Check check;
 };
 
-std::vector<std::string> Expand(const std::string &src, const Row &row, const std::vector<std::string> &list) {
+std::vector<std::string> Expand(const std::string &src, const Row &row, const std::vector<std::string> &list)
+{
     std::vector<std::string> files;
     for (const std::string &item : list) {
         if (item.size() < 4 || item.compare(item.size() - 4, 4, "/*.c") != 0) {
@@ -68,7 +69,8 @@ std::vector<std::string> Expand(const std::string &src, const Row &row, const st
         std::vector<std::string> found;
         for (const auto &entry : fs::directory_iterator(src + "/" + dir)) {
             const std::string file = dir + "/" + entry.path().filename().string();
-            if (entry.path().extension() == ".c" && std::find(row.shared.begin(), row.shared.end(), file) == row.shared.end())
+            if (entry.path().extension() == ".c" &&
+                std::find(row.shared.begin(), row.shared.end(), file) == row.shared.end())
                 found.push_back(file);
         }
         std::sort(found.begin(), found.end());
@@ -78,18 +80,20 @@ std::vector<std::string> Expand(const std::string &src, const Row &row, const st
 }
 
 // Compiles and links one build of the row into `dir`; `level` "" is clang's.
-Build BuildRow(const Row &row, const std::string &src, const std::string &dir, const std::string &level) {
+Build BuildRow(const Row &row, const std::string &src, const std::string &dir, const std::string &level)
+{
     Build b{dir, ""};
     fs::create_directories(dir);
     const bool qz = !level.empty();
     std::string includes;
     for (const std::string &inc : row.includes)
         includes += " -I" + Quote(src + "/" + inc);
-    const std::string compile =
-        qz ? Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + ExtraFlags() + " -msgstyle gcc -lang c99 " +
-                 kQzFlags + " " + row.flags + includes + " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows"
-           : "clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -mstack-probe-size=1000000 " + kClangFlags + " " +
-                 row.flags + includes + " -isystem " + kHeaders + " -isystem " + kHeaders + "/../windows -c";
+    const std::string compile = qz ? Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + ExtraFlags() +
+                                         " -msgstyle gcc -lang c99 " + kQzFlags + " " + row.flags + includes +
+                                         " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows"
+                                   : "clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -mstack-probe-size=1000000 " +
+                                         kClangFlags + " " + row.flags + includes + " -isystem " + kHeaders +
+                                         " -isystem " + kHeaders + "/../windows -c";
     auto object = [&](const std::string &file) {
         std::string stem = file;
         std::replace(stem.begin(), stem.end(), '/', '_');
@@ -112,8 +116,8 @@ Build BuildRow(const Row &row, const std::string &src, const std::string &dir, c
     // and ceil, which Lua's helpers give them
     if (!qz) {
         const std::string helpers = dir + "/helpers.obj";
-        commands = {"clang --target=i686-pc-windows-msvc -c " + Quote(std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/lua/helpers.s") +
-                    " -o " + Quote(helpers)};
+        commands = {"clang --target=i686-pc-windows-msvc -c " +
+                    Quote(std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/lua/helpers.s") + " -o " + Quote(helpers)};
         if ((b.failure = RunAll(commands)) != "")
             return b;
         runtime += " " + Quote(helpers);
@@ -129,7 +133,8 @@ Build BuildRow(const Row &row, const std::string &src, const std::string &dir, c
 
 // Text of a few megabytes that every run makes alike: the compiler's own
 // sources, in name order, repeated.
-std::string SampleText(size_t size) {
+std::string SampleText(size_t size)
+{
     std::vector<std::string> files;
     for (const auto &entry : fs::recursive_directory_iterator(std::string(QZ_SOURCE_DIR) + "/FrontEnd/C"))
         if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
@@ -146,7 +151,8 @@ std::string SampleText(size_t size) {
 
 // bzip2 -9 of every build writes the bytes of clang's, and each build's
 // decompression gives the text back.
-void CheckBzip2(const Row &, const std::string &, const Build &clang, const std::vector<Build> &ours) {
+void CheckBzip2(const Row &, const std::string &, const Build &clang, const std::vector<Build> &ours)
+{
     const std::string input = clang.dir + "/../sample.txt";
     std::ofstream(input, std::ios::binary) << SampleText(3 << 20);
     auto compress = [&](const Build &b, const std::string &out) {
@@ -159,8 +165,9 @@ void CheckBzip2(const Row &, const std::string &, const Build &clang, const std:
     std::vector<ToolResult> packed(ours.size()), unpacked(ours.size());
     OnWorkers(ours.size(), 2, 5, [&](size_t l) {
         packed[l] = compress(ours[l], ours[l].dir + "/sample.bz2");
-        unpacked[l] = RunUnderWine(ours[l].Exe("bzip2"), 300,
-                                   "-d -c " + Quote(clang.dir + "/sample.bz2") + " > " + Quote(ours[l].dir + "/sample.out"));
+        unpacked[l] =
+            RunUnderWine(ours[l].Exe("bzip2"), 300,
+                         "-d -c " + Quote(clang.dir + "/sample.bz2") + " > " + Quote(ours[l].dir + "/sample.out"));
     });
     const std::string text = ReadFile(input);
     for (size_t l = 0; l < ours.size(); ++l) {
@@ -174,7 +181,8 @@ void CheckBzip2(const Row &, const std::string &, const Build &clang, const std:
 
 // Every Unity test program of cJSON passes under every build as under
 // clang's, the same tests run; they open their inputs from the tests folder.
-void CheckCjson(const Row &row, const std::string &src, const Build &clang, const std::vector<Build> &ours) {
+void CheckCjson(const Row &row, const std::string &src, const Build &clang, const std::vector<Build> &ours)
+{
     const std::vector<std::string> mains = Expand(src, row, row.mains);
     const std::regex summary(R"((\d+) Tests (\d+) Failures \d+ Ignored)");
     std::vector<std::vector<ToolResult>> runs(ours.size() + 1, std::vector<ToolResult>(mains.size()));
@@ -216,9 +224,10 @@ void CheckCjson(const Row &row, const std::string &src, const Build &clang, cons
 
 // lz4's fuzzer and frame tester, seeded and bounded, finish under every
 // build. Their progress lines depend on the clock, so only the end is read.
-void CheckLz4(const Row &, const std::string &, const Build &clang, const std::vector<Build> &ours) {
-    const std::vector<std::pair<std::string, std::string>> programs = {
-        {"fuzzer", "all tests completed successfully"}, {"frametest", "All tests completed"}};
+void CheckLz4(const Row &, const std::string &, const Build &clang, const std::vector<Build> &ours)
+{
+    const std::vector<std::pair<std::string, std::string>> programs = {{"fuzzer", "all tests completed successfully"},
+                                                                       {"frametest", "All tests completed"}};
     std::vector<std::vector<ToolResult>> runs(ours.size() + 1, std::vector<ToolResult>(programs.size()));
     OnWorkers(runs.size() * programs.size(), 2, 6, [&](size_t k) {
         const size_t b = k / programs.size(), p = k % programs.size();
@@ -233,27 +242,43 @@ void CheckLz4(const Row &, const std::string &, const Build &clang, const std::v
 }
 
 const std::vector<Row> kRows = {
-    {"bzip2", "bzip2-", "bzlib.c", {""},
+    {"bzip2",
+     "bzip2-",
+     "bzlib.c",
+     {""},
      {"blocksort.c", "huffman.c", "crctable.c", "randtable.c", "compress.c", "decompress.c", "bzlib.c"},
-     {"bzip2.c"}, "", CheckBzip2},
+     {"bzip2.c"},
+     "",
+     CheckBzip2},
     // cJSON's tests include cJSON.c themselves; its functions are exported
     // as they are from the library's DLL build, which the tests do not need.
-    {"cjson", "cjson-", "cJSON.c", {"", "tests", "tests/unity/src"},
-     {"tests/unity/src/unity.c", "tests/unity_setup.c", "cJSON_Utils.c"}, {"tests/*.c"}, "-DCJSON_HIDE_SYMBOLS",
+    {"cjson",
+     "cjson-",
+     "cJSON.c",
+     {"", "tests", "tests/unity/src"},
+     {"tests/unity/src/unity.c", "tests/unity_setup.c", "cJSON_Utils.c"},
+     {"tests/*.c"},
+     "-DCJSON_HIDE_SYMBOLS",
      CheckCjson},
     // lz4.h marks the deprecated functions the tests call with
     // __declspec(deprecated), which qzcomp does not know; xxhash.c calls
     // _byteswap_ulong, which the test runtime gives.
-    {"lz4", "lz4-", "lib/lz4.c", {"lib", "programs"},
+    {"lz4",
+     "lz4-",
+     "lib/lz4.c",
+     {"lib", "programs"},
      {"lib/lz4.c", "lib/lz4hc.c", "lib/lz4frame.c", "lib/xxhash.c", "programs/datagen.c"},
-     {"tests/fuzzer.c", "tests/frametest.c"}, "-DLZ4_DISABLE_DEPRECATE_WARNINGS", CheckLz4},
+     {"tests/fuzzer.c", "tests/frametest.c"},
+     "-DLZ4_DISABLE_DEPRECATE_WARNINGS",
+     CheckLz4},
 };
 
 void PrintTo(const Row &row, std::ostream *out) { *out << row.name; }
 
 class RealProgramTest : public ::testing::TestWithParam<Row> {};
 
-TEST_P(RealProgramTest, BuildsOfBothToolchainsPassTheProgramsChecks) {
+TEST_P(RealProgramTest, BuildsOfBothToolchainsPassTheProgramsChecks)
+{
     const Row &row = GetParam();
     const std::string src = CorpusPackage(row.package, row.probe);
     ASSERT_FALSE(src.empty()) << row.name << "'s sources are missing under " << kCorpus << ": .ci/setup fetches them";

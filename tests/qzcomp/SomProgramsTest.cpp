@@ -55,10 +55,11 @@ protected:
     std::string Runtime() { return programbuild::Runtime(dir_, {"start.c", "som.c", "som_dispatch.s"}); }
 };
 
-TEST_F(SomProgramsTest, RunWithTheTestsRuntime) {
+TEST_F(SomProgramsTest, RunWithTheTestsRuntime)
+{
     const std::string runtime = Runtime();
-    const std::string qzcomp = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -I" +
-                               Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime");
+    const std::string qzcomp =
+        Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -I" + Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime");
     for (const SomProgram &p : kPrograms) {
         for (const std::string &level : kLevels) {
             SCOPED_TRACE(std::string(p.name) + " " + level);

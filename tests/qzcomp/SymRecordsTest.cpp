@@ -43,7 +43,8 @@ struct Coff {
     std::vector<Section> sections;  // by number - 1
     std::vector<std::string> symbols;
 
-    explicit Coff(const Bytes &f) {
+    explicit Coff(const Bytes &f)
+    {
         uint16_t n = le16(f, 2);
         uint32_t table = le32(f, 8), count = le32(f, 12);
         uint32_t strings = table + 18 * count;
@@ -83,13 +84,15 @@ struct Coff {
             k += f.at(at + 17);
         }
     }
-    const Section *named(const std::string &n) const {
+    const Section *named(const std::string &n) const
+    {
         for (const Section &s : sections)
             if (s.name == n)
                 return &s;
         return nullptr;
     }
-    int number(const std::string &n) const {
+    int number(const std::string &n) const
+    {
         for (size_t k = 0; k < sections.size(); ++k)
             if (sections[k].name == n)
                 return int(k + 1);
@@ -131,7 +134,7 @@ struct TypeRecord {
     uint32_t a = 0, b = 0, c = 0;  // pointer {levels, target}; array {size, element size, element};
                                    // struct {name, size}; enum {name, base}
     std::string name;
-    std::vector<Member> members;   // enumerators: {name, 0, value}
+    std::vector<Member> members;  // enumerators: {name, 0, value}
 };
 
 struct SymObject {
@@ -140,31 +143,35 @@ struct SymObject {
     std::vector<Routine> routines;
     std::vector<Global> globals;
     std::vector<std::pair<std::string, uint32_t>> files;  // {name or "", time}
-    std::vector<std::string> order;                        // "file", "routine name", "global name"
+    std::vector<std::string> order;                       // "file", "routine name", "global name"
     std::vector<TypeRecord> types;
 
     std::string nm(uint32_t n) const { return n < names.size() ? names[n] : "#" + std::to_string(n); }
-    const Routine *routine(const std::string &n) const {
+    const Routine *routine(const std::string &n) const
+    {
         for (const Routine &r : routines)
             if (r.name == n)
                 return &r;
         return nullptr;
     }
-    const Global *global(const std::string &n) const {
+    const Global *global(const std::string &n) const
+    {
         for (const Global &g : globals)
             if (g.name == n)
                 return &g;
         return nullptr;
     }
     // The last record under an ID (a completed aggregate comes again).
-    const TypeRecord *type(int32_t id) const {
+    const TypeRecord *type(int32_t id) const
+    {
         const TypeRecord *found = nullptr;
         for (const TypeRecord &t : types)
             if (t.id == id)
                 found = &t;
         return found;
     }
-    const TypeRecord *structNamed(const std::string &n) const {
+    const TypeRecord *structNamed(const std::string &n) const
+    {
         const TypeRecord *found = nullptr;
         for (const TypeRecord &t : types)
             if (t.kind == 2 && t.name == n)
@@ -173,7 +180,8 @@ struct SymObject {
     }
 };
 
-SymObject DecodeSym(const Bytes &dbg, const Bytes &nam) {
+SymObject DecodeSym(const Bytes &dbg, const Bytes &nam)
+{
     SymObject o;
     uint32_t count = be32(nam, 0);
     o.names.emplace_back();
@@ -238,8 +246,17 @@ SymObject DecodeSym(const Bytes &dbg, const Bytes &nam) {
         t.kind = be16(dbg, at);
         t.id = int32_t(be32(dbg, at + 2));
         switch (t.kind) {
-        case 0: t.a = be16(dbg, at + 6); t.b = be32(dbg, at + 8); at += 12; break;
-        case 1: t.a = be32(dbg, at + 6); t.b = be32(dbg, at + 10); t.c = be32(dbg, at + 14); at += 18; break;
+        case 0:
+            t.a = be16(dbg, at + 6);
+            t.b = be32(dbg, at + 8);
+            at += 12;
+            break;
+        case 1:
+            t.a = be32(dbg, at + 6);
+            t.b = be32(dbg, at + 10);
+            t.c = be32(dbg, at + 14);
+            at += 18;
+            break;
         case 2: {
             t.a = be32(dbg, at + 6);
             t.name = int32_t(t.a) > 0 ? o.nm(t.a) : "";
@@ -274,17 +291,21 @@ constexpr char kSymRecordsTestPrefix[] = "qz-symrecords";
 
 class SymRecordsTest : public ScratchDirTest<kSymRecordsTestPrefix> {
 protected:
-    void Save(const std::string &path, const Bytes &b) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
+    void Save(const std::string &path, const Bytes &b)
+    {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
     }
     std::string Qz(const std::string &tool) { return Quote(std::string(QZ_BINARY_DIR) + "/" + tool); }
-    Bytes Compile(const std::string &source, const std::string &obj, const std::string &flags = "-g -sym macsym") {
+    Bytes Compile(const std::string &source, const std::string &obj, const std::string &flags = "-g -sym macsym")
+    {
         ToolResult r = RunTool("cd " + Quote(dir_) + " && " + Qz("qzcomp") + " " + flags + " -c " + Quote(source) +
                                " -o " + Quote(obj));
         EXPECT_EQ(r.status, 0) << r.output;
         return r.status == 0 ? Read(obj) : Bytes{};
     }
-    SymObject Decode(const Bytes &obj) {
+    SymObject Decode(const Bytes &obj)
+    {
         Coff coff(obj);
         const Section *dbg = coff.named(".SYM$DBG"), *nam = coff.named(".SYM$NAM");
         if (!dbg || !nam) {
@@ -294,7 +315,8 @@ protected:
         return DecodeSym(dbg->data, nam->data);
     }
     // llvm-objdump's instruction offsets of a function, and its text.
-    std::pair<std::set<uint32_t>, std::string> Disassembly(const std::string &obj, const std::string &function) {
+    std::pair<std::set<uint32_t>, std::string> Disassembly(const std::string &obj, const std::string &function)
+    {
         ToolResult r = RunTool("llvm-objdump -d -M intel --no-show-raw-insn " + Quote(obj));
         EXPECT_EQ(r.status, 0) << r.output;
         std::set<uint32_t> offsets;
@@ -317,7 +339,8 @@ protected:
     }
 };
 
-std::string kProgramB() {
+std::string kProgramB()
+{
     return "#include \"a.h\"\nstruct Fwd { int z; };\nstruct Fwd fwd;\nint f(int);\n"
            "int main(void) {\n    struct S t;\n    t.a = f(4);\n    return t.a == 7 ? 0 : 1;\n}\n";
 }
@@ -354,7 +377,8 @@ int main(void) {
 
 // ---------------------------------------------------------------- tests
 
-TEST_F(SymRecordsTest, SectionsAreLinkInfoWithoutSymbolsAndTheObjectLinks) {
+TEST_F(SymRecordsTest, SectionsAreLinkInfoWithoutSymbolsAndTheObjectLinks)
+{
     std::string source = Write("p.c", kProgram);
     Bytes obj = Compile(source, dir_ + "/p.obj");
     ASSERT_FALSE(obj.empty());
@@ -384,7 +408,8 @@ TEST_F(SymRecordsTest, SectionsAreLinkInfoWithoutSymbolsAndTheObjectLinks) {
     }
 }
 
-TEST_F(SymRecordsTest, LinePairsNameStatementsAndInstructions) {
+TEST_F(SymRecordsTest, LinePairsNameStatementsAndInstructions)
+{
     std::string text = kProgram;
     std::string source = Write("p.c", text);
     Bytes obj = Compile(source, dir_ + "/p.obj");
@@ -416,7 +441,8 @@ TEST_F(SymRecordsTest, LinePairsNameStatementsAndInstructions) {
     EXPECT_GE(sum->endOffset, sum->pairs.back().second);
 }
 
-TEST_F(SymRecordsTest, ContainedVariablesCarryTheCodesDisplacements) {
+TEST_F(SymRecordsTest, ContainedVariablesCarryTheCodesDisplacements)
+{
     std::string source = Write("p.c", kProgram);
     Bytes obj = Compile(source, dir_ + "/p.obj");
     ASSERT_FALSE(obj.empty());
@@ -461,7 +487,8 @@ TEST_F(SymRecordsTest, ContainedVariablesCarryTheCodesDisplacements) {
     }
 }
 
-TEST_F(SymRecordsTest, TypesFollowTheFixedIDsAndTheirRecords) {
+TEST_F(SymRecordsTest, TypesFollowTheFixedIDsAndTheirRecords)
+{
     std::string source = Write("p.c", kProgram);
     Bytes obj = Compile(source, dir_ + "/p.obj");
     ASSERT_FALSE(obj.empty());
@@ -542,7 +569,8 @@ TEST_F(SymRecordsTest, TypesFollowTheFixedIDsAndTheirRecords) {
     EXPECT_EQ(*ids.begin(), -int32_t(ids.size()));
 }
 
-TEST_F(SymRecordsTest, StringTypesAndUnsignedChar) {
+TEST_F(SymRecordsTest, StringTypesAndUnsignedChar)
+{
     std::string source = Write("s.c", "#pragma symstringtypes on\n"
                                       "unsigned char *strp; unsigned char *bytes;\n"
                                       "unsigned char name[8]; char IDtag[4]; char plain[4];\n");
@@ -560,7 +588,8 @@ TEST_F(SymRecordsTest, StringTypesAndUnsignedChar) {
     EXPECT_EQ(plain->c, 7u);
 }
 
-TEST_F(SymRecordsTest, IncludedFilesGiveSourceBreaks) {
+TEST_F(SymRecordsTest, IncludedFilesGiveSourceBreaks)
+{
     Write("part.h", "static int helper(int a) { return a * 3; }\n");
     std::string source = Write("inc.c", "#include \"part.h\"\nint f(int b) { return helper(b) + 1; }\n");
     Bytes obj = Compile(source, dir_ + "/inc.obj");
@@ -578,21 +607,23 @@ TEST_F(SymRecordsTest, IncludedFilesGiveSourceBreaks) {
 
 // -------------------------------------------------------------- the dump
 
-TEST_F(SymRecordsTest, DumpPrintsTheRecords) {
+TEST_F(SymRecordsTest, DumpPrintsTheRecords)
+{
     std::string source = Write("p.c", kProgram);
     ASSERT_FALSE(Compile(source, dir_ + "/p.obj").empty());
     ToolResult r = RunTool(Qz("qzlink") + " -dis -show debug " + Quote(dir_ + "/p.obj"));
     ASSERT_EQ(r.status, 0) << r.output;
-    for (const char *line : {"*** SYM DEBUG DATA (.SYM$DBG #", "\nMTE_KIND_FUNCTION\nsection name: \"sum\"(",
-                             "LOCTYPE_ENUM, \"Color\"(", "  name=\"Blue\"(", ", value=-1\n",
-                             "LOCTYPE_POINTER, base type=LONG(3), count=2\n", "  name=\"a\"(",
-                             ", offset=0, startBit=0, endBit=2\n", ", offset=0, startBit=3, endBit=7\n",
-                             "\"text\"(", ", type=CHARPTR(102)\n", "isstatic=yes", "STORAGE_KIND_VALUE, STORAGE_CLASS_FRAME_RELATIVE, 8\n",
-                             "STORAGE_KIND_LOCAL, STORAGE_CLASS_GLOBAL, ", "code offset:    -1 source offset: "})
+    for (const char *line :
+         {"*** SYM DEBUG DATA (.SYM$DBG #", "\nMTE_KIND_FUNCTION\nsection name: \"sum\"(", "LOCTYPE_ENUM, \"Color\"(",
+          "  name=\"Blue\"(", ", value=-1\n", "LOCTYPE_POINTER, base type=LONG(3), count=2\n", "  name=\"a\"(",
+          ", offset=0, startBit=0, endBit=2\n", ", offset=0, startBit=3, endBit=7\n", "\"text\"(",
+          ", type=CHARPTR(102)\n", "isstatic=yes", "STORAGE_KIND_VALUE, STORAGE_CLASS_FRAME_RELATIVE, 8\n",
+          "STORAGE_KIND_LOCAL, STORAGE_CLASS_GLOBAL, ", "code offset:    -1 source offset: "})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 
-TEST_F(SymRecordsTest, SourceInterleavingFromTheLinePairs) {
+TEST_F(SymRecordsTest, SourceInterleavingFromTheLinePairs)
+{
     std::string source = Write("p.c", kProgram);
     Bytes obj = Compile(source, dir_ + "/p.obj");
     ASSERT_FALSE(obj.empty());
@@ -611,8 +642,10 @@ TEST_F(SymRecordsTest, SourceInterleavingFromTheLinePairs) {
     EXPECT_NE(r.output.find(";   21:         total += i;\n"), std::string::npos) << r.output;
 }
 
-TEST_F(SymRecordsTest, UndefinedReferenceReportsItsLine) {
-    std::string source = Write("u.c", "int missing(int);\nint main(void) {\n    int a = 1;\n    return missing(a);\n}\n");
+TEST_F(SymRecordsTest, UndefinedReferenceReportsItsLine)
+{
+    std::string source =
+        Write("u.c", "int missing(int);\nint main(void) {\n    int a = 1;\n    return missing(a);\n}\n");
     ASSERT_FALSE(Compile(source, dir_ + "/u.obj").empty());
     ToolResult r = RunTool("cd " + Quote(dir_) + " && " + Qz("qzlink") + " -nostdlib -main _main -o u.exe u.obj");
     EXPECT_EQ(r.status, 1);
@@ -621,7 +654,8 @@ TEST_F(SymRecordsTest, UndefinedReferenceReportsItsLine) {
 
 // Damaged sections: the dump reports the damage and shows the raw bytes
 // instead; nothing of the section's records is printed.
-TEST_F(SymRecordsTest, DamagedSectionsInTheDump) {
+TEST_F(SymRecordsTest, DamagedSectionsInTheDump)
+{
     std::string source = Write("p.c", kProgram);
     Bytes obj = Compile(source, dir_ + "/p.obj");
     ASSERT_FALSE(obj.empty());
@@ -685,7 +719,8 @@ TEST_F(SymRecordsTest, DamagedSectionsInTheDump) {
 constexpr uint32_t kPage = 16384;
 
 // The bucket of a name in the file's hash page.
-uint32_t Bucket(const std::string &text) {
+uint32_t Bucket(const std::string &text)
+{
     uint8_t h = 0;
     size_t n = std::min<size_t>(text.size(), 255);
     for (size_t k = 0; k < n; ++k)
@@ -701,12 +736,14 @@ struct SymFile {
     };
     explicit SymFile(Bytes bytes) : f(std::move(bytes)) {}
     Descriptor at(size_t offset) const { return {be16(f, offset), be16(f, offset + 2), be32(f, offset + 4)}; }
-    std::string name(uint32_t value) const {
+    std::string name(uint32_t value) const
+    {
         size_t at = size_t(this->at(114).first) * kPage + 2 * size_t(value);
         return std::string(reinterpret_cast<const char *>(&f.at(at + 1)), f.at(at));
     }
     // Entry `index` of a fixed-entry table.
-    size_t entry(size_t descriptor, uint32_t size, uint32_t index) const {
+    size_t entry(size_t descriptor, uint32_t size, uint32_t index) const
+    {
         uint32_t perPage = kPage / size;
         return (size_t(at(descriptor).first) + index / perPage) * kPage + size_t(index % perPage) * size;
     }
@@ -718,27 +755,31 @@ struct Module {
     uint32_t parent, fileRef, declOffset, endOffset, name, children, variables, firstStatement, lastStatement;
 };
 
-Module ModuleAt(const SymFile &s, uint32_t index) {
+Module ModuleAt(const SymFile &s, uint32_t index)
+{
     size_t e = s.entry(58, 56, index);
     const Bytes &f = s.f;
-    return {be32(f, e + 2),  be32(f, e + 6),  f.at(e + 10),   be32(f, e + 12), be32(f, e + 16), be32(f, e + 20),
+    return {be32(f, e + 2),  be32(f, e + 6),  f.at(e + 10),    be32(f, e + 12), be32(f, e + 16), be32(f, e + 20),
             be32(f, e + 24), be32(f, e + 28), be32(f, e + 32), be32(f, e + 36), be32(f, e + 48), be32(f, e + 52)};
 }
 
 class SymFileTest : public SymRecordsTest {
 protected:
     std::string objects_;
-    std::string Link(const std::string &exe, const std::string &extra) {
-        ToolResult r = RunTool("cd " + Quote(dir_) + " && " + QzLink(dir_ + "/" + exe, objects_) + " -g -sym macsym " +
-                               extra);
+    std::string Link(const std::string &exe, const std::string &extra)
+    {
+        ToolResult r =
+            RunTool("cd " + Quote(dir_) + " && " + QzLink(dir_ + "/" + exe, objects_) + " -g -sym macsym " + extra);
         EXPECT_EQ(r.status, 0) << r.output;
         return r.output;
     }
-    void Build() {
+    void Build()
+    {
         Write("a.h", "struct S { int a; char b; };\n");
-        std::string a = Write("a.c", "#include \"a.h\"\nstruct Fwd;\nstruct Fwd *fp;\nint g = 3;\n"
-                                     "static int hidden = 5;\n"
-                                     "int f(int x) {\n    struct S s;\n    s.a = x + g + hidden - 5;\n    return s.a;\n}\n");
+        std::string a =
+            Write("a.c", "#include \"a.h\"\nstruct Fwd;\nstruct Fwd *fp;\nint g = 3;\n"
+                         "static int hidden = 5;\n"
+                         "int f(int x) {\n    struct S s;\n    s.a = x + g + hidden - 5;\n    return s.a;\n}\n");
         std::string b = Write("b.c", kProgramB());
         ASSERT_FALSE(Compile(a, dir_ + "/a.obj").empty());
         ASSERT_FALSE(Compile(b, dir_ + "/b.obj").empty());
@@ -746,7 +787,8 @@ protected:
     }
 };
 
-TEST_F(SymFileTest, TablesOfTheImage) {
+TEST_F(SymFileTest, TablesOfTheImage)
+{
     Build();
     Link("app.exe", "-map " + Quote(dir_ + "/app.map"));
     ToolResult run = RunUnderWine(dir_ + "/app.exe", 60);
@@ -891,7 +933,8 @@ TEST_F(SymFileTest, TablesOfTheImage) {
     EXPECT_EQ(be32(s.f, size_t(index.first) * kPage), uint32_t(info.first) * kPage);
 }
 
-TEST_F(SymFileTest, FastLinkGivesTheSameBytesAndOsymNamesTheFile) {
+TEST_F(SymFileTest, FastLinkGivesTheSameBytesAndOsymNamesTheFile)
+{
     Build();
     Link("app.exe", "");
     Link("fast.exe", "-link fast -osym " + Quote(dir_ + "/named.sym"));
@@ -901,7 +944,8 @@ TEST_F(SymFileTest, FastLinkGivesTheSameBytesAndOsymNamesTheFile) {
     EXPECT_TRUE(Read(dir_ + "/fast.exe.iSYM").empty());
 }
 
-TEST_F(SymFileTest, DamagedRecordsFailTheLink) {
+TEST_F(SymFileTest, DamagedRecordsFailTheLink)
+{
     Build();
     Bytes obj = Read(dir_ + "/a.obj");
     Coff coff(obj);
@@ -921,7 +965,8 @@ TEST_F(SymFileTest, DamagedRecordsFailTheLink) {
 }
 
 // The compiler driver hands its -sym choices to the linker as well.
-TEST_F(SymFileTest, CompilerDriverWritesTheFile) {
+TEST_F(SymFileTest, CompilerDriverWritesTheFile)
+{
     Write("a.h", "struct S { int a; char b; };\n");
     Write("a.c", "#include \"a.h\"\nint f(int x) { struct S s; s.a = x + 3; return s.a; }\n");
     Write("b.c", kProgramB());
@@ -939,7 +984,8 @@ TEST_F(SymFileTest, CompilerDriverWritesTheFile) {
 
 // E(v) of the type codes: one byte for -63..127, two up to 16383, else
 // 0xC0 and four bytes.
-int64_t ReadE(const Bytes &code, size_t *at) {
+int64_t ReadE(const Bytes &code, size_t *at)
+{
     uint8_t b = code.at((*at)++);
     if (b < 0x80)
         return b;
@@ -955,7 +1001,8 @@ int64_t ReadE(const Bytes &code, size_t *at) {
 
 // A structure too large for one code buffer keeps the members that fit, and
 // its member count says how many those are.
-TEST_F(SymFileTest, LargeStructureIsCutWithItsCount) {
+TEST_F(SymFileTest, LargeStructureIsCutWithItsCount)
+{
     std::string big = "struct Big {";
     for (int k = 0; k < 4000; ++k)
         big += " int m" + std::to_string(k) + ";";

@@ -41,7 +41,8 @@ using programbuild::Quote;
 
 // The first error qzcomp reported, without its "file:line: " position. In
 // the gcc message style a long text goes on in lines of its own.
-std::string FirstMessage(const std::string &output) {
+std::string FirstMessage(const std::string &output)
+{
     static const std::regex position(R"(^[^: ]+:\d+: )");
     std::istringstream in(output);
     std::string line, text;
@@ -61,21 +62,24 @@ std::string FirstMessage(const std::string &output) {
 
 // A test that only compiles (the default of the directory) and includes
 // nothing.
-bool Selected(const std::string &text) {
+bool Selected(const std::string &text)
+{
     static const std::regex doOther(R"(\{\s*dg-do\s+(run|link|assemble|preprocess))");
     static const std::regex include(R"((^|\n)\s*#\s*include)");
     return !std::regex_search(text, doOther) && !std::regex_search(text, include);
 }
 
 // A run test that includes nothing.
-bool SelectedRun(const std::string &text) {
+bool SelectedRun(const std::string &text)
+{
     static const std::regex doRun(R"(\{\s*dg-do\s+run)");
     static const std::regex include(R"((^|\n)\s*#\s*include)");
     return std::regex_search(text, doRun) && !std::regex_search(text, include);
 }
 
 // The rows of a table (name, tab, text) after its heading of `#` lines.
-void ReadTable(const std::string &path, std::map<std::string, std::string> &rows, std::string &heading) {
+void ReadTable(const std::string &path, std::map<std::string, std::string> &rows, std::string &heading)
+{
     programbuild::ReadRowTable(path, heading, [&](const std::string &name, const std::string &rest) {
         rows.emplace(name, rest);
         return true;
@@ -90,7 +94,8 @@ const std::string kRuleNote = " (rule: ";
 
 void Judge(const std::vector<std::string> &names, const std::vector<std::string> &found,
            std::map<std::string, std::string> expected, const std::string &heading, bool wholeCorpus,
-           const char *tableVariable, const char *what) {
+           const char *tableVariable, const char *what)
+{
     size_t judged = 0, passed = 0;
     std::string table;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -123,7 +128,8 @@ struct CorpusFile {
     std::string name, path;
 };
 
-std::string ReadText(const fs::path &path) {
+std::string ReadText(const fs::path &path)
+{
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -137,7 +143,8 @@ std::string ReadText(const fs::path &path) {
 // the names it matches whole.
 void CheckCorpusSyntax(std::vector<CorpusFile> files, size_t minimum, const std::string &table,
                        const std::string &clangCheck, const std::string &qzFlags, const char *tableVariable,
-                       const char *onlyVariable) {
+                       const char *onlyVariable)
+{
     ASSERT_GT(files.size(), minimum) << "the corpus looks incomplete";
     const char *only = std::getenv(onlyVariable);
     const std::regex subset(only && *only ? only : ".*");
@@ -158,7 +165,8 @@ void CheckCorpusSyntax(std::vector<CorpusFile> files, size_t minimum, const std:
             found[i] = kClangMark;
             return;
         }
-        ToolResult ours = RunTool("timeout 120 " + qzcomp + " -nocodegen -lang c++ -msgstyle gcc" + qzFlags + " " + source);
+        ToolResult ours =
+            RunTool("timeout 120 " + qzcomp + " -nocodegen -lang c++ -msgstyle gcc" + qzFlags + " " + source);
         if (ours.status == 124)
             found[i] = "compile: timed out";
         else if (ours.status != 0)
@@ -173,14 +181,16 @@ void CheckCorpusSyntax(std::vector<CorpusFile> files, size_t minimum, const std:
 
 class TemplateCorpusTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(fs::exists(kCorpus + "/.complete")) << kCorpus << " is missing: .ci/setup fetches it";
     }
 };
 
 // QZ_TEMPLATES_TABLE=FILE writes the table as found; QZ_TEMPLATES_ONLY=REGEX
 // checks only the tests it matches.
-TEST_F(TemplateCorpusTest, CompilesWhatClangAccepts) {
+TEST_F(TemplateCorpusTest, CompilesWhatClangAccepts)
+{
     std::vector<CorpusFile> files;
     size_t corpusSize = 0;
     for (const auto &entry : fs::directory_iterator(kCorpus)) {
@@ -204,7 +214,8 @@ TEST_F(TemplateCorpusTest, CompilesWhatClangAccepts) {
 // (`__SIZE_TYPE__` …), as clang does; qzcomp takes them from a prefix file.
 // QZ_CXX98_TABLE=FILE writes the table as found; QZ_CXX98_ONLY=REGEX
 // checks only the tests (named directory/test) it matches.
-TEST(LanguageCorpusTest, CompilesWhatClangAccepts) {
+TEST(LanguageCorpusTest, CompilesWhatClangAccepts)
+{
     const std::string corpus = "/var/cache/qz/gcc-cxx98";
     ASSERT_TRUE(fs::exists(corpus + "/.complete")) << corpus << " is missing: .ci/setup fetches it";
     static const std::regex expectsDiagnostic(R"(\{\s*dg-(error|warning|message|excess-errors)\b)");
@@ -229,7 +240,8 @@ TEST(LanguageCorpusTest, CompilesWhatClangAccepts) {
 // went wrong; `tableVariable`=FILE writes the results as found.
 void RunCorpusPrograms(const std::string &corpus, const std::string &table, const std::string &clangFlags,
                        bool clangExceptions, const char *tableVariable, const char *what,
-                       const std::string &qzFlags = "") {
+                       const std::string &qzFlags = "")
+{
     ASSERT_EQ(access((programbuild::kMingw + "/libmsvcrt.a").c_str(), R_OK), 0)
         << "MinGW-w64's i686 import libraries are needed";
     std::vector<std::string> names;
@@ -255,23 +267,22 @@ void RunCorpusPrograms(const std::string &corpus, const std::string &table, cons
     programbuild::OnWorkers(names.size(), 4, ~0u, [&](size_t i) {
         const std::string source = Quote(corpus + "/" + names[i] + ".C");
         const std::string stem = dir + "/" + names[i];
-        ToolResult clang = RunTool(
-            "timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -mno-sse -O0 -w " + clangFlags +
-            " -x c++ -c " + source + " -o " + Quote(stem + "-clang.obj") + " && " +
-            programbuild::ClangLink(stem + "-clang.exe", Quote(stem + "-clang.obj") + runtime + clangRuntime));
+        ToolResult clang =
+            RunTool("timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -mno-sse -O0 -w " + clangFlags +
+                    " -x c++ -c " + source + " -o " + Quote(stem + "-clang.obj") + " && " +
+                    programbuild::ClangLink(stem + "-clang.exe", Quote(stem + "-clang.obj") + runtime + clangRuntime));
         if (clang.status != 0 || RunUnderWine(stem + "-clang.exe", 60).status != 0) {
             found[i] = kClangMark;
             return;
         }
-        ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -c -lang c++ -msgstyle gcc" + qzFlags +
-                                      " " + source + " -o " + Quote(stem + "-qz.obj"));
+        ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -c -lang c++ -msgstyle gcc" +
+                                      qzFlags + " " + source + " -o " + Quote(stem + "-qz.obj"));
         if (compiled.status != 0) {
             found[i] = "compile: " + FirstMessage(compiled.output);
             return;
         }
-        ToolResult linked =
-            RunTool(programbuild::QzLink(stem + "-qz.exe", Quote(stem + "-qz.obj") + runtime +
-                                         (qzFlags.empty() ? "" : clangRuntime)));
+        ToolResult linked = RunTool(programbuild::QzLink(stem + "-qz.exe", Quote(stem + "-qz.obj") + runtime +
+                                                                               (qzFlags.empty() ? "" : clangRuntime)));
         if (linked.status != 0) {
             found[i] = "link: " + linked.output.substr(0, linked.output.find('\n'));
             return;
@@ -286,7 +297,8 @@ void RunCorpusPrograms(const std::string &corpus, const std::string &table, cons
 }
 
 // The template run tests: QZ_TEMPLATES_RUN_TABLE=FILE writes the results.
-TEST_F(TemplateCorpusTest, RunTestsExitAsClangsBuildDoes) {
+TEST_F(TemplateCorpusTest, RunTestsExitAsClangsBuildDoes)
+{
     RunCorpusPrograms(kCorpus, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/template_run_failures.txt",
                       "-fno-exceptions -fno-rtti", false, "QZ_TEMPLATES_RUN_TABLE",
                       "run tests whose clang build exits 0");
@@ -294,7 +306,8 @@ TEST_F(TemplateCorpusTest, RunTestsExitAsClangsBuildDoes) {
 
 // GCC's exception tests, built by clang with C++ exceptions:
 // QZ_EH_RUN_TABLE=FILE writes the results.
-TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes) {
+TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes)
+{
     const std::string corpus = "/var/cache/qz/gcc-eh";
     ASSERT_TRUE(fs::exists(corpus + "/.complete")) << corpus << " is missing: .ci/setup fetches it";
     RunCorpusPrograms(corpus, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/eh_run_failures.txt",
@@ -304,12 +317,13 @@ TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes) {
 
 // The same built with the Microsoft run time's tables, which Wine's msvcrt
 // walks as it walks clang's: QZ_EH_MS_RUN_TABLE=FILE writes the results.
-TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoesUnderMicrosoftTables) {
+TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoesUnderMicrosoftTables)
+{
     const std::string corpus = "/var/cache/qz/gcc-eh";
     ASSERT_TRUE(fs::exists(corpus + "/.complete")) << corpus << " is missing: .ci/setup fetches it";
     RunCorpusPrograms(corpus, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/eh_run_failures_ms.txt",
-                      "-fexceptions -fcxx-exceptions -fno-rtti -mstack-probe-size=1000000", true,
-                      "QZ_EH_MS_RUN_TABLE", "exception run tests whose clang build exits 0", " -exceptions ms");
+                      "-fexceptions -fcxx-exceptions -fno-rtti -mstack-probe-size=1000000", true, "QZ_EH_MS_RUN_TABLE",
+                      "exception run tests whose clang build exits 0", " -exceptions ms");
 }
 
 }  // namespace

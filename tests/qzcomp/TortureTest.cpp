@@ -48,7 +48,8 @@ using namespace programbuild;
 
 // The first line of a tool's output without its "file:line: " position, so
 // that a row does not change when the corpus's line numbers do.
-std::string FirstMessage(const std::string &output) {
+std::string FirstMessage(const std::string &output)
+{
     std::string line = output.substr(0, output.find('\n'));
     // A message in the standard style: the text is under its header.
     if (line.rfind("###", 0) == 0) {
@@ -70,7 +71,8 @@ struct Row {
     std::vector<std::string> levels = std::vector<std::string>(kLevels.size());
 };
 
-std::vector<std::string> SplitTabs(const std::string &line) {
+std::vector<std::string> SplitTabs(const std::string &line)
+{
     std::vector<std::string> fields;
     size_t start = 0;
     for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
@@ -80,7 +82,8 @@ std::vector<std::string> SplitTabs(const std::string &line) {
 }
 
 // A row of the table from the fields after the name; false when malformed.
-bool ParseRow(const std::vector<std::string> &fields, Row &row) {
+bool ParseRow(const std::vector<std::string> &fields, Row &row)
+{
     if (fields.size() == 1 && fields[0].rfind(kClangMark, 0) == 0) {
         row.clang = fields[0].substr(kClangMark.size());
         return !row.clang.empty();
@@ -101,7 +104,8 @@ bool ParseRow(const std::vector<std::string> &fields, Row &row) {
 
 // The fields after the name as the table writes them; empty when the program
 // needs no row. One result stands for every level.
-std::string FormatRow(const Row &row) {
+std::string FormatRow(const Row &row)
+{
     if (!row.clang.empty())
         return kClangMark + row.clang;
     if (std::all_of(row.levels.begin(), row.levels.end(), [&](const std::string &r) { return r == row.levels[0]; }))
@@ -119,7 +123,8 @@ protected:
     std::string dir_;
     std::string runtime_;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(fs::exists(kCorpus)) << kCorpus << " is missing: .ci/setup fetches it";
         ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
         dir_ = std::string(QZ_BINARY_DIR) + "/torture-" + std::to_string(getpid());
@@ -129,7 +134,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // The corpus's programs, by name, that QZ_TORTURE_ONLY selects.
-    static void ListPrograms(std::vector<std::string> &names) {
+    static void ListPrograms(std::vector<std::string> &names)
+    {
         const char *only = std::getenv("QZ_TORTURE_ONLY");
         const std::regex subset(only && *only ? only : ".*");
         size_t corpusSize = 0;
@@ -145,7 +151,8 @@ protected:
         ASSERT_FALSE(names.empty()) << "QZ_TORTURE_ONLY matches no program";
     }
 
-    static void ReadTable(std::map<std::string, Row> &expected, std::string &heading) {
+    static void ReadTable(std::map<std::string, Row> &expected, std::string &heading)
+    {
         ReadRowTable(kTable, heading, [&](const std::string &name, const std::string &rest) {
             Row row;
             if (!ParseRow(SplitTabs(rest), row))
@@ -157,10 +164,13 @@ protected:
 
     // "" when clang's build of the program builds and passes; otherwise the
     // step that failed. `seconds` bounds the run.
-    std::string ClangResult(const std::string &source, const std::string &stem, int seconds) {
+    std::string ClangResult(const std::string &source, const std::string &stem, int seconds)
+    {
         std::string obj = Quote(dir_ + "/" + stem + ".obj"), exe = dir_ + "/" + stem + ".exe";
         if (RunTool("timeout 300 clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -mstack-probe-size=1000000 "
-                    "-isystem " + kHeaders + " -c " + Quote(source) + " -o " + obj).status != 0)
+                    "-isystem " +
+                    kHeaders + " -c " + Quote(source) + " -o " + obj)
+                .status != 0)
             return "compile";
         if (RunTool(ClangLink(exe, obj + runtime_)).status != 0)
             return "link";
@@ -173,7 +183,8 @@ protected:
     // Wine on a loaded machine now and then fails to start a program or
     // runs out of time: a failed run is repeated, with more time, before it
     // counts.
-    static ToolResult RunRepeatingAFailure(const std::string &exe) {
+    static ToolResult RunRepeatingAFailure(const std::string &exe)
+    {
         ToolResult ran = RunUnderWine(exe, 30);
         return ran.status == 0 ? ran : RunUnderWine(exe, 90);
     }
@@ -182,12 +193,13 @@ protected:
     // "-I-" makes the headers after it system includes and leaves only the
     // given paths to quoted includes, so the corpus folder is named for the
     // programs that include a sibling source.
-    std::string OurResult(const std::string &source, const std::string &stem, const std::string &level) {
+    std::string OurResult(const std::string &source, const std::string &stem, const std::string &level)
+    {
         const std::string bin = std::string(QZ_BINARY_DIR);
         std::string obj = Quote(dir_ + "/" + stem + ".obj"), exe = dir_ + "/" + stem + ".exe";
         ToolResult compiled = RunTool("timeout 300 " + Quote(bin + "/qzcomp") + " -c " + level + ExtraFlags() +
-                                      " -gccext on -dialect c99 -msgstyle gcc -D_MSC_VER=1300 -I" + Quote(kCorpus) + " -I- -I" + kHeaders +
-                                      " " + Quote(source) + " -o " + obj);
+                                      " -gccext on -dialect c99 -msgstyle gcc -D_MSC_VER=1300 -I" + Quote(kCorpus) +
+                                      " -I- -I" + kHeaders + " " + Quote(source) + " -o " + obj);
         if (compiled.status != 0)
             return "compile: " + (compiled.status == 124 ? std::string("timed out") : FirstMessage(compiled.output));
         ToolResult linked = RunTool(QzLink(exe, obj + runtime_));
@@ -202,7 +214,8 @@ protected:
     }
 };
 
-TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
+TEST_F(TortureTest, PassesWhereClangsBuildPasses)
+{
     const auto start = std::chrono::steady_clock::now();
     const char *only = std::getenv("QZ_TORTURE_ONLY");
     std::vector<std::string> names;
@@ -264,8 +277,8 @@ TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
         if (got.levels == want.levels)
             continue;
         // The same at every level, as it mostly is, is said once.
-        const bool uniform = FormatRow(got).find('\t') == std::string::npos &&
-                             FormatRow(want).find('\t') == std::string::npos;
+        const bool uniform =
+            FormatRow(got).find('\t') == std::string::npos && FormatRow(want).find('\t') == std::string::npos;
         for (size_t l = 0; l < kLevels.size(); ++l)
             if (got.levels[l] != want.levels[l] && (!uniform || l == 0))
                 ADD_FAILURE() << names[i] << (uniform ? " at every level" : " at " + kLevels[l]) << ": "
@@ -287,7 +300,8 @@ TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
 
 // Conditional moves take the place of branches from -O3 on under a processor
 // that has them: each program that passes at -O3 and -O4 passes so built too.
-TEST_F(TortureTest, ConditionalMovesKeepEveryResult) {
+TEST_F(TortureTest, ConditionalMovesKeepEveryResult)
+{
     std::vector<std::string> names;
     ASSERT_NO_FATAL_FAILURE(ListPrograms(names));
     std::map<std::string, Row> expected;

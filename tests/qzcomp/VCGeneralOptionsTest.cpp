@@ -31,19 +31,23 @@ const Row kGeneralRows[] = {
 // The whole Visual C++ set as the glue registers it: the general list first.
 class VCGeneralTest : public OptionTableTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         OptionTableTest::SetUp();
         // The banner has no framework to go to here.
         gVersionShown = true;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         gVersionShown = false;
         OptionTableTest::TearDown();
     }
-    std::string parseAll(const std::vector<std::string> &words) {
+    std::string parseAll(const std::vector<std::string> &words)
+    {
         ArgCompatMode = SYNTAX_VCSTYLE;
         std::vector<OptionList *> all{gCompVCGeneralList};
-        for (OptionList *l : lists(gVCOptionLists)) all.push_back(l);
+        for (OptionList *l : lists(gVCOptionLists))
+            all.push_back(l);
         return parse(all, words);
     }
 };
@@ -129,7 +133,8 @@ TEST_F(VCGeneralTest, ListHeaderToolsAndCount)
                  "noted.\b\tPlease see '~~help usage' for details about the meaning of this help.\b");
     EXPECT_EQ(gCompVCGeneralList->flags & 0x700, 0x700u);
     int n = 0;
-    while (gCompVCGeneralList->options[n]) ++n;
+    while (gCompVCGeneralList->options[n])
+        ++n;
     EXPECT_EQ(n, 14);
 }
 

@@ -213,7 +213,8 @@ TEST_F(OptionTableTest, VCLinkerOptionsArePassedOn)
 {
     EXPECT_EQ(parseVC({"/STACK:0x100000"}), "1,1");
     std::string all;
-    for (auto &a : linkerArgs()) all += a;
+    for (auto &a : linkerArgs())
+        all += a;
     EXPECT_NE(all.find("STACK"), std::string::npos);
     EXPECT_EQ(gCompPanels.coff.stack_reserve, 0u);
 }
@@ -241,7 +242,8 @@ TEST_F(OptionTableTest, VCListHeaders)
         EXPECT_STREQ(gVCOptionLists[i]->header, headers[i]);
         EXPECT_EQ(gVCOptionLists[i]->flags & 0x700, tools[i]) << i;
         int n = 0;
-        while (gVCOptionLists[i]->options[n]) ++n;
+        while (gVCOptionLists[i]->options[n])
+            ++n;
         EXPECT_EQ(n, counts[i]) << headers[i];
     }
 }

@@ -17,30 +17,29 @@ using namespace programbuild;
 
 const std::string kQz = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp");
 
-const char kTypes[] =
-    "typedef __declspec(intrin_type) struct __m64 { unsigned long long u; } __m64;\n"
-    "typedef __declspec(intrin_type) struct __m128 { float f[4]; } __m128;\n"
-    "typedef __declspec(intrin_type) struct __m128d { double d[2]; } __m128d;\n"
-    "typedef __declspec(intrin_type) struct __m128i { int i[4]; } __m128i;\n"
-    "__m128 _mm_set_ps(float, float, float, float);\n__m128d _mm_set_pd(double, double);\n"
-    "__m64 _mm_set_pi32(int, int);\n__m128i _mm_set_epi32(int, int, int, int);\n";
+const char kTypes[] = "typedef __declspec(intrin_type) struct __m64 { unsigned long long u; } __m64;\n"
+                      "typedef __declspec(intrin_type) struct __m128 { float f[4]; } __m128;\n"
+                      "typedef __declspec(intrin_type) struct __m128d { double d[2]; } __m128d;\n"
+                      "typedef __declspec(intrin_type) struct __m128i { int i[4]; } __m128i;\n"
+                      "__m128 _mm_set_ps(float, float, float, float);\n__m128d _mm_set_pd(double, double);\n"
+                      "__m64 _mm_set_pi32(int, int);\n__m128i _mm_set_epi32(int, int, int, int);\n";
 
 constexpr char kPrefix[] = "qz-vector-values";
 using VectorValuesTest = ScratchDirTest<kPrefix>;
 
-TEST_F(VectorValuesTest, ConstantVectorsAreObjectsWithoutInstructions) {
+TEST_F(VectorValuesTest, ConstantVectorsAreObjectsWithoutInstructions)
+{
     struct Row {
         const char *what, *setting, *body;
         const char *data;  // the constant's bytes as llvm-objdump -s prints them
     } rows[] = {
         {"four floats", "-proc Pentium4 -inst sse2", "void f(__m128 *p) { *p = _mm_set_ps(4.0f, 3.0f, 2.0f, 1.0f); }",
          "0000803f 00000040 00004040 00008040"},
-        {"four floats without sse2", "-proc PIII -inst sse", "void f(__m128 *p) { *p = _mm_set_ps(4.0f, 3.0f, 2.0f, -0.0f); }",
-         "00000080 00000040 00004040 00008040"},
+        {"four floats without sse2", "-proc PIII -inst sse",
+         "void f(__m128 *p) { *p = _mm_set_ps(4.0f, 3.0f, 2.0f, -0.0f); }", "00000080 00000040 00004040 00008040"},
         {"two doubles", "-proc Pentium4 -inst sse2", "void f(__m128d *p) { *p = _mm_set_pd(2.5, -1.0); }",
          "00000000 0000f0bf 00000000 00000440"},
-        {"two ints", "-proc PII -inst mmx", "void f(__m64 *p) { *p = _mm_set_pi32(0x11, 0x22); }",
-         "22000000 11000000"},
+        {"two ints", "-proc PII -inst mmx", "void f(__m64 *p) { *p = _mm_set_pi32(0x11, 0x22); }", "22000000 11000000"},
         {"four ints", "-proc PIII -inst sse", "void f(__m128i *p) { *p = _mm_set_epi32(4, 3, 2, -1); }",
          "ffffffff 02000000 03000000 04000000"},
     };
@@ -57,7 +56,8 @@ TEST_F(VectorValuesTest, ConstantVectorsAreObjectsWithoutInstructions) {
     }
 }
 
-TEST_F(VectorValuesTest, AnArgumentTheIntrinsicCannotTakeIsError378) {
+TEST_F(VectorValuesTest, AnArgumentTheIntrinsicCannotTakeIsError378)
+{
     // without a prototype's conversions the structure reaches the intrinsic
     std::string src = Write("bad.c", std::string(kTypes).substr(0, std::string(kTypes).find("__m128 _mm_set_ps")) +
                                          "__m128 _mm_set_ps();\nstruct S { float x; } s;\n"

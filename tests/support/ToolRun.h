@@ -9,11 +9,12 @@
 #include <sys/wait.h>
 
 struct ToolResult {
-    int status = -1;    // exit status, -1 when the command could not run or was killed
-    std::string output; // standard output and standard error
+    int status = -1;     // exit status, -1 when the command could not run or was killed
+    std::string output;  // standard output and standard error
 };
 
-inline ToolResult RunTool(const std::string &command) {
+inline ToolResult RunTool(const std::string &command)
+{
     ToolResult result;
     FILE *pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe)
@@ -37,11 +38,13 @@ inline ToolResult RunTool(const std::string &command) {
 // `args` follow the program on its command line as they are (quoted by the
 // caller); a program that opens files by relative names runs in `cwd`.
 inline ToolResult RunUnderWine(const std::string &exe, int seconds = 0, const std::string &args = "",
-                               const std::string &cwd = "") {
+                               const std::string &cwd = "")
+{
     const std::string prefix = std::string(QZ_BINARY_DIR) + "/wineprefix";
     const std::string env = "WINEDEBUG=-all WINEPREFIX='" + prefix + "' ";
     ToolResult made = RunTool("flock '" + prefix + ".lock' sh -c \"test -f '" + prefix + "/system.reg' || { " + env +
-                              "wineboot -i >/dev/null 2>&1; " + env + "wineserver -w; " + env + "wineserver -p30 >/dev/null 2>&1; }\"");
+                              "wineboot -i >/dev/null 2>&1; " + env + "wineserver -w; " + env +
+                              "wineserver -p30 >/dev/null 2>&1; }\"");
     if (made.status != 0)
         return made;
     const std::string limit = seconds > 0 ? "timeout -k 5 " + std::to_string(seconds) + " " : "";

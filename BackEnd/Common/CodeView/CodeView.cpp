@@ -59,38 +59,45 @@ struct State {
     std::vector<Type *> ownedTypes;  // pointers made for `this`
 } S;
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     std::abort();
 }
 
 void put8(Buffer &b, uint32_t v) { b.push_back(uint8_t(v)); }
-void put16(Buffer &b, uint32_t v) {
+void put16(Buffer &b, uint32_t v)
+{
     b.push_back(uint8_t(v));
     b.push_back(uint8_t(v >> 8));
 }
-void put32(Buffer &b, uint32_t v) {
+void put32(Buffer &b, uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         b.push_back(uint8_t(v >> (8 * i)));
 }
-void set16(Buffer &b, size_t at, uint32_t v) {
+void set16(Buffer &b, size_t at, uint32_t v)
+{
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
 }
-void set32(Buffer &b, size_t at, uint32_t v) {
+void set32(Buffer &b, size_t at, uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
 // A name with a length byte, cut to 127 characters.
-void putCountedName(Buffer &b, const std::string &name) {
+void putCountedName(Buffer &b, const std::string &name)
+{
     size_t n = name.size() > 127 ? 127 : name.size();
     put8(b, uint32_t(n));
     b.insert(b.end(), name.begin(), name.begin() + long(n));
 }
 
 // The name of a structure, class or union record in the dialect.
-void putAggregateName(Buffer &b, const std::string &name) {
+void putAggregateName(Buffer &b, const std::string &name)
+{
     if (copts.codevieworb9compatible) {
         putCountedName(b, name);
     } else {
@@ -100,7 +107,8 @@ void putAggregateName(Buffer &b, const std::string &name) {
 }
 
 // Pads the record (or field-list entry) that began at `start` to 4 bytes.
-void pad(Buffer &b) {
+void pad(Buffer &b)
+{
     while (b.size() % 4) {
         uint32_t left = uint32_t(4 - b.size() % 4);
         b.push_back(uint8_t(0xF0 + left));
@@ -108,19 +116,22 @@ void pad(Buffer &b) {
 }
 
 // Opens a record: the length is filled in by `endRecord`.
-size_t beginRecord(Buffer &b, uint32_t leaf) {
+size_t beginRecord(Buffer &b, uint32_t leaf)
+{
     size_t at = b.size();
     put16(b, 0);
     put16(b, leaf);
     return at;
 }
-void endRecord(Buffer &b, size_t at, bool padded = true) {
+void endRecord(Buffer &b, size_t at, bool padded = true)
+{
     if (padded)
         pad(b);
     set16(b, at, uint32_t(b.size() - at - 2));
 }
 
-uint32_t primitiveIndex(const Type *type) {
+uint32_t primitiveIndex(const Type *type)
+{
     if (type->kind == TK_VOID)
         return 0x0003;
     if (type->kind != TK_INT && type->kind != TK_FLOAT)
@@ -149,18 +160,24 @@ uint32_t primitiveIndex(const Type *type) {
 // The pointer bits CodeView has no primitive form for.
 constexpr uint32_t kPointerQualifiers = Q_CONST | Q_VOLATILE | Q_REFERENCE | Q_RESTRICT;
 
-bool queuedKind(uint8_t kind) {
+bool queuedKind(uint8_t kind)
+{
     switch (kind) {
-    case TK_ENUM: case TK_STRUCT: case TK_CLASS: case TK_FUNC: case TK_BITFIELD: case TK_MEMBERPOINTER:
-    case TK_ARRAY: case TK_POINTER:
-        return true;
-    default:
-        return false;
+    case TK_ENUM:
+    case TK_STRUCT:
+    case TK_CLASS:
+    case TK_FUNC:
+    case TK_BITFIELD:
+    case TK_MEMBERPOINTER:
+    case TK_ARRAY:
+    case TK_POINTER: return true;
+    default: return false;
     }
 }
 
 // A shallow key: records that may match share it.
-uint64_t typeKey(const Type *t) {
+uint64_t typeKey(const Type *t)
+{
     uint64_t key = uint64_t(t->kind) << 56 ^ uint64_t(t->size) << 24;
     switch (t->kind) {
     case TK_POINTER: {
@@ -181,16 +198,14 @@ uint64_t typeKey(const Type *t) {
     }
     case TK_ENUM:
     case TK_STRUCT:
-    case TK_CLASS:
-        key ^= uint64_t(uintptr_t(t));
-        break;
-    default:
-        break;
+    case TK_CLASS: key ^= uint64_t(uintptr_t(t)); break;
+    default: break;
     }
     return key;
 }
 
-bool sameType(Type *a, Type *b) {
+bool sameType(Type *a, Type *b)
+{
     if (a == b)
         return true;
     if (a->kind != b->kind)
@@ -199,14 +214,14 @@ bool sameType(Type *a, Type *b) {
         auto *x = static_cast<BitfieldType *>(a), *y = static_cast<BitfieldType *>(b);
         return x->bitfieldType == y->bitfieldType && x->offset == y->offset && x->bitlength == y->bitlength;
     }
-    if (a->kind == TK_POINTER &&
-        (static_cast<PointerType *>(a)->qual & kPointerQualifiers) !=
-            (static_cast<PointerType *>(b)->qual & kPointerQualifiers))
+    if (a->kind == TK_POINTER && (static_cast<PointerType *>(a)->qual & kPointerQualifiers) !=
+                                     (static_cast<PointerType *>(b)->qual & kPointerQualifiers))
         return false;
     return CParser_TypesMatch(a, b);
 }
 
-TypeRecord *findOrQueue(Type *type) {
+TypeRecord *findOrQueue(Type *type)
+{
     uint64_t key = typeKey(type);
     auto range = S.lookup.equal_range(key);
     for (auto it = range.first; it != range.second; ++it)
@@ -220,7 +235,8 @@ TypeRecord *findOrQueue(Type *type) {
 
 // The queued record of a type (none for primitive types and kinds without
 // records) and its index: primitive, written, or 0 while it waits.
-TypeRecord *CV_GetTypeRecord(Type *type, uint32_t *index) {
+TypeRecord *CV_GetTypeRecord(Type *type, uint32_t *index)
+{
     *index = 0;
     if (!type)
         return nullptr;
@@ -244,7 +260,8 @@ TypeRecord *CV_GetTypeRecord(Type *type, uint32_t *index) {
 }
 
 // The printable name of a type; structures and unions without their key.
-std::string typeName(Type *type) {
+std::string typeName(Type *type)
+{
     const char *text = CError_GetTypeName(type, 0, 1);
     std::string name = text ? text : "";
     if (type->kind == TK_STRUCT || type->kind == TK_CLASS) {
@@ -258,7 +275,8 @@ std::string typeName(Type *type) {
     return name;
 }
 
-std::string aggregateName(Type *type) {
+std::string aggregateName(Type *type)
+{
     bool named = type->kind == TK_CLASS ? static_cast<ClassType *>(type)->name != nullptr
                                         : static_cast<StructType *>(type)->tag != nullptr;
     if (!named)
@@ -267,7 +285,8 @@ std::string aggregateName(Type *type) {
     return name.empty() ? "__unnamed" : name;
 }
 
-void addUdt(ClassType *c) {
+void addUdt(ClassType *c)
+{
     if (!c->name)
         return;
     std::string name = typeName(c);
@@ -279,7 +298,8 @@ void addUdt(ClassType *c) {
 
 // The one structure that stands for every member pointer in the type
 // records, made once per file.
-StructType *memberPointerStruct() {
+StructType *memberPointerStruct()
+{
     if (S.memberPointer)
         return S.memberPointer;
     auto *s = new StructType();
@@ -298,7 +318,8 @@ StructType *memberPointerStruct() {
     return s;
 }
 
-uint16_t accessCode(uint8_t access) {
+uint16_t accessCode(uint8_t access)
+{
     switch (access) {
     case 0: return 3;
     case 1: return 1;
@@ -310,7 +331,8 @@ uint16_t accessCode(uint8_t access) {
 void reportTruncated(const std::string &name) { X86Error_Report(95, 1, name.c_str()); }
 
 // LF_MEMBER into a field list.
-void putMember(Buffer &b, uint16_t attribute, Type *type, int64_t offset, const std::string &name) {
+void putMember(Buffer &b, uint16_t attribute, Type *type, int64_t offset, const std::string &name)
+{
     put16(b, copts.codevieworb9compatible ? 0x1405 : 0x150D);
     put16(b, attribute);
     AddTypeRef(&b, type);
@@ -319,7 +341,8 @@ void putMember(Buffer &b, uint16_t attribute, Type *type, int64_t offset, const 
     pad(b);
 }
 
-uint16_t CV_PutStructFieldList(Buffer &b, StructType *s, const std::string &name) {
+uint16_t CV_PutStructFieldList(Buffer &b, StructType *s, const std::string &name)
+{
     size_t at = beginRecord(b, 0x1203);
     uint16_t count = 0;
     for (StructField *f = s->members; f; f = f->next) {
@@ -336,7 +359,8 @@ uint16_t CV_PutStructFieldList(Buffer &b, StructType *s, const std::string &name
     return count;
 }
 
-Object *firstMemberFunction(ClassType *c) {
+Object *firstMemberFunction(ClassType *c)
+{
     if (!c->members)
         return nullptr;
     ScopeIterator it;
@@ -348,7 +372,8 @@ Object *firstMemberFunction(ClassType *c) {
     return nullptr;
 }
 
-Type *pointerTo(Type *target) {
+Type *pointerTo(Type *target)
+{
     auto *p = new PointerType();
     p->kind = TK_POINTER;
     p->size = 4;
@@ -358,7 +383,8 @@ Type *pointerTo(Type *target) {
     return p;
 }
 
-uint16_t CV_PutClassFieldList(Buffer &b, ClassType *c, uint32_t shapePointer, const std::string &name) {
+uint16_t CV_PutClassFieldList(Buffer &b, ClassType *c, uint32_t shapePointer, const std::string &name)
+{
     size_t at = beginRecord(b, 0x1203);
     addUdt(c);
     uint16_t count = 0;
@@ -425,7 +451,8 @@ uint16_t CV_PutClassFieldList(Buffer &b, ClassType *c, uint32_t shapePointer, co
 }
 
 // Writes one record (and the records it takes with it), giving it its index.
-void writeType(TypeRecord *r) {
+void writeType(TypeRecord *r)
+{
     Buffer &b = *COFF_GetSectionData(S.types);
     Type *type = r->type;
     switch (type->kind) {
@@ -531,8 +558,10 @@ void writeType(TypeRecord *r) {
         auto *f = static_cast<FunctionType *>(type);
         bool method = (f->flags & FUNC_FLAGS_METHOD) != 0;
         uint16_t convention = f->attributes & FUNC_CALL_MASK;
-        uint8_t cc = (convention & FUNC_CALL_STDCALL) ? 7 : (convention & FUNC_CALL_FASTCALL) ? 4
-                     : (method && !convention) ? 11 : 0;
+        uint8_t cc = (convention & FUNC_CALL_STDCALL)    ? 7
+                     : (convention & FUNC_CALL_FASTCALL) ? 4
+                     : (method && !convention)           ? 11
+                                                         : 0;
         uint32_t n = 0;
         if (!CDecl_IsListMarker(f->args))
             for (FunctionParam *p = f->args; p && !CDecl_IsListMarker(p); p = p->next)
@@ -599,15 +628,15 @@ void writeType(TypeRecord *r) {
         r->index = S.nextIndex++;
         break;
     }
-    default:
-        return;
+    default: return;
     }
     for (const Patch &p : r->patches)
         set32(*p.buffer, p.offset, r->index);
     r->patches.clear();
 }
 
-void PutUDT(const UdtRecord &u) {
+void PutUDT(const UdtRecord &u)
+{
     uint32_t index;
     CV_GetTypeRecord(u.type, &index);
     if (!index)
@@ -621,7 +650,8 @@ void PutUDT(const UdtRecord &u) {
 
 // ---------------------------------------------------------------- symbols
 
-void putRelocatedAddress(Buffer &b, COFFSection *section, uint32_t offset, uint32_t reference) {
+void putRelocatedAddress(Buffer &b, COFFSection *section, uint32_t offset, uint32_t reference)
+{
     ObjGen_AddReloc(section, uint32_t(b.size()), reference, 4, 2);
     put32(b, offset);
     ObjGen_AddReloc(section, uint32_t(b.size()), reference, 2, 3);
@@ -629,7 +659,8 @@ void putRelocatedAddress(Buffer &b, COFFSection *section, uint32_t offset, uint3
 }
 
 void CV_PutDataSymbol(COFFSection *section, uint16_t kind, Type *type, uint32_t offset, uint32_t reference,
-                   const std::string &name) {
+                      const std::string &name)
+{
     Buffer &b = *COFF_GetSectionData(section);
     size_t at = beginRecord(b, kind);
     AddTypeRef(&b, type);
@@ -638,11 +669,11 @@ void CV_PutDataSymbol(COFFSection *section, uint16_t kind, Type *type, uint32_t 
     endRecord(b, at, false);
 }
 
-void output_symbol(Buffer &b, const std::string &name, Type *type, uint8_t kind, int32_t value, int32_t second) {
+void output_symbol(Buffer &b, const std::string &name, Type *type, uint8_t kind, int32_t value, int32_t second)
+{
     size_t at;
     switch (kind) {
-    case ObjLocNone:
-        return;
+    case ObjLocNone: return;
     case ObjLocRegister:
     case ObjLocFPRegister: {
         at = beginRecord(b, 0x1001);
@@ -665,27 +696,32 @@ void output_symbol(Buffer &b, const std::string &name, Type *type, uint8_t kind,
         AddTypeRef(&b, type);
         put16(b, kind == ObjLocESPFrame ? 21 : 20);
         break;
-    default:
-        fail("output_symbol", 477);
+    default: fail("output_symbol", 477);
     }
     putCountedName(b, name);
     endRecord(b, at, false);
 }
 
-bool isSigned(const Type *t) {
+bool isSigned(const Type *t)
+{
     if (t->kind != TK_INT)
         return true;
     switch (static_cast<const IntegralType *>(t)->integral & 0xFF) {
-    case IT_UCHAR: case IT_USHORT: case IT_UINT: case IT_ULONG: case IT_ULONGLONG: case IT_BOOL: case IT_WCHAR_T:
-        return false;
-    default:
-        return true;
+    case IT_UCHAR:
+    case IT_USHORT:
+    case IT_UINT:
+    case IT_ULONG:
+    case IT_ULONGLONG:
+    case IT_BOOL:
+    case IT_WCHAR_T: return false;
+    default: return true;
     }
 }
 
 std::string displayName(Object *object);
 
-void OutputSymbol(COFFSection *section, Object *function, Object *variable) {
+void OutputSymbol(COFFSection *section, Object *function, Object *variable)
+{
     Buffer &b = *COFF_GetSectionData(section);
     if (variable->datatype == DATA_KIND_LOCAL) {
         std::string name = variable->name ? variable->name->text : "";
@@ -705,7 +741,7 @@ void OutputSymbol(COFFSection *section, Object *function, Object *variable) {
                 fail("OutputSymbol", 578);
             std::string cut = name.substr(0, 252);
             output_symbol(b, cut + "@hi", isSigned(variable->type) ? &stsignedint : &stunsignedint, loc.kind[1],
-                        loc.value[1], -1);
+                          loc.value[1], -1);
             output_symbol(b, cut + "@lo", &stunsignedint, loc.kind[0], loc.value[0], -1);
         }
         return;
@@ -728,7 +764,7 @@ void OutputSymbol(COFFSection *section, Object *function, Object *variable) {
             for (BaseClassRecord *base = c->bases; base; base = base->next)
                 if (base->base->name && base->vtableWord)
                     CV_PutDataSymbol(section, 0x1009, nullptr, base->vtableWord + 8, reference,
-                                  full.substr(0, full.size() - 2) + base->base->name->text + "@@@");
+                                     full.substr(0, full.size() - 2) + base->base->name->text + "@@@");
             CV_PutDataSymbol(section, 0x1009, nullptr, 0, reference, full);
         } else {
             CV_PutDataSymbol(section, 0x1009, nullptr, 8, reference, full);
@@ -742,7 +778,8 @@ void OutputSymbol(COFFSection *section, Object *function, Object *variable) {
     CV_PutDataSymbol(section, kind, variable->type, 0, reference, name);
 }
 
-std::string displayName(Object *object) {
+std::string displayName(Object *object)
+{
     std::string own = object->name ? object->name->text : "";
     std::string name;
     NameNode *linkName = CMangler_GetLinkName(object);
@@ -791,7 +828,8 @@ std::string displayName(Object *object) {
     return name.substr(0, 127);
 }
 
-void CV_OutputScopes(COFFSection *section, Object *function, uint32_t reference, LocalScope *scope) {
+void CV_OutputScopes(COFFSection *section, Object *function, uint32_t reference, LocalScope *scope)
+{
     // A scope without variables below it is left out.
     std::vector<LocalScope *> stack{scope};
     bool hasVariables = false;
@@ -837,7 +875,8 @@ void CV_OutputScopes(COFFSection *section, Object *function, uint32_t reference,
 
 }  // namespace
 
-uint16_t CV_ConvertRegister(int reg, bool floating) {
+uint16_t CV_ConvertRegister(int reg, bool floating)
+{
     if (floating) {
         if (reg >= 0 && reg <= 7)
             return uint16_t(128 + reg);
@@ -859,7 +898,8 @@ uint16_t CV_ConvertRegister(int reg, bool floating) {
     fail("convert_register", 404);
 }
 
-void CV_Init() {
+void CV_Init()
+{
     for (TypeRecord *r : S.queue)
         delete r;
     if (S.memberPointer) {
@@ -875,7 +915,8 @@ void CV_Init() {
     S = State();
 }
 
-void CV_BeginFile() {
+void CV_BeginFile()
+{
     if (S.started)
         return;
     S.started = true;
@@ -897,7 +938,8 @@ void CV_BeginFile() {
 
 void CV_EndFile() { CV_Init(); }
 
-void AddTypeRef(Buffer *buffer, Type *type) {
+void AddTypeRef(Buffer *buffer, Type *type)
+{
     size_t slot = buffer->size();
     put32(*buffer, 0);
     if (!type)
@@ -912,7 +954,8 @@ void AddTypeRef(Buffer *buffer, Type *type) {
         record->patches.push_back({buffer, uint32_t(slot)});
 }
 
-void CV_PutNumeric(Buffer *buffer, int64_t value) {
+void CV_PutNumeric(Buffer *buffer, int64_t value)
+{
     if (value >= 0 && value <= 0x7FFF) {
         put16(*buffer, uint32_t(value));
     } else if (value >= 0x8000 && value <= 0xFFFF) {
@@ -927,7 +970,8 @@ void CV_PutNumeric(Buffer *buffer, int64_t value) {
     }
 }
 
-void CV_OutputTypes() {
+void CV_OutputTypes()
+{
     if (!S.started)
         return;
     // The sections were opened before the command line's pragmas were read:
@@ -943,7 +987,8 @@ void CV_OutputTypes() {
         PutUDT(S.udts[k]);
 }
 
-void CV_OutputFunction(Object *function, uint32_t reference) {
+void CV_OutputFunction(Object *function, uint32_t reference)
+{
     if (!S.started || !function)
         return;
     COFFSection *code = ObjGen_CurrentCodeSection();
@@ -994,7 +1039,8 @@ void CV_OutputFunction(Object *function, uint32_t reference) {
     endRecord(b, end, false);
 }
 
-void CV_OutputDataObject(Object *object) {
+void CV_OutputDataObject(Object *object)
+{
     if (!S.started)
         return;
     OutputSymbol(S.symbols, nullptr, object);

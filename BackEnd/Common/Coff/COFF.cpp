@@ -25,8 +25,8 @@ struct WriterState {
     std::vector<COFFSection *> sections;
     std::vector<COFFSymbol *> symbols;
     std::unordered_multimap<NameNode *, uint32_t> byName;
-    std::string strings;  // after the four size bytes
-    NameNode *mainFile = nullptr;       // the main source file's path
+    std::string strings;           // after the four size bytes
+    NameNode *mainFile = nullptr;  // the main source file's path
     NameNode *currentFile = nullptr;
     NameNode *lastFileSymbolFile = nullptr;
     NameNode *lastSourceArgument = nullptr;
@@ -50,7 +50,8 @@ struct WriterState {
     int32_t lastBf = -1;  // the previous function's .bf symbol
 } W;
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     std::abort();
 }
@@ -61,31 +62,36 @@ struct WriterState {
 // are written.
 constexpr size_t kMaxSections = 0xFEFF;
 
-COFFSection *sectionNumbered(int16_t stored) {
+COFFSection *sectionNumbered(int16_t stored)
+{
     size_t number = uint16_t(stored);
     return number >= 1 && number <= kMaxSections && number <= W.sections.size() ? W.sections[number - 1] : nullptr;
 }
 
-uint32_t addString(const char *text) {
+uint32_t addString(const char *text)
+{
     uint32_t offset = uint32_t(4 + W.strings.size());
     W.strings.append(text);
     W.strings.push_back('\0');
     return offset;
 }
 
-void put16(std::vector<uint8_t> &out, uint32_t v) {
+void put16(std::vector<uint8_t> &out, uint32_t v)
+{
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
 }
 
-void put32(std::vector<uint8_t> &out, uint32_t v) {
+void put32(std::vector<uint8_t> &out, uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
 // The name a ".file" record gives a file: its path, or its last component
 // unless symfullpath is on.
-std::string fileRecordName(NameNode *file) {
+std::string fileRecordName(NameNode *file)
+{
     std::string name = file ? file->text : "";
     if (!copts.symfullpath) {
         size_t slash = name.find_last_of("/\\");
@@ -97,7 +103,8 @@ std::string fileRecordName(NameNode *file) {
 
 // A ".file" record for the current file, chained to the previous one. A
 // record that no symbol followed is replaced (the very first one stays).
-void addFileSymbol() {
+void addFileSymbol()
+{
     if (W.currentFile == W.lastFileSymbolFile && W.fileSymbols)
         return;
     W.lastFileSymbolFile = W.currentFile;
@@ -125,7 +132,8 @@ void addFileSymbol() {
             }
     }
     std::string name = fileRecordName(W.currentFile);
-    uint32_t index = COFF_AddSymbol(103, NameTable_GetName(".file"), -2, 0, uint8_t((name.size() + 1 + 17) / 18), false);
+    uint32_t index =
+        COFF_AddSymbol(103, NameTable_GetName(".file"), -2, 0, uint8_t((name.size() + 1 + 17) / 18), false);
     W.symbols[index]->nameNode = NameTable_GetName(name.c_str());
     if (W.lastFileSymbol >= 0)
         W.symbols[uint32_t(W.lastFileSymbol)]->value = index;
@@ -135,7 +143,8 @@ void addFileSymbol() {
 
 }  // namespace
 
-void COFF_SetSourceFile(NameNode *file, uint32_t modificationTime) {
+void COFF_SetSourceFile(NameNode *file, uint32_t modificationTime)
+{
     if (W.sourceGiven && W.currentFile && file == W.lastSourceArgument)
         return;
     W.sourceGiven = true;
@@ -149,7 +158,8 @@ void COFF_SetSourceFile(NameNode *file, uint32_t modificationTime) {
     }
 }
 
-void COFF_Init() {
+void COFF_Init()
+{
     COFF_Cleanup();
     W.drectve = COFF_CreateSection(".drectve", 0x00100A00, 0, 0);
     // The first symbol is always the main file's ".file" record.
@@ -162,7 +172,8 @@ void COFF_Init() {
     SymGen_BeginFile();
 }
 
-void COFF_Cleanup() {
+void COFF_Cleanup()
+{
     for (COFFSection *s : W.sections) {
         delete s->data;
         delete s;
@@ -172,8 +183,8 @@ void COFF_Cleanup() {
     W = WriterState();
 }
 
-COFFSection *COFF_CreateSectionHash(NameNode *name, uint32_t characteristics, uint8_t selection,
-                                    uint16_t associated) {
+COFFSection *COFF_CreateSectionHash(NameNode *name, uint32_t characteristics, uint8_t selection, uint16_t associated)
+{
     if (!name)
         fail("COFF_CreateSectionHash", 182);
     if (W.sections.size() >= kMaxSections) {
@@ -201,13 +212,15 @@ COFFSection *COFF_CreateSectionHash(NameNode *name, uint32_t characteristics, ui
     return s;
 }
 
-COFFSection *COFF_CreateSection(const char *name, uint32_t characteristics, uint8_t selection, uint16_t associated) {
+COFFSection *COFF_CreateSection(const char *name, uint32_t characteristics, uint8_t selection, uint16_t associated)
+{
     return COFF_CreateSectionHash(NameTable_GetName(name), characteristics, selection, associated);
 }
 
 uint16_t COFF_GetSectionNumber(const COFFSection *section) { return section->number; }
 
-std::vector<uint8_t> *COFF_GetSectionData(COFFSection *section) {
+std::vector<uint8_t> *COFF_GetSectionData(COFFSection *section)
+{
     if (!section->data) {
         section->data = new std::vector<uint8_t>();
         section->data->reserve(256);
@@ -216,7 +229,8 @@ std::vector<uint8_t> *COFF_GetSectionData(COFFSection *section) {
 }
 
 uint32_t COFF_AddSymbol(uint8_t storageClass, NameNode *name, int16_t section, uint32_t value, uint8_t auxCount,
-                        bool function) {
+                        bool function)
+{
     auto *sym = new COFFSymbol();
     size_t len = std::strlen(name->text);
     if (len > 8) {
@@ -238,7 +252,8 @@ uint32_t COFF_AddSymbol(uint8_t storageClass, NameNode *name, int16_t section, u
     return index;
 }
 
-int32_t COFF_FindSymbol(NameNode *name) {
+int32_t COFF_FindSymbol(NameNode *name)
+{
     int32_t best = -1;
     auto range = W.byName.equal_range(name);
     for (auto it = range.first; it != range.second; ++it)
@@ -247,8 +262,9 @@ int32_t COFF_FindSymbol(NameNode *name) {
     return best;
 }
 
-uint32_t COFF_FindOrAddSymbol(uint8_t storageClass, NameNode *name, int16_t section, uint32_t value,
-                              uint8_t auxCount, bool function, bool) {
+uint32_t COFF_FindOrAddSymbol(uint8_t storageClass, NameNode *name, int16_t section, uint32_t value, uint8_t auxCount,
+                              bool function, bool)
+{
     int32_t existing = COFF_FindSymbol(name);
     if (existing >= 0 && section == 0)
         return uint32_t(existing);
@@ -259,17 +275,20 @@ uint32_t COFF_FindOrAddSymbol(uint8_t storageClass, NameNode *name, int16_t sect
 }
 
 uint32_t COFF_FindOrAddSymbolByName(uint8_t storageClass, const char *name, int16_t section, uint32_t value,
-                                    uint8_t auxCount, bool function, bool create) {
+                                    uint8_t auxCount, bool function, bool create)
+{
     return COFF_FindOrAddSymbol(storageClass, NameTable_GetName(name), section, value, auxCount, function, create);
 }
 
-const char *COFF_GetExtName(uint32_t index) {
+const char *COFF_GetExtName(uint32_t index)
+{
     if (index >= W.symbols.size())
         fail("COFF_GetExtName", 784);
     return W.symbols[index]->nameNode->text;
 }
 
-void COFF_Relocate(COFFSection *section, uint32_t offset, uint32_t symbol, uint16_t type) {
+void COFF_Relocate(COFFSection *section, uint32_t offset, uint32_t symbol, uint16_t type)
+{
     if (symbol == 0 || symbol >= W.symbols.size())
         fail("COFF_Relocate", 1244);
     std::vector<COFFRelocRecord> &relocs = section->relocs;
@@ -295,20 +314,23 @@ void COFF_Relocate(COFFSection *section, uint32_t offset, uint32_t symbol, uint1
     relocs.push_back({offset, symbol, type});
 }
 
-void COFF_AddExportDirective(const char *name, bool data) {
+void COFF_AddExportDirective(const char *name, bool data)
+{
     std::string text = std::string("-export:") + name + (data ? ",data" : "") + " ";
     std::vector<uint8_t> *d = COFF_GetSectionData(W.drectve);
     d->insert(d->end(), text.begin(), text.end());
 }
 
-void COFF_ResetLineState() {
+void COFF_ResetLineState()
+{
     W.lines.clear();
     W.fileChanges.clear();
     W.baseLine = 0;
     W.lastLine = 0;
 }
 
-void COFF_AddLine(COFFSection *, NameNode *file, uint32_t line, uint32_t address) {
+void COFF_AddLine(COFFSection *, NameNode *file, uint32_t line, uint32_t address)
+{
     if (address == 0xFFFFFFFF) {
         W.baseLine = uint16_t(line);
         return;
@@ -345,7 +367,8 @@ void COFF_AddLine(COFFSection *, NameNode *file, uint32_t line, uint32_t address
     W.lines.push_back({address, value});
 }
 
-void COFF_AddDebug(uint32_t functionSymbol, COFFSection *section) {
+void COFF_AddDebug(uint32_t functionSymbol, COFFSection *section)
+{
     if (functionSymbol >= W.symbols.size())
         fail("COFF_AddDebug", 687);
     // A single entry is no line information.
@@ -375,8 +398,7 @@ void COFF_AddDebug(uint32_t functionSymbol, COFFSection *section) {
             W.lastBf = int32_t(bf);
         }
         if (k + 1 < W.fileChanges.size())
-            COFF_AddSymbol(101, NameTable_GetName(".lf"), number, W.fileChanges[k + 1].first - change.first, 0,
-                           false);
+            COFF_AddSymbol(101, NameTable_GetName(".lf"), number, W.fileChanges[k + 1].first - change.first, 0, false);
     }
     uint32_t lastFirst = W.fileChanges.empty() ? 0 : W.fileChanges.back().first;
     COFF_AddSymbol(101, NameTable_GetName(".lf"), number, uint32_t(W.lines.size()) - lastFirst, 0, false);
@@ -388,7 +410,8 @@ void COFF_AddDebug(uint32_t functionSymbol, COFFSection *section) {
             l.line = uint16_t(l.line - W.baseLine + 1);
 }
 
-void COFF_EndFunctionLines(COFFSection *section) {
+void COFF_EndFunctionLines(COFFSection *section)
+{
     if (W.lines.empty())
         return;
     // The header's count is 16 bits: a function keeps its first 65535 entries.
@@ -406,7 +429,8 @@ void COFF_EndFunctionLines(COFFSection *section) {
 
 const COFFSymbol *COFF_GetSymbol(uint32_t index) { return index < W.symbols.size() ? W.symbols[index] : nullptr; }
 
-std::vector<uint8_t> EndObj(COFFImageSums *sums) {
+std::vector<uint8_t> EndObj(COFFImageSums *sums)
+{
     // The linker directives of the comment pragmas go in without their NUL.
     if (W.drectve) {
         const char *directives = CodeGen_GetDirectiveText();
@@ -430,8 +454,7 @@ std::vector<uint8_t> EndObj(COFFImageSums *sums) {
         if (s)
             outIndex[i] = outIndex[s];
     }
-    std::vector<uint32_t> rawOffset(W.sections.size()), relocOffset(W.sections.size()),
-        lineOffset(W.sections.size());
+    std::vector<uint32_t> rawOffset(W.sections.size()), relocOffset(W.sections.size()), lineOffset(W.sections.size());
     uint32_t offset = uint32_t(20 + 40 * W.sections.size());
     COFFImageSums sum{};
     for (size_t i = 0; i < W.sections.size(); ++i) {
@@ -488,7 +511,8 @@ std::vector<uint8_t> EndObj(COFFImageSums *sums) {
             out.insert(out.end(), s->data->begin(), s->data->end());
         if (!s->lines.empty()) {
             // The first record's symbol index becomes its output index.
-            uint32_t symbol = uint32_t(s->lines[0] | s->lines[1] << 8 | s->lines[2] << 16 | uint32_t(s->lines[3]) << 24);
+            uint32_t symbol =
+                uint32_t(s->lines[0] | s->lines[1] << 8 | s->lines[2] << 16 | uint32_t(s->lines[3]) << 24);
             uint32_t mapped = symbol < outIndex.size() ? outIndex[symbol] : 0;
             put32(out, mapped);
             out.insert(out.end(), s->lines.begin() + 4, s->lines.end());
@@ -512,7 +536,7 @@ std::vector<uint8_t> EndObj(COFFImageSums *sums) {
         out.insert(out.end(), sym->name, sym->name + 8);
         // A ".file" record names the next one by its output index.
         put32(out, sym->storageClass == 103 && sym->value < outIndex.size() && sym->value ? outIndex[sym->value]
-                                                                                        : sym->value);
+                                                                                          : sym->value);
         put16(out, uint16_t(sym->section));
         put16(out, sym->type);
         out.push_back(sym->storageClass);

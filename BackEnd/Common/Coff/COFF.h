@@ -53,24 +53,22 @@ struct COFFSymbol {
     NameNode *nameNode;
     // Function and .bf/.ef auxiliary fields; symbol indices are mapped to
     // output indices when the file is written.
-    uint32_t auxTag;       // function: its .bf symbol
-    uint32_t auxNext;      // .bf: the next function's .bf symbol
-    uint16_t auxLine;      // .bf: base line - 1; .ef: last line
+    uint32_t auxTag;   // function: its .bf symbol
+    uint32_t auxNext;  // .bf: the next function's .bf symbol
+    uint16_t auxLine;  // .bf: base line - 1; .ef: last line
 };
 
 void COFF_Init();
 void COFF_Cleanup();
-COFFSection *COFF_CreateSectionHash(NameNode *name, uint32_t characteristics, uint8_t selection,
-                                    uint16_t associated);
-COFFSection *COFF_CreateSection(const char *name, uint32_t characteristics, uint8_t selection,
-                                uint16_t associated);
+COFFSection *COFF_CreateSectionHash(NameNode *name, uint32_t characteristics, uint8_t selection, uint16_t associated);
+COFFSection *COFF_CreateSection(const char *name, uint32_t characteristics, uint8_t selection, uint16_t associated);
 uint16_t COFF_GetSectionNumber(const COFFSection *section);
 std::vector<uint8_t> *COFF_GetSectionData(COFFSection *section);
 uint32_t COFF_AddSymbol(uint8_t storageClass, NameNode *name, int16_t section, uint32_t value, uint8_t auxCount,
                         bool function);
 int32_t COFF_FindSymbol(NameNode *name);
-uint32_t COFF_FindOrAddSymbol(uint8_t storageClass, NameNode *name, int16_t section, uint32_t value,
-                              uint8_t auxCount, bool function, bool create);
+uint32_t COFF_FindOrAddSymbol(uint8_t storageClass, NameNode *name, int16_t section, uint32_t value, uint8_t auxCount,
+                              bool function, bool create);
 uint32_t COFF_FindOrAddSymbolByName(uint8_t storageClass, const char *name, int16_t section, uint32_t value,
                                     uint8_t auxCount, bool function, bool create);
 const char *COFF_GetExtName(uint32_t index);

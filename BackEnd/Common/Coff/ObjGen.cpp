@@ -40,32 +40,37 @@ struct GenState {
     bool linesRecorded = false;
 } G;
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     std::abort();
 }
 
-uint32_t alignmentCode(uint32_t alignment) {
+uint32_t alignmentCode(uint32_t alignment)
+{
     for (uint32_t code = 1, a = 1; a <= 8192; a <<= 1, ++code)
         if (a == alignment)
             return code << 20;
     return 0;
 }
 
-void raiseAlignment(COFFSection *section, uint32_t alignment) {
+void raiseAlignment(COFFSection *section, uint32_t alignment)
+{
     uint32_t code = alignmentCode(alignment);
     if ((section->characteristics & 0x00F00000) < code)
         section->characteristics = (section->characteristics & ~0x00F00000u) | code;
 }
 
 COFFSection *newSection(NameNode *name, uint32_t characteristics, uint8_t selection, uint16_t associated,
-                        NameNode *symbolName = nullptr, uint8_t aux = 1) {
+                        NameNode *symbolName = nullptr, uint8_t aux = 1)
+{
     COFFSection *s = COFF_CreateSectionHash(name, characteristics, selection, associated);
     s->symbol = COFF_AddSymbol(3, symbolName ? symbolName : name, int16_t(s->number), 0, aux, false);
     return s;
 }
 
-uint32_t addRef(uint8_t kind, uint32_t value, COFFSection *section, uint32_t symbol, const char *name) {
+uint32_t addRef(uint8_t kind, uint32_t value, COFFSection *section, uint32_t symbol, const char *name)
+{
     ObjGenRef r{};
     r.kind = kind;
     r.value = value;
@@ -77,7 +82,8 @@ uint32_t addRef(uint8_t kind, uint32_t value, COFFSection *section, uint32_t sym
 }
 
 // The link name's reference becomes the symbol (made when missing).
-void bindSymbol(NameNode *linkName, uint32_t symbol) {
+void bindSymbol(NameNode *linkName, uint32_t symbol)
+{
     if (linkName->number < 0) {
         linkName->number = int32_t(addRef(1, 0, nullptr, symbol, linkName->text));
     } else {
@@ -90,25 +96,29 @@ void bindSymbol(NameNode *linkName, uint32_t symbol) {
 
 bool isInternal(const Object *object) { return object->sclass == SCLASS_STATIC; }
 
-bool isCodeLike(const Object *object) {
+bool isCodeLike(const Object *object)
+{
     return object->datatype == DATA_KIND_FUNCTION || object->datatype == DATA_KIND_VFUNCTION ||
            (object->type && object->type->kind == TK_LABEL);
 }
 
 const char *const kDefaultSlots[8] = {nullptr, ".text", ".data", ".bss", nullptr, nullptr, ".CRT$XCU", ".rdata"};
 
-void setDefaultSlots() {
+void setDefaultSlots()
+{
     for (int k = 0; k < 8; ++k)
         G.slots[k] = kDefaultSlots[k] ? NameTable_GetName(kDefaultSlots[k]) : nullptr;
 }
 
-COFFSection *sharedSection(COFFSection *&slot, int kind, uint32_t characteristics) {
+COFFSection *sharedSection(COFFSection *&slot, int kind, uint32_t characteristics)
+{
     if (!slot)
         slot = newSection(G.slots[kind], characteristics, 0, 0);
     return slot;
 }
 
-void appendAligned(COFFSection *section, uint32_t alignment, const void *bytes, uint32_t size, uint32_t *offset) {
+void appendAligned(COFFSection *section, uint32_t alignment, const void *bytes, uint32_t size, uint32_t *offset)
+{
     std::vector<uint8_t> *d = COFF_GetSectionData(section);
     while (alignment > 1 && d->size() % alignment)
         d->push_back(0);
@@ -120,7 +130,8 @@ void appendAligned(COFFSection *section, uint32_t alignment, const void *bytes, 
 }
 
 void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *relocs, uint32_t size, bool ownSection,
-                        bool readOnly) {
+                        bool readOnly)
+{
     if (!G.slots[1])
         setDefaultSlots();
     NameNode *linkName = CMangler_GetLinkName(object);
@@ -144,8 +155,8 @@ void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *reloc
     uint32_t alignment = align > 0 ? uint32_t(align) : 1;
     bool internal = !(object->qual & (kSelectAny | kWeak)) && isInternal(object);
     bool mergeable = (object->qual & (kSelectAny | kWeak)) != 0 || (!data && !(object->qual & Q_CPP_LINKAGE));
-    bool initialised = (object->qual & Q_THREAD) || data != nullptr || std::strcmp(G.slots[readOnly ? 7 : 2]->text, readOnly ? ".rdata" : ".data") ||
-                       alignment > 8;
+    bool initialised = (object->qual & Q_THREAD) || data != nullptr ||
+                       std::strcmp(G.slots[readOnly ? 7 : 2]->text, readOnly ? ".rdata" : ".data") || alignment > 8;
     int baseSlot = 3;
     uint32_t base = 0xC0000080;
     if (initialised) {
@@ -190,20 +201,19 @@ void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *reloc
             NameNode *target = CMangler_GetLinkName(r->target);
             bool code = isCodeLike(r->target);
             if (target->number < 0)
-                target->number =
-                    int32_t(code ? ObjGen_AddNameRef(target->text) : ObjGen_AddExternRef(target->text));
+                target->number = int32_t(code ? ObjGen_AddNameRef(target->text) : ObjGen_AddExternRef(target->text));
             uint32_t ref = uint32_t(target->number);
             if (code && std::strncmp(target->text, "__imp_", 6) == 0)
                 ++ref;
             ObjGen_AddReloc(section, offset + r->offset, ref, 4, 0);
         }
-        bindSymbol(linkName, COFF_FindOrAddSymbol(internal ? 3 : 2, linkName, int16_t(section->number), offset, 0,
-                                                  false, true));
+        bindSymbol(linkName,
+                   COFF_FindOrAddSymbol(internal ? 3 : 2, linkName, int16_t(section->number), offset, 0, false, true));
     } else if (section) {
         offset = (section->rawSize + alignment - 1) / alignment * alignment;
         section->rawSize = offset + size;
-        bindSymbol(linkName, COFF_FindOrAddSymbol(internal ? 3 : 2, linkName, int16_t(section->number), offset, 0,
-                                                  false, true));
+        bindSymbol(linkName,
+                   COFF_FindOrAddSymbol(internal ? 3 : 2, linkName, int16_t(section->number), offset, 0, false, true));
     } else {
         if (linkName->number < 0)
             linkName->number = int32_t(ObjGen_AddCommonRef(linkName->text, size));
@@ -224,7 +234,8 @@ void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *reloc
 
 }  // namespace
 
-void ObjGen_Setup() {
+void ObjGen_Setup()
+{
     ObjGen_Cleanup();
     CV_Init();
     SymGen_Init();
@@ -234,7 +245,8 @@ void ObjGen_Setup() {
     X86Opt_RegisterHooks();
 }
 
-std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums) {
+std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums)
+{
     // The string pools get their data before names become symbols.
     CInit_FlushStringPools();
     if (copts.sym && copts.codeviewinfo)
@@ -279,7 +291,8 @@ std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums) {
     return EndObj(sums);
 }
 
-void ObjGen_Cleanup() {
+void ObjGen_Cleanup()
+{
     IRO_TermOptimizer();
     for (ObjGenReloc *r : G.owned)
         delete r;
@@ -297,26 +310,30 @@ COFFSection *ObjGen_CurrentCodeSection() { return G.code; }
 
 std::vector<uint8_t> *ObjGen_GetSectionData(COFFSection *section) { return COFF_GetSectionData(section); }
 
-void ObjGen_AppendSectionData(COFFSection *section, const void *bytes, uint32_t n) {
+void ObjGen_AppendSectionData(COFFSection *section, const void *bytes, uint32_t n)
+{
     std::vector<uint8_t> *d = COFF_GetSectionData(section);
     d->insert(d->end(), static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + n);
 }
 
-uint32_t ObjGen_GetSectionSize(COFFSection *section) {
+uint32_t ObjGen_GetSectionSize(COFFSection *section)
+{
     return section->data ? uint32_t(section->data->size()) : section->rawSize;
 }
 
 void ObjGen_SetSectionSize(COFFSection *section, uint32_t size) { section->rawSize = size; }
 
 COFFSection *ObjGen_CreateAssociatedSection(const char *sectionName, COFFSection *owner, const char *symbolName,
-                                            uint32_t alignment, bool writable) {
+                                            uint32_t alignment, bool writable)
+{
     uint32_t characteristics = alignmentCode(alignment) | (writable ? 0xC0001040 : 0x40001040);
-    return newSection(NameTable_GetName(sectionName), characteristics, 5, owner->number,
-                      NameTable_GetName(symbolName));
+    return newSection(NameTable_GetName(sectionName), characteristics, 5, owner->number, NameTable_GetName(symbolName));
 }
 
-uint32_t ObjGen_AddLiteralData(uint32_t size, const void *bytes, uint32_t alignment) {
-    COFFSection *s = copts.readonly_strings ? sharedSection(G.rdata, 7, 0x40400040) : sharedSection(G.data, 2, 0xC0400040);
+uint32_t ObjGen_AddLiteralData(uint32_t size, const void *bytes, uint32_t alignment)
+{
+    COFFSection *s =
+        copts.readonly_strings ? sharedSection(G.rdata, 7, 0x40400040) : sharedSection(G.data, 2, 0xC0400040);
     uint32_t offset;
     appendAligned(s, alignment, nullptr, 0, &offset);
     uint32_t ref = addRef(0, offset, s, 0, nullptr);
@@ -324,7 +341,8 @@ uint32_t ObjGen_AddLiteralData(uint32_t size, const void *bytes, uint32_t alignm
     return ref;
 }
 
-uint32_t ObjGen_AddAlignedData(uint32_t size, const void *bytes, uint32_t alignment) {
+uint32_t ObjGen_AddAlignedData(uint32_t size, const void *bytes, uint32_t alignment)
+{
     COFFSection *s;
     if (alignment > 8)
         s = newSection(G.slots[2], alignmentCode(alignment) | 0xC0000040, 1, 0);
@@ -337,9 +355,13 @@ uint32_t ObjGen_AddAlignedData(uint32_t size, const void *bytes, uint32_t alignm
     return ref;
 }
 
-uint32_t ObjGen_AddObjectRef(COFFSection *section) { return addRef(0, ObjGen_GetSectionSize(section), section, 0, nullptr); }
+uint32_t ObjGen_AddObjectRef(COFFSection *section)
+{
+    return addRef(0, ObjGen_GetSectionSize(section), section, 0, nullptr);
+}
 
-uint32_t ObjGen_AddNameRef(const char *name) {
+uint32_t ObjGen_AddNameRef(const char *name)
+{
     uint32_t ref = addRef(2, 0, nullptr, 0, NameTable_GetName(name)->text);
     // An import slot's name brings the plain name right behind it, so data
     // that points at the function can name the function itself.
@@ -350,11 +372,13 @@ uint32_t ObjGen_AddNameRef(const char *name) {
 
 uint32_t ObjGen_AddExternRef(const char *name) { return addRef(3, 0, nullptr, 0, NameTable_GetName(name)->text); }
 
-uint32_t ObjGen_AddCommonRef(const char *name, uint32_t size) {
+uint32_t ObjGen_AddCommonRef(const char *name, uint32_t size)
+{
     return addRef(4, size, nullptr, 0, NameTable_GetName(name)->text);
 }
 
-uint32_t ObjGen_DeclareCodeLabel(Object *function, uint32_t offset, Object *label) {
+uint32_t ObjGen_DeclareCodeLabel(Object *function, uint32_t offset, Object *label)
+{
     COFFSection *section = G.code;
     if (function) {
         switch (function->attribute) {
@@ -376,7 +400,8 @@ uint32_t ObjGen_DeclareCodeLabel(Object *function, uint32_t offset, Object *labe
 
 const ObjGenRef *ObjGen_GetRef(uint32_t index) { return index < G.refs.size() ? &G.refs[index] : nullptr; }
 
-void ObjGen_AddReloc(COFFSection *section, uint32_t offset, uint32_t reference, uint8_t width, uint8_t kind) {
+void ObjGen_AddReloc(COFFSection *section, uint32_t offset, uint32_t reference, uint8_t width, uint8_t kind)
+{
     if (reference >= G.refs.size())
         fail("ObjGen_AddReloc", 1880);
     auto *r = new ObjGenReloc{nullptr, section, offset, reference, width, kind};
@@ -393,7 +418,8 @@ namespace {
 // A function declared dllimport is being defined here: it takes its plain
 // name, and its import pointer, which callers in this unit and elsewhere read,
 // becomes a data object pointing at it.
-void defineImportedFunction(Object *function, FunctionType *ft) {
+void defineImportedFunction(Object *function, FunctionType *ft)
+{
     if (copts.warn_dll_override && !(function->qual & Q_INLINE))
         CError_Warning(290, function->name->text);
     // The import name is the function's link name while it is still marked
@@ -416,7 +442,8 @@ void defineImportedFunction(Object *function, FunctionType *ft) {
 
 }  // namespace
 
-COFFSection *ObjGen_BeginFunction(Object *function) {
+COFFSection *ObjGen_BeginFunction(Object *function)
+{
     uint8_t selection = 0;
     if (function) {
         if (function->qual & kWeak) {
@@ -431,16 +458,17 @@ COFFSection *ObjGen_BeginFunction(Object *function) {
             function->sclass = SCLASS_EXTERN;
         }
     }
-    uint32_t characteristics =
-        copts.optimize_for_size ? 0x60100020 : Brop_CodeAlignment == 32 ? 0x60600020 : 0x60500020;
+    uint32_t characteristics = copts.optimize_for_size    ? 0x60100020
+                               : Brop_CodeAlignment == 32 ? 0x60600020
+                                                          : 0x60500020;
     if (selection)
         characteristics |= 0x1000;
     G.code = newSection(G.slots[1], characteristics, selection, 0);
     COFF_ResetLineState();
     G.linesRecorded = false;
     if (function) {
-        auto *ft = function->type && function->type->kind == TK_FUNC ? static_cast<FunctionType *>(function->type)
-                                                                       : nullptr;
+        auto *ft =
+            function->type && function->type->kind == TK_FUNC ? static_cast<FunctionType *>(function->type) : nullptr;
         if (ft && (copts.old_class_export || !(ft->flags & FUNC_FLAGS_COMPILER_GENERATED)) &&
             ((ft->attributes & FUNC_ATTR_DLLIMPORT) || (function->qual & Q_DLLIMPORT)))
             defineImportedFunction(function, ft);
@@ -463,7 +491,8 @@ COFFSection *ObjGen_BeginFunction(Object *function) {
 
 void ObjGen_EndFunctionHook() {}
 
-void ObjGen_EndFunction(Object *function) {
+void ObjGen_EndFunction(Object *function)
+{
     // CodeView output reads the COFF lines, so they are written with it even
     // when the symbolic records are on too.
     if ((!copts.syminfo || copts.codeviewinfo) && (copts.sym || copts.coff_debug) && G.linesRecorded) {
@@ -483,11 +512,13 @@ void ObjGen_EndFunction(Object *function) {
     }
 }
 
-void ObjGen_SetSourceFile(NameNode *file, uint32_t modificationTime, bool) {
+void ObjGen_SetSourceFile(NameNode *file, uint32_t modificationTime, bool)
+{
     COFF_SetSourceFile(file, modificationTime);
 }
 
-void ObjGen_AddLineNumber(NameNode *file, uint32_t line, uint32_t, uint32_t offsetOrRef) {
+void ObjGen_AddLineNumber(NameNode *file, uint32_t line, uint32_t, uint32_t offsetOrRef)
+{
     if (line == 0) {
         const ObjGenRef *r = ObjGen_GetRef(offsetOrRef);
         if (!r || r->kind != 1)
@@ -498,27 +529,31 @@ void ObjGen_AddLineNumber(NameNode *file, uint32_t line, uint32_t, uint32_t offs
     COFF_AddLine(G.code, file, line, offsetOrRef);
 }
 
-void ObjGen_WriteDataObject(Object *object, const void *data, ObjGenDataReloc *relocs, uint32_t size) {
+void ObjGen_WriteDataObject(Object *object, const void *data, ObjGenDataReloc *relocs, uint32_t size)
+{
     if (COFF_FindSymbol(CMangler_GetLinkName(object)) >= 0)
         return;
-    bool vtable = object->type && (object->qual & Q_CONST) && object->name &&
-                  std::strncmp(object->name->text, "??_7", 4) == 0;
+    bool vtable =
+        object->type && (object->qual & Q_CONST) && object->name && std::strncmp(object->name->text, "??_7", 4) == 0;
     writeDataToSection(object, data, relocs, size, false, vtable);
 }
 
-void ObjGen_WriteConstData(Object *object, const void *data, ObjGenDataReloc *relocs, uint32_t size) {
+void ObjGen_WriteConstData(Object *object, const void *data, ObjGenDataReloc *relocs, uint32_t size)
+{
     if (COFF_FindSymbol(CMangler_GetLinkName(object)) >= 0)
         return;
     writeDataToSection(object, data, relocs, size, false, true);
 }
 
-void ObjGen_WriteConstDataComdat(Object *object, const void *data, ObjGenDataReloc *relocs, uint32_t size) {
+void ObjGen_WriteConstDataComdat(Object *object, const void *data, ObjGenDataReloc *relocs, uint32_t size)
+{
     if (COFF_FindSymbol(CMangler_GetLinkName(object)) >= 0)
         return;
     writeDataToSection(object, data, relocs, size, true, true);
 }
 
-void ObjGen_SetSegmentName(int kind, const char *name) {
+void ObjGen_SetSegmentName(int kind, const char *name)
+{
     static const char *const kDefaults[8] = {nullptr, ".text", ".data", ".bss", nullptr, nullptr, ".CRT$XCU", ".rdata"};
     if (kind < 0 || kind > 7 || !kDefaults[kind])
         return;

@@ -13,11 +13,11 @@ struct Object;
 
 // A reference-table entry; its index is the link id code and data use.
 struct ObjGenRef {
-    uint8_t kind;  // 0 section position, 1 COFF symbol, 2 external code name, 3 external data name, 4 common
-    uint32_t value;         // kind 0: offset in the section; kind 4: size
-    COFFSection *section;   // kind 0
-    uint32_t symbol;        // kind 1
-    const char *name;       // kinds 2 to 4
+    uint8_t kind;          // 0 section position, 1 COFF symbol, 2 external code name, 3 external data name, 4 common
+    uint32_t value;        // kind 0: offset in the section; kind 4: size
+    COFFSection *section;  // kind 0
+    uint32_t symbol;       // kind 1
+    const char *name;      // kinds 2 to 4
 };
 
 struct ObjGenReloc {

@@ -21,8 +21,7 @@ constexpr uint32_t kExportDirectorySize = 40;
 constexpr uint32_t kSectionUninitialized = 0x80;
 constexpr uint32_t kSectionRelocOverflow = 0x01000000;
 
-template <typename T>
-T *TableAlloc(COFFReader *reader, uint64_t count)
+template <typename T> T *TableAlloc(COFFReader *reader, uint64_t count)
 {
     uint64_t bytes = count * sizeof(T);
     if (bytes == 0)
@@ -151,8 +150,7 @@ bool ReadRelocations(COFFReader *reader, COFFReadSection *section)
     }
     if (count == 0)
         return true;
-    if (!COFFRead_CheckExtent(reader, section->relocPointer, &count, kRelocSize, "relocation table",
-                              section->number))
+    if (!COFFRead_CheckExtent(reader, section->relocPointer, &count, kRelocSize, "relocation table", section->number))
         return false;
     section->relocCount = count;
     section->relocs = TableAlloc<COFFReadReloc>(reader, count);
@@ -204,10 +202,7 @@ uint32_t COFFRead_GetU32(const void *at)
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
-void COFFRead_Clear(COFFReader *reader)
-{
-    *reader = COFFReader{};
-}
+void COFFRead_Clear(COFFReader *reader) { *reader = COFFReader{}; }
 
 void COFFRead_Init(COFFReader *reader, COFFReadCallback error, COFFReadCallback warning, const char *name,
                    const void *data, uint32_t size)
@@ -220,8 +215,8 @@ void COFFRead_Init(COFFReader *reader, COFFReadCallback error, COFFReadCallback 
     reader->size = data ? size : 0;
 }
 
-bool COFFRead_CheckExtent(COFFReader *reader, uint32_t start, uint32_t *count, uint32_t entrySize,
-                          const char *table, int32_t sectionNumber)
+bool COFFRead_CheckExtent(COFFReader *reader, uint32_t start, uint32_t *count, uint32_t entrySize, const char *table,
+                          int32_t sectionNumber)
 {
     char suffix[32] = "";
     if (sectionNumber >= 0)
@@ -316,11 +311,11 @@ bool COFFRead_ReadHeaders(COFFReader *reader)
         reader->optionalHeaderPos = coff + kFileHeaderSize;
         reader->sectionTablePos = reader->optionalHeaderPos;
         switch (reader->machine) {
-        case 0: case 0x14c: case 0x14d: case 0x14e:
-            break;
-        default:
-            reader->error(reader, "unknown machine (0x%04x)", unsigned(reader->machine));
-            return false;
+        case 0:
+        case 0x14c:
+        case 0x14d:
+        case 0x14e: break;
+        default: reader->error(reader, "unknown machine (0x%04x)", unsigned(reader->machine)); return false;
         }
         if (uint64_t(reader->importDataSize) > left - kFileHeaderSize) {
             uint32_t count = reader->importDataSize;
@@ -331,11 +326,12 @@ bool COFFRead_ReadHeaders(COFFReader *reader)
         return true;
     }
     switch (reader->machine) {
-    case 0: case 0x149: case 0x14c: case 0x14d: case 0x14e:
-        break;
-    default:
-        reader->error(reader, "unknown machine (0x%04x)", unsigned(reader->machine));
-        return false;
+    case 0:
+    case 0x149:
+    case 0x14c:
+    case 0x14d:
+    case 0x14e: break;
+    default: reader->error(reader, "unknown machine (0x%04x)", unsigned(reader->machine)); return false;
     }
     reader->timeStamp = COFFRead_GetU32(h + 4);
     reader->symbolTablePos = COFFRead_GetU32(h + 8);
@@ -345,8 +341,8 @@ bool COFFRead_ReadHeaders(COFFReader *reader)
     if (reader->characteristics & 0x2)
         reader->isImage = 1;
     reader->optionalHeaderPos = coff + kFileHeaderSize;
-    reader->sectionTablePos = uint32_t(
-        std::min<uint64_t>(uint64_t(reader->optionalHeaderPos) + reader->optionalHeaderSize, 0xFFFFFFFFu));
+    reader->sectionTablePos =
+        uint32_t(std::min<uint64_t>(uint64_t(reader->optionalHeaderPos) + reader->optionalHeaderSize, 0xFFFFFFFFu));
     return true;
 }
 
@@ -409,7 +405,8 @@ bool COFFRead_ReadDataDirectories(COFFReader *reader)
             count = inHeader;
         if (count) {
             uint64_t start = uint64_t(pos) + 96;
-            if (start > 0xFFFFFFFFu || !COFFRead_CheckExtent(reader, uint32_t(start), &count, 8, "data directories", -1))
+            if (start > 0xFFFFFFFFu ||
+                !COFFRead_CheckExtent(reader, uint32_t(start), &count, 8, "data directories", -1))
                 return false;
             reader->dataDirectories = TableAlloc<COFFDataDirectory>(reader, count);
             for (uint32_t i = 0; i < count; i++) {
@@ -537,8 +534,7 @@ bool COFFRead_ReadSections(COFFReader *reader)
     uint32_t count = reader->headerKind == kCOFFHeaderDBG ? reader->dbgSectionCount : reader->sectionCount;
     if (count == 0)
         return true;
-    if (!COFFRead_CheckExtent(reader, reader->sectionTablePos, &count, kSectionHeaderSize, "section header table",
-                              -1))
+    if (!COFFRead_CheckExtent(reader, reader->sectionTablePos, &count, kSectionHeaderSize, "section header table", -1))
         return false;
     reader->sections = TableAlloc<COFFReadSection *>(reader, uint64_t(count) + 1);
     for (uint32_t n = 1; n <= count; n++) {
@@ -605,9 +601,8 @@ void COFFRead_SectionSymbols(COFFReader *reader, COFFReadSection *section)
     for (COFFReadSymbol *s = reader->firstSymbol; s; s = s->next)
         if (s->section == int32_t(section->number))
             section->symbols[i++] = s->index;
-    std::stable_sort(section->symbols, section->symbols + n, [reader](int32_t a, int32_t b) {
-        return reader->symbols[a]->value < reader->symbols[b]->value;
-    });
+    std::stable_sort(section->symbols, section->symbols + n,
+                     [reader](int32_t a, int32_t b) { return reader->symbols[a]->value < reader->symbols[b]->value; });
 }
 
 COFFReadSection *COFFRead_FindSection(COFFReader *reader, uint32_t rva)
@@ -632,10 +627,7 @@ const uint8_t *COFFRead_RVAToBytes(COFFReader *reader, uint32_t rva, uint32_t ne
     return s->data + offset;
 }
 
-const uint8_t *COFFRead_RVAToOffset(COFFReader *reader, uint32_t rva)
-{
-    return COFFRead_RVAToBytes(reader, rva, 1);
-}
+const uint8_t *COFFRead_RVAToOffset(COFFReader *reader, uint32_t rva) { return COFFRead_RVAToBytes(reader, rva, 1); }
 
 bool COFFRead_ReadExports(COFFReader *reader, COFFExportDirectory *directory, const uint8_t *bytes, uint32_t size)
 {
@@ -693,8 +685,7 @@ uint32_t COFFRead_ExportAddress(COFFReader *reader, const COFFExportDirectory *d
 
 const char *COFFRead_ExportName(COFFReader *reader, const COFFExportDirectory *directory, uint32_t nameIndex)
 {
-    if (nameIndex >= directory->nameCount ||
-        uint64_t(directory->nameTableRVA) + uint64_t(nameIndex) * 4 > 0xFFFFFFFFu)
+    if (nameIndex >= directory->nameCount || uint64_t(directory->nameTableRVA) + uint64_t(nameIndex) * 4 > 0xFFFFFFFFu)
         return nullptr;
     const uint8_t *entry = COFFRead_RVAToBytes(reader, directory->nameTableRVA + nameIndex * 4, 4);
     if (!entry)

@@ -21,7 +21,7 @@ struct COFFReadReloc {
 };
 
 struct COFFReadLine {
-    uint32_t address;   // the function's symbol index when line is 0
+    uint32_t address;  // the function's symbol index when line is 0
     uint16_t line;
 };
 
@@ -45,7 +45,7 @@ struct COFFReadAux {
     const char *fileName;
     // weak external (4) and function (6)
     uint32_t tagIndex;
-    uint32_t characteristics;   // weak external
+    uint32_t characteristics;  // weak external
     // section definition (5)
     uint32_t length;
     uint16_t relocCount;
@@ -77,25 +77,25 @@ struct COFFReadSymbol {
     COFFReadAux *aux;
     COFFReadSymbol *next;
     int32_t index;
-    uint8_t uniqueMark;   // owned by the dumpers
+    uint8_t uniqueMark;  // owned by the dumpers
 };
 
 struct COFFReadSection {
     NameNode *name;
     uint32_t virtualSize;
     uint32_t virtualAddress;
-    uint32_t rawSize;   // cut back to the data when it runs past the end
+    uint32_t rawSize;  // cut back to the data when it runs past the end
     uint32_t rawPointer;
     uint32_t relocPointer;
     uint32_t linePointer;
     uint32_t relocCount;
     uint16_t lineCount;
     uint32_t characteristics;
-    const uint8_t *data;   // none for uninitialised data
+    const uint8_t *data;  // none for uninitialised data
     COFFReadReloc *relocs;
     COFFReadLine *lines;
     uint32_t *relocOrder;
-    int32_t *symbols;   // built by COFFRead_SectionSymbols
+    int32_t *symbols;  // built by COFFRead_SectionSymbols
     uint32_t symbolCount;
     bool symbolsBuilt;
     uint16_t number;
@@ -121,7 +121,7 @@ struct COFFExportDirectory {
 };
 
 struct COFFExportEntry {
-    const char *name;   // none for an export by ordinal only
+    const char *name;  // none for an export by ordinal only
     uint32_t address;
     uint16_t ordinal;
     COFFExportEntry *next;
@@ -138,7 +138,7 @@ struct COFFReader {
     COFFReadCallback warning;
     const uint8_t *data;
     uint32_t size;
-    const char *name;   // the caller's user word: the file name its callbacks print
+    const char *name;  // the caller's user word: the file name its callbacks print
     uint8_t clamped;
 
     // File header (or the import-object / DBG header's values).
@@ -154,7 +154,7 @@ struct COFFReader {
     uint16_t importVersion;
     uint32_t importDataSize;
     uint16_t importOrdinalOrHint;
-    uint16_t importType;   // bits 0-1 import type, bits 2-4 name type
+    uint16_t importType;  // bits 0-1 import type, bits 2-4 name type
 
     // DBG header.
     uint16_t dbgSignature;
@@ -169,10 +169,10 @@ struct COFFReader {
 
     uint8_t headerKind;
 
-    COFFReadSection **sections;   // 1-based
+    COFFReadSection **sections;  // 1-based
     uint32_t sectionsRead;
 
-    COFFReadSymbol **symbols;   // by symbol-table index; auxiliary slots null
+    COFFReadSymbol **symbols;  // by symbol-table index; auxiliary slots null
     COFFReadSymbol *firstSymbol;
     uint32_t symbolEntries;
     uint32_t stringTablePos;
@@ -231,8 +231,8 @@ void COFFRead_SectionSymbols(COFFReader *reader, COFFReadSection *section);
 
 // Checks that [start, start + count * entrySize) lies in the data; cuts the
 // count back (setting the clamped flag) or fails after reporting.
-bool COFFRead_CheckExtent(COFFReader *reader, uint32_t start, uint32_t *count, uint32_t entrySize,
-                          const char *table, int32_t sectionNumber);
+bool COFFRead_CheckExtent(COFFReader *reader, uint32_t start, uint32_t *count, uint32_t entrySize, const char *table,
+                          int32_t sectionNumber);
 
 COFFReadSection *COFFRead_FindSection(COFFReader *reader, uint32_t rva);
 // The bytes at an RVA, or none when no section's raw data holds it.

@@ -18,9 +18,8 @@ namespace {
 const DropInFlags kFlags = {2, KXDROPINCOMPILERTYPE, 8, 0xA0C00000u, MakeOSType('?', '?', '?', '?'), 15};
 
 const OSType kCPUs[] = {MakeOSType('8', '0', '8', '6')};
-const OSType kOSes[] = {MakeOSType('w', 'i', 'n', 't'), MakeOSType('n', 'l', 'm', ' '),
-                        MakeOSType('b', 'e', ' ', ' '), MakeOSType('q', 'n', 'x', ' '),
-                        MakeOSType('d', 'o', 's', ' ')};
+const OSType kOSes[] = {MakeOSType('w', 'i', 'n', 't'), MakeOSType('n', 'l', 'm', ' '), MakeOSType('b', 'e', ' ', ' '),
+                        MakeOSType('q', 'n', 'x', ' '), MakeOSType('d', 'o', 's', ' ')};
 const TargetList kTargets = {1, 1, kCPUs, 5, kOSes};
 
 const ExtensionMapping kMappings[] = {
@@ -222,10 +221,7 @@ void DLLImport_ReaderWarning(COFFReader *reader, const char *format, ...)
     va_end(args);
 }
 
-void DLLImport_OutOfMemory()
-{
-    throw DLLImportOutOfMemoryError{};
-}
+void DLLImport_OutOfMemory() { throw DLLImportOutOfMemoryError{}; }
 
 std::string DLLImport_ExportText(COFFReader *reader, const COFFExportEntry *exports, const char *imageName)
 {

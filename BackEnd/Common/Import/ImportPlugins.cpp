@@ -56,8 +56,9 @@ int16_t GetImageTypes(const FileTypeMappingList **mappings)
 
 // Imported files produce no object code of their own; "asm" names their
 // disassembly, "def" the DLL importer's export listing.
-const ObjectFlags kImportedObjectFlags = {2, kObjectFlagsGeneratesResources, nullptr, nullptr, nullptr, "asm",
-                                          nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const ObjectFlags kImportedObjectFlags = {
+    2, kObjectFlagsGeneratesResources, nullptr, nullptr, nullptr, "asm", nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0};
 const ObjectFlags kImageFlags = {2, 0, nullptr, nullptr, "def", "asm", nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 int16_t GetImportedObjectFlags(const ObjectFlags **flags)
@@ -73,24 +74,45 @@ int16_t GetImageFlags(const ObjectFlags **flags)
 }
 
 const BasePluginCallbacks kObjectBase = {
-    ObjImport_Main, ObjImport_GetDropInFlags, ObjImport_GetDisplayName, ObjImport_GetDropInName,
-    ObjImport_GetPanelList, nullptr, nullptr, GetVersionInfo, GetObjectTypes,
+    ObjImport_Main,
+    ObjImport_GetDropInFlags,
+    ObjImport_GetDisplayName,
+    ObjImport_GetDropInName,
+    ObjImport_GetPanelList,
+    nullptr,
+    nullptr,
+    GetVersionInfo,
+    GetObjectTypes,
 };
 const CompilerLinkerPluginCallbacks kObjectCompilerLinker = {
     ObjImport_GetTargetList, ObjImport_GetExtMapList, nullptr, nullptr, GetImportedObjectFlags, nullptr,
 };
 
 const BasePluginCallbacks kLibraryBase = {
-    LibImport_Main, LibImport_GetDropInFlags, LibImport_GetDisplayName, LibImport_GetDropInName,
-    LibImport_GetPanelList, nullptr, nullptr, GetVersionInfo, GetLibraryTypes,
+    LibImport_Main,
+    LibImport_GetDropInFlags,
+    LibImport_GetDisplayName,
+    LibImport_GetDropInName,
+    LibImport_GetPanelList,
+    nullptr,
+    nullptr,
+    GetVersionInfo,
+    GetLibraryTypes,
 };
 const CompilerLinkerPluginCallbacks kLibraryCompilerLinker = {
     LibImport_GetTargetList, LibImport_GetExtMapList, nullptr, nullptr, GetImportedObjectFlags, nullptr,
 };
 
 const BasePluginCallbacks kImageBase = {
-    DLLImport_Main, DLLImport_GetDropInFlags, DLLImport_GetDisplayName, DLLImport_GetDropInName,
-    DLLImport_GetPanelList, nullptr, nullptr, GetVersionInfo, GetImageTypes,
+    DLLImport_Main,
+    DLLImport_GetDropInFlags,
+    DLLImport_GetDisplayName,
+    DLLImport_GetDropInName,
+    DLLImport_GetPanelList,
+    nullptr,
+    nullptr,
+    GetVersionInfo,
+    GetImageTypes,
 };
 const CompilerLinkerPluginCallbacks kImageCompilerLinker = {
     DLLImport_GetTargetList, DLLImport_GetExtMapList, nullptr, nullptr, GetImageFlags, nullptr,

@@ -14,9 +14,8 @@ namespace {
 const DropInFlags kFlags = {2, KXDROPINCOMPILERTYPE, 8, 0x80C00000u, MakeOSType('?', '?', '?', '?'), 15};
 
 const OSType kCPUs[] = {MakeOSType('8', '0', '8', '6')};
-const OSType kOSes[] = {MakeOSType('w', 'i', 'n', 't'), MakeOSType('n', 'l', 'm', ' '),
-                        MakeOSType('b', 'e', ' ', ' '), MakeOSType('q', 'n', 'x', ' '),
-                        MakeOSType('d', 'o', 's', ' '), MakeOSType('g', 't', 'd', '5')};
+const OSType kOSes[] = {MakeOSType('w', 'i', 'n', 't'), MakeOSType('n', 'l', 'm', ' '), MakeOSType('b', 'e', ' ', ' '),
+                        MakeOSType('q', 'n', 'x', ' '), MakeOSType('d', 'o', 's', ' '), MakeOSType('g', 't', 'd', '5')};
 const TargetList kTargets = {1, 1, kCPUs, 6, kOSes};
 
 const ExtensionMapping kMappings[] = {
@@ -44,10 +43,7 @@ uint32_t MemberSize(const uint8_t *header)
     return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);
 }
 
-bool IsName(const uint8_t *header, const char *name)
-{
-    return std::memcmp(header, name, 16) == 0;
-}
+bool IsName(const uint8_t *header, const char *name) { return std::memcmp(header, name, 16) == 0; }
 
 const char kFirstLinkerMember[] = "/               ";
 const char kLongNames[] = "//              ";
@@ -119,8 +115,8 @@ bool ScanMembers(ImportFile *file, uint32_t *codeSize, uint32_t *udataSize, uint
         uint8_t word[4];
         if (ImportFile_Seek(file, secondOffset + kMemberHeaderSize) || ImportFile_Read(file, 4, word))
             return Fail(failure, 7);
-        uint32_t count = uint32_t(word[0]) | (uint32_t(word[1]) << 8) | (uint32_t(word[2]) << 16) |
-                         (uint32_t(word[3]) << 24);
+        uint32_t count =
+            uint32_t(word[0]) | (uint32_t(word[1]) << 8) | (uint32_t(word[2]) << 16) | (uint32_t(word[3]) << 24);
         // A table that cannot lie in the file is not allocated.
         uint64_t bytes = uint64_t(count) * 4;
         if (bytes > fileSize)
@@ -132,8 +128,8 @@ bool ScanMembers(ImportFile *file, uint32_t *codeSize, uint32_t *udataSize, uint
         for (uint32_t i = 0; i < count; i++) {
             if (ImportFile_Read(file, 4, word))
                 return Fail(failure, 9);
-            offsets.items[i] = uint32_t(word[0]) | (uint32_t(word[1]) << 8) | (uint32_t(word[2]) << 16) |
-                               (uint32_t(word[3]) << 24);
+            offsets.items[i] =
+                uint32_t(word[0]) | (uint32_t(word[1]) << 8) | (uint32_t(word[2]) << 16) | (uint32_t(word[3]) << 24);
         }
     } else {
         while (position < fileSize) {
@@ -172,8 +168,8 @@ bool ScanMembers(ImportFile *file, uint32_t *codeSize, uint32_t *udataSize, uint
                 return Fail(failure, 14, int32_t(m), int32_t(n));
             uint32_t raw = uint32_t(section[16]) | (uint32_t(section[17]) << 8) | (uint32_t(section[18]) << 16) |
                            (uint32_t(section[19]) << 24);
-            uint32_t flags = uint32_t(section[36]) | (uint32_t(section[37]) << 8) |
-                             (uint32_t(section[38]) << 16) | (uint32_t(section[39]) << 24);
+            uint32_t flags = uint32_t(section[36]) | (uint32_t(section[37]) << 8) | (uint32_t(section[38]) << 16) |
+                             (uint32_t(section[39]) << 24);
             if (flags & 0x02000000)
                 continue;
             if (flags & 0x20)

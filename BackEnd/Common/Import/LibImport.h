@@ -17,7 +17,7 @@ struct ImportFile;
 // importer's list and its arguments (member and section numbers, or the
 // byte count of a failed allocation).
 struct LibImportFailure {
-    int32_t number;   // 0 none
+    int32_t number;  // 0 none
     int32_t first;
     int32_t second;
 };

@@ -21,9 +21,8 @@ constexpr int32_t kInvalidObject = 5;
 const DropInFlags kFlags = {2, KXDROPINCOMPILERTYPE, 8, 0x80C00000u, MakeOSType('?', '?', '?', '?'), 15};
 
 const OSType kCPUs[] = {MakeOSType('8', '0', '8', '6')};
-const OSType kOSes[] = {MakeOSType('w', 'i', 'n', 't'), MakeOSType('n', 'l', 'm', ' '),
-                        MakeOSType('b', 'e', ' ', ' '), MakeOSType('q', 'n', 'x', ' '),
-                        MakeOSType('d', 'o', 's', ' ')};
+const OSType kOSes[] = {MakeOSType('w', 'i', 'n', 't'), MakeOSType('n', 'l', 'm', ' '), MakeOSType('b', 'e', ' ', ' '),
+                        MakeOSType('q', 'n', 'x', ' '), MakeOSType('d', 'o', 's', ' ')};
 const TargetList kTargets = {1, 1, kCPUs, 5, kOSes};
 
 const ExtensionMapping kMappings[] = {
@@ -77,8 +76,7 @@ bool ImportObject(ImportRequest &request)
                     std::snprintf(diagnosis.text, sizeof diagnosis.text,
                                   "section header table exceeds size of object data (%u bytes)", unsigned(size));
             }
-            Msg_ReportNumberedWithLine(request.messages, MSG_ERROR, kInvalidObject, diagnosis.text,
-                                       request.fileName);
+            Msg_ReportNumberedWithLine(request.messages, MSG_ERROR, kInvalidObject, diagnosis.text, request.fileName);
         }
         KXUnlockMemHandle(request.context, data);
     }
@@ -112,8 +110,7 @@ int16_t ObjImport_HandleRequest(KXPluginPrivateContext *context, int16_t tableID
     KXResult result = kKXRequestFailed;
     if (request.messages && KXGetMainFileSpec(context, &request.mainFile) == kKXNoErr &&
         KXGetMainFileNumber(context, &request.fileNumber) == kKXNoErr) {
-        std::snprintf(request.fileName, sizeof request.fileName, "%s",
-                      PluginOS_GetFileNamePtr(request.mainFile.path));
+        std::snprintf(request.fileName, sizeof request.fileName, "%s", PluginOS_GetFileNamePtr(request.mainFile.path));
         if (work(request)) {
             if (!request.store)
                 result = kKXNoErr;
@@ -139,8 +136,7 @@ bool ObjImport_ReadMainFile(ImportRequest &request, KXMemHandle *out, uint32_t *
     if (err == 0 && (err = PluginOS_GetSize(fd, &size)) != 0)
         PluginOS_Close(fd);
     if (err != 0) {
-        Msg_ReportNumberedWithLine(request.messages, MSG_ERROR, kCannotRead, Msg_ErrnoText(err),
-                                   request.fileName);
+        Msg_ReportNumberedWithLine(request.messages, MSG_ERROR, kCannotRead, Msg_ErrnoText(err), request.fileName);
         return false;
     }
     KXMemHandle data = nullptr;
@@ -162,8 +158,7 @@ bool ObjImport_ReadMainFile(ImportRequest &request, KXMemHandle *out, uint32_t *
     PluginOS_Close(fd);
     if (err != 0) {
         KXFreeMemHandle(request.context, data);
-        Msg_ReportNumberedWithLine(request.messages, MSG_ERROR, kCannotRead, Msg_ErrnoText(err),
-                                   request.fileName);
+        Msg_ReportNumberedWithLine(request.messages, MSG_ERROR, kCannotRead, Msg_ErrnoText(err), request.fileName);
         return false;
     }
     *out = data;
@@ -240,7 +235,7 @@ int ImportFile_Open(const char *path, ImportFile *file)
     }
     void *memory = PluginOS_NewPtr(file->size ? file->size : 1);
     if (!memory)
-        return 0;   // read through the descriptor from now on
+        return 0;  // read through the descriptor from now on
     if (file->size) {
         if (int err = PluginOS_Read(fd, memory, file->size)) {
             PluginOS_DisposePtr(memory);

@@ -18,12 +18,12 @@ struct ExtensionMappingList;
 // The state of one import request (request 0).
 struct ImportRequest {
     KXPluginPrivateContext *context;
-    MsgContext *messages;      // the importer's own message list
+    MsgContext *messages;  // the importer's own message list
     IDEFileSpec mainFile;
     int32_t fileNumber;
-    KXObjectData objectData;   // stored when the work succeeds
-    char fileName[256];        // the main file's name without directory
-    bool store = true;         // cleared by work that succeeds without object data
+    KXObjectData objectData;  // stored when the work succeeds
+    char fileName[256];       // the main file's name without directory
+    bool store = true;        // cleared by work that succeeds without object data
 };
 
 // An importer's work on the current file; false when it reported a problem.
@@ -55,12 +55,12 @@ char *ObjImport_CopyStripUnderscore(const char *text, char *buffer, uint32_t cap
 // The buffered file of the library importer: the whole file in a handle
 // when memory allows, else read through the descriptor.
 struct ImportFile {
-    char name[256];        // without directory
+    char name[256];  // without directory
     uint32_t position;
     uint32_t size;
-    void *memory;            // the whole file when this file read it, or none
-    const uint8_t *bytes;    // the data in memory (the handle's, or given)
-    int fd;                  // -1 when none
+    void *memory;          // the whole file when this file read it, or none
+    const uint8_t *bytes;  // the data in memory (the handle's, or given)
+    int fd;                // -1 when none
     uint8_t inMemory;
 };
 

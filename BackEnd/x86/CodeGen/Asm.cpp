@@ -30,7 +30,8 @@ constexpr const char *kSource = "BackEnd/x86/CodeGen/Asm";
 Inst cur;
 Inst *curInst;
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     std::abort();
 }
@@ -39,27 +40,31 @@ const uint8_t kTttn[16] = {0x2, 0x3, 0x6, 0x7, 0x4, 0x5, 0xC, 0xD, 0xE, 0xF, 0x8
 
 bool isAthlon() { return copts.x86_processor == 5 || copts.x86_processor == 8; }
 
-uint8_t tttn(uint8_t cc) {
+uint8_t tttn(uint8_t cc)
+{
     if (cc >= 16)
         fail("AssembleInst", 3230);
     return kTttn[cc];
 }
 
-void flush() {
+void flush()
+{
     if (Asm.outCount) {
         ObjGen_AppendSectionData(ObjGen_CurrentCodeSection(), Asm.outBuffer, Asm.outCount);
         Asm.outCount = 0;
     }
 }
 
-void OperandError(int message) {
+void OperandError(int message)
+{
     if (!(cur.flags & INST_INLINEASM))
         fail("OperandError", 572);
     if (Asm.pass == 2)
         X86Error_ErrorAt(message, cur.srcPos);
 }
 
-void InstrError(int message) {
+void InstrError(int message)
+{
     if (!(cur.flags & INST_INLINEASM))
         fail("InstrError", 593);
     if (Asm.pass == 2)
@@ -69,12 +74,14 @@ void InstrError(int message) {
 bool present(const Oper &op) { return op.opclass != OcNone; }
 bool isReg32(const Oper &op, uint16_t reg) { return op.mode == OmReg && op.reg == reg; }
 
-void prefix66() {
+void prefix66()
+{
     if (cur.size == SZ_WORD)
         Asm_OutputByte(0x66);
 }
 
-void segmentPrefix(const Oper &op) {
+void segmentPrefix(const Oper &op)
+{
     static const uint8_t kPrefix[6] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65};
     if (op.opclass == OcMemory && op.segment >= 8 && op.segment <= 13)
         Asm_OutputByte(kPrefix[op.segment - 8]);
@@ -82,7 +89,8 @@ void segmentPrefix(const Oper &op) {
 
 // ModRM, SIB and displacement for reg field `reg` and r/m operand `rm`; the
 // segment prefix and the opcode bytes have been emitted by the caller.
-void modrm(uint8_t reg, const Oper &rm) {
+void modrm(uint8_t reg, const Oper &rm)
+{
     reg &= 7;
     if (rm.opclass == OcRegister) {
         Asm_OutputByte(uint8_t(0xC0 | reg << 3 | (rm.reg & 7)));
@@ -120,7 +128,8 @@ void modrm(uint8_t reg, const Oper &rm) {
     }
 }
 
-void encodeModRM(uint16_t opcode, const Oper &a, const Oper &b) {
+void encodeModRM(uint16_t opcode, const Oper &a, const Oper &b)
+{
     if (a.mode != OmReg && a.mode != OmSeg)
         OperandError(26);
     segmentPrefix(b);
@@ -128,13 +137,15 @@ void encodeModRM(uint16_t opcode, const Oper &a, const Oper &b) {
     modrm(uint8_t(a.reg), b);
 }
 
-void encodeRmDigit(uint16_t opcode, uint8_t digit, const Oper &rm) {
+void encodeRmDigit(uint16_t opcode, uint8_t digit, const Oper &rm)
+{
     segmentPrefix(rm);
     Asm_OutputOpcode(opcode);
     modrm(digit, rm);
 }
 
-void immediate(const Oper &op, int8_t size) {
+void immediate(const Oper &op, int8_t size)
+{
     switch (size) {
     case SZ_BYTE:
         if (op.opclass == OcConstant && op.mode != OmNameRef)
@@ -146,26 +157,22 @@ void immediate(const Oper &op, int8_t size) {
             Asm_OutputByte(0);
         }
         break;
-    case SZ_WORD:
-        PutWordOperand(&op);
-        break;
-    case SZ_DWORD:
-        OutputFixedAddr(&op, false);
-        break;
-    default:
-        OperandError(28);
-        break;
+    case SZ_WORD: PutWordOperand(&op); break;
+    case SZ_DWORD: OutputFixedAddr(&op, false); break;
+    default: OperandError(28); break;
     }
 }
 
-void encodeRmImm(uint8_t opcode, uint8_t digit, int8_t size, const Oper &rm, const Oper &imm) {
+void encodeRmImm(uint8_t opcode, uint8_t digit, int8_t size, const Oper &rm, const Oper &imm)
+{
     segmentPrefix(rm);
     Asm_OutputByte(uint8_t(opcode + (size == SZ_WORD || size == SZ_DWORD ? 1 : 0)));
     modrm(digit, rm);
     immediate(imm, size);
 }
 
-void encode0FModRM(uint8_t opcode, const Oper &a, const Oper &b) {
+void encode0FModRM(uint8_t opcode, const Oper &a, const Oper &b)
+{
     Asm.sibDisplacement = true;
     if (a.mode != OmReg && a.mode != OmControlReg && a.mode != OmDebugReg)
         OperandError(26);
@@ -175,19 +182,22 @@ void encode0FModRM(uint8_t opcode, const Oper &a, const Oper &b) {
     modrm(uint8_t(a.reg), b);
 }
 
-void encode0FRmDigit(uint8_t opcode, uint8_t digit, const Oper &rm) {
+void encode0FRmDigit(uint8_t opcode, uint8_t digit, const Oper &rm)
+{
     segmentPrefix(rm);
     Asm_OutputByte(0x0F);
     Asm_OutputByte(opcode);
     modrm(digit, rm);
 }
 
-void encode0FDigit(uint8_t opcode, uint8_t digit, const Oper &rm) {
+void encode0FDigit(uint8_t opcode, uint8_t digit, const Oper &rm)
+{
     Asm.sibDisplacement = true;
     encode0FRmDigit(opcode, digit, rm);
 }
 
-void outputOpImm(uint8_t opcode, const Oper &op, int8_t size) {
+void outputOpImm(uint8_t opcode, const Oper &op, int8_t size)
+{
     if (size != SZ_BYTE && size != SZ_WORD && size != SZ_DWORD) {
         OperandError(28);
         return;
@@ -196,7 +206,8 @@ void outputOpImm(uint8_t opcode, const Oper &op, int8_t size) {
     immediate(op, size);
 }
 
-void rel1(uint8_t opcode) {
+void rel1(uint8_t opcode)
+{
     const Oper &t = cur.op[0];
     if (Asm.pass < 2) {
         Asm.location += 2;
@@ -225,7 +236,8 @@ void rel1(uint8_t opcode) {
 }
 
 // A 32-bit relative branch target after the opcode bytes.
-void rel32() {
+void rel32()
+{
     if (Asm.pass < 2 && cur.op[0].mode == OmLabel) {
         Asm.location += 4;
         return;
@@ -233,7 +245,8 @@ void rel32() {
     OutputFixedAddr(&cur.op[0], true);
 }
 
-uint8_t aluDigit(uint16_t op) {
+uint8_t aluDigit(uint16_t op)
+{
     switch (op) {
     case OP_ADD: return 0;
     case OP_ADC: return 2;
@@ -246,7 +259,8 @@ uint8_t aluDigit(uint16_t op) {
     }
 }
 
-void encodeMOV() {
+void encodeMOV()
+{
     const Oper &t = cur.op[0], &s = cur.op[1];
     prefix66();
     if (cur.size > SZ_DWORD)
@@ -280,9 +294,7 @@ void encodeMOV() {
             encodeModRM(uint16_t(0x88 + w), s, t);
         }
         break;
-    case AOC_SEG:
-        encodeModRM(0x8C, s, t);
-        break;
+    case AOC_SEG: encodeModRM(0x8C, s, t); break;
     case AOC_IMM:
         if (tCtl) {
             OperandError(35);
@@ -306,26 +318,21 @@ void encodeMOV() {
             encodeModRM(uint16_t(0x8A + w), t, s);
         }
         break;
-    default:
-        OperandError(26);
-        break;
+    default: OperandError(26); break;
     }
 }
 
-void encodeALU() {
+void encodeALU()
+{
     const Oper &t = cur.op[0], &s = cur.op[1];
     uint8_t d = aluDigit(cur.opcode);
     uint8_t w = cur.size == SZ_BYTE ? 0 : 1;
     prefix66();
     switch (GetOpClass(&s)) {
     case AOC_REG:
-    case AOC_ACCUM:
-        encodeModRM(uint16_t(d * 8 + w), s, t);
-        break;
+    case AOC_ACCUM: encodeModRM(uint16_t(d * 8 + w), s, t); break;
     case AOC_DIRECT:
-    case AOC_INDEXED:
-        encodeModRM(uint16_t(d * 8 + 2 + w), t, s);
-        break;
+    case AOC_INDEXED: encodeModRM(uint16_t(d * 8 + 2 + w), t, s); break;
     case AOC_IMM:
         if ((cur.size == SZ_WORD || cur.size == SZ_DWORD) && s.mode == OmConst && Oper_FitsInByteImm(cur.size, &s)) {
             segmentPrefix(t);
@@ -338,13 +345,12 @@ void encodeALU() {
             encodeRmImm(0x80, d, cur.size, t, s);
         }
         break;
-    default:
-        OperandError(26);
-        break;
+    default: OperandError(26); break;
     }
 }
 
-void encodeTEST() {
+void encodeTEST()
+{
     const Oper &t = cur.op[0], &s = cur.op[1];
     uint8_t w = cur.size == SZ_BYTE ? 0 : 1;
     prefix66();
@@ -362,7 +368,8 @@ void encodeTEST() {
         encodeModRM(uint16_t(0x84 + w), s, t);
 }
 
-void encodeShift() {
+void encodeShift()
+{
     static const uint8_t kDigit[8] = {0, 1, 2, 3, 4, 5, 4, 7};
     uint8_t d = kDigit[cur.opcode - OP_ROL];
     uint8_t w = cur.size == SZ_BYTE ? 0 : 1;
@@ -380,7 +387,8 @@ void encodeShift() {
     }
 }
 
-void encodePUSH() {
+void encodePUSH()
+{
     const Oper &o = cur.op[0];
     if (o.mode == OmSeg) {
         switch (o.reg) {
@@ -419,7 +427,8 @@ void encodePUSH() {
     }
 }
 
-void encodePOP() {
+void encodePOP()
+{
     const Oper &o = cur.op[0];
     if (o.mode == OmSeg) {
         switch (o.reg) {
@@ -443,7 +452,8 @@ void encodePOP() {
         encodeRmDigit(0x8F, 0, o);
 }
 
-void encodeIMUL() {
+void encodeIMUL()
+{
     const Oper &a = cur.op[0], &b = cur.op[1], &c = cur.op[2];
     prefix66();
     auto withImm = [&](const Oper &rm, const Oper &imm) {
@@ -468,7 +478,8 @@ void encodeIMUL() {
     }
 }
 
-void oneByte(uint8_t byte, bool word) {
+void oneByte(uint8_t byte, bool word)
+{
     if (present(cur.op[0]))
         InstrError(56);
     if (word)
@@ -476,7 +487,8 @@ void oneByte(uint8_t byte, bool word) {
     Asm_OutputByte(byte);
 }
 
-void encodeReturn() {
+void encodeReturn()
+{
     bool nearForm = cur.opcode == OP_RETN || cur.size == SZ_NEAR;
     const Oper &o = cur.op[0];
     if (!present(o)) {
@@ -494,7 +506,8 @@ void encodeReturn() {
 // The row of each opcode in a table of rows, -1 where it has none: every
 // instruction asks both tables below on both passes, so a scan of the rows
 // would be paid per instruction.
-template <typename Row, std::size_t N> std::vector<int16_t> rowIndex(const Row (&rows)[N]) {
+template <typename Row, std::size_t N> std::vector<int16_t> rowIndex(const Row (&rows)[N])
+{
     std::vector<int16_t> index(kOpcodeCount, -1);
     for (std::size_t i = N; i-- > 0;)  // the first row of an opcode wins
         if (rows[i].opcode < kOpcodeCount)
@@ -503,27 +516,28 @@ template <typename Row, std::size_t N> std::vector<int16_t> rowIndex(const Row (
 }
 
 // Rows encoded by one byte: string, flag and other operand-less operations.
-bool oneByteRow(uint16_t op) {
+bool oneByteRow(uint16_t op)
+{
     struct Row {
         uint16_t opcode;
         uint8_t byte;
         bool word;
     };
     static const Row kRows[] = {
-        {OP_LOCK, 0xF0, false},   {OP_REP, 0xF3, false},    {OP_REPE, 0xF3, false},   {OP_REPNE, 0xF2, false},
-        {OP_MOVSB, 0xA4, false},  {OP_MOVSW, 0xA5, true},   {OP_MOVSD, 0xA5, false},  {OP_LODSB, 0xAC, false},
-        {OP_LODSW, 0xAD, true},   {OP_LODSD, 0xAD, false},  {OP_STOSB, 0xAA, false},  {OP_STOSW, 0xAB, true},
-        {OP_STOSD, 0xAB, false},  {OP_CMPSB, 0xA6, false},  {OP_CMPSW, 0xA7, true},   {OP_CMPSD, 0xA7, false},
-        {OP_SCASB, 0xAE, false},  {OP_SCASW, 0xAF, true},   {OP_SCASD, 0xAF, false},  {OP_INSB, 0x6C, false},
-        {OP_INSW, 0x6D, true},    {OP_INSD, 0x6D, false},   {OP_OUTSB, 0x6E, false},  {OP_OUTSW, 0x6F, true},
-        {OP_OUTSD, 0x6F, false},  {OP_CLC, 0xF8, false},    {OP_CMC, 0xF5, false},    {OP_CLD, 0xFC, false},
-        {OP_CLI, 0xFA, false},    {OP_STC, 0xF9, false},    {OP_STD, 0xFD, false},    {OP_STI, 0xFB, false},
-        {OP_AAA, 0x37, false},    {OP_AAS, 0x3F, false},    {OP_DAA, 0x27, false},    {OP_DAS, 0x2F, false},
-        {OP_CDQ, 0x99, false},    {OP_XLATB, 0xD7, false},  {OP_PUSHFD, 0x9C, false}, {OP_POPFD, 0x9D, false},
-        {OP_PUSHAD, 0x60, false}, {OP_POPAD, 0x61, false},  {OP_WAIT, 0x9B, false},   {OP_SAHF, 0x9E, false},
-        {OP_LAHF, 0x9F, false},   {OP_IRET, 0xCF, true},    {OP_IRETD, 0xCF, false},  {OP_NOP, 0x90, false},
-        {OP_HLT, 0xF4, false},    {OP_INTO, 0xCE, false},   {OP_INT3, 0xCC, false},   {OP_LEAVE, 0xC9, false},
-        {OP_PUSHF, 0x9C, true},   {OP_POPF, 0x9D, true},    {OP_PUSHA, 0x60, true},   {OP_POPA, 0x61, true},
+        {OP_LOCK, 0xF0, false},   {OP_REP, 0xF3, false},   {OP_REPE, 0xF3, false},   {OP_REPNE, 0xF2, false},
+        {OP_MOVSB, 0xA4, false},  {OP_MOVSW, 0xA5, true},  {OP_MOVSD, 0xA5, false},  {OP_LODSB, 0xAC, false},
+        {OP_LODSW, 0xAD, true},   {OP_LODSD, 0xAD, false}, {OP_STOSB, 0xAA, false},  {OP_STOSW, 0xAB, true},
+        {OP_STOSD, 0xAB, false},  {OP_CMPSB, 0xA6, false}, {OP_CMPSW, 0xA7, true},   {OP_CMPSD, 0xA7, false},
+        {OP_SCASB, 0xAE, false},  {OP_SCASW, 0xAF, true},  {OP_SCASD, 0xAF, false},  {OP_INSB, 0x6C, false},
+        {OP_INSW, 0x6D, true},    {OP_INSD, 0x6D, false},  {OP_OUTSB, 0x6E, false},  {OP_OUTSW, 0x6F, true},
+        {OP_OUTSD, 0x6F, false},  {OP_CLC, 0xF8, false},   {OP_CMC, 0xF5, false},    {OP_CLD, 0xFC, false},
+        {OP_CLI, 0xFA, false},    {OP_STC, 0xF9, false},   {OP_STD, 0xFD, false},    {OP_STI, 0xFB, false},
+        {OP_AAA, 0x37, false},    {OP_AAS, 0x3F, false},   {OP_DAA, 0x27, false},    {OP_DAS, 0x2F, false},
+        {OP_CDQ, 0x99, false},    {OP_XLATB, 0xD7, false}, {OP_PUSHFD, 0x9C, false}, {OP_POPFD, 0x9D, false},
+        {OP_PUSHAD, 0x60, false}, {OP_POPAD, 0x61, false}, {OP_WAIT, 0x9B, false},   {OP_SAHF, 0x9E, false},
+        {OP_LAHF, 0x9F, false},   {OP_IRET, 0xCF, true},   {OP_IRETD, 0xCF, false},  {OP_NOP, 0x90, false},
+        {OP_HLT, 0xF4, false},    {OP_INTO, 0xCE, false},  {OP_INT3, 0xCC, false},   {OP_LEAVE, 0xC9, false},
+        {OP_PUSHF, 0x9C, true},   {OP_POPF, 0x9D, true},   {OP_PUSHA, 0x60, true},   {OP_POPA, 0x61, true},
     };
     static const std::vector<int16_t> kRowOf = rowIndex(kRows);
     if (op >= kRowOf.size() || kRowOf[op] < 0)
@@ -533,15 +547,15 @@ bool oneByteRow(uint16_t op) {
     return true;
 }
 
-bool twoByteRow(uint16_t op) {
+bool twoByteRow(uint16_t op)
+{
     struct Row {
         uint16_t opcode;
         uint8_t second;
     };
     static const Row kRows[] = {
-        {OP_CPUID, 0xA2}, {OP_RDMSR, 0x32},  {OP_WRMSR, 0x30}, {OP_RDTSC, 0x31},    {OP_RSM, 0xAA},
-        {OP_WBINVD, 0x09}, {OP_INVD, 0x08},  {OP_UD2, 0x0B},   {OP_CLTS, 0x06},     {OP_RDPMC, 0x33},
-        {OP_SYSENTER, 0x34}, {OP_SYSEXIT, 0x35},
+        {OP_CPUID, 0xA2}, {OP_RDMSR, 0x32}, {OP_WRMSR, 0x30}, {OP_RDTSC, 0x31}, {OP_RSM, 0xAA},      {OP_WBINVD, 0x09},
+        {OP_INVD, 0x08},  {OP_UD2, 0x0B},   {OP_CLTS, 0x06},  {OP_RDPMC, 0x33}, {OP_SYSENTER, 0x34}, {OP_SYSEXIT, 0x35},
     };
     static const std::vector<int16_t> kRowOf = rowIndex(kRows);
     if (op >= kRowOf.size() || kRowOf[op] < 0)
@@ -551,7 +565,8 @@ bool twoByteRow(uint16_t op) {
     return true;
 }
 
-void encodeLabel(Inst *inst) {
+void encodeLabel(Inst *inst)
+{
     uint32_t n = cur.op[0].value;
     if (Asm.pass >= 1)
         CheckLabelNum(n);
@@ -564,7 +579,8 @@ void encodeLabel(Inst *inst) {
     }
 }
 
-void encodeAlign(Inst *inst) {
+void encodeAlign(Inst *inst)
+{
     if (Asm.pass == 1) {
         // The completed operands go back into the list so later passes see them.
         Oper &a = inst->op[0], &b = inst->op[1];
@@ -594,10 +610,10 @@ void encodeAlign(Inst *inst) {
 
 }  // namespace
 
-uint8_t GetOpClass(const Oper *op) {
+uint8_t GetOpClass(const Oper *op)
+{
     switch (op->opclass) {
-    case OcNone:
-        return AOC_NONE;
+    case OcNone: return AOC_NONE;
     case OcRegister:
         if (op->mode == OmSeg)
             return AOC_SEG;
@@ -607,33 +623,33 @@ uint8_t GetOpClass(const Oper *op) {
             return AOC_ACCUM;
         return AOC_REG;
     case OcConstant:
-    case OcLabel:
-        return AOC_IMM;
-    case OcMemory:
-        return (op->reg == kNoReg && op->index == kNoReg) ? AOC_DIRECT : AOC_INDEXED;
-    default:
-        MlInternalError(1, nullptr, kSource, "GetOpClass", 407);
-        return AOC_NONE;
+    case OcLabel: return AOC_IMM;
+    case OcMemory: return (op->reg == kNoReg && op->index == kNoReg) ? AOC_DIRECT : AOC_INDEXED;
+    default: MlInternalError(1, nullptr, kSource, "GetOpClass", 407); return AOC_NONE;
     }
 }
 
-void AsmOper_Validate(const Oper *op) {
+void AsmOper_Validate(const Oper *op)
+{
     if (Asm.finalLayout &&
         (op->mode == OmLocal || op->mode == OmAsmLocal || op->mode == OmAsmLocalMem || op->mode == OmCLabel))
         fail("AsmOper_Validate", 378);
 }
 
-void CheckLabelNum(uint32_t label) {
+void CheckLabelNum(uint32_t label)
+{
     if ((Asm.pass == 1 || Asm.pass == 2) && label > CodeGen_LabelCount)
         fail("CheckLabelNum", 441);
 }
 
-void CheckLabel(uint32_t label) {
+void CheckLabel(uint32_t label)
+{
     if (label >= CodeGen_LabelCount || !Asm.labelAddr || Asm.labelAddr[label] == 0xFFFFFFFF)
         fail("CheckLabel", 427);
 }
 
-void Asm_OutputByte(uint8_t byte) {
+void Asm_OutputByte(uint8_t byte)
+{
     if (Asm.pass == 2) {
         if (Asm.outCount == sizeof Asm.outBuffer)
             flush();
@@ -642,21 +658,23 @@ void Asm_OutputByte(uint8_t byte) {
     ++Asm.location;
 }
 
-void Asm_OutputLong(uint32_t value) {
+void Asm_OutputLong(uint32_t value)
+{
     for (int i = 0; i < 4; ++i)
         Asm_OutputByte(uint8_t(value >> (8 * i)));
 }
 
-void Asm_OutputOpcode(uint16_t value) {
+void Asm_OutputOpcode(uint16_t value)
+{
     Asm_OutputByte(uint8_t(value));
     if (value > 0xFF)
         Asm_OutputByte(uint8_t(value >> 8));
 }
 
-void OutputFixedAddr(const Oper *op, bool relative) {
+void OutputFixedAddr(const Oper *op, bool relative)
+{
     switch (op->opclass) {
-    case OcRegister:
-        return;
+    case OcRegister: return;
     case OcMemory:
     case OcConstant:
         if (Oper_IsGlobalRef(op)) {
@@ -707,13 +725,12 @@ void OutputFixedAddr(const Oper *op, bool relative) {
         }
         return;
     }
-    default:
-        OperandError(26);
-        return;
+    default: OperandError(26); return;
     }
 }
 
-void PutWordOperand(const Oper *op) {
+void PutWordOperand(const Oper *op)
+{
     if (Oper_IsGlobalRef(op))
         fail("PutWordOperand", op->mode == OmNameRef ? 1001 : op->opclass == OcMemory ? 1028 : 1034);
     if (op->opclass == OcLabel)
@@ -723,7 +740,8 @@ void PutWordOperand(const Oper *op) {
     Asm_OutputByte(uint8_t(v >> 8));
 }
 
-void GenerateNOP(uint32_t target) {
+void GenerateNOP(uint32_t target)
+{
     if (target < Asm.location)
         fail("GenerateNOP", 2625);
     uint32_t n = target - Asm.location;
@@ -757,7 +775,8 @@ void GenerateNOP(uint32_t target) {
 
 bool isST(const Oper &op) { return op.mode == OmFPReg; }
 
-void encodeMemDigit(uint8_t opcode, uint8_t digit, const Oper &rm) {
+void encodeMemDigit(uint8_t opcode, uint8_t digit, const Oper &rm)
+{
     if (rm.opclass != OcMemory) {
         OperandError(26);
         return;
@@ -766,7 +785,8 @@ void encodeMemDigit(uint8_t opcode, uint8_t digit, const Oper &rm) {
 }
 
 // The arithmetic families: FADD..FDIVR, FADDP..FDIVRP and FIADD..FIDIVR.
-void FppRegGen(uint16_t op) {
+void FppRegGen(uint16_t op)
+{
     int family, k;
     if (op >= OP_FADD && op <= OP_FDIVR) {
         family = 0;
@@ -833,19 +853,38 @@ void FppRegGen(uint16_t op) {
     }
 }
 
-void encodeX87LoadStore(uint16_t op) {
+void encodeX87LoadStore(uint16_t op)
+{
     Oper &a = cur.op[0];
     if (op == OP_FXCH && !present(a))
         a = StdOp_ST1;
     if (GetOpClass(&a) == AOC_FPREG) {
         uint8_t i = uint8_t(a.reg & 7);
         switch (op) {
-        case OP_FLD: Asm_OutputByte(0xD9); Asm_OutputByte(uint8_t(0xC0 + i)); break;
-        case OP_FST: Asm_OutputByte(0xDD); Asm_OutputByte(uint8_t(0xD0 + i)); break;
-        case OP_FSTP: Asm_OutputByte(0xDD); Asm_OutputByte(uint8_t(0xD8 + i)); break;
-        case OP_FXCH: Asm_OutputByte(0xD9); Asm_OutputByte(uint8_t(0xC8 + i)); break;
-        case OP_FFREE: Asm_OutputByte(0xDD); Asm_OutputByte(uint8_t(0xC0 + i)); break;
-        case OP_FFREEP: Asm_OutputByte(0xDF); Asm_OutputByte(uint8_t(0xC0 + i)); break;
+        case OP_FLD:
+            Asm_OutputByte(0xD9);
+            Asm_OutputByte(uint8_t(0xC0 + i));
+            break;
+        case OP_FST:
+            Asm_OutputByte(0xDD);
+            Asm_OutputByte(uint8_t(0xD0 + i));
+            break;
+        case OP_FSTP:
+            Asm_OutputByte(0xDD);
+            Asm_OutputByte(uint8_t(0xD8 + i));
+            break;
+        case OP_FXCH:
+            Asm_OutputByte(0xD9);
+            Asm_OutputByte(uint8_t(0xC8 + i));
+            break;
+        case OP_FFREE:
+            Asm_OutputByte(0xDD);
+            Asm_OutputByte(uint8_t(0xC0 + i));
+            break;
+        case OP_FFREEP:
+            Asm_OutputByte(0xDF);
+            Asm_OutputByte(uint8_t(0xC0 + i));
+            break;
         default: break;
         }
         return;
@@ -855,17 +894,18 @@ void encodeX87LoadStore(uint16_t op) {
         return;
     }
     // {opcode, digit} per size code WORD, DWORD, QWORD, TBYTE; 0 = no form.
-    struct Form { uint8_t opcode, digit; };
-    struct Row { uint16_t op; Form forms[4]; };
+    struct Form {
+        uint8_t opcode, digit;
+    };
+    struct Row {
+        uint16_t op;
+        Form forms[4];
+    };
     static const Row kRows[] = {
-        {OP_FLD, {{0, 0}, {0xD9, 0}, {0xDD, 0}, {0xDB, 5}}},
-        {OP_FST, {{0, 0}, {0xD9, 2}, {0xDD, 2}, {0, 0}}},
-        {OP_FSTP, {{0, 0}, {0xD9, 3}, {0xDD, 3}, {0xDB, 7}}},
-        {OP_FILD, {{0xDF, 0}, {0xDB, 0}, {0xDF, 5}, {0, 0}}},
-        {OP_FIST, {{0xDF, 2}, {0xDB, 2}, {0, 0}, {0, 0}}},
-        {OP_FISTP, {{0xDF, 3}, {0xDB, 3}, {0xDF, 7}, {0, 0}}},
-        {OP_FBLD, {{0, 0}, {0, 0}, {0, 0}, {0xDF, 4}}},
-        {OP_FBSTP, {{0, 0}, {0, 0}, {0, 0}, {0xDF, 6}}},
+        {OP_FLD, {{0, 0}, {0xD9, 0}, {0xDD, 0}, {0xDB, 5}}},  {OP_FST, {{0, 0}, {0xD9, 2}, {0xDD, 2}, {0, 0}}},
+        {OP_FSTP, {{0, 0}, {0xD9, 3}, {0xDD, 3}, {0xDB, 7}}}, {OP_FILD, {{0xDF, 0}, {0xDB, 0}, {0xDF, 5}, {0, 0}}},
+        {OP_FIST, {{0xDF, 2}, {0xDB, 2}, {0, 0}, {0, 0}}},    {OP_FISTP, {{0xDF, 3}, {0xDB, 3}, {0xDF, 7}, {0, 0}}},
+        {OP_FBLD, {{0, 0}, {0, 0}, {0, 0}, {0xDF, 4}}},       {OP_FBSTP, {{0, 0}, {0, 0}, {0, 0}, {0xDF, 6}}},
     };
     for (const Row &row : kRows) {
         if (row.op != op)
@@ -880,7 +920,8 @@ void encodeX87LoadStore(uint16_t op) {
     OperandError(28);
 }
 
-void encodeFcomi(uint16_t op) {
+void encodeFcomi(uint16_t op)
+{
     Oper &a = cur.op[0], &b = cur.op[1];
     if (present(a) && !present(b)) {
         b = a;
@@ -893,26 +934,65 @@ void encodeFcomi(uint16_t op) {
     }
     uint8_t i = uint8_t(b.reg & 7);
     switch (op) {
-    case OP_FCOMI: Asm_OutputByte(0xDB); Asm_OutputByte(uint8_t(0xF0 + i)); break;
-    case OP_FCOMIP: Asm_OutputByte(0xDF); Asm_OutputByte(uint8_t(0xF0 + i)); break;
-    case OP_FUCOMI: Asm_OutputByte(0xDB); Asm_OutputByte(uint8_t(0xE8 + i)); break;
-    case OP_FUCOMIP: Asm_OutputByte(0xDF); Asm_OutputByte(uint8_t(0xE8 + i)); break;
+    case OP_FCOMI:
+        Asm_OutputByte(0xDB);
+        Asm_OutputByte(uint8_t(0xF0 + i));
+        break;
+    case OP_FCOMIP:
+        Asm_OutputByte(0xDF);
+        Asm_OutputByte(uint8_t(0xF0 + i));
+        break;
+    case OP_FUCOMI:
+        Asm_OutputByte(0xDB);
+        Asm_OutputByte(uint8_t(0xE8 + i));
+        break;
+    case OP_FUCOMIP:
+        Asm_OutputByte(0xDF);
+        Asm_OutputByte(uint8_t(0xE8 + i));
+        break;
     default: fail("AssembleFcomi", 2007);
     }
 }
 
-void encodeFcmov() {
+void encodeFcmov()
+{
     const Oper &a = cur.op[0], &b = cur.op[1];
     uint8_t first, second;
     switch (cur.cc) {
-    case CC_B: first = 0xDA; second = 0xC0; break;
-    case CC_AE: first = 0xDB; second = 0xC0; break;
-    case CC_BE: first = 0xDA; second = 0xD0; break;
-    case CC_A: first = 0xDB; second = 0xD0; break;
-    case CC_E: first = 0xDA; second = 0xC8; break;
-    case CC_NE: first = 0xDB; second = 0xC8; break;
-    case CC_P: case CC_U: first = 0xDA; second = 0xD8; break;
-    case CC_NP: case CC_NU: first = 0xDB; second = 0xD8; break;
+    case CC_B:
+        first = 0xDA;
+        second = 0xC0;
+        break;
+    case CC_AE:
+        first = 0xDB;
+        second = 0xC0;
+        break;
+    case CC_BE:
+        first = 0xDA;
+        second = 0xD0;
+        break;
+    case CC_A:
+        first = 0xDB;
+        second = 0xD0;
+        break;
+    case CC_E:
+        first = 0xDA;
+        second = 0xC8;
+        break;
+    case CC_NE:
+        first = 0xDB;
+        second = 0xC8;
+        break;
+    case CC_P:
+    case CC_U:
+        first = 0xDA;
+        second = 0xD8;
+        break;
+    case CC_NP:
+    case CC_NU:
+        first = 0xDB;
+        second = 0xD8;
+        break;
     default: OperandError(26); return;
     }
     if (!isST(a) || a.reg != 0 || !isST(b)) {
@@ -924,7 +1004,8 @@ void encodeFcmov() {
 }
 
 // Returns false for a row that is not an x87 row.
-bool encodeX87(uint16_t op) {
+bool encodeX87(uint16_t op)
+{
     if ((op >= OP_FADD && op <= OP_FDIVR && op != OP_FCOM && op != OP_FCOMP) ||
         (op >= OP_FADDP && op <= OP_FDIVRP && op != OP_DUMMY1 && op != OP_FCOMPP) ||
         (op >= OP_FIADD && op <= OP_FIDIVR)) {
@@ -955,8 +1036,14 @@ bool encodeX87(uint16_t op) {
         Asm_OutputByte(uint8_t(0xC0 + k * 8 + (r.reg & 7)));
         return true;
     }
-    case OP_FCOMPP: Asm_OutputByte(0xDE); Asm_OutputByte(0xD9); return true;
-    case OP_FUCOMPP: Asm_OutputByte(0xDA); Asm_OutputByte(0xE9); return true;
+    case OP_FCOMPP:
+        Asm_OutputByte(0xDE);
+        Asm_OutputByte(0xD9);
+        return true;
+    case OP_FUCOMPP:
+        Asm_OutputByte(0xDA);
+        Asm_OutputByte(0xE9);
+        return true;
     case OP_FUCOM:
     case OP_FUCOMP: {
         const Oper &r = present(a) ? a : StdOp_ST1;
@@ -964,16 +1051,32 @@ bool encodeX87(uint16_t op) {
         Asm_OutputByte(uint8_t((op == OP_FUCOM ? 0xE0 : 0xE8) + (r.reg & 7)));
         return true;
     }
-    case OP_FLD: case OP_FST: case OP_FSTP: case OP_FILD: case OP_FIST: case OP_FISTP: case OP_FBLD:
-    case OP_FBSTP: case OP_FFREE: case OP_FFREEP: case OP_FXCH:
-        encodeX87LoadStore(op);
-        return true;
+    case OP_FLD:
+    case OP_FST:
+    case OP_FSTP:
+    case OP_FILD:
+    case OP_FIST:
+    case OP_FISTP:
+    case OP_FBLD:
+    case OP_FBSTP:
+    case OP_FFREE:
+    case OP_FFREEP:
+    case OP_FXCH: encodeX87LoadStore(op); return true;
     case OP_FLDENV: encodeMemDigit(0xD9, 4, a); return true;
     case OP_FLDCW: encodeMemDigit(0xD9, 5, a); return true;
     case OP_FRSTOR: encodeMemDigit(0xDD, 4, a); return true;
-    case OP_FSTENV: Asm_OutputByte(0x9B); encodeMemDigit(0xD9, 6, a); return true;
-    case OP_FSTCW: Asm_OutputByte(0x9B); encodeMemDigit(0xD9, 7, a); return true;
-    case OP_FSAVE: Asm_OutputByte(0x9B); encodeMemDigit(0xDD, 6, a); return true;
+    case OP_FSTENV:
+        Asm_OutputByte(0x9B);
+        encodeMemDigit(0xD9, 6, a);
+        return true;
+    case OP_FSTCW:
+        Asm_OutputByte(0x9B);
+        encodeMemDigit(0xD9, 7, a);
+        return true;
+    case OP_FSAVE:
+        Asm_OutputByte(0x9B);
+        encodeMemDigit(0xDD, 6, a);
+        return true;
     case OP_FNSTENV: encodeRmDigit(0xD9, 6, a); return true;
     case OP_FNSTCW: encodeRmDigit(0xD9, 7, a); return true;
     case OP_FNSAVE: encodeRmDigit(0xDD, 6, a); return true;
@@ -993,24 +1096,47 @@ bool encodeX87(uint16_t op) {
         }
         return true;
     case OP_FWAIT: Asm_OutputByte(0x9B); return true;
-    case OP_FCLEX: Asm_OutputByte(0x9B); Asm_OutputByte(0xDB); Asm_OutputByte(0xE2); return true;
-    case OP_FINIT: Asm_OutputByte(0x9B); Asm_OutputByte(0xDB); Asm_OutputByte(0xE3); return true;
-    case OP_FNCLEX: Asm_OutputByte(0xDB); Asm_OutputByte(0xE2); return true;
-    case OP_FNINIT: Asm_OutputByte(0xDB); Asm_OutputByte(0xE3); return true;
-    case OP_FENI: case OP_FDISI: case OP_FNENI: case OP_FNDISI: InstrError(55); return true;
-    case OP_FPREM1_2: Asm_OutputByte(0xD9); Asm_OutputByte(0xF5); return true;
-    case OP_FCOMI: case OP_FCOMIP: case OP_FUCOMI: case OP_FUCOMIP: encodeFcomi(op); return true;
+    case OP_FCLEX:
+        Asm_OutputByte(0x9B);
+        Asm_OutputByte(0xDB);
+        Asm_OutputByte(0xE2);
+        return true;
+    case OP_FINIT:
+        Asm_OutputByte(0x9B);
+        Asm_OutputByte(0xDB);
+        Asm_OutputByte(0xE3);
+        return true;
+    case OP_FNCLEX:
+        Asm_OutputByte(0xDB);
+        Asm_OutputByte(0xE2);
+        return true;
+    case OP_FNINIT:
+        Asm_OutputByte(0xDB);
+        Asm_OutputByte(0xE3);
+        return true;
+    case OP_FENI:
+    case OP_FDISI:
+    case OP_FNENI:
+    case OP_FNDISI: InstrError(55); return true;
+    case OP_FPREM1_2:
+        Asm_OutputByte(0xD9);
+        Asm_OutputByte(0xF5);
+        return true;
+    case OP_FCOMI:
+    case OP_FCOMIP:
+    case OP_FUCOMI:
+    case OP_FUCOMIP: encodeFcomi(op); return true;
     case OP_FCMOVCC: encodeFcmov(); return true;
     default: break;
     }
     // The operand-less D9 rows, in row order from FNOP to .fsetpm.
     static const uint16_t kSimple[][2] = {
-        {OP_FNOP, 0xD9D0}, {OP_FCHS, 0xD9E0}, {OP_FLD1, 0xD9E8}, {OP_F2XM1, 0xD9F0}, {OP_FPREM, 0xD9F8},
-        {OP_FABS, 0xD9E1}, {OP_FLDL2T, 0xD9E9}, {OP_FYL2X, 0xD9F1}, {OP_FYL2XP1, 0xD9F9}, {OP_FLDL2E, 0xD9EA},
-        {OP_FPTAN, 0xD9F2}, {OP_FSQRT, 0xD9FA}, {OP_FLDPI, 0xD9EB}, {OP_FPATAN, 0xD9F3}, {OP_FSINCOS, 0xD9FB},
-        {OP_FTST, 0xD9E4}, {OP_FLDLG2, 0xD9EC}, {OP_FXTRACT, 0xD9F4}, {OP_FRNDINT, 0xD9FC}, {OP_FXAM, 0xD9E5},
-        {OP_FLDLN2, 0xD9ED}, {OP_FPREM1, 0xD9F5}, {OP_FSCALE, 0xD9FD}, {OP_FLDZ, 0xD9EE}, {OP_FDECSTP, 0xD9F6},
-        {OP_FSIN, 0xD9FE}, {OP_FINCSTP, 0xD9F7}, {OP_FCOS, 0xD9FF}, {OP_FSETPM, 0xDBE4},
+        {OP_FNOP, 0xD9D0},   {OP_FCHS, 0xD9E0},    {OP_FLD1, 0xD9E8},    {OP_F2XM1, 0xD9F0},   {OP_FPREM, 0xD9F8},
+        {OP_FABS, 0xD9E1},   {OP_FLDL2T, 0xD9E9},  {OP_FYL2X, 0xD9F1},   {OP_FYL2XP1, 0xD9F9}, {OP_FLDL2E, 0xD9EA},
+        {OP_FPTAN, 0xD9F2},  {OP_FSQRT, 0xD9FA},   {OP_FLDPI, 0xD9EB},   {OP_FPATAN, 0xD9F3},  {OP_FSINCOS, 0xD9FB},
+        {OP_FTST, 0xD9E4},   {OP_FLDLG2, 0xD9EC},  {OP_FXTRACT, 0xD9F4}, {OP_FRNDINT, 0xD9FC}, {OP_FXAM, 0xD9E5},
+        {OP_FLDLN2, 0xD9ED}, {OP_FPREM1, 0xD9F5},  {OP_FSCALE, 0xD9FD},  {OP_FLDZ, 0xD9EE},    {OP_FDECSTP, 0xD9F6},
+        {OP_FSIN, 0xD9FE},   {OP_FINCSTP, 0xD9F7}, {OP_FCOS, 0xD9FF},    {OP_FSETPM, 0xDBE4},
     };
     for (const auto &row : kSimple)
         if (row[0] == op) {
@@ -1034,7 +1160,8 @@ bool isIntReg(const Oper &o) { return o.opclass == OcRegister && o.mode == OmReg
 
 // [prefix] 0F opcode ModRM with reg from `a` and r/m from `b`; a segment
 // override goes first, as other assemblers place it.
-void Asm_EncodePrefixed0FModRM(uint8_t opcode, uint8_t prefix, const Oper &a, const Oper &b) {
+void Asm_EncodePrefixed0FModRM(uint8_t opcode, uint8_t prefix, const Oper &a, const Oper &b)
+{
     Asm.sibDisplacement = true;
     segmentPrefix(b);
     if (prefix)
@@ -1044,39 +1171,45 @@ void Asm_EncodePrefixed0FModRM(uint8_t opcode, uint8_t prefix, const Oper &a, co
     modrm(uint8_t(a.reg), b);
 }
 
-void Asm_Encode660FModRM(uint8_t opcode, const Oper &a, const Oper &b, bool flag) {
+void Asm_Encode660FModRM(uint8_t opcode, const Oper &a, const Oper &b, bool flag)
+{
     Asm_EncodePrefixed0FModRM(opcode, flag ? 0x66 : 0, a, b);
 }
 
-void Asm_EncodeMandatoryPrefix(uint8_t opcode, uint8_t prefix, const Oper &a, const Oper &b) {
+void Asm_EncodeMandatoryPrefix(uint8_t opcode, uint8_t prefix, const Oper &a, const Oper &b)
+{
     Asm_EncodePrefixed0FModRM(opcode, prefix, a, b);
 }
 
 // An XMM operand selects the SSE2 form of an MMX instruction. Sizing passes
 // count the prefix of a mixed pair too, so the layout does not move when the
 // final pass reports it.
-void Asm_EncodeMMX(uint8_t opcode, const Oper &a, const Oper &b) {
+void Asm_EncodeMMX(uint8_t opcode, const Oper &a, const Oper &b)
+{
     bool xmm = isXMM(a) || isXMM(b);
     if (Asm.pass == 2 && ((isXMM(a) && isMM(b)) || (isMM(a) && isXMM(b))))
         OperandError(48);
     Asm_Encode660FModRM(opcode, a, b, xmm);
 }
 
-void Asm_EncodeMMXShiftImm(uint8_t opcode, const Oper &b, uint8_t digit, const Oper &c) {
+void Asm_EncodeMMXShiftImm(uint8_t opcode, const Oper &b, uint8_t digit, const Oper &c)
+{
     Oper reg{};
     reg.reg = digit;
     Asm_Encode660FModRM(opcode, reg, b, isXMM(b));
     immediate(c, SZ_BYTE);
 }
 
-void Asm_Encode3DNow(uint8_t suffix, const Oper &a, const Oper &b) {
+void Asm_Encode3DNow(uint8_t suffix, const Oper &a, const Oper &b)
+{
     if (!isMM(a))
         OperandError(40);
     Asm_EncodePrefixed0FModRM(0x0F, 0, a, b);
     Asm_OutputByte(suffix);
 }
 
-void Asm_EncodeSSE(uint8_t opcode, uint8_t prefix, const Oper &a, const Oper &b) {
+void Asm_EncodeSSE(uint8_t opcode, uint8_t prefix, const Oper &a, const Oper &b)
+{
     if (!isXMM(a))
         OperandError(41);
     else if (!isXMM(b) && !isMem(b))
@@ -1090,7 +1223,8 @@ uint8_t scalarPrefix(int8_t size) { return size == SZ_DWORD ? 0xF3 : 0xF2; }
 
 // The compare predicate of CMPPS/CMPSS for a condition code; the numbers
 // are the instruction's, not the condition codes'.
-uint8_t comparePredicate(uint8_t cc) {
+uint8_t comparePredicate(uint8_t cc)
+{
     switch (cc) {
     case CC_E: return 0;
     case CC_B: return 1;
@@ -1106,7 +1240,8 @@ uint8_t comparePredicate(uint8_t cc) {
 
 // A load form when operand 1 is an XMM register, else a store form when
 // operand 2 is one, else 48.
-void encodeLoadStore(uint8_t load, uint8_t store, uint8_t prefix) {
+void encodeLoadStore(uint8_t load, uint8_t store, uint8_t prefix)
+{
     const Oper &a = cur.op[0], &b = cur.op[1];
     if (isXMM(a) && (isXMM(b) || isMem(b)))
         Asm_EncodePrefixed0FModRM(load, prefix, a, b);
@@ -1118,7 +1253,8 @@ void encodeLoadStore(uint8_t load, uint8_t store, uint8_t prefix) {
     }
 }
 
-void encodeMemOnly0F(uint8_t opcode, uint8_t digit, bool sibDisplacement) {
+void encodeMemOnly0F(uint8_t opcode, uint8_t digit, bool sibDisplacement)
+{
     const Oper &a = cur.op[0];
     if (!isMem(a))
         OperandError(43);
@@ -1126,24 +1262,24 @@ void encodeMemOnly0F(uint8_t opcode, uint8_t digit, bool sibDisplacement) {
     encode0FRmDigit(opcode, digit, a);
 }
 
-bool encodeMMXRow(uint16_t op) {
+bool encodeMMXRow(uint16_t op)
+{
     const Oper &a = cur.op[0], &b = cur.op[1], &c = cur.op[2];
     struct Row {
         uint16_t opcode;
         uint8_t byte;
     };
     static const Row kArith[] = {
-        {OP_PACKSSDW, 0x6B}, {OP_PACKSSWB, 0x63}, {OP_PACKUSWB, 0x67}, {OP_PADDB, 0xFC},    {OP_PADDD, 0xFE},
-        {OP_PADDSB, 0xEC},   {OP_PADDSW, 0xED},   {OP_PADDUSB, 0xDC},  {OP_PADDUSW, 0xDD},  {OP_PADDW, 0xFD},
-        {OP_PAND, 0xDB},     {OP_PANDN, 0xDF},    {OP_PCMPEQB, 0x74},  {OP_PCMPEQD, 0x76},  {OP_PCMPEQW, 0x75},
-        {OP_PCMPGTB, 0x64},  {OP_PCMPGTD, 0x66},  {OP_PCMPGTW, 0x65},  {OP_PMADDWD, 0xF5},  {OP_PMULHW, 0xE5},
-        {OP_PMULLW, 0xD5},   {OP_POR, 0xEB},      {OP_PSUBB, 0xF8},    {OP_PSUBD, 0xFA},    {OP_PSUBSB, 0xE8},
-        {OP_PSUBSW, 0xE9},   {OP_PSUBUSB, 0xD8},  {OP_PSUBUSW, 0xD9},  {OP_PSUBW, 0xF9},    {OP_PUNPCKHBW, 0x68},
-        {OP_PUNPCKHDQ, 0x6A}, {OP_PUNPCKHWD, 0x69}, {OP_PUNPCKLBW, 0x60}, {OP_PUNPCKLDQ, 0x62},
-        {OP_PUNPCKLWD, 0x61}, {OP_PXOR, 0xEF},    {OP_MASKMOVQ, 0xF7}, {OP_PAVGB, 0xE0},    {OP_PAVGW, 0xE3},
-        {OP_PMAXSW, 0xEE},   {OP_PMAXUB, 0xDE},   {OP_PMINSW, 0xEA},   {OP_PMINUB, 0xDA},   {OP_PMULHUW, 0xE4},
-        {OP_PSADBW, 0xF6},   {OP_PUNPCKHQDQ, 0x6D}, {OP_PUNPCKLQDQ, 0x6C}, {OP_PADDQ, 0xD4}, {OP_PSUBQ, 0xFB},
-        {OP_PMULUDQ, 0xF4},
+        {OP_PACKSSDW, 0x6B},   {OP_PACKSSWB, 0x63},   {OP_PACKUSWB, 0x67},  {OP_PADDB, 0xFC},     {OP_PADDD, 0xFE},
+        {OP_PADDSB, 0xEC},     {OP_PADDSW, 0xED},     {OP_PADDUSB, 0xDC},   {OP_PADDUSW, 0xDD},   {OP_PADDW, 0xFD},
+        {OP_PAND, 0xDB},       {OP_PANDN, 0xDF},      {OP_PCMPEQB, 0x74},   {OP_PCMPEQD, 0x76},   {OP_PCMPEQW, 0x75},
+        {OP_PCMPGTB, 0x64},    {OP_PCMPGTD, 0x66},    {OP_PCMPGTW, 0x65},   {OP_PMADDWD, 0xF5},   {OP_PMULHW, 0xE5},
+        {OP_PMULLW, 0xD5},     {OP_POR, 0xEB},        {OP_PSUBB, 0xF8},     {OP_PSUBD, 0xFA},     {OP_PSUBSB, 0xE8},
+        {OP_PSUBSW, 0xE9},     {OP_PSUBUSB, 0xD8},    {OP_PSUBUSW, 0xD9},   {OP_PSUBW, 0xF9},     {OP_PUNPCKHBW, 0x68},
+        {OP_PUNPCKHDQ, 0x6A},  {OP_PUNPCKHWD, 0x69},  {OP_PUNPCKLBW, 0x60}, {OP_PUNPCKLDQ, 0x62}, {OP_PUNPCKLWD, 0x61},
+        {OP_PXOR, 0xEF},       {OP_MASKMOVQ, 0xF7},   {OP_PAVGB, 0xE0},     {OP_PAVGW, 0xE3},     {OP_PMAXSW, 0xEE},
+        {OP_PMAXUB, 0xDE},     {OP_PMINSW, 0xEA},     {OP_PMINUB, 0xDA},    {OP_PMULHUW, 0xE4},   {OP_PSADBW, 0xF6},
+        {OP_PUNPCKHQDQ, 0x6D}, {OP_PUNPCKLQDQ, 0x6C}, {OP_PADDQ, 0xD4},     {OP_PSUBQ, 0xFB},     {OP_PMULUDQ, 0xF4},
     };
     static const std::vector<int16_t> kArithRow = rowIndex(kArith);
     if (op < kArithRow.size() && kArithRow[op] >= 0) {
@@ -1161,7 +1297,13 @@ bool encodeMMXRow(uint16_t op) {
         return true;
     }
     switch (op) {
-    case OP_PSLLW: case OP_PSLLD: case OP_PSLLQ: case OP_PSRAW: case OP_PSRAD: case OP_PSRLW: case OP_PSRLD:
+    case OP_PSLLW:
+    case OP_PSLLD:
+    case OP_PSLLQ:
+    case OP_PSRAW:
+    case OP_PSRAD:
+    case OP_PSRLW:
+    case OP_PSRLD:
     case OP_PSRLQ: {
         // {register-count byte, immediate-count byte, digit}
         struct Shift {
@@ -1169,9 +1311,8 @@ bool encodeMMXRow(uint16_t op) {
             uint8_t reg, imm, digit;
         };
         static const Shift kShifts[] = {
-            {OP_PSLLW, 0xF1, 0x71, 6}, {OP_PSLLD, 0xF2, 0x72, 6}, {OP_PSLLQ, 0xF3, 0x73, 6},
-            {OP_PSRAW, 0xE1, 0x71, 4}, {OP_PSRAD, 0xE2, 0x72, 4}, {OP_PSRLW, 0xD1, 0x71, 2},
-            {OP_PSRLD, 0xD2, 0x72, 2}, {OP_PSRLQ, 0xD3, 0x73, 2},
+            {OP_PSLLW, 0xF1, 0x71, 6}, {OP_PSLLD, 0xF2, 0x72, 6}, {OP_PSLLQ, 0xF3, 0x73, 6}, {OP_PSRAW, 0xE1, 0x71, 4},
+            {OP_PSRAD, 0xE2, 0x72, 4}, {OP_PSRLW, 0xD1, 0x71, 2}, {OP_PSRLD, 0xD2, 0x72, 2}, {OP_PSRLQ, 0xD3, 0x73, 2},
         };
         const Shift *s = kShifts;
         while (s->opcode != op)
@@ -1237,12 +1378,12 @@ bool encodeMMXRow(uint16_t op) {
         Asm_OutputByte(0x0F);
         Asm_OutputByte(0x0E);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-bool encodeSSERow(uint16_t op) {
+bool encodeSSERow(uint16_t op)
+{
     const Oper &a = cur.op[0], &b = cur.op[1], &c = cur.op[2];
     // .ADDS ... .SUBS, then .ADDP ... .SUBP.
     static const uint8_t kArith[] = {0x58, 0xC2, 0x5E, 0x5F, 0x5D, 0x59, 0x53, 0x52, 0x51, 0x5C};
@@ -1283,16 +1424,15 @@ bool encodeSSERow(uint16_t op) {
         return true;
     };
     switch (op) {
-    case OP_CVTI2FP:
-        return conversion(isXMM(a), 41, isMM(b) || isMem(b), 0x2A, cur.size2 == SZ_DWORD ? 0 : 0x66);
+    case OP_CVTI2FP: return conversion(isXMM(a), 41, isMM(b) || isMem(b), 0x2A, cur.size2 == SZ_DWORD ? 0 : 0x66);
     case OP_CVTF2IP:
     case OP_CVTTF2IP:
         return conversion(isMM(a), 40, isXMM(b) || isMem(b), op == OP_CVTF2IP ? 0x2D : 0x2C, packedPrefix(cur.size));
-    case OP_CVTI2FS:
-        return conversion(isXMM(a), 41, isIntReg(b) || isMem(b), 0x2A, scalarPrefix(cur.size2));
+    case OP_CVTI2FS: return conversion(isXMM(a), 41, isIntReg(b) || isMem(b), 0x2A, scalarPrefix(cur.size2));
     case OP_CVTF2IS:
     case OP_CVTTF2IS:
-        return conversion(isIntReg(a), 36, isXMM(b) || isMem(b), op == OP_CVTF2IS ? 0x2D : 0x2C, scalarPrefix(cur.size));
+        return conversion(isIntReg(a), 36, isXMM(b) || isMem(b), op == OP_CVTF2IS ? 0x2D : 0x2C,
+                          scalarPrefix(cur.size));
     case OP_CVTF2FP: Asm_EncodeSSE(0x5A, packedPrefix(cur.size), a, b); return true;
     case OP_CVTF2FS: Asm_EncodeSSE(0x5A, scalarPrefix(cur.size), a, b); return true;
     case OP_CVTDQ2PS: Asm_EncodeSSE(0x5B, 0, a, b); return true;
@@ -1385,14 +1525,14 @@ bool encodeSSERow(uint16_t op) {
         Asm_OutputByte(0xAE);
         Asm_OutputByte(op == OP_LFENCE ? 0xE8 : op == OP_MFENCE ? 0xF0 : 0xF8);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 }  // namespace
 
-void AssembleInst(Inst *inst) {
+void AssembleInst(Inst *inst)
+{
     curInst = inst;
     const OpcodeInfo &row = OpcodeTable[cur.opcode];
     uint16_t op = cur.opcode;
@@ -1403,12 +1543,12 @@ void AssembleInst(Inst *inst) {
     // Line 0 is the function's own record: code without a line (made by the
     // compiler) records none.
     if (Asm.pass == 2 && (copts.sym || copts.coff_debug) && CodeGen_HasSourcePositions && cur.srcPos &&
-        (cur.srcPos->line & 0x3FFFFFF) != 0 &&
-        cur.srcPos != Asm.lastPosition &&
+        (cur.srcPos->line & 0x3FFFFFF) != 0 && cur.srcPos != Asm.lastPosition &&
         !(Asm.lastPosition && Asm.lastPosition->source == cur.srcPos->source &&
           (Asm.lastPosition->line & 0x3FFFFFF) == (cur.srcPos->line & 0x3FFFFFF))) {
         SourceFile *file = cur.srcPos->source;
-        NameNode *fileName = file && file != SourceRef_NoPosition() && file->kind != kSourceFileKindText ? file->name : nullptr;
+        NameNode *fileName =
+            file && file != SourceRef_NoPosition() && file->kind != kSourceFileKindText ? file->name : nullptr;
         ObjGen_AddLineNumber(fileName, cur.srcPos->line & 0x3FFFFFF, cur.srcPos->column & 0x3FF, Asm.location);
         Asm.lastPosition = cur.srcPos;
     }
@@ -1435,15 +1575,12 @@ void AssembleInst(Inst *inst) {
     if (oneByteRow(op) || twoByteRow(op))
         return;
     switch (op) {
-    case OP_LABEL:
-        encodeLabel(inst);
-        break;
+    case OP_LABEL: encodeLabel(inst); break;
     case OP_ENTRY:
     case OP_NOOP:
     case OP_PS_FPOP:
     case OP_PS_LS:
-    case OP_PS_LP:
-        break;
+    case OP_PS_LP: break;
     case OP_PROLOG:
         Asm.prologInst = inst;
         Asm.prologOffset = Asm.location;
@@ -1452,9 +1589,7 @@ void AssembleInst(Inst *inst) {
         Asm.epilogInst = inst;
         Asm.epilogOffset = Asm.location;
         break;
-    case OP_ALIGN:
-        encodeAlign(inst);
-        break;
+    case OP_ALIGN: encodeAlign(inst); break;
     case OP_DB:
     case OP_EMIT:
         if (present(o2))
@@ -1466,12 +1601,8 @@ void AssembleInst(Inst *inst) {
             fail("AssembleInst", 2949);
         PutWordOperand(&o1);
         break;
-    case OP_DD:
-        OutputFixedAddr(&o1, false);
-        break;
-    case OP_MOV:
-        encodeMOV();
-        break;
+    case OP_DD: OutputFixedAddr(&o1, false); break;
+    case OP_MOV: encodeMOV(); break;
     case OP_LEA:
     case OP_LES:
     case OP_LDS:
@@ -1491,21 +1622,25 @@ void AssembleInst(Inst *inst) {
         else
             encodeModRM(uint16_t(0x86 + w), o1, o2);
         break;
-    case OP_ADD: case OP_ADC: case OP_SUB: case OP_SBB: case OP_OR: case OP_XOR: case OP_AND: case OP_CMP:
-        encodeALU();
-        break;
-    case OP_TEST:
-        encodeTEST();
-        break;
-    case OP_ROL: case OP_ROR: case OP_RCL: case OP_RCR: case OP_SHL: case OP_SHR: case OP_SAL: case OP_SAR:
-        encodeShift();
-        break;
-    case OP_PUSH:
-        encodePUSH();
-        break;
-    case OP_POP:
-        encodePOP();
-        break;
+    case OP_ADD:
+    case OP_ADC:
+    case OP_SUB:
+    case OP_SBB:
+    case OP_OR:
+    case OP_XOR:
+    case OP_AND:
+    case OP_CMP: encodeALU(); break;
+    case OP_TEST: encodeTEST(); break;
+    case OP_ROL:
+    case OP_ROR:
+    case OP_RCL:
+    case OP_RCR:
+    case OP_SHL:
+    case OP_SHR:
+    case OP_SAL:
+    case OP_SAR: encodeShift(); break;
+    case OP_PUSH: encodePUSH(); break;
+    case OP_POP: encodePOP(); break;
     case OP_INC:
     case OP_DEC:
         prefix66();
@@ -1514,7 +1649,11 @@ void AssembleInst(Inst *inst) {
         else
             encodeRmDigit(uint16_t(0xFE + w), op == OP_INC ? 0 : 1, o1);
         break;
-    case OP_NOT: case OP_NEG: case OP_MUL: case OP_DIV: case OP_IDIV: {
+    case OP_NOT:
+    case OP_NEG:
+    case OP_MUL:
+    case OP_DIV:
+    case OP_IDIV: {
         prefix66();
         if (present(o2))
             OperandError(26);
@@ -1522,9 +1661,7 @@ void AssembleInst(Inst *inst) {
         encodeRmDigit(uint16_t(0xF6 + w), d, o1);
         break;
     }
-    case OP_IMUL:
-        encodeIMUL();
-        break;
+    case OP_IMUL: encodeIMUL(); break;
     case OP_JCC:
         if (cur.size == SZ_SHORT) {
             rel1(uint8_t(0x70 + tttn(cur.cc)));
@@ -1580,9 +1717,10 @@ void AssembleInst(Inst *inst) {
         default: OperandError(46); break;
         }
         break;
-    case OP_RET: case OP_RETN: case OP_RETF: case OP_PS_RET:
-        encodeReturn();
-        break;
+    case OP_RET:
+    case OP_RETN:
+    case OP_RETF:
+    case OP_PS_RET: encodeReturn(); break;
     case OP_INT:
         Asm_OutputByte(0xCD);
         immediate(o1, SZ_BYTE);
@@ -1634,9 +1772,7 @@ void AssembleInst(Inst *inst) {
         Asm_OutputByte(0x66);
         Asm_OutputByte(0x99);
         break;
-    case OP_CWDE:
-        Asm_OutputByte(0x98);
-        break;
+    case OP_CWDE: Asm_OutputByte(0x98); break;
     case OP_AAM:
     case OP_AAD:
         Asm_OutputByte(op == OP_AAM ? 0xD4 : 0xD5);
@@ -1659,12 +1795,8 @@ void AssembleInst(Inst *inst) {
         PutWordOperand(&o1);
         immediate(o2, SZ_BYTE);
         break;
-    case OP_ARPL:
-        encodeModRM(0x63, o2, o1);
-        break;
-    case OP_BOUND:
-        encodeModRM(0x62, o1, o2);
-        break;
+    case OP_ARPL: encodeModRM(0x63, o2, o1); break;
+    case OP_BOUND: encodeModRM(0x62, o1, o2); break;
     case OP_LAR:
     case OP_LSL:
         if (o1.mode != OmReg)
@@ -1718,7 +1850,10 @@ void AssembleInst(Inst *inst) {
         prefix66();
         encode0FModRM(op == OP_BSF ? 0xBC : 0xBD, o1, o2);
         break;
-    case OP_BT: case OP_BTS: case OP_BTR: case OP_BTC: {
+    case OP_BT:
+    case OP_BTS:
+    case OP_BTR:
+    case OP_BTC: {
         if (cur.size == SZ_BYTE)
             OperandError(28);
         prefix66();
@@ -1748,9 +1883,7 @@ void AssembleInst(Inst *inst) {
         prefix66();
         encode0FModRM(uint8_t((op == OP_CMPXCHG ? 0xB0 : 0xC0) + w), o2, o1);
         break;
-    case OP_CMPXCHG8B:
-        encode0FRmDigit(0xC7, 1, o1);
-        break;
+    case OP_CMPXCHG8B: encode0FRmDigit(0xC7, 1, o1); break;
     case OP_LSS: encode0FModRM(0xB2, o1, o2); break;
     case OP_LFS: encode0FModRM(0xB4, o1, o2); break;
     case OP_LGS: encode0FModRM(0xB5, o1, o2); break;
@@ -1769,7 +1902,8 @@ void AssembleInst(Inst *inst) {
 // ---------------------------------------------------------------------------
 // Passes and layout.
 
-void Pass(uint16_t n) {
+void Pass(uint16_t n)
+{
     Asm.pass = n;
     Asm.location = Asm.startLocation;
     Asm.prologOffset = Asm.location;
@@ -1784,15 +1918,16 @@ void Pass(uint16_t n) {
         AssembleInst(inst);
         uint32_t produced = Asm.location - before;
         if (n == 2 && produced != inst->length &&
-            !(inst->opcode == OP_JMP || inst->opcode == OP_ALIGN || inst->opcode == OP_JCC ||
-              inst->opcode == OP_LOOP || inst->opcode == OP_LOOPE || inst->opcode == OP_LOOPNE ||
-              inst->opcode == OP_JCXZ || inst->opcode == OP_JECXZ))
+            !(inst->opcode == OP_JMP || inst->opcode == OP_ALIGN || inst->opcode == OP_JCC || inst->opcode == OP_LOOP ||
+              inst->opcode == OP_LOOPE || inst->opcode == OP_LOOPNE || inst->opcode == OP_JCXZ ||
+              inst->opcode == OP_JECXZ))
             fail("Pass", 4827);
         inst->length = uint8_t(produced);
     }
 }
 
-void Asm_ComputeInstLengths() {
+void Asm_ComputeInstLengths()
+{
     if (!CodeGen_FrameLaidOut) {
         for (Inst *inst = InstList.first; inst; inst = inst->next)
             inst->length = 1;
@@ -1805,21 +1940,23 @@ void Asm_ComputeInstLengths() {
 
 namespace {
 
-bool isBranchToLabel(const Inst *inst) {
-    return (inst->opcode == OP_JMP || inst->opcode == OP_JCC || inst->opcode == OP_LOOP ||
-            inst->opcode == OP_LOOPE || inst->opcode == OP_LOOPNE || inst->opcode == OP_JCXZ ||
-            inst->opcode == OP_JECXZ) &&
+bool isBranchToLabel(const Inst *inst)
+{
+    return (inst->opcode == OP_JMP || inst->opcode == OP_JCC || inst->opcode == OP_LOOP || inst->opcode == OP_LOOPE ||
+            inst->opcode == OP_LOOPNE || inst->opcode == OP_JCXZ || inst->opcode == OP_JECXZ) &&
            inst->op[0].mode == OmLabel && inst->op[0].labelOffset == 0;
 }
 
-Inst *makeAlign(uint32_t alignment, uint32_t maxPad) {
+Inst *makeAlign(uint32_t alignment, uint32_t maxPad)
+{
     Oper a, b;
     ConstOp(&a, alignment);
     ConstOp(&b, maxPad);
     return NewInst(OP_ALIGN, kNoCC, &a, &b, nullptr, SZ_DWORD, SZ_NONE);
 }
 
-void alignBranchTargets() {
+void alignBranchTargets()
+{
     Asm_ComputeInstLengths();
     uint32_t count = CodeGen_LabelCount;
     auto *target = static_cast<uint8_t *>(Mem_FunctionAlloc(count + 1));
@@ -1863,7 +2000,8 @@ void alignBranchTargets() {
     }
 }
 
-void insertAfter(Inst *&at, uint16_t opcode) {
+void insertAfter(Inst *&at, uint16_t opcode)
+{
     Inst *inst = NewInst(opcode, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
     InsInstAfter(at, inst);
     at = inst;
@@ -1871,7 +2009,8 @@ void insertAfter(Inst *&at, uint16_t opcode) {
 
 // n bytes of padding after `branch`: NOPs after an unconditional transfer,
 // else REP REP NOP groups, which decode as fewer instructions.
-void padAfter(Inst *branch, uint32_t n) {
+void padAfter(Inst *branch, uint32_t n)
+{
     Inst *at = branch;
     if (Inst_IsUncondTransfer(branch)) {
         for (uint32_t i = 0; i < n; ++i)
@@ -1892,7 +2031,8 @@ void padAfter(Inst *branch, uint32_t n) {
 // The Athlon predicts at most three branches, or two returns, per 16-byte
 // block; a window that reaches either is padded into the next block.
 // Returns whether padding was inserted.
-bool densityCheck() {
+bool densityCheck()
+{
     Asm.pass = 0;
     Asm.location = Asm.startLocation;
     Inst *first = nullptr, *prev = nullptr;
@@ -1940,7 +2080,8 @@ bool densityCheck() {
 
 }  // namespace
 
-void Asm_GetInstLengthsAndLabels() {
+void Asm_GetInstLengthsAndLabels()
+{
     Asm.finalLayout = true;
     if (isAthlon()) {
         for (Inst *inst = InstList.first; inst; inst = inst->next) {
@@ -1987,7 +2128,8 @@ void Asm_GetInstLengthsAndLabels() {
     Asm.finalLayout = false;
 }
 
-uint32_t Asm_GetLabelAddr(uint32_t label) {
+uint32_t Asm_GetLabelAddr(uint32_t label)
+{
     if (!Asm.labelAddr)
         fail("Asm_GetLabelAddr", 5560);
     if (label >= CodeGen_LabelCount)
@@ -2000,7 +2142,8 @@ uint32_t Asm_GetStartAddr() { return Asm.startLocation; }
 uint32_t Asm_GetCurrentAddr() { return Asm.location; }
 uint32_t Asm_GetCodeSize() { return Asm.location - Asm.startLocation; }
 
-void Asm_InitFile() {
+void Asm_InitFile()
+{
     Asm.labelAddr = nullptr;
     Asm.finalLayout = false;
     Asm.prologInst = Asm.epilogInst = nullptr;
@@ -2008,7 +2151,8 @@ void Asm_InitFile() {
     Asm.outCount = 0;
 }
 
-void Asm_TermFile() {
+void Asm_TermFile()
+{
     Asm.labelAddr = nullptr;
     Asm.finalLayout = false;
 }

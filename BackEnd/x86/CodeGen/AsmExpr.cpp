@@ -26,53 +26,68 @@ constexpr int16_t kTokThis = 335, kTokSizeof = 325;
 constexpr int16_t kTokShl = 366, kTokShr = 367;
 
 const char *const kKeywords[89] = {
-    "AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH",
-    "AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI",
-    "EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI",
-    "BYTE", "WORD", "DWORD", "QWORD", "TBYTE", "XMMWORD", "FWORD", "FAR", "PTR", "OFFSET",
-    "ES", "CS", "SS", "DS", "FS", "GS",
-    "ST", "ST(0)", "ST(1)", "ST(2)", "ST(3)", "ST(4)", "ST(5)", "ST(6)", "ST(7)",
-    "MM0", "MM1", "MM2", "MM3", "MM4", "MM5", "MM6", "MM7",
-    "SIZE", "SHORT", "NEAR", "FLOAT", "DOUBLE",
-    "CR0", "CR1", "CR2", "CR3", "CR4", "CR5", "CR6", "CR7",
-    "DR0", "DR1", "DR2", "DR3", "DR4", "DR5", "DR6", "DR7",
-    "SIZEOF", "LENGTH", "TYPE",
-    "XMM0", "XMM1", "XMM2", "XMM3", "XMM4", "XMM5", "XMM6", "XMM7",
+    "AL",    "CL",     "DL",    "BL",    "AH",    "CH",      "DH",     "BH",     "AX",    "CX",     "DX",    "BX",
+    "SP",    "BP",     "SI",    "DI",    "EAX",   "ECX",     "EDX",    "EBX",    "ESP",   "EBP",    "ESI",   "EDI",
+    "BYTE",  "WORD",   "DWORD", "QWORD", "TBYTE", "XMMWORD", "FWORD",  "FAR",    "PTR",   "OFFSET", "ES",    "CS",
+    "SS",    "DS",     "FS",    "GS",    "ST",    "ST(0)",   "ST(1)",  "ST(2)",  "ST(3)", "ST(4)",  "ST(5)", "ST(6)",
+    "ST(7)", "MM0",    "MM1",   "MM2",   "MM3",   "MM4",     "MM5",    "MM6",    "MM7",   "SIZE",   "SHORT", "NEAR",
+    "FLOAT", "DOUBLE", "CR0",   "CR1",   "CR2",   "CR3",     "CR4",    "CR5",    "CR6",   "CR7",    "DR0",   "DR1",
+    "DR2",   "DR3",    "DR4",   "DR5",   "DR6",   "DR7",     "SIZEOF", "LENGTH", "TYPE",  "XMM0",   "XMM1",  "XMM2",
+    "XMM3",  "XMM4",   "XMM5",  "XMM6",  "XMM7",
 };
 enum : int32_t {
-    KW_BYTE = 24, KW_FWORD = 30, KW_FAR = 31, KW_PTR = 32, KW_OFFSET = 33, KW_ES = 34, KW_GS = 39, KW_ST = 40,
-    KW_SIZE = 57, KW_SHORT = 58, KW_NEAR = 59, KW_FLOAT = 60, KW_DOUBLE = 61, KW_SIZEOF = 78, KW_LENGTH = 79,
+    KW_BYTE = 24,
+    KW_FWORD = 30,
+    KW_FAR = 31,
+    KW_PTR = 32,
+    KW_OFFSET = 33,
+    KW_ES = 34,
+    KW_GS = 39,
+    KW_ST = 40,
+    KW_SIZE = 57,
+    KW_SHORT = 58,
+    KW_NEAR = 59,
+    KW_FLOAT = 60,
+    KW_DOUBLE = 61,
+    KW_SIZEOF = 78,
+    KW_LENGTH = 79,
     KW_TYPE = 80,
 };
 
 const char *identText() { return CurTokenCode == CTOK_IDENT && CurTokenName ? CurTokenName->text : nullptr; }
-bool isWord(const char *upper, const char *lower) {
+bool isWord(const char *upper, const char *lower)
+{
     const char *w = identText();
     return w && (!std::strcmp(w, upper) || !std::strcmp(w, lower));
 }
 
-void errorAtErrorToken(int32_t nested, int32_t message = 4) {
+void errorAtErrorToken(int32_t nested, int32_t message = 4)
+{
     X86Error_ErrorAt(message, &InlineAsm_ErrorToken.pos, nested);
 }
 void errorHere(int32_t nested, int32_t message = 4) { X86Error_ErrorAt(message, &InlineAsm_CurToken.pos, nested); }
 
-bool isOperandEnd(int16_t c) {
+bool isOperandEnd(int16_t c)
+{
     return c == kEndOfLine || c == ',' || c == ')' || c == '}' || c == ';' || c == CTOK_ASM || c == '{' || c == 0;
 }
 
-int8_t sizeOfBytes(uint32_t n) {
+int8_t sizeOfBytes(uint32_t n)
+{
     switch (n) {
     case 1: return SZ_BYTE;
     case 2: return SZ_WORD;
     case 4: return SZ_DWORD;
     case 8: return SZ_QWORD;
-    case 10: case 12: return SZ_TBYTE;
+    case 10:
+    case 12: return SZ_TBYTE;
     case 16: return SZ_XMMWORD;
     default: return SZ_NONE;
     }
 }
 
-void infoOfType(const Type *t, AsmNameInfo *info, int8_t *size) {
+void infoOfType(const Type *t, AsmNameInfo *info, int8_t *size)
+{
     if (!t)
         return;
     if (t->kind == TK_ARRAY) {
@@ -89,7 +104,8 @@ void infoOfType(const Type *t, AsmNameInfo *info, int8_t *size) {
 }
 
 // A register, constant or label turned into the memory it addresses.
-void toMemory(Oper *op) {
+void toMemory(Oper *op)
+{
     Oper m;
     switch (op->opclass) {
     case OcRegister:
@@ -110,8 +126,7 @@ void toMemory(Oper *op) {
             *op = m;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -128,7 +143,8 @@ struct Parts {
     uint8_t scale = 0, segment = 0;
 };
 
-bool toParts(const Oper &o, Parts &p) {
+bool toParts(const Oper &o, Parts &p)
+{
     p = Parts{};
     if (o.mode == OmReg && o.reg < 8) {
         p.base = o.reg;
@@ -157,7 +173,8 @@ bool toParts(const Oper &o, Parts &p) {
 
 // Adds register r (times 1 << scale) to the address: the base first, then
 // the index; ESP can only be a base.
-bool placeRegister(Parts &m, uint16_t r, uint8_t scale) {
+bool placeRegister(Parts &m, uint16_t r, uint8_t scale)
+{
     if (m.base == kNoReg && scale == 0) {
         m.base = r;
         return true;
@@ -177,7 +194,8 @@ bool placeRegister(Parts &m, uint16_t r, uint8_t scale) {
     return true;
 }
 
-bool mergeParts(Parts &a, const Parts &b) {
+bool mergeParts(Parts &a, const Parts &b)
+{
     if (a.ref && b.ref)
         return false;
     if (!a.ref)
@@ -198,7 +216,8 @@ int32_t regArg(uint16_t r) { return r == kNoReg ? -1 : int32_t(r); }
 // Two terms combined: constants add, a local takes registers and offsets
 // as the address of its storage, registers, constants and memory make an
 // address.
-bool combine(const Oper *a, const Oper *b, Oper *out) {
+bool combine(const Oper *a, const Oper *b, Oper *out)
+{
     if (a->opclass == OcNone) {
         *out = *b;
         return true;
@@ -243,7 +262,8 @@ bool combine(const Oper *a, const Oper *b, Oper *out) {
     return true;
 }
 
-void requireConst(Oper *op) {
+void requireConst(Oper *op)
+{
     if (!isConst(op)) {
         errorAtErrorToken(23);
         setConst(op, 0);
@@ -252,7 +272,8 @@ void requireConst(Oper *op) {
 
 }  // namespace
 
-int32_t InlineAsm_LookupKeyword(const char *word) {
+int32_t InlineAsm_LookupKeyword(const char *word)
+{
     char upper[64];
     size_t n = 0;
     for (; word[n] && n < 63; ++n)
@@ -264,7 +285,8 @@ int32_t InlineAsm_LookupKeyword(const char *word) {
     return -1;
 }
 
-bool AsmExpr_ParseRegister(const char *word, int insideAddress, Oper *op, int16_t *sizeCode) {
+bool AsmExpr_ParseRegister(const char *word, int insideAddress, Oper *op, int16_t *sizeCode)
+{
     int32_t k = InlineAsm_LookupKeyword(word);
     if (k >= 0 && k <= 23) {
         if (insideAddress && k < 16) {
@@ -303,8 +325,8 @@ bool AsmExpr_ParseRegister(const char *word, int insideAddress, Oper *op, int16_
         return true;
     }
     // The register-list pragmas also name the x87 registers st0 .. st7.
-    if (!insideAddress && (word[0] == 's' || word[0] == 'S') && (word[1] == 't' || word[1] == 'T') &&
-        word[2] >= '0' && word[2] <= '7' && !word[3]) {
+    if (!insideAddress && (word[0] == 's' || word[0] == 'S') && (word[1] == 't' || word[1] == 'T') && word[2] >= '0' &&
+        word[2] <= '7' && !word[3]) {
         RegClassOp(op, OmFPReg, nullptr, uint16_t(word[2] - '0'), kNoReg);
         *sizeCode = SZ_QWORD;
         return true;
@@ -312,7 +334,8 @@ bool AsmExpr_ParseRegister(const char *word, int insideAddress, Oper *op, int16_
     return false;
 }
 
-void AsmExpr_ParseOperand(AsmParseContext *ctx, Oper *op, int8_t *size) {
+void AsmExpr_ParseOperand(AsmParseContext *ctx, Oper *op, int8_t *size)
+{
     int8_t prefix = SZ_NONE;
     bool havePrefix = false;
     uint8_t segment = 0;
@@ -394,7 +417,8 @@ void AsmExpr_ParseOperand(AsmParseContext *ctx, Oper *op, int8_t *size) {
     }
 }
 
-void AsmExpr_ParseBracket(AsmParseContext *ctx, Oper *op, int8_t *size) {
+void AsmExpr_ParseBracket(AsmParseContext *ctx, Oper *op, int8_t *size)
+{
     uint8_t saved = ctx->inBrackets;
     if (CurTokenCode == '[') {
         InlineAsm_NextToken();
@@ -418,7 +442,8 @@ void AsmExpr_ParseBracket(AsmParseContext *ctx, Oper *op, int8_t *size) {
     ctx->inBrackets = saved;
 }
 
-void AsmExpr_ParseOr(AsmParseContext *ctx, Oper *op, int8_t *size) {
+void AsmExpr_ParseOr(AsmParseContext *ctx, Oper *op, int8_t *size)
+{
     AsmExpr_ParseAnd(ctx, op, size);
     for (;;) {
         bool isOr = CurTokenCode == '|' || isWord("OR", "or");
@@ -435,7 +460,8 @@ void AsmExpr_ParseOr(AsmParseContext *ctx, Oper *op, int8_t *size) {
     }
 }
 
-void AsmExpr_ParseAnd(AsmParseContext *ctx, Oper *op, int8_t *size) {
+void AsmExpr_ParseAnd(AsmParseContext *ctx, Oper *op, int8_t *size)
+{
     AsmExpr_ParseAdd(ctx, op, size);
     while (CurTokenCode == '&' || isWord("AND", "and")) {
         InlineAsm_NextToken();
@@ -448,7 +474,8 @@ void AsmExpr_ParseAnd(AsmParseContext *ctx, Oper *op, int8_t *size) {
     }
 }
 
-void AsmExpr_ParseAdd(AsmParseContext *ctx, Oper *op, int8_t *size) {
+void AsmExpr_ParseAdd(AsmParseContext *ctx, Oper *op, int8_t *size)
+{
     AsmExpr_ParseMul(ctx, op, size);
     while (CurTokenCode == '+' || CurTokenCode == '-') {
         bool minus = CurTokenCode == '-';
@@ -477,11 +504,12 @@ void AsmExpr_ParseAdd(AsmParseContext *ctx, Oper *op, int8_t *size) {
     }
 }
 
-void AsmExpr_ParseMul(AsmParseContext *ctx, Oper *op, int8_t *size) {
+void AsmExpr_ParseMul(AsmParseContext *ctx, Oper *op, int8_t *size)
+{
     AsmExpr_ParseUnary(ctx, op, size);
     for (;;) {
-        int kind = CurTokenCode == '*' ? '*'
-                   : CurTokenCode == '/' ? '/'
+        int kind = CurTokenCode == '*'                                 ? '*'
+                   : CurTokenCode == '/'                               ? '/'
                    : (CurTokenCode == kTokShl || isWord("SHL", "shl")) ? 'l'
                    : (CurTokenCode == kTokShr || isWord("SHR", "shr")) ? 'r'
                                                                        : 0;
@@ -542,7 +570,8 @@ void AsmExpr_ParseMul(AsmParseContext *ctx, Oper *op, int8_t *size) {
     }
 }
 
-void AsmExpr_ParseUnary(AsmParseContext *ctx, Oper *op, int8_t *size) {
+void AsmExpr_ParseUnary(AsmParseContext *ctx, Oper *op, int8_t *size)
+{
     if (CurTokenCode == '$') {
         InlineAsm_Line.dollar = ctx->index + 1;
         InlineAsm_NextToken();
@@ -572,7 +601,8 @@ void AsmExpr_ParseUnary(AsmParseContext *ctx, Oper *op, int8_t *size) {
         setConst(op, ~constValue(op));
 }
 
-void AsmExpr_ParsePrimary(AsmParseContext *ctx, Oper *op, int8_t *size) {
+void AsmExpr_ParsePrimary(AsmParseContext *ctx, Oper *op, int8_t *size)
+{
     setConst(op, 0);
     for (;;) {
         switch (CurTokenCode) {
@@ -580,9 +610,7 @@ void AsmExpr_ParsePrimary(AsmParseContext *ctx, Oper *op, int8_t *size) {
             // An operand never continues on the next line.
             errorHere(19);
             return;
-        case 0:
-            errorHere(19);
-            return;
+        case 0: errorHere(19); return;
         case -1: {
             uint32_t lo = CurTokenInt.lo, hi = uint32_t(CurTokenInt.hi);
             if (hi == 0)
@@ -614,10 +642,8 @@ void AsmExpr_ParsePrimary(AsmParseContext *ctx, Oper *op, int8_t *size) {
             AsmExpr_FindName(ctx, op, size, true, &info);
             return;
         }
-        case kTokSizeof:
-            break;
-        case CTOK_IDENT:
-            break;
+        case kTokSizeof: break;
+        case CTOK_IDENT: break;
         default:
             errorHere(19);
             InlineAsm_NextToken();
@@ -636,8 +662,7 @@ void AsmExpr_ParsePrimary(AsmParseContext *ctx, Oper *op, int8_t *size) {
         if (k == KW_OFFSET) {
             InlineAsm_NextToken();
             AsmExpr_ParsePrimary(ctx, op, size);
-            if (op->opclass == OcMemory && op->mode == OmMem && op->ref && op->reg == kNoReg &&
-                op->index == kNoReg) {
+            if (op->opclass == OcMemory && op->mode == OmMem && op->ref && op->reg == kNoReg && op->index == kNoReg) {
                 Oper r;
                 NameRefOp(&r, op->ref, uint32_t(op->disp));
                 *op = r;
@@ -709,7 +734,8 @@ void AsmExpr_ParsePrimary(AsmParseContext *ctx, Oper *op, int8_t *size) {
     }
 }
 
-bool AsmExpr_FindName(AsmParseContext *ctx, Oper *op, int8_t *size, bool thisFlag, AsmNameInfo *info) {
+bool AsmExpr_FindName(AsmParseContext *ctx, Oper *op, int8_t *size, bool thisFlag, AsmNameInfo *info)
+{
     Object *object = nullptr;
     Type *type = nullptr;
     if (thisFlag) {
@@ -776,8 +802,7 @@ bool AsmExpr_FindName(AsmParseContext *ctx, Oper *op, int8_t *size, bool thisFla
     }
     if (object->datatype == DATA_KIND_LOCAL) {
         const Type *t = object->type;
-        bool scalar = t && (t->kind == TK_INT || t->kind == TK_FLOAT || t->kind == TK_ENUM ||
-                            t->kind == TK_POINTER ||
+        bool scalar = t && (t->kind == TK_INT || t->kind == TK_FLOAT || t->kind == TK_ENUM || t->kind == TK_POINTER ||
                             (t->kind == TK_STRUCT && static_cast<const StructType *>(t)->stype >= 4 &&
                              static_cast<const StructType *>(t)->stype <= 7));
         if (scalar && !(t->kind == TK_POINTER && object->sclass == SCLASS_REGISTER && ctx->inBrackets))
@@ -807,7 +832,8 @@ bool AsmExpr_FindName(AsmParseContext *ctx, Oper *op, int8_t *size, bool thisFla
     return true;
 }
 
-void GetField(Type *type, Oper *op, int8_t *size, AsmNameInfo *info) {
+void GetField(Type *type, Oper *op, int8_t *size, AsmNameInfo *info)
+{
     while (CurTokenCode == '.') {
         InlineAsm_NextToken();
         if (CurTokenCode != CTOK_IDENT) {

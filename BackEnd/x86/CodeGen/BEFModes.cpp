@@ -10,14 +10,19 @@ namespace {
 enum Mode { kNone, kMMX, kX87, kAny };  // kAny: x87 mode, no x87 code yet
 
 // The mode the instruction needs, kNone when either will do.
-Mode requirement(const Inst *inst) {
+Mode requirement(const Inst *inst)
+{
     switch (inst->opcode) {
-    case OP_EMMS: case OP_FEMMS:
-        return kNone;
-    case OP_CALL: case OP_CALLI: case OP_RET: case OP_PS_RET: case OP_JMP: case OP_JCC: case OP_LABEL:
-        return kX87;
-    default:
-        break;
+    case OP_EMMS:
+    case OP_FEMMS: return kNone;
+    case OP_CALL:
+    case OP_CALLI:
+    case OP_RET:
+    case OP_PS_RET:
+    case OP_JMP:
+    case OP_JCC:
+    case OP_LABEL: return kX87;
+    default: break;
     }
     for (const Oper &o : inst->op)
         if (o.mode == OmMMReg)
@@ -29,7 +34,8 @@ Mode requirement(const Inst *inst) {
 
 }  // namespace
 
-void BEF_ComputeFPModes() {
+void BEF_ComputeFPModes()
+{
     bool any = false;
     for (Inst *i = InstList.first; i && !any; i = i->next)
         any = requirement(i) == kMMX;

@@ -24,7 +24,8 @@ struct GraphState {
     std::vector<Inst *> labels;  // by code-label number: the defining `label`
 } g;
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw 0;  // not reached: the report above does not return
 }
@@ -32,7 +33,8 @@ struct GraphState {
 bool isLabelOrAlign(const Inst *inst) { return inst && (inst->opcode == OP_LABEL || inst->opcode == OP_ALIGN); }
 bool endsBlock(const Inst *inst) { return inst->flags & INST_ENDNODE; }
 
-BEFNode *newNode() {
+BEFNode *newNode()
+{
     auto *b = static_cast<BEFNode *>(Mem_FunctionAlloc(sizeof(BEFNode)));
     std::memset(b, 0, sizeof *b);
     b->number = BEF_NodeCount++;
@@ -40,7 +42,8 @@ BEFNode *newNode() {
     return b;
 }
 
-void linkNode(BEFNode *b) {
+void linkNode(BEFNode *b)
+{
     if (b->prev || b->next || BEF_FirstNode == b)
         internal("BEF_LinkNode", 1);
     b->prev = BEF_LastNode;
@@ -52,7 +55,8 @@ void linkNode(BEFNode *b) {
     g.edgesStale = g.blocksChanged = true;
 }
 
-void releaseSets(BEFNode *b) {
+void releaseSets(BEFNode *b)
+{
     SmallBitVector_Delete(&b->extra);
     for (int k = 0; k < 5; ++k) {
         SmallBitVector_Delete(&b->liveIn[k]);
@@ -61,7 +65,8 @@ void releaseSets(BEFNode *b) {
     }
 }
 
-void growTo(BEFNode **&array, uint32_t &capacity, uint32_t count) {
+void growTo(BEFNode **&array, uint32_t &capacity, uint32_t count)
+{
     if (count < capacity)
         return;
     // Geometric growth: a switch block may have tens of thousands of edges.
@@ -74,7 +79,8 @@ void growTo(BEFNode **&array, uint32_t &capacity, uint32_t count) {
     capacity = grown;
 }
 
-void addEdge(BEFNode *from, BEFNode *to) {
+void addEdge(BEFNode *from, BEFNode *to)
+{
     for (uint32_t k = 0; k < from->succCount; ++k)
         if (from->succs[k] == to)
             return;
@@ -84,7 +90,8 @@ void addEdge(BEFNode *from, BEFNode *to) {
     to->preds[to->predCount++] = from;
 }
 
-void delPred(BEFNode *block, BEFNode *pred) {
+void delPred(BEFNode *block, BEFNode *pred)
+{
     for (uint32_t k = 0; k < block->predCount; ++k)
         if (block->preds[k] == pred) {
             block->preds[k] = block->preds[--block->predCount];
@@ -93,14 +100,16 @@ void delPred(BEFNode *block, BEFNode *pred) {
     internal("DelPred", 1);
 }
 
-void delSucc(BEFNode *block, uint32_t index) {
+void delSucc(BEFNode *block, uint32_t index)
+{
     if (index >= block->succCount)
         internal("BEF_DelSucc", 1);
     delPred(block->succs[index], block);
     block->succs[index] = block->succs[--block->succCount];
 }
 
-void defineLabel(Inst *inst) {
+void defineLabel(Inst *inst)
+{
     uint32_t n = inst->op[0].value;
     if (n >= CodeGen_LabelCount)
         internal("BEF_DefineLabel", 1);
@@ -112,7 +121,8 @@ void defineLabel(Inst *inst) {
 
 // The block a label operand leads to; none for label 0 while the exit
 // label is still to come.
-BEFNode *labelTarget(const Oper &op) {
+BEFNode *labelTarget(const Oper &op)
+{
     BEFNode *target = BEF_FindLabelNode(op.value);
     if (!target && op.value != 0)
         internal("BEF_ChangeLabelEdge", 1);
@@ -123,7 +133,8 @@ BEFNode *labelTarget(const Oper &op) {
 
 }  // namespace
 
-void BEF_Reset() {
+void BEF_Reset()
+{
     BEF_FirstNode = BEF_LastNode = nullptr;
     BEF_NodeCount = 0;
     g.edgesStale = g.blocksChanged = g.allBlocksEdges = false;
@@ -135,7 +146,8 @@ void BEF_FreeLabelTable() { std::vector<Inst *>().swap(g.labels); }
 
 bool BEF_EdgesStale() { return g.edgesStale; }
 
-BEFNode *BEF_FindLabelNode(uint32_t label) {
+BEFNode *BEF_FindLabelNode(uint32_t label)
+{
     if (label >= g.labels.size() || !g.labels[label])
         return nullptr;
     BEFNode *b = g.labels[label]->node;
@@ -144,7 +156,8 @@ BEFNode *BEF_FindLabelNode(uint32_t label) {
     return b;
 }
 
-void BEF_UpdateInstFlags(Inst *inst) {
+void BEF_UpdateInstFlags(Inst *inst)
+{
     uint16_t before = inst->flags & (INST_ENDNODE | INST_FALLTHROUGH);
     uint32_t effects = Inst_GetEffects(inst);
     inst->flags &= uint16_t(~(INST_ENDNODE | INST_FALLTHROUGH));
@@ -161,7 +174,8 @@ namespace {
 
 // The block-end marks at the block's two boundaries; `gone` is an
 // instruction on its way out of the list, which the neighbours look past.
-int checkFlow(BEFNode *block, const Inst *gone) {
+int checkFlow(BEFNode *block, const Inst *gone)
+{
     if (!block || !block->first)
         return 0;
     Inst *p = block->first->prev;
@@ -189,7 +203,8 @@ int checkFlow(BEFNode *block, const Inst *gone) {
 
 int BEF_CheckFlow(BEFNode *block) { return checkFlow(block, nullptr); }
 
-BEFNode *BEF_SplitNode(Inst *inst) {
+BEFNode *BEF_SplitNode(Inst *inst)
+{
     BEFNode *old = inst->node;
     if (!old)
         internal("BEF_SplitNode", 1);
@@ -216,7 +231,8 @@ BEFNode *BEF_SplitNode(Inst *inst) {
     return fresh;
 }
 
-BEFNode *BEF_InsertInstIntoNode(Inst *hint, Inst *inst) {
+BEFNode *BEF_InsertInstIntoNode(Inst *hint, Inst *inst)
+{
     if (inst->prev)
         BEF_UpdateInstFlags(inst->prev);
     BEF_UpdateInstFlags(inst);
@@ -248,8 +264,7 @@ BEFNode *BEF_InsertInstIntoNode(Inst *hint, Inst *inst) {
             block = BEF_SplitNode(inst);
         else if (endsBlock(inst) && inst != block->last)
             BEF_SplitNode(inst->next);
-    } else if (inst != block->last &&
-               (isLabelOrAlign(inst->next) || endsBlock(inst))) {
+    } else if (inst != block->last && (isLabelOrAlign(inst->next) || endsBlock(inst))) {
         BEF_SplitNode(inst->next);
     }
     if (inst->opcode == OP_LABEL)
@@ -262,7 +277,8 @@ namespace {
 
 // Merges b into a when a's last instruction falls into b's first; `gone` is
 // an instruction between them that is on its way out of the list.
-void mergeNodes(BEFNode *a, BEFNode *b, const Inst *gone) {
+void mergeNodes(BEFNode *a, BEFNode *b, const Inst *gone)
+{
     if (!a || !b || a == b)
         return;
     if (!b->first) {
@@ -304,7 +320,8 @@ void mergeNodes(BEFNode *a, BEFNode *b, const Inst *gone) {
 
 void BEF_MergeNodes(BEFNode *a, BEFNode *b) { mergeNodes(a, b, nullptr); }
 
-void BEF_DeleteNode(BEFNode *block) {
+void BEF_DeleteNode(BEFNode *block)
+{
     bool linked = block->prev || BEF_FirstNode == block;
     if (!linked)
         internal("BEF_DeleteNode", 1);
@@ -331,7 +348,8 @@ void BEF_DeleteNode(BEFNode *block) {
     g.edgesStale = g.blocksChanged = true;
 }
 
-BEFNode *BEF_DeleteInstFromNode(Inst *inst) {
+BEFNode *BEF_DeleteInstFromNode(Inst *inst)
+{
     BEFNode *block = inst ? inst->node : nullptr;
     if (!inst || !block)
         internal("BEF_DeleteInstFromNode", 1);
@@ -371,7 +389,8 @@ BEFNode *BEF_DeleteInstFromNode(Inst *inst) {
     return block->first ? block : inst->prev ? inst->prev->node : nullptr;
 }
 
-void BEF_UpdateEdges(BEFNode *block) {
+void BEF_UpdateEdges(BEFNode *block)
+{
     BEF_CheckFlow(block);
     while (block->succCount)
         delSucc(block, block->succCount - 1);
@@ -411,8 +430,7 @@ void BEF_UpdateEdges(BEFNode *block) {
                 addEdge(block, b);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if ((last->flags & INST_FALLTHROUGH) && last->next && last->next->node)
         addEdge(block, last->next->node);
@@ -428,7 +446,8 @@ uint64_t dominatorSteps = 0;
 // virtual root (vertex 1) above every entry; the tree is then numbered in
 // preorder so that a dominance test compares two intervals. Vertices are
 // depth-first numbers from 1, 0 is "none".
-void BEF_ComputeDominators() {
+void BEF_ComputeDominators()
+{
     uint64_t steps = 0;
     uint32_t maxNumber = 0;
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
@@ -437,7 +456,7 @@ void BEF_ComputeDominators() {
         b->domEnter = b->domLeave = 0;
     }
     std::vector<uint32_t> dfn(size_t(maxNumber) + 1, 0);  // by block number
-    std::vector<BEFNode *> vertex(2, nullptr);             // by depth-first number
+    std::vector<BEFNode *> vertex(2, nullptr);            // by depth-first number
     std::vector<uint32_t> parent(2, 0);
     std::vector<uint8_t> isRoot(dfn.size(), 0);
     std::vector<std::pair<BEFNode *, uint32_t>> stack;
@@ -545,7 +564,8 @@ void BEF_ComputeDominators() {
     dominatorSteps = steps;
 }
 
-bool BEF_Dominates(const BEFNode *a, const BEFNode *b) {
+bool BEF_Dominates(const BEFNode *a, const BEFNode *b)
+{
     if (!b->domEnter)
         return true;  // nothing reaches b, so every path to it passes a
     return a->domEnter && a->domEnter <= b->domEnter && b->domLeave <= a->domLeave;
@@ -553,7 +573,8 @@ bool BEF_Dominates(const BEFNode *a, const BEFNode *b) {
 
 uint64_t BEF_DominatorSteps() { return dominatorSteps; }
 
-bool BEF_RefreshFlowgraph() {
+bool BEF_RefreshFlowgraph()
+{
     if (!g.edgesStale)
         return false;
     for (BEFNode *b = BEF_FirstNode; b; b = b->next)
@@ -568,7 +589,8 @@ bool BEF_RefreshFlowgraph() {
 
 namespace {
 
-void markFrom(BEFNode *start, bool asStart, std::vector<BEFNode *> &work) {
+void markFrom(BEFNode *start, bool asStart, std::vector<BEFNode *> &work)
+{
     auto mark = [&](BEFNode *b, bool isStart) {
         b->flags = uint8_t((b->flags | BEF_REACHABLE) & ~BEF_KEPT);
         if (b->first && b->first->opcode == OP_LABEL && (b->predCount > 1 || isStart))
@@ -587,7 +609,8 @@ void markFrom(BEFNode *start, bool asStart, std::vector<BEFNode *> &work) {
     }
 }
 
-void reachability() {
+void reachability()
+{
     for (BEFNode *b = BEF_FirstNode; b; b = b->next)
         b->flags &= uint8_t(~(BEF_REACHABLE | BEF_KEPT | BEF_LABEL_TARGET));
     for (Inst *i = InstList.first; i; i = i->next)
@@ -602,8 +625,7 @@ void reachability() {
             markFrom(b, true, work);
     // Labels whose address is taken by a reachable instruction start too.
     for (Inst *i = InstList.first; i; i = i->next) {
-        if (i->opcode == OP_NOOP || i->opcode == OP_LABEL || !i->node ||
-            !(i->node->flags & (BEF_REACHABLE | BEF_KEPT)))
+        if (i->opcode == OP_NOOP || i->opcode == OP_LABEL || !i->node || !(i->node->flags & (BEF_REACHABLE | BEF_KEPT)))
             continue;
         for (const Oper &op : i->op)
             if (op.mode == OmLabel)
@@ -613,7 +635,8 @@ void reachability() {
     }
 }
 
-void removeDeadCode() {
+void removeDeadCode()
+{
     // Removing a block's instructions deletes the block and may merge its
     // neighbours, so the search starts again after each block.
     for (;;) {
@@ -652,7 +675,8 @@ void removeDeadCode() {
 
 }  // namespace
 
-void BEF_Refresh(bool removeDeadCode_) {
+void BEF_Refresh(bool removeDeadCode_)
+{
     BEF_RefreshFlowgraph();
     if (g.blocksChanged) {
         reachability();
@@ -662,7 +686,8 @@ void BEF_Refresh(bool removeDeadCode_) {
     }
 }
 
-void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t end, bool withMemory) {
+void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t end, bool withMemory)
+{
     if (first >= end || !lifetimes)
         return;
     if (g.edgesStale)

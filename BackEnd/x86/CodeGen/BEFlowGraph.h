@@ -16,11 +16,11 @@ struct BEFNode {
     uint32_t predCount, succCount, predCapacity, succCapacity;
     BEFNode **preds, **succs;
     uint8_t fpIncoming, fpEntry, fpExit;  // x87/MMX mode analysis
-    BEFNode *idom;  // immediate dominator; null for an entry or an unreached block
-    uint32_t domEnter, domLeave;  // interval in the dominator tree's preorder; 0 when unreached
+    BEFNode *idom;                        // immediate dominator; null for an entry or an unreached block
+    uint32_t domEnter, domLeave;          // interval in the dominator tree's preorder; 0 when unreached
     SmallBitVector *extra;
-    uint8_t flags;  // BEF_ bits
-    int32_t spEntry, spExit;  // stack offsets; -1 none, 0x80000000 unknown
+    uint8_t flags;                                        // BEF_ bits
+    int32_t spEntry, spExit;                              // stack offsets; -1 none, 0x80000000 unknown
     SmallBitVector *liveIn[5], *liveOut[5], *defined[5];  // by kind: int, x87, MMX, XMM, stack
     uint32_t loopDepth;
     BEFNode *next;
@@ -29,7 +29,7 @@ struct BEFNode {
 
 enum : uint8_t {
     BEF_REACHABLE = 0x02,
-    BEF_KEPT = 0x04,           // unreachable but holds protected inline assembler
+    BEF_KEPT = 0x04,  // unreachable but holds protected inline assembler
     BEF_EXCEPTION_TARGET = 0x08,
     BEF_LABEL_TARGET = 0x10,
 };

@@ -12,14 +12,16 @@
 
 namespace {
 
-Inst *after(Inst **at, Inst *inst) {
+Inst *after(Inst **at, Inst *inst)
+{
     *at = *at ? InsInstAfter(*at, inst) : InsInstBefore(InstList.first, inst);
     return *at;
 }
 
 // Moves `size` bytes in chunks of 4, 2 and 1 through `t`, advancing both
 // operands.
-void moveThrough(Inst **at, const Oper &t, Oper &d, Oper &s, uint32_t size) {
+void moveThrough(Inst **at, const Oper &t, Oper &d, Oper &s, uint32_t size)
+{
     for (uint32_t done = 0; done < size;) {
         uint32_t left = size - done, chunk = left >= 4 ? 4 : left >= 2 ? 2 : 1;
         int8_t code = chunk == 4 ? SZ_DWORD : chunk == 2 ? SZ_WORD : SZ_BYTE;
@@ -34,7 +36,8 @@ void moveThrough(Inst **at, const Oper &t, Oper &d, Oper &s, uint32_t size) {
 // The vector registers two at a time; the integer bytes before the source
 // reaches the chunk's alignment and those after the last chunk through an
 // integer register.
-void GenMoveBytesMM(Inst **at, const Oper *dest, const Oper *src, uint32_t size, bool sse) {
+void GenMoveBytesMM(Inst **at, const Oper *dest, const Oper *src, uint32_t size, bool sse)
+{
     const uint32_t s = sse ? 16 : 8;
     Oper d = *dest, from = *src, i = RegAll_NewTemp();
     int32_t disp = from.disp ? from.disp : d.disp;
@@ -62,7 +65,8 @@ void GenMoveBytesMM(Inst **at, const Oper *dest, const Oper *src, uint32_t size,
 
 }  // namespace
 
-void CodeGen_GenSetBytes(Inst **at, const Oper *dest, const Oper *value, uint32_t count) {
+void CodeGen_GenSetBytes(Inst **at, const Oper *dest, const Oper *value, uint32_t count)
+{
     Oper edi = Oper_Register(7), ecx = Oper_Register(1), eax = Oper_Register(0), n;
     after(at, NewInst(OP_LEA, kNoCC, &edi, dest, nullptr, SZ_DWORD, SZ_NONE));
     after(at, NewInst(OP_MOV, kNoCC, &eax, value, nullptr, SZ_DWORD, SZ_NONE));
@@ -75,7 +79,8 @@ void CodeGen_GenSetBytes(Inst **at, const Oper *dest, const Oper *value, uint32_
         after(at, NewInst(OP_STOSB, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
 }
 
-void CodeGen_GenMoveBytes(Inst **at, const Oper *dest, const Oper *src, uint32_t size) {
+void CodeGen_GenMoveBytes(Inst **at, const Oper *dest, const Oper *src, uint32_t size)
+{
     bool constant = src->opclass == OcConstant && src->mode == OmConst;
     if (dest->opclass != OcMemory || !(src->opclass == OcMemory || (constant && size <= 4))) {
         MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenExprBlockOps", "GenMoveBytesMov", 160);
@@ -116,13 +121,15 @@ namespace {
 
 // A string instruction names no operand, so the volatile mark of the
 // memory it copies has to be put on the instruction itself.
-bool volatileMemory(const Oper &o) {
+bool volatileMemory(const Oper &o)
+{
     return o.opclass == OcMemory && ((o.flags & OPER_VOLATILE) || (o.ref && (o.ref->qual & Q_VOLATILE)));
 }
 
 }  // namespace
 
-void CodeGen_GenMoveBytesString(Inst **at, const Oper *dest, const Oper *src, uint32_t size) {
+void CodeGen_GenMoveBytesString(Inst **at, const Oper *dest, const Oper *src, uint32_t size)
+{
     Oper rd = RegAll_NewForcedTemp(7), rs = RegAll_NewForcedTemp(6);
     after(at, NewInst(OP_LEA, kNoCC, &rd, dest, nullptr, SZ_DWORD, SZ_NONE));
     after(at, NewInst(OP_LEA, kNoCC, &rs, src, nullptr, SZ_DWORD, SZ_NONE));
@@ -153,7 +160,8 @@ void CodeGen_GenMoveBytesString(Inst **at, const Oper *dest, const Oper *src, ui
 
 namespace {
 
-[[noreturn]] void blockOpsError(const char *function, int line) {
+[[noreturn]] void blockOpsError(const char *function, int line)
+{
     MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenExprBlockOps", function, line);
     throw RegAll_FunctionAbandoned{};
 }
@@ -165,7 +173,8 @@ uint32_t unitBytes(int8_t unit) { return unit == SZ_BYTE ? 1 : unit == SZ_WORD ?
 // The memory an address operand points at: a register is the base itself,
 // anything else (a constant, a symbol's address, a pointer held in memory)
 // is loaded into a fresh register first.
-Oper addressedMemory(Inst **at, const Oper &address) {
+Oper addressedMemory(Inst **at, const Oper &address)
+{
     if (address.mode == OmReg)
         return Oper_Memory(address.reg, 0);
     Oper r = RegAll_NewTemp();
@@ -175,7 +184,8 @@ Oper addressedMemory(Inst **at, const Oper &address) {
 
 // An address operand copied into the string instruction's register: a
 // memory operand that stands for its own address is taken with LEA.
-void loadAddress(Inst **at, const Oper &reg, const Oper &address, bool isAddress) {
+void loadAddress(Inst **at, const Oper &reg, const Oper &address, bool isAddress)
+{
     Oper a = address;
     bool lea = !isAddress || ((a.flags & OBJREF_ADDRESS) && a.opclass == OcMemory);
     a.flags &= uint16_t(~OBJREF_ADDRESS);
@@ -185,7 +195,8 @@ void loadAddress(Inst **at, const Oper &reg, const Oper &address, bool isAddress
 }  // namespace
 
 void CodeGen_GenMoveBytes(Inst **at, const Oper *dest, const Oper *src, uint32_t size, bool addressFlag,
-                          bool registerFlag) {
+                          bool registerFlag)
+{
     (void)registerFlag;
     if (!size)
         return;
@@ -197,7 +208,8 @@ void CodeGen_GenMoveBytes(Inst **at, const Oper *dest, const Oper *src, uint32_t
     CodeGen_GenMoveBytes(at, &d, &s, size);
 }
 
-void vector_expand_value(Inst **at, Oper *value, int8_t unit) {
+void vector_expand_value(Inst **at, Oper *value, int8_t unit)
+{
     if (Oper_IsIntConst(value)) {
         uint32_t v = Oper_GetIntConst(value);
         switch (unit) {
@@ -212,16 +224,20 @@ void vector_expand_value(Inst **at, Oper *value, int8_t unit) {
         return;
     if (unit != SZ_BYTE && unit != SZ_WORD)
         blockOpsError("vector_expand_value", 870);
-    Oper mask = Oper_Immediate(unit == SZ_BYTE ? 0xFF : 0xFFFF), factor = Oper_Immediate(unit == SZ_BYTE ? 0x01010101u : 0x10001u);
+    Oper mask = Oper_Immediate(unit == SZ_BYTE ? 0xFF : 0xFFFF),
+         factor = Oper_Immediate(unit == SZ_BYTE ? 0x01010101u : 0x10001u);
     after(at, NewInst(OP_AND, kNoCC, value, &mask, nullptr, SZ_DWORD, SZ_NONE));
     after(at, NewInst(OP_IMUL, kNoCC, value, &factor, nullptr, SZ_DWORD, SZ_NONE));
 }
 
 void CodeGen_GenSetBytes(Inst **at, const Oper *dest, const Oper *value, const Oper *count, int8_t unit,
-                         bool addressFlag, bool registerFlag) {
+                         bool addressFlag, bool registerFlag)
+{
     if (unit > SZ_DWORD)
         blockOpsError("CodeGen_GenSetBytes", 887);
-    auto fixed = [&](uint16_t physical) { return registerFlag ? RegAll_NewForcedTemp(physical) : Oper_Register(physical); };
+    auto fixed = [&](uint16_t physical) {
+        return registerFlag ? RegAll_NewForcedTemp(physical) : Oper_Register(physical);
+    };
     Oper v = *value;
     bool constCount = Oper_IsIntConst(count);
     uint32_t bytes = constCount ? Oper_GetIntConst(count) * unitBytes(unit) : 0;
@@ -294,7 +310,8 @@ void CodeGen_GenSetBytes(Inst **at, const Oper *dest, const Oper *value, const O
     after(at, NewInst(OP_NOOP, kNoCC, &ra, &rd, rc.mode == OmNone ? nullptr : &rc, SZ_NONE, SZ_NONE));
 }
 
-Inst *CodeGen_GenPushBytes(Inst *at, const Oper *src, uint32_t size, uint32_t *counter) {
+Inst *CodeGen_GenPushBytes(Inst *at, const Oper *src, uint32_t size, uint32_t *counter)
+{
     auto push = [&](const Oper &value) {
         after(&at, NewInst(OP_PUSH, kNoCC, &value, nullptr, nullptr, SZ_DWORD, SZ_NONE));
         if (counter)

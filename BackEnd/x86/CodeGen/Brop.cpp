@@ -17,7 +17,8 @@ constexpr const char *kSource = "BackEnd/x86/CodeGen/Brop";
 
 BropEntry *head, *tail;
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     std::abort();
 }
@@ -26,14 +27,16 @@ bool isLabel(const BropEntry *e) { return e->inst->opcode == OP_LABEL; }
 bool isBranch(const BropEntry *e) { return e->inst->opcode == OP_JMP || e->inst->opcode == OP_JCC; }
 int32_t growth(const BropEntry *e) { return e->inst->opcode == OP_JMP ? 3 : 4; }
 
-void writeLabel(const BropEntry *e, uint32_t *labelAddr) {
+void writeLabel(const BropEntry *e, uint32_t *labelAddr)
+{
     if (isLabel(e))
         labelAddr[e->inst->op[0].value] = e->addr;
 }
 
 // Absorbs earlier growth into an aligned label's padding; returns the growth
 // that still moves what follows.
-int32_t absorb(BropEntry *e, int32_t g) {
+int32_t absorb(BropEntry *e, int32_t g)
+{
     if (e->align) {
         if (e->pad > g) {
             e->pad -= g;
@@ -50,7 +53,8 @@ int32_t absorb(BropEntry *e, int32_t g) {
 
 // Re-aligns every aligned label; returns the added growth and whether a
 // label moved.
-int32_t realign(uint32_t *labelAddr, bool *moved) {
+int32_t realign(uint32_t *labelAddr, bool *moved)
+{
     int32_t g = 0;
     *moved = false;
     for (BropEntry *e = head; e; e = e->next) {
@@ -74,7 +78,8 @@ int32_t realign(uint32_t *labelAddr, bool *moved) {
 // much the end of the function moved and sets `grew` when any branch grew.
 // The two differ: an aligned label's padding can take up all the growth in
 // front of it, and the labels before it have still moved.
-int32_t growSweep(uint32_t *labelAddr, bool *grew) {
+int32_t growSweep(uint32_t *labelAddr, bool *grew)
+{
     int32_t g = 0;
     *grew = false;
     for (BropEntry *e = head; e; e = e->next) {
@@ -100,7 +105,8 @@ int32_t growSweep(uint32_t *labelAddr, bool *grew) {
 }
 
 // Repeats growth sweeps until nothing grows; true when any branch grew.
-bool growAll(uint32_t *labelAddr, int32_t *reduction) {
+bool growAll(uint32_t *labelAddr, int32_t *reduction)
+{
     bool grew = false;
     for (;;) {
         bool grewNow;
@@ -117,7 +123,8 @@ void Brop_InitAlignment() { Brop_CodeAlignment = copts.x86_processor == 4 ? 32 :
 
 void Brop_Reset() { head = tail = nullptr; }
 
-void Brop_Add(Inst *inst, uint32_t offset) {
+void Brop_Add(Inst *inst, uint32_t offset)
+{
     auto *e = static_cast<BropEntry *>(Mem_FunctionAlloc(sizeof(BropEntry)));
     std::memset(e, 0, sizeof *e);
     e->inst = inst;
@@ -129,7 +136,8 @@ void Brop_Add(Inst *inst, uint32_t offset) {
     tail = e;
 }
 
-uint32_t Brop_AlignUp(uint32_t offset, uint32_t alignment, uint32_t maxPad) {
+uint32_t Brop_AlignUp(uint32_t offset, uint32_t alignment, uint32_t maxPad)
+{
     if (alignment == 0)
         return offset;
     uint32_t r = offset % alignment;
@@ -138,7 +146,8 @@ uint32_t Brop_AlignUp(uint32_t offset, uint32_t alignment, uint32_t maxPad) {
     return offset + alignment - r;
 }
 
-uint32_t assign_aligns(uint32_t *labelAddr) {
+uint32_t assign_aligns(uint32_t *labelAddr)
+{
     // 1. Take the sizing pass's padding out; the aligned label remembers its
     //    alignment and the ALIGN entry leaves the list.
     int32_t s = 0;

@@ -9,9 +9,9 @@ struct Inst;
 
 struct BropEntry {
     BropEntry *next;
-    Inst *inst;    // the label, ALIGN or branch
-    uint32_t addr; // offset of the label, of the ALIGN before its padding, of the branch's first byte
-    int32_t pad;   // padding currently in front of this (label) entry
+    Inst *inst;     // the label, ALIGN or branch
+    uint32_t addr;  // offset of the label, of the ALIGN before its padding, of the branch's first byte
+    int32_t pad;    // padding currently in front of this (label) entry
     uint16_t align;
     uint16_t maxPad;
 };

@@ -69,7 +69,8 @@ namespace {
 int32_t declareLabelObject(Object *object);
 }
 
-int32_t CodeGen_GetLinkID(Object *object) {
+int32_t CodeGen_GetLinkID(Object *object)
+{
     if (object && object->datatype == DATA_KIND_LABEL)
         return declareLabelObject(object);
     ConstPool_EmitIfPooled(object);
@@ -90,7 +91,8 @@ const SourceRef *CodeGen_CurrentStatementPos()
 }
 uint8_t CodeGen_CurrentLoopDepth = 0;
 
-uint8_t CodeGen_LoopDepthOfStatement(const Statement *s, bool weightsAreLoopDepths) {
+uint8_t CodeGen_LoopDepthOfStatement(const Statement *s, bool weightsAreLoopDepths)
+{
     if (weightsAreLoopDepths)
         return uint8_t(s->loopWeight < 255 ? s->loopWeight : 255);
     // The parser's weight: times 8 while at most 0xFFF, then 0x1000 more
@@ -120,7 +122,8 @@ uint32_t CodeGen_NewLabel() { return CodeGen_LabelCount++; }
 
 Object *CodeGen_StackAllocObject = nullptr;
 
-void CodeGen_NotImplemented(const char *what) {
+void CodeGen_NotImplemented(const char *what)
+{
     char text[256];
     std::snprintf(text, sizeof text, "code generation for %s is not implemented", what);
     CError_Report(0, text, 1, 0);
@@ -159,19 +162,22 @@ std::vector<LabelObjectInfo> labelObjects;
 std::unordered_map<const Object *, size_t> labelObjectIndex;
 std::unordered_map<const Object *, std::vector<size_t>> labelObjectsOf;
 
-LabelObjectInfo *labelObjectInfo(const Object *object) {
+LabelObjectInfo *labelObjectInfo(const Object *object)
+{
     auto it = labelObjectIndex.find(object);
     return it == labelObjectIndex.end() ? nullptr : &labelObjects[it->second];
 }
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
 // The callee-saved registers that inline assembler reads or writes: the
 // prologue saves them as it does for the allocator's own.
-uint32_t inlineAsmSavedRegisters() {
+uint32_t inlineAsmSavedRegisters()
+{
     uint32_t used = 0;
     for (Inst *i = InstList.first; i; i = i->next) {
         if (!(i->flags & INST_INLINEASM))
@@ -192,7 +198,8 @@ uint32_t inlineAsmSavedRegisters() {
     return used & ((1u << 3) | (1u << 6) | (1u << 7));
 }
 
-uint32_t labelNumber(CodeLabel *label) {
+uint32_t labelNumber(CodeLabel *label)
+{
     if (label->number == kNoLabel)
         label->number = CodeGen_NewLabel();
     return label->number;
@@ -202,14 +209,15 @@ uint32_t labelNumber(CodeLabel *label) {
 // exception record; a handler's end destroys the caught object (the run
 // time left its destructor in the record, or none) and takes the stack
 // pointer back, leaving what the unwinder had pushed.
-Oper exceptionRecordWord(const Statement *s, int32_t offset) {
-    if (!s->expr || s->expr->type != EOBJREF || !s->expr->object ||
-        s->expr->object->datatype != DATA_KIND_LOCAL)
+Oper exceptionRecordWord(const Statement *s, int32_t offset)
+{
+    if (!s->expr || s->expr->type != EOBJREF || !s->expr->object || s->expr->object->datatype != DATA_KIND_LOCAL)
         internal("CodeGen_GenStatements", 12);
     return StackFrame_LocalOperand(s->expr->object, offset);
 }
 
-void genCatchStatement(Statement *s) {
+void genCatchStatement(Statement *s)
+{
     Oper esp = Oper_Register(4);
     if (s->type == ST_BEGINCATCH) {
         Oper saved = exceptionRecordWord(s, 20);
@@ -239,7 +247,8 @@ void genCatchStatement(Statement *s) {
 
 }  // namespace
 
-Object *CodeGen_GetLabelObject(Object *function, CodeLabel *label) {
+Object *CodeGen_GetLabelObject(Object *function, CodeLabel *label)
+{
     if (auto it = labelObjectsOf.find(function); it != labelObjectsOf.end())
         for (size_t k : it->second)
             if (labelObjects[k].label == label)
@@ -261,7 +270,8 @@ Object *CodeGen_GetLabelObject(Object *function, CodeLabel *label) {
     return o;
 }
 
-Object *CodeGen_GetNumberedLabelObject(uint32_t number) {
+Object *CodeGen_GetNumberedLabelObject(uint32_t number)
+{
     if (number == 0xFFFFFFFF)
         return nullptr;
     for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
@@ -281,7 +291,8 @@ Object *CodeGen_GetNumberedLabelObject(uint32_t number) {
     return CodeGen_GetLabelObject(fs.body.function, label);
 }
 
-CodeLabel *CodeGen_GetObjectCLabel(Object *object) {
+CodeLabel *CodeGen_GetObjectCLabel(Object *object)
+{
     if (!object || object->datatype != DATA_KIND_LABEL)
         internal("CodeGen_GetObjectCLabel", 1);
     if (const LabelObjectInfo *e = labelObjectInfo(object))
@@ -293,7 +304,8 @@ namespace {
 
 // A label object's symbol, declared at its label's place in the function
 // being laid out; its link ID comes from the declaration.
-int32_t declareLabelObject(Object *object) {
+int32_t declareLabelObject(Object *object)
+{
     LabelObjectInfo *e = labelObjectInfo(object);
     if (!e)
         internal("CodeGen_GetLinkID", 2);
@@ -308,7 +320,8 @@ int32_t declareLabelObject(Object *object) {
 
 }  // namespace
 
-void CodeGen_Setup() {
+void CodeGen_Setup()
+{
     fs = FunctionState{};
     // The instruction tables, standard operands, branch alignment and the
     // assembler's per-file state are ready before the first function.
@@ -329,7 +342,8 @@ void CodeGen_Setup() {
     CodeGen_SetupDone = true;
 }
 
-void CodeGen_Cleanup() {
+void CodeGen_Cleanup()
+{
     labelObjects.clear();
     labelObjectIndex.clear();
     labelObjectsOf.clear();
@@ -348,7 +362,8 @@ void CodeGen_Cleanup() {
     CodeGen_SetupDone = false;
 }
 
-Object *CodeGen_NewRuntimeFunction(const char *name) {
+Object *CodeGen_NewRuntimeFunction(const char *name)
+{
     auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     std::memset(o, 0, sizeof *o);
     o->otype = ENTRY_KIND_OBJECT;
@@ -360,7 +375,8 @@ Object *CodeGen_NewRuntimeFunction(const char *name) {
 
 Oper *CodeGen_GetRuntimeObjectOp(Object *object, Oper *out) { return NameRefOp(out, object, 0); }
 
-void CodeGen_GetReturnOp(FunctionType *type, Oper *out) {
+void CodeGen_GetReturnOp(FunctionType *type, Oper *out)
+{
     if (!type || !type->result || type->result->kind == TK_VOID) {
         NoneOp(out);
         return;
@@ -393,7 +409,8 @@ void CodeGen_GetReturnOp(FunctionType *type, Oper *out) {
     *out = r->size > 4 ? StdOp_EDX : StdOp_EAX;
 }
 
-uint32_t CodeGen_GetReturnClass(FunctionType *type) {
+uint32_t CodeGen_GetReturnClass(FunctionType *type)
+{
     Oper op;
     CodeGen_GetReturnOp(type, &op);
     switch (op.mode) {
@@ -406,7 +423,8 @@ uint32_t CodeGen_GetReturnClass(FunctionType *type) {
     }
 }
 
-void CodeGen_GenStatements(Statement *statements, Object *) {
+void CodeGen_GenStatements(Statement *statements, Object *)
+{
     bool structured = MSExc_SEH_FunctionActive(), microsoft = MSExc_FunctionActive();
     for (Statement *s = statements; s; s = s->next) {
         CodeGen_CurrentStatement = s;
@@ -416,8 +434,7 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
         if (microsoft && MSExc_GenStatement(s))
             continue;
         switch (s->type) {
-        case ST_NOP:
-            break;
+        case ST_NOP: break;
         case ST_LABEL: {
             Oper l = Oper_Label(labelNumber(s->label));
             AppendInst(NewInst(OP_LABEL, kNoCC, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));
@@ -465,14 +482,10 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
             AppendInst(NewInst(OP_JMP, kNoCC, &v, nullptr, nullptr, SZ_DWORD, SZ_NONE));
             break;
         }
-        case ST_SWITCH:
-            GenSwitchWithTable(s);
-            break;
+        case ST_SWITCH: GenSwitchWithTable(s); break;
         case ST_BEGINCATCH:
         case ST_ENDCATCH:
-        case ST_ENDCATCHDTOR:
-            genCatchStatement(s);
-            break;
+        case ST_ENDCATCHDTOR: genCatchStatement(s); break;
         case ST_ASM: {
             Inst *last = InstList.last;
             GenExpr_GenAsmInstr(s->expr);
@@ -489,12 +502,9 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
             break;
         }
         // No counter of its own runs a loop here.
-        case ST_BEGINLOOP:
-            internal("CodeGen_GenStatements", 17);
-        case ST_ENDLOOP:
-            internal("CodeGen_GenStatements", 18);
-        default:
-            internal("CodeGen_GenStatements", 19);
+        case ST_BEGINLOOP: internal("CodeGen_GenStatements", 17);
+        case ST_ENDLOOP: internal("CodeGen_GenStatements", 18);
+        default: internal("CodeGen_GenStatements", 19);
         }
     }
     CodeGen_CurrentStatement = nullptr;
@@ -506,7 +516,8 @@ namespace {
 // The debug records' function range starts after the prologue, which is
 // put ahead of everything in the list, and ends where the epilogue begins
 // (the exit label).
-void markProlog() {
+void markProlog()
+{
     Inst *mark = NewInst(OP_PROLOG, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
     if (InstList.first) {
         InsInstBefore(InstList.first, mark);
@@ -514,7 +525,8 @@ void markProlog() {
     }
 }
 
-void markEpilog() {
+void markEpilog()
+{
     for (Inst *i = InstList.last; i; i = i->prev)
         if (i->opcode == OP_LABEL && i->op[0].mode == OmLabel && i->op[0].value == 0) {
             Inst *mark = NewInst(OP_EPILOG, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
@@ -530,7 +542,8 @@ namespace {
 // The file offsets where a function's text begins and ends, for the
 // symbolic debug records: the body's range when the parser gave one, else
 // the first and the furthest statement of the function's file.
-SourceRef functionSpan(const FunctionBody *body, const Statement *statements, uint32_t *begin, uint32_t *end) {
+SourceRef functionSpan(const FunctionBody *body, const Statement *statements, uint32_t *begin, uint32_t *end)
+{
     SourceRef first = body->begin, last = body->end;
     CPrep_FlattenSourceRef(&first);
     CPrep_FlattenSourceRef(&last);
@@ -564,7 +577,8 @@ SourceRef functionSpan(const FunctionBody *body, const Statement *statements, ui
 
 }  // namespace
 
-void CodeGen_Generator(FunctionBody *body) {
+void CodeGen_Generator(FunctionBody *body)
+{
     if (body->isStaticInit || !body->function) {
         CodeGen_NotImplemented("static initializers");
     }
@@ -634,8 +648,7 @@ void CodeGen_Generator(FunctionBody *body) {
         // XMM unit where it can hold every value of it. Under the 3DNow!
         // lowering MMX registers hold the floating values, and no x87 value
         // may live across its code.
-        RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.k63d,
-                                 statements,
+        RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.k63d, statements,
                                  IRO_WeightsAreLoopDepths);
         // A naked function's code is all the program's own: no register
         // parameter is stored, no prologue or epilogue made, the x87 stack
@@ -803,7 +816,8 @@ void CodeGen_Generator(FunctionBody *body) {
     CodeGen_CurrentFunctionRef = -1;
 }
 
-void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset) {
+void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset)
+{
     auto *ft = target->type && target->type->kind == TK_FUNC ? static_cast<FunctionType *>(target->type) : nullptr;
     bool onStack = false;
     if (ft) {
@@ -840,7 +854,8 @@ void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbas
     CodeGen_WriteThunkCode(thunk);
 }
 
-void CodeGen_WriteThunkCode(Object *thunk) {
+void CodeGen_WriteThunkCode(Object *thunk)
+{
     COFFSection *section = ObjGen_BeginFunction(thunk);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
     CodeGen_FrameLaidOut = true;
@@ -865,19 +880,23 @@ bool CodeGen_HasSourcePositions = false;
 
 namespace {
 
-bool isUnaryKind(uint8_t k) {
+bool isUnaryKind(uint8_t k)
+{
     return k <= EFORCELOAD || k == ETYPCON || k == EBITFIELD || (k >= EVECPREINC && k <= EVECSUBACROSS);
 }
-bool isBinaryKind(uint8_t k) {
+bool isBinaryKind(uint8_t k)
+{
     return (k >= EMUL && k <= EBSET) || k == EPOINTERSTAR || k == EDOTSTAR || (k >= EVECASS && k <= EVECSHRASS) ||
            (k >= EVECDIV && k <= EVECMODASS);
 }
-bool isLeafKind(uint8_t k) {
+bool isLeafKind(uint8_t k)
+{
     return k == EINTCONST || k == EFLOATCONST || k == ESTRINGCONST || k == EOBJREF || k == EPRECOMP || k == ESETCONST;
 }
 bool isFloatType(const Type *t) { return t && t->kind == TK_FLOAT; }
 
-ENode *newNode(uint8_t kind, Type *type, ENode *left, ENode *right) {
+ENode *newNode(uint8_t kind, Type *type, ENode *left, ENode *right)
+{
     auto *n = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
     std::memset(static_cast<void *>(n), 0, sizeof *n);
     n->type = kind;
@@ -888,7 +907,8 @@ ENode *newNode(uint8_t kind, Type *type, ENode *left, ENode *right) {
 }
 
 // *T: the temporary's value.
-ENode *tempValue(Object *t) {
+ENode *tempValue(Object *t)
+{
     auto *pointer = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
     std::memset(static_cast<void *>(pointer), 0, sizeof *pointer);
     pointer->kind = TK_POINTER;
@@ -899,7 +919,8 @@ ENode *tempValue(Object *t) {
     return newNode(EINDIRECT, t->type, ref, nullptr);
 }
 
-bool hasFuncCalls(ENode *e) {
+bool hasFuncCalls(ENode *e)
+{
     uint8_t k = e->type;
     if (isUnaryKind(k))
         return hasFuncCalls(e->left);
@@ -916,7 +937,8 @@ bool hasFuncCalls(ENode *e) {
 
 // Operand `which` (the left or right slot of *slot) goes into a temporary
 // computed before the operation.
-void hoist(ENode **slot, ENode **operand) {
+void hoist(ENode **slot, ENode **operand)
+{
     ENode *x = *operand;
     Object *t = CFunc_NewTemporaryLocal(x->rtype);
     ENode *assign = newNode(EASS, x->rtype, tempValue(t), x);
@@ -928,7 +950,8 @@ void hoist(ENode **slot, ENode **operand) {
     *slot = comma;
 }
 
-void pullOut(ENode **slot) {
+void pullOut(ENode **slot)
+{
     for (;;) {
         ENode *n = *slot;
         uint8_t k = n->type;
@@ -955,8 +978,21 @@ void pullOut(ENode **slot) {
         pullOut(&n->left);
         pullOut(&n->right);
         switch (k) {
-        case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ELESS: case EGREATER: case ELESSEQU:
-        case EGREATEREQU: case EEQU: case ENOTEQU: case EVECADD: case EVECSUB: case EVECMUL: case EVECDIV:
+        case EMUL:
+        case EDIV:
+        case EMODULO:
+        case EADD:
+        case ESUB:
+        case ELESS:
+        case EGREATER:
+        case ELESSEQU:
+        case EGREATEREQU:
+        case EEQU:
+        case ENOTEQU:
+        case EVECADD:
+        case EVECSUB:
+        case EVECMUL:
+        case EVECDIV:
         case EVECMODULO:
             if (isFloatType(n->rtype) || isFloatType(n->left->rtype)) {
                 if (n->left->cost > n->right->cost) {
@@ -967,8 +1003,18 @@ void pullOut(ENode **slot) {
                 }
             }
             return;
-        case EASS: case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS: case EVECASS:
-        case EVECADDASS: case EVECSUBASS: case EVECMULASS: case EVECDIVASS: case EVECMODASS:
+        case EASS:
+        case EMULASS:
+        case EDIVASS:
+        case EMODASS:
+        case EADDASS:
+        case ESUBASS:
+        case EVECASS:
+        case EVECADDASS:
+        case EVECSUBASS:
+        case EVECMULASS:
+        case EVECDIVASS:
+        case EVECMODASS:
             if (isFloatType(n->rtype)) {
                 if (hasFuncCalls(n->right))
                     n->left->cost = 0;
@@ -976,8 +1022,7 @@ void pullOut(ENode **slot) {
                     hoist(slot, &n->right);
             }
             return;
-        default:
-            return;
+        default: return;
         }
     }
 }
@@ -986,7 +1031,8 @@ void pullOut(ENode **slot) {
 
 bool CodeGen_HasFuncCalls(ENode *e) { return hasFuncCalls(e); }
 
-void CodeGen_PullOutFloatCalls(ENode **slot) {
+void CodeGen_PullOutFloatCalls(ENode **slot)
+{
     if (slot && *slot)
         pullOut(slot);
 }

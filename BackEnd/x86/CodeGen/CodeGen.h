@@ -50,13 +50,13 @@ struct SourceRef;
 // should favour the local; they are set by CodeGen_WeighLocals until the
 // optimizer weighs the locals itself.
 struct VarInfo {
-    Object *owner;           // the function compiled when the local was declared
-    int32_t useWeight;       // 100 for a `register` local (5 when optimizing for size)
-    uint16_t localNumber;    // per-compilation sequence number
-    uint8_t memoryOnly;      // 1: volatile or inline-assembler memory; 2: its address escapes
-    uint8_t optimizerUse;    // set by each weighed use
-    uint8_t locationFlags;   // VARINFO_ bits
-    uint8_t regClass;        // 0 integer, 1 x87, 2 MMX, 3 XMM
+    Object *owner;          // the function compiled when the local was declared
+    int32_t useWeight;      // 100 for a `register` local (5 when optimizing for size)
+    uint16_t localNumber;   // per-compilation sequence number
+    uint8_t memoryOnly;     // 1: volatile or inline-assembler memory; 2: its address escapes
+    uint8_t optimizerUse;   // set by each weighed use
+    uint8_t locationFlags;  // VARINFO_ bits
+    uint8_t regClass;       // 0 integer, 1 x87, 2 MMX, 3 XMM
     uint16_t virtualReg, highVirtualReg;
     uint16_t incomingReg, requestedReg;  // packed register codes, 0 none
 };

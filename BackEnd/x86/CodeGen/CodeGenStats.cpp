@@ -19,12 +19,14 @@ namespace {
 
 DumpStream *stats = nullptr;
 
-std::string lastComponent(const std::string &path) {
+std::string lastComponent(const std::string &path)
+{
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void dumpLocal(Object *object) {
+void dumpLocal(Object *object)
+{
     Dump_Printf(stats, "$l = NewLocal($f, \"%s\");\n", CError_GetObjectName(object));
     // Every local lives in its frame slot: there is no incoming or final
     // register to report yet.
@@ -37,7 +39,8 @@ void dumpLocal(Object *object) {
 
 }  // namespace
 
-void CodeGen_OpenStats() {
+void CodeGen_OpenStats()
+{
     if (stats)
         return;
     CompilerRequestState *state = Compiler_CurrentState;
@@ -65,7 +68,8 @@ void CodeGen_OpenStats() {
     Dump_Printf(stats, "$m = NewSourceModule(\"%s\");\n", source.c_str());
 }
 
-void CodeGen_CloseStats() {
+void CodeGen_CloseStats()
+{
     if (!stats)
         return;
     Dump_CloseQuiet(stats);
@@ -73,7 +77,8 @@ void CodeGen_CloseStats() {
     stats = nullptr;
 }
 
-void CodeGen_DumpFunctionStats(Object *function) {
+void CodeGen_DumpFunctionStats(Object *function)
+{
     if (!stats || !function)
         return;
     Dump_Printf(stats, "$f = NewFunction($m, \"%s\");\n", CError_GetObjectName(function));

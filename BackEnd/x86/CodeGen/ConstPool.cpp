@@ -20,14 +20,16 @@ constexpr const char *kModule = "BackEnd/x86/CodeGen/ConstPool";
 
 ConstPoolEntry *poolHead = nullptr;
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
 // The compiler-made object of the image: static, read-only, named
 // "@n$value" with '.' and '-' turned into '_' and '+' dropped.
-Object *newObject(uint32_t size, Type *type, const char *valueText) {
+Object *newObject(uint32_t size, Type *type, const char *valueText)
+{
     auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     std::memset(o, 0, sizeof *o);
     o->otype = ENTRY_KIND_OBJECT;
@@ -52,7 +54,8 @@ Object *newObject(uint32_t size, Type *type, const char *valueText) {
     return o;
 }
 
-ConstPoolEntry *lookup(Oper *op, const uint8_t *image, uint32_t size, Type *type, const char *valueText) {
+ConstPoolEntry *lookup(Oper *op, const uint8_t *image, uint32_t size, Type *type, const char *valueText)
+{
     if (size > sizeof(ConstPoolEntry::image))
         internal("ConstPool_LookupConst", 1);
     ConstPoolEntry *e = poolHead;
@@ -72,7 +75,8 @@ ConstPoolEntry *lookup(Oper *op, const uint8_t *image, uint32_t size, Type *type
     return e;
 }
 
-ConstPoolEntry *entryOf(const Oper *op, const char *function) {
+ConstPoolEntry *entryOf(const Oper *op, const char *function)
+{
     if (!op || op->mode != OmPoolConst || !op->ref)
         internal(function, 1);
     for (ConstPoolEntry *e = poolHead; e; e = e->next)
@@ -88,7 +92,8 @@ Type *replicatedType(uint32_t total) { return total == 8 ? &stunsignedlonglong :
 
 // `element` bytes of `one` repeated from offset 0 while the offset is below
 // `total`, which is at most the image's size.
-void replicate(uint8_t *image, const uint8_t *one, uint32_t element, uint32_t total) {
+void replicate(uint8_t *image, const uint8_t *one, uint32_t element, uint32_t total)
+{
     if (element == 0 || total > sizeof(ConstPoolEntry::image))
         internal("ConstPool_LookupConst", 3);
     for (uint32_t at = 0; at < total; at += element)
@@ -98,7 +103,8 @@ void replicate(uint8_t *image, const uint8_t *one, uint32_t element, uint32_t to
 
 void recordFloat(ConstPoolEntry *e, long double value) { std::memcpy(e->value, &value, sizeof value); }
 
-ConstPoolEntry *replicatedFloat(Oper *op, double value, Type *element, uint32_t total) {
+ConstPoolEntry *replicatedFloat(Oper *op, double value, Type *element, uint32_t total)
+{
     uint8_t one[16] = {}, image[16] = {};
     CMach_InitFloatMem(element, value, one);
     replicate(image, one, element->size, total);
@@ -110,13 +116,15 @@ ConstPoolEntry *replicatedFloat(Oper *op, double value, Type *element, uint32_t 
     return e;
 }
 
-void recordInt(ConstPoolEntry *e, uint32_t lo, uint32_t hi) {
+void recordInt(ConstPoolEntry *e, uint32_t lo, uint32_t hi)
+{
     e->lo = lo;
     e->hi = hi;
     recordFloat(e, (long double)int64_t(uint64_t(hi) << 32 | lo));
 }
 
-ConstPoolEntry *replicatedInt(Oper *op, uint32_t lo, uint32_t hi, Type *element, uint32_t total) {
+ConstPoolEntry *replicatedInt(Oper *op, uint32_t lo, uint32_t hi, Type *element, uint32_t total)
+{
     uint8_t one[16] = {}, image[16] = {};
     uint64_t v = uint64_t(hi) << 32 | lo;
     for (uint32_t i = 0; i < 8; ++i)
@@ -135,7 +143,8 @@ ConstPoolEntry *replicatedInt(Oper *op, uint32_t lo, uint32_t hi, Type *element,
 void ConstPool_Init() { poolHead = nullptr; }
 void ConstPool_Term() { poolHead = nullptr; }
 
-ConstPoolEntry *ConstPool_FloatConstOp(Oper *op, long double value, Type *type) {
+ConstPoolEntry *ConstPool_FloatConstOp(Oper *op, long double value, Type *type)
+{
     uint8_t image[16] = {};
     CMach_InitFloatMem(type, double(value), image);
     char text[64];
@@ -145,7 +154,8 @@ ConstPoolEntry *ConstPool_FloatConstOp(Oper *op, long double value, Type *type) 
     return e;
 }
 
-ConstPoolEntry *ConstPool_LongConstOp(Oper *op, uint32_t lo, uint32_t hi, Type *type) {
+ConstPoolEntry *ConstPool_LongConstOp(Oper *op, uint32_t lo, uint32_t hi, Type *type)
+{
     uint8_t image[16] = {};
     uint64_t v = uint64_t(hi) << 32 | lo;
     for (uint32_t i = 0; i < type->size && i < 8; ++i)
@@ -160,20 +170,23 @@ ConstPoolEntry *ConstPool_LongConstOp(Oper *op, uint32_t lo, uint32_t hi, Type *
     return e;
 }
 
-long double ConstPool_ReadFloatConstOp(const Oper *op) {
+long double ConstPool_ReadFloatConstOp(const Oper *op)
+{
     long double value;
     std::memcpy(&value, entryOf(op, "ConstPool_ReadFloatConstOp")->value, sizeof value);
     return value;
 }
 
-const uint8_t *ConstPool_GetConstOpMem(const Oper *op, uint32_t *size) {
+const uint8_t *ConstPool_GetConstOpMem(const Oper *op, uint32_t *size)
+{
     ConstPoolEntry *e = entryOf(op, "ConstPool_GetConstOpMem");
     if (size)
         *size = e->object->type->size;
     return e->image;
 }
 
-void ConstPool_EmitIfPooled(Object *object) {
+void ConstPool_EmitIfPooled(Object *object)
+{
     for (ConstPoolEntry *e = poolHead; e; e = e->next)
         if (e->object == object) {
             if (!e->emitted) {
@@ -184,20 +197,24 @@ void ConstPool_EmitIfPooled(Object *object) {
         }
 }
 
-ConstPoolEntry *ConstPool_MMFloatConstOp(Oper *op, double value, Type *element, uint32_t total) {
+ConstPoolEntry *ConstPool_MMFloatConstOp(Oper *op, double value, Type *element, uint32_t total)
+{
     return replicatedFloat(op, value, element, total);
 }
 
-ConstPoolEntry *ConstPool_XMMFloatConstOp(Oper *op, double value, Type *element, uint32_t total) {
+ConstPoolEntry *ConstPool_XMMFloatConstOp(Oper *op, double value, Type *element, uint32_t total)
+{
     return replicatedFloat(op, value, element, total);
 }
 
-ConstPoolEntry *ConstPool_MMIntConstOp(Oper *op, uint32_t lo, uint32_t hi, Type *element, uint32_t total) {
+ConstPoolEntry *ConstPool_MMIntConstOp(Oper *op, uint32_t lo, uint32_t hi, Type *element, uint32_t total)
+{
     return replicatedInt(op, lo, hi, element, total);
 }
 
 ConstPoolEntry *ConstPool_XMMIntConstOp(Oper *op, uint32_t highLo, uint32_t highHi, uint32_t lowLo, uint32_t lowHi,
-                                        Type *element, uint32_t total) {
+                                        Type *element, uint32_t total)
+{
     if (element->size <= 8)
         return replicatedInt(op, lowLo, lowHi, element, total);
     if (total != 16)

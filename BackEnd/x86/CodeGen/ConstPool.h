@@ -14,10 +14,10 @@ struct ConstPoolEntry {
     // floating entries: the recorded long double, as bytes (the pool's
     // blocks are not aligned for the host's long double)
     uint8_t value[sizeof(long double)];
-    uint32_t lo, hi;       // integer entries: the 64-bit value
-    uint8_t image[16];     // the object's bytes
+    uint32_t lo, hi;    // integer entries: the 64-bit value
+    uint8_t image[16];  // the object's bytes
     uint32_t size;
-    bool emitted;          // the object's data is in the object file
+    bool emitted;  // the object's data is in the object file
     ConstPoolEntry *next;
 };
 

@@ -48,19 +48,23 @@ struct Table {
 
     uint32_t size() const { return uint32_t(bytes.size()); }
     void u8(uint8_t v) { bytes.push_back(v); }
-    void u16(uint16_t v) {
+    void u16(uint16_t v)
+    {
         u8(uint8_t(v));
         u8(uint8_t(v >> 8));
     }
-    void u32(uint32_t v) {
+    void u32(uint32_t v)
+    {
         u16(uint16_t(v));
         u16(uint16_t(v >> 16));
     }
-    void relocated(uint32_t value, uint32_t reference) {
+    void relocated(uint32_t value, uint32_t reference)
+    {
         fixups.push_back({size(), reference});
         u32(value);
     }
-    void function(Object *f) {
+    void function(Object *f)
+    {
         if (!f) {
             u32(0);
             return;
@@ -92,7 +96,8 @@ void writeAction(Table &t, const EHActionRecord *a)
 {
     uint16_t last = a->next ? 0 : 0x8000;
     switch (a->kind) {
-    case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALOFFSET:
+    case EAT_DESTROYLOCAL:
+    case EAT_DESTROYLOCALOFFSET:
         t.u16(1 | last);
         t.local(a->op1, a->kind == EAT_DESTROYLOCALOFFSET ? int32_t(a->op3) : 0);
         t.function(completeDestructor(a->op2));
@@ -143,7 +148,8 @@ void writeAction(Table &t, const EHActionRecord *a)
         t.u32(uint32_t(a->op4));
         t.u32(uint32_t(a->op5));
         break;
-    case EAT_DELETEPOINTER: case EAT_DELETELOCALPOINTER:
+    case EAT_DELETEPOINTER:
+    case EAT_DELETELOCALPOINTER:
         t.u16(10 | last);
         t.local(a->op1);
         t.function(asPtr<Object>(a->op2));
@@ -174,9 +180,7 @@ void writeAction(Table &t, const EHActionRecord *a)
         t.u16(17 | last);
         t.local(a->op1);
         break;
-    case EAT_TERMINATE:
-        t.u16(18 | last);
-        break;
+    case EAT_TERMINATE: t.u16(18 | last); break;
     case EAT_SPECIFICATION: {
         t.u16(19 | last);
         t.u16(uint16_t(a->op1));
@@ -200,8 +204,7 @@ void writeAction(Table &t, const EHActionRecord *a)
         t.function(completeDestructor(a->op3));
         t.u32(uint32_t(a->op4));
         break;
-    default:
-        internal("ExX86_WriteAction", __LINE__);
+    default: internal("ExX86_WriteAction", __LINE__);
     }
 }
 
@@ -251,14 +254,12 @@ void ExX86_KeepActionLocalsInMemory(Statement *statements)
                 keep(a->op3);
                 keep(a->op4);
                 break;
-            case EAT_DESTROYLOCALCOND: case EAT_DESTROYMEMBERCOND: case EAT_CATCHBLOCK: case EAT_DESTROYVLA:
-                keep(a->op2);
-                break;
-            case EAT_DELETEPOINTERCOND:
-                keep(a->op3);
-                break;
-            default:
-                break;
+            case EAT_DESTROYLOCALCOND:
+            case EAT_DESTROYMEMBERCOND:
+            case EAT_CATCHBLOCK:
+            case EAT_DESTROYVLA: keep(a->op2); break;
+            case EAT_DELETEPOINTERCOND: keep(a->op3); break;
+            default: break;
             }
         }
 }
@@ -356,7 +357,13 @@ void ExX86_WriteAction(Object *function)
     std::string symbol = "exc$bbb_" + std::to_string(COFF_GetSectionNumber(code));
     COFFSection *entry = ObjGen_CreateAssociatedSection(".exc$BBB", code, ".exc$BBB", 4, false);
     COFF_AddSymbol(3, NameTable_GetName(symbol.c_str()), int16_t(COFF_GetSectionNumber(entry)), 0, 0, false);
-    uint8_t bytes[8] = {0, 0, 0, 0, uint8_t(flagsOffset), uint8_t(flagsOffset >> 8), uint8_t(flagsOffset >> 16),
+    uint8_t bytes[8] = {0,
+                        0,
+                        0,
+                        0,
+                        uint8_t(flagsOffset),
+                        uint8_t(flagsOffset >> 8),
+                        uint8_t(flagsOffset >> 16),
                         uint8_t(flagsOffset >> 24)};
     ObjGen_AppendSectionData(entry, bytes, 8);
     ObjGen_AddReloc(entry, 0, uint32_t(CodeGen_CurrentFunctionRef), 4, 0);

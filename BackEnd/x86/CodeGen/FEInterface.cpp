@@ -42,7 +42,7 @@ bool CodeGen_VectorizeSwitch = false;
 namespace {
 
 constexpr std::uint32_t kLinkerPanelSize = 158;
-constexpr std::uint32_t kOSWin32 = 0x77696E74;   // 'wint'
+constexpr std::uint32_t kOSWin32 = 0x77696E74;  // 'wint'
 
 enum : unsigned {
     kGeneric = 0,
@@ -58,12 +58,12 @@ enum : unsigned {
 
 // Copies a panel's bytes into `out` (zero-filled past the panel's end);
 // false when it cannot be had.
-bool FetchPanel(KXPluginPrivateContext* context, const char* name, std::uint8_t* out, std::uint32_t size)
+bool FetchPanel(KXPluginPrivateContext *context, const char *name, std::uint8_t *out, std::uint32_t size)
 {
     KXMemHandle handle = nullptr;
     if (KXGetNamedPreferences(context, name, &handle) != kKXNoErr || !handle)
         return false;
-    void* data = nullptr;
+    void *data = nullptr;
     std::uint32_t have = 0;
     bool ok = KXGetMemHandleSize(context, handle, &have) == kKXNoErr &&
               KXLockMemHandle(context, handle, 0, &data) == kKXNoErr && data;
@@ -78,10 +78,10 @@ bool FetchPanel(KXPluginPrivateContext* context, const char* name, std::uint8_t*
 
 }  // namespace
 
-void CodeGen_ApplyPanels(CompilerOptions* options, const std::uint8_t* codegen, const std::uint8_t* linker,
+void CodeGen_ApplyPanels(CompilerOptions *options, const std::uint8_t *codegen, const std::uint8_t *linker,
                          std::uint32_t targetOS)
 {
-    CompilerOptions& o = *options;
+    CompilerOptions &o = *options;
     std::uint8_t panel[CodeGenPanel::kSize];
     if (codegen && Panel_GetU16(codegen, 0) == CodeGenPanel::kVersion)
         std::memcpy(panel, codegen, sizeof panel);
@@ -105,8 +105,8 @@ void CodeGen_ApplyPanels(CompilerOptions* options, const std::uint8_t* codegen, 
     o.use_extinst = gate;
     o.mmx = gate && panel[P::inst_mmx] && processor != kGeneric;
     o.k63d = gate && panel[P::inst_3dnow] && (processor == kK6 || processor == kAthlon || processor == kAthlonXP);
-    o.sse = gate && panel[P::inst_sse] &&
-            (processor == kPentiumIII || processor == kPentiumIV || processor == kAthlonXP);
+    o.sse =
+        gate && panel[P::inst_sse] && (processor == kPentiumIII || processor == kPentiumIV || processor == kAthlonXP);
     o.sse2 = gate && panel[P::inst_sse2] && processor == kPentiumIV;
     o.mmcalls = gate && panel[P::simd_calls] && (o.k63d || o.sse);
     bool cmovProcessor = processor > kPentium && processor != kK6;
@@ -150,9 +150,9 @@ void CodeGen_ApplyPanels(CompilerOptions* options, const std::uint8_t* codegen, 
     o.codevieworb9compatible = 1;
     o.prevent_partial_stalls =
         !(processor == kPentium || processor == kK6 || processor == kAthlon || processor == kAthlonXP);
-    o.func_setup_with_mov = !o.optimize_for_size &&
-                            (processor == kPentiumPro || processor == kPentiumII || processor == kAthlon ||
-                             processor == kPentiumIII || processor == kPentiumIV || processor == kAthlonXP);
+    o.func_setup_with_mov =
+        !o.optimize_for_size && (processor == kPentiumPro || processor == kPentiumII || processor == kAthlon ||
+                                 processor == kPentiumIII || processor == kPentiumIV || processor == kAthlonXP);
     o.use_movsx_movzx = processor != kPentium;
     o.preclear_with_setcc = 1;
     o.parallelize_registers = !o.optimize_for_size;
@@ -164,7 +164,7 @@ namespace {
 std::vector<std::uint16_t> callingConventions;  // pushed by #pragma calling_convention, innermost last
 }
 
-void CodeGen_ReadPanels(CompilerRequestState* state)
+void CodeGen_ReadPanels(CompilerRequestState *state)
 {
     CodeGen_ResetPlatformMode();
     callingConventions.clear();
@@ -186,9 +186,9 @@ void CodeGen_ReadPanels(CompilerRequestState* state)
                         state->targetOS);
 }
 
-void CodeGen_SetOptimizationFlags(CompilerRequestState* state)
+void CodeGen_SetOptimizationFlags(CompilerRequestState *state)
 {
-    CompilerOptions& o = *state->options;
+    CompilerOptions &o = *state->options;
     int level = o.optimization_level;
     bool size = o.optimize_for_size != 0;
     o.fill_stack = level == 0;
@@ -202,27 +202,71 @@ void CodeGen_SetOptimizationFlags(CompilerRequestState* state)
     o.scheduling = level > 2;
 }
 
-
 // ---- Target macros ----
 
 struct TargetMacro {
-    const char* name;
+    const char *name;
 };
 
 namespace {
 
 enum TargetMacroId {
-    kIntel, kI386Plain, kI386, kI386Short, kLittleEndian, kMIX86, kIntegralMaxBits, kUnderCE, kWin32, kQNX,
-    kMT, kQSLThreadsafe, kDLL, kAFXDLL, kDebug, kInt64Short, kInt64, kCharUnsigned, kCPPRTTI, kCPPUnwind,
-    kMSCExtensions, kTimestamp, kPushPop, kStdcall, kEmuOS, kProfile, kTargetMacroCount
+    kIntel,
+    kI386Plain,
+    kI386,
+    kI386Short,
+    kLittleEndian,
+    kMIX86,
+    kIntegralMaxBits,
+    kUnderCE,
+    kWin32,
+    kQNX,
+    kMT,
+    kQSLThreadsafe,
+    kDLL,
+    kAFXDLL,
+    kDebug,
+    kInt64Short,
+    kInt64,
+    kCharUnsigned,
+    kCPPRTTI,
+    kCPPUnwind,
+    kMSCExtensions,
+    kTimestamp,
+    kPushPop,
+    kStdcall,
+    kEmuOS,
+    kProfile,
+    kTargetMacroCount
 };
 
 const TargetMacro kTargetMacros[kTargetMacroCount] = {
-    {"__INTEL__"}, {"i386"}, {"__i386__"}, {"__i386"}, {"__LITTLE_ENDIAN__"}, {"_M_IX86"},
-    {"_INTEGRAL_MAX_BITS"}, {"UNDER_CE"}, {"_WIN32"}, {"__QNX__"}, {"_MT"}, {"_QSL_THREADSAFE"}, {"_DLL"},
-    {"_AFXDLL"}, {"_DEBUG"}, {"_int64"}, {"__int64"}, {"_CHAR_UNSIGNED"}, {"_CPPRTTI"}, {"_CPPUNWIND"},
-    {"_MSC_EXTENSIONS"}, {"__TIMESTAMP__"}, {"_PUSHPOP_SUPPORTED"}, {"_STDCALL_SUPPORTED"},
-    {"__EMU_ORVANTIS_OS__"}, {"__profile__"},
+    {"__INTEL__"},
+    {"i386"},
+    {"__i386__"},
+    {"__i386"},
+    {"__LITTLE_ENDIAN__"},
+    {"_M_IX86"},
+    {"_INTEGRAL_MAX_BITS"},
+    {"UNDER_CE"},
+    {"_WIN32"},
+    {"__QNX__"},
+    {"_MT"},
+    {"_QSL_THREADSAFE"},
+    {"_DLL"},
+    {"_AFXDLL"},
+    {"_DEBUG"},
+    {"_int64"},
+    {"__int64"},
+    {"_CHAR_UNSIGNED"},
+    {"_CPPRTTI"},
+    {"_CPPUNWIND"},
+    {"_MSC_EXTENSIONS"},
+    {"__TIMESTAMP__"},
+    {"_PUSHPOP_SUPPORTED"},
+    {"_STDCALL_SUPPORTED"},
+    {"__EMU_ORVANTIS_OS__"},
+    {"__profile__"},
 };
 
 constexpr std::uint32_t kOSWinCE = 0x776E6365;  // 'wnce'
@@ -234,12 +278,12 @@ bool compilingFile = false;
 // The settings the macros follow: the request's own, which are the compile's
 // global ones while a file is compiled but not when the host asks for the
 // listing of the predefined macros.
-const CompilerOptions& requestOptions(const CompilerRequestState* state)
+const CompilerOptions &requestOptions(const CompilerRequestState *state)
 {
     return state && state->options ? *state->options : copts;
 }
 
-int macroId(const TargetMacro* macro)
+int macroId(const TargetMacro *macro)
 {
     if (macro < kTargetMacros || macro >= kTargetMacros + kTargetMacroCount)
         return -1;
@@ -248,9 +292,9 @@ int macroId(const TargetMacro* macro)
 
 }  // namespace
 
-void CodeGen_DefineTargetMacros(CompilerRequestState* state, TargetMacroDefine define, bool compiling)
+void CodeGen_DefineTargetMacros(CompilerRequestState *state, TargetMacroDefine define, bool compiling)
 {
-    const CompilerOptions& o = requestOptions(state);
+    const CompilerOptions &o = requestOptions(state);
     std::uint32_t os = state ? state->targetOS : 0;
     unsigned rt = o.runtime_library;
     compilingFile = compiling;
@@ -295,9 +339,9 @@ void CodeGen_DefineTargetMacros(CompilerRequestState* state, TargetMacroDefine d
     def(kProfile);
 }
 
-bool CodeGen_IsMacroSuppressed(CompilerRequestState* state, const TargetMacro* macro)
+bool CodeGen_IsMacroSuppressed(CompilerRequestState *state, const TargetMacro *macro)
 {
-    const CompilerOptions& o = requestOptions(state);
+    const CompilerOptions &o = requestOptions(state);
     switch (macroId(macro)) {
     case kCharUnsigned: return !o.unsigned_char;
     case kCPPRTTI: return !o.RTTI;
@@ -307,23 +351,19 @@ bool CodeGen_IsMacroSuppressed(CompilerRequestState* state, const TargetMacro* m
     }
 }
 
-const char* CodeGen_ExpandSpecialMacro(CompilerRequestState* state, const TargetMacro* macro)
+const char *CodeGen_ExpandSpecialMacro(CompilerRequestState *state, const TargetMacro *macro)
 {
-    static const char* const kProcessorValues[9] = {"500", "500", "600", "650", "550", "700", "655", "660", "700"};
-    const CompilerOptions& o = requestOptions(state);
+    static const char *const kProcessorValues[9] = {"500", "500", "600", "650", "550", "700", "655", "660", "700"};
+    const CompilerOptions &o = requestOptions(state);
     switch (macroId(macro)) {
-    case kMIX86:
-        return o.x86_processor <= 8 ? kProcessorValues[o.x86_processor] : "500";
-    case kIntegralMaxBits:
-        return "64";
-    case kQSLThreadsafe:
-        return "0";
+    case kMIX86: return o.x86_processor <= 8 ? kProcessorValues[o.x86_processor] : "500";
+    case kIntegralMaxBits: return "64";
+    case kQSLThreadsafe: return "0";
     case kInt64Short:
-    case kInt64:
-        return "long long";
+    case kInt64: return "long long";
     case kTimestamp: {
         static std::string text;
-        SourceFile* file = CPreprocessor_GetMainFile();
+        SourceFile *file = CPreprocessor_GetMainFile();
         std::time_t when = file ? std::time_t(file->modTime) : std::time(nullptr);
         std::tm tm{};
         localtime_r(&when, &tm);
@@ -332,20 +372,18 @@ const char* CodeGen_ExpandSpecialMacro(CompilerRequestState* state, const Target
         text = buffer;
         return text.c_str();
     }
-    case kProfile:
-        return o.profile ? "1" : "0";
+    case kProfile: return o.profile ? "1" : "0";
     case -1:
         if (compilingFile) {
             MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FEInterface", "CodeGen_ExpandSpecialMacro", 1);
             return "0";
         }
         return nullptr;
-    default:
-        return "1";
+    default: return "1";
     }
 }
 
-bool CodeGen_QueryPlatformOption(const char* name, std::int64_t* value)
+bool CodeGen_QueryPlatformOption(const char *name, std::int64_t *value)
 {
     if (std::strcmp(name, "orvantis"))
         return false;
@@ -355,15 +393,14 @@ bool CodeGen_QueryPlatformOption(const char* name, std::int64_t* value)
 
 void CodeGen_ResetPlatformMode() { platformMode = false; }
 
-
-std::uint8_t CodeGen_HasIntrinsic(const char* name) { return Intrinsics_HasIntrinsic(name); }
+std::uint8_t CodeGen_HasIntrinsic(const char *name) { return Intrinsics_HasIntrinsic(name); }
 
 // ---- Target pragmas ----
 
 namespace {
 
 struct ProcessorName {
-    const char* name;
+    const char *name;
     int code;
 };
 
@@ -376,12 +413,12 @@ std::string directiveList, commentList;
 
 constexpr std::int16_t kTokIdentifier = -3, kTokString = -4, kTokInteger = -1;
 
-bool identifierIs(std::int16_t code, const char* word)
+bool identifierIs(std::int16_t code, const char *word)
 {
     return code == kTokIdentifier && CurTokenName && !std::strcmp(CurTokenName->text, word);
 }
 
-std::string& namedList(const char* listName)
+std::string &namedList(const char *listName)
 {
     if (!std::strcmp(listName, ".drectve"))
         return directiveList;
@@ -393,30 +430,30 @@ std::string& namedList(const char* listName)
 
 }  // namespace
 
-int CodeGen_FindProcessor(const char* name)
+int CodeGen_FindProcessor(const char *name)
 {
-    for (const ProcessorName& p : kProcessors)
+    for (const ProcessorName &p : kProcessors)
         if (!std::strcmp(p.name, name))
             return p.code;
     return -1;
 }
 
-const char* CodeGen_GetProcessorName(int code)
+const char *CodeGen_GetProcessorName(int code)
 {
-    for (const ProcessorName& p : kProcessors)
+    for (const ProcessorName &p : kProcessors)
         if (p.code == code)
             return p.name;
     return nullptr;
 }
 
-void append_named_list(const char* listName, bool unique, const char* format, ...)
+void append_named_list(const char *listName, bool unique, const char *format, ...)
 {
     char text[1024];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::string& list = namedList(listName);
+    std::string &list = namedList(listName);
     if (unique) {
         std::size_t at = list.find(text);
         if (at != std::string::npos)
@@ -425,8 +462,8 @@ void append_named_list(const char* listName, bool unique, const char* format, ..
     list += text;
 }
 
-const char* CodeGen_GetDirectiveText() { return directiveList.c_str(); }
-const char* CodeGen_GetCommentText() { return commentList.c_str(); }
+const char *CodeGen_GetDirectiveText() { return directiveList.c_str(); }
+const char *CodeGen_GetCommentText() { return commentList.c_str(); }
 
 void CodeGen_DisposeMessageContext()
 {
@@ -445,7 +482,7 @@ void CodeGen_CleanupFrontEndInterface()
     std::string().swap(commentList);
 }
 
-std::uint8_t CodeGen_PragmaSegment(const PragmaRow* row)
+std::uint8_t CodeGen_PragmaSegment(const PragmaRow *row)
 {
     int kind = 0;
     if (!std::strcmp(row->name, "code_seg"))
@@ -481,7 +518,7 @@ std::uint8_t CodeGen_PragmaSegment(const PragmaRow* row)
     return 1;
 }
 
-std::uint8_t CodeGen_PragmaInitSeg(const PragmaRow*)
+std::uint8_t CodeGen_PragmaInitSeg(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != '(')
         return 0;
@@ -511,7 +548,7 @@ std::uint8_t CodeGen_PragmaInitSeg(const PragmaRow*)
     return 1;
 }
 
-std::uint8_t CodeGen_PragmaComment(const PragmaRow*)
+std::uint8_t CodeGen_PragmaComment(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != '(' || CPrep_PragmaLex() != kTokIdentifier)
         return 0;
@@ -547,7 +584,7 @@ std::uint8_t CodeGen_PragmaComment(const PragmaRow*)
     return 1;
 }
 
-std::uint8_t CodeGen_PragmaFunction(const PragmaRow*)
+std::uint8_t CodeGen_PragmaFunction(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != '(')
         return 0;
@@ -565,7 +602,7 @@ std::uint8_t CodeGen_PragmaFunction(const PragmaRow*)
     }
 }
 
-std::uint8_t CodeGen_PragmaComponent(const PragmaRow*)
+std::uint8_t CodeGen_PragmaComponent(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != '(')
         return 0;
@@ -575,7 +612,7 @@ std::uint8_t CodeGen_PragmaComponent(const PragmaRow*)
     return 0;
 }
 
-std::uint8_t CodeGen_PragmaStats(const PragmaRow*)
+std::uint8_t CodeGen_PragmaStats(const PragmaRow *)
 {
     std::int16_t code = CPrep_PragmaLex();
     if (identifierIs(code, "on")) {
@@ -589,7 +626,7 @@ std::uint8_t CodeGen_PragmaStats(const PragmaRow*)
     return 0;
 }
 
-std::uint8_t CodeGen_PragmaProcessor(const PragmaRow* row)
+std::uint8_t CodeGen_PragmaProcessor(const PragmaRow *row)
 {
     std::uint32_t option = row->control & 0xFFFF;
     std::int16_t code = CPrep_PragmaLex();
@@ -616,10 +653,10 @@ std::uint8_t CodeGen_PragmaProcessor(const PragmaRow* row)
     return 1;
 }
 
-void CodeGen_QueryProcessor(std::int64_t* value)
+void CodeGen_QueryProcessor(std::int64_t *value)
 {
     *value = 0;
-    const char* name = nullptr;
+    const char *name = nullptr;
     if (CPrep_OptionQueryLex(nullptr) != '(' || CPrep_OptionQueryLex(&name) != kTokIdentifier) {
         CPrep_WarningArg(367, "");
         return;
@@ -633,7 +670,7 @@ void CodeGen_QueryProcessor(std::int64_t* value)
     *value = processor == copts.x86_processor;
 }
 
-std::uint8_t CodeGen_PragmaProfileThunkSize(const PragmaRow*)
+std::uint8_t CodeGen_PragmaProfileThunkSize(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != '(' || CPrep_PragmaLex() != kTokInteger)
         return 0;
@@ -646,7 +683,7 @@ std::uint8_t CodeGen_PragmaProfileThunkSize(const PragmaRow*)
 
 // An alignment beyond a page's worth would cost each aligned frame as much
 // stack again, and no declared alignment goes further.
-std::uint8_t CodeGen_PragmaStackAlignment(const PragmaRow*)
+std::uint8_t CodeGen_PragmaStackAlignment(const PragmaRow *)
 {
     if (CPrep_PragmaLex() != '(' || CPrep_PragmaLex() != kTokInteger)
         return 0;
@@ -658,7 +695,7 @@ std::uint8_t CodeGen_PragmaStackAlignment(const PragmaRow*)
     return 1;
 }
 
-std::uint8_t CodeGen_PragmaPlatform(const PragmaRow*)
+std::uint8_t CodeGen_PragmaPlatform(const PragmaRow *)
 {
     platformMode = true;
     copts.use_movsx_movzx = 1;
@@ -671,7 +708,7 @@ std::uint8_t CodeGen_PragmaPlatform(const PragmaRow*)
 
 namespace {
 
-void putText(std::vector<std::uint8_t>* out, const std::string& text)
+void putText(std::vector<std::uint8_t> *out, const std::string &text)
 {
     std::uint32_t n = std::uint32_t(text.size());
     for (int i = 0; i < 4; ++i)
@@ -679,17 +716,17 @@ void putText(std::vector<std::uint8_t>* out, const std::string& text)
     out->insert(out->end(), text.begin(), text.end());
 }
 
-std::uint32_t get32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint32_t get32(const std::uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 
 }  // namespace
 
-void CodeGen_WritePrecompilerData(std::vector<std::uint8_t>* buffer)
+void CodeGen_WritePrecompilerData(std::vector<std::uint8_t> *buffer)
 {
     putText(buffer, directiveList);
     putText(buffer, commentList);
 }
 
-void CodeGen_ReadPrecompilerData(const std::uint8_t* data, std::uint32_t size)
+void CodeGen_ReadPrecompilerData(const std::uint8_t *data, std::uint32_t size)
 {
     // Both length words must fit: the first text may take at most
     // size - 8 bytes, the second the rest exactly.
@@ -701,8 +738,8 @@ void CodeGen_ReadPrecompilerData(const std::uint8_t* data, std::uint32_t size)
     std::uint32_t second = get32(data + 4 + first);
     if (second != size - 8 - first)
         MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FEInterface", "CodeGen_ReadPrecompilerData", 3);
-    directiveList.append(reinterpret_cast<const char*>(data + 4), first);
-    commentList.append(reinterpret_cast<const char*>(data + 8 + first), second);
+    directiveList.append(reinterpret_cast<const char *>(data + 4), first);
+    commentList.append(reinterpret_cast<const char *>(data + 8 + first), second);
 }
 
 // ---- Front-end services ----
@@ -786,13 +823,12 @@ namespace {
 
 uint16_t gVarInfoCounter = 0;
 
-bool isLocalWithInfo(Object *object) {
-    return object && object->datatype == DATA_KIND_LOCAL && object->alias;
-}
+bool isLocalWithInfo(Object *object) { return object && object->datatype == DATA_KIND_LOCAL && object->alias; }
 
 // Functions that return twice: a local kept in a register would come back
 // with the register's value at the second return.
-bool returnsTwice(const ENode *call) {
+bool returnsTwice(const ENode *call)
+{
     const ENode *f = call->left;
     if (!f || f->type != EOBJREF || !f->object || !f->object->name)
         return false;
@@ -801,25 +837,29 @@ bool returnsTwice(const ENode *call) {
            !std::strcmp(name, "_setjmpex") || !std::strcmp(name, "__builtin_setjmp");
 }
 
-void markMemoryOnly(VarInfo *info, uint8_t why) {
+void markMemoryOnly(VarInfo *info, uint8_t why)
+{
     if (!info->memoryOnly)
         info->memoryOnly = why;
 }
 
 }  // namespace
 
-VarInfo *CodeGen_NewVarInfo() {
+VarInfo *CodeGen_NewVarInfo()
+{
     auto *info = static_cast<VarInfo *>(Mem_GlobalAlloc(sizeof(VarInfo)));
     std::memset(info, 0, sizeof(VarInfo));
     info->localNumber = gVarInfoCounter++;
     return info;
 }
 
-VarInfo *CodeGen_GetVarInfo(Object *object) {
+VarInfo *CodeGen_GetVarInfo(Object *object)
+{
     return isLocalWithInfo(object) ? static_cast<VarInfo *>(object->alias) : nullptr;
 }
 
-void CodeGen_WeighLocals(Statement *statements, bool weightsAreLoopDepths) {
+void CodeGen_WeighLocals(Statement *statements, bool weightsAreLoopDepths)
+{
     // Expression trees can be deeper than the host stack allows recursion
     // for, so the walk keeps its own stack.
     struct Item {
@@ -840,7 +880,8 @@ void CodeGen_WeighLocals(Statement *statements, bool weightsAreLoopDepths) {
         lists.pop_back();
         for (Statement *s = list; s; s = s->next) {
             int32_t weight = weightsAreLoopDepths ? int32_t(GenExpr_WeightOfLoopDepth(s->loopWeight))
-                                                  : s->loopWeight ? s->loopWeight : 1;
+                             : s->loopWeight      ? s->loopWeight
+                                                  : 1;
             if (nested)
                 weight = std::max(weight, nested);
             push(s->expr, weight, false);
@@ -889,12 +930,9 @@ void CodeGen_WeighLocals(Statement *statements, bool weightsAreLoopDepths) {
             markMemoryOnly(info, 1);
 }
 
-std::uint16_t CodeGen_DefaultCallingConvention()
-{
-    return callingConventions.empty() ? 0 : callingConventions.back();
-}
+std::uint16_t CodeGen_DefaultCallingConvention() { return callingConventions.empty() ? 0 : callingConventions.back(); }
 
-std::uint8_t CodeGen_PragmaCallingConvention(const PragmaRow*)
+std::uint8_t CodeGen_PragmaCallingConvention(const PragmaRow *)
 {
     std::int16_t code = CPrep_PragmaLex();
     if (identifierIs(code, "reset")) {

@@ -47,7 +47,7 @@ struct Range {
 struct FPState {
     std::unordered_map<uint16_t, Range> ranges;  // the temporaries, by register
     std::vector<int32_t> entryDepth, exitDepth;  // by block number
-    uint8_t returnMode = 0;  // the mode of the function's return-value operand
+    uint8_t returnMode = 0;                      // the mode of the function's return-value operand
 } F;
 
 bool isVirt(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
@@ -55,7 +55,8 @@ bool isPhysical(const Oper &o) { return o.mode == OmFPReg && o.reg < 8; }
 
 // The temporaries' first and last instructions; one named in two blocks
 // crosses a boundary and, like a variable, is not counted.
-void computeRanges() {
+void computeRanges()
+{
     F.ranges.clear();
     for (Inst *i = InstList.first; i; i = i->next)
         for (const Oper &o : i->op) {
@@ -74,7 +75,8 @@ void computeRanges() {
 
 // Whether the register's value is counted by the depth: a temporary of one
 // block.
-const Range *counted(uint16_t reg) {
+const Range *counted(uint16_t reg)
+{
     auto it = F.ranges.find(reg);
     return it == F.ranges.end() || it->second.acrossBlocks ? nullptr : &it->second;
 }
@@ -84,7 +86,8 @@ bool resultInMMX() { return F.returnMode == OmMMReg; }
 
 // The depth after `inst` from the depth before it; false when the effect
 // cannot be known.
-bool stackEffect(Inst *inst, int32_t *depth) {
+bool stackEffect(Inst *inst, int32_t *depth)
+{
     if (inst->opcode == OP_PS_FRET) {
         if (resultInST0())
             *depth = 7;
@@ -130,7 +133,8 @@ bool stackEffect(Inst *inst, int32_t *depth) {
 
 // The flow graph links a jump through a switch's table to every labelled
 // block; only the labels of its table are reached.
-bool realEdge(const BEFNode *from, const BEFNode *to) {
+bool realEdge(const BEFNode *from, const BEFNode *to)
+{
     const Inst *last = from->last;
     if (!last || last->opcode != OP_JMP || last->op[0].opclass != OcMemory || !last->op[0].ref)
         return true;
@@ -146,13 +150,12 @@ bool realEdge(const BEFNode *from, const BEFNode *to) {
     return false;
 }
 
-bool endsWithReturn(const BEFNode *b) {
-    return b->last && (b->last->opcode == OP_PS_RET || Inst_IsReturn(b->last));
-}
+bool endsWithReturn(const BEFNode *b) { return b->last && (b->last->opcode == OP_PS_RET || Inst_IsReturn(b->last)); }
 
 // An edge the run time takes rather than the code: the successor starts
 // from an empty stack.
-bool exceptionEdge(const BEFNode *from, const BEFNode *to) {
+bool exceptionEdge(const BEFNode *from, const BEFNode *to)
+{
     if (to->flags & BEF_EXCEPTION_TARGET)
         return true;
     if (copts.microsoft_exceptions && MSExc_FunctionActive())
@@ -163,19 +166,25 @@ bool exceptionEdge(const BEFNode *from, const BEFNode *to) {
 
 }  // namespace
 
-int FPRegAll_OperandsDefined(const Inst *inst) {
+int FPRegAll_OperandsDefined(const Inst *inst)
+{
     switch (inst->opcode) {
-    case OP_PS_FLOAD: case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT: case OP_PS_FCMOVCC:
-    case OP_PS_FPOW: case OP_PS_FATAN2: case OP_PS_FSTORE: case OP_FSTP:
-        return 1;
-    case OP_PS_FSINCOS:
-        return 2;
-    default:
-        return 0;
+    case OP_PS_FLOAD:
+    case OP_PS_FILOAD:
+    case OP_PS_FULOAD:
+    case OP_PS_FCONVERT:
+    case OP_PS_FCMOVCC:
+    case OP_PS_FPOW:
+    case OP_PS_FATAN2:
+    case OP_PS_FSTORE:
+    case OP_FSTP: return 1;
+    case OP_PS_FSINCOS: return 2;
+    default: return 0;
     }
 }
 
-bool FPRegAll_CheckStack() {
+bool FPRegAll_CheckStack()
+{
     BEF_RefreshFlowgraph();
     computeRanges();
     F.entryDepth.assign(BEF_NodeCount, -1);
@@ -227,10 +236,12 @@ bool FPRegAll_CheckStack() {
     return known;
 }
 
-int32_t FPRegAll_BlockEntryDepth(const BEFNode *block) {
+int32_t FPRegAll_BlockEntryDepth(const BEFNode *block)
+{
     return block->number < F.entryDepth.size() ? F.entryDepth[block->number] : -1;
 }
-int32_t FPRegAll_BlockExitDepth(const BEFNode *block) {
+int32_t FPRegAll_BlockExitDepth(const BEFNode *block)
+{
     return block->number < F.exitDepth.size() ? F.exitDepth[block->number] : -1;
 }
 
@@ -239,7 +250,8 @@ namespace {
 bool isAthlon() { return copts.x86_processor == 5 || copts.x86_processor == 8; }
 
 // The instructions of one adjustment by d, in order.
-std::vector<Inst *> adjustment(int32_t d) {
+std::vector<Inst *> adjustment(int32_t d)
+{
     std::vector<Inst *> made;
     for (; d < 0; ++d)
         made.push_back(NewInst(OP_FLDZ, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
@@ -255,7 +267,8 @@ std::vector<Inst *> adjustment(int32_t d) {
 // Whether the function's jumps all reach known places: a jump through a
 // switch's table reaches its labels, a jump to a computed address the
 // labels whose address the code takes (none taken: not known).
-bool jumpTargetsKnown() {
+bool jumpTargetsKnown()
+{
     bool computed = false, taken = false;
     for (Inst *i = InstList.first; i; i = i->next) {
         bool labelled = false;
@@ -280,19 +293,20 @@ bool jumpTargetsKnown() {
 
 }  // namespace
 
-Inst *FPRegAll_AdjustAfter(Inst *inst, int32_t d) {
+Inst *FPRegAll_AdjustAfter(Inst *inst, int32_t d)
+{
     for (Inst *i : adjustment(d))
         inst = InsInstAfter(inst, i);
     return inst;
 }
 
-Inst *FPRegAll_AdjustBefore(Inst *inst, int32_t d) {
+Inst *FPRegAll_AdjustBefore(Inst *inst, int32_t d)
+{
     Inst *last = inst;
     for (Inst *i : adjustment(d))
         last = InsInstBefore(inst, i);
     return last;
 }
-
 
 namespace {
 
@@ -312,33 +326,36 @@ struct VarRecord {
 
 struct ColourState {
     std::vector<VarRecord> vars;
-    std::vector<Inst *> list;                      // the instructions, in order
+    std::vector<Inst *> list;                       // the instructions, in order
     std::unordered_map<const Inst *, uint32_t> at;  // an instruction's place in `list`
-    std::vector<VarSet> lifetime;                  // per place: the variables (bits by index) live or written there
-    std::vector<VarSet> liveIn;                    // per place: those live in front of it
-    std::vector<uint8_t> reserved;                 // per place: slots 0 .. reserved-1 are taken by the region's own code
-    std::vector<std::vector<bool>> region;         // per block number: its region, by block number
-    std::unordered_set<const Inst *> adjustments;  // the placeholders and pops this module made
+    std::vector<VarSet> lifetime;                   // per place: the variables (bits by index) live or written there
+    std::vector<VarSet> liveIn;                     // per place: those live in front of it
+    std::vector<uint8_t> reserved;          // per place: slots 0 .. reserved-1 are taken by the region's own code
+    std::vector<std::vector<bool>> region;  // per block number: its region, by block number
+    std::unordered_set<const Inst *> adjustments;              // the placeholders and pops this module made
     std::unordered_map<const Inst *, uint16_t> argumentLoads;  // an argument's load into its slot
 } C;
 
 // The frame homes of the class's spilled registers, by register.
 std::unordered_map<uint16_t, Oper> homes;
 
-int8_t typeSizeCode(const Object *object) {
+int8_t typeSizeCode(const Object *object)
+{
     if (!object || !object->type)
         return SZ_TBYTE;
     return object->type->size == 4 ? SZ_DWORD : object->type->size == 8 ? SZ_QWORD : SZ_TBYTE;
 }
 
-int varIndex(uint16_t reg) {
+int varIndex(uint16_t reg)
+{
     for (size_t j = 0; j < C.vars.size(); ++j)
         if (C.vars[j].reg == reg)
             return int(j);
     return -1;
 }
 
-VarSet varBit(const Oper &o) {
+VarSet varBit(const Oper &o)
+{
     if (!isVirt(o))
         return 0;
     int j = varIndex(o.reg);
@@ -347,7 +364,8 @@ VarSet varBit(const Oper &o) {
 
 // Which variables an instruction reads and which it gives a whole new value
 // without reading them.
-void varEffects(const Inst *inst, VarSet *uses, VarSet *defs) {
+void varEffects(const Inst *inst, VarSet *uses, VarSet *defs)
+{
     *uses = *defs = 0;
     int defined = FPRegAll_OperandsDefined(inst);
     for (int k = 0; k < 3; ++k) {
@@ -362,7 +380,8 @@ void varEffects(const Inst *inst, VarSet *uses, VarSet *defs) {
 
 bool endsInCall(const BEFNode *b) { return b->last && (b->last->opcode == OP_CALL || b->last->opcode == OP_CALLI); }
 
-bool hasMMX(const BEFNode *b) {
+bool hasMMX(const BEFNode *b)
+{
     for (Inst *i = b->first; i; i = i->next) {
         if (OpcodeTable[i->opcode].domain == 2 || i->opcode == OP_EMMS || i->opcode == OP_FEMMS)
             return true;
@@ -377,7 +396,8 @@ bool hasMMX(const BEFNode *b) {
 
 // A block that first takes over the value a callee left in ST(0): nothing
 // may be pushed in front of that value, so no region starts there.
-bool takesOverResult(const BEFNode *b) {
+bool takesOverResult(const BEFNode *b)
+{
     for (Inst *i = b->first; i; i = i->next) {
         if (i->opcode == OP_PS_FLOAD || i->opcode == OP_PS_FILOAD || i->opcode == OP_PS_FULOAD)
             return isPhysical(i->op[1]);
@@ -391,7 +411,8 @@ bool takesOverResult(const BEFNode *b) {
 
 // The variables' lifetimes over the flow graph: per instruction, those live
 // in front of it, read by it or written by it.
-void computeLifetimes() {
+void computeLifetimes()
+{
     size_t n = C.list.size();
     C.lifetime.assign(n, 0);
     C.liveIn.assign(n, 0);
@@ -435,7 +456,8 @@ void computeLifetimes() {
             });
 }
 
-void indexList() {
+void indexList()
+{
     C.list.clear();
     C.at.clear();
     for (Inst *i = InstList.first; i; i = i->next) {
@@ -444,7 +466,8 @@ void indexList() {
     }
 }
 
-template <typename F> void eachInst(const BEFNode *b, F f) {
+template <typename F> void eachInst(const BEFNode *b, F f)
+{
     for (Inst *i = b->first; i; i = i->next) {
         f(i);
         if (i == b->last)
@@ -454,9 +477,13 @@ template <typename F> void eachInst(const BEFNode *b, F f) {
 
 // The deepest slot the instruction's own values reach: its depth, one
 // lower for the forms that push a scratch value.
-int32_t lowestDepth(const Inst *i) {
+int32_t lowestDepth(const Inst *i)
+{
     switch (i->opcode) {
-    case OP_PS_FTAN: case OP_PS_FSINCOS: case OP_PS_FATAN2: case OP_PS_FCONVERT: return i->fpDepth - 1;
+    case OP_PS_FTAN:
+    case OP_PS_FSINCOS:
+    case OP_PS_FATAN2:
+    case OP_PS_FCONVERT: return i->fpDepth - 1;
     default: return i->fpDepth;
     }
 }
@@ -466,7 +493,8 @@ int32_t lowestDepth(const Inst *i) {
 // holding it needs for its own values, nor any slot where a call is made.
 // Those whose values come first are coloured first, taking the deepest
 // slots.
-bool fpBuildGraph(ColourGraph &graph) {
+bool fpBuildGraph(ColourGraph &graph)
+{
     size_t n = C.vars.size();
     std::vector<VarSet> meets(n, 0);
     std::vector<int32_t> lowestSlot(n, 0), firstAt(n, int32_t(C.list.size()));
@@ -511,13 +539,15 @@ bool fpBuildGraph(ColourGraph &graph) {
 
 // A variable left without a slot lives in its frame slot; the others keep
 // theirs.
-bool fpSpill(const ColourGraph &, const std::vector<uint16_t> &victims) {
+bool fpSpill(const ColourGraph &, const std::vector<uint16_t> &victims)
+{
     for (uint16_t r : victims)
         FPRegAll_Spill(r);
     return false;
 }
 
-void fpAssign(const ColourGraph &graph) {
+void fpAssign(const ColourGraph &graph)
+{
     for (uint16_t r : graph.nodes) {
         int j = varIndex(r);
         if (graph.colour[r] >= 8 || C.vars[size_t(j)].state != VRUnassigned)
@@ -528,20 +558,23 @@ void fpAssign(const ColourGraph &graph) {
 }
 
 // The class's slots are tried from the bottom of the stack up.
-RegClassInfo x87Class = {"fpvr", 8, 0xFF, {7, 6, 5, 4, 3, 2, 1, 0}, MarkStackUsageInRegion, fpBuildGraph, fpSpill,
-                         fpAssign, false};
+RegClassInfo x87Class = {"fpvr",  8,        0xFF, {7, 6, 5, 4, 3, 2, 1, 0}, MarkStackUsageInRegion, fpBuildGraph,
+                         fpSpill, fpAssign, false};
 
-bool isFcmpBranch(const Inst *i) {
+bool isFcmpBranch(const Inst *i)
+{
     return (i->opcode == OP_PS_FCMPCCT || i->opcode == OP_PS_FCMPCCF) && i->op[0].opclass == OcLabel;
 }
 
-bool isLoopFamily(uint16_t op) {
+bool isLoopFamily(uint16_t op)
+{
     return op == OP_JCC || op == OP_JMP || op == OP_LOOP || op == OP_LOOPE || op == OP_LOOPNE || op == OP_JCXZ ||
            op == OP_JECXZ;
 }
 
 // The labels a block starts with (a block may begin with several).
-std::vector<uint32_t> leadingLabels(const BEFNode *b) {
+std::vector<uint32_t> leadingLabels(const BEFNode *b)
+{
     std::vector<uint32_t> labels;
     for (Inst *i = b->first; i && i->opcode == OP_LABEL; i = i->next) {
         labels.push_back(i->op[0].value);
@@ -551,17 +584,20 @@ std::vector<uint32_t> leadingLabels(const BEFNode *b) {
     return labels;
 }
 
-bool labelledTo(const Inst *i, const std::vector<uint32_t> &labels) {
+bool labelledTo(const Inst *i, const std::vector<uint32_t> &labels)
+{
     return i->op[0].opclass == OcLabel && i->op[0].mode == OmLabel &&
            std::find(labels.begin(), labels.end(), i->op[0].value) != labels.end();
 }
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FPRegAll", function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
-void noteAdjustment(Inst *from, Inst *to) {
+void noteAdjustment(Inst *from, Inst *to)
+{
     for (Inst *i = from; i; i = i->next) {
         C.adjustments.insert(i);
         if (i == to)
@@ -571,7 +607,8 @@ void noteAdjustment(Inst *from, Inst *to) {
 
 }  // namespace
 
-void FPRegAll_Spill(uint16_t reg) {
+void FPRegAll_Spill(uint16_t reg)
+{
     int j = varIndex(reg);
     if (j >= 0) {
         VarRecord &v = C.vars[size_t(j)];
@@ -584,7 +621,8 @@ void FPRegAll_Spill(uint16_t reg) {
         FPRegAll_Home(reg);
 }
 
-Oper FPRegAll_Home(uint16_t reg) {
+Oper FPRegAll_Home(uint16_t reg)
+{
     auto it = homes.find(reg);
     if (it != homes.end())
         return it->second;
@@ -595,11 +633,13 @@ Oper FPRegAll_Home(uint16_t reg) {
     int8_t size = variable ? typeSizeCode(variable) : int8_t(SZ_TBYTE);
     if (size < SZ_BYTE || size > SZ_XMMWORD)
         internal("FPRegAll_Spill", 1);
-    Oper home = variable ? StackFrame_LocalOperand(variable) : StackFrame_NewSpillLocation(uint32_t(Inst_SizeCodeBytes(size)));
+    Oper home =
+        variable ? StackFrame_LocalOperand(variable) : StackFrame_NewSpillLocation(uint32_t(Inst_SizeCodeBytes(size)));
     return homes.emplace(reg, home).first->second;
 }
 
-void MarkStackUsageInRegion() {
+void MarkStackUsageInRegion()
+{
     uint32_t nb = BEF_NodeCount;
     C.region.assign(nb, {});
     C.reserved.assign(C.list.size(), 0);
@@ -681,7 +721,8 @@ void MarkStackUsageInRegion() {
             FPRegAll_Spill(v.reg);
 }
 
-void FPRegAll_AdjustStack() {
+void FPRegAll_AdjustStack()
+{
     uint32_t nb = BEF_NodeCount;
     std::vector<BEFNode *> blocks(nb, nullptr);
     for (BEFNode *b = BEF_FirstNode; b; b = b->next)
@@ -858,7 +899,8 @@ void FPRegAll_AdjustStack() {
     }
 }
 
-void FPRegAll_MoveArguments() {
+void FPRegAll_MoveArguments()
+{
     for (VarRecord &v : C.vars) {
         if (!v.object || !StackFrame_IsArgument(v.object) || v.state != VRAssigned)
             continue;
@@ -885,14 +927,16 @@ void FPRegAll_MoveArguments() {
     }
 }
 
-int8_t FPRegAll_VariableSlot(uint16_t reg) {
+int8_t FPRegAll_VariableSlot(uint16_t reg)
+{
     int j = varIndex(reg);
     return j < 0 || C.vars[size_t(j)].state != VRAssigned ? int8_t(-1) : C.vars[size_t(j)].slot;
 }
 
 bool FPRegAll_IsAdjustment(const Inst *inst) { return C.adjustments.count(inst) != 0; }
 
-uint16_t FPRegAll_ArgumentLoad(const Inst *inst) {
+uint16_t FPRegAll_ArgumentLoad(const Inst *inst)
+{
     auto it = C.argumentLoads.find(inst);
     return it == C.argumentLoads.end() ? 0 : it->second;
 }
@@ -903,7 +947,8 @@ namespace {
 
 // A branch that reaches a place the list does not name (a jump to a
 // computed address) cannot be given its own adjustment.
-bool computedJumps() {
+bool computedJumps()
+{
     for (Inst *i = InstList.first; i; i = i->next) {
         if (i->opcode != OP_JMP || i->op[0].opclass == OcLabel || i->op[0].mode == OmNameRef)
             continue;
@@ -917,7 +962,8 @@ bool computedJumps() {
 // A way out of the function other than the plain jump to its end: the
 // function's end is no block of the graph, so no edge adjustment could
 // empty the stack on that way.
-bool conditionalExit() {
+bool conditionalExit()
+{
     for (Inst *i = InstList.first; i; i = i->next)
         if (i->opcode != OP_JMP && i->opcode != OP_LABEL)
             for (const Oper &o : i->op)
@@ -928,7 +974,8 @@ bool conditionalExit() {
 
 }  // namespace
 
-void GenRegAll_ColorFPRegs(bool threeDNowCall) {
+void GenRegAll_ColorFPRegs(bool threeDNowCall)
+{
     C = ColourState{};
     FPRegAll_CombineLoads();
     std::vector<uint16_t> regs = RegAll_FloatVariableRegisters();
@@ -975,9 +1022,9 @@ void GenRegAll_ColorFPRegs(bool threeDNowCall) {
         internal("GenRegAll_ColorFPRegs", 1);
 }
 
-void FPRegAll_Reset() {
+void FPRegAll_Reset()
+{
     F = FPState{};
     C = ColourState{};
     homes.clear();
 }
-

@@ -3,12 +3,14 @@
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 
-void FloatUnits_Start(FloatUnits_Split &s) {
+void FloatUnits_Start(FloatUnits_Split &s)
+{
     for (Inst *i = InstList.first; i; i = i->next)
         s.list.push_back(i);
 }
 
-void FloatUnits_MarkStretches(FloatUnits_Split &s) {
+void FloatUnits_MarkStretches(FloatUnits_Split &s)
+{
     const uint32_t n = uint32_t(s.list.size());
     s.x87.assign(n, 0);
     s.bridge.assign(n, 0);
@@ -31,7 +33,8 @@ void FloatUnits_MarkStretches(FloatUnits_Split &s) {
 
 namespace {
 
-uint32_t nextFree(FloatUnits_Split &s, uint32_t k) {
+uint32_t nextFree(FloatUnits_Split &s, uint32_t k)
+{
     while (s.skip[k] != k) {
         s.skip[k] = s.skip[s.skip[k]];
         k = s.skip[k];
@@ -41,7 +44,8 @@ uint32_t nextFree(FloatUnits_Split &s, uint32_t k) {
 
 }  // namespace
 
-void FloatUnits_AddToSet(FloatUnits_Split &s, int32_t from, int32_t to) {
+void FloatUnits_AddToSet(FloatUnits_Split &s, int32_t from, int32_t to)
+{
     if (from < 0 || to < from)
         return;
     for (uint32_t k = nextFree(s, uint32_t(from)); k <= uint32_t(to); k = nextFree(s, k)) {
@@ -53,7 +57,8 @@ void FloatUnits_AddToSet(FloatUnits_Split &s, int32_t from, int32_t to) {
     }
 }
 
-bool FloatUnits_ForceX87(FloatUnits_Split &s, uint16_t reg) {
+bool FloatUnits_ForceX87(FloatUnits_Split &s, uint16_t reg)
+{
     FloatUnits_Reg &r = s.regs[reg];
     if (r.kind != FloatUnits_Undecided)
         return false;
@@ -63,7 +68,8 @@ bool FloatUnits_ForceX87(FloatUnits_Split &s, uint16_t reg) {
     return true;
 }
 
-void FloatUnits_AssignRest(FloatUnits_Split &s, uint8_t kind, int regClass) {
+void FloatUnits_AssignRest(FloatUnits_Split &s, uint8_t kind, int regClass)
+{
     for (auto &[reg, r] : s.regs)
         if (r.kind == FloatUnits_Undecided) {
             r.kind = kind;
@@ -71,7 +77,8 @@ void FloatUnits_AssignRest(FloatUnits_Split &s, uint8_t kind, int regClass) {
         }
 }
 
-bool FloatUnits_Fixup(const FloatUnits_Split &s, const Oper *in, Oper *out, uint8_t kind, uint8_t mode) {
+bool FloatUnits_Fixup(const FloatUnits_Split &s, const Oper *in, Oper *out, uint8_t kind, uint8_t mode)
+{
     if (FloatUnits_IsVirt(*in)) {
         auto it = s.regs.find(in->reg);
         if (it == s.regs.end() || it->second.kind != kind)
@@ -85,7 +92,8 @@ bool FloatUnits_Fixup(const FloatUnits_Split &s, const Oper *in, Oper *out, uint
     return true;
 }
 
-bool FloatUnits_IsUnitOperand(const FloatUnits_Split &s, const Oper *op, uint8_t kind, uint8_t mode) {
+bool FloatUnits_IsUnitOperand(const FloatUnits_Split &s, const Oper *op, uint8_t kind, uint8_t mode)
+{
     if (op->mode == mode)
         return true;
     if (!FloatUnits_IsVirt(*op))
@@ -94,35 +102,41 @@ bool FloatUnits_IsUnitOperand(const FloatUnits_Split &s, const Oper *op, uint8_t
     return it != s.regs.end() && it->second.kind == kind;
 }
 
-Oper FloatUnits_RegOper(uint8_t mode, uint16_t r) {
+Oper FloatUnits_RegOper(uint8_t mode, uint16_t r)
+{
     Oper o;
     return *RegClassOp(&o, mode, nullptr, r, kNoReg);
 }
 
 Inst *FloatUnits_Put(FloatUnits_Split &s, uint16_t opcode, int8_t size, const Oper *a, const Oper *b, uint8_t cc,
-                     int8_t size2) {
+                     int8_t size2)
+{
     Inst *i = NewInst(opcode, cc, a, b, nullptr, size, size2);
     InsInstBefore(s.cur, i);
     return i;
 }
 
-Oper FloatUnits_BridgeSlot(FloatUnits_Split &s) {
+Oper FloatUnits_BridgeSlot(FloatUnits_Split &s)
+{
     if (!s.slot.ref)
         s.slot = StackFrame_NewSpillLocation(8);
     return s.slot;
 }
 
-void FloatUnits_PutLabel(FloatUnits_Split &s, uint32_t l) {
+void FloatUnits_PutLabel(FloatUnits_Split &s, uint32_t l)
+{
     Oper o = Oper_Label(l);
     FloatUnits_Put(s, OP_LABEL, SZ_NONE, &o);
 }
 
-void FloatUnits_Jump(FloatUnits_Split &s, uint8_t cc, uint32_t l) {
+void FloatUnits_Jump(FloatUnits_Split &s, uint8_t cc, uint32_t l)
+{
     Oper o = Oper_Label(l);
     FloatUnits_Put(s, cc == kNoCC ? OP_JMP : OP_JCC, SZ_NONE, &o, nullptr, cc);
 }
 
-Oper FloatUnits_HalfWithStickyBit(FloatUnits_Split &s, const Oper &src) {
+Oper FloatUnits_HalfWithStickyBit(FloatUnits_Split &s, const Oper &src)
+{
     Oper half = RegAll_NewTemp(), low = RegAll_NewTemp(), one = Oper_Immediate(1);
     FloatUnits_Put(s, OP_MOV, SZ_DWORD, &half, &src);
     FloatUnits_Put(s, OP_SHR, SZ_DWORD, &half, &one);
@@ -132,14 +146,16 @@ Oper FloatUnits_HalfWithStickyBit(FloatUnits_Split &s, const Oper &src) {
     return half;
 }
 
-void FloatUnits_FromRegisterStack(FloatUnits_Split &s, const Oper &d, const Oper &st, int8_t size, uint16_t move) {
+void FloatUnits_FromRegisterStack(FloatUnits_Split &s, const Oper &d, const Oper &st, int8_t size, uint16_t move)
+{
     Oper r = FloatUnits_RegOper(OmFPReg, RegAll_NewVirtReg(1)), slot = FloatUnits_BridgeSlot(s);
     FloatUnits_Put(s, OP_PS_FLOAD, size, &r, &st);
     FloatUnits_Put(s, OP_PS_FSTORE, size, &slot, &r);
     FloatUnits_Put(s, move, size, &d, &slot);
 }
 
-void FloatUnits_DropRoundingBracket(FloatUnits_Split &s, uint32_t k) {
+void FloatUnits_DropRoundingBracket(FloatUnits_Split &s, uint32_t k)
+{
     for (uint32_t j = k + 1; j < s.list.size(); ++j) {
         Inst *i = s.list[j];
         if (s.x87[j] || (i->flags & INST_ENDNODE))

@@ -18,7 +18,7 @@
 enum : uint8_t { FloatUnits_Undecided = 0, FloatUnits_X87 = 8 };
 
 struct FloatUnits_Reg {
-    int32_t first = -1, last = -1;  // list positions of the first and last reference
+    int32_t first = -1, last = -1;             // list positions of the first and last reference
     bool trimFirst = false, trimLast = false;  // the stretch ends at a meeting of the units
     uint8_t kind = FloatUnits_Undecided;
     uint16_t vreg = 0;  // the unit's virtual register of a value the x87 does not keep
@@ -53,7 +53,8 @@ void FloatUnits_AddToSet(FloatUnits_Split &s, int32_t from, int32_t to);
 bool FloatUnits_ForceX87(FloatUnits_Split &s, uint16_t reg);
 // Takes to the x87 every register that a position of the set names, until
 // nothing changes; `also` is told each position taken.
-template <class Also> void FloatUnits_Close(FloatUnits_Split &s, Also also) {
+template <class Also> void FloatUnits_Close(FloatUnits_Split &s, Also also)
+{
     while (!s.work.empty()) {
         uint32_t k = s.work.back();
         s.work.pop_back();
@@ -94,8 +95,8 @@ void FloatUnits_FromRegisterStack(FloatUnits_Split &s, const Oper &d, const Oper
 // by the x87's store, a narrow one widened exactly by its load. `toX87` when
 // the result is the wide side; `fix` gives the unit's operand of the narrow
 // side, which `move` takes to or from the slot.
-template <class Fix>
-void FloatUnits_ConvertAcross(FloatUnits_Split &s, Inst *inst, bool toX87, uint16_t move, Fix fix) {
+template <class Fix> void FloatUnits_ConvertAcross(FloatUnits_Split &s, Inst *inst, bool toX87, uint16_t move, Fix fix)
+{
     Oper slot = FloatUnits_BridgeSlot(s);
     if (toX87) {
         Oper u = fix(inst->op[1]);
@@ -116,7 +117,8 @@ void FloatUnits_ConvertAcross(FloatUnits_Split &s, Inst *inst, bool toX87, uint1
 // caller's labels.
 template <class Convert, class Twice>
 void FloatUnits_UnsignedToFloat(FloatUnits_Split &s, const Oper &src, uint32_t big, uint32_t done, Convert convert,
-                                Twice twice) {
+                                Twice twice)
+{
     Oper zero = Oper_Immediate(0);
     FlagInst(FloatUnits_Put(s, OP_CMP, SZ_DWORD, &src, &zero), INST_FLAGSUSED);
     FloatUnits_Jump(s, 6, big);  // L
@@ -140,7 +142,8 @@ void FloatUnits_DropRoundingBracket(FloatUnits_Split &s, uint32_t k);
 // keep, and the state is dropped, on an abandoned function too; then the
 // floating locals that asked for a register of mode `mode` get it.
 template <class State, class Decide, class Lower>
-void FloatUnits_Run(State &s, Decide decide, Lower lower, uint8_t mode) {
+void FloatUnits_Run(State &s, Decide decide, Lower lower, uint8_t mode)
+{
     s = State{};
     FloatUnits_Start(s);
     try {

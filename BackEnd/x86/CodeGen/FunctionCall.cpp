@@ -29,19 +29,22 @@ namespace {
 
 constexpr const char *kModule = "BackEnd/x86/CodeGen/FunctionCall";
 
-[[noreturn]] void internal(const char *step, int line) {
+[[noreturn]] void internal(const char *step, int line)
+{
     MlInternalError(1, nullptr, kModule, step, line);
     throw RegAll_FunctionAbandoned{};
 }
 
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, const Oper *c = nullptr,
-           int8_t size2 = SZ_NONE) {
+           int8_t size2 = SZ_NONE)
+{
     return AppendInst(NewInst(opcode, kNoCC, a, b, c, size, size2));
 }
 
 uint32_t roundUp4(uint32_t n) { return (n + 3) & ~3u; }
 
-bool isIntegerKind(const Type *t) {
+bool isIntegerKind(const Type *t)
+{
     return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER || t->kind == TK_ARRAY ||
                  (t->kind == TK_MEMBERPOINTER && t->size == 4));
 }
@@ -51,7 +54,8 @@ bool isStructKind(const Type *t)
 {
     return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || (t->kind == TK_MEMBERPOINTER && t->size > 4));
 }
-bool isVector(const Type *t) {
+bool isVector(const Type *t)
+{
     if (!t || t->kind != TK_STRUCT)
         return false;
     uint8_t k = static_cast<const StructType *>(t)->stype;
@@ -60,7 +64,8 @@ bool isVector(const Type *t) {
 
 // The function type a callee expression calls: its own type or the target
 // of its pointer type.
-FunctionType *getFunctionType(ENode *callee) {
+FunctionType *getFunctionType(ENode *callee)
+{
     Type *t = callee->rtype;
     if (t && t->kind == TK_POINTER)
         t = static_cast<PointerType *>(t)->target;
@@ -71,7 +76,8 @@ FunctionType *getFunctionType(ENode *callee) {
     return static_cast<FunctionType *>(t);
 }
 
-bool registerEligible(const Type *t) {
+bool registerEligible(const Type *t)
+{
     return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) && t->size <= 4;
 }
 
@@ -83,9 +89,11 @@ struct SlotState {
 // Stores a structure result of 1, 2, 4 or 8 bytes that came back in
 // registers (`lo`, and the next virtual register for the high word) into
 // memory.
-void storeRegisterResult(const Oper &dest, const Oper &lo, const Type *t) {
+void storeRegisterResult(const Oper &dest, const Oper &lo, const Type *t)
+{
     switch (t->size) {
-    case 1: case 2: {
+    case 1:
+    case 2: {
         // a byte store needs a register with a byte form: the allocation
         // gives one to a register stored at byte size
         Oper v = RegAll_NewTemp();
@@ -93,9 +101,7 @@ void storeRegisterResult(const Oper &dest, const Oper &lo, const Type *t) {
         emit(OP_MOV, t->size == 1 ? SZ_BYTE : SZ_WORD, &dest, &v);
         break;
     }
-    case 4:
-        emit(OP_MOV, SZ_DWORD, &dest, &lo);
-        break;
+    case 4: emit(OP_MOV, SZ_DWORD, &dest, &lo); break;
     case 8: {
         Oper hi = Oper_Register(uint16_t(lo.reg + 1)), high = dest;
         high.disp += 4;
@@ -103,28 +109,29 @@ void storeRegisterResult(const Oper &dest, const Oper &lo, const Type *t) {
         emit(OP_MOV, SZ_DWORD, &high, &hi);
         break;
     }
-    default:
-        internal("cleanup_function_and_arguments", 1510);
+    default: internal("cleanup_function_and_arguments", 1510);
     }
 }
 
 // Copies `size` bytes from `src` to [ESP].
-void copyBlockToStack(const Oper &src, uint32_t size) {
+void copyBlockToStack(const Oper &src, uint32_t size)
+{
     Oper top = Oper_Memory(4, 0);
     Inst *at = InstList.current;
     CodeGen_GenMoveBytesString(&at, &top, &src, size);
     InstList.current = at;
 }
 
-Oper espOp() {
+Oper espOp()
+{
     Oper o;
     return *RegClassOp(&o, OmReg, nullptr, 4, kNoReg);
 }
 
-
 // The stack slot `total` bytes below the stack top as it was before the
 // call's reservation; the reservation's size is added once it is known.
-Oper argumentSlot(uint32_t total) {
+Oper argumentSlot(uint32_t total)
+{
     Oper slot = Oper_Memory(4, -int32_t(total));
     slot.flags |= MOVED_ARGUMENT;
     return slot;
@@ -133,20 +140,22 @@ Oper argumentSlot(uint32_t total) {
 // A 32-bit value a store can take: a register or a constant as it is; a
 // byte or word in memory widened by its signedness, any other memory
 // loaded first.
-Oper storableWord(const Oper &v, const Type *type) {
+Oper storableWord(const Oper &v, const Type *type)
+{
     if (v.opclass == OcRegister || v.opclass == OcConstant)
         return v;
     Oper r = RegAll_NewTemp();
     if (type && type->size < 4 && (type->size == 1 || type->size == 2))
-        emit(CParser_IsUnsignedType(type) ? OP_MOVZX : OP_MOVSX, type->size == 1 ? SZ_BYTE : SZ_WORD, &r, &v,
-             nullptr, SZ_DWORD);
+        emit(CParser_IsUnsignedType(type) ? OP_MOVZX : OP_MOVSX, type->size == 1 ? SZ_BYTE : SZ_WORD, &r, &v, nullptr,
+             SZ_DWORD);
     else
         emit(OP_MOV, SZ_DWORD, &r, &v);
     return r;
 }
 
 // Stores one stack argument into the reserved area; returns the new total.
-uint32_t storeArgument(ENode *expr, uint32_t total, bool *blockStored) {
+uint32_t storeArgument(ENode *expr, uint32_t total, bool *blockStored)
+{
     Type *type = expr->rtype;
     if (isIntegerKind(type)) {
         Oper v = GenExpr(expr, true);
@@ -197,7 +206,8 @@ uint32_t storeArgument(ENode *expr, uint32_t total, bool *blockStored) {
 }
 
 // Passes one stack argument; returns the bytes pushed.
-uint32_t putArgument(ENode *expr) {
+uint32_t putArgument(ENode *expr)
+{
     Type *type = expr->rtype;
     if (isIntegerKind(type)) {
         Oper v = GenExpr(expr, true);
@@ -240,7 +250,8 @@ uint32_t putArgument(ENode *expr) {
 
 // Whether generating the expression calls a function: a call, or a 64-bit
 // operation the runtime performs.
-int findCall(ENode **slot, int, void *arg) {
+int findCall(ENode **slot, int, void *arg)
+{
     ENode *e = *slot;
     bool *found = static_cast<bool *>(arg);
     if (e->type == EFUNCCALL || e->type == EFUNCCALLP) {
@@ -248,18 +259,28 @@ int findCall(ENode **slot, int, void *arg) {
         return 0;
     }
     switch (e->type) {
-    case EMUL: case EMULASS: case EDIV: case EDIVASS: case EMODULO: case EMODASS: case ESHL: case ESHLASS:
-    case ESHR: case ESHRASS: case EROTL: case EROTR:
+    case EMUL:
+    case EMULASS:
+    case EDIV:
+    case EDIVASS:
+    case EMODULO:
+    case EMODASS:
+    case ESHL:
+    case ESHLASS:
+    case ESHR:
+    case ESHRASS:
+    case EROTL:
+    case EROTR:
         if (CodeGen_IsLongLongType(e->rtype) && !GenExpr_IsLongLongOpInline(e))
             *found = true;
         break;
-    default:
-        break;
+    default: break;
     }
     return 1;
 }
 
-bool hasCall(ENode *e) {
+bool hasCall(ENode *e)
+{
     bool found = false;
     if (e)
         IRO_WalkENodeTree(&e, findCall, IRO_WALK_PRE, &found);
@@ -268,7 +289,8 @@ bool hasCall(ENode *e) {
 
 // The value of a call returning a struct in registers: low word in the
 // result, the high word of an 8-byte struct in the next virtual register.
-void fetchResult(Type *type, Oper *result) {
+void fetchResult(Type *type, Oper *result)
+{
     Oper a = RegAll_NewForcedTemp(0);
     if (type->size > 4 && type->size <= 8) {
         Oper d = RegAll_NewForcedTemp(2);
@@ -288,7 +310,8 @@ void fetchResult(Type *type, Oper *result) {
 
 // The slot of a virtual function in the table the object points to:
 // [[object] + slot offset].
-Oper virtualTarget(ENode *callee, const Oper &object) {
+Oper virtualTarget(ENode *callee, const Oper &object)
+{
     ClassType *tclass;
     int32_t offset;
     if (!CParser_GetVirtualFunctionSlot(callee->object, &tclass, &offset))
@@ -301,7 +324,8 @@ Oper virtualTarget(ENode *callee, const Oper &object) {
 
 }  // namespace
 
-uint8_t FunctionCall_GetTypeFlags(Type *type) {
+uint8_t FunctionCall_GetTypeFlags(Type *type)
+{
     if (!type || type->kind != TK_FUNC)
         return CALL_CALLER_POPS;
     auto *ft = static_cast<FunctionType *>(type);
@@ -334,7 +358,8 @@ uint8_t FunctionCall_GetTypeFlags(Type *type) {
     return flags;
 }
 
-uint8_t FunctionCall_GetCallSiteFlags(ENode *call) {
+uint8_t FunctionCall_GetCallSiteFlags(ENode *call)
+{
     ENode *callee = call->left;
     uint8_t flags = 0;
     if (callee && callee->type == EOBJREF && callee->object && callee->object->name &&
@@ -348,11 +373,13 @@ uint8_t FunctionCall_GetCallSiteFlags(ENode *call) {
     return flags;
 }
 
-uint8_t FunctionCall_GetCallFlags(ENode *call) {
+uint8_t FunctionCall_GetCallFlags(ENode *call)
+{
     return uint8_t(FunctionCall_GetTypeFlags(getFunctionType(call->left)) | FunctionCall_GetCallSiteFlags(call));
 }
 
-void FunctionCall_GetArgRegisters(FunctionType *type, uint8_t flags, Type *const *argTypes, int count, int16_t *regs) {
+void FunctionCall_GetArgRegisters(FunctionType *type, uint8_t flags, Type *const *argTypes, int count, int16_t *regs)
+{
     for (int i = 0; i < count; ++i)
         regs[i] = -1;
     int16_t sequence[3];
@@ -388,7 +415,8 @@ void FunctionCall_GetArgRegisters(FunctionType *type, uint8_t flags, Type *const
     }
 }
 
-ArgSlot *FunctionCall_GetArgOrder(ENode *call, uint8_t flags) {
+ArgSlot *FunctionCall_GetArgOrder(ENode *call, uint8_t flags)
+{
     FunctionType *ft = getFunctionType(call->left);
     std::vector<ENode *> args;
     std::vector<Type *> types;
@@ -459,7 +487,8 @@ ArgSlot *FunctionCall_GetArgOrder(ENode *call, uint8_t flags) {
     return slotState.head;
 }
 
-void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
+void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult)
+{
     NoneOp(result);
     if (Intrinsics_GenCall(call, result, wantResult))
         return;
@@ -678,7 +707,8 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         GenExpr_NarrowRegister(*result, rt, true);
 }
 
-bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result) {
+bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result)
+{
     ENode *call = assign->right;
     Type *t = assign->left->rtype;
     if (!call || (call->type != EFUNCCALL && call->type != EFUNCCALLP) || !isStructKind(t) || isVector(t))
@@ -694,7 +724,8 @@ bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result) {
     return true;
 }
 
-Oper FunctionCall_GenStructCallValue(ENode *call) {
+Oper FunctionCall_GenStructCallValue(ENode *call)
+{
     Oper value;
     FunctionCall_GenCall(call, &value, true);
     // through a hidden argument the value is the result pointer
@@ -716,7 +747,8 @@ Oper FunctionCall_GenStructCallValue(ENode *call) {
 namespace {
 
 // The callee's parameters and the registers they arrive in.
-void parameterRegisters(FunctionType *type, std::vector<Object *> &params, std::vector<int16_t> &regs) {
+void parameterRegisters(FunctionType *type, std::vector<Object *> &params, std::vector<int16_t> &regs)
+{
     std::vector<Type *> types;
     for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
         params.push_back(a->object);
@@ -730,7 +762,8 @@ void parameterRegisters(FunctionType *type, std::vector<Object *> &params, std::
 
 }  // namespace
 
-bool FunctionCall_IsRegisterParameter(FunctionType *type, Object *parameter) {
+bool FunctionCall_IsRegisterParameter(FunctionType *type, Object *parameter)
+{
     if (!type)
         return false;
     std::vector<Object *> params;
@@ -742,7 +775,8 @@ bool FunctionCall_IsRegisterParameter(FunctionType *type, Object *parameter) {
     return false;
 }
 
-void FunctionCall_StoreRegisterParameters(FunctionType *type) {
+void FunctionCall_StoreRegisterParameters(FunctionType *type)
+{
     if (!type)
         return;
     std::vector<Object *> params;

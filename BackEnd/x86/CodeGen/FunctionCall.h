@@ -37,14 +37,14 @@ void FunctionCall_GetArgRegisters(FunctionType *type, uint8_t flags, Type *const
 // One argument's place (ArgSlot).
 struct ArgSlot {
     ArgSlot *next;
-    uint8_t kind;      // 0 stack, 1 register
-    uint8_t isObject;  // carries the object pointer of a member call
-    int16_t regClass;  // 0 integer (register slots)
-    int16_t reg;       // physical register, -1 for stack slots
-    int16_t reg2;      // second register of a pair, -1 for none
-    uint32_t position; // index in source order
+    uint8_t kind;       // 0 stack, 1 register
+    uint8_t isObject;   // carries the object pointer of a member call
+    int16_t regClass;   // 0 integer (register slots)
+    int16_t reg;        // physical register, -1 for stack slots
+    int16_t reg2;       // second register of a pair, -1 for none
+    uint32_t position;  // index in source order
     ENode *expr;
-    Oper oper;         // a register slot's value until the call
+    Oper oper;  // a register slot's value until the call
 };
 
 // The slots of a call in passing order: stack arguments last one first, then

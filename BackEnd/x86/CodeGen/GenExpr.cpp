@@ -25,7 +25,8 @@ namespace {
 [[noreturn]] void notImplemented(const char *what) { CodeGen_NotImplemented(what); }
 
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
-           int8_t size2 = SZ_NONE) {
+           int8_t size2 = SZ_NONE)
+{
     return AppendInst(NewInst(opcode, cc, a, b, nullptr, size, size2));
 }
 
@@ -33,7 +34,8 @@ bool isTemp(const Oper &op) { return RegAll_IsTempReg(op); }
 
 bool isUnsigned(const Type *t) { return CParser_IsUnsignedType(t); }
 
-int32_t pointeeSize(const Type *t) {
+int32_t pointeeSize(const Type *t)
+{
     if (t && t->kind == TK_POINTER) {
         const Type *target = static_cast<const PointerType *>(t)->target;
         return target && target->size ? int32_t(target->size) : 1;
@@ -44,7 +46,8 @@ int32_t pointeeSize(const Type *t) {
 // Loads a memory operand of `type` into a new temporary, widened to 32 bits.
 // A char or short variable's register holds the value in its low bytes
 // only, as its stores leave it, and is widened the same way.
-Oper load(const Oper &src, const Type *type) {
+Oper load(const Oper &src, const Type *type)
+{
     Oper r = RegAll_NewTemp();
     int8_t size = CodeGen_MoveSizeCode(type);
     if (size == SZ_DWORD || (src.mode == OmReg && !(type && (type->kind == TK_INT || type->kind == TK_ENUM))))
@@ -55,7 +58,8 @@ Oper load(const Oper &src, const Type *type) {
 }
 
 // A copy of the value in a temporary that the caller may overwrite.
-Oper toTemp(const Oper &v) {
+Oper toTemp(const Oper &v)
+{
     if (isTemp(v))
         return v;
     Oper r = RegAll_NewTemp();
@@ -71,14 +75,16 @@ Oper genAddress(ENode *lvalue);
 
 // What is copied as a block: a structure, an array, a member-function
 // pointer's record.
-bool isAggregate(const Type *t) {
+bool isAggregate(const Type *t)
+{
     return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY ||
                  (t->kind == TK_MEMBERPOINTER && t->size > 4));
 }
 
 // Whether the object's address is read from its import-table cell: data
 // and functions declared dllimport, whose name reference is that cell.
-bool isImported(const Object *object) {
+bool isImported(const Object *object)
+{
     if (object->datatype == DATA_KIND_DATA)
         return (object->qual & Q_DLLIMPORT) != 0;
     return (object->datatype == DATA_KIND_FUNCTION || object->datatype == DATA_KIND_VFUNCTION) && object->type &&
@@ -87,14 +93,16 @@ bool isImported(const Object *object) {
 }
 
 // The address of an imported object, loaded from its cell.
-Oper importedAddress(Object *object) {
+Oper importedAddress(Object *object)
+{
     Oper cell, r = RegAll_NewTemp();
     MemClassOp(&cell, OmMem, object, 0, -1, -1, 0, 0);
     emit(OP_MOV, SZ_DWORD, &r, &cell);
     return r;
 }
 
-Oper objectAddressMemory(Object *object) {
+Oper objectAddressMemory(Object *object)
+{
     if (object->datatype == DATA_KIND_LOCAL)
         return StackFrame_LocalOperand(object);
     if (isImported(object))
@@ -104,13 +112,15 @@ Oper objectAddressMemory(Object *object) {
 }
 
 // A 32-bit integer or pointer: a value an address or an operation takes whole.
-bool isAddressWord(const Type *t) {
+bool isAddressWord(const Type *t)
+{
     return t && t->size == 4 && (t->kind == TK_POINTER || t->kind == TK_INT || t->kind == TK_ENUM);
 }
 
 // `i * 1, 2, 4 or 8` and `i << 0..3`: the node scaled and the factor, so
 // that the scale is the index's in the addressing mode.
-ENode *scaledIndex(ENode *index, int32_t *factor) {
+ENode *scaledIndex(ENode *index, int32_t *factor)
+{
     *factor = 1;
     if (!isAddressWord(index->rtype))
         return index;
@@ -146,7 +156,8 @@ struct AddressTerm {
     bool minus;
 };
 
-void addressTerms(ENode *index, std::vector<AddressTerm> &terms) {
+void addressTerms(ENode *index, std::vector<AddressTerm> &terms)
+{
     // a conversion between 32-bit integers (an int index widened to the
     // pointer difference type) leaves the bits, so its sum's terms are the
     // address's: b[i + 1] reads through i's register with displacement 1
@@ -169,7 +180,8 @@ void addressTerms(ENode *index, std::vector<AddressTerm> &terms) {
 // constant arithmetic goes into the displacement; a register takes the
 // operand's free base or index, scaled by 1, 2, 4 or 8; an operand with no
 // room left, or a frame slot, has its address put into a register first.
-Oper addressPlus(Oper m, AddressTerm at) {
+Oper addressPlus(Oper m, AddressTerm at)
+{
     ENode *term = at.node;
     if (term->type == EINTCONST) {
         uint32_t c = term->intval.lo;
@@ -203,7 +215,8 @@ Oper addressPlus(Oper m, AddressTerm at) {
 // through p's register. A frame slot takes constants only: an indexed access
 // into a local array goes through the slot's address in a register, which
 // the overlap rules of frame operands read as any byte of the frame.
-Oper addressMemory(ENode *a) {
+Oper addressMemory(ENode *a)
+{
     if (a->type == EOBJREF)
         return objectAddressMemory(a->object);
     if ((a->type == EADD || a->type == ESUB) && isAddressWord(a->rtype) && isAddressWord(a->left->rtype) &&
@@ -232,8 +245,10 @@ Oper addressMemory(ENode *a) {
 
 // The 32-bit object in memory that `e` reads, under conversions between
 // 32-bit integers (which leave the bits as they are), or null.
-ENode *wordInMemory(ENode *e) {
-    while (e->type == ETYPCON && isAddressWord(e->rtype) && e->rtype->kind != TK_POINTER && isAddressWord(e->left->rtype))
+ENode *wordInMemory(ENode *e)
+{
+    while (e->type == ETYPCON && isAddressWord(e->rtype) && e->rtype->kind != TK_POINTER &&
+           isAddressWord(e->left->rtype))
         e = e->left;
     if (e->type == EINDIRECT && isAddressWord(e->rtype) && !GenExpr_IsBitfieldRef(e))
         return e;
@@ -244,7 +259,8 @@ ENode *wordInMemory(ENode *e) {
 // read by the operation itself (`addl 4(%esi),%eax`), not loaded first;
 // anything else is generated. A constant left operand keeps the load, for
 // the products by a constant work on registers.
-Oper operationOperand(ENode *e, const Oper &left) {
+Oper operationOperand(ENode *e, const Oper &left)
+{
     if (ENode *m = wordInMemory(e); m && left.opclass != OcConstant)
         return genAddress(m);
     return GenExpr(e, true);
@@ -252,23 +268,45 @@ Oper operationOperand(ENode *e, const Oper &left) {
 
 // Whether generating `e` writes nothing and reads no volatile object: a
 // value in memory may then be read after it rather than before.
-bool readsOnly(const ENode *e) {
+bool readsOnly(const ENode *e)
+{
     if (e->flags & ENODE_FLAG_VOLATILE)
         return false;
     switch (e->type) {
-    case EINTCONST: case EOBJREF: return true;
-    case EINDIRECT: case EMONMIN: case EBINNOT: case ELOGNOT: case ETYPCON: return readsOnly(e->left);
-    case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR:
-    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU:
-    case EAND: case EXOR: case EOR: case ELAND: case ELOR: case ECOMMA:
-        return readsOnly(e->left) && readsOnly(e->right);
+    case EINTCONST:
+    case EOBJREF: return true;
+    case EINDIRECT:
+    case EMONMIN:
+    case EBINNOT:
+    case ELOGNOT:
+    case ETYPCON: return readsOnly(e->left);
+    case EMUL:
+    case EDIV:
+    case EMODULO:
+    case EADD:
+    case ESUB:
+    case ESHL:
+    case ESHR:
+    case ELESS:
+    case EGREATER:
+    case ELESSEQU:
+    case EGREATEREQU:
+    case EEQU:
+    case ENOTEQU:
+    case EAND:
+    case EXOR:
+    case EOR:
+    case ELAND:
+    case ELOR:
+    case ECOMMA: return readsOnly(e->left) && readsOnly(e->right);
     case ECOND: return readsOnly(e->left) && readsOnly(e->right) && readsOnly(e->third);
     default: return false;
     }
 }
 
 // The memory operand an lvalue designates.
-Oper genAddress(ENode *lvalue) {
+Oper genAddress(ENode *lvalue)
+{
     if (lvalue->type != EINDIRECT)
         notImplemented("this kind of lvalue");
     ENode *a = lvalue->left;
@@ -293,14 +331,16 @@ uint16_t arithOpcode(uint8_t kind);
 
 bool isWordInteger(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size == 4; }
 
-bool isPlainInteger(const Type *t) {
+bool isPlainInteger(const Type *t)
+{
     return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size <= 4 &&
            !(t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL);
 }
 
 // Whether an lvalue is a char or short variable in a register, and that
 // register. Only its low bytes hold the value.
-bool narrowRegisterVariable(const ENode *lvalue, Oper *reg) {
+bool narrowRegisterVariable(const ENode *lvalue, Oper *reg)
+{
     const Type *t = lvalue->rtype;
     if (lvalue->type != EINDIRECT || lvalue->left->type != EOBJREF || !isPlainInteger(t) || t->size >= 4)
         return false;
@@ -313,9 +353,14 @@ bool narrowRegisterVariable(const ENode *lvalue, Oper *reg) {
 
 // `v op= b` on a char or short variable's register: the operations whose
 // low bytes depend on the operands' low bytes alone.
-bool updatesLowBytesInPlace(uint8_t kind, const Oper &b) {
+bool updatesLowBytesInPlace(uint8_t kind, const Oper &b)
+{
     switch (kind) {
-    case EADDASS: case ESUBASS: case EANDASS: case EORASS: case EXORASS: return true;
+    case EADDASS:
+    case ESUBASS:
+    case EANDASS:
+    case EORASS:
+    case EXORASS: return true;
     case ESHLASS: return b.opclass == OcConstant;
     default: return false;
     }
@@ -326,9 +371,14 @@ bool updatesLowBytesInPlace(uint8_t kind, const Oper &b) {
 // register, since the low bytes of + - & | ^ depend on the operands' low
 // bytes alone. The register's high bytes are left as they fall; every
 // read of the variable widens it.
-bool shortOperandInPlace(const ENode *e, Oper *reg, Oper *w) {
+bool shortOperandInPlace(const ENode *e, Oper *reg, Oper *w)
+{
     switch (e->type) {
-    case EADDASS: case ESUBASS: case EANDASS: case EORASS: case EXORASS: break;
+    case EADDASS:
+    case ESUBASS:
+    case EANDASS:
+    case EORASS:
+    case EXORASS: break;
     default: return false;
     }
     ENode *r = e->right;
@@ -344,7 +394,8 @@ bool shortOperandInPlace(const ENode *e, Oper *reg, Oper *w) {
 
 // Whether an lvalue is a 32-bit variable that lives in an integer
 // register, and its operand where it is.
-bool wordRegisterVariable(const ENode *lvalue, bool pointers, Oper *reg) {
+bool wordRegisterVariable(const ENode *lvalue, bool pointers, Oper *reg)
+{
     const Type *t = lvalue->rtype;
     if (lvalue->type != EINDIRECT || lvalue->left->type != EOBJREF ||
         !(isWordInteger(t) || (pointers && t && t->kind == TK_POINTER && t->size == 4)))
@@ -356,7 +407,8 @@ bool wordRegisterVariable(const ENode *lvalue, bool pointers, Oper *reg) {
     return true;
 }
 
-bool sameVariable(const ENode *a, const ENode *b) {
+bool sameVariable(const ENode *a, const ENode *b)
+{
     return a->type == EINDIRECT && b->type == EINDIRECT && a->left->type == EOBJREF && b->left->type == EOBJREF &&
            a->left->object == b->left->object;
 }
@@ -366,18 +418,31 @@ bool sameVariable(const ENode *a, const ENode *b) {
 // update, which the -O1 allocator does not join again. The other operand
 // is generated first, as a binary operation does before it copies its
 // left one.
-bool updatesInPlace(uint8_t kind, const Oper &b) {
+bool updatesInPlace(uint8_t kind, const Oper &b)
+{
     switch (kind) {
-    case EADD: case ESUB: case EAND: case EOR: case EXOR:
-    case EADDASS: case ESUBASS: case EANDASS: case EORASS: case EXORASS: return true;
+    case EADD:
+    case ESUB:
+    case EAND:
+    case EOR:
+    case EXOR:
+    case EADDASS:
+    case ESUBASS:
+    case EANDASS:
+    case EORASS:
+    case EXORASS: return true;
     // a count in a register must be in CL
-    case ESHL: case ESHR: case ESHLASS: case ESHRASS: return b.opclass == OcConstant;
+    case ESHL:
+    case ESHR:
+    case ESHLASS:
+    case ESHRASS: return b.opclass == OcConstant;
     default: return false;
     }
 }
 
 // `v op b` on the variable's register `v`, whose type is `type`.
-Oper updateInPlace(uint8_t kind, const Oper &v, const Oper &b, const Type *type) {
+Oper updateInPlace(uint8_t kind, const Oper &v, const Oper &b, const Type *type)
+{
     if (kind == ESHL || kind == ESHLASS || kind == ESHR || kind == ESHRASS) {
         Oper count = Oper_Immediate(Oper_GetIntConst(&b) & 31);
         uint16_t opcode = kind == ESHL || kind == ESHLASS ? OP_SHL : isUnsigned(type) ? OP_SHR : OP_SAR;
@@ -388,20 +453,28 @@ Oper updateInPlace(uint8_t kind, const Oper &v, const Oper &b, const Type *type)
     return v;
 }
 
-uint16_t arithOpcode(uint8_t kind) {
+uint16_t arithOpcode(uint8_t kind)
+{
     switch (kind) {
-    case EADD: case EADDASS: return OP_ADD;
-    case ESUB: case ESUBASS: return OP_SUB;
-    case EAND: case EANDASS: return OP_AND;
-    case EOR: case EORASS: return OP_OR;
-    case EXOR: case EXORASS: return OP_XOR;
-    case EMUL: case EMULASS: return OP_IMUL;
+    case EADD:
+    case EADDASS: return OP_ADD;
+    case ESUB:
+    case ESUBASS: return OP_SUB;
+    case EAND:
+    case EANDASS: return OP_AND;
+    case EOR:
+    case EORASS: return OP_OR;
+    case EXOR:
+    case EXORASS: return OP_XOR;
+    case EMUL:
+    case EMULASS: return OP_IMUL;
     default: return OP_END;
     }
 }
 
 // A shift or rotate of `r` by a constant, or by a count that must be in CL.
-void shiftBy(uint16_t opcode, int8_t size, const Oper &r, const Oper &by) {
+void shiftBy(uint16_t opcode, int8_t size, const Oper &r, const Oper &by)
+{
     if (by.opclass == OcConstant) {
         Oper count = Oper_Immediate(Oper_GetIntConst(&by) & 31);
         emit(opcode, size, &r, &count);
@@ -413,12 +486,16 @@ void shiftBy(uint16_t opcode, int8_t size, const Oper &r, const Oper &by) {
 }
 
 // a := a op b on 32-bit values; returns the result operand.
-Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType) {
+Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType)
+{
     bool unsignedOp = isUnsigned(type);
     if (Oper r; GenExpr_GenByConst(kind, a, b, type, &r))
         return r;
     switch (kind) {
-    case EDIV: case EDIVASS: case EMODULO: case EMODASS: {
+    case EDIV:
+    case EDIVASS:
+    case EMODULO:
+    case EMODASS: {
         Oper dividend = RegAll_NewForcedTemp(0);
         emit(OP_MOV, SZ_DWORD, &dividend, &a);
         Oper divisor = b.opclass == OcConstant ? toTemp(b) : b;
@@ -434,7 +511,10 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
         emit(OP_MOV, SZ_DWORD, &r, quotient ? &dividend : &high);
         return r;
     }
-    case ESHL: case ESHLASS: case ESHR: case ESHRASS: {
+    case ESHL:
+    case ESHLASS:
+    case ESHR:
+    case ESHRASS: {
         uint16_t opcode = (kind == ESHL || kind == ESHLASS) ? OP_SHL : (isUnsigned(leftType) ? OP_SHR : OP_SAR);
         Oper r = toTemp(a);
         shiftBy(opcode, SZ_DWORD, r, b);
@@ -454,7 +534,8 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
 // Whether a store of `type` into `dest` keeps only the low bytes of the
 // register it is given: a char or short in memory or in a variable's
 // register.
-bool storesLowBytes(const Oper &dest, const Type *type) {
+bool storesLowBytes(const Oper &dest, const Type *type)
+{
     return (dest.opclass == OcMemory || dest.mode == OmReg) && isPlainInteger(type) && type->size < 4;
 }
 
@@ -463,14 +544,20 @@ bool storesLowBytes(const Oper &dest, const Type *type) {
 // operations in a type at least that wide leave those bytes as they are in
 // 32 bits, so they are not narrowed on the way; an operand narrower than
 // that is, since its sign or zero bits reach the bytes read.
-Oper genLowBytes(ENode *e, uint32_t bytes) {
+Oper genLowBytes(ENode *e, uint32_t bytes)
+{
     if (isPlainInteger(e->rtype) && e->rtype->size >= bytes) {
         switch (e->type) {
         case ETYPCON:
             if (isPlainInteger(e->left->rtype) && e->left->rtype->size >= bytes)
                 return genLowBytes(e->left, bytes);
             break;
-        case EADD: case ESUB: case EMUL: case EAND: case EOR: case EXOR:
+        case EADD:
+        case ESUB:
+        case EMUL:
+        case EAND:
+        case EOR:
+        case EXOR:
             if (isPlainInteger(e->left->rtype) && isPlainInteger(e->right->rtype)) {
                 Oper a = genLowBytes(e->left, bytes);
                 Oper b = genLowBytes(e->right, bytes);
@@ -486,14 +573,14 @@ Oper genLowBytes(ENode *e, uint32_t bytes) {
             uint32_t v = e->intval.lo;
             return Oper_Immediate(bytes == 1 ? uint32_t(int32_t(int8_t(v))) : uint32_t(int32_t(int16_t(v))));
         }
-        default:
-            break;
+        default: break;
         }
     }
     return GenExpr(e, true);
 }
 
-Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
+Oper storeTo(const Oper &dest, const Oper &value, const Type *type)
+{
     Oper v = value.opclass == OcMemory ? toTemp(value) : value;
     // a variable's register is written whole, a char's or short's too
     if (dest.mode == OmReg) {
@@ -515,7 +602,8 @@ Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
 // `if (c) d = v;` as one node: the destination is generated first and
 // keeps its value when the condition fails. Integers of one, two, four and
 // eight bytes (a register pair), pointers, enumerations and x87 values.
-Oper genCondAssignment(ENode *e, bool want) {
+Oper genCondAssignment(ENode *e, bool want)
+{
     Oper none;
     NoneOp(&none);
     ENode *target = e->right;
@@ -542,7 +630,8 @@ std::vector<std::pair<uint32_t, Oper>> precomputed;
 
 }  // namespace
 
-int8_t CodeGen_MoveSizeCode(const Type *type) {
+int8_t CodeGen_MoveSizeCode(const Type *type)
+{
     if (!type)
         return SZ_DWORD;
     switch (type->size) {
@@ -552,7 +641,8 @@ int8_t CodeGen_MoveSizeCode(const Type *type) {
     }
 }
 
-Oper GenExpr(ENode *e, bool want) {
+Oper GenExpr(ENode *e, bool want)
+{
     Oper none;
     NoneOp(&none);
     if (Vector_IsVectorNode(e->type)) {
@@ -571,8 +661,7 @@ Oper GenExpr(ENode *e, bool want) {
     if (CodeGen_IsLongLongType(e->rtype))
         return GenExpr_GenLongLongNode(e, want);
     switch (e->type) {
-    case EINTCONST:
-        return Oper_Immediate(e->intval.lo);
+    case EINTCONST: return Oper_Immediate(e->intval.lo);
     case ESTRINGCONST:
         // the literal becomes a reference to its pooled data
         CInit_RewriteStringLiteral(e);
@@ -611,11 +700,25 @@ Oper GenExpr(ENode *e, bool want) {
         normalize(r, e->rtype);
         return r;
     }
-    case ELOGNOT: case ELAND: case ELOR:
-    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU:
-        return GenExpr_GenConditionValue(e, want);
-    case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR:
-    case EAND: case EXOR: case EOR: {
+    case ELOGNOT:
+    case ELAND:
+    case ELOR:
+    case ELESS:
+    case EGREATER:
+    case ELESSEQU:
+    case EGREATEREQU:
+    case EEQU:
+    case ENOTEQU: return GenExpr_GenConditionValue(e, want);
+    case EMUL:
+    case EDIV:
+    case EMODULO:
+    case EADD:
+    case ESUB:
+    case ESHL:
+    case ESHR:
+    case EAND:
+    case EXOR:
+    case EOR: {
         // `x[i] * y`: with nothing written on either side, the other
         // operand goes first and the operation reads the memory itself
         if (ENode *l = wordInMemory(e->left), *r = e->right;
@@ -634,7 +737,8 @@ Oper GenExpr(ENode *e, bool want) {
         normalize(r, e->rtype);
         return r;
     }
-    case EROTL: case EROTR: {
+    case EROTL:
+    case EROTR: {
         // __rol and __ror rotate in the width of the value's type; the
         // 64-bit forms went to the 64-bit code above
         Oper v = GenExpr(e->left, true);
@@ -668,9 +772,9 @@ Oper GenExpr(ENode *e, bool want) {
         if (ENode *op = e->right; updatesInPlace(op->type, Oper_Immediate(0)) && isWordInteger(op->rtype) &&
                                   wordRegisterVariable(e->left, false, &dest)) {
             bool commutes = op->type == EADD || op->type == EAND || op->type == EOR || op->type == EXOR;
-            ENode *other = sameVariable(op->left, e->left)                   ? op->right
+            ENode *other = sameVariable(op->left, e->left)                ? op->right
                            : commutes && sameVariable(op->right, e->left) ? op->left
-                                                                            : nullptr;
+                                                                          : nullptr;
             // a shift's count is a constant in the tree already
             Oper count{};
             if (op->type == ESHL || op->type == ESHR)
@@ -693,8 +797,16 @@ Oper GenExpr(ENode *e, bool want) {
         Oper v = GenExpr(e->right, true);
         return storeTo(dest, v, e->left->rtype);
     }
-    case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS: case ESHLASS: case ESHRASS:
-    case EANDASS: case EXORASS: case EORASS: {
+    case EMULASS:
+    case EDIVASS:
+    case EMODASS:
+    case EADDASS:
+    case ESUBASS:
+    case ESHLASS:
+    case ESHRASS:
+    case EANDASS:
+    case EXORASS:
+    case EORASS: {
         Oper dest = genAddress(e->left);
         if (Oper m; !want && shortOperandInPlace(e, &dest, &m)) {
             emit(arithOpcode(e->type), SZ_WORD, &dest, &m);
@@ -711,8 +823,8 @@ Oper GenExpr(ENode *e, bool want) {
             // A 64-bit value into a narrower target: a quotient or remainder
             // needs the whole value, every other operator only its low word.
             if (e->type == EDIVASS || e->type == EMODASS) {
-                Oper q = GenLong_GenRtlOp(e->type, GenLong_IsUnsignedOperation(e), old, e->left->rtype, b,
-                                          e->right->rtype);
+                Oper q =
+                    GenLong_GenRtlOp(e->type, GenLong_IsUnsignedOperation(e), old, e->left->rtype, b, e->right->rtype);
                 Oper lo, hi;
                 CodeGen_SplitLoHi(q, &lo, &hi);
                 Oper r = toTemp(lo);
@@ -734,7 +846,10 @@ Oper GenExpr(ENode *e, bool want) {
         normalize(r, e->left->rtype);
         return storeTo(dest, r, e->left->rtype);
     }
-    case EPREINC: case EPREDEC: case EPOSTINC: case EPOSTDEC: {
+    case EPREINC:
+    case EPREDEC:
+    case EPOSTINC:
+    case EPOSTDEC: {
         Oper dest = genAddress(e->left);
         // the value before the step, when wanted, still needs its copy
         Oper narrow;
@@ -760,9 +875,7 @@ Oper GenExpr(ENode *e, bool want) {
         storeTo(dest, r, e->left->rtype);
         return (e->type == EPREINC || e->type == EPREDEC) ? r : old;
     }
-    case ECOMMA:
-        GenExpr(e->left, false);
-        return GenExpr(e->right, want);
+    case ECOMMA: GenExpr(e->left, false); return GenExpr(e->right, want);
     case ECOND: {
         if (isAggregate(e->rtype))
             return GenExpr_GenStructValue(e);
@@ -860,27 +973,23 @@ Oper GenExpr(ENode *e, bool want) {
         FunctionCall_GenCall(e, &r, want);
         return r;
     }
-    default:
-        notImplemented("this expression kind");
+    default: notImplemented("this expression kind");
     }
 }
 
 Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
 
-Oper GenExpr_GenStructValue(ENode *expr) {
+Oper GenExpr_GenStructValue(ENode *expr)
+{
     ENode *e = GenExpr_SkipQualifierChange(expr);
     switch (e->type) {
-    case EINDIRECT:
-        return genAddress(e);
+    case EINDIRECT: return genAddress(e);
     case EASS:
         // the value of an aggregate assignment is its target's memory
         return GenExpr(e, true);
     case EFUNCCALL:
-    case EFUNCCALLP:
-        return FunctionCall_GenStructCallValue(e);
-    case ECOMMA:
-        GenExpr(e->left, false);
-        return GenExpr_GenStructValue(e->right);
+    case EFUNCCALLP: return FunctionCall_GenStructCallValue(e);
+    case ECOMMA: GenExpr(e->left, false); return GenExpr_GenStructValue(e->right);
     case ECOND: {
         // Both arms leave their value in one frame temporary.
         uint32_t size = e->rtype->size;
@@ -901,12 +1010,12 @@ Oper GenExpr_GenStructValue(ENode *expr) {
         emit(OP_LABEL, SZ_NONE, &l);
         return temp;
     }
-    default:
-        notImplemented("this kind of structure value");
+    default: notImplemented("this kind of structure value");
     }
 }
 
-ENode *GenExpr_SkipQualifierChange(ENode *expr) {
+ENode *GenExpr_SkipQualifierChange(ENode *expr)
+{
     while (expr->type == ETYPCON && expr->left && isAggregate(expr->rtype) && expr->left->rtype &&
            expr->left->rtype->kind == expr->rtype->kind && expr->left->rtype->size == expr->rtype->size)
         expr = expr->left;
@@ -918,7 +1027,8 @@ void GenExpr_ResetPrecomputed() { precomputed.clear(); }
 // The type the arithmetic of a compound assignment is done in: a value
 // wider than its target keeps its own type, and both sides are promoted, so
 // `unsigned char /= short` divides signed ints.
-const Type *GenExpr_CompoundOperationType(const Type *target, const Type *value) {
+const Type *GenExpr_CompoundOperationType(const Type *target, const Type *value)
+{
     auto unsignedInt = [](const Type *t) { return t && t->size >= 4 && isUnsigned(t); };
     if (!value || value->size > 4 || !(value->kind == TK_INT || value->kind == TK_ENUM))
         return target;
@@ -927,17 +1037,19 @@ const Type *GenExpr_CompoundOperationType(const Type *target, const Type *value)
     return target->size >= 4 ? target : &stsignedint;
 }
 
-Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
+Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type)
+{
     Oper r = genBinary(kind, a, b, type, type);
     normalize(r, type);
     return r;
 }
 
-void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
+void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp)
+{
     if (Vector_GenReturn(expr, returnOp))
         return;
-    bool vectorFloat = (returnOp->mode == OmXMMReg || returnOp->mode == OmMMReg) && expr->rtype &&
-                       expr->rtype->kind == TK_FLOAT;
+    bool vectorFloat =
+        (returnOp->mode == OmXMMReg || returnOp->mode == OmMMReg) && expr->rtype && expr->rtype->kind == TK_FLOAT;
     if (returnOp->mode == OmFPReg || vectorFloat) {
         GenExprFloat_GenReturn(expr);
         return;
@@ -971,7 +1083,8 @@ void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
     emit(OP_MOV, SZ_DWORD, returnOp, &v);
 }
 
-void GenExpr_NarrowRegister(const Oper &r, const Type *type, bool boolInLowByte) {
+void GenExpr_NarrowRegister(const Oper &r, const Type *type, bool boolInLowByte)
+{
     if (!type || type->size >= 4 || !(type->kind == TK_INT || type->kind == TK_ENUM))
         return;
     if (type->kind == TK_INT && static_cast<const IntegralType *>(type)->integral == IT_BOOL) {

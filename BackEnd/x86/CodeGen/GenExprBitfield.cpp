@@ -16,12 +16,14 @@ namespace {
 
 constexpr const char *kModule = "BackEnd/x86/CodeGen/GenExprBitfield";
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
-Inst *emit(uint16_t opcode, int8_t size, const Oper &a, const Oper &b, int8_t size2 = SZ_NONE) {
+Inst *emit(uint16_t opcode, int8_t size, const Oper &a, const Oper &b, int8_t size2 = SZ_NONE)
+{
     return AppendInst(NewInst(opcode, kNoCC, &a, &b, nullptr, size, size2));
 }
 
@@ -41,7 +43,8 @@ bool isFloating(const ENode *value) { return value && value->rtype && value->rty
 
 // How many bytes of the unit one access reads: the bytes the field spans,
 // a word widened to a doubleword where the record allows it.
-int8_t BitfieldMemorySize(ENode *address, const BitfieldType *bf) {
+int8_t BitfieldMemorySize(ENode *address, const BitfieldType *bf)
+{
     uint32_t span = ((uint32_t(bf->offset) + bf->bitlength - 1) >> 3) + 1;
     switch (span) {
     case 1: return SZ_BYTE;
@@ -58,19 +61,22 @@ int8_t BitfieldMemorySize(ENode *address, const BitfieldType *bf) {
             known = true;
         }
         const Type *record = address->rtype && address->rtype->kind == TK_POINTER
-                                 ? static_cast<const PointerType *>(address->rtype)->target : nullptr;
+                                 ? static_cast<const PointerType *>(address->rtype)->target
+                                 : nullptr;
         if (known && record && offset + 4 <= record->size)
             return SZ_DWORD;
         return SZ_WORD;
     }
-    case 3: case 4: return SZ_DWORD;
+    case 3:
+    case 4: return SZ_DWORD;
     default: internal("BitfieldMemorySize", 163);
     }
 }
 
 // The memory operand of the unit the address points at, for the field's
 // indirection `indirect`.
-Oper unitOperand(ENode *address, const ENode *indirect) {
+Oper unitOperand(ENode *address, const ENode *indirect)
+{
     Oper p = GenExpr(address, true);
     if (p.mode != OmReg) {
         Oper r = RegAll_NewTemp();
@@ -84,7 +90,8 @@ Oper unitOperand(ENode *address, const ENode *indirect) {
 }
 
 // The unit in R becomes the field's value, in the access size.
-void GenBitfieldExtract(const Oper &r, const BitfieldType *bf, int8_t size) {
+void GenBitfieldExtract(const Oper &r, const BitfieldType *bf, int8_t size)
+{
     uint32_t bits = accessBits(size), pos = bf->offset, w = bf->bitlength;
     if (isSigned(bf)) {
         if (pos + w < bits) {
@@ -108,7 +115,8 @@ void GenBitfieldExtract(const Oper &r, const BitfieldType *bf, int8_t size) {
 }
 
 // A value in the access size made a 32-bit value of the field's type.
-Oper widen(const Oper &r, const BitfieldType *bf, int8_t size) {
+Oper widen(const Oper &r, const BitfieldType *bf, int8_t size)
+{
     if (size == SZ_DWORD)
         return r;
     Oper w = RegAll_NewTemp();
@@ -117,7 +125,8 @@ Oper widen(const Oper &r, const BitfieldType *bf, int8_t size) {
 }
 
 // A 32-bit value as a 64-bit pair, extended by the field's signedness.
-Oper toPair(const Oper &v, bool sign) {
+Oper toPair(const Oper &v, bool sign)
+{
     Oper p = GenLong_NewPair();
     Oper lo, hi;
     CodeGen_SplitLoHi(p, &lo, &hi);
@@ -134,7 +143,8 @@ Oper toPair(const Oper &v, bool sign) {
 }
 
 // The field of a two-word unit held in a register pair, in place.
-void extract64(const Oper &pair, const BitfieldType *bf) {
+void extract64(const Oper &pair, const BitfieldType *bf)
+{
     int pos = bf->offset, w = bf->bitlength;
     if (isSigned(bf)) {
         GenLong_ShiftPairByConst(pair, true, false, 64 - pos - w);
@@ -149,13 +159,15 @@ void extract64(const Oper &pair, const BitfieldType *bf) {
     }
 }
 
-Oper copyPair(const Oper &p) {
+Oper copyPair(const Oper &p)
+{
     Oper c = GenLong_NewPair();
     GenLongMove(c, p);
     return c;
 }
 
-void readTwoWord(ENode *e, Oper *result) {
+void readTwoWord(ENode *e, Oper *result)
+{
     ENode *bfNode = e->left;
     const BitfieldType *bf = fieldOf(bfNode);
     Oper m = unitOperand(bfNode->left, e);
@@ -169,10 +181,13 @@ void readTwoWord(ENode *e, Oper *result) {
     *result = r;
 }
 
-uint8_t binaryOf(uint8_t kind) {
+uint8_t binaryOf(uint8_t kind)
+{
     switch (kind) {
-    case EPOSTINC: case EPREINC: return EADD;
-    case EPOSTDEC: case EPREDEC: return ESUB;
+    case EPOSTINC:
+    case EPREINC: return EADD;
+    case EPOSTDEC:
+    case EPREDEC: return ESUB;
     default: {
         uint8_t op = CExpr_CompoundAssignOperator(kind);
         return op ? op : kind;
@@ -180,7 +195,8 @@ uint8_t binaryOf(uint8_t kind) {
     }
 }
 
-void assignTwoWord(ENode *e, Oper *result, bool want) {
+void assignTwoWord(ENode *e, Oper *result, bool want)
+{
     ENode *bfNode = e->left->left;
     const BitfieldType *bf = fieldOf(bfNode);
     Oper v;
@@ -217,22 +233,23 @@ void assignTwoWord(ENode *e, Oper *result, bool want) {
             v = one;
         }
         switch (op) {
-        case EMUL: case EDIV: case EMODULO: {
+        case EMUL:
+        case EDIV:
+        case EMODULO: {
             // in the common type of the field and the value
-            bool unsignedOp = !isSigned(bf) || (CodeGen_IsLongLongType(e->right->rtype) &&
-                                                CParser_IsUnsignedType(e->right->rtype));
+            bool unsignedOp =
+                !isSigned(bf) || (CodeGen_IsLongLongType(e->right->rtype) && CParser_IsUnsignedType(e->right->rtype));
             f = GenLong_GenRtlOp(op, unsignedOp, f, bf->bitfieldType, v, bf->bitfieldType);
             break;
         }
-        case ESHL: case ESHR: {
+        case ESHL:
+        case ESHR: {
             Oper lo, hi;
             CodeGen_SplitLoHi(v, &lo, &hi);
             GenLong_ShiftPair(f, op == ESHL, isSigned(bf), lo);
             break;
         }
-        default:
-            GenLong_GenPairOp(op, f, v);
-            break;
+        default: GenLong_GenPairOp(op, f, v); break;
         }
         v = f;
     }
@@ -276,11 +293,13 @@ void assignTwoWord(ENode *e, Oper *result, bool want) {
 
 }  // namespace
 
-bool GenExpr_IsBitfieldRef(ENode *e) {
+bool GenExpr_IsBitfieldRef(ENode *e)
+{
     return e && (e->type == EBITFIELD || (e->type == EINDIRECT && e->left && e->left->type == EBITFIELD));
 }
 
-void GenExpr_GenBitFieldIndirect(ENode *e, Oper *result) {
+void GenExpr_GenBitFieldIndirect(ENode *e, Oper *result)
+{
     if (e->type != EINDIRECT)
         internal("GenExpr_GenBitFieldIndirect", 182);
     ENode *bfNode = e->left;
@@ -304,7 +323,8 @@ void GenExpr_GenBitFieldIndirect(ENode *e, Oper *result) {
     *result = r;
 }
 
-void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want) {
+void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want)
+{
     ENode *target = e->left;
     ENode *bfNode = target->left;
     if (!bfNode->left || !bfNode->left->rtype || bfNode->left->rtype->kind != TK_POINTER)
@@ -414,24 +434,48 @@ void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want) {
     *result = r;
 }
 
-void GenExpr_GenBitfieldExpr(ENode *e, Oper *result, bool want, int8_t) {
+void GenExpr_GenBitfieldExpr(ENode *e, Oper *result, bool want, int8_t)
+{
     switch (e->type) {
-    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC:
-    case EASS: case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS: case ESHLASS: case ESHRASS:
-    case EANDASS: case EXORASS: case EORASS:
-        GenExpr_GenBitFieldAssign(e, result, want);
-        return;
-    case EMONMIN: case EBINNOT:
-        internal("GenExpr_GenBitfieldExpr", 451);
-    case EMUL: case EMULV: case EDIV: case EMODULO: case EADDV: case ESUBV: case EADD: case ESUB: case ESHL:
-    case ESHR: case EAND: case EXOR: case EOR: case EPMODULO: case EROTL: case EROTR:
-        internal("GenExpr_GenBitfieldExpr", 478);
-    default:
-        internal("GenExpr_GenBitfieldExpr", 495);
+    case EPOSTINC:
+    case EPOSTDEC:
+    case EPREINC:
+    case EPREDEC:
+    case EASS:
+    case EMULASS:
+    case EDIVASS:
+    case EMODASS:
+    case EADDASS:
+    case ESUBASS:
+    case ESHLASS:
+    case ESHRASS:
+    case EANDASS:
+    case EXORASS:
+    case EORASS: GenExpr_GenBitFieldAssign(e, result, want); return;
+    case EMONMIN:
+    case EBINNOT: internal("GenExpr_GenBitfieldExpr", 451);
+    case EMUL:
+    case EMULV:
+    case EDIV:
+    case EMODULO:
+    case EADDV:
+    case ESUBV:
+    case EADD:
+    case ESUB:
+    case ESHL:
+    case ESHR:
+    case EAND:
+    case EXOR:
+    case EOR:
+    case EPMODULO:
+    case EROTL:
+    case EROTR: internal("GenExpr_GenBitfieldExpr", 478);
+    default: internal("GenExpr_GenBitfieldExpr", 495);
     }
 }
 
-bool GenExpr_GenBitfieldNode(ENode *e, bool want, Oper *result) {
+bool GenExpr_GenBitfieldNode(ENode *e, bool want, Oper *result)
+{
     if (e->type == EINDIRECT && e->left && e->left->type == EBITFIELD) {
         GenExpr_GenBitFieldIndirect(e, result);
         return true;

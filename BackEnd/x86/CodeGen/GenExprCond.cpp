@@ -21,20 +21,24 @@ namespace {
 
 constexpr const char *kModule = "BackEnd/x86/CodeGen/GenExprCond";
 
-[[noreturn]] void internal(const char *step, int line) {
+[[noreturn]] void internal(const char *step, int line)
+{
     MlInternalError(1, nullptr, kModule, step, line);
     throw RegAll_FunctionAbandoned{};
 }
 
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
-           int8_t size2 = SZ_NONE) {
+           int8_t size2 = SZ_NONE)
+{
     return AppendInst(NewInst(opcode, cc, a, b, nullptr, size, size2));
 }
-Inst *compare(uint16_t opcode, int8_t size, const Oper *a, const Oper *b) {
+Inst *compare(uint16_t opcode, int8_t size, const Oper *a, const Oper *b)
+{
     return FlagInst(emit(opcode, size, a, b), INST_FLAGSUSED);
 }
 void jump(uint8_t cc, const Oper &target) { emit(OP_JCC, SZ_NONE, &target, nullptr, cc); }
-void placeLabel(uint32_t n) {
+void placeLabel(uint32_t n)
+{
     Oper l = Oper_Label(n);
     emit(OP_LABEL, SZ_NONE, &l);
 }
@@ -43,7 +47,8 @@ Inst *anchor() { return emit(OP_NOOP, SZ_NONE); }
 bool isRelation(uint8_t k) { return k >= ELESS && k <= ENOTEQU; }
 bool isCondition(uint8_t k) { return isRelation(k) || k == ELOGNOT || k == ELAND || k == ELOR; }
 
-uint8_t negateRelation(uint8_t r) {
+uint8_t negateRelation(uint8_t r)
+{
     switch (r) {
     case ELESS: return EGREATEREQU;
     case EGREATEREQU: return ELESS;
@@ -53,7 +58,8 @@ uint8_t negateRelation(uint8_t r) {
     default: return EEQU;
     }
 }
-uint8_t swapRelation(uint8_t r) {
+uint8_t swapRelation(uint8_t r)
+{
     switch (r) {
     case ELESS: return EGREATER;
     case EGREATER: return ELESS;
@@ -71,7 +77,8 @@ int8_t sizeCode(uint32_t bytes) { return bytes == 1 ? SZ_BYTE : bytes == 2 ? SZ_
 
 // Floating operands are compared by the x87 code before these paths, which
 // set the integer flags only.
-void refuseUnbuilt(const Type *t) {
+void refuseUnbuilt(const Type *t)
+{
     if (isFloating(t))
         internal("GenExpr_GenCondition", 1290);
 }
@@ -86,7 +93,8 @@ struct Narrow {
     ENode *expr;
 };
 
-Narrow narrowInfo(ENode *e) {
+Narrow narrowInfo(ENode *e)
+{
     if (e->type == EINTCONST) {
         int32_t v = int32_t(e->intval.lo);
         bool asUnsigned = isUnsigned(e->rtype) && v < 0;
@@ -109,12 +117,14 @@ Narrow narrowInfo(ENode *e) {
     return {size < 4 ? sizeCode(size) : int8_t(SZ_DWORD), isUnsigned(e->rtype) ? 1 : -1, false, e};
 }
 
-bool isPlainNarrow(const Type *t) {
+bool isPlainNarrow(const Type *t)
+{
     return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size < 4 &&
            !(t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL);
 }
 
-Oper toNewReg(const Oper &v) {
+Oper toNewReg(const Oper &v)
+{
     Oper r = RegAll_NewTemp();
     emit(OP_MOV, SZ_DWORD, &r, &v);
     return r;
@@ -122,7 +132,8 @@ Oper toNewReg(const Oper &v) {
 
 // A compare operand of `size` in a register of its own: a narrow object in
 // memory is read at its width, widened.
-Oper toNewRegAt(const Oper &v, int8_t size) {
+Oper toNewRegAt(const Oper &v, int8_t size)
+{
     if (size == SZ_DWORD || v.opclass != OcMemory)
         return toNewReg(v);
     Oper r = RegAll_NewTemp();
@@ -133,13 +144,15 @@ Oper toNewRegAt(const Oper &v, int8_t size) {
 // A char or short variable, which a narrowed compare reads where it is: a
 // widened copy of a register variable would take a second byte register for
 // each side, and in a loop of such compares the variables lose theirs.
-bool isNarrowVariable(const ENode *e) {
-    return e->type == EINDIRECT && e->left && e->left->type == EOBJREF && !GenExpr_IsBitfieldRef(const_cast<ENode *>(e)) &&
-           isPlainNarrow(e->rtype);
+bool isNarrowVariable(const ENode *e)
+{
+    return e->type == EINDIRECT && e->left && e->left->type == EOBJREF &&
+           !GenExpr_IsBitfieldRef(const_cast<ENode *>(e)) && isPlainNarrow(e->rtype);
 }
 
 // The integer compare of a relation's two operands.
-void genCompare(ENode *e, bool sense, uint8_t *relation, int *signedness) {
+void genCompare(ENode *e, bool sense, uint8_t *relation, int *signedness)
+{
     uint8_t rel = sense ? e->type : negateRelation(e->type);
     Narrow l = narrowInfo(e->left), r = narrowInfo(e->right);
     if (l.constant && l.size < r.size) {
@@ -183,7 +196,8 @@ void genCompare(ENode *e, bool sense, uint8_t *relation, int *signedness) {
 }
 
 // Where a value-mode condition's register gets its upper bits.
-void widen(Inst *anchorInst, const Oper &target, int8_t size, bool allowPreclear = true) {
+void widen(Inst *anchorInst, const Oper &target, int8_t size, bool allowPreclear = true)
+{
     if (size == SZ_BYTE)
         return;
     if (copts.preclear_with_setcc) {
@@ -201,7 +215,8 @@ void widen(Inst *anchorInst, const Oper &target, int8_t size, bool allowPreclear
     }
 }
 
-void finish(uint8_t relation, int signedness, bool valueMode, const Oper *target, int8_t size, Inst *anchorInst) {
+void finish(uint8_t relation, int signedness, bool valueMode, const Oper *target, int8_t size, Inst *anchorInst)
+{
     uint8_t cc = GenExpr_ConditionCode(relation, signedness);
     if (!valueMode) {
         jump(cc, *target);
@@ -211,7 +226,8 @@ void finish(uint8_t relation, int signedness, bool valueMode, const Oper *target
     widen(anchorInst, *target, size);
 }
 
-ENode *stripNot(ENode *e, bool *inverted = nullptr) {
+ENode *stripNot(ENode *e, bool *inverted = nullptr)
+{
     while (e->type == ELOGNOT) {
         if (inverted)
             *inverted = !*inverted;
@@ -220,7 +236,8 @@ ENode *stripNot(ENode *e, bool *inverted = nullptr) {
     return e;
 }
 
-bool isComplexOperand(ENode *e, bool jumpMode) {
+bool isComplexOperand(ENode *e, bool jumpMode)
+{
     e = stripNot(e);
     if (e->type == ELAND || e->type == ELOR)
         return true;
@@ -231,7 +248,8 @@ bool isComplexOperand(ENode *e, bool jumpMode) {
     return isFloating(e->rtype) && jumpMode && !copts.use_fcomi;
 }
 
-bool isSimpleOperand(ENode *e) {
+bool isSimpleOperand(ENode *e)
+{
     e = stripNot(e);
     if (e->type == ELAND || e->type == ELOR)
         return false;
@@ -239,7 +257,8 @@ bool isSimpleOperand(ENode *e) {
     return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) && t->size <= 4;
 }
 
-void genLogicalAndOr(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size) {
+void genLogicalAndOr(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size)
+{
     bool isOr = e->type == ELOR;
     bool s2 = isOr ? !sense : sense;
     bool skipNeeded = valueMode || (!isOr && sense) || (isOr && !sense);
@@ -324,7 +343,8 @@ void genLogicalAndOr(ENode *e, bool sense, bool valueMode, const Oper *target, i
 
 bool isFPTemp(const Oper &o) { return GenExprFloat_IsTemp(o); }
 
-Oper toFloatTemp(const Oper &v, int8_t format) {
+Oper toFloatTemp(const Oper &v, int8_t format)
+{
     if (isFPTemp(v))
         return v;
     Oper r = GenExprFloat_NewReg();
@@ -334,14 +354,16 @@ Oper toFloatTemp(const Oper &v, int8_t format) {
 
 // The pooled 0.0 of a floating type; an extended one is loaded, as the x87
 // compares take no ten-byte memory operand.
-Oper floatZero(Type *type, int8_t format) {
+Oper floatZero(Type *type, int8_t format)
+{
     Oper zero;
     ConstPool_FloatConstOp(&zero, 0.0L, type);
     return format == 4 ? toFloatTemp(zero, format) : zero;
 }
 
 // a compared with b into the flags, for the flag consumers that follow.
-void floatCompare(uint8_t cc, const Oper &a, const Oper &b, int8_t format) {
+void floatCompare(uint8_t cc, const Oper &a, const Oper &b, int8_t format)
+{
     Oper none = Oper_Immediate(0);
     FlagInst(AppendInst(NewInst(OP_PS_FCMPCC, cc, &none, &a, &b, format, SZ_NONE)), INST_FLAGSUSED);
 }
@@ -349,13 +371,15 @@ void floatCompare(uint8_t cc, const Oper &a, const Oper &b, int8_t format) {
 // Whether the tested relation counts as true for unordered operands: every
 // relation but != is false for them, and so the negated relation of a
 // condition tested for false is true.
-bool unorderedOutcome(uint8_t testedRelation, bool sense) {
+bool unorderedOutcome(uint8_t testedRelation, bool sense)
+{
     return sense ? testedRelation == ENOTEQU : testedRelation != EEQU;
 }
 
 }  // namespace
 
-uint8_t GenExpr_ConditionCode(uint8_t relation, int signedness) {
+uint8_t GenExpr_ConditionCode(uint8_t relation, int signedness)
+{
     bool s = signedness == 1;
     switch (relation) {
     case ELESS: return s ? 6 : 0;
@@ -367,7 +391,8 @@ uint8_t GenExpr_ConditionCode(uint8_t relation, int signedness) {
     }
 }
 
-void GenExpr_GenTruthTest(ENode *e, uint8_t *relation, int *signedness) {
+void GenExpr_GenTruthTest(ENode *e, uint8_t *relation, int *signedness)
+{
     refuseUnbuilt(e->rtype);
     *relation = ENOTEQU;
     *signedness = 0;
@@ -399,7 +424,8 @@ void GenExpr_GenTruthTest(ENode *e, uint8_t *relation, int *signedness) {
     compare(OP_CMP, size, &v, &zero);
 }
 
-void GenExpr_GenCondExpr(ENode *e, bool sense, uint8_t *relation, int *signedness, bool *unorderedHolds) {
+void GenExpr_GenCondExpr(ENode *e, bool sense, uint8_t *relation, int *signedness, bool *unorderedHolds)
+{
     if (e->type == ELOGNOT) {
         GenExpr_GenCondExpr(e->left, !sense, relation, signedness, unorderedHolds);
         return;
@@ -457,17 +483,16 @@ void GenExpr_GenCondExpr(ENode *e, bool sense, uint8_t *relation, int *signednes
         *relation = negateRelation(*relation);
 }
 
-void GenExpr_GenCondition(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size) {
+void GenExpr_GenCondition(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size)
+{
     if (valueMode && size > SZ_DWORD)
         internal("GenExpr_GenCondition", 1361);
     Inst *anchorInst = anchor();
     switch (e->type) {
-    case ELOGNOT:
-        GenExpr_GenCondition(e->left, !sense, valueMode, target, size);
-        return;
+    case ELOGNOT: GenExpr_GenCondition(e->left, !sense, valueMode, target, size); return;
     case ETYPCON:
-        if (e->left && isCondition(e->left->type) && (!valueMode || !e->rtype || !e->left->rtype ||
-                                                      e->rtype->size <= e->left->rtype->size)) {
+        if (e->left && isCondition(e->left->type) &&
+            (!valueMode || !e->rtype || !e->left->rtype || e->rtype->size <= e->left->rtype->size)) {
             GenExpr_GenCondition(e->left, sense, valueMode, target, size);
             return;
         }
@@ -486,7 +511,10 @@ void GenExpr_GenCondition(ENode *e, bool sense, bool valueMode, const Oper *targ
         }
         [[fallthrough]];
     }
-    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: {
+    case ELESS:
+    case EGREATER:
+    case ELESSEQU:
+    case EGREATEREQU: {
         if (isFloating(e->left->rtype)) {
             GenExpr_GenFloatCompare(e, sense, valueMode, *target, size);
             return;
@@ -503,11 +531,8 @@ void GenExpr_GenCondition(ENode *e, bool sense, bool valueMode, const Oper *targ
         return;
     }
     case ELAND:
-    case ELOR:
-        genLogicalAndOr(e, sense, valueMode, target, size);
-        return;
-    default:
-        break;
+    case ELOR: genLogicalAndOr(e, sense, valueMode, target, size); return;
+    default: break;
     }
     if (isFloating(e->rtype)) {
         GenExprFloat_GenTruthCondition(e, sense, valueMode, target, size);
@@ -519,7 +544,8 @@ void GenExpr_GenCondition(ENode *e, bool sense, bool valueMode, const Oper *targ
     finish(sense ? rel : negateRelation(rel), 1, valueMode, target, size, anchorInst);
 }
 
-void GenExpr_GenCondBranch(ENode *e, uint32_t label, bool whenTrue) {
+void GenExpr_GenCondBranch(ENode *e, uint32_t label, bool whenTrue)
+{
     Oper target = Oper_Label(label);
     const Type *t = e->rtype;
     if (e->type == EPOSTDEC && t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size <= 4) {
@@ -533,7 +559,8 @@ void GenExpr_GenCondBranch(ENode *e, uint32_t label, bool whenTrue) {
     GenExpr_GenCondition(e, whenTrue, false, &target, SZ_NONE);
 }
 
-Oper GenExpr_GenConditionValue(ENode *e, bool wantResult) {
+Oper GenExpr_GenConditionValue(ENode *e, bool wantResult)
+{
     if (!wantResult) {
         uint32_t skip = CodeGen_NewLabel();
         GenExpr_GenCondBranch(e, skip, true);
@@ -546,7 +573,8 @@ Oper GenExpr_GenConditionValue(ENode *e, bool wantResult) {
     return r;
 }
 
-void GenExpr_GenCMOVInst(uint8_t cc, const Oper &d, Oper s, int8_t size) {
+void GenExpr_GenCMOVInst(uint8_t cc, const Oper &d, Oper s, int8_t size)
+{
     if (d.mode != OmReg)
         internal("GenExpr_GenCMOVInst", 1587);
     if (size == SZ_BYTE || size == SZ_WORD) {
@@ -580,7 +608,8 @@ void GenExpr_GenCMOVInst(uint8_t cc, const Oper &d, Oper s, int8_t size) {
 
 namespace {
 
-void moveValue(const Oper &d, const Oper &s, int8_t size) {
+void moveValue(const Oper &d, const Oper &s, int8_t size)
+{
     if (size == SZ_QWORD) {
         GenLongMove(d, s);
         return;
@@ -595,7 +624,8 @@ void moveValue(const Oper &d, const Oper &s, int8_t size) {
     emit(OP_MOV, size, &d, &s);
 }
 
-bool isComplexCondition(ENode *c) {
+bool isComplexCondition(ENode *c)
+{
     c = stripNot(c);
     if (c->type == ELAND || c->type == ELOR)
         return true;
@@ -609,7 +639,8 @@ bool isComplexCondition(ENode *c) {
 
 bool isIntegerLike(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER); }
 
-void genIntegerCMov(Oper *result, int8_t size, ENode *node) {
+void genIntegerCMov(Oper *result, int8_t size, ENode *node)
+{
     bool assign = node->type == ECONDASS;
     Oper a = GenExpr(assign ? node->third : node->right, true);
     Oper b;
@@ -664,7 +695,8 @@ void genIntegerCMov(Oper *result, int8_t size, ENode *node) {
 // The branch form of a floating conditional assignment: the value goes
 // through the x87 stack into the destination, memory or a register
 // variable.
-void genFloatBranchAssign(Oper *result, ENode *node) {
+void genFloatBranchAssign(Oper *result, ENode *node)
+{
     int8_t format = CodeGen_FloatSizeCode(node->right->rtype);
     uint32_t skip = CodeGen_NewLabel();
     GenExpr_GenCondBranch(node->left, skip, false);
@@ -677,7 +709,8 @@ void genFloatBranchAssign(Oper *result, ENode *node) {
 // after FCOMI is that of its condition code with all three set.
 bool plainUnordered(uint8_t cc) { return cc == CC_B || cc == CC_BE || cc == CC_E; }
 
-void genFloatCMov(Oper *result, bool wantResult, ENode *node) {
+void genFloatCMov(Oper *result, bool wantResult, ENode *node)
+{
     bool assign = node->type == ECONDASS;
     int8_t format = CodeGen_FloatSizeCode(assign ? node->right->rtype : node->rtype);
     Oper a = GenExpr(assign ? node->third : node->right, true);
@@ -758,15 +791,15 @@ void genFloatCMov(Oper *result, bool wantResult, ENode *node) {
     a = toFloatTemp(a, format);
     b = toFloatTemp(b, format);
     Oper t = GenExprFloat_NewReg();
-    FlagInst(AppendInst(NewInst(OP_PS_FCMOVCC, GenExpr_ConditionCode(rel, 0), &t, &a, &b, format, SZ_NONE)),
-             moveFlags);
+    FlagInst(AppendInst(NewInst(OP_PS_FCMOVCC, GenExpr_ConditionCode(rel, 0), &t, &a, &b, format, SZ_NONE)), moveFlags);
     if (inEax)
         emit(OP_NOOP, SZ_DWORD, &eax);
     if ((wantResult || assign) && result->mode != OmNone)
         emit(result->mode == OmFPReg ? OP_PS_FLOAD : OP_PS_FSTORE, format, result, &t);
 }
 
-void genBranchForm(Oper *result, bool wantResult, int8_t size, ENode *node) {
+void genBranchForm(Oper *result, bool wantResult, int8_t size, ENode *node)
+{
     uint32_t l1 = CodeGen_NewLabel();
     // a conditional assignment stores its value whether or not it is used
     bool store = wantResult || node->type == ECONDASS;
@@ -805,7 +838,8 @@ void genBranchForm(Oper *result, bool wantResult, int8_t size, ENode *node) {
 
 }  // namespace
 
-void GenExpr_GenCondAssign(Oper *result, bool wantResult, int8_t size, ENode *node) {
+void GenExpr_GenCondAssign(Oper *result, bool wantResult, int8_t size, ENode *node)
+{
     if (node->flags & GENEXPR_FLAG_BRANCHFREE) {
         const Type *t = node->type == ECONDASS ? node->third->rtype : node->right->rtype;
         if (isIntegerLike(t) && !isComplexCondition(node->left) && (wantResult || node->type == ECONDASS) &&

@@ -24,8 +24,7 @@ void GenExpr_GenTruthTest(ENode *expr, uint8_t *relation, int *signedness);
 // `unorderedHolds`, when given, says whether the tested condition counts as
 // true for unordered operands (the negation of a relation is not the
 // relation of the opposite condition code once NaN is involved).
-void GenExpr_GenCondExpr(ENode *expr, bool sense, uint8_t *relation, int *signedness,
-                         bool *unorderedHolds = nullptr);
+void GenExpr_GenCondExpr(ENode *expr, bool sense, uint8_t *relation, int *signedness, bool *unorderedHolds = nullptr);
 // Jump mode (valueMode false): branch to the label `target` when the
 // condition's truth equals `sense`. Value mode: `target` (an integer
 // register of size code `size`) becomes 1 when it does, else 0.

@@ -19,31 +19,37 @@ namespace {
 
 constexpr const char *kModule = "BackEnd/x86/CodeGen/CodeGen";
 
-[[noreturn]] void internal(const char *step, int line) {
+[[noreturn]] void internal(const char *step, int line)
+{
     MlInternalError(1, nullptr, kModule, step, line);
     throw RegAll_FunctionAbandoned{};
 }
 
-bool isUnaryKind(uint8_t k) {
+bool isUnaryKind(uint8_t k)
+{
     return k <= EFORCELOAD || k == ETYPCON || k == EBITFIELD || (k >= EVECPREINC && k <= EVECSUBACROSS);
 }
-bool isBinaryKind(uint8_t k) {
+bool isBinaryKind(uint8_t k)
+{
     return (k >= EMUL && k <= EBSET) || k == EPOINTERSTAR || k == EDOTSTAR || (k >= EVECASS && k <= EVECSHRASS) ||
            (k >= EVECDIV && k <= EVECMODASS);
 }
 bool isVectorBinaryKind(uint8_t k) { return (k >= EVECASS && k <= EVECSHRASS) || (k >= EVECDIV && k <= EVECMODASS); }
-bool isLeafKind(uint8_t k) {
+bool isLeafKind(uint8_t k)
+{
     return k == EINTCONST || k == EFLOATCONST || k == ESTRINGCONST || k == EOBJREF || k == EPRECOMP || k == ESETCONST;
 }
 bool isCall(uint8_t k) { return k == EFUNCCALL || k == EFUNCCALLP; }
 bool isFloating(const Type *t) { return t && t->kind == TK_FLOAT; }
-bool isScalar(const Type *t) {
+bool isScalar(const Type *t)
+{
     return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER || t->kind == TK_FLOAT);
 }
 bool isIntegerLike(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER); }
 
 // Follows the operands of unary nodes other than the indirections.
-ENode *skipUnary(ENode *e) {
+ENode *skipUnary(ENode *e)
+{
     while (isUnaryKind(e->type) && e->type != EINDIRECT && e->type != EVECINDIRECT)
         e = e->left;
     return e;
@@ -55,7 +61,8 @@ struct DerefItem {
 };
 using DerefList = std::vector<DerefItem>;
 
-void findDereferenced(DerefList &list, bool under, ENode *e) {
+void findDereferenced(DerefList &list, bool under, ENode *e)
+{
     for (;;) {
         e = skipUnary(e);
         uint8_t k = e->type;
@@ -99,7 +106,8 @@ void findDereferenced(DerefList &list, bool under, ENode *e) {
     }
 }
 
-bool dereferencesPointerMemory(ENode *e) {
+bool dereferencesPointerMemory(ENode *e)
+{
     uint8_t k = e->type;
     if (k == EINDIRECT && e->left->type != EOBJREF &&
         ((e->left->rtype && e->left->rtype->kind == TK_POINTER) || e->left->type == EBITFIELD))
@@ -116,7 +124,8 @@ bool dereferencesPointerMemory(ENode *e) {
     internal("expr_dereferences_pointer_memory", 1356);
 }
 
-bool isNonZeroConstant(ENode *divisor) {
+bool isNonZeroConstant(ENode *divisor)
+{
     while (divisor->type == ETYPCON)
         divisor = divisor->left;
     if (divisor->type == EINTCONST)
@@ -124,7 +133,8 @@ bool isNonZeroConstant(ENode *divisor) {
     return divisor->type == EFLOATCONST && divisor->floatval != 0;
 }
 
-int findUnsafeDivision(ENode **slot, int, void *arg) {
+int findUnsafeDivision(ENode **slot, int, void *arg)
+{
     ENode *n = *slot;
     uint8_t k = n->type;
     if (n->rtype && (n->rtype->kind == TK_INT || n->rtype->kind == TK_ENUM) &&
@@ -135,7 +145,8 @@ int findUnsafeDivision(ENode **slot, int, void *arg) {
     return !*static_cast<bool *>(arg);
 }
 
-bool canSpeculate(ENode *e, const DerefList &condition) {
+bool canSpeculate(ENode *e, const DerefList &condition)
+{
     if (IRO_ENodeHasSideEffects(e))
         return false;
     bool unsafe = false;
@@ -167,7 +178,8 @@ uint32_t cost(ENode *e);
 
 // An address l + r: an index scaled or constant next to a loaded base costs
 // only the base.
-uint32_t addressCost(ENode *sum, uint32_t extra) {
+uint32_t addressCost(ENode *sum, uint32_t extra)
+{
     ENode *l = sum->left, *r = sum->right;
     if (l->type == EINDIRECT && (r->type == ESHL || r->type == EINTCONST))
         return cost(l) + extra;
@@ -176,12 +188,18 @@ uint32_t addressCost(ENode *sum, uint32_t extra) {
     return cost(l) + cost(r) + extra;
 }
 
-uint32_t cost(ENode *e) {
+uint32_t cost(ENode *e)
+{
     uint8_t k = e->type;
     switch (k) {
     case EOBJREF: return 0;
-    case EINTCONST: case EFLOATCONST: case ESTRINGCONST: case EPRECOMP: case ESETCONST: return 1;
-    case EFUNCCALL: case EFUNCCALLP: return 100;
+    case EINTCONST:
+    case EFLOATCONST:
+    case ESTRINGCONST:
+    case EPRECOMP:
+    case ESETCONST: return 1;
+    case EFUNCCALL:
+    case EFUNCCALLP: return 100;
     case ENULLCHECK: return 5;
     case ECOND: return cost(e->left) + cost(e->right) + cost(e->third) + 2;
     case EINDIRECT:
@@ -194,11 +212,12 @@ uint32_t cost(ENode *e) {
         if (e->left->type == EADD)
             return addressCost(e->left, 2);
         return cost(e->left) + 2;
-    case ETYPCON:
-        return cost(e->left) + (isFloating(e->rtype) != isFloating(e->left->rtype) ? 6 : 0);
+    case ETYPCON: return cost(e->left) + (isFloating(e->rtype) != isFloating(e->left->rtype) ? 6 : 0);
     case EVECINDIRECT: return cost(e->left) + 4;
-    case EVECADDACROSS: case EVECSUBACROSS: return cost(e->left) + 6;
-    case ELAND: case ELOR: return cost(e->left) + 2;
+    case EVECADDACROSS:
+    case EVECSUBACROSS: return cost(e->left) + 6;
+    case ELAND:
+    case ELOR: return cost(e->left) + 2;
     default: break;
     }
     if (k <= EFORCELOAD || k == EBITFIELD)
@@ -208,10 +227,16 @@ uint32_t cost(ENode *e) {
     if (k == EADD && e->rtype && e->rtype->kind == TK_POINTER)
         return addressCost(e, 1);
     if (isVectorBinaryKind(k))
-        return cost(e->left) + cost(e->right) + 1 + (k == EVECMUL ? 10 : k == EVECDIV ? 30 : 0) +
+        return cost(e->left) + cost(e->right) + 1 +
+               (k == EVECMUL   ? 10
+                : k == EVECDIV ? 30
+                               : 0) +
                (isFloating(e->rtype) ? 4 : 0);
     if (isBinaryKind(k))
-        return cost(e->left) + cost(e->right) + 1 + (k == EMUL ? 5 : k == EDIV ? 15 : 0) +
+        return cost(e->left) + cost(e->right) + 1 +
+               (k == EMUL   ? 5
+                : k == EDIV ? 15
+                            : 0) +
                (isFloating(e->rtype) ? 4 : 0);
     internal("expr_calculate_cond_cost", 1818);
 }
@@ -220,7 +245,8 @@ bool equal(ENode *a, ENode *b) { return a && b && IRO_ENodesEqual(a, b); }
 
 // c ? x : y where c compares (or is) x or y: a minimum, maximum or select
 // whose values the condition has already read.
-bool isMinMax(ENode *node) {
+bool isMinMax(ENode *node)
+{
     bool assign = node->type == ECONDASS;
     ENode *c = skipUnary(node->left);
     ENode *a = assign ? nullptr : skipUnary(node->right);
@@ -241,7 +267,8 @@ bool isMinMax(ENode *node) {
     return assign ? equal(r, b) : equal(r, a) || equal(r, b);
 }
 
-bool branchFree(ENode *node, uint32_t weight) {
+bool branchFree(ENode *node, uint32_t weight)
+{
     // only integers and floating values have conditional moves
     const Type *t = node->right->rtype;
     if (!isIntegerLike(t) && !isFloating(t))
@@ -268,7 +295,8 @@ bool branchFree(ENode *node, uint32_t weight) {
     return canSpeculate(node->right, condition) && canSpeculate(node->third, condition) && k <= weight + 5;
 }
 
-ENode *match(ENode *e, uint32_t weight) {
+ENode *match(ENode *e, uint32_t weight)
+{
     uint8_t k = e->type;
     if (isUnaryKind(k)) {
         e->left = match(e->left, weight);
@@ -292,14 +320,16 @@ ENode *match(ENode *e, uint32_t weight) {
 
 }  // namespace
 
-uint32_t GenExpr_WeightOfLoopDepth(uint32_t depth) {
+uint32_t GenExpr_WeightOfLoopDepth(uint32_t depth)
+{
     uint32_t weight = 1;
     for (uint32_t i = 0; i < depth; ++i)
         weight = weight < 4096 ? weight * 8 : weight + 1;
     return weight;
 }
 
-void GenExpr_MatchConditionals(Statement *statements, bool weightsAreLoopDepths) {
+void GenExpr_MatchConditionals(Statement *statements, bool weightsAreLoopDepths)
+{
     for (Statement *s = statements; s; s = s->next) {
         if (s->type < ST_EXPRESSION || s->type > ST_RETURN || !s->expr)
             continue;

@@ -28,39 +28,50 @@ namespace {
 
 constexpr const char *kModule = "BackEnd/x86/CodeGen/GenExprFloat";
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, const Oper *c = nullptr,
-           uint8_t cc = kNoCC, int8_t size2 = SZ_NONE) {
+           uint8_t cc = kNoCC, int8_t size2 = SZ_NONE)
+{
     return AppendInst(NewInst(opcode, cc, a, b, c, size, size2));
 }
 
 bool isFloat(const Type *t) { return t && t->kind == TK_FLOAT; }
-bool isIntegral(const Type *t) {
-    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
-}
-bool isBool(const Type *t) {
+bool isIntegral(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER); }
+bool isBool(const Type *t)
+{
     return t && t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL;
 }
 
 bool isFPTemp(const Oper &op) { return GenExprFloat_IsTemp(op); }
 
 // A register copy of `x`, which becomes the copy.
-void copyToReg(Oper *x, int8_t size) {
+void copyToReg(Oper *x, int8_t size)
+{
     Oper r = GenExprFloat_NewReg();
     emit(OP_PS_FLOAD, size, &r, x);
     *x = r;
 }
 
-uint16_t floatOpcode(uint8_t kind) {
+uint16_t floatOpcode(uint8_t kind)
+{
     switch (kind) {
-    case EPOSTINC: case EPREINC: case EADD: case EADDASS: return OP_PS_FADD;
-    case EPOSTDEC: case EPREDEC: case ESUB: case ESUBASS: return OP_PS_FSUB;
-    case EMUL: case EMULASS: return OP_PS_FMUL;
-    case EDIV: case EDIVASS: return OP_PS_FDIV;
+    case EPOSTINC:
+    case EPREINC:
+    case EADD:
+    case EADDASS: return OP_PS_FADD;
+    case EPOSTDEC:
+    case EPREDEC:
+    case ESUB:
+    case ESUBASS: return OP_PS_FSUB;
+    case EMUL:
+    case EMULASS: return OP_PS_FMUL;
+    case EDIV:
+    case EDIVASS: return OP_PS_FDIV;
     case EMULV: return OP_FMULP;
     case EADDV: return OP_FADDP;
     case ESUBV: return OP_FSUBP;
@@ -68,7 +79,8 @@ uint16_t floatOpcode(uint8_t kind) {
     }
 }
 
-uint8_t compareCondition(uint8_t kind) {
+uint8_t compareCondition(uint8_t kind)
+{
     switch (kind) {
     case ELESS: return CC_B;
     case EGREATER: return CC_A;
@@ -79,7 +91,8 @@ uint8_t compareCondition(uint8_t kind) {
     }
 }
 
-uint8_t exchangedKind(uint8_t kind) {
+uint8_t exchangedKind(uint8_t kind)
+{
     switch (kind) {
     case ELESS: return EGREATER;
     case EGREATER: return ELESS;
@@ -90,7 +103,8 @@ uint8_t exchangedKind(uint8_t kind) {
 }
 
 // Evaluates both operands of `e`, the right one first under flag 0x20.
-void genOperands(ENode *left, ENode *right, bool rightFirst, Oper *a, Oper *b) {
+void genOperands(ENode *left, ENode *right, bool rightFirst, Oper *a, Oper *b)
+{
     if (rightFirst) {
         *b = GenExpr(right, true);
         *a = GenExpr(left, true);
@@ -100,7 +114,8 @@ void genOperands(ENode *left, ENode *right, bool rightFirst, Oper *a, Oper *b) {
     }
 }
 
-int8_t intSizeCode(const Type *t) {
+int8_t intSizeCode(const Type *t)
+{
     switch (t ? t->size : 4) {
     case 1: return SZ_BYTE;
     case 2: return SZ_WORD;
@@ -109,7 +124,8 @@ int8_t intSizeCode(const Type *t) {
     }
 }
 
-Type *floatTypeOfSize(int8_t size) {
+Type *floatTypeOfSize(int8_t size)
+{
     if (size <= 2)
         return &stfloat;
     if (size == 3)
@@ -119,7 +135,8 @@ Type *floatTypeOfSize(int8_t size) {
 
 // An exact power of two: its reciprocal is exact too.
 // Read from the bits, so the compiler needs no math library.
-bool isPowerOfTwo(double c) {
+bool isPowerOfTwo(double c)
+{
     std::uint64_t bits = std::bit_cast<std::uint64_t>(c);
     std::uint64_t biased = (bits >> 52) & 0x7ff;
     std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
@@ -132,26 +149,33 @@ bool isPowerOfTwo(double c) {
 
 }  // namespace
 
-int8_t CodeGen_FloatSizeCode(const Type *type) {
+int8_t CodeGen_FloatSizeCode(const Type *type)
+{
     if (!type)
         return 3;
     return type->size <= 4 ? 2 : type->size == 8 ? 3 : 4;
 }
 
-Oper GenExprFloat_NewReg() {
+Oper GenExprFloat_NewReg()
+{
     Oper r;
     return *RegClassOp(&r, OmFPReg, nullptr, RegAll_NewVirtReg(1), kNoReg);
 }
 
-bool GenExprFloat_IsTemp(const Oper &op) {
+bool GenExprFloat_IsTemp(const Oper &op)
+{
     return op.mode == OmFPReg && op.reg >= 8 && !RegAll_IsFloatVariableRegister(op.reg);
 }
 
 bool GenExprFloat_InitConstants() { return true; }
 
-void GenExpr_GenFloatExpr(ENode *e, Oper *result, bool valueWanted, int8_t sizeCode) {
+void GenExpr_GenFloatExpr(ENode *e, Oper *result, bool valueWanted, int8_t sizeCode)
+{
     switch (e->type) {
-    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC: {
+    case EPOSTINC:
+    case EPOSTDEC:
+    case EPREINC:
+    case EPREDEC: {
         Oper v = GenExpr_GenAddress(e->left);
         Oper t = v;
         copyToReg(&t, sizeCode);
@@ -179,25 +203,34 @@ void GenExpr_GenFloatExpr(ENode *e, Oper *result, bool valueWanted, int8_t sizeC
             copyToReg(result, sizeCode);
         emit(OP_PS_FNEG, sizeCode, result);
         return;
-    case EMUL: case EMULV: case EDIV: case EADDV: case ESUBV: case EADD: case ESUB:
-        GenExpr_GenFloatArith(e, result);
-        return;
-    case EASS:
-        GenExpr_GenFloatAssign(e, result);
-        return;
-    case EMULASS: case EDIVASS: case EADDASS: case ESUBASS:
-        GenExpr_GenFloatAssignOp(e, result);
-        return;
-    case EBINNOT:
-        internal("GenExpr_GenFloatExpr", 779);
-    case EMODULO: case ESHL: case ESHR: case EAND: case EXOR: case EOR: case EPMODULO: case EROTL: case EROTR:
-        internal("GenExpr_GenFloatExpr", 850);
-    default:
-        internal("GenExpr_GenFloatExpr", 871);
+    case EMUL:
+    case EMULV:
+    case EDIV:
+    case EADDV:
+    case ESUBV:
+    case EADD:
+    case ESUB: GenExpr_GenFloatArith(e, result); return;
+    case EASS: GenExpr_GenFloatAssign(e, result); return;
+    case EMULASS:
+    case EDIVASS:
+    case EADDASS:
+    case ESUBASS: GenExpr_GenFloatAssignOp(e, result); return;
+    case EBINNOT: internal("GenExpr_GenFloatExpr", 779);
+    case EMODULO:
+    case ESHL:
+    case ESHR:
+    case EAND:
+    case EXOR:
+    case EOR:
+    case EPMODULO:
+    case EROTL:
+    case EROTR: internal("GenExpr_GenFloatExpr", 850);
+    default: internal("GenExpr_GenFloatExpr", 871);
     }
 }
 
-void GenExpr_GenFloatArith(ENode *e, Oper *result) {
+void GenExpr_GenFloatArith(ENode *e, Oper *result)
+{
     uint8_t kind = e->type;
     ENode *left = e->left, *right = e->right;
     bool rightFirst = e->flags & 0x20;
@@ -242,7 +275,8 @@ void GenExpr_GenFloatArith(ENode *e, Oper *result) {
     emit(op, size, result, same ? result : &b);
 }
 
-void GenExpr_GenFloatAssignOp(ENode *e, Oper *result) {
+void GenExpr_GenFloatAssignOp(ENode *e, Oper *result)
+{
     int8_t sa = CodeGen_FloatSizeCode(e->left->rtype), sb = CodeGen_FloatSizeCode(e->right->rtype);
     Oper a, b;
     if (e->flags & 0x20) {
@@ -282,7 +316,8 @@ void GenExpr_GenFloatAssignOp(ENode *e, Oper *result) {
     *result = a;
 }
 
-void GenExpr_GenFloatAssign(ENode *e, Oper *result) {
+void GenExpr_GenFloatAssign(ENode *e, Oper *result)
+{
     int8_t size = CodeGen_FloatSizeCode(e->left->rtype);
     ENode *b = e->right;
     if (b->type == EFLOATCONST) {
@@ -303,7 +338,10 @@ void GenExpr_GenFloatAssign(ENode *e, Oper *result) {
             };
             switch (size) {
             case 2: store(0, word(0), SZ_DWORD); break;
-            case 3: store(4, word(4), SZ_DWORD); store(0, word(0), SZ_DWORD); break;
+            case 3:
+                store(4, word(4), SZ_DWORD);
+                store(0, word(0), SZ_DWORD);
+                break;
             case 4:
                 store(8, uint32_t(image[8]) | uint32_t(image[9]) << 8, SZ_WORD);
                 store(4, word(4), SZ_DWORD);
@@ -333,7 +371,8 @@ void GenExpr_GenFloatAssign(ENode *e, Oper *result) {
     *result = a;
 }
 
-void GenExpr_GenFloatCompare(ENode *e, bool whenTrue, bool toRegister, Oper target, int8_t) {
+void GenExpr_GenFloatCompare(ENode *e, bool whenTrue, bool toRegister, Oper target, int8_t)
+{
     int8_t s = CodeGen_FloatSizeCode(e->left->rtype);
     // The relation is a local copy: exchanging the operands must not change
     // the tree, which may be generated again.
@@ -358,7 +397,8 @@ void GenExpr_GenFloatCompare(ENode *e, bool whenTrue, bool toRegister, Oper targ
     emit(whenTrue ? OP_PS_FCMPCCT : OP_PS_FCMPCCF, s, &target, &a, &b, compareCondition(kind));
 }
 
-void GenExpr_GenIntToFloat(Oper *result, int8_t floatSize, Oper src, int8_t intSize, bool isSigned) {
+void GenExpr_GenIntToFloat(Oper *result, int8_t floatSize, Oper src, int8_t intSize, bool isSigned)
+{
     if (src.mode == OmConst || src.mode == OmLongConst) {
         uint64_t bits;
         if (src.mode == OmLongConst)
@@ -373,14 +413,16 @@ void GenExpr_GenIntToFloat(Oper *result, int8_t floatSize, Oper src, int8_t intS
     emit(isSigned ? OP_PS_FILOAD : OP_PS_FULOAD, intSize, result, &src, nullptr, kNoCC, floatSize);
 }
 
-void GenExpr_GenFloatToInt(Oper dst, int8_t intSize, bool isSigned, Oper src, int8_t floatSize) {
+void GenExpr_GenFloatToInt(Oper dst, int8_t intSize, bool isSigned, Oper src, int8_t floatSize)
+{
     Oper w = StackFrame_NewSpillLocation(4);
     emit(OP_PS_TRUNC, SZ_WORD, &w);
     emit(isSigned ? OP_PS_FISTORE : OP_PS_FUSTORE, floatSize, &dst, &src, nullptr, kNoCC, intSize);
     emit(OP_PS_ROUND, SZ_WORD, &w);
 }
 
-void GenExpr_GenFloatToFloat(Oper *op, int8_t toSize, int8_t fromSize) {
+void GenExpr_GenFloatToFloat(Oper *op, int8_t toSize, int8_t fromSize)
+{
     if (toSize == fromSize)
         return;
     if (!isFPTemp(*op))
@@ -390,7 +432,8 @@ void GenExpr_GenFloatToFloat(Oper *op, int8_t toSize, int8_t fromSize) {
     *op = r;
 }
 
-void GenExpr_GenIntAssignOpFloat(ENode *e, Oper dst, int8_t intSize, Oper src, int8_t floatSize, bool isSigned) {
+void GenExpr_GenIntAssignOpFloat(ENode *e, Oper dst, int8_t intSize, Oper src, int8_t floatSize, bool isSigned)
+{
     Oper t;
     GenExpr_GenIntToFloat(&t, floatSize, dst, intSize, isSigned);
     if (floatSize == 4 && !isFPTemp(src))
@@ -399,7 +442,8 @@ void GenExpr_GenIntAssignOpFloat(ENode *e, Oper dst, int8_t intSize, Oper src, i
     GenExpr_GenFloatToInt(dst, intSize, isSigned, t, floatSize);
 }
 
-void GenExpr_GenFloatSinCos(Oper *out1, Oper *out2, Oper src, int8_t sizeCode) {
+void GenExpr_GenFloatSinCos(Oper *out1, Oper *out2, Oper src, int8_t sizeCode)
+{
     if (!isFPTemp(src))
         copyToReg(&src, sizeCode);
     emit(OP_PS_FSINCOS, sizeCode, out1, out2, &src);
@@ -409,7 +453,8 @@ namespace {
 
 // An integer value widened to 32 bits in a register, as the integer code
 // leaves it; `signedLoad` tells how to read it as a whole DWORD.
-Oper intToFloat(ENode *operand, int8_t floatSize) {
+Oper intToFloat(ENode *operand, int8_t floatSize)
+{
     const Type *from = operand->rtype;
     Oper v = GenExpr(operand, true);
     bool isSigned = !CParser_IsUnsignedType(from);
@@ -427,7 +472,8 @@ Oper intToFloat(ENode *operand, int8_t floatSize) {
     return r;
 }
 
-Oper floatToInt(Oper v, const Type *to, int8_t floatSize) {
+Oper floatToInt(Oper v, const Type *to, int8_t floatSize)
+{
     Oper dst = RegAll_NewTemp();
     GenExpr_GenFloatToInt(dst, intSizeCode(to), !CParser_IsUnsignedType(to), v, floatSize);
     return dst;
@@ -435,7 +481,8 @@ Oper floatToInt(Oper v, const Type *to, int8_t floatSize) {
 
 // c ? a : b of a floating type, in branch form: both arms define the same
 // register.
-Oper genFloatCond(ENode *e, bool want) {
+Oper genFloatCond(ENode *e, bool want)
+{
     int8_t size = CodeGen_FloatSizeCode(e->rtype);
     Oper r = GenExprFloat_NewReg();
     if (e->flags & GENEXPR_FLAG_BRANCHFREE) {
@@ -468,11 +515,10 @@ Oper genFloatCond(ENode *e, bool want) {
 
 }  // namespace
 
-bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
+bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result)
+{
     switch (e->type) {
-    case EFLOATCONST:
-        ConstPool_FloatConstOp(result, e->floatval, e->rtype);
-        return true;
+    case EFLOATCONST: ConstPool_FloatConstOp(result, e->floatval, e->rtype); return true;
     case EINDIRECT:
         if (!isFloat(e->rtype))
             return false;
@@ -527,7 +573,10 @@ bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
             return false;
         *result = genFloatCond(e, want);
         return true;
-    case EMULASS: case EDIVASS: case EADDASS: case ESUBASS:
+    case EMULASS:
+    case EDIVASS:
+    case EADDASS:
+    case ESUBASS:
         if (!isFloat(e->left->rtype) && isFloat(e->right->rtype)) {
             const Type *t = e->left->rtype;
             // a bit-field's unit is read and written by the bit-field code
@@ -596,18 +645,32 @@ bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
         }
         GenExpr_GenFloatExpr(e, result, want, CodeGen_FloatSizeCode(e->left->rtype));
         return true;
-    case EMUL: case EDIV: case EADD: case ESUB: case EMONMIN: case EPOSTINC: case EPOSTDEC: case EPREINC:
-    case EPREDEC: case EBINNOT: case EMODULO: case ESHL: case ESHR: case EAND: case EXOR: case EOR:
+    case EMUL:
+    case EDIV:
+    case EADD:
+    case ESUB:
+    case EMONMIN:
+    case EPOSTINC:
+    case EPOSTDEC:
+    case EPREINC:
+    case EPREDEC:
+    case EBINNOT:
+    case EMODULO:
+    case ESHL:
+    case ESHR:
+    case EAND:
+    case EXOR:
+    case EOR:
         if (!isFloat(e->rtype))
             return false;
         GenExpr_GenFloatExpr(e, result, want, CodeGen_FloatSizeCode(e->rtype));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-void GenExprFloat_GenTruthCondition(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size) {
+void GenExprFloat_GenTruthCondition(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size)
+{
     ENode zero{};
     zero.type = EFLOATCONST;
     zero.rtype = e->rtype;
@@ -620,7 +683,8 @@ void GenExprFloat_GenTruthCondition(ENode *e, bool sense, bool valueMode, const 
     GenExpr_GenFloatCompare(&relation, sense, valueMode, *target, size);
 }
 
-void GenExprFloat_FetchResult(Type *type, Oper *result, bool wanted, const Oper &from) {
+void GenExprFloat_FetchResult(Type *type, Oper *result, bool wanted, const Oper &from)
+{
     int8_t size = CodeGen_FloatSizeCode(type);
     if ((from.mode == OmXMMReg || from.mode == OmMMReg) && !wanted) {
         NoneOp(result);
@@ -636,14 +700,16 @@ void GenExprFloat_FetchResult(Type *type, Oper *result, bool wanted, const Oper 
     *result = r;
 }
 
-uint32_t GenExprFloat_PushArgument(ENode *expr) {
+uint32_t GenExprFloat_PushArgument(ENode *expr)
+{
     int8_t size = CodeGen_FloatSizeCode(expr->rtype);
     Oper v = GenExpr(expr, true);
     emit(OP_PS_FPUSH, size, &v);
     return size == 2 ? 4 : size == 3 ? 8 : (expr->rtype->size + 3) & ~3u;
 }
 
-void GenExprFloat_GenReturn(ENode *expr) {
+void GenExprFloat_GenReturn(ENode *expr)
+{
     int8_t size = CodeGen_FloatSizeCode(expr->rtype);
     Oper v = GenExpr(expr, true);
     if (v.mode != OmFPReg)

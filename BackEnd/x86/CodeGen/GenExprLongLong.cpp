@@ -24,39 +24,59 @@ namespace {
 
 constexpr const char *kModule = "BackEnd/x86/CodeGen/GenExprLongLong";
 
-[[noreturn]] void internal(const char *function, int line, const char *module = kModule) {
+[[noreturn]] void internal(const char *function, int line, const char *module = kModule)
+{
     MlInternalError(1, nullptr, module, function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, const Oper *c = nullptr,
-           uint8_t cc = kNoCC, int8_t size2 = SZ_NONE) {
+           uint8_t cc = kNoCC, int8_t size2 = SZ_NONE)
+{
     return AppendInst(NewInst(opcode, cc, a, b, c, size, size2));
 }
-Inst *emit2(uint16_t opcode, const Oper &a, const Oper &b, int8_t size = SZ_DWORD) { return emit(opcode, size, &a, &b); }
+Inst *emit2(uint16_t opcode, const Oper &a, const Oper &b, int8_t size = SZ_DWORD)
+{
+    return emit(opcode, size, &a, &b);
+}
 Inst *emit1(uint16_t opcode, const Oper &a, int8_t size = SZ_DWORD) { return emit(opcode, size, &a); }
 Inst *carry(Inst *inst) { return FlagInst(inst, INST_FLAGSUSED); }
-void jump(uint8_t cc, uint32_t label) {
+void jump(uint8_t cc, uint32_t label)
+{
     Oper l = Oper_Label(label);
     emit(OP_JCC, SZ_NONE, &l, nullptr, nullptr, cc);
 }
-void jumpAlways(uint32_t label) {
+void jumpAlways(uint32_t label)
+{
     Oper l = Oper_Label(label);
     emit(OP_JMP, SZ_NONE, &l);
 }
-void placeLabel(uint32_t label) {
+void placeLabel(uint32_t label)
+{
     Oper l = Oper_Label(label);
     emit(OP_LABEL, SZ_NONE, &l);
 }
 
-enum : uint8_t { CC_B = 0, CC_AE = 1, CC_BE = 2, CC_A = 3, CC_E = 4, CC_NE = 5, CC_L = 6, CC_G = 9, CC_S = 10, CC_NS = 11 };
+enum : uint8_t {
+    CC_B = 0,
+    CC_AE = 1,
+    CC_BE = 2,
+    CC_A = 3,
+    CC_E = 4,
+    CC_NE = 5,
+    CC_L = 6,
+    CC_G = 9,
+    CC_S = 10,
+    CC_NS = 11
+};
 
 bool isUnsigned(const Type *t) { return t && CParser_IsUnsignedType(t); }
 bool isIntegral(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM); }
 bool isConst(const Oper &op) { return op.opclass == OcConstant; }
 bool isConstOrLabel(const Oper &op) { return op.opclass == OcConstant || op.opclass == OcLabel; }
 
-uint64_t constValue(const Oper &op) {
+uint64_t constValue(const Oper &op)
+{
     uint32_t hi = op.mode == OmLongConst ? uint32_t(op.disp) : 0;
     return uint64_t(hi) << 32 | op.value;
 }
@@ -64,7 +84,8 @@ uint64_t constValue(const Oper &op) {
 bool isTempReg(const Oper &op) { return RegAll_IsTempReg(op); }
 
 // One DWORD half copied; memory to memory goes through a register.
-void moveHalf(const Oper &d, const Oper &s) {
+void moveHalf(const Oper &d, const Oper &s)
+{
     if (Oper_SameCore(&d, &s) && d.opclass == s.opclass && d.disp == s.disp)
         return;
     if (d.opclass == OcMemory && s.opclass == OcMemory) {
@@ -76,12 +97,14 @@ void moveHalf(const Oper &d, const Oper &s) {
     emit2(OP_MOV, d, s);
 }
 
-Oper pairLo(const Oper &op) {
+Oper pairLo(const Oper &op)
+{
     Oper lo, hi;
     CodeGen_SplitLoHi(op, &lo, &hi);
     return lo;
 }
-Oper pairHi(const Oper &op) {
+Oper pairHi(const Oper &op)
+{
     Oper lo, hi;
     CodeGen_SplitLoHi(op, &lo, &hi);
     return hi;
@@ -97,7 +120,8 @@ Helper helpers[10] = {{"_rt_mul64@16", nullptr},  {"_rt_divs64@16", nullptr}, {"
                       {"_rt_shrs64@16", nullptr}, {"_rt_shru64@16", nullptr}, {"_rt_rotl64@16", nullptr},
                       {"_rt_rotr64@16", nullptr}};
 
-Object *runtimeFunction(const char *name) {
+Object *runtimeFunction(const char *name)
+{
     auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     std::memset(static_cast<void *>(o), 0, sizeof *o);
     o->otype = ENTRY_KIND_OBJECT;
@@ -110,7 +134,8 @@ Object *runtimeFunction(const char *name) {
 // Whether a division or remainder is done on unsigned values: a compound
 // assignment works in the common type of its target and value, which is
 // unsigned when either of them is an unsigned 64-bit type.
-bool unsignedOperation(ENode *e) {
+bool unsignedOperation(ENode *e)
+{
     if (e->type == EDIVASS || e->type == EMODASS) {
         for (const Type *t : {e->left->rtype, e->right->rtype})
             if (CodeGen_IsLongLongType(t) && isUnsigned(t))
@@ -121,20 +146,27 @@ bool unsignedOperation(ENode *e) {
 }
 
 // The helper of an operator.
-int helperIndex(uint8_t kind, bool u) {
+int helperIndex(uint8_t kind, bool u)
+{
     switch (kind) {
-    case EMUL: case EMULASS: return 0;
-    case EDIV: case EDIVASS: return u ? 2 : 1;
-    case EMODULO: case EMODASS: return u ? 4 : 3;
-    case ESHL: case ESHLASS: return 5;
-    case ESHR: case ESHRASS: return u ? 7 : 6;
+    case EMUL:
+    case EMULASS: return 0;
+    case EDIV:
+    case EDIVASS: return u ? 2 : 1;
+    case EMODULO:
+    case EMODASS: return u ? 4 : 3;
+    case ESHL:
+    case ESHLASS: return 5;
+    case ESHR:
+    case ESHRASS: return u ? 7 : 6;
     case EROTL: return 8;
     case EROTR: return 9;
     default: internal("GenMultiWordRtlCall", 259);
     }
 }
 
-void genMultiWordRtlCall(uint8_t kind, bool unsignedOp) {
+void genMultiWordRtlCall(uint8_t kind, bool unsignedOp)
+{
     Helper &h = helpers[helperIndex(kind, unsignedOp)];
     // outside a set-up object file the record is made for this call alone
     Object *helper = h.object ? h.object : runtimeFunction(h.name);
@@ -144,7 +176,8 @@ void genMultiWordRtlCall(uint8_t kind, bool unsignedOp) {
 }
 
 // EDX:EAX after a helper call, copied into a fresh pair.
-Oper fetchHelperResult() {
+Oper fetchHelperResult()
+{
     Oper p = GenLong_NewPair();
     Oper a = RegAll_NewForcedTemp(0), d = RegAll_NewForcedTemp(2);
     emit2(OP_MOV, pairLo(p), a);
@@ -154,7 +187,8 @@ Oper fetchHelperResult() {
 
 // Pushes a 64-bit operand, high half first; a 32-bit value of `type` is
 // widened by its signedness, a count (no type) by zeros.
-void pushLong(const Oper &v, const Type *type) {
+void pushLong(const Oper &v, const Type *type)
+{
     if (type && type->size == 8) {
         emit1(OP_PUSH, pairHi(v));
         emit1(OP_PUSH, pairLo(v));
@@ -172,7 +206,8 @@ void pushLong(const Oper &v, const Type *type) {
     }
 }
 
-Oper genLongRtlBinaryOp(ENode *e) {
+Oper genLongRtlBinaryOp(ENode *e)
+{
     Oper a = GenExpr(e->left, true);
     Oper b = GenExpr(e->right, true);
     // a 32-bit right operand is a rotate's count
@@ -182,7 +217,8 @@ Oper genLongRtlBinaryOp(ENode *e) {
     return fetchHelperResult();
 }
 
-Oper genLongRtlAssignOp(ENode *e) {
+Oper genLongRtlAssignOp(ENode *e)
+{
     Oper t = GenExpr_GenAddress(e->left);
     Oper b = GenExpr(e->right, true);
     pushLong(b, e->right->rtype);
@@ -194,7 +230,8 @@ Oper genLongRtlAssignOp(ENode *e) {
     return t;
 }
 
-uint8_t binaryOfAssign(uint8_t kind) {
+uint8_t binaryOfAssign(uint8_t kind)
+{
     switch (kind) {
     case EADDASS: return EADD;
     case ESUBASS: return ESUB;
@@ -205,10 +242,23 @@ uint8_t binaryOfAssign(uint8_t kind) {
     }
 }
 
-void pairOpcodes(uint8_t kind, uint16_t *lo, uint16_t *hi) {
+void pairOpcodes(uint8_t kind, uint16_t *lo, uint16_t *hi)
+{
     switch (binaryOfAssign(kind)) {
-    case EADD: case EADDV: case EPOSTINC: case EPREINC: *lo = OP_ADD; *hi = OP_ADC; return;
-    case ESUB: case ESUBV: case EPOSTDEC: case EPREDEC: *lo = OP_SUB; *hi = OP_SBB; return;
+    case EADD:
+    case EADDV:
+    case EPOSTINC:
+    case EPREINC:
+        *lo = OP_ADD;
+        *hi = OP_ADC;
+        return;
+    case ESUB:
+    case ESUBV:
+    case EPOSTDEC:
+    case EPREDEC:
+        *lo = OP_SUB;
+        *hi = OP_SBB;
+        return;
     case EAND: *lo = *hi = OP_AND; return;
     case EXOR: *lo = *hi = OP_XOR; return;
     case EOR: *lo = *hi = OP_OR; return;
@@ -216,7 +266,8 @@ void pairOpcodes(uint8_t kind, uint16_t *lo, uint16_t *hi) {
     }
 }
 
-Oper genBinaryPair(ENode *e) {
+Oper genBinaryPair(ENode *e)
+{
     Oper a = GenExpr(e->left, true);
     Oper b = GenExpr(e->right, true);
     bool commutative = e->type == EADD || e->type == EAND || e->type == EXOR || e->type == EOR;
@@ -229,7 +280,8 @@ Oper genBinaryPair(ENode *e) {
     return a;
 }
 
-Oper genCompoundPair(ENode *e) {
+Oper genCompoundPair(ENode *e)
+{
     Oper t = GenExpr_GenAddress(e->left);
     Oper b = GenExpr(e->right, true);
     if (t.mode != OmReg && !Oper_IsRegOrImm(&b))
@@ -240,7 +292,8 @@ Oper genCompoundPair(ENode *e) {
     return t;
 }
 
-Oper genIncDec(ENode *e, bool want) {
+Oper genIncDec(ENode *e, bool want)
+{
     Oper a = GenExpr_GenAddress(e->left);
     if (e->rtype && e->rtype->kind == TK_POINTER)
         internal("GenExpr_GenLongLongExpr", 1613);
@@ -255,7 +308,8 @@ Oper genIncDec(ENode *e, bool want) {
     return result;
 }
 
-Oper genNegNot(ENode *e) {
+Oper genNegNot(ENode *e)
+{
     Oper a = GenLong_ToTempPair(GenExpr(e->left, true));
     Oper lo = pairLo(a), hi = pairHi(a);
     if (e->type == EBINNOT) {
@@ -271,7 +325,8 @@ Oper genNegNot(ENode *e) {
     return a;
 }
 
-Oper genAssign(ENode *e) {
+Oper genAssign(ENode *e)
+{
     Oper t = GenExpr_GenAddress(e->left);
     if (e->right->type == EINTCONST) {
         Oper lo = Oper_Immediate(e->right->intval.lo), hi = Oper_Immediate(uint32_t(e->right->intval.hi));
@@ -286,7 +341,8 @@ Oper genAssign(ENode *e) {
 
 // ---------------------------------------------------------------- products
 
-bool isNarrowConversion(ENode *e) {
+bool isNarrowConversion(ENode *e)
+{
     return e->type == ETYPCON && e->rtype && e->rtype->size <= 8 && e->left && e->left->rtype &&
            e->left->rtype->size <= 4 && isIntegral(e->rtype) && isIntegral(e->left->rtype);
 }
@@ -294,28 +350,32 @@ bool isNarrowConversion(ENode *e) {
 // A factor's signedness for the widening multiply: +1 an unsigned 32-bit
 // value, -1 a signed one, 0 a narrower unsigned value, which reads the same
 // either way.
-int factorSign(ENode *conversion) {
+int factorSign(ENode *conversion)
+{
     const Type *t = conversion->left->rtype;
     if (!isUnsigned(t))
         return -1;
     return t->size == 4 ? 1 : 0;
 }
 
-bool isWideningPattern(ENode *e) {
+bool isWideningPattern(ENode *e)
+{
     return (e->type == EMUL || e->type == EMULV) && CodeGen_IsLongLongType(e->rtype) && isNarrowConversion(e->left) &&
            isNarrowConversion(e->right);
 }
 
 // Both factors 32-bit values of one signedness: one MUL or IMUL. Mixed
 // signedness has no single widening multiply.
-bool takesWideningMultiply(ENode *e) {
+bool takesWideningMultiply(ENode *e)
+{
     if (!isWideningPattern(e))
         return false;
     int l = factorSign(e->left), r = factorSign(e->right);
     return !(l * r < 0);
 }
 
-Oper genWideningProduct(ENode *e) {
+Oper genWideningProduct(ENode *e)
+{
     Oper a = GenExpr(e->left->left, true);
     Oper b = GenExpr(e->right->left, true);
     bool useMul = factorSign(e->left) >= 0 && factorSign(e->right) >= 0;
@@ -334,14 +394,16 @@ Oper genWideningProduct(ENode *e) {
     return p;
 }
 
-bool fitsSigned32(ENode *e) {
+bool fitsSigned32(ENode *e)
+{
     if (e->type != EINTCONST)
         return false;
     int64_t v = int64_t(uint64_t(uint32_t(e->intval.hi)) << 32 | e->intval.lo);
     return v >= INT32_MIN && v <= INT32_MAX;
 }
 
-Oper genLongMultOp(ENode *e, int8_t size) {
+Oper genLongMultOp(ENode *e, int8_t size)
+{
     if (size < SZ_QWORD)
         internal("GenLongMultOp", 1033);
     bool assign = e->type == EMULASS;
@@ -433,21 +495,30 @@ Oper genLongMultOp(ENode *e, int8_t size) {
 
 // ---------------------------------------------------------- shifts, rotates
 
-bool sarStyle() {
+bool sarStyle()
+{
     switch (copts.x86_processor) {
-    case 1: case 4: case 5: case 8: return true;  // pentium, k6, athlon, athlonXP
+    case 1:
+    case 4:
+    case 5:
+    case 8: return true;  // pentium, k6, athlon, athlonXP
     default: return false;
     }
 }
 
 // The count in a register bound to ECX.
-Oper loadCount(ENode *countExpr, const Oper &b) {
+Oper loadCount(ENode *countExpr, const Oper &b)
+{
     Oper count = b;
     if (CodeGen_IsLongLongType(countExpr->rtype))
         count = pairLo(b);
     Oper c = RegAll_NewForcedTemp(1);
     switch (copts.x86_processor) {
-    case 2: case 3: case 6: case 7: case 8: {
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+    case 8: {
         uint32_t size = countExpr->rtype ? countExpr->rtype->size : 4;
         if (size > 2 || count.opclass != OcMemory)
             emit2(OP_MOV, c, count);
@@ -455,9 +526,7 @@ Oper loadCount(ENode *countExpr, const Oper &b) {
             emit(OP_MOVZX, size == 1 ? SZ_BYTE : SZ_WORD, &c, &count, nullptr, kNoCC, SZ_DWORD);
         break;
     }
-    default:
-        emit2(OP_MOV, c, count, count.opclass == OcMemory || count.mode == OmReg ? SZ_BYTE : SZ_DWORD);
-        break;
+    default: emit2(OP_MOV, c, count, count.opclass == OcMemory || count.mode == OmReg ? SZ_BYTE : SZ_DWORD); break;
     }
     return c;
 }
@@ -465,13 +534,15 @@ Oper loadCount(ENode *countExpr, const Oper &b) {
 // The MMX forms work in MM0 (and MM1 for a rotate's second half), with the
 // count taken modulo 64 as the integer forms take it: a constant as an
 // immediate, a variable one in a further MMX register.
-Oper mm(uint16_t n) {
+Oper mm(uint16_t n)
+{
     Oper o;
     return *RegClassOp(&o, OmMMReg, nullptr, n, kNoReg);
 }
 
 // An MMX register holding `count` mod 64 (`complement`: 64 less that).
-Oper mmxCount(ENode *countExpr, const Oper &b, bool complement, uint16_t reg) {
+Oper mmxCount(ENode *countExpr, const Oper &b, bool complement, uint16_t reg)
+{
     Oper count = CodeGen_IsLongLongType(countExpr->rtype) ? pairLo(b) : b;
     if (isConst(count)) {
         uint32_t n = count.value & 63;
@@ -495,7 +566,8 @@ Oper mmxCount(ENode *countExpr, const Oper &b, bool complement, uint16_t reg) {
 }
 
 // x <<= n, x >>= n (unsigned) on a 64-bit object in memory.
-Oper mmxShiftAssign(const Oper &a, bool left, ENode *countExpr, const Oper &b) {
+Oper mmxShiftAssign(const Oper &a, bool left, ENode *countExpr, const Oper &b)
+{
     Oper m0 = mm(0), n = mmxCount(countExpr, b, false, 1);
     emit2(OP_MOVQ, m0, a, SZ_QWORD);
     emit2(left ? OP_PSLLQ : OP_PSRLQ, m0, n, SZ_QWORD);
@@ -505,7 +577,8 @@ Oper mmxShiftAssign(const Oper &a, bool left, ENode *countExpr, const Oper &b) {
 
 // A rotate of a 64-bit value in memory: the two shifted copies ORed, the
 // result into a register pair.
-Oper mmxRotate(const Oper &a, bool left, ENode *countExpr, const Oper &b) {
+Oper mmxRotate(const Oper &a, bool left, ENode *countExpr, const Oper &b)
+{
     Oper m0 = mm(0), m1 = mm(1);
     Oper n = mmxCount(countExpr, b, false, 2), rest = mmxCount(countExpr, b, true, 3);
     emit2(OP_MOVQ, m0, a, SZ_QWORD);
@@ -520,7 +593,8 @@ Oper mmxRotate(const Oper &a, bool left, ENode *countExpr, const Oper &b) {
     return r;
 }
 
-Oper genLongShiftOp(ENode *e) {
+Oper genLongShiftOp(ENode *e)
+{
     bool left = e->type == ESHL || e->type == ESHLASS;
     bool assign = e->type == ESHLASS || e->type == ESHRASS;
     bool arithmetic = !left && !isUnsigned(e->rtype);
@@ -661,7 +735,8 @@ Oper genLongShiftOp(ENode *e) {
     return result;
 }
 
-Oper genLongRotOp(ENode *e, int8_t size) {
+Oper genLongRotOp(ENode *e, int8_t size)
+{
     if (size < SZ_QWORD)
         internal("GenLongRotOp", 1262);
     bool left = e->type == EROTL;
@@ -756,7 +831,8 @@ Oper genLongRotOp(ENode *e, int8_t size) {
     return r;
 }
 
-Oper widenToLong(ENode *e) {
+Oper widenToLong(ENode *e)
+{
     const Type *from = e->left->rtype;
     if (from && from->kind == TK_FLOAT) {
         // the x87 stores all 64 bits to memory: the value is that slot
@@ -792,7 +868,8 @@ Oper widenToLong(ENode *e) {
 
 bool CodeGen_IsLongLongType(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size == 8; }
 
-void CodeGen_SplitLoHi(const Oper &op, Oper *lo, Oper *hi) {
+void CodeGen_SplitLoHi(const Oper &op, Oper *lo, Oper *hi)
+{
     switch (op.mode) {
     case OmReg:
         *lo = Oper_Register(op.reg);
@@ -810,8 +887,7 @@ void CodeGen_SplitLoHi(const Oper &op, Oper *lo, Oper *hi) {
         *lo = op;
         *hi = Oper_Immediate(0);
         return;
-    case OmMMReg:
-        CodeGen_NotImplemented("64-bit values in MMX registers");
+    case OmMMReg: CodeGen_NotImplemented("64-bit values in MMX registers");
     default:
         if (op.opclass == OcMemory) {
             *lo = op;
@@ -823,13 +899,15 @@ void CodeGen_SplitLoHi(const Oper &op, Oper *lo, Oper *hi) {
     }
 }
 
-Oper GenLong_NewPair() {
+Oper GenLong_NewPair()
+{
     uint16_t lo = RegAll_NewVirtReg(0);
     RegAll_NewVirtReg(0);
     return Oper_Register(lo);
 }
 
-Oper GenLong_ToTempPair(const Oper &op) {
+Oper GenLong_ToTempPair(const Oper &op)
+{
     if (isTempReg(op))
         return op;
     Oper p = GenLong_NewPair();
@@ -837,7 +915,8 @@ Oper GenLong_ToTempPair(const Oper &op) {
     return p;
 }
 
-void GenLongMove(Oper dest, Oper src) {
+void GenLongMove(Oper dest, Oper src)
+{
     Oper dl, dh, sl, sh;
     CodeGen_SplitLoHi(dest, &dl, &dh);
     CodeGen_SplitLoHi(src, &sl, &sh);
@@ -845,14 +924,16 @@ void GenLongMove(Oper dest, Oper src) {
     moveHalf(dh, sh);
 }
 
-void GenLongStoreHalves(Oper dest, Oper lo, Oper hi) {
+void GenLongStoreHalves(Oper dest, Oper lo, Oper hi)
+{
     Oper dl, dh;
     CodeGen_SplitLoHi(dest, &dl, &dh);
     moveHalf(dl, lo);
     moveHalf(dh, hi);
 }
 
-void GenLong_GenPairOp(uint8_t kind, const Oper &a, const Oper &b) {
+void GenLong_GenPairOp(uint8_t kind, const Oper &a, const Oper &b)
+{
     uint16_t lo, hi;
     pairOpcodes(kind, &lo, &hi);
     Oper al, ah, bl, bh;
@@ -869,7 +950,8 @@ void GenLong_GenPairOp(uint8_t kind, const Oper &a, const Oper &b) {
     }
 }
 
-void GenLong_ShiftPair(const Oper &pair, bool left, bool arithmetic, const Oper &count) {
+void GenLong_ShiftPair(const Oper &pair, bool left, bool arithmetic, const Oper &count)
+{
     if (isConst(count)) {
         GenLong_ShiftPairByConst(pair, left, arithmetic, int(count.value & 63));
         return;
@@ -903,7 +985,8 @@ void GenLong_ShiftPair(const Oper &pair, bool left, bool arithmetic, const Oper 
     placeLabel(done);
 }
 
-void GenLong_ShiftPairByConst(const Oper &pair, bool left, bool arithmetic, int count) {
+void GenLong_ShiftPairByConst(const Oper &pair, bool left, bool arithmetic, int count)
+{
     Oper lo = pairLo(pair), hi = pairHi(pair);
     count &= 63;
     if (count == 0)
@@ -937,7 +1020,8 @@ void GenLong_ShiftPairByConst(const Oper &pair, bool left, bool arithmetic, int 
     }
 }
 
-bool GenExpr_IsLongLongOpInline(ENode *e) {
+bool GenExpr_IsLongLongOpInline(ENode *e)
+{
     if (copts.longlong_expand_all)
         return true;
     if (e->type < EMUL || (e->type > EBSET && e->type != EPOINTERSTAR && e->type != EDOTSTAR))
@@ -956,63 +1040,67 @@ bool GenExpr_IsLongLongOpInline(ENode *e) {
         if (e->type == EMUL && isWideningPattern(e))
             return true;
         return !copts.optimize_for_size;
-    case ESHL: case ESHLASS: case ESHR: case ESHRASS:
-        return e->right->type == EINTCONST || !copts.optimize_for_size;
-    case EROTL: case EROTR:
+    case ESHL:
+    case ESHLASS:
+    case ESHR:
+    case ESHRASS: return e->right->type == EINTCONST || !copts.optimize_for_size;
+    case EROTL:
+    case EROTR:
         if (copts.mmx)
             return e->right->type == EINTCONST || !copts.optimize_for_size;
         return copts.optimization_level == 4;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-void GenExpr_GenLongLongExpr(ENode *e, Oper *result, bool want, int8_t size) {
+void GenExpr_GenLongLongExpr(ENode *e, Oper *result, bool want, int8_t size)
+{
     switch (e->type) {
-    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC:
-        *result = genIncDec(e, want);
-        return;
-    case EMONMIN: case EBINNOT:
-        *result = genNegNot(e);
-        return;
-    case EADD: case EADDV: case ESUB: case ESUBV: case EAND: case EXOR: case EOR:
-        *result = genBinaryPair(e);
-        return;
-    case EASS:
-        *result = genAssign(e);
-        return;
-    case EADDASS: case ESUBASS: case EANDASS: case EXORASS: case EORASS:
-        *result = genCompoundPair(e);
-        return;
-    case EMUL: case EMULV:
+    case EPOSTINC:
+    case EPOSTDEC:
+    case EPREINC:
+    case EPREDEC: *result = genIncDec(e, want); return;
+    case EMONMIN:
+    case EBINNOT: *result = genNegNot(e); return;
+    case EADD:
+    case EADDV:
+    case ESUB:
+    case ESUBV:
+    case EAND:
+    case EXOR:
+    case EOR: *result = genBinaryPair(e); return;
+    case EASS: *result = genAssign(e); return;
+    case EADDASS:
+    case ESUBASS:
+    case EANDASS:
+    case EXORASS:
+    case EORASS: *result = genCompoundPair(e); return;
+    case EMUL:
+    case EMULV:
         if (takesWideningMultiply(e)) {
             *result = genWideningProduct(e);
             return;
         }
         *result = GenExpr_IsLongLongOpInline(e) ? genLongMultOp(e, size) : genLongRtlBinaryOp(e);
         return;
-    case EMULASS:
-        *result = GenExpr_IsLongLongOpInline(e) ? genLongMultOp(e, size) : genLongRtlAssignOp(e);
-        return;
-    case EDIV: case EMODULO: case EPMODULO:
-        *result = genLongRtlBinaryOp(e);
-        return;
-    case EDIVASS: case EMODASS:
-        *result = genLongRtlAssignOp(e);
-        return;
-    case ESHL: case ESHR: case ESHLASS: case ESHRASS:
-        *result = genLongShiftOp(e);
-        return;
-    case EROTL: case EROTR:
-        *result = GenExpr_IsLongLongOpInline(e) ? genLongRotOp(e, size) : genLongRtlBinaryOp(e);
-        return;
-    default:
-        internal("GenExpr_GenLongLongExpr", 1817);
+    case EMULASS: *result = GenExpr_IsLongLongOpInline(e) ? genLongMultOp(e, size) : genLongRtlAssignOp(e); return;
+    case EDIV:
+    case EMODULO:
+    case EPMODULO: *result = genLongRtlBinaryOp(e); return;
+    case EDIVASS:
+    case EMODASS: *result = genLongRtlAssignOp(e); return;
+    case ESHL:
+    case ESHR:
+    case ESHLASS:
+    case ESHRASS: *result = genLongShiftOp(e); return;
+    case EROTL:
+    case EROTR: *result = GenExpr_IsLongLongOpInline(e) ? genLongRotOp(e, size) : genLongRtlBinaryOp(e); return;
+    default: internal("GenExpr_GenLongLongExpr", 1817);
     }
 }
 
-Oper GenLong_GenRtlOp(uint8_t kind, bool unsignedOp, const Oper &a, const Type *aType, const Oper &b,
-                      const Type *bType) {
+Oper GenLong_GenRtlOp(uint8_t kind, bool unsignedOp, const Oper &a, const Type *aType, const Oper &b, const Type *bType)
+{
     pushLong(b, bType);
     pushLong(a, aType);
     genMultiWordRtlCall(kind, unsignedOp);
@@ -1021,23 +1109,17 @@ Oper GenLong_GenRtlOp(uint8_t kind, bool unsignedOp, const Oper &a, const Type *
 
 bool GenLong_IsUnsignedOperation(ENode *e) { return unsignedOperation(e); }
 
-Oper GenExpr_GenLongLongNode(ENode *e, bool want) {
+Oper GenExpr_GenLongLongNode(ENode *e, bool want)
+{
     Oper r;
     NoneOp(&r);
     switch (e->type) {
-    case EINTCONST:
-        return *LongConstOp(&r, e->intval.lo, uint32_t(e->intval.hi));
-    case EINDIRECT:
-        return GenExpr_GenAddress(e);
-    case ETYPCON:
-        return widenToLong(e);
+    case EINTCONST: return *LongConstOp(&r, e->intval.lo, uint32_t(e->intval.hi));
+    case EINDIRECT: return GenExpr_GenAddress(e);
+    case ETYPCON: return widenToLong(e);
     case EFUNCCALL:
-    case EFUNCCALLP:
-        FunctionCall_GenCall(e, &r, want);
-        return r;
-    case ECOMMA:
-        GenExpr(e->left, false);
-        return GenExpr(e->right, want);
+    case EFUNCCALLP: FunctionCall_GenCall(e, &r, want); return r;
+    case ECOMMA: GenExpr(e->left, false); return GenExpr(e->right, want);
     case ECOND:
         r = GenLong_NewPair();
         GenExpr_GenCondAssign(&r, want, SZ_QWORD, e);
@@ -1052,7 +1134,8 @@ Oper GenExpr_GenLongLongNode(ENode *e, bool want) {
     }
 }
 
-Oper GenExpr_GenLongLongNarrow(ENode *e, bool want) {
+Oper GenExpr_GenLongLongNarrow(ENode *e, bool want)
+{
     Oper v = GenExpr(e->left, true);
     Oper lo = pairLo(v), hi = pairHi(v);
     const Type *to = e->rtype;
@@ -1088,7 +1171,8 @@ Oper GenExpr_GenLongLongNarrow(ENode *e, bool want) {
     return r;
 }
 
-void GenExpr_GenLongLongMemOperand(ENode *e, Oper *out, bool want) {
+void GenExpr_GenLongLongMemOperand(ENode *e, Oper *out, bool want)
+{
     Oper v = GenExpr(e, want);
     if (v.opclass == OcMemory) {
         *out = v;
@@ -1100,14 +1184,16 @@ void GenExpr_GenLongLongMemOperand(ENode *e, Oper *out, bool want) {
     *out = slot;
 }
 
-void GenExpr_GenLongLongReturn(ENode *e) {
+void GenExpr_GenLongLongReturn(ENode *e)
+{
     Oper v = GenExpr(e, true);
     Oper lo = pairLo(v), hi = pairHi(v);
     emit2(OP_MOV, StdOp_EAX, lo);
     emit2(OP_MOV, StdOp_EDX, hi);
 }
 
-void GenExpr_GenLongLongTruthTest(ENode *e) {
+void GenExpr_GenLongLongTruthTest(ENode *e)
+{
     if (e->type == EAND && (e->right->type == EINTCONST || e->left->type == EINTCONST)) {
         ENode *k = e->right->type == EINTCONST ? e->right : e->left;
         if (k->intval.lo == 0 || k->intval.hi == 0) {
@@ -1135,7 +1221,8 @@ void GenExpr_GenLongLongTruthTest(ENode *e) {
     carry(emit2(OP_OR, lo, hi));
 }
 
-void GenLLCompare(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size) {
+void GenLLCompare(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size)
+{
     static auto negate = [](uint8_t r) -> uint8_t {
         switch (r) {
         case ELESS: return EGREATEREQU;
@@ -1194,8 +1281,10 @@ void GenLLCompare(ENode *e, bool sense, bool valueMode, const Oper *target, int8
     }
     uint8_t high = kNoCC;
     switch (rel) {
-    case ELESS: case ELESSEQU: high = signedness ? CC_L : CC_B; break;
-    case EGREATER: case EGREATEREQU: high = signedness ? CC_G : CC_A; break;
+    case ELESS:
+    case ELESSEQU: high = signedness ? CC_L : CC_B; break;
+    case EGREATER:
+    case EGREATEREQU: high = signedness ? CC_G : CC_A; break;
     case ENOTEQU: high = CC_NE; break;
     default: break;
     }
@@ -1228,13 +1317,15 @@ void GenLLCompare(ENode *e, bool sense, bool valueMode, const Oper *target, int8
     finishValue(anchor);
 }
 
-bool GenExpr_SetupLongLong() {
+bool GenExpr_SetupLongLong()
+{
     for (Helper &h : helpers)
         h.object = runtimeFunction(h.name);
     return true;
 }
 
-void GenExpr_CleanupLongLong() {
+void GenExpr_CleanupLongLong()
+{
     for (Helper &h : helpers)
         h.object = nullptr;
 }

@@ -36,7 +36,8 @@ uint32_t RegAll_GlobalRegisterVars[4];
 
 namespace {
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", function, line);
     throw RegAll_FunctionAbandoned{};
 }
@@ -45,7 +46,8 @@ bool isScalarKind(const Type *t) { return t->kind == TK_INT || t->kind == TK_ENU
 
 }  // namespace
 
-uint32_t RegAll_GetTypeRegType(Type *type, bool, bool) {
+uint32_t RegAll_GetTypeRegType(Type *type, bool, bool)
+{
     if (type->kind == TK_STRUCT) {
         auto *st = static_cast<StructType *>(type);
         if (st->stype == STRUCT_KIND_M64)
@@ -75,7 +77,8 @@ uint32_t RegAll_GetTypeRegType(Type *type, bool, bool) {
     return 0;
 }
 
-const char *RegAll_GetRegisterName(int regClass, int reg) {
+const char *RegAll_GetRegisterName(int regClass, int reg)
+{
     static const char *const kNames[4][8] = {
         {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"},
         {"st(0)", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)"},
@@ -102,7 +105,7 @@ std::map<Object *, uint16_t> variableRegs;
 std::vector<uint8_t> variableRegNumbers;
 // x87 registers of `double` locals, in the order their stack slots are kept
 std::vector<std::pair<Object *, uint16_t>> floatVariableRegs;
-}
+}  // namespace
 
 namespace {
 
@@ -115,7 +118,8 @@ std::set<Object *> memoryVariables;
 
 bool optimizing() { return copts.optimization_level >= 1; }
 
-bool fitsIntegerRegister(const Type *t) {
+bool fitsIntegerRegister(const Type *t)
+{
     return t && t->size == 4 && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
 }
 
@@ -125,17 +129,19 @@ bool fitsIntegerRegister(const Type *t) {
 // keeps them in memory. An argument is not one: its slot holds what the
 // caller pushed, which the load at entry takes whole. A bool keeps its
 // memory (its value is read as the whole register).
-bool fitsNarrowRegister(const Object *variable) {
+bool fitsNarrowRegister(const Object *variable)
+{
     const Type *t = variable->type;
-    if (!optimizing() || !copts.register_coloring || !t || (t->size != 1 && t->size != 2) || (t->kind != TK_INT && t->kind != TK_ENUM) ||
-        StackFrame_IsArgument(const_cast<Object *>(variable)))
+    if (!optimizing() || !copts.register_coloring || !t || (t->size != 1 && t->size != 2) ||
+        (t->kind != TK_INT && t->kind != TK_ENUM) || StackFrame_IsArgument(const_cast<Object *>(variable)))
         return false;
     return !(t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL);
 }
 
 // The physical integer register an explicit request names, kNoReg when the
 // request is none or not one a variable can hold.
-uint16_t requestedRegister(const Object *variable) {
+uint16_t requestedRegister(const Object *variable)
+{
     if (!variable->registerNumber)
         return kNoReg;
     uint32_t v = uint32_t(variable->registerNumber) - 1;
@@ -145,14 +151,16 @@ uint16_t requestedRegister(const Object *variable) {
     return reg;
 }
 
-void forcedToStack(Object *variable) {
+void forcedToStack(Object *variable)
+{
     if (variable->registerNumber && copts.warn_possunwant)
         X86Error_WarningAt(87, CFunc_DeclaringPosition(variable), variable->name ? variable->name->text : "");
 }
 
 }  // namespace
 
-uint16_t RegAll_GetVariableRegister(Object *variable) {
+uint16_t RegAll_GetVariableRegister(Object *variable)
+{
     if (variable->datatype != DATA_KIND_LOCAL)
         return kNoReg;
     auto it = variableRegs.find(variable);
@@ -162,8 +170,8 @@ uint16_t RegAll_GetVariableRegister(Object *variable) {
         return kNoReg;
     VarInfo *info = CodeGen_GetVarInfo(variable);
     uint16_t requested = requestedRegister(variable);
-    bool candidate = variable->sclass == SCLASS_REGISTER || requested != kNoReg ||
-                     (optimizing() && info && info->useWeight >= 2);
+    bool candidate =
+        variable->sclass == SCLASS_REGISTER || requested != kNoReg || (optimizing() && info && info->useWeight >= 2);
     bool memoryOnly = (info && info->memoryOnly) || InlineAsm_IsMemoryLocal(variable);
     if (!candidate || !(fitsIntegerRegister(variable->type) || fitsNarrowRegister(variable)) || memoryOnly) {
         if (memoryOnly)
@@ -189,21 +197,24 @@ uint16_t RegAll_GetVariableRegister(Object *variable) {
     return r;
 }
 
-uint16_t RegAll_GetFloatVariableRegister(Object *variable) {
+uint16_t RegAll_GetFloatVariableRegister(Object *variable)
+{
     for (const auto &[object, reg] : floatVariableRegs)
         if (object == variable)
             return reg;
     return kNoReg;
 }
 
-Object *RegAll_FloatVariableObject(uint16_t reg) {
+Object *RegAll_FloatVariableObject(uint16_t reg)
+{
     for (const auto &[object, r] : floatVariableRegs)
         if (r == reg)
             return object;
     return nullptr;
 }
 
-bool RegAll_IsFloatVariableRegister(uint16_t reg) {
+bool RegAll_IsFloatVariableRegister(uint16_t reg)
+{
     for (const auto &entry : floatVariableRegs)
         if (entry.second == reg)
             return true;
@@ -212,11 +223,13 @@ bool RegAll_IsFloatVariableRegister(uint16_t reg) {
 
 void RegAll_AddFloatVariableRegister(Object *variable, uint16_t reg) { floatVariableRegs.emplace_back(variable, reg); }
 
-void RegAll_DropFloatVariableRegister(uint16_t reg) {
+void RegAll_DropFloatVariableRegister(uint16_t reg)
+{
     std::erase_if(floatVariableRegs, [reg](const auto &entry) { return entry.second == reg; });
 }
 
-std::vector<uint16_t> RegAll_FloatVariableRegisters() {
+std::vector<uint16_t> RegAll_FloatVariableRegisters()
+{
     std::vector<uint16_t> regs;
     for (const auto &entry : floatVariableRegs)
         regs.push_back(entry.second);
@@ -225,13 +238,12 @@ std::vector<uint16_t> RegAll_FloatVariableRegisters() {
 
 namespace {
 
-bool directBranch(const Inst *i) {
-    return Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI;
-}
+bool directBranch(const Inst *i) { return Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI; }
 
 // The labels a jump that names none may reach: its switch table's, or for a
 // jump to a computed address those whose address the code takes.
-const std::vector<uint32_t> &indirectTargets(const Inst *i, const std::vector<uint32_t> &taken) {
+const std::vector<uint32_t> &indirectTargets(const Inst *i, const std::vector<uint32_t> &taken)
+{
     if (i->op[0].opclass == OcMemory && i->op[0].ref)
         if (const std::vector<uint32_t> *entries = Switch_TableTargets(i->op[0].ref))
             return *entries;
@@ -245,8 +257,9 @@ const std::vector<uint32_t> &indirectTargets(const Inst *i, const std::vector<ui
 // code that no jump reaches (the exception stub and the funclets the run
 // time enters) is not walked. Returns false on a fault; `learned` tells
 // whether a label got its depth in this walk.
-bool checkStackWalk(bool resultOnStack, const std::vector<uint32_t> &taken, std::unordered_map<uint32_t, int32_t> &labels,
-                    bool *learned) {
+bool checkStackWalk(bool resultOnStack, const std::vector<uint32_t> &taken,
+                    std::unordered_map<uint32_t, int32_t> &labels, bool *learned)
+{
     int32_t depth = 8;
     bool reachable = true;
     Object *reduce = Intrinsics_ReduceRoutine(), *pow = Intrinsics_InlinePowRoutine();
@@ -314,7 +327,11 @@ bool checkStackWalk(bool resultOnStack, const std::vector<uint32_t> &taken, std:
         if (depth < 0 || depth > 8)
             return false;
         switch (i->opcode) {
-        case OP_JMP: case OP_RET: case OP_RETN: case OP_RETF: case OP_PS_RET: reachable = false; break;
+        case OP_JMP:
+        case OP_RET:
+        case OP_RETN:
+        case OP_RETF:
+        case OP_PS_RET: reachable = false; break;
         default: break;
         }
     }
@@ -323,7 +340,8 @@ bool checkStackWalk(bool resultOnStack, const std::vector<uint32_t> &taken, std:
 
 }  // namespace
 
-bool FPRegAll_CheckStack(bool resultOnStack) {
+bool FPRegAll_CheckStack(bool resultOnStack)
+{
     // the labels whose address other code than a jump takes: a jump to a
     // computed address may reach them
     std::vector<uint32_t> taken;
@@ -352,7 +370,10 @@ namespace {
 
 // The floating types the x87 stack holds a variable of: float, double and
 // the ten-byte long double.
-bool x87VariableType(const Type *t) { return t && t->kind == TK_FLOAT && (t->size == 4 || t->size == 8 || t->size == 12); }
+bool x87VariableType(const Type *t)
+{
+    return t && t->kind == TK_FLOAT && (t->size == 4 || t->size == 8 || t->size == 12);
+}
 
 // Where the statements mention each floating candidate and how often the
 // calls between mentions send it to memory. A call finds the x87 stack
@@ -366,7 +387,8 @@ struct FloatCallCosts {
     std::vector<std::pair<size_t, size_t>> loops;                  // a label and the jump back to it
 };
 
-FloatCallCosts weighCalls(Statement *statements, bool weightsAreLoopDepths, const std::set<Object *> &candidates) {
+FloatCallCosts weighCalls(Statement *statements, bool weightsAreLoopDepths, const std::set<Object *> &candidates)
+{
     FloatCallCosts costs;
     std::unordered_map<Statement *, size_t> labelIndex;
     std::vector<ENode *> work;
@@ -380,7 +402,8 @@ FloatCallCosts weighCalls(Statement *statements, bool weightsAreLoopDepths, cons
                 costs.loops.emplace_back(it->second, index);
         }
         int64_t weight = weightsAreLoopDepths ? int64_t(GenExpr_WeightOfLoopDepth(s->loopWeight))
-                                                  : s->loopWeight ? s->loopWeight : 1;
+                         : s->loopWeight      ? s->loopWeight
+                                              : 1;
         int64_t calls = 0;
         // nested statement lists (statement expressions) count as part of
         // the statement that holds them
@@ -429,7 +452,8 @@ FloatCallCosts weighCalls(Statement *statements, bool weightsAreLoopDepths, cons
 // The weight of the calls a candidate lives across: those after its first
 // mention up to its last, the span widened over every loop it is named both
 // inside and outside of.
-int64_t callsAcross(const FloatCallCosts &costs, Object *variable) {
+int64_t callsAcross(const FloatCallCosts &costs, Object *variable)
+{
     auto it = costs.span.find(variable);
     if (it == costs.span.end())
         return 0;
@@ -453,7 +477,8 @@ int64_t callsAcross(const FloatCallCosts &costs, Object *variable) {
 
 }  // namespace
 
-void RegAll_AssignVarVirtRegs(bool floatVariables, Statement *statements, bool weightsAreLoopDepths) {
+void RegAll_AssignVarVirtRegs(bool floatVariables, Statement *statements, bool weightsAreLoopDepths)
+{
     if (!optimizing())
         return;
     if (floatVariables && copts.optimization_level >= 2) {
@@ -519,7 +544,8 @@ void RegAll_AssignVarVirtRegs(bool floatVariables, Statement *statements, bool w
     varRegsClosed = true;
 }
 
-uint16_t RegAll_NewVirtReg(int regClass) {
+uint16_t RegAll_NewVirtReg(int regClass)
+{
     static const char *const kClassNames[4] = {"integer", "float", "MMX", "SSE"};
     uint16_t &next = RegAll_NextVirtRegNumber[regClass];
     if (next == 0xFFFF) {
@@ -532,13 +558,15 @@ uint16_t RegAll_NewVirtReg(int regClass) {
 
 Oper RegAll_NewTemp() { return Oper_Register(RegAll_NewVirtReg(0)); }
 
-Oper RegAll_NewForcedTemp(uint16_t physical) {
+Oper RegAll_NewForcedTemp(uint16_t physical)
+{
     uint16_t reg = RegAll_NewVirtReg(0);
     RegAll_ForceRegister(OmReg, reg, physical);
     return Oper_Register(reg);
 }
 
-bool RegAll_IsTempReg(const Oper &op) {
+bool RegAll_IsTempReg(const Oper &op)
+{
     return op.mode == OmReg && op.reg != kNoReg && op.reg >= 8 &&
            !(op.reg < variableRegNumbers.size() && variableRegNumbers[op.reg]) &&
            RegAll_GetForcedRegister(OmReg, op.reg) == kNoReg;
@@ -564,7 +592,8 @@ struct OperandRegs {
     const uint16_t *end() const { return regs + count; }
 };
 
-void noteRegs(const Inst *inst, OperandRegs &out) {
+void noteRegs(const Inst *inst, OperandRegs &out)
+{
     for (const Oper &op : inst->op) {
         if (op.mode == OmReg)
             out.push_back(op.reg);
@@ -580,7 +609,8 @@ void noteRegs(const Inst *inst, OperandRegs &out) {
 // The physical registers an instruction names or changes, except that a
 // register copy between `self` and a physical register leaves that one free
 // for `self`.
-uint32_t physicalMask(Inst *inst, uint16_t self, bool atEdge) {
+uint32_t physicalMask(Inst *inst, uint16_t self, bool atEdge)
+{
     uint32_t mask = 0;
     OperandRegs regs;
     noteRegs(inst, regs);
@@ -610,7 +640,8 @@ uint32_t physicalMask(Inst *inst, uint16_t self, bool atEdge) {
 class ReachMasks {
 public:
     ReachMasks(const std::vector<Inst *> &list, const std::vector<Interval> &intervals,
-               const std::vector<uint16_t> &forced) {
+               const std::vector<uint16_t> &forced)
+    {
         size_t n = list.size();
         levels.emplace_back(n);
         for (size_t k = 0; k < n; ++k)
@@ -632,7 +663,8 @@ public:
         }
     }
 
-    uint32_t blocked(const std::vector<Inst *> &list, const Interval &iv, uint16_t self) const {
+    uint32_t blocked(const std::vector<Inst *> &list, const Interval &iv, uint16_t self) const
+    {
         uint32_t mask = physicalMask(list[iv.start], self, true);
         if (iv.end != iv.start)
             mask |= physicalMask(list[iv.end], self, true);
@@ -650,7 +682,8 @@ public:
     }
 
 private:
-    uint32_t rangeMask(uint32_t first, uint32_t last) const {
+    uint32_t rangeMask(uint32_t first, uint32_t last) const
+    {
         uint32_t length = last - first + 1, level = 0;
         while ((2u << level) <= length)
             ++level;
@@ -678,24 +711,28 @@ std::unordered_set<const Inst *> spillInserted;
 
 Oper homeOperand(uint16_t reg) { return spillHomes.at(reg); }
 
-Oper registerOperand(uint16_t reg) {
+Oper registerOperand(uint16_t reg)
+{
     Oper o;
     return *RegClassOp(&o, OmReg, nullptr, reg, kNoReg);
 }
 
 // Gives a spilled register its home: a fresh 4-byte frame slot.
-void GetStackLocation(uint16_t reg) {
+void GetStackLocation(uint16_t reg)
+{
     if (!spillHomes.count(reg))
         spillHomes[reg] = StackFrame_NewSpillLocation(4);
 }
 
 // The size an operand is read or written in: a widening load (MOVZX,
 // MOVSX) writes its destination in its second size, the whole register.
-int8_t operandSize(const Inst *inst, int slot) {
+int8_t operandSize(const Inst *inst, int slot)
+{
     return slot == 0 && OpcodeTable[inst->opcode].hasSize2 ? inst->size2 : inst->size;
 }
 
-bool namesReg(const Oper &op, uint16_t reg) {
+bool namesReg(const Oper &op, uint16_t reg)
+{
     if (op.mode == OmReg)
         return op.reg == reg;
     return op.opclass == OcMemory && op.mode == OmMem && (op.reg == reg || op.index == reg);
@@ -703,7 +740,8 @@ bool namesReg(const Oper &op, uint16_t reg) {
 
 // A spill temporary for `inst`: loaded from `source` before it when read,
 // stored to `source` after it when written.
-uint16_t spillRegister(Inst *inst, const Oper &source, bool read, bool write, int8_t size) {
+uint16_t spillRegister(Inst *inst, const Oper &source, bool read, bool write, int8_t size)
+{
     uint16_t t = RegAll_NewVirtReg(0);
     spillTemps.insert(t);
     Oper temp = registerOperand(t);
@@ -724,7 +762,8 @@ uint16_t spillRegister(Inst *inst, const Oper &source, bool read, bool write, in
 // operand slot that accepts memory takes the home itself; any other slot,
 // or a second memory operand of the instruction, goes through a spill
 // temporary, and so does an address that uses the register.
-void rewriteForSpill(Inst *inst, uint16_t reg, const Oper &home) {
+void rewriteForSpill(Inst *inst, uint16_t reg, const Oper &home)
+{
     {
         if (inst->opcode == OP_NOOP || inst->opcode < 12)
             return;
@@ -786,7 +825,8 @@ struct SpillIndex {
     std::vector<std::vector<Inst *>> naming;
 };
 
-SpillIndex indexSpills(const std::vector<uint16_t> &spills) {
+SpillIndex indexSpills(const std::vector<uint16_t> &spills)
+{
     SpillIndex index;
     index.registers = spills;
     index.naming.resize(spills.size());
@@ -812,7 +852,8 @@ SpillIndex indexSpills(const std::vector<uint16_t> &spills) {
 // register: those that named it when the round began, and the loads and
 // stores that earlier registers' spill code put beside them, which may have
 // taken over an address that uses it.
-void InsertSpillCode(const SpillIndex &index, size_t k) {
+void InsertSpillCode(const SpillIndex &index, size_t k)
+{
     uint16_t reg = index.registers[k];
     Oper home = homeOperand(reg);
     for (Inst *named : index.naming[k]) {
@@ -837,7 +878,8 @@ void InsertSpillCode(const SpillIndex &index, size_t k) {
 // is more than the stretch between their first and last mention: each
 // variable's stretch grows to cover every instruction where it is live.
 // A list too long for instruction numbers keeps them over the whole list.
-void extendVariableIntervals(const std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+void extendVariableIntervals(const std::vector<Inst *> &list, std::vector<Interval> &intervals)
+{
     if (varRegEnd <= 8 || list.empty())
         return;
     uint16_t end = std::min<uint16_t>(varRegEnd, uint16_t(intervals.size()));
@@ -883,7 +925,8 @@ void extendVariableIntervals(const std::vector<Inst *> &list, std::vector<Interv
 // The stretches of every virtual register over the current list, in list
 // positions, variables widened to where they are live and whole-function
 // registers to the whole list.
-void buildIntervals(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+void buildIntervals(std::vector<Inst *> &list, std::vector<Interval> &intervals)
+{
     uint32_t count = RegAll_NextVirtRegNumber[0];
     intervals.assign(count, Interval{});
     list.clear();
@@ -917,7 +960,8 @@ void buildIntervals(std::vector<Inst *> &list, std::vector<Interval> &intervals)
 // The live virtual registers: forced ones take their own physical register
 // and go to `forced`, the others to `free`.
 void placeForced(std::vector<Interval> &intervals, uint32_t count, std::vector<uint16_t> &free,
-                 std::vector<uint16_t> &forced) {
+                 std::vector<uint16_t> &forced)
+{
     for (uint16_t r = 8; r < count; ++r) {
         Interval &iv = intervals[r];
         if (iv.start == UINT32_MAX)
@@ -941,15 +985,15 @@ struct UseRecord {
     uint32_t refCount = 0;
     uint16_t favored = kNoReg;
 };
-void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &intervals,
-                std::vector<UseRecord> &uses);
+void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &intervals, std::vector<UseRecord> &uses);
 // What spilling a register costs for each position of the list it frees.
 double spillDensity(const UseRecord &use, const Interval &iv);
 
 // One linear pass over the list: every virtual register takes a physical
 // one free over its stretch. Returns the registers to spill, none when all
 // were placed.
-std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals)
+{
     uint32_t count = RegAll_NextVirtRegNumber[0];
     buildIntervals(list, intervals);
     std::vector<UseRecord> uses;
@@ -1002,8 +1046,7 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
             };
             uint16_t victim = spillTemps.count(r) ? kNoReg : r;
             for (uint16_t a : active)
-                if (!spillTemps.count(a) && usable(intervals[a].physical) &&
-                    (victim == kNoReg || better(a, victim)))
+                if (!spillTemps.count(a) && usable(intervals[a].physical) && (victim == kNoReg || better(a, victim)))
                     victim = a;
             if (victim == kNoReg)
                 MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", "GetSpillReg", 1);
@@ -1025,20 +1068,20 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
     return victims;
 }
 
-
-double spillDensity(const UseRecord &use, const Interval &iv) {
+double spillDensity(const UseRecord &use, const Interval &iv)
+{
     return double(use.cost) / double(iv.end - iv.start + 1);
 }
 
-
-bool plainCopy(const Inst *inst) {
-    return inst->opcode == OP_MOV && inst->size == SZ_DWORD && inst->op[0].mode == OmReg &&
-           inst->op[1].mode == OmReg && !((inst->op[0].flags | inst->op[1].flags) & REGISTER_HIGHWORD) &&
+bool plainCopy(const Inst *inst)
+{
+    return inst->opcode == OP_MOV && inst->size == SZ_DWORD && inst->op[0].mode == OmReg && inst->op[1].mode == OmReg &&
+           !((inst->op[0].flags | inst->op[1].flags) & REGISTER_HIGHWORD) &&
            !(inst->flags & (INST_INLINEASM | INST_VOLATILE));
 }
 
-void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &intervals,
-                std::vector<UseRecord> &uses) {
+void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &intervals, std::vector<UseRecord> &uses)
+{
     uint32_t count = uint32_t(intervals.size());
     uses.assign(count, UseRecord{});
     for (uint32_t n = 0; n < list.size(); ++n) {
@@ -1080,7 +1123,8 @@ void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &in
 // Two stretches that share an instruction where one is still needed after
 // it, or that both begin at one instruction (which writes both), need two
 // registers; one ending where the other begins may share one.
-bool conflicts(const Interval &a, const Interval &b) {
+bool conflicts(const Interval &a, const Interval &b)
+{
     return a.start == b.start || (a.start < b.end && b.start < a.end);
 }
 
@@ -1094,14 +1138,15 @@ struct Occupancy {
     bool known = false;
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> runs;
     // Adds [from, to]; runs mostly come in increasing order, at the end.
-    void set(uint16_t reg, uint32_t from, uint32_t to) {
+    void set(uint16_t reg, uint32_t from, uint32_t to)
+    {
         auto &v = runs[reg - 8];
         if (v.empty() || v.back().second + 1 < from) {
             v.push_back({from, to});
             return;
         }
-        auto it = std::lower_bound(v.begin(), v.end(), from,
-                                   [](const auto &run, uint32_t n) { return run.second + 1 < n; });
+        auto it =
+            std::lower_bound(v.begin(), v.end(), from, [](const auto &run, uint32_t n) { return run.second + 1 < n; });
         if (it == v.end() || it->first > to + 1) {
             v.insert(it, {from, to});
             return;
@@ -1113,15 +1158,17 @@ struct Occupancy {
         it->second = std::max({it->second, to, last->second});
         v.erase(it + 1, last + 1);
     }
-    bool any(uint16_t reg, uint32_t from, uint32_t to) const {
+    bool any(uint16_t reg, uint32_t from, uint32_t to) const
+    {
         if (from > to)
             return false;
         const auto &v = runs[reg - 8];
-        auto it = std::lower_bound(v.begin(), v.end(), from,
-                                   [](const auto &run, uint32_t n) { return run.second < n; });
+        auto it =
+            std::lower_bound(v.begin(), v.end(), from, [](const auto &run, uint32_t n) { return run.second < n; });
         return it != v.end() && it->first <= to;
     }
-    bool meets(uint16_t a, uint16_t b) const {
+    bool meets(uint16_t a, uint16_t b) const
+    {
         const auto &va = runs[a - 8], &vb = runs[b - 8];
         for (size_t i = 0, j = 0; i < va.size() && j < vb.size();) {
             if (va[i].second < vb[j].first)
@@ -1136,7 +1183,8 @@ struct Occupancy {
 };
 
 // False when the function is too large for the sets.
-bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interval> &intervals, Occupancy &occ) {
+bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interval> &intervals, Occupancy &occ)
+{
     uint16_t end = std::min<uint16_t>(varRegEnd, uint16_t(intervals.size()));
     occ.known = false;
     occ.runs.clear();
@@ -1204,7 +1252,8 @@ bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interva
 
 // Whether two registers need two physical registers. Temporaries are known
 // by their stretch, written at its start and needed up to its end.
-bool interferes(const std::vector<Interval> &intervals, const Occupancy &occ, uint16_t a, uint16_t b) {
+bool interferes(const std::vector<Interval> &intervals, const Occupancy &occ, uint16_t a, uint16_t b)
+{
     const Interval &ia = intervals[a], &ib = intervals[b];
     bool varA = a < varRegEnd && occ.known, varB = b < varRegEnd && occ.known;
     if (!varA && !varB)
@@ -1224,7 +1273,8 @@ bool interferes(const std::vector<Interval> &intervals, const Occupancy &occ, ui
 // register for the debugger), nor forced, whole-function or spill registers.
 // Returns whether the list changed.
 bool coalesceCopies(const std::vector<Inst *> &list, std::vector<Interval> &intervals, Occupancy &occ,
-                    std::vector<uint16_t> &representative) {
+                    std::vector<uint16_t> &representative)
+{
     uint32_t count = uint32_t(intervals.size());
     representative.resize(count);
     for (uint32_t r = 0; r < count; ++r)
@@ -1312,7 +1362,8 @@ std::vector<Interval> *intIntervals = nullptr;
 // share a physical register; a stretch may not take the physical registers
 // it names or changes, nor those forced registers hold over it. Copies
 // between registers that do not conflict are merged first.
-bool intBuildGraph(ColourGraph &graph) {
+bool intBuildGraph(ColourGraph &graph)
+{
     std::vector<Inst *> &list = *intList;
     std::vector<Interval> &intervals = *intIntervals;
     buildIntervals(list, intervals);
@@ -1396,7 +1447,8 @@ bool intBuildGraph(ColourGraph &graph) {
 
 // The spilled registers go to their homes, each instruction that names one
 // rewritten to reach it there.
-void spillToHomes(std::vector<uint16_t> spills) {
+void spillToHomes(std::vector<uint16_t> spills)
+{
     std::sort(spills.begin(), spills.end());
     spills.erase(std::unique(spills.begin(), spills.end()), spills.end());
     SpillIndex index = indexSpills(spills);
@@ -1409,7 +1461,8 @@ void spillToHomes(std::vector<uint16_t> spills) {
     spillInserted.clear();
 }
 
-bool intSpill(const ColourGraph &, const std::vector<uint16_t> &victims) {
+bool intSpill(const ColourGraph &, const std::vector<uint16_t> &victims)
+{
     spillToHomes(victims);
     return true;
 }
@@ -1418,7 +1471,8 @@ bool intSpill(const ColourGraph &, const std::vector<uint16_t> &victims) {
 // reading it, holds a value nobody reads: that instruction goes when the
 // value is all it makes (no other register, memory, flags or stack change,
 // not volatile, not inline assembler, not a call or a branch).
-void intRemoveDeadStores() {
+void intRemoveDeadStores()
+{
     uint32_t count = RegAll_NextVirtRegNumber[0];
     if (count <= varRegEnd)
         return;
@@ -1462,17 +1516,19 @@ void intRemoveDeadStores() {
     }
 }
 
-void intAssign(const ColourGraph &graph) {
+void intAssign(const ColourGraph &graph)
+{
     for (uint16_t r : graph.nodes)
         (*intIntervals)[r].physical = graph.colour[r];
 }
 
 // EBP, where the frame leaves it free, comes last: it costs a save and has
 // no byte form.
-RegClassInfo integerClass = {"vr", 8, 0xEF, {}, nullptr, intBuildGraph, intSpill, intAssign, false,
-                              intRemoveDeadStores, 0x07};
+RegClassInfo integerClass = {"vr", 8, 0xEF, {}, nullptr, intBuildGraph, intSpill, intAssign, false, intRemoveDeadStores,
+                             0x07};
 
-void GenRegAll_IntSetup() {
+void GenRegAll_IntSetup()
+{
     bool ebp = StackFrame_EBPAllocatable();
     integerClass.allocatable = ebp ? 0xEFu : 0xCFu;
     integerClass.allocOrder = {0, 1, 2, 3, 6, 7};
@@ -1484,7 +1540,8 @@ void GenRegAll_IntSetup() {
 
 // A spill is chosen by cost for the room it frees, in 64 bits so that no
 // candidate's measure overflows and one is always chosen.
-double spillMetric(const ColourGraph &graph, const std::vector<uint32_t> &degree, uint16_t r) {
+double spillMetric(const ColourGraph &graph, const std::vector<uint32_t> &degree, uint16_t r)
+{
     uint64_t density = uint64_t(graph.refCount[r]) * 100 / (graph.span[r] + 1);
     uint64_t room = std::max<uint64_t>(degree[r], 1);
     return double((density * density + 1000) >> 4) * double(graph.cost[r]) / double(room * room);
@@ -1494,7 +1551,8 @@ double spillMetric(const ColourGraph &graph, const std::vector<uint32_t> &degree
 // register that cannot be spilled finds no colour and no neighbour's to
 // take; `victims` are the registers to spill.
 bool AssignRegs(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_t> &stack,
-                const std::vector<uint32_t> &degree, std::vector<uint16_t> &victims) {
+                const std::vector<uint32_t> &degree, std::vector<uint16_t> &victims)
+{
     auto metric = [&](uint16_t r) { return spillMetric(graph, degree, r); };
     // The colours given so far, and the stretches that hold each.
     uint32_t used = 0;
@@ -1534,8 +1592,7 @@ bool AssignRegs(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_
         }
         // Equal ranks keep the class's order.
         order = cls.allocOrder;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](uint16_t a, uint16_t b) { return priority[a] > priority[b]; });
+        std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return priority[a] > priority[b]; });
         uint16_t choice = kNoReg;
         for (uint16_t p : order)
             if (choice == kNoReg && !(taken & (1u << p)))
@@ -1571,7 +1628,8 @@ bool AssignRegs(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_
 
 // Takes the graph's registers off one at a time, those that surely find a
 // colour first, and colours them in reverse order (AssignRegs).
-bool colourGraph(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_t> &victims) {
+bool colourGraph(ColourGraph &graph, const RegClassInfo &cls, std::vector<uint16_t> &victims)
+{
     size_t count = graph.neighbours.size();
     auto colours = [&](uint16_t r) { return __builtin_popcount(cls.allocatable & ~graph.blocked[r]); };
     std::vector<uint32_t> degree(count, 0);
@@ -1628,7 +1686,8 @@ RegClassInfo *RegAll_CurrentClass = nullptr;
 
 uint64_t RegAll_LoopWeight(uint8_t depth) { return depth == 0 ? 1 : depth == 1 ? 20 : depth == 2 ? 400 : 8000; }
 
-void ColourGraph::resize(size_t count) {
+void ColourGraph::resize(size_t count)
+{
     nodes.clear();
     neighbours.assign(count, {});
     blocked.assign(count, 0);
@@ -1644,7 +1703,8 @@ void ColourGraph::resize(size_t count) {
     colour.assign(count, kNoReg);
 }
 
-void GenRegAll_ColorRegs() {
+void GenRegAll_ColorRegs()
+{
     RegClassInfo &cls = *RegAll_CurrentClass;
     cls.allocated = false;
     if (copts.opt_dead_assignments && cls.removeDeadStores)
@@ -1669,13 +1729,15 @@ void GenRegAll_ColorRegs() {
 namespace {
 
 // The function's integer register of a variable, without numbering one.
-uint16_t variableRegisterOf(Object *variable) {
+uint16_t variableRegisterOf(Object *variable)
+{
     auto it = variableRegs.find(variable);
     return it == variableRegs.end() ? kNoReg : it->second;
 }
 
 // The register a coalesced one went to.
-uint16_t representativeOf(uint16_t reg) {
+uint16_t representativeOf(uint16_t reg)
+{
     for (auto it = mergedRegs.find(reg); it != mergedRegs.end(); it = mergedRegs.find(reg))
         reg = it->second;
     return reg;
@@ -1683,7 +1745,8 @@ uint16_t representativeOf(uint16_t reg) {
 
 // The instruction after the entry code: a load at the function's start goes
 // before it.
-Inst *functionStart() {
+Inst *functionStart()
+{
     if (!argumentEntry)
         return InstList.first;
     for (Inst *i = InstList.first; i; i = i->next)
@@ -1698,7 +1761,8 @@ Inst *functionStart() {
 // The flow graph has no edges into the code the unwinder enters (handlers,
 // cleanups, filters), so where such code first reads an argument cannot be
 // told.
-bool unwinderEntersCode() {
+bool unwinderEntersCode()
+{
     if (MSExc_FunctionActive() || MSExc_SEH_FunctionActive())
         return true;
     for (Inst *i = InstList.first; i; i = i->next)
@@ -1713,7 +1777,8 @@ bool unwinderEntersCode() {
 // The blocks on a cycle of the flow graph, by block number (Tarjan's
 // strongly connected components, walked without recursion): a load in one
 // would run again over a value the function has changed since.
-std::vector<uint8_t> blocksOnCycles() {
+std::vector<uint8_t> blocksOnCycles()
+{
     uint32_t count = 0;
     for (BEFNode *b = BEF_FirstNode; b; b = b->next)
         count = std::max(count, b->number + 1);
@@ -1775,7 +1840,8 @@ struct ArgumentReadWork {
     std::vector<Inst *> firstMention;  // by register number
     std::vector<uint8_t> cyclic;       // by block number
 
-    ArgumentReadWork() {
+    ArgumentReadWork()
+    {
         if (BEF_EdgesStale())
             BEF_RefreshFlowgraph();
         start = functionStart();
@@ -1794,13 +1860,15 @@ struct ArgumentReadWork {
     }
 };
 
-void RegAll_MarkArgumentEntry(bool naked) {
+void RegAll_MarkArgumentEntry(bool naked)
+{
     argumentEntry = InstList.current ? InstList.current : InstList.last;
     nakedFunction = naked;
     lateArguments = copts.late_argument_loading && !naked;
 }
 
-void FindFirstArgumentRead(bool atEntry) {
+void FindFirstArgumentRead(bool atEntry)
+{
     if (nakedFunction)
         return;
     if (atEntry) {
@@ -1834,14 +1902,16 @@ void FindFirstArgumentRead(bool atEntry) {
         RegAll_LoadArgumentIntoRegister(at, argument, true, false);
 }
 
-Inst *FindFirstVRRead(uint16_t reg, Object *argument) {
+Inst *FindFirstVRRead(uint16_t reg, Object *argument)
+{
     if (!CodeGen_GetVarInfo(argument))
         internal("FindFirstVRRead", 1);
     ArgumentReadWork work;
     return FindFirstVRRead(work, reg, argument);
 }
 
-Inst *FindFirstVRRead(ArgumentReadWork &work, uint16_t reg, Object *argument) {
+Inst *FindFirstVRRead(ArgumentReadWork &work, uint16_t reg, Object *argument)
+{
     if (!CodeGen_GetVarInfo(argument))
         internal("FindFirstVRRead", 1);
     if (reg < 8 || reg == kNoReg)
@@ -1918,7 +1988,8 @@ Inst *FindFirstVRRead(ArgumentReadWork &work, uint16_t reg, Object *argument) {
 }
 
 bool GetArgumentLocations(Object *argument, bool highHalf, bool useVirtualNumbers, bool atEntry, uint16_t *opcode,
-                          Oper *source, Oper *destination, int8_t *size) {
+                          Oper *source, Oper *destination, int8_t *size)
+{
     VarInfo *info = CodeGen_GetVarInfo(argument);
     bool pair = info && (info->locationFlags & VARINFO_REGISTER_PAIR);
     if (highHalf && !pair)
@@ -1952,7 +2023,8 @@ bool GetArgumentLocations(Object *argument, bool highHalf, bool useVirtualNumber
     return !Oper_SameCore(source, destination);
 }
 
-void RegAll_LoadArgumentIntoRegister(Inst *before, Object *argument, bool useVirtualNumbers, bool atEntry) {
+void RegAll_LoadArgumentIntoRegister(Inst *before, Object *argument, bool useVirtualNumbers, bool atEntry)
+{
     // The entry loads also serve functions whose parameters were made
     // without the front end's record (the generator's own tests); past the
     // allocation every argument has one.
@@ -1976,7 +2048,8 @@ void RegAll_LoadArgumentIntoRegister(Inst *before, Object *argument, bool useVir
     }
 }
 
-void RegAll_AllocateIntegerRegs() {
+void RegAll_AllocateIntegerRegs()
+{
     std::vector<Inst *> list;
     std::vector<Interval> intervals;
     RegAll_UsedNonVolatile = 0;
@@ -2068,7 +2141,8 @@ void RegAll_AllocateIntegerRegs() {
             RegAll_UsedNonVolatile |= 1u << intervals[r].physical;
 }
 
-void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical) {
+void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical)
+{
     forcedRegs[uint32_t(mode) << 16 | reg] = physical;
     if (mode == OmReg) {
         if (forcedIntegerRegs.size() <= reg)
@@ -2077,7 +2151,8 @@ void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical) {
     }
 }
 
-uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg) {
+uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg)
+{
     // The allocators ask this for every register of every instruction.
     if (mode == OmReg)
         return reg < forcedIntegerRegs.size() ? forcedIntegerRegs[reg] : uint16_t(0xFFFF);
@@ -2089,7 +2164,8 @@ namespace {
 
 std::vector<int8_t> widestSizes;  // per integer virtual register
 
-bool narrowVirtualWrite(const Inst *inst) {
+bool narrowVirtualWrite(const Inst *inst)
+{
     const Oper &o = inst->op[0];
     if (o.mode != OmReg || o.opclass != OcRegister || o.reg < 8 || o.reg == kNoReg)
         return false;
@@ -2099,7 +2175,8 @@ bool narrowVirtualWrite(const Inst *inst) {
 
 }  // namespace
 
-void RegAll_NoteOperandSizes() {
+void RegAll_NoteOperandSizes()
+{
     widestSizes.assign(RegAll_NextVirtRegNumber[0], int8_t(-1));
     auto note = [](uint16_t reg, int8_t size) {
         if (reg >= 8 && reg < widestSizes.size() && size != SZ_NONE && size > widestSizes[reg])
@@ -2126,7 +2203,8 @@ void RegAll_NoteOperandSizes() {
 
 int8_t RegAll_WidestSize(uint16_t reg) { return reg < widestSizes.size() ? widestSizes[reg] : int8_t(-1); }
 
-void RegAll_ResetVirtRegs() {
+void RegAll_ResetVirtRegs()
+{
     FPRegAll_Reset();
     for (uint16_t &n : RegAll_NextVirtRegNumber)
         n = 8;

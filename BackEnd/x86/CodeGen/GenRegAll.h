@@ -63,7 +63,7 @@ void RegAll_AllocateIntegerRegs();
 // registers that find none is the class's: spill code and another round,
 // or a home in memory.
 struct ColourGraph {
-    std::vector<uint16_t> nodes;                    // the registers to colour
+    std::vector<uint16_t> nodes;  // the registers to colour
     // by register number:
     std::vector<std::vector<uint16_t>> neighbours;  // registers that may not share its colour
     std::vector<uint32_t> blocked;                  // physical registers it may not take
@@ -81,14 +81,14 @@ struct ColourGraph {
     std::vector<uint32_t> start, end;
     std::vector<uint32_t> sought;   // physical registers ranked above their like
     std::vector<uint32_t> shunned;  // physical registers taken only when no other is free
-    std::vector<uint16_t> colour;  // the result (kNoReg: none)
+    std::vector<uint16_t> colour;   // the result (kNoReg: none)
     void resize(size_t count);
 };
 
 struct RegClassInfo {
     const char *name;
     uint32_t physRegCount;
-    uint32_t allocatable;            // the physical registers it may give
+    uint32_t allocatable;              // the physical registers it may give
     std::vector<uint16_t> allocOrder;  // tried in this order
     // Run once before the first round (null: nothing to do): the x87 class
     // marks the regions of its stack slots.
@@ -153,7 +153,7 @@ void RegAll_AssignVarVirtRegs(bool floatVariables = false, Statement *statements
                               bool weightsAreLoopDepths = false);
 uint16_t RegAll_GetFloatVariableRegister(Object *variable);  // kNoReg when in memory
 bool RegAll_IsFloatVariableRegister(uint16_t reg);
-Object *RegAll_FloatVariableObject(uint16_t reg);  // null for any other register
+Object *RegAll_FloatVariableObject(uint16_t reg);       // null for any other register
 std::vector<uint16_t> RegAll_FloatVariableRegisters();  // in the order they were given
 // Gives a floating variable (a local or an argument) its x87 register.
 void RegAll_AddFloatVariableRegister(Object *variable, uint16_t reg);

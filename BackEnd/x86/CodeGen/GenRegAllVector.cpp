@@ -45,7 +45,8 @@ struct Range {
 std::unordered_set<uint16_t> wideXMM;
 
 // The format of operand `k` of an SSE instruction.
-int8_t operandFormat(const Inst *i, int k) {
+int8_t operandFormat(const Inst *i, int k)
+{
     switch (i->opcode) {
     case OP_CVTF2FS: return k == 0 ? i->size2 : i->size;
     case OP_CVTI2FS: return i->size2;
@@ -53,33 +54,43 @@ int8_t operandFormat(const Inst *i, int k) {
     }
 }
 
-Oper vreg(uint8_t mode, uint16_t r) {
+Oper vreg(uint8_t mode, uint16_t r)
+{
     Oper o;
     return *RegClassOp(&o, mode, nullptr, r, kNoReg);
 }
 
 // Operations whose memory operand must be 16-byte aligned.
-bool alignedSource(uint16_t op) {
+bool alignedSource(uint16_t op)
+{
     return op == OP_ANDP || op == OP_ANDNP || op == OP_ORP || op == OP_XORP || op == OP_UNPCKLP || op == OP_UNPCKHP;
 }
 
 bool writesFirst(uint16_t op) { return op != OP_COMIS && op != OP_UCOMIS; }
-bool readsFirst(uint16_t op) {
+bool readsFirst(uint16_t op)
+{
     switch (op) {
-    case OP_MOVS: case OP_CVTTF2IS: case OP_CVTF2IS: case OP_MOVUP: case OP_MOVAP: case OP_MOVD: case OP_MOVQ:
-    case OP_MOVQ2DQ: case OP_MOVDQ2Q:
-        return false;
-    default:
-        return true;
+    case OP_MOVS:
+    case OP_CVTTF2IS:
+    case OP_CVTF2IS:
+    case OP_MOVUP:
+    case OP_MOVAP:
+    case OP_MOVD:
+    case OP_MOVQ:
+    case OP_MOVQ2DQ:
+    case OP_MOVDQ2Q: return false;
+    default: return true;
     }
 }
 // Moves, which read unaligned memory of their own size.
-bool isMove(uint16_t op) {
+bool isMove(uint16_t op)
+{
     return op == OP_MOVS || op == OP_MOVUP || op == OP_MOVD || op == OP_MOVQ || op == OP_MOVQ2DQ || op == OP_MOVDQ2Q;
 }
 
 // Where x87 code runs the MMX registers are the x87 stack.
-bool touchesX87(const Inst *i) {
+bool touchesX87(const Inst *i)
+{
     if (i->opcode >= OP_PS_FLOAD && i->opcode <= OP_PS_FFIX)
         return true;
     for (int j = 0; j < 3; ++j)
@@ -93,7 +104,8 @@ bool touchesX87(const Inst *i) {
 // keeps its register there too: its stretch grows over every block it is
 // live into or out of. Only a register mentioned in more than one block, or
 // read in its block before it is written there, can be.
-void widenOverLiveBlocks(uint8_t mode, const std::vector<Inst *> &list, std::unordered_map<uint16_t, Range> &ranges) {
+void widenOverLiveBlocks(uint8_t mode, const std::vector<Inst *> &list, std::unordered_map<uint16_t, Range> &ranges)
+{
     BEF_RefreshFlowgraph();
     std::unordered_map<const BEFNode *, uint32_t> index;
     std::vector<const BEFNode *> blocks;
@@ -198,7 +210,8 @@ void widenOverLiveBlocks(uint8_t mode, const std::vector<Inst *> &list, std::uno
             }
 }
 
-void allocate(uint8_t mode) {
+void allocate(uint8_t mode)
+{
     bool mmx = mode == OmMMReg;
     std::vector<Inst *> list;
     std::unordered_map<uint16_t, Range> ranges;
@@ -370,7 +383,8 @@ uint16_t slotMove(const Request &q) { return q.mode == OmMMReg ? OP_MOVD : OP_MO
 // Mentions of each integer virtual register in the function.
 std::unordered_map<uint16_t, uint32_t> intRefs;
 
-int32_t widthOf(int8_t size) {
+int32_t widthOf(int8_t size)
+{
     switch (size) {
     case SZ_BYTE: return 1;
     case SZ_WORD: return 2;
@@ -386,30 +400,49 @@ bool frameSlotAt(const Oper &o, int32_t *offset) { return StackFrame_FrameOffset
 
 // The bytes a memory operand of the instruction covers (16 where the
 // instruction reads or writes a whole vector or its width is unknown).
-int32_t memoryWidth(const Inst *i, int k) {
+int32_t memoryWidth(const Inst *i, int k)
+{
     switch (i->opcode) {
-    case OP_MOVS: case OP_ADDS: case OP_SUBS: case OP_MULS: case OP_DIVS: case OP_SQRTS: case OP_MINS:
-    case OP_MAXS: case OP_CMPS: case OP_COMIS: case OP_UCOMIS: case OP_CVTF2FS: case OP_CVTTF2IS:
-    case OP_CVTF2IS: case OP_CVTI2FS: case OP_MOV: case OP_PUSH: case OP_MOVD: case OP_MOVQ:
+    case OP_MOVS:
+    case OP_ADDS:
+    case OP_SUBS:
+    case OP_MULS:
+    case OP_DIVS:
+    case OP_SQRTS:
+    case OP_MINS:
+    case OP_MAXS:
+    case OP_CMPS:
+    case OP_COMIS:
+    case OP_UCOMIS:
+    case OP_CVTF2FS:
+    case OP_CVTTF2IS:
+    case OP_CVTF2IS:
+    case OP_CVTI2FS:
+    case OP_MOV:
+    case OP_PUSH:
+    case OP_MOVD:
+    case OP_MOVQ:
         return widthOf(k == 0 && i->opcode == OP_CVTF2FS ? i->size2 : i->opcode == OP_CVTI2FS ? i->size2 : i->size);
     case OP_LEA:
         // the address of the object that starts there
         return 1;
     default:
         return (i->opcode >= OP_PS_FLOAD && i->opcode <= OP_PS_FFIX) || OpcodeTable[i->opcode].isX87 ? widthOf(i->size)
-                                                                                                  : 16;
+                                                                                                     : 16;
     }
 }
 
 enum class Ref : uint8_t { kNone, kUse, kDef, kRefuse };
 
-Inst *nextReal(Inst *i) {
+Inst *nextReal(Inst *i)
+{
     do
         i = i->next;
     while (i && i->opcode == OP_NOOP);
     return i;
 }
-Inst *prevReal(Inst *i) {
+Inst *prevReal(Inst *i)
+{
     do
         i = i->prev;
     while (i && i->opcode == OP_NOOP);
@@ -417,7 +450,8 @@ Inst *prevReal(Inst *i) {
 }
 
 // A constant stored into one half of a double's slot.
-bool isConstHalf(const Inst *i, int32_t disp) {
+bool isConstHalf(const Inst *i, int32_t disp)
+{
     int32_t at;
     return i && i->opcode == OP_MOV && i->size == SZ_DWORD && frameSlotAt(i->op[0], &at) && at == disp &&
            i->op[1].mode == OmConst;
@@ -425,14 +459,16 @@ bool isConstHalf(const Inst *i, int32_t disp) {
 // Whether float or double bits are a NaN, whose payload a pooled constant
 // need not keep (infinities it keeps).
 bool isNaN(uint32_t bits) { return (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu); }
-bool isNaN(uint64_t bits) {
+bool isNaN(uint64_t bits)
+{
     return (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull && (bits & 0x000FFFFFFFFFFFFFull);
 }
 
 // Both halves of the slot at `offset` stored by `first` and the next
 // instruction, in either order, with a value that is not a NaN. The value's
 // bits go to `bits`.
-bool isConstPair(Inst *first, int32_t offset, uint64_t *bits = nullptr) {
+bool isConstPair(Inst *first, int32_t offset, uint64_t *bits = nullptr)
+{
     Inst *second = first ? nextReal(first) : nullptr;
     if (!second)
         return false;
@@ -447,7 +483,8 @@ bool isConstPair(Inst *first, int32_t offset, uint64_t *bits = nullptr) {
 }
 
 // The store of a copy `i` loads into a temporary named nowhere else.
-Inst *copyStore(const Inst *i) {
+Inst *copyStore(const Inst *i)
+{
     const Oper &t = i->op[0];
     if (t.mode != OmReg || t.reg < 8 || intRefs[t.reg] != 2)
         return nullptr;
@@ -459,7 +496,8 @@ Inst *copyStore(const Inst *i) {
 
 // How instruction `i` touches the request's slot: not at all, reading it,
 // writing all of it, or in a way the register cannot take the place of.
-Ref classify(const Inst *i, const Request &q, int *slotOperand) {
+Ref classify(const Inst *i, const Request &q, int *slotOperand)
+{
     Ref found = Ref::kNone;
     for (int k = 0; k < 3; ++k) {
         const Oper &o = i->op[k];
@@ -489,8 +527,19 @@ Ref classify(const Inst *i, const Request &q, int *slotOperand) {
         if (q.mode == OmMMReg && i->opcode != OP_MOV)
             return Ref::kRefuse;  // 3DNow! code reads a float by MOVD only
         switch (i->opcode) {
-        case OP_ADDS: case OP_SUBS: case OP_MULS: case OP_DIVS: case OP_SQRTS: case OP_MINS: case OP_MAXS:
-        case OP_CMPS: case OP_COMIS: case OP_UCOMIS: case OP_CVTTF2IS: case OP_CVTF2IS: case OP_CVTF2FS:
+        case OP_ADDS:
+        case OP_SUBS:
+        case OP_MULS:
+        case OP_DIVS:
+        case OP_SQRTS:
+        case OP_MINS:
+        case OP_MAXS:
+        case OP_CMPS:
+        case OP_COMIS:
+        case OP_UCOMIS:
+        case OP_CVTTF2IS:
+        case OP_CVTF2IS:
+        case OP_CVTF2FS:
             if (k != 1 || i->size != q.size)
                 return Ref::kRefuse;
             found = Ref::kUse;
@@ -507,14 +556,14 @@ Ref classify(const Inst *i, const Request &q, int *slotOperand) {
             else
                 return Ref::kRefuse;
             break;
-        default:
-            return Ref::kRefuse;
+        default: return Ref::kRefuse;
         }
     }
     return found;
 }
 
-bool clobbers(const Inst *i, const Request &q) {
+bool clobbers(const Inst *i, const Request &q)
+{
     return i->opcode == OP_CALL || i->opcode == OP_CALLI || (i->flags & INST_INLINEASM) ||
            (q.mode == OmMMReg && touchesX87(i));
 }
@@ -523,7 +572,8 @@ bool clobbers(const Inst *i, const Request &q) {
 // an MMX register) x87 code, or
 // live into a block the flow graph gives no way in (a handler's entry).
 // `atEntry` tells whether it is live into the function.
-bool liveAcrossClobber(const Request &q, bool *atEntry) {
+bool liveAcrossClobber(const Request &q, bool *atEntry)
+{
     std::unordered_map<const BEFNode *, uint32_t> index;
     std::vector<BEFNode *> blocks;
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
@@ -580,7 +630,8 @@ bool liveAcrossClobber(const Request &q, bool *atEntry) {
 }
 
 // The slot's references become the register.
-void rewriteRequest(const Request &q) {
+void rewriteRequest(const Request &q)
+{
     Oper x = vreg(q.mode, q.reg);
     auto before = [](Inst *at, uint16_t opcode, int8_t size, Oper *a, Oper *b) {
         InsInstBefore(at, NewInst(opcode, kNoCC, a, b, nullptr, size, SZ_NONE));
@@ -640,13 +691,15 @@ std::unordered_map<const Object *, int> honoured;
 
 // Whether `o` is a floating variable asking for a register of class `unit`
 // (any class when `unit` is negative).
-bool asksForRegister(const Object *o, int unit) {
+bool asksForRegister(const Object *o, int unit)
+{
     return o->datatype == DATA_KIND_LOCAL && o->registerNumber && o->type && o->type->kind == TK_FLOAT &&
            (unit < 0 || int((uint32_t(o->registerNumber) - 1) & 3) == unit);
 }
 
 // Warning 87 for each float local whose register request is not kept.
-void warnIgnoredRequests() {
+void warnIgnoredRequests()
+{
     if (!copts.warn_possunwant)
         return;
     std::unordered_set<Object *> seen;
@@ -661,7 +714,8 @@ void warnIgnoredRequests() {
 
 }  // namespace
 
-void RegAll_KeepRequestedFloats(uint8_t mode) {
+void RegAll_KeepRequestedFloats(uint8_t mode)
+{
     honoured.clear();
     intRefs.clear();
     std::unordered_set<Object *> seen;
@@ -690,57 +744,60 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
     // A parameter arrives in its slot; kept in a register it is loaded from
     // there on entry. One that arrives in a register stays where it is put.
     for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
-    for (ObjectList *l = list; l; l = l->next) {
-        Object *o = l->object;
-        bool argument = list == CFunc_Arguments;
-        if (!asksForRegister(o, int(unit)) || !seen.insert(o).second || argument != StackFrame_IsArgument(o))
-            continue;
-        uint32_t v = uint32_t(o->registerNumber) - 1;
-        VarInfo *info = CodeGen_GetVarInfo(o);
-        bool fits = o->type->size == 4 || (o->type->size == 8 && copts.sse2 && mode == OmXMMReg);
-        if (!fits || !info || info->memoryOnly || info->incomingReg || InlineAsm_IsMemoryLocal(o))
-            continue;
-        uint16_t reg = uint16_t((v >> 2) & 7);
-        // (each look is a walk of the function: a few only)
-        if ((named & (1u << reg)) || ++looked > kMostLooks)
-            continue;
-        Request q{o, StackFrame_GetLocalOffset(o), o->type->size == 4 ? int8_t(SZ_DWORD) : int8_t(SZ_QWORD), reg,
-                  mode};
-        bool usable = true;
-        int k = 0;
-        for (Inst *i = InstList.first; i && usable; i = i->next)
-            usable = classify(i, q, &k) != Ref::kRefuse;
-        if (!usable)
-            continue;
-        BEF_RefreshFlowgraph();
-        bool atEntry = false;
-        if (liveAcrossClobber(q, &atEntry))
-            continue;
-        rewriteRequest(q);
-        if (argument && atEntry) {
-            Oper x = vreg(mode, reg), slot;
-            MemClassOp(&slot, OmMem, nullptr, q.offset, 5, -1, 0, 0);
-            InsInstBefore(InstList.first, NewInst(slotMove(q), kNoCC, &x, &slot, nullptr, q.size, SZ_NONE));
+        for (ObjectList *l = list; l; l = l->next) {
+            Object *o = l->object;
+            bool argument = list == CFunc_Arguments;
+            if (!asksForRegister(o, int(unit)) || !seen.insert(o).second || argument != StackFrame_IsArgument(o))
+                continue;
+            uint32_t v = uint32_t(o->registerNumber) - 1;
+            VarInfo *info = CodeGen_GetVarInfo(o);
+            bool fits = o->type->size == 4 || (o->type->size == 8 && copts.sse2 && mode == OmXMMReg);
+            if (!fits || !info || info->memoryOnly || info->incomingReg || InlineAsm_IsMemoryLocal(o))
+                continue;
+            uint16_t reg = uint16_t((v >> 2) & 7);
+            // (each look is a walk of the function: a few only)
+            if ((named & (1u << reg)) || ++looked > kMostLooks)
+                continue;
+            Request q{o, StackFrame_GetLocalOffset(o), o->type->size == 4 ? int8_t(SZ_DWORD) : int8_t(SZ_QWORD), reg,
+                      mode};
+            bool usable = true;
+            int k = 0;
+            for (Inst *i = InstList.first; i && usable; i = i->next)
+                usable = classify(i, q, &k) != Ref::kRefuse;
+            if (!usable)
+                continue;
+            BEF_RefreshFlowgraph();
+            bool atEntry = false;
+            if (liveAcrossClobber(q, &atEntry))
+                continue;
+            rewriteRequest(q);
+            if (argument && atEntry) {
+                Oper x = vreg(mode, reg), slot;
+                MemClassOp(&slot, OmMem, nullptr, q.offset, 5, -1, 0, 0);
+                InsInstBefore(InstList.first, NewInst(slotMove(q), kNoCC, &x, &slot, nullptr, q.size, SZ_NONE));
+            }
+            named |= 1u << reg;
+            honoured[o] = (mode == OmMMReg ? 32 : 40) + reg;
         }
-        named |= 1u << reg;
-        honoured[o] = (mode == OmMMReg ? 32 : 40) + reg;
-    }
     intRefs.clear();
     warnIgnoredRequests();
 }
 
-int RegAll_KeptFloatRegister(const Object *variable) {
+int RegAll_KeptFloatRegister(const Object *variable)
+{
     auto it = honoured.find(variable);
     return it == honoured.end() ? -1 : it->second;
 }
 
 void RegAll_MarkWideXMM(uint16_t reg) { wideXMM.insert(reg); }
-void RegAll_ResetVectorRegs() {
+void RegAll_ResetVectorRegs()
+{
     wideXMM.clear();
     honoured.clear();
     intRefs.clear();
 }
-void RegAll_AllocateXMMRegs() {
+void RegAll_AllocateXMMRegs()
+{
     allocate(OmXMMReg);
     StackFrame_ReserveXMMSaveArea();
 }

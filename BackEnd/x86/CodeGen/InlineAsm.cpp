@@ -43,7 +43,8 @@ bool isLineEnd(int16_t c) { return c == kEndOfLine || c == ')' || c == '}' || c 
 const char *identText() { return CurTokenCode == CTOK_IDENT && CurTokenName ? CurTokenName->text : nullptr; }
 
 // The mnemonic word the current token spells, or null.
-const char *mnemonicWord() {
+const char *mnemonicWord()
+{
     switch (CurTokenCode) {
     case CTOK_INT: return "INT";
     case '!': return "NOT";
@@ -54,13 +55,15 @@ const char *mnemonicWord() {
     }
 }
 
-Statement *newStatement(uint8_t kind) {
+Statement *newStatement(uint8_t kind)
+{
     Statement *s = CFunc_AppendStatement(kind);
     s->sourcePos = gLinePos;
     return s;
 }
 
-void defineLabel(NameNode *name, const SourceRef &at) {
+void defineLabel(NameNode *name, const SourceRef &at)
+{
     Statement *s = newStatement(ST_LABEL);
     CodeLabel *label = nullptr;
     for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
@@ -87,7 +90,8 @@ struct Lookup {
     bool aliasSize2 = false;
 };
 
-bool lookUpMnemonic(const char *word, Lookup *out) {
+bool lookUpMnemonic(const char *word, Lookup *out)
+{
     char upper[64];
     size_t n = 0;
     for (; word[n] && n < 63; ++n)
@@ -112,14 +116,16 @@ bool lookUpMnemonic(const char *word, Lookup *out) {
     return false;
 }
 
-ENode *instructionNode(Inst *inst) {
+ENode *instructionNode(Inst *inst)
+{
     ENode *e = CExpr_NewENode(EINSTRUCTION);
     e->rtype = &stsignedlong;
     e->payload = inst;
     return e;
 }
 
-bool isVectorLocal(const Oper &o) {
+bool isVectorLocal(const Oper &o)
+{
     if ((o.mode != OmAsmLocal && o.mode != OmAsmLocalMem) || !o.ref || !o.ref->type)
         return false;
     const Type *t = o.ref->type;
@@ -131,14 +137,16 @@ bool isVectorLocal(const Oper &o) {
 
 // Mends the end of a line: ';' separates instructions, and the end of the
 // line is passed.
-void endOfLine() {
+void endOfLine()
+{
     if (CurTokenCode == ';')
         InlineAsm_NextToken();
     if (CurTokenCode == kEndOfLine)
         InlineAsm_NextToken();
 }
 
-void dataList(uint16_t opcode, int8_t size2) {
+void dataList(uint16_t opcode, int8_t size2)
+{
     AsmParseContext ctx{opcode, 0, false};
     if (CurTokenCode == kEndOfLine || CurTokenCode == ')' || CurTokenCode == ';' || CurTokenCode == 0)
         return;
@@ -159,8 +167,7 @@ void dataList(uint16_t opcode, int8_t size2) {
             Oper none[2];
             NoneOp(&none[0]);
             NoneOp(&none[1]);
-            Inst *inst = InlineAsm_NewAsmInst(0, opcode, kNoCC, SZ_NONE, size2, &op, &none[0], &none[1],
-                                              INST_VOLATILE);
+            Inst *inst = InlineAsm_NewAsmInst(0, opcode, kNoCC, SZ_NONE, size2, &op, &none[0], &none[1], INST_VOLATILE);
             Statement *s = newStatement(ST_ASM);
             s->expr = instructionNode(inst);
         }
@@ -172,7 +179,8 @@ void dataList(uint16_t opcode, int8_t size2) {
     }
 }
 
-void makeInstruction(uint16_t prefixes, const Lookup &l, uint16_t flags) {
+void makeInstruction(uint16_t prefixes, const Lookup &l, uint16_t flags)
+{
     InlineAsm_Line.tokens[0] = InlineAsm_PrevToken;
     for (int i = 0; i < 3; ++i) {
         NoneOp(&InlineAsm_Line.ops[i]);
@@ -252,13 +260,16 @@ void makeInstruction(uint16_t prefixes, const Lookup &l, uint16_t flags) {
                 X86Error_WarningAt(28, &InlineAsm_Line.tokens[-status].pos);
         } else {
             switch (opcode) {
-            case OP_JMP: case OP_JCC: case OP_LOOP: case OP_LOOPE: case OP_LOOPNE: case OP_JCXZ: case OP_JECXZ:
-            case OP_CALL: case OP_CALLI:
-                size = InlineAsm_Line.sizes[0];
-                break;
-            default:
-                size = SZ_DWORD;
-                break;
+            case OP_JMP:
+            case OP_JCC:
+            case OP_LOOP:
+            case OP_LOOPE:
+            case OP_LOOPNE:
+            case OP_JCXZ:
+            case OP_JECXZ:
+            case OP_CALL:
+            case OP_CALLI: size = InlineAsm_Line.sizes[0]; break;
+            default: size = SZ_DWORD; break;
             }
         }
         if (OpcodeTable[opcode].hasSize2)
@@ -279,7 +290,8 @@ void makeInstruction(uint16_t prefixes, const Lookup &l, uint16_t flags) {
 
 }  // namespace
 
-int16_t InlineAsm_MapToken(int16_t code) {
+int16_t InlineAsm_MapToken(int16_t code)
+{
     if (code == CTOK_IDENT && CurTokenName) {
         const char *t = CurTokenName->text;
         if (!std::strcmp(t, "asm") || !std::strcmp(t, "_asm") || !std::strcmp(t, "__asm"))
@@ -294,7 +306,8 @@ int16_t InlineAsm_MapToken(int16_t code) {
     return code;
 }
 
-int16_t InlineAsm_NextToken() {
+int16_t InlineAsm_NextToken()
+{
     InlineAsm_PrevToken = InlineAsm_CurToken;
     int16_t code = CPrep_GetToken(false);
     InlineAsm_ErrorToken = InlineAsm_PrevToken;
@@ -308,7 +321,8 @@ int16_t InlineAsm_NextToken() {
 }
 
 Inst *InlineAsm_NewAsmInst(uint16_t prefixes, uint16_t opcode, uint8_t cc, int8_t size, int8_t size2, Oper *op1,
-                           Oper *op2, Oper *op3, uint16_t flags) {
+                           Oper *op2, Oper *op3, uint16_t flags)
+{
     Inst *inst = static_cast<Inst *>(Mem_FunctionAlloc(sizeof(Inst)));
     std::memset(static_cast<void *>(inst), 0, sizeof *inst);
     inst->opcode = opcode;
@@ -350,7 +364,8 @@ Inst *InlineAsm_NewAsmInst(uint16_t prefixes, uint16_t opcode, uint8_t cc, int8_
     return inst;
 }
 
-Statement *InlineAsm_NewInstStatement(Statement *after, const Inst *inst) {
+Statement *InlineAsm_NewInstStatement(Statement *after, const Inst *inst)
+{
     Inst *copy = static_cast<Inst *>(Mem_FunctionAlloc(sizeof(Inst)));
     *copy = *inst;
     copy->next = copy->prev = nullptr;
@@ -359,13 +374,15 @@ Statement *InlineAsm_NewInstStatement(Statement *after, const Inst *inst) {
     return s;
 }
 
-Inst *InlineAsm_StatementInst(const Statement *stmt) {
+Inst *InlineAsm_StatementInst(const Statement *stmt)
+{
     if (!stmt || stmt->type != ST_ASM || !stmt->expr || stmt->expr->type != EINSTRUCTION)
         return nullptr;
     return static_cast<Inst *>(stmt->expr->payload);
 }
 
-void InlineAsm_ParseLine() {
+void InlineAsm_ParseLine()
+{
     gLinePos = InlineAsm_CurToken.pos;
     CurTokenCode = CurTokenCode == kEndOfLine ? CurTokenCode : InlineAsm_MapToken(CurTokenCode);
     if (CurTokenCode == kTokAsm && !gNestedAsm) {
@@ -426,31 +443,30 @@ void InlineAsm_ParseLine() {
                 Oper none[2];
                 NoneOp(&none[0]);
                 NoneOp(&none[1]);
-                Inst *inst = InlineAsm_NewAsmInst(0, OP_PS_SEGMENT, kNoCC, SZ_DWORD, SZ_NONE, &seg, &none[0],
-                                                  &none[1], flags);
+                Inst *inst =
+                    InlineAsm_NewAsmInst(0, OP_PS_SEGMENT, kNoCC, SZ_DWORD, SZ_NONE, &seg, &none[0], &none[1], flags);
                 newStatement(ST_ASM)->expr = instructionNode(inst);
                 endOfLine();
                 return;
             }
             X86Error_ErrorAt(54, &InlineAsm_PrevToken.pos, 55);
             // The operands of an unknown instruction say nothing more.
-            while (CurTokenCode != kEndOfLine && CurTokenCode != ';' && CurTokenCode != '}' &&
-                   CurTokenCode != ')' && CurTokenCode != kTokAsm && CurTokenCode != 0)
+            while (CurTokenCode != kEndOfLine && CurTokenCode != ';' && CurTokenCode != '}' && CurTokenCode != ')' &&
+                   CurTokenCode != kTokAsm && CurTokenCode != 0)
                 InlineAsm_NextToken();
             endOfLine();
             return;
         }
         switch (l.opcode) {
-        case OP_DB: case OP_DW: case OP_DD:
-            dataList(l.opcode, l.size2);
-            break;
-        case OP_OPTIMIZE:
-            gOptimize = true;
-            break;
-        case OP_NOOPTIMIZE:
-            gOptimize = false;
-            break;
-        case OP_LOCK: case OP_REP: case OP_REPE: case OP_REPNE:
+        case OP_DB:
+        case OP_DW:
+        case OP_DD: dataList(l.opcode, l.size2); break;
+        case OP_OPTIMIZE: gOptimize = true; break;
+        case OP_NOOPTIMIZE: gOptimize = false; break;
+        case OP_LOCK:
+        case OP_REP:
+        case OP_REPE:
+        case OP_REPNE:
             prefixes |= uint16_t(1u << (l.opcode - OP_LOCK));
             if (const char *next = mnemonicWord()) {
                 std::strncpy(word, next, 63);
@@ -462,16 +478,15 @@ void InlineAsm_ParseLine() {
                 makeInstruction(0, alone, flags);
             }
             break;
-        default:
-            makeInstruction(prefixes, l, flags);
-            break;
+        default: makeInstruction(prefixes, l, flags); break;
         }
         break;
     }
     endOfLine();
 }
 
-void InlineAsm_ParseStatement() {
+void InlineAsm_ParseStatement()
+{
     uint8_t savedNewlines = KeepNewlineTokens;
     bool savedNested = gNestedAsm;
     bool wasAsm = AsmMode != 0;

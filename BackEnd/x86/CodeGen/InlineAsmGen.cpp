@@ -33,12 +33,14 @@ std::set<const Object *> gMemoryLocals;
 
 bool isLocalOperand(const Oper &o) { return (o.mode == OmAsmLocal || o.mode == OmAsmLocalMem) && o.ref; }
 
-void internal(const char *function, int line) {
+void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/InlineAsm", function, line);
 }
 
 // Where a local lives now: its variable register or its frame slot.
-Oper localLocation(Object *local) {
+Oper localLocation(Object *local)
+{
     uint16_t r = RegAll_GetVariableRegister(local);
     if (r != kNoReg) {
         Oper o;
@@ -47,7 +49,8 @@ Oper localLocation(Object *local) {
     return StackFrame_LocalOperand(local);
 }
 
-Type *intTypeOfSize(int8_t size) {
+Type *intTypeOfSize(int8_t size)
+{
     switch (size) {
     case SZ_BYTE: return &stsignedchar;
     case SZ_WORD: return &stsignedshort;
@@ -56,7 +59,8 @@ Type *intTypeOfSize(int8_t size) {
     }
 }
 
-Type *floatTypeOfSize(int8_t size) {
+Type *floatTypeOfSize(int8_t size)
+{
     switch (size) {
     case SZ_DWORD: return &stfloat;
     case SZ_TBYTE: return &stlongdouble;
@@ -66,7 +70,8 @@ Type *floatTypeOfSize(int8_t size) {
 
 // Adds register `r` (scaled by code `scale`) to the address `m`; ESP can
 // only be a base.
-bool addRegister(Oper *m, uint16_t r, uint8_t scale) {
+bool addRegister(Oper *m, uint16_t r, uint8_t scale)
+{
     if (r == kNoReg)
         return true;
     if (m->reg == kNoReg && scale == 0) {
@@ -92,13 +97,15 @@ bool addRegister(Oper *m, uint16_t r, uint8_t scale) {
 
 bool InlineAsm_IsMemoryLocal(const Object *local) { return gMemoryLocals.count(local) != 0; }
 
-void InlineAsm_Reset() {
+void InlineAsm_Reset()
+{
     gMemoryLocals.clear();
     InlineAsm_UsesEBX = InlineAsm_UsesEBP = false;
     InlineAsm_ReturnOp = nullptr;
 }
 
-void InlineAsm_MarkMemoryLocals(Statement *first) {
+void InlineAsm_MarkMemoryLocals(Statement *first)
+{
     gMemoryLocals.clear();
     InlineAsm_UsesEBX = InlineAsm_UsesEBP = false;
     for (Statement *s = first; s; s = s->next) {
@@ -112,8 +119,8 @@ void InlineAsm_MarkMemoryLocals(Statement *first) {
                     continue;
                 bool memory = o.mode == OmAsmLocalMem && (o.disp || o.reg != kNoReg || o.index != kNoReg);
                 uint32_t cls = o.ref->type ? RegAll_GetTypeRegType(o.ref->type, false, false) : 0;
-                bool registerPointer = o.ref->type && o.ref->type->kind == TK_POINTER &&
-                                       o.ref->sclass == SCLASS_REGISTER;
+                bool registerPointer =
+                    o.ref->type && o.ref->type->kind == TK_POINTER && o.ref->sclass == SCLASS_REGISTER;
                 if (!(cls & OpcodeTable[inst->opcode].opClasses[i]) && !registerPointer)
                     memory = true;
                 if (memory)
@@ -135,7 +142,8 @@ void InlineAsm_MarkMemoryLocals(Statement *first) {
     }
 }
 
-bool InlineAsm_CheckOperands(Inst *inst) {
+bool InlineAsm_CheckOperands(Inst *inst)
+{
     uint16_t opcode = inst->opcode;
     if (opcode == OP_DB || opcode == OP_DW || opcode == OP_DD || opcode == OP_NOOP)
         return true;
@@ -166,8 +174,8 @@ bool InlineAsm_CheckOperands(Inst *inst) {
             return false;
         }
         bool intConst = o.mode == OmConst || o.mode == OmLongConst;
-        int64_t v = o.mode == OmLongConst ? int64_t(uint64_t(uint32_t(o.disp)) << 32 | o.value)
-                                          : int64_t(int32_t(o.value));
+        int64_t v =
+            o.mode == OmLongConst ? int64_t(uint64_t(uint32_t(o.disp)) << 32 | o.value) : int64_t(int32_t(o.value));
         uint64_t u = o.mode == OmLongConst ? uint64_t(v) : uint64_t(o.value);
         if ((m & 0x0100) && intConst) {
             if (!((v >= -128 && v <= 127) || u <= 255)) {
@@ -195,15 +203,16 @@ bool InlineAsm_CheckOperands(Inst *inst) {
         return (t & OtMemory) && !(t & (OtIntReg | OtFPReg | OtMMReg | OtXMMReg));
     };
     if (a.opclass != OcNone && b.opclass != OcNone && (a.opclass == OcMemory || a.mode == OmAsmLocal) &&
-        (b.opclass == OcMemory || b.mode == OmAsmLocal) && memoryType(a) && memoryType(b) &&
-        a.mode != OmAsmLocal && b.mode != OmAsmLocalMem) {
+        (b.opclass == OcMemory || b.mode == OmAsmLocal) && memoryType(a) && memoryType(b) && a.mode != OmAsmLocal &&
+        b.mode != OmAsmLocalMem) {
         X86Error_InstError(inst, 54, 58);
         return false;
     }
     return true;
 }
 
-void GenExpr_GenAsmInstr(ENode *node) {
+void GenExpr_GenAsmInstr(ENode *node)
+{
     const Inst *parsed = node && node->type == EINSTRUCTION ? static_cast<const Inst *>(node->payload) : nullptr;
     if (!parsed)
         internal("GenExpr_GenAsmInstr", 1);
@@ -274,8 +283,7 @@ void GenExpr_GenAsmInstr(ENode *node) {
             AppendInst(load);
             uint16_t index = o.index != kNoReg ? o.index : o.reg;
             uint8_t scale = o.index != kNoReg ? o.scale : 0;
-            MemClassOp(&m, OmMem, nullptr, o.disp, pointer.reg, index, scale,
-                       o.segment);
+            MemClassOp(&m, OmMem, nullptr, o.disp, pointer.reg, index, scale, o.segment);
             o = m;
         }
     }
@@ -315,11 +323,13 @@ struct Writer {
     uint8_t *p;
     uint32_t at = 0;
     void u8(uint32_t v) { p[at++] = uint8_t(v); }
-    void u16(uint32_t v) {
+    void u16(uint32_t v)
+    {
         u8(v);
         u8(v >> 8);
     }
-    void u32(uint32_t v) {
+    void u32(uint32_t v)
+    {
         u16(v);
         u16(v >> 16);
     }
@@ -329,11 +339,13 @@ struct Reader {
     uint32_t size;
     uint32_t at = 0;
     uint32_t u8() { return at < size ? p[at++] : 0; }
-    uint32_t u16() {
+    uint32_t u16()
+    {
         uint32_t lo = u8();
         return lo | u8() << 8;
     }
-    uint32_t u32() {
+    uint32_t u32()
+    {
         uint32_t lo = u16();
         return lo | u16() << 16;
     }
@@ -342,7 +354,8 @@ struct Reader {
 }  // namespace
 
 void InlineAsm_PackAsmStatement(Statement *stmt, InlineAsmStatementIndex index, InlineAsmLocalNumber number,
-                                uint8_t **block, uint32_t *size) {
+                                uint8_t **block, uint32_t *size)
+{
     const Inst *inst = InlineAsm_StatementInst(stmt);
     if (!inst)
         internal("InlineAsm_PackAsmStatement", 1);
@@ -392,7 +405,8 @@ namespace {
 
 // A packed block read back into `inst`, its labels, locals and objects left
 // as their stored words in `lo`/`hi`.
-void decode(const uint8_t *block, uint32_t size, Inst *inst, uint32_t lo[3], uint32_t hi[3]) {
+void decode(const uint8_t *block, uint32_t size, Inst *inst, uint32_t lo[3], uint32_t hi[3])
+{
     Reader r{block, size};
     std::memset(static_cast<void *>(inst), 0, sizeof *inst);
     inst->opcode = uint16_t(r.u16());
@@ -423,7 +437,8 @@ bool isPhysical(uint16_t reg) { return reg < 8 || reg == kNoReg; }
 }  // namespace
 
 void InlineAsm_UnpackAsmStatement(Statement *stmt, CodeLabel *const *labelTable, uint32_t labelCount,
-                                  InlineAsmLocalByNumber local, const uint8_t *block, uint32_t size) {
+                                  InlineAsmLocalByNumber local, const uint8_t *block, uint32_t size)
+{
     if (size != InlineAsm_PackedSize() || !block)
         internal("InlineAsm_UnpackAsmStatement", 1);
     Inst *inst = static_cast<Inst *>(Mem_GlobalAlloc(sizeof(Inst)));
@@ -454,7 +469,8 @@ void InlineAsm_UnpackAsmStatement(Statement *stmt, CodeLabel *const *labelTable,
     stmt->expr = e;
 }
 
-CodeLabel *InlineAsm_GetJumpTarget(const Statement *stmt) {
+CodeLabel *InlineAsm_GetJumpTarget(const Statement *stmt)
+{
     const Inst *inst = InlineAsm_StatementInst(stmt);
     if (!inst)
         return nullptr;
@@ -467,14 +483,16 @@ CodeLabel *InlineAsm_GetJumpTarget(const Statement *stmt) {
     return nullptr;
 }
 
-void InlineAsm_MarkLocalsUsed(const Statement *stmt) {
+void InlineAsm_MarkLocalsUsed(const Statement *stmt)
+{
     if (const Inst *inst = InlineAsm_StatementInst(stmt))
         for (const Oper &o : inst->op)
             if (isLocalOperand(o))
                 o.ref->flags |= OBJECT_FLAGS_REFERENCED;
 }
 
-bool InlineAsm_ReadPackedAsm(const uint8_t *block, uint32_t size, InlineAsmPackedOperand out[3]) {
+bool InlineAsm_ReadPackedAsm(const uint8_t *block, uint32_t size, InlineAsmPackedOperand out[3])
+{
     if (!block || size != InlineAsm_PackedSize())
         return false;
     Reader r{block, size};
@@ -511,7 +529,8 @@ bool InlineAsm_ReadPackedAsm(const uint8_t *block, uint32_t size, InlineAsmPacke
     return Inst_Fault(&inst) == 0;
 }
 
-void InlineAsm_SetPackedObject(uint8_t *block, uint32_t place, Object *object) {
+void InlineAsm_SetPackedObject(uint8_t *block, uint32_t place, Object *object)
+{
     if (place + 8 > InlineAsm_PackedSize())
         internal("InlineAsm_SetPackedObject", 1);
     Writer w{block, place};
@@ -520,7 +539,8 @@ void InlineAsm_SetPackedObject(uint8_t *block, uint32_t place, Object *object) {
     w.u32(uint32_t(ref >> 32));
 }
 
-Object *InlineAsm_GetObjectRef(const Inst *inst, int n, int *place) {
+Object *InlineAsm_GetObjectRef(const Inst *inst, int n, int *place)
+{
     int seen = 0;
     for (int i = 0; i < 3; ++i) {
         const Oper &o = inst->op[i];
@@ -535,7 +555,8 @@ Object *InlineAsm_GetObjectRef(const Inst *inst, int n, int *place) {
     return nullptr;
 }
 
-const char *InlineAsm_InstText(const Statement *stmt) {
+const char *InlineAsm_InstText(const Statement *stmt)
+{
     static char buffer[256];
     const Inst *inst = InlineAsm_StatementInst(stmt);
     if (!inst)

@@ -21,7 +21,8 @@ namespace {
 
 constexpr const char *kSource = "BackEnd/x86/CodeGen/Inst";
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     std::abort();
 }
@@ -36,7 +37,8 @@ bool isReg(const Oper &op) { return op.opclass == OcRegister; }
 
 bool isLabelOperand(const Oper &op) { return op.mode == OmLabel || op.mode == OmCLabel; }
 
-bool inList(uint16_t opcode, std::initializer_list<uint16_t> list) {
+bool inList(uint16_t opcode, std::initializer_list<uint16_t> list)
+{
     for (uint16_t o : list)
         if (o == opcode)
             return true;
@@ -55,7 +57,8 @@ constexpr uint8_t kRegEAX = 0x01, kRegECX = 0x02, kRegEDX = 0x04, kRegEBX = 0x08
 // ---------------------------------------------------------------------------
 // The list.
 
-void ResetInsts() {
+void ResetInsts()
+{
     BEF_Reset();
     InstList.first = InstList.last = InstList.current = nullptr;
     InstList.nextNumber = 0;
@@ -63,8 +66,8 @@ void ResetInsts() {
     InstList.renumberAllowed = true;
 }
 
-Inst *NewInst(uint16_t opcode, uint8_t cc, const Oper *op1, const Oper *op2, const Oper *op3, int8_t size,
-              int8_t size2) {
+Inst *NewInst(uint16_t opcode, uint8_t cc, const Oper *op1, const Oper *op2, const Oper *op3, int8_t size, int8_t size2)
+{
     auto *inst = static_cast<Inst *>(Mem_FunctionAlloc(sizeof(Inst)));
     std::memset(inst, 0, sizeof *inst);
     inst->opcode = opcode;
@@ -83,7 +86,8 @@ Inst *NewInst(uint16_t opcode, uint8_t cc, const Oper *op1, const Oper *op2, con
     return inst;
 }
 
-Inst *CopyInst(const Inst *source) {
+Inst *CopyInst(const Inst *source)
+{
     auto *inst = static_cast<Inst *>(Mem_FunctionAlloc(sizeof(Inst)));
     *inst = *source;
     inst->next = inst->prev = nullptr;
@@ -93,7 +97,8 @@ Inst *CopyInst(const Inst *source) {
     return inst;
 }
 
-Inst *InsInstAfter(Inst *after, Inst *inst) {
+Inst *InsInstAfter(Inst *after, Inst *inst)
+{
     if (after) {
         inst->loopDepth = after->loopDepth;
         inst->fpDepth = after->fpDepth;
@@ -128,7 +133,8 @@ Inst *InsInstAfter(Inst *after, Inst *inst) {
     return inst;
 }
 
-Inst *InsInstBefore(Inst *before, Inst *inst) {
+Inst *InsInstBefore(Inst *before, Inst *inst)
+{
     if (inst->opcode == OP_LABEL && BEF_FindLabelNode(inst->op[0].value)) {
         // The flow graph keeps the label's defining instruction; it must be
         // unlinked before it can be linked again.
@@ -164,7 +170,8 @@ Inst *InsInstBefore(Inst *before, Inst *inst) {
     return inst;
 }
 
-Inst *AppendInst(Inst *inst) {
+Inst *AppendInst(Inst *inst)
+{
     if (!InstList.current && InstList.first)
         InsInstBefore(InstList.first, inst);
     else
@@ -176,11 +183,14 @@ Inst *AppendInst(Inst *inst) {
 
 namespace {
 
-void unlink(Inst *inst) {
+void unlink(Inst *inst)
+{
     BEF_DeleteInstFromNode(inst);
     if (InstList.current == inst)
-        InstList.current = inst->next ? inst->next : inst->prev ? inst->prev : InstList.last == inst ? nullptr
-                                                                                                     : InstList.last;
+        InstList.current = inst->next              ? inst->next
+                           : inst->prev            ? inst->prev
+                           : InstList.last == inst ? nullptr
+                                                   : InstList.last;
     if (inst->prev)
         inst->prev->next = inst->next;
     else
@@ -193,19 +203,22 @@ void unlink(Inst *inst) {
 
 }  // namespace
 
-Inst *RemoveInst(Inst *inst) {
+Inst *RemoveInst(Inst *inst)
+{
     Inst *next = inst->next;
     unlink(inst);
     return next;
 }
 
-Inst *RemoveInsts(Inst *from, Inst *to) {
+Inst *RemoveInsts(Inst *from, Inst *to)
+{
     while (from && from != to)
         from = RemoveInst(from);
     return to;
 }
 
-int NoopAwayInst(Inst *inst) {
+int NoopAwayInst(Inst *inst)
+{
     BEF_UpdateInstFlags(inst);
     if (inst->flags & INST_ENDNODE)
         fail("NoopAwayInst", 571);
@@ -216,7 +229,8 @@ int NoopAwayInst(Inst *inst) {
     return BEF_CheckFlow(inst->node);
 }
 
-Inst *PrefixInst(Inst *inst, uint16_t prefix) {
+Inst *PrefixInst(Inst *inst, uint16_t prefix)
+{
     if (prefix < OP_LOCK || prefix > OP_REPNE)
         fail("PrefixInst", 264);
     inst->prefixes |= uint16_t(1u << (prefix - OP_LOCK));
@@ -224,14 +238,16 @@ Inst *PrefixInst(Inst *inst, uint16_t prefix) {
     return inst;
 }
 
-Inst *FlagInst(Inst *inst, uint16_t bits) {
+Inst *FlagInst(Inst *inst, uint16_t bits)
+{
     if (bits & (INST_ENDNODE | INST_FALLTHROUGH))
         fail("FlagInst", 275);
     inst->flags |= uint16_t(bits | INST_STALE);
     return inst;
 }
 
-Inst *InvertBranchAround(Inst *inst, bool withJump) {
+Inst *InvertBranchAround(Inst *inst, bool withJump)
+{
     if (inst->opcode != OP_JCC && inst->opcode != OP_LOOPE && inst->opcode != OP_LOOPNE)
         return nullptr;
     Oper label;
@@ -240,8 +256,8 @@ Inst *InvertBranchAround(Inst *inst, bool withJump) {
     if (inst->opcode == OP_JCC)
         replacement = NewInst(OP_JCC, uint8_t(inst->cc ^ 1), &label, nullptr, nullptr, inst->size, SZ_NONE);
     else
-        replacement = NewInst(inst->opcode == OP_LOOPE ? OP_LOOPNE : OP_LOOPE, kNoCC, &label, nullptr, nullptr,
-                              SZ_NONE, SZ_NONE);
+        replacement =
+            NewInst(inst->opcode == OP_LOOPE ? OP_LOOPNE : OP_LOOPE, kNoCC, &label, nullptr, nullptr, SZ_NONE, SZ_NONE);
     InsInstAfter(inst, replacement);
     Oper oldTarget = inst->op[0];
     RemoveInst(inst);
@@ -267,7 +283,8 @@ struct FlagsEntry {
     std::initializer_list<uint16_t> opcodes;
 };
 
-uint32_t parseRead(const char *text) {
+uint32_t parseRead(const char *text)
+{
     uint32_t mask = 0;
     for (; *text; ++text) {
         switch (*text) {
@@ -283,7 +300,8 @@ uint32_t parseRead(const char *text) {
     return mask;
 }
 
-uint32_t parseWritten(const char *text) {
+uint32_t parseWritten(const char *text)
+{
     uint32_t mask = 0;
     for (; *text; text += 2) {
         int shift, line;
@@ -313,11 +331,13 @@ const FlagsEntry kFlagsTable[] = {
     {"O?S?Z?P?C*", nullptr, {OP_AAA, OP_AAS}},
     {"O?S*Z*P*C?", nullptr, {OP_AAD, OP_AAM, OP_SAL, OP_SAR, OP_SHL, OP_SHR}},
     {"O*S*Z*P*C*", "C", {OP_ADC, OP_SBB}},
-    {"O*S*Z*P*C*", nullptr,
-     {OP_ADD, OP_CMP, OP_CMPSB, OP_CMPSW, OP_CMPSD, OP_CMPXCHG, OP_NEG, OP_RSM, OP_SCASB, OP_SCASW, OP_SCASD,
-      OP_SUB, OP_XADD}},
+    {"O*S*Z*P*C*",
+     nullptr,
+     {OP_ADD, OP_CMP, OP_CMPSB, OP_CMPSW, OP_CMPSD, OP_CMPXCHG, OP_NEG, OP_RSM, OP_SCASB, OP_SCASW, OP_SCASD, OP_SUB,
+      OP_XADD}},
     {"O0S*Z*P*C0", nullptr, {OP_AND, OP_OR, OP_TEST, OP_XOR}},
-    {"Z*", nullptr,
+    {"Z*",
+     nullptr,
      {OP_ARPL, OP_BSF, OP_BSR, OP_CMPXCHG8B, OP_LAR, OP_LSL, OP_REP, OP_REPE, OP_REPNE, OP_VERR, OP_VERW}},
     {"C*", nullptr, {OP_BT, OP_BTC, OP_BTR, OP_BTS}},
     {"O?D?S?Z?P?C?", nullptr, {OP_CALL, OP_IRET, OP_POPF, OP_POPFD}},
@@ -342,16 +362,17 @@ const FlagsEntry kFlagsTable[] = {
 };
 
 const uint16_t kMicrocoded[] = {
-    OP_ARPL, OP_BOUND, OP_CALL, OP_CALLI, OP_CLI, OP_CLTS, OP_CMPSB, OP_CMPSW, OP_CMPSD, OP_CMPXCHG,
-    OP_CMPXCHG8B, OP_ENTER, OP_FBLD, OP_FBSTP, OP_F2XM1, OP_FIADD, OP_FIMUL, OP_FICOM, OP_FICOMP, OP_FISUB,
-    OP_FISUBR, OP_FIDIV, OP_FIDIVR, OP_FCOS, OP_FLDENV, OP_FINIT, OP_FNINIT, OP_FNSAVE, OP_FNSTENV, OP_FSAVE,
-    OP_FSTENV, OP_FPATAN, OP_FPREM, OP_FPREM1, OP_FPREM1_2, OP_FPTAN, OP_FRNDINT, OP_FRSTOR, OP_FSIN, OP_FSINCOS,
-    OP_FXTRACT, OP_IN, OP_INSB, OP_INSW, OP_INSD, OP_FYL2X, OP_FYL2XP1, OP_HLT, OP_INT, OP_INT3, OP_INTO,
-    OP_INVD, OP_INVLPG, OP_IRET, OP_LAR, OP_LDS, OP_LOCK, OP_LES, OP_LFS, OP_LGS, OP_LGDT, OP_LIDT, OP_LLDT,
-    OP_LMSW, OP_LSL, OP_LSS, OP_LTR, OP_MOVSB, OP_MOVSW, OP_MOVSD, OP_PUSHA, OP_PUSHAD, OP_POPA, OP_POPAD,
-    OP_PUSHF, OP_PUSHFD, OP_POPF, OP_POPFD, OP_OUT, OP_OUTSB, OP_OUTSW, OP_OUTSD, OP_RDMSR, OP_RDPMC, OP_RDTSC,
-    OP_REP, OP_REPE, OP_REPNE, OP_RSM, OP_SIDT, OP_SLDT, OP_SMSW, OP_STI, OP_VERR, OP_VERW, OP_WBINVD, OP_WRMSR,
-    OP_EMMS, OP_FEMMS,
+    OP_ARPL,    OP_BOUND,     OP_CALL,   OP_CALLI,   OP_CLI,     OP_CLTS,   OP_CMPSB,  OP_CMPSW,    OP_CMPSD,
+    OP_CMPXCHG, OP_CMPXCHG8B, OP_ENTER,  OP_FBLD,    OP_FBSTP,   OP_F2XM1,  OP_FIADD,  OP_FIMUL,    OP_FICOM,
+    OP_FICOMP,  OP_FISUB,     OP_FISUBR, OP_FIDIV,   OP_FIDIVR,  OP_FCOS,   OP_FLDENV, OP_FINIT,    OP_FNINIT,
+    OP_FNSAVE,  OP_FNSTENV,   OP_FSAVE,  OP_FSTENV,  OP_FPATAN,  OP_FPREM,  OP_FPREM1, OP_FPREM1_2, OP_FPTAN,
+    OP_FRNDINT, OP_FRSTOR,    OP_FSIN,   OP_FSINCOS, OP_FXTRACT, OP_IN,     OP_INSB,   OP_INSW,     OP_INSD,
+    OP_FYL2X,   OP_FYL2XP1,   OP_HLT,    OP_INT,     OP_INT3,    OP_INTO,   OP_INVD,   OP_INVLPG,   OP_IRET,
+    OP_LAR,     OP_LDS,       OP_LOCK,   OP_LES,     OP_LFS,     OP_LGS,    OP_LGDT,   OP_LIDT,     OP_LLDT,
+    OP_LMSW,    OP_LSL,       OP_LSS,    OP_LTR,     OP_MOVSB,   OP_MOVSW,  OP_MOVSD,  OP_PUSHA,    OP_PUSHAD,
+    OP_POPA,    OP_POPAD,     OP_PUSHF,  OP_PUSHFD,  OP_POPF,    OP_POPFD,  OP_OUT,    OP_OUTSB,    OP_OUTSW,
+    OP_OUTSD,   OP_RDMSR,     OP_RDPMC,  OP_RDTSC,   OP_REP,     OP_REPE,   OP_REPNE,  OP_RSM,      OP_SIDT,
+    OP_SLDT,    OP_SMSW,      OP_STI,    OP_VERR,    OP_VERW,    OP_WBINVD, OP_WRMSR,  OP_EMMS,     OP_FEMMS,
 };
 
 struct Pair {
@@ -360,29 +381,29 @@ struct Pair {
 };
 
 const Pair kUopClasses[] = {
-    {OP_FXCH, 0}, {OP_ADD, 1}, {OP_ADC, 2}, {OP_STOSB, 3}, {OP_STOSW, 3}, {OP_STOSD, 3}, {OP_BT, 4},
-    {OP_LOOP, 6}, {OP_CMP, 7}, {OP_IMUL, 8}, {OP_DIV, 9}, {OP_FLD, 10}, {OP_MOV, 11}, {OP_POP, 12},
-    {OP_PUSH, 13}, {OP_RCL, 14}, {OP_SETCC, 15}, {OP_XADD, 16}, {OP_XCHG, 17}, {OP_RET, 18}, {OP_LEA, 19},
+    {OP_FXCH, 0},  {OP_ADD, 1},  {OP_ADC, 2},    {OP_STOSB, 3}, {OP_STOSW, 3}, {OP_STOSD, 3}, {OP_BT, 4},
+    {OP_LOOP, 6},  {OP_CMP, 7},  {OP_IMUL, 8},   {OP_DIV, 9},   {OP_FLD, 10},  {OP_MOV, 11},  {OP_POP, 12},
+    {OP_PUSH, 13}, {OP_RCL, 14}, {OP_SETCC, 15}, {OP_XADD, 16}, {OP_XCHG, 17}, {OP_RET, 18},  {OP_LEA, 19},
 };
 
 const Pair kLatencyP6[] = {
-    {OP_MOV, 1},    {OP_IMUL, 4},  {OP_MUL, 4},    {OP_DIV, 39},    {OP_IDIV, 39},    {OP_AAM, 15},
-    {OP_FADD, 3},   {OP_FMUL, 5},  {OP_FDIV, 36},  {OP_FSQRT, 69},  {OP_FSIN, 45},    {OP_FYL2X, 103},
-    {OP_IN, 255},   {OP_OUT, 255}, {OP_DIVP, 48},  {OP_DIVS, 24},   {OP_SQRTP, 48},   {OP_SQRTS, 30},
-    {OP_FXSAVE, 62}, {OP_FXRSTOR, 68},
+    {OP_MOV, 1},   {OP_IMUL, 4},  {OP_MUL, 4},    {OP_DIV, 39},   {OP_IDIV, 39},   {OP_AAM, 15},     {OP_FADD, 3},
+    {OP_FMUL, 5},  {OP_FDIV, 36}, {OP_FSQRT, 69}, {OP_FSIN, 45},  {OP_FYL2X, 103}, {OP_IN, 255},     {OP_OUT, 255},
+    {OP_DIVP, 48}, {OP_DIVS, 24}, {OP_SQRTP, 48}, {OP_SQRTS, 30}, {OP_FXSAVE, 62}, {OP_FXRSTOR, 68},
 };
 
 const Pair kLatencyP4[] = {
-    {OP_ADD, 0},   {OP_SUB, 0},  {OP_AND, 0},  {OP_OR, 0},    {OP_XOR, 0},    {OP_CMP, 0},    {OP_TEST, 0},
-    {OP_MOV, 0},   {OP_NOT, 0},  {OP_NEG, 0},  {OP_ADC, 7},   {OP_SBB, 7},    {OP_ROL, 4},    {OP_ROR, 4},
-    {OP_RCL, 4},   {OP_RCR, 4},  {OP_SHL, 4},  {OP_SHR, 4},   {OP_SAL, 4},    {OP_SAR, 4},    {OP_IMUL, 15},
-    {OP_MUL, 16},  {OP_IDIV, 65}, {OP_DIV, 63}, {OP_FDIV, 38}, {OP_FCOS, 220}, {OP_FPTAN, 240},
-    {OP_MOVDQA, 6}, {OP_CVTF2FS, 15},
+    {OP_ADD, 0},   {OP_SUB, 0},    {OP_AND, 0},     {OP_OR, 0},     {OP_XOR, 0},      {OP_CMP, 0},
+    {OP_TEST, 0},  {OP_MOV, 0},    {OP_NOT, 0},     {OP_NEG, 0},    {OP_ADC, 7},      {OP_SBB, 7},
+    {OP_ROL, 4},   {OP_ROR, 4},    {OP_RCL, 4},     {OP_RCR, 4},    {OP_SHL, 4},      {OP_SHR, 4},
+    {OP_SAL, 4},   {OP_SAR, 4},    {OP_IMUL, 15},   {OP_MUL, 16},   {OP_IDIV, 65},    {OP_DIV, 63},
+    {OP_FDIV, 38}, {OP_FCOS, 220}, {OP_FPTAN, 240}, {OP_MOVDQA, 6}, {OP_CVTF2FS, 15},
 };
 
 }  // namespace
 
-void Inst_Setup() {
+void Inst_Setup()
+{
     ResetInsts();
     if (std::strcmp(OpcodeTable[OP_END].name, "........") != 0)
         fail("Inst_Setup", 5518);
@@ -397,9 +418,8 @@ void Inst_Setup() {
     for (uint16_t o : {OP_JCC, OP_SETCC, OP_CMOVCC, OP_CMPP, OP_CMPS, OP_FCMOVCC, OP_PS_FCMPCCT, OP_PS_FCMPCCF,
                        OP_PS_FCMPCC, OP_PS_FCMOVCC})
         OpcodeTable[o].hasCC = 1;
-    for (uint16_t o : {OP_PS_FILOAD, OP_PS_FULOAD, OP_PS_FISTORE, OP_PS_FUSTORE, OP_PS_FCONVERT, OP_CVTI2FP,
-                       OP_CVTF2IP, OP_CVTI2FS, OP_CVTF2IS, OP_CVTTF2IP, OP_CVTTF2IS, OP_CVTF2FP, OP_CVTF2FS, OP_MOVSX,
-                       OP_MOVZX})
+    for (uint16_t o : {OP_PS_FILOAD, OP_PS_FULOAD, OP_PS_FISTORE, OP_PS_FUSTORE, OP_PS_FCONVERT, OP_CVTI2FP, OP_CVTF2IP,
+                       OP_CVTI2FS, OP_CVTF2IS, OP_CVTTF2IP, OP_CVTTF2IS, OP_CVTF2FP, OP_CVTF2FS, OP_MOVSX, OP_MOVZX})
         OpcodeTable[o].hasSize2 = 1;
     for (const Pair &p : kUopClasses)
         OpcodeTable[p.opcode].uopClass = p.value;
@@ -440,7 +460,8 @@ void Inst_Setup() {
 
 namespace {
 
-bool callCannotReturn(const Inst *inst) {
+bool callCannotReturn(const Inst *inst)
+{
     const Oper &target = inst->op[0];
     Object *object = target.ref;
     if (target.mode != OmNameRef || !object || object->datatype != DATA_KIND_FUNCTION)
@@ -452,7 +473,8 @@ bool callCannotReturn(const Inst *inst) {
     return !CodeGen_CallMayReturn(object);
 }
 
-uint32_t computeEffectWord(Inst *inst) {
+uint32_t computeEffectWord(Inst *inst)
+{
     const Oper &o1 = inst->op[0], &o2 = inst->op[1];
     uint32_t e = (inst->prefixes & 0xE) ? uint32_t(efReadsFlags) : 0u;
     switch (inst->opcode) {
@@ -464,9 +486,7 @@ uint32_t computeEffectWord(Inst *inst) {
     case OP_DB:
     case OP_DW:
     case OP_DD:
-    case OP_EMIT:
-        e |= efRawData;
-        break;
+    case OP_EMIT: e |= efRawData; break;
     case OP_MOV:
         if (o1.mode == OmSeg) {
             e |= efWritesMemory;
@@ -485,14 +505,29 @@ uint32_t computeEffectWord(Inst *inst) {
         if (o1.mode == OmControlReg)
             e |= efSerialize;
         break;
-    case OP_LES: case OP_LFS: case OP_LGS: e |= efWritesMemory; break;
+    case OP_LES:
+    case OP_LFS:
+    case OP_LGS: e |= efWritesMemory; break;
     case OP_LDS: e |= efWritesMemory | efWritesData; break;
     case OP_LSS: e |= efWritesMemory | efWritesStack; break;
-    case OP_XCHG: case OP_XADD: e |= efExchange; break;
-    case OP_PUSH: case OP_PUSHF: case OP_PUSHA: case OP_PUSHFD: case OP_PUSHAD: e |= efWritesStack; break;
-    case OP_POP: case OP_POPF: case OP_POPA: case OP_POPFD: case OP_POPAD: e |= efReadsStack; break;
-    case OP_JCC: case OP_LOOP: case OP_LOOPE: case OP_LOOPNE: e |= efTransfer | efReadsFlags | efMayContinue; break;
-    case OP_JCXZ: case OP_JECXZ: e |= efTransfer | efMayContinue; break;
+    case OP_XCHG:
+    case OP_XADD: e |= efExchange; break;
+    case OP_PUSH:
+    case OP_PUSHF:
+    case OP_PUSHA:
+    case OP_PUSHFD:
+    case OP_PUSHAD: e |= efWritesStack; break;
+    case OP_POP:
+    case OP_POPF:
+    case OP_POPA:
+    case OP_POPFD:
+    case OP_POPAD: e |= efReadsStack; break;
+    case OP_JCC:
+    case OP_LOOP:
+    case OP_LOOPE:
+    case OP_LOOPNE: e |= efTransfer | efReadsFlags | efMayContinue; break;
+    case OP_JCXZ:
+    case OP_JECXZ: e |= efTransfer | efMayContinue; break;
     case OP_JMP: e |= efTransfer; break;
     case OP_CALL:
     case OP_CALLI:
@@ -500,65 +535,111 @@ uint32_t computeEffectWord(Inst *inst) {
         if (!callCannotReturn(inst))
             e |= efMayContinue;
         break;
-    case OP_RET: case OP_RETN: case OP_RETF: e |= efTransfer | efLeaves; break;
-    case OP_INT: case OP_INT3: e |= efTransfer | efLeaves | efMayContinue; break;
+    case OP_RET:
+    case OP_RETN:
+    case OP_RETF: e |= efTransfer | efLeaves; break;
+    case OP_INT:
+    case OP_INT3: e |= efTransfer | efLeaves | efMayContinue; break;
     case OP_INTO: e |= efTransfer | efReadsFlags | efLeaves | efMayContinue; break;
-    case OP_IRET: case OP_IRETD: e |= efTransfer | efWritesFlags | efLeaves; break;
+    case OP_IRET:
+    case OP_IRETD: e |= efTransfer | efWritesFlags | efLeaves; break;
     case OP_RSM: e |= efTransfer | efWritesFlags | efLeaves | efSerialize; break;
-    case OP_MOVSB: case OP_MOVSW: case OP_MOVSD:
-        e |= efReadsMemory | efWritesMemory | efReadsFlags | efReadsStack | efWritesStack | efReadsData |
-             efWritesData;
+    case OP_MOVSB:
+    case OP_MOVSW:
+    case OP_MOVSD:
+        e |= efReadsMemory | efWritesMemory | efReadsFlags | efReadsStack | efWritesStack | efReadsData | efWritesData;
         break;
-    case OP_LODSB: case OP_LODSW: case OP_LODSD: case OP_SCASB: case OP_SCASW: case OP_SCASD:
-        e |= efReadsMemory | efReadsFlags | efReadsStack | efReadsData;
-        break;
-    case OP_STOSB: case OP_STOSW: case OP_STOSD:
-        e |= efWritesMemory | efReadsFlags | efWritesStack | efWritesData;
-        break;
-    case OP_CMPSB: case OP_CMPSW: case OP_CMPSD:
-        e |= efReadsMemory | efReadsFlags | efWritesFlags | efReadsStack | efReadsData;
-        break;
-    case OP_INSB: case OP_INSW: case OP_INSD:
-        e |= efWritesMemory | efWritesStack | efWritesData | efReadsPort;
-        break;
-    case OP_OUTSB: case OP_OUTSW: case OP_OUTSD:
-        e |= efSerialize | efReadsMemory | efReadsStack | efReadsData | efWritesPort;
-        break;
-    case OP_CLD: case OP_STD: case OP_FCOMI: case OP_FCOMIP: case OP_FUCOMI: case OP_FUCOMIP: case OP_PS_FCMPCC:
-        e |= efWritesFlags;
-        break;
-    case OP_XLAT: case OP_XLATB: e |= efReadsMemory; break;
-    case OP_HLT: case OP_CPUID: case OP_WBINVD: case OP_PREFETCH: case OP_PREFETCHW: case OP_PREFETCHNTA:
-    case OP_PREFETCHT0: case OP_PREFETCHT1: case OP_PREFETCHT2: case OP_SFENCE: case OP_CLFLUSH: case OP_LFENCE:
-    case OP_MFENCE:
-        e |= efSerialize;
-        break;
-    case OP_LEAVE: case OP_ENTER: e |= efReadsStack | efWritesStack; break;
+    case OP_LODSB:
+    case OP_LODSW:
+    case OP_LODSD:
+    case OP_SCASB:
+    case OP_SCASW:
+    case OP_SCASD: e |= efReadsMemory | efReadsFlags | efReadsStack | efReadsData; break;
+    case OP_STOSB:
+    case OP_STOSW:
+    case OP_STOSD: e |= efWritesMemory | efReadsFlags | efWritesStack | efWritesData; break;
+    case OP_CMPSB:
+    case OP_CMPSW:
+    case OP_CMPSD: e |= efReadsMemory | efReadsFlags | efWritesFlags | efReadsStack | efReadsData; break;
+    case OP_INSB:
+    case OP_INSW:
+    case OP_INSD: e |= efWritesMemory | efWritesStack | efWritesData | efReadsPort; break;
+    case OP_OUTSB:
+    case OP_OUTSW:
+    case OP_OUTSD: e |= efSerialize | efReadsMemory | efReadsStack | efReadsData | efWritesPort; break;
+    case OP_CLD:
+    case OP_STD:
+    case OP_FCOMI:
+    case OP_FCOMIP:
+    case OP_FUCOMI:
+    case OP_FUCOMIP:
+    case OP_PS_FCMPCC: e |= efWritesFlags; break;
+    case OP_XLAT:
+    case OP_XLATB: e |= efReadsMemory; break;
+    case OP_HLT:
+    case OP_CPUID:
+    case OP_WBINVD:
+    case OP_PREFETCH:
+    case OP_PREFETCHW:
+    case OP_PREFETCHNTA:
+    case OP_PREFETCHT0:
+    case OP_PREFETCHT1:
+    case OP_PREFETCHT2:
+    case OP_SFENCE:
+    case OP_CLFLUSH:
+    case OP_LFENCE:
+    case OP_MFENCE: e |= efSerialize; break;
+    case OP_LEAVE:
+    case OP_ENTER: e |= efReadsStack | efWritesStack; break;
     case OP_IN: e = efReadsPort; break;
-    case OP_OUT: case OP_LMSW: case OP_WRMSR: case OP_LDMXCSR: e |= efWritesPort | efSerialize; break;
-    case OP_SMSW: case OP_STMXCSR: e |= efReadsPort | efSerialize; break;
-    case OP_RDMSR: case OP_RDTSC: case OP_RDPMC: e |= efReadsPort; break;
-    case OP_FCOM: case OP_FCOMP: case OP_FCOMPP: case OP_FICOM: case OP_FICOMP: case OP_FTST: case OP_FXAM:
-    case OP_FUCOM: case OP_FUCOMP: case OP_FUCOMPP:
-        e |= efWritesFPStatus;
-        break;
-    case OP_FFREE: case OP_FSETPM: case OP_FENI: case OP_FDISI: case OP_FINIT: case OP_FNENI: case OP_FNDISI:
-    case OP_FNINIT:
-        e |= efFPReset | efWritesFPControl | efX87 | efFPState;
-        break;
+    case OP_OUT:
+    case OP_LMSW:
+    case OP_WRMSR:
+    case OP_LDMXCSR: e |= efWritesPort | efSerialize; break;
+    case OP_SMSW:
+    case OP_STMXCSR: e |= efReadsPort | efSerialize; break;
+    case OP_RDMSR:
+    case OP_RDTSC:
+    case OP_RDPMC: e |= efReadsPort; break;
+    case OP_FCOM:
+    case OP_FCOMP:
+    case OP_FCOMPP:
+    case OP_FICOM:
+    case OP_FICOMP:
+    case OP_FTST:
+    case OP_FXAM:
+    case OP_FUCOM:
+    case OP_FUCOMP:
+    case OP_FUCOMPP: e |= efWritesFPStatus; break;
+    case OP_FFREE:
+    case OP_FSETPM:
+    case OP_FENI:
+    case OP_FDISI:
+    case OP_FINIT:
+    case OP_FNENI:
+    case OP_FNDISI:
+    case OP_FNINIT: e |= efFPReset | efWritesFPControl | efX87 | efFPState; break;
     case OP_FLDCW: e |= efWritesFPControl | efFPState; break;
-    case OP_FRSTOR: case OP_EMMS: case OP_FEMMS: e |= efFPReset | efWritesFPControl | efFPState; break;
-    case OP_FSTENV: case OP_FSAVE: case OP_FNSTENV: case OP_FNSAVE: e |= efReadsFPControl | efReadsFPStatus; break;
-    case OP_FSTCW: case OP_FNSTCW: e |= efReadsFPControl; break;
-    case OP_FSTSW: case OP_FNSTSW: e |= efReadsFPStatus; break;
-    case OP_FNOP: case OP_FCLEX: case OP_FNCLEX: case OP_FWAIT: e |= efReadsFPControl | efWritesFPControl; break;
+    case OP_FRSTOR:
+    case OP_EMMS:
+    case OP_FEMMS: e |= efFPReset | efWritesFPControl | efFPState; break;
+    case OP_FSTENV:
+    case OP_FSAVE:
+    case OP_FNSTENV:
+    case OP_FNSAVE: e |= efReadsFPControl | efReadsFPStatus; break;
+    case OP_FSTCW:
+    case OP_FNSTCW: e |= efReadsFPControl; break;
+    case OP_FSTSW:
+    case OP_FNSTSW: e |= efReadsFPStatus; break;
+    case OP_FNOP:
+    case OP_FCLEX:
+    case OP_FNCLEX:
+    case OP_FWAIT: e |= efReadsFPControl | efWritesFPControl; break;
     case OP_MASKMOVQ: e |= efWritesMemory | efWritesStack | efWritesData; break;
     case OP_FXSAVE: e |= efReadsFPControl | efReadsFPStatus | efReadsPort; break;
     case OP_FXRSTOR: e |= efFPReset | efWritesFPControl | efFPState | efWritesPort; break;
     case OP_PS_FCMPCCT:
-    case OP_PS_FCMPCCF:
-        e |= o1.mode == OmLabel ? efTransfer | efReadsFlags | efMayContinue : efReadsFlags;
-        break;
+    case OP_PS_FCMPCCF: e |= o1.mode == OmLabel ? efTransfer | efReadsFlags | efMayContinue : efReadsFlags; break;
     case OP_PS_FCMOVCC: e |= efReadsFlags; break;
     case OP_PS_FPUSH: e |= efX87 | efWritesStack; break;
     case OP_PS_RET: e |= efLeaves | efMayContinue; break;
@@ -581,7 +662,8 @@ uint32_t computeEffectWord(Inst *inst) {
     return e;
 }
 
-void computeUseBits(Inst *inst) {
+void computeUseBits(Inst *inst)
+{
     const OpcodeInfo &r = row(inst);
     Oper &o1 = inst->op[0];
     bool mulLike = inst->opcode == OP_MUL || inst->opcode == OP_IMUL || inst->opcode == OP_DIV;
@@ -614,7 +696,8 @@ void computeUseBits(Inst *inst) {
         o3.flags = uint16_t((o3.flags & ~7) | OPER_READ);
 }
 
-void computeRegisterSets(Inst *inst) {
+void computeRegisterSets(Inst *inst)
+{
     uint8_t uses, defs;
     int32_t delta;
     Inst_GetImplicitIntEffects(inst, &uses, &defs, &delta);
@@ -700,8 +783,8 @@ void computeRegisterSets(Inst *inst) {
                 clearBoth = inList(op, {OP_MOVD, OP_MOVQ, OP_POR, OP_PAND});
                 clearUses = inList(op, {OP_PXOR, OP_PSUBB, OP_PSUBW, OP_PSUBD});
             } else {
-                clearBoth = inList(op, {OP_MOVAP, OP_MOVNTP, OP_MOVS, OP_MOVUP, OP_ORP, OP_ANDP, OP_MOVD, OP_MOVQ,
-                                        OP_POR, OP_PAND});
+                clearBoth = inList(
+                    op, {OP_MOVAP, OP_MOVNTP, OP_MOVS, OP_MOVUP, OP_ORP, OP_ANDP, OP_MOVD, OP_MOVQ, OP_POR, OP_PAND});
                 clearUses = inList(op, {OP_XORP, OP_SUBP, OP_SUBS, OP_PXOR, OP_PSUBB, OP_PSUBW, OP_PSUBD});
             }
             if (clearBoth)
@@ -717,7 +800,8 @@ void computeRegisterSets(Inst *inst) {
 
 }  // namespace
 
-void Inst_ComputeEffects(Inst *inst, uint16_t which) {
+void Inst_ComputeEffects(Inst *inst, uint16_t which)
+{
     if ((which & INST_EFFECTSSTALE) && (inst->flags & INST_EFFECTSSTALE)) {
         inst->flags &= uint16_t(~INST_EFFECTSSTALE);
         inst->effects = computeEffectWord(inst);
@@ -739,12 +823,14 @@ void Inst_ComputeEffects(Inst *inst, uint16_t which) {
     ++InstList.effectCount;
 }
 
-uint32_t Inst_GetEffects(Inst *inst) {
+uint32_t Inst_GetEffects(Inst *inst)
+{
     Inst_ComputeEffects(inst, INST_EFFECTSSTALE);
     return inst->effects;
 }
 
-void Inst_GetImplicitIntEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, int32_t *deltaOut) {
+void Inst_GetImplicitIntEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, int32_t *deltaOut)
+{
     uint8_t uses = 0, defs = 0;
     int32_t delta = 0;
     const Oper &o1 = inst->op[0], &o2 = inst->op[1];
@@ -772,12 +858,27 @@ void Inst_GetImplicitIntEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, 
                 delta = (inst->flags & INST_STACKALLOC) ? 0 : kUnknownDelta;
         }
         break;
-    case OP_ROL: case OP_ROR: case OP_RCL: case OP_RCR: case OP_SHL: case OP_SHR: case OP_SAL: case OP_SAR:
+    case OP_ROL:
+    case OP_ROR:
+    case OP_RCL:
+    case OP_RCR:
+    case OP_SHL:
+    case OP_SHR:
+    case OP_SAL:
+    case OP_SAR:
         if (o2.opclass == OcRegister)
             uses |= kRegECX;
         break;
-    case OP_PUSH: uses |= kRegESP; defs |= kRegESP; delta = pushSize(1); break;
-    case OP_POP: uses |= kRegESP; defs |= kRegESP; delta = pushSize(-1); break;
+    case OP_PUSH:
+        uses |= kRegESP;
+        defs |= kRegESP;
+        delta = pushSize(1);
+        break;
+    case OP_POP:
+        uses |= kRegESP;
+        defs |= kRegESP;
+        delta = pushSize(-1);
+        break;
     case OP_MUL:
         uses |= kRegEAX;
         if (!present(o2) && isPhysReg(o1, 2))
@@ -792,9 +893,19 @@ void Inst_GetImplicitIntEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, 
             defs |= kRegEAX | kRegEDX;
         }
         break;
-    case OP_DIV: case OP_IDIV: uses |= kRegEAX | kRegEDX; defs |= kRegEAX | kRegEDX; break;
-    case OP_LOOP: case OP_LOOPE: case OP_LOOPNE: uses |= kRegECX; defs |= kRegECX; break;
-    case OP_JCXZ: case OP_JECXZ: uses |= kRegECX; break;
+    case OP_DIV:
+    case OP_IDIV:
+        uses |= kRegEAX | kRegEDX;
+        defs |= kRegEAX | kRegEDX;
+        break;
+    case OP_LOOP:
+    case OP_LOOPE:
+    case OP_LOOPNE:
+        uses |= kRegECX;
+        defs |= kRegECX;
+        break;
+    case OP_JCXZ:
+    case OP_JECXZ: uses |= kRegECX; break;
     case OP_CALL:
     case OP_CALLI:
         uses |= kRegEAX | kRegECX | kRegEDX | kRegESP;
@@ -804,53 +915,160 @@ void Inst_GetImplicitIntEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, 
         else
             delta = (inst->flags & INST_INLINEASM) ? kUnknownDelta : 0;
         break;
-    case OP_RET: case OP_RETN: case OP_PS_RET: uses |= kRegESP; defs |= kRegESP; delta = -4; break;
-    case OP_RETF: uses |= kRegESP; defs |= kRegESP; delta = -8; break;
-    case OP_MOVSB: case OP_MOVSW: case OP_MOVSD: case OP_CMPSB: case OP_CMPSW: case OP_CMPSD:
+    case OP_RET:
+    case OP_RETN:
+    case OP_PS_RET:
+        uses |= kRegESP;
+        defs |= kRegESP;
+        delta = -4;
+        break;
+    case OP_RETF:
+        uses |= kRegESP;
+        defs |= kRegESP;
+        delta = -8;
+        break;
+    case OP_MOVSB:
+    case OP_MOVSW:
+    case OP_MOVSD:
+    case OP_CMPSB:
+    case OP_CMPSW:
+    case OP_CMPSD:
         uses |= kRegESI | kRegEDI;
         defs |= kRegESI | kRegEDI;
         break;
-    case OP_LODSB: case OP_LODSW: uses |= kRegEAX | kRegESI; defs |= kRegEAX | kRegESI; break;
-    case OP_LODSD: uses |= kRegESI; defs |= kRegEAX | kRegESI; break;
-    case OP_STOSB: case OP_STOSW: case OP_STOSD: case OP_SCASB: case OP_SCASW: case OP_SCASD:
+    case OP_LODSB:
+    case OP_LODSW:
+        uses |= kRegEAX | kRegESI;
+        defs |= kRegEAX | kRegESI;
+        break;
+    case OP_LODSD:
+        uses |= kRegESI;
+        defs |= kRegEAX | kRegESI;
+        break;
+    case OP_STOSB:
+    case OP_STOSW:
+    case OP_STOSD:
+    case OP_SCASB:
+    case OP_SCASW:
+    case OP_SCASD:
         uses |= kRegEAX | kRegEDI;
         defs |= kRegEDI;
         break;
-    case OP_INSB: case OP_INSW: case OP_INSD: uses |= kRegEDX | kRegEDI; defs |= kRegEDI; break;
-    case OP_OUTSB: case OP_OUTSW: case OP_OUTSD: uses |= kRegEDX | kRegESI; defs |= kRegESI; break;
-    case OP_AAA: case OP_AAD: case OP_AAM: case OP_AAS: case OP_DAA: case OP_DAS: case OP_LAHF: case OP_CBW:
-    case OP_CWDE: case OP_CMPXCHG:
+    case OP_INSB:
+    case OP_INSW:
+    case OP_INSD:
+        uses |= kRegEDX | kRegEDI;
+        defs |= kRegEDI;
+        break;
+    case OP_OUTSB:
+    case OP_OUTSW:
+    case OP_OUTSD:
+        uses |= kRegEDX | kRegESI;
+        defs |= kRegESI;
+        break;
+    case OP_AAA:
+    case OP_AAD:
+    case OP_AAM:
+    case OP_AAS:
+    case OP_DAA:
+    case OP_DAS:
+    case OP_LAHF:
+    case OP_CBW:
+    case OP_CWDE:
+    case OP_CMPXCHG:
         uses |= kRegEAX;
         defs |= kRegEAX;
         break;
-    case OP_CDQ: case OP_CWD: uses |= kRegEAX; defs |= kRegEAX | kRegEDX; break;
-    case OP_XLAT: case OP_XLATB: uses |= kRegEAX | kRegEBX; defs |= kRegEAX; break;
-    case OP_PUSHF: uses |= kRegESP; defs |= kRegESP; delta = 2; break;
-    case OP_PUSHFD: uses |= kRegESP; defs |= kRegESP; delta = 4; break;
-    case OP_POPF: uses |= kRegESP; defs |= kRegESP; delta = -2; break;
-    case OP_POPFD: uses |= kRegESP; defs |= kRegESP; delta = -4; break;
-    case OP_PUSHA: uses = 0xFF; defs |= kRegESP; delta = 16; break;
-    case OP_PUSHAD: uses = 0xFF; defs |= kRegESP; delta = 32; break;
-    case OP_POPA: uses |= kRegESP; defs = 0xFF; delta = -16; break;
-    case OP_POPAD: uses |= kRegESP; defs = 0xFF; delta = -32; break;
+    case OP_CDQ:
+    case OP_CWD:
+        uses |= kRegEAX;
+        defs |= kRegEAX | kRegEDX;
+        break;
+    case OP_XLAT:
+    case OP_XLATB:
+        uses |= kRegEAX | kRegEBX;
+        defs |= kRegEAX;
+        break;
+    case OP_PUSHF:
+        uses |= kRegESP;
+        defs |= kRegESP;
+        delta = 2;
+        break;
+    case OP_PUSHFD:
+        uses |= kRegESP;
+        defs |= kRegESP;
+        delta = 4;
+        break;
+    case OP_POPF:
+        uses |= kRegESP;
+        defs |= kRegESP;
+        delta = -2;
+        break;
+    case OP_POPFD:
+        uses |= kRegESP;
+        defs |= kRegESP;
+        delta = -4;
+        break;
+    case OP_PUSHA:
+        uses = 0xFF;
+        defs |= kRegESP;
+        delta = 16;
+        break;
+    case OP_PUSHAD:
+        uses = 0xFF;
+        defs |= kRegESP;
+        delta = 32;
+        break;
+    case OP_POPA:
+        uses |= kRegESP;
+        defs = 0xFF;
+        delta = -16;
+        break;
+    case OP_POPAD:
+        uses |= kRegESP;
+        defs = 0xFF;
+        delta = -32;
+        break;
     case OP_SAHF: uses |= kRegEAX; break;
-    case OP_IRET: case OP_IRETD: uses |= kRegESP; defs |= kRegESP; delta = 0; break;
+    case OP_IRET:
+    case OP_IRETD:
+        uses |= kRegESP;
+        defs |= kRegESP;
+        delta = 0;
+        break;
     case OP_LEAVE:
     case OP_ENTER:
         uses |= kRegESP | kRegEBP;
         defs |= kRegESP | kRegEBP;
         delta = (inst->flags & INST_STACKALLOC) ? 0 : kUnknownDelta;
         break;
-    case OP_IN: uses |= kRegEAX | kRegEDX; defs |= kRegEAX; break;
+    case OP_IN:
+        uses |= kRegEAX | kRegEDX;
+        defs |= kRegEAX;
+        break;
     case OP_OUT: uses |= kRegEAX | kRegEDX; break;
     case OP_MASKMOVQ: uses |= kRegEDI; break;
-    case OP_CMPXCHG8B: uses |= kRegEAX | kRegEDX; defs |= kRegEAX | kRegEDX; break;
-    case OP_RDMSR: case OP_RDPMC: uses |= kRegECX; defs |= kRegEAX | kRegEDX; break;
+    case OP_CMPXCHG8B:
+        uses |= kRegEAX | kRegEDX;
+        defs |= kRegEAX | kRegEDX;
+        break;
+    case OP_RDMSR:
+    case OP_RDPMC:
+        uses |= kRegECX;
+        defs |= kRegEAX | kRegEDX;
+        break;
     case OP_WRMSR: uses |= kRegEAX | kRegECX | kRegEDX; break;
     case OP_RDTSC: defs |= kRegEAX | kRegEDX; break;
     // The leaf in EAX, a sub-leaf in ECX; all four come back.
-    case OP_CPUID: uses |= kRegEAX | kRegECX; defs |= kRegEAX | kRegEBX | kRegECX | kRegEDX; break;
-    case OP_PS_FPUSH: uses |= kRegESP; defs |= kRegESP; delta = Inst_SizeCodeBytes(inst->size); break;
+    case OP_CPUID:
+        uses |= kRegEAX | kRegECX;
+        defs |= kRegEAX | kRegEBX | kRegECX | kRegEDX;
+        break;
+    case OP_PS_FPUSH:
+        uses |= kRegESP;
+        defs |= kRegESP;
+        delta = Inst_SizeCodeBytes(inst->size);
+        break;
     default:
         if (row(inst).writesOp1 && isPhysReg(o1, 4) && inst->size >= SZ_WORD)
             delta = kUnknownDelta;
@@ -861,7 +1079,8 @@ void Inst_GetImplicitIntEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, 
     *deltaOut = delta;
 }
 
-void Inst_GetImplicitFPEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, int32_t *deltaOut) {
+void Inst_GetImplicitFPEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, int32_t *deltaOut)
+{
     int T = inst->fpDepth;
     auto s = [T](int k) { return uint8_t((T + k) >= 0 && (T + k) < 8 ? 1u << (T + k) : 0); };
     const Oper &o1 = inst->op[0], &o2 = inst->op[1];
@@ -877,7 +1096,12 @@ void Inst_GetImplicitFPEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, i
         if (present(inst->op[2]) && (uint32_t(inst->op[2].disp) & 4))
             delta = 1;
         break;
-    case OP_FADD: case OP_FMUL: case OP_FSUB: case OP_FSUBR: case OP_FDIV: case OP_FDIVR:
+    case OP_FADD:
+    case OP_FMUL:
+    case OP_FSUB:
+    case OP_FSUBR:
+    case OP_FDIV:
+    case OP_FDIVR:
         if (!present(o1)) {
             u = uint8_t(s(0) | s(1));
             d = s(0);
@@ -895,7 +1119,10 @@ void Inst_GetImplicitFPEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, i
             u = d = s(0);
         }
         break;
-    case OP_FADDP: case OP_FMULP: case OP_FSUBP: case OP_FDIVP:
+    case OP_FADDP:
+    case OP_FMULP:
+    case OP_FSUBP:
+    case OP_FDIVP:
         u = s(0);
         if (!present(o1)) {
             u |= s(1);
@@ -908,7 +1135,8 @@ void Inst_GetImplicitFPEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, i
         }
         delta = -1;
         break;
-    case OP_FSUBRP: case OP_FDIVRP:
+    case OP_FSUBRP:
+    case OP_FDIVRP:
         u = s(0);
         if (!present(o1)) {
             u |= s(1);
@@ -924,38 +1152,65 @@ void Inst_GetImplicitFPEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, i
         }
         delta = -1;
         break;
-    case OP_FCOM: case OP_FICOM: case OP_FUCOM:
+    case OP_FCOM:
+    case OP_FICOM:
+    case OP_FUCOM:
         u = s(0);
         if (r1)
             u |= s(i);
         break;
-    case OP_FCOMP: case OP_FICOMP: case OP_FUCOMP:
+    case OP_FCOMP:
+    case OP_FICOMP:
+    case OP_FUCOMP:
         if (r1)
             u |= s(i);
         delta = -1;
         break;
-    case OP_FCOMPP: case OP_FUCOMPP: u = uint8_t(s(0) | s(1)); delta = -2; break;
-    case OP_FIADD: case OP_FIMUL: case OP_FISUB: case OP_FISUBR: case OP_FIDIV: case OP_FIDIVR: case OP_FCHS:
-    case OP_F2XM1: case OP_FABS: case OP_FSQRT: case OP_FRNDINT: case OP_FSIN: case OP_FCOS:
-        u = d = s(0);
+    case OP_FCOMPP:
+    case OP_FUCOMPP:
+        u = uint8_t(s(0) | s(1));
+        delta = -2;
         break;
+    case OP_FIADD:
+    case OP_FIMUL:
+    case OP_FISUB:
+    case OP_FISUBR:
+    case OP_FIDIV:
+    case OP_FIDIVR:
+    case OP_FCHS:
+    case OP_F2XM1:
+    case OP_FABS:
+    case OP_FSQRT:
+    case OP_FRNDINT:
+    case OP_FSIN:
+    case OP_FCOS: u = d = s(0); break;
     case OP_FLD:
         if (r1)
             u = s(i);
         d = s(-1);
         delta = 1;
         break;
-    case OP_FILD: case OP_FBLD: case OP_FLD1: case OP_FLDL2T: case OP_FLDL2E: case OP_FLDPI: case OP_FLDLG2:
-    case OP_FLDLN2: case OP_FLDZ:
+    case OP_FILD:
+    case OP_FBLD:
+    case OP_FLD1:
+    case OP_FLDL2T:
+    case OP_FLDL2E:
+    case OP_FLDPI:
+    case OP_FLDLG2:
+    case OP_FLDLN2:
+    case OP_FLDZ:
         d = s(-1);
         delta = 1;
         break;
-    case OP_FST: case OP_FIST:
+    case OP_FST:
+    case OP_FIST:
         u = s(0);
         if (r1)
             d = s(i);
         break;
-    case OP_FSTP: case OP_FISTP: case OP_FBSTP:
+    case OP_FSTP:
+    case OP_FISTP:
+    case OP_FBSTP:
         u = s(0);
         if (r1)
             d = s(i);
@@ -969,27 +1224,64 @@ void Inst_GetImplicitFPEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, i
         break;
     }
     case OP_FFREE: d = s(i); break;
-    case OP_FFREEP: d = uint8_t(s(0) | s(i)); delta = -1; break;
-    case OP_FRSTOR: case OP_FXRSTOR: d = 0xFF; delta = kUnknownDelta; break;
-    case OP_FSTENV: case OP_FSAVE: case OP_FNSTENV: case OP_FNSAVE: case OP_FXSAVE: u = 0xFF; break;
-    case OP_FPREM: case OP_FPREM1: case OP_FSCALE: u = uint8_t(s(0) | s(1)); d = s(0); break;
-    case OP_FYL2X: case OP_FYL2XP1: case OP_FPATAN: u = uint8_t(s(0) | s(1)); d = s(1); delta = -1; break;
-    case OP_FPTAN: case OP_FSINCOS: case OP_FXTRACT: u = s(0); d = uint8_t(s(-1) | s(0)); delta = 1; break;
-    case OP_FTST: case OP_FXAM: u = s(0); break;
+    case OP_FFREEP:
+        d = uint8_t(s(0) | s(i));
+        delta = -1;
+        break;
+    case OP_FRSTOR:
+    case OP_FXRSTOR:
+        d = 0xFF;
+        delta = kUnknownDelta;
+        break;
+    case OP_FSTENV:
+    case OP_FSAVE:
+    case OP_FNSTENV:
+    case OP_FNSAVE:
+    case OP_FXSAVE: u = 0xFF; break;
+    case OP_FPREM:
+    case OP_FPREM1:
+    case OP_FSCALE:
+        u = uint8_t(s(0) | s(1));
+        d = s(0);
+        break;
+    case OP_FYL2X:
+    case OP_FYL2XP1:
+    case OP_FPATAN:
+        u = uint8_t(s(0) | s(1));
+        d = s(1);
+        delta = -1;
+        break;
+    case OP_FPTAN:
+    case OP_FSINCOS:
+    case OP_FXTRACT:
+        u = s(0);
+        d = uint8_t(s(-1) | s(0));
+        delta = 1;
+        break;
+    case OP_FTST:
+    case OP_FXAM: u = s(0); break;
     case OP_FDECSTP: delta = 1; break;
     case OP_FINCSTP: delta = -1; break;
-    case OP_FINIT: case OP_FNINIT: delta = -T; break;
-    case OP_FCMOVCC: d = s(0); u = uint8_t(s(0) | s(j)); break;
-    case OP_FCOMI: case OP_FUCOMI: u = uint8_t(s(0) | s(j)); break;
-    case OP_FCOMIP: case OP_FUCOMIP: u = uint8_t(s(0) | s(j)); delta = -1; break;
+    case OP_FINIT:
+    case OP_FNINIT: delta = -T; break;
+    case OP_FCMOVCC:
+        d = s(0);
+        u = uint8_t(s(0) | s(j));
+        break;
+    case OP_FCOMI:
+    case OP_FUCOMI: u = uint8_t(s(0) | s(j)); break;
+    case OP_FCOMIP:
+    case OP_FUCOMIP:
+        u = uint8_t(s(0) | s(j));
+        delta = -1;
+        break;
     case OP_PS_FPOP: delta = -1; break;
     case OP_PS_FFIX:
         if (o1.mode != OmConst)
             fail("Inst_GetImplicitFPEffects", 2520);
         delta = -int32_t(o1.value);
         break;
-    default:
-        break;
+    default: break;
     }
     if (row(inst).domain == 2)
         d = 0xFF;
@@ -998,7 +1290,8 @@ void Inst_GetImplicitFPEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, i
     *deltaOut = delta;
 }
 
-void Inst_GetRegEffects(Inst *inst, uint8_t mode, uint8_t *uses, uint8_t *defs, int32_t *delta) {
+void Inst_GetRegEffects(Inst *inst, uint8_t mode, uint8_t *uses, uint8_t *defs, int32_t *delta)
+{
     Inst_ComputeEffects(inst, INST_REGSSTALE);
     int cls = mode == OmReg ? 0 : mode == OmFPReg ? 1 : mode == OmMMReg ? 2 : mode == OmXMMReg ? 3 : -1;
     if (cls < 0) {
@@ -1011,7 +1304,8 @@ void Inst_GetRegEffects(Inst *inst, uint8_t mode, uint8_t *uses, uint8_t *defs, 
     *delta = cls == 0 ? inst->espDelta : cls == 1 ? inst->fpDelta : 0;
 }
 
-uint8_t Inst_RegisterUsage(Inst *inst, uint16_t reg, uint8_t mode) {
+uint8_t Inst_RegisterUsage(Inst *inst, uint16_t reg, uint8_t mode)
+{
     Inst_ComputeEffects(inst, INST_EFFECTSSTALE | INST_REGSSTALE);
     uint8_t usage = 0;
     for (int k = 0; k < 3; ++k) {
@@ -1045,10 +1339,10 @@ uint8_t Inst_RegisterUsage(Inst *inst, uint16_t reg, uint8_t mode) {
     return usage;
 }
 
-uint8_t Inst_UsesOperand(Inst *inst, const Oper *op, int8_t size) {
+uint8_t Inst_UsesOperand(Inst *inst, const Oper *op, int8_t size)
+{
     switch (op->opclass) {
-    case OcMemory:
-        return Inst_GetMemoryUses(inst, op, size);
+    case OcMemory: return Inst_GetMemoryUses(inst, op, size);
     case OcRegister: {
         uint16_t reg = op->reg;
         if (op->mode == OmReg && size == SZ_BYTE && reg >= 4 && reg <= 7)
@@ -1056,14 +1350,13 @@ uint8_t Inst_UsesOperand(Inst *inst, const Oper *op, int8_t size) {
         return Inst_RegisterUsage(inst, reg, op->mode);
     }
     case OcConstant:
-    case OcLabel:
-        return 1;
-    default:
-        return 0;
+    case OcLabel: return 1;
+    default: return 0;
     }
 }
 
-uint8_t Inst_GetMemoryUses(Inst *inst, const Oper *mem, int8_t size) {
+uint8_t Inst_GetMemoryUses(Inst *inst, const Oper *mem, int8_t size)
+{
     if (mem->opclass != OcMemory)
         fail("Inst_GetMemoryUses", 3422);
     if (inst->opcode == OP_LEA)
@@ -1082,8 +1375,7 @@ uint8_t Inst_GetMemoryUses(Inst *inst, const Oper *mem, int8_t size) {
         const Oper &op = inst->op[k];
         if (op.opclass != OcMemory)
             continue;
-        if (!Oper_CanOverlapCore(mem, &op, Inst_GetInstSizeBytes(inst, size), Inst_GetInstSizeBytes(inst, sizes[k]),
-                                 1))
+        if (!Oper_CanOverlapCore(mem, &op, Inst_GetInstSizeBytes(inst, size), Inst_GetInstSizeBytes(inst, sizes[k]), 1))
             continue;
         if (op.flags & OPER_READ)
             usage |= uint8_t(2 << k);
@@ -1093,46 +1385,69 @@ uint8_t Inst_GetMemoryUses(Inst *inst, const Oper *mem, int8_t size) {
     return usage;
 }
 
-bool Inst_IsZeroIdiom(Inst *inst) {
+bool Inst_IsZeroIdiom(Inst *inst)
+{
     const Oper &a = inst->op[0], &b = inst->op[1];
     if (!present(a) || !present(b) || a.mode != b.mode)
         return false;
     if ((inst->opcode == OP_XOR || inst->opcode == OP_SUB) && inst->size == SZ_DWORD && a.mode == OmReg)
         return a.reg == b.reg;
-    if (inList(inst->opcode, {OP_PXOR, OP_PSUBB, OP_PSUBW, OP_PSUBD, OP_PCMPEQB, OP_PCMPEQW, OP_PCMPEQD, OP_XORP,
-                              OP_SUBP}))
+    if (inList(inst->opcode,
+               {OP_PXOR, OP_PSUBB, OP_PSUBW, OP_PSUBD, OP_PCMPEQB, OP_PCMPEQW, OP_PCMPEQD, OP_XORP, OP_SUBP}))
         return Oper_SameCore(&a, &b);
     return false;
 }
 
 // These two are asked of every instruction by the flow graph and the allocator, so they switch on the
 // opcode rather than scan a list.
-bool Inst_IsBranch(const Inst *inst) {
+bool Inst_IsBranch(const Inst *inst)
+{
     switch (inst->opcode) {
-    case OP_JMP: case OP_JCC: case OP_LOOP: case OP_LOOPE: case OP_LOOPNE: case OP_JCXZ: case OP_JECXZ:
-    case OP_CALL: case OP_CALLI: case OP_RET: case OP_RETN: case OP_RETF: case OP_PS_RET:
-    case OP_INT: case OP_INTO: case OP_INT3: case OP_IRET: case OP_IRETD:
-        return true;
-    case OP_PS_FCMPCCT: case OP_PS_FCMPCCF:
-        return isLabelOperand(inst->op[0]);
-    default:
-        return false;
+    case OP_JMP:
+    case OP_JCC:
+    case OP_LOOP:
+    case OP_LOOPE:
+    case OP_LOOPNE:
+    case OP_JCXZ:
+    case OP_JECXZ:
+    case OP_CALL:
+    case OP_CALLI:
+    case OP_RET:
+    case OP_RETN:
+    case OP_RETF:
+    case OP_PS_RET:
+    case OP_INT:
+    case OP_INTO:
+    case OP_INT3:
+    case OP_IRET:
+    case OP_IRETD: return true;
+    case OP_PS_FCMPCCT:
+    case OP_PS_FCMPCCF: return isLabelOperand(inst->op[0]);
+    default: return false;
     }
 }
 
-bool Inst_IsUncondTransfer(const Inst *inst) {
+bool Inst_IsUncondTransfer(const Inst *inst)
+{
     switch (inst->opcode) {
-    case OP_JMP: case OP_CALL: case OP_CALLI: case OP_RET: case OP_RETN: case OP_RETF: case OP_PS_RET:
-    case OP_INT: case OP_IRET: case OP_IRETD:
-        return true;
-    default:
-        return false;
+    case OP_JMP:
+    case OP_CALL:
+    case OP_CALLI:
+    case OP_RET:
+    case OP_RETN:
+    case OP_RETF:
+    case OP_PS_RET:
+    case OP_INT:
+    case OP_IRET:
+    case OP_IRETD: return true;
+    default: return false;
     }
 }
 
 bool Inst_IsReturn(const Inst *inst) { return inList(inst->opcode, {OP_RET, OP_RETN, OP_RETF}); }
 
-bool Inst_IsFunctionExit(const Inst *inst) {
+bool Inst_IsFunctionExit(const Inst *inst)
+{
     if (Inst_IsReturn(inst))
         return true;
     if ((inst->opcode == OP_JMP || inst->opcode == OP_LABEL) && inst->op[0].mode == OmLabel && inst->op[0].value == 0)
@@ -1140,7 +1455,8 @@ bool Inst_IsFunctionExit(const Inst *inst) {
     return inst == InstList.last && (inst->flags & INST_FALLTHROUGH);
 }
 
-bool Inst_IsCallLike(const Inst *inst) {
+bool Inst_IsCallLike(const Inst *inst)
+{
     if (inst->opcode == OP_CALL || inst->opcode == OP_INT || inst->opcode == OP_INTO || inst->opcode == OP_INT3)
         return true;
     return inst->opcode == OP_CALLI && !isLabelOperand(inst->op[0]);
@@ -1148,7 +1464,8 @@ bool Inst_IsCallLike(const Inst *inst) {
 
 bool Inst_IsCall(const Inst *inst) { return inst->opcode == OP_CALL || inst->opcode == OP_CALLI; }
 
-bool Inst_Equal(const Inst *a, const Inst *b) {
+bool Inst_Equal(const Inst *a, const Inst *b)
+{
     const uint16_t kept = INST_VOLATILE | INST_KEEPJUMPSIZE;
     if (a->opcode != b->opcode || a->cc != b->cc || a->size != b->size || a->size2 != b->size2 ||
         (a->flags & kept) != (b->flags & kept) || a->excState != b->excState || a->prefixes != b->prefixes)
@@ -1159,7 +1476,8 @@ bool Inst_Equal(const Inst *a, const Inst *b) {
     return true;
 }
 
-Inst *Inst_NextNonNoop(Inst *inst) {
+Inst *Inst_NextNonNoop(Inst *inst)
+{
     Inst *next = inst->next;
     while (next && (next->opcode == OP_NOOP || next->opcode == OP_ALIGN))
         next = next->next;
@@ -1168,19 +1486,22 @@ Inst *Inst_NextNonNoop(Inst *inst) {
     return next;
 }
 
-Inst *Inst_NextSkipNoops(Inst *inst) {
+Inst *Inst_NextSkipNoops(Inst *inst)
+{
     Inst *next = Inst_NextNonNoop(inst);
     return next && next->node == inst->node ? next : nullptr;
 }
 
-bool Inst_RegReadAndWritten(Inst *inst, const Oper *op) {
+bool Inst_RegReadAndWritten(Inst *inst, const Oper *op)
+{
     if (op->opclass != OcRegister)
         return false;
     uint8_t usage = Inst_UsesOperand(inst, op, inst->size);
     return usage >= 16 && (usage & (1 | 4 | 8));
 }
 
-bool Inst_RegUsedInAddress(Inst *inst, const Oper *op) {
+bool Inst_RegUsedInAddress(Inst *inst, const Oper *op)
+{
     if (op->mode != OmReg)
         return false;
     uint8_t usage = Inst_RegisterUsage(inst, op->reg, OmReg);
@@ -1192,7 +1513,8 @@ bool Inst_RegUsedInAddress(Inst *inst, const Oper *op) {
     return false;
 }
 
-bool Inst_RefsNegativeLocal(const Inst *inst) {
+bool Inst_RefsNegativeLocal(const Inst *inst)
+{
     for (const Oper &o : inst->op)
         if (o.opclass == OcMemory && o.mode == OmLocal)
             if (const StackLocation *l = StackFrame_GetFinalStackLocation(o.ref); l && l->offset < 0)
@@ -1200,13 +1522,15 @@ bool Inst_RefsNegativeLocal(const Inst *inst) {
     return false;
 }
 
-void Inst_SetExcState(Inst *inst, const void *state) {
+void Inst_SetExcState(Inst *inst, const void *state)
+{
     inst->excState = state;
     inst->flags |= INST_STALE;
     BEF_UpdateInstFlags(inst);
 }
 
-int32_t Inst_GetResourceMask(Inst *inst) {
+int32_t Inst_GetResourceMask(Inst *inst)
+{
     Inst_ComputeEffects(inst, INST_EFFECTSSTALE | INST_REGSSTALE);
     if (inst->effects & efRawData)
         return -1;
@@ -1235,7 +1559,8 @@ int32_t Inst_GetResourceMask(Inst *inst) {
     return mask;
 }
 
-Inst *Inst_FindNextUsing(Inst *inst, int32_t mask) {
+Inst *Inst_FindNextUsing(Inst *inst, int32_t mask)
+{
     int32_t m0 = Inst_GetResourceMask(inst);
     Inst *next = inst;
     while ((next = Inst_NextNonNoop(next)) != nullptr) {
@@ -1248,7 +1573,8 @@ Inst *Inst_FindNextUsing(Inst *inst, int32_t mask) {
     return next && next->node == inst->node ? next : nullptr;
 }
 
-int8_t Inst_GetAsmOperandSize(const Inst *inst, int8_t d[3], int *status) {
+int8_t Inst_GetAsmOperandSize(const Inst *inst, int8_t d[3], int *status)
+{
     const Oper &o1 = inst->op[0], &o2 = inst->op[1];
     uint16_t op = inst->opcode;
     *status = 0;
@@ -1277,32 +1603,47 @@ int8_t Inst_GetAsmOperandSize(const Inst *inst, int8_t d[3], int *status) {
             return SZ_DWORD;
         }
         return d[0];
-    case OP_ROL: case OP_ROR: case OP_RCL: case OP_RCR: case OP_SHL: case OP_SHR: case OP_SAL: case OP_SAR:
-    case OP_IN: case OP_PINSRW:
-        return d[0];
-    case OP_OUT: case OP_PEXTRW: case OP_PMOVMSKB: case OP_MOVMSKP:
-        return d[1];
+    case OP_ROL:
+    case OP_ROR:
+    case OP_RCL:
+    case OP_RCR:
+    case OP_SHL:
+    case OP_SHR:
+    case OP_SAL:
+    case OP_SAR:
+    case OP_IN:
+    case OP_PINSRW: return d[0];
+    case OP_OUT:
+    case OP_PEXTRW:
+    case OP_PMOVMSKB:
+    case OP_MOVMSKP: return d[1];
     case OP_SETCC:
         if (d[0] != SZ_NONE && !isReg(o1) && d[0] != SZ_BYTE)
             *status = -1;
         return SZ_BYTE;
-    case OP_RET:
-        return SZ_NEAR;
-    case OP_FBLD: case OP_FBSTP:
-        return SZ_TBYTE;
-    case OP_MOVD:
-        return SZ_DWORD;
-    case OP_MOVQ2DQ: case OP_MOVDQ2Q:
-        return SZ_XMMWORD;
-    case OP_FLDENV: case OP_FRSTOR: case OP_FSTENV: case OP_FSAVE: case OP_FNSTENV: case OP_FNSAVE: case OP_FXSAVE:
-    case OP_FXRSTOR:
-        return SZ_NONE;
-    case OP_FLDCW: case OP_FSTCW: case OP_FNSTCW: case OP_FSTSW: case OP_FNSTSW:
+    case OP_RET: return SZ_NEAR;
+    case OP_FBLD:
+    case OP_FBSTP: return SZ_TBYTE;
+    case OP_MOVD: return SZ_DWORD;
+    case OP_MOVQ2DQ:
+    case OP_MOVDQ2Q: return SZ_XMMWORD;
+    case OP_FLDENV:
+    case OP_FRSTOR:
+    case OP_FSTENV:
+    case OP_FSAVE:
+    case OP_FNSTENV:
+    case OP_FNSAVE:
+    case OP_FXSAVE:
+    case OP_FXRSTOR: return SZ_NONE;
+    case OP_FLDCW:
+    case OP_FSTCW:
+    case OP_FNSTCW:
+    case OP_FSTSW:
+    case OP_FNSTSW:
         if (d[0] != SZ_NONE && d[0] != SZ_WORD)
             *status = -1;
         return SZ_WORD;
-    default:
-        break;
+    default: break;
     }
     if ((op == OP_JCC || op == OP_LOOP || op == OP_LOOPE || op == OP_JCXZ || op == OP_JECXZ || op == OP_JMP) &&
         o1.opclass == OcMemory)
@@ -1354,8 +1695,8 @@ int8_t Inst_GetAsmOperandSize(const Inst *inst, int8_t d[3], int *status) {
     if (o1.opclass == OcMemory) {
         if (d[0] != SZ_NONE)
             return d[0];
-        bool whole = inList(op, {OP_FSAVE, OP_FNSAVE, OP_FRSTOR, OP_FXSAVE, OP_FXRSTOR, OP_FLDENV, OP_FSTENV,
-                                 OP_FLDCW, OP_FSTCW, OP_FSTSW, OP_FNSTSW});
+        bool whole = inList(op, {OP_FSAVE, OP_FNSAVE, OP_FRSTOR, OP_FXSAVE, OP_FXRSTOR, OP_FLDENV, OP_FSTENV, OP_FLDCW,
+                                 OP_FSTCW, OP_FSTSW, OP_FNSTSW});
         if (x87 && !whole) {
             *status = -1;
             return SZ_DWORD;
@@ -1377,7 +1718,8 @@ int8_t Inst_GetAsmOperandSize(const Inst *inst, int8_t d[3], int *status) {
     return SZ_BYTE;
 }
 
-int Inst_Fault(const Inst *inst) {
+int Inst_Fault(const Inst *inst)
+{
     const OpcodeInfo &r = row(inst);
     for (int k = 0; k < 3; ++k) {
         const Oper &op = inst->op[k];
@@ -1419,7 +1761,8 @@ int Inst_Fault(const Inst *inst) {
     return 0;
 }
 
-void Inst_Validate(Inst *inst) {
+void Inst_Validate(Inst *inst)
+{
     Inst *saved = InstList.current;
     InstList.current = inst;
     int line = Inst_Fault(inst);
@@ -1431,7 +1774,8 @@ void Inst_Validate(Inst *inst) {
     InstList.current = saved;
 }
 
-int Insts_Validate() {
+int Insts_Validate()
+{
     if (!InstList.first != !InstList.last)
         fail("Insts_Validate", 144);
     if (InstList.first && InstList.first->prev)
@@ -1462,7 +1806,8 @@ int Insts_Validate() {
     return count;
 }
 
-void Inst_Renumber() {
+void Inst_Renumber()
+{
     if (!InstList.renumberAllowed)
         fail("Inst_Renumber", 586);
     uint32_t n = 0;
@@ -1474,7 +1819,8 @@ void Inst_Renumber() {
 // ---------------------------------------------------------------------------
 // Processor, size and EFLAGS queries.
 
-bool Inst_IsAvailable(const Inst *inst) {
+bool Inst_IsAvailable(const Inst *inst)
+{
     uint16_t f = row(inst).features;
     uint16_t cpu = copts.x86_processor;
     auto cmovCpu = [cpu] { return cpu >= 2 && cpu != 4; };
@@ -1507,12 +1853,14 @@ bool Inst_IsAvailable(const Inst *inst) {
     return true;
 }
 
-int32_t Inst_SizeCodeBytes(int8_t size) {
+int32_t Inst_SizeCodeBytes(int8_t size)
+{
     static const int32_t kBytes[6] = {1, 2, 4, 8, 10, 16};
     return size >= SZ_BYTE && size <= SZ_XMMWORD ? kBytes[size] : 0;
 }
 
-int32_t Inst_GetInstSizeBytes(const Inst *inst, int8_t size) {
+int32_t Inst_GetInstSizeBytes(const Inst *inst, int8_t size)
+{
     if (size > 5)
         fail("Inst_GetInstSizeBytes", 3076);
     if (size >= 0)
@@ -1520,15 +1868,22 @@ int32_t Inst_GetInstSizeBytes(const Inst *inst, int8_t size) {
     if (size < -1)
         return 1;
     switch (inst->opcode) {
-    case OP_FSTENV: case OP_FNSTENV: case OP_FLDENV: return 28;
-    case OP_FSAVE: case OP_FNSAVE: case OP_FRSTOR: return 108;
-    case OP_FXSAVE: case OP_FXRSTOR: return 512;
-    case OP_FBLD: case OP_FBSTP: return 10;
+    case OP_FSTENV:
+    case OP_FNSTENV:
+    case OP_FLDENV: return 28;
+    case OP_FSAVE:
+    case OP_FNSAVE:
+    case OP_FRSTOR: return 108;
+    case OP_FXSAVE:
+    case OP_FXRSTOR: return 512;
+    case OP_FBLD:
+    case OP_FBSTP: return 10;
     default: return 0;
     }
 }
 
-void Inst_GetOperandSizes(const Inst *inst, int8_t sizes[3]) {
+void Inst_GetOperandSizes(const Inst *inst, int8_t sizes[3])
+{
     for (int k = 0; k < 3; ++k)
         sizes[k] = present(inst->op[k]) ? inst->size : int8_t(SZ_NONE);
     const OpcodeInfo &r = row(inst);
@@ -1536,14 +1891,27 @@ void Inst_GetOperandSizes(const Inst *inst, int8_t sizes[3]) {
     switch (op) {
     case OP_IN: sizes[1] = isReg(inst->op[1]) ? SZ_WORD : SZ_BYTE; break;
     case OP_OUT: sizes[0] = isReg(inst->op[0]) ? SZ_WORD : SZ_BYTE; break;
-    case OP_ROL: case OP_ROR: case OP_RCL: case OP_RCR: case OP_SHL: case OP_SHR: case OP_SAL: case OP_SAR:
-        sizes[1] = SZ_BYTE;
+    case OP_ROL:
+    case OP_ROR:
+    case OP_RCL:
+    case OP_RCR:
+    case OP_SHL:
+    case OP_SHR:
+    case OP_SAL:
+    case OP_SAR: sizes[1] = SZ_BYTE; break;
+    case OP_FSTSW:
+    case OP_FNSTSW: sizes[0] = SZ_WORD; break;
+    case OP_PEXTRW:
+        sizes[0] = SZ_DWORD;
+        sizes[2] = SZ_BYTE;
         break;
-    case OP_FSTSW: case OP_FNSTSW: sizes[0] = SZ_WORD; break;
-    case OP_PEXTRW: sizes[0] = SZ_DWORD; sizes[2] = SZ_BYTE; break;
-    case OP_PINSRW: sizes[1] = SZ_DWORD; sizes[2] = SZ_BYTE; break;
+    case OP_PINSRW:
+        sizes[1] = SZ_DWORD;
+        sizes[2] = SZ_BYTE;
+        break;
     case OP_PMOVMSKB: sizes[0] = SZ_DWORD; break;
-    case OP_SHLD: case OP_SHRD: sizes[2] = SZ_BYTE; break;
+    case OP_SHLD:
+    case OP_SHRD: sizes[2] = SZ_BYTE; break;
     default: break;
     }
     if (r.hasSize2)
@@ -1571,20 +1939,23 @@ void Inst_GetOperandSizes(const Inst *inst, int8_t sizes[3]) {
     }
 }
 
-uint32_t Inst_ConditionFlags(uint8_t cc) {
+uint32_t Inst_ConditionFlags(uint8_t cc)
+{
     constexpr uint32_t O = 7u << 0, S = 7u << 3, Z = 7u << 6, P = 7u << 9, C = 7u << 12;
-    static const uint32_t kReads[18] = {C, C, Z | C, Z | C, Z, Z, O | S, O | S, O | S | Z, O | S | Z,
-                                        S, S, O, O, P, P, P, P};
+    static const uint32_t kReads[18] = {C,         C, Z | C, Z | C, Z, Z, O | S, O | S, O | S | Z,
+                                        O | S | Z, S, S,     O,     O, P, P,     P,     P};
     return cc < 18 ? kReads[cc] : 0;
 }
 
-uint32_t Inst_GetFlagsRead(const Inst *inst) {
+uint32_t Inst_GetFlagsRead(const Inst *inst)
+{
     if (inList(inst->opcode, {OP_JCC, OP_SETCC, OP_CMOVCC, OP_FCMOVCC}))
         return Inst_ConditionFlags(inst->cc);
     return row(inst).flagsRead;
 }
 
-uint32_t Inst_MergeFlags(uint32_t state, uint32_t effects) {
+uint32_t Inst_MergeFlags(uint32_t state, uint32_t effects)
+{
     for (int f = 0; f < 6; ++f) {
         uint32_t v = (effects >> (3 * f)) & 7;
         if (v == 0)
@@ -1596,7 +1967,8 @@ uint32_t Inst_MergeFlags(uint32_t state, uint32_t effects) {
     return state;
 }
 
-uint32_t Inst_GetFlagsEffects(const Inst *inst) {
+uint32_t Inst_GetFlagsEffects(const Inst *inst)
+{
     uint32_t state = 0;
     if (inst->prefixes & (1u << (OP_REP - OP_LOCK)))
         state = Inst_MergeFlags(state, OpcodeTable[OP_REP].flagsWritten);
@@ -1625,7 +1997,8 @@ uint32_t Inst_GetFlagsEffects(const Inst *inst) {
     return Inst_MergeFlags(state, written);
 }
 
-uint32_t Inst_WidenFlags(uint32_t mask) {
+uint32_t Inst_WidenFlags(uint32_t mask)
+{
     uint32_t out = 0;
     for (int f = 0; f < 6; ++f)
         if ((mask >> (3 * f)) & 7)
@@ -1633,7 +2006,8 @@ uint32_t Inst_WidenFlags(uint32_t mask) {
     return out;
 }
 
-bool Inst_Op1MustBeRegister(const Inst *inst, int regClass) {
+bool Inst_Op1MustBeRegister(const Inst *inst, int regClass)
+{
     static const uint16_t kBits[4] = {0x02, 0x04, 0x08, 0x20};
     if (regClass < 0 || regClass > 3)
         return false;
@@ -1642,7 +2016,8 @@ bool Inst_Op1MustBeRegister(const Inst *inst, int regClass) {
     return inst->opcode == OP_IMUL && present(inst->op[1]);
 }
 
-uint16_t Inst_GetOperandRegClasses(const Inst *inst, int slot) {
+uint16_t Inst_GetOperandRegClasses(const Inst *inst, int slot)
+{
     const OpcodeInfo &r = row(inst);
     uint16_t mask = r.opClasses[slot];
     if (r.features == 0x0002 && (mask & 0x08) && (mask & 0x20))

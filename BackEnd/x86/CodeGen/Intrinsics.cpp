@@ -46,22 +46,26 @@ constexpr const char *kModule = "BackEnd/x86/CodeGen/Intrinsics";
 constexpr const char kBuiltin[] = "__builtin_";
 constexpr size_t kBuiltinLength = sizeof kBuiltin - 1;
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
-           int8_t size2 = SZ_NONE, const Oper *c = nullptr) {
+           int8_t size2 = SZ_NONE, const Oper *c = nullptr)
+{
     return AppendInst(NewInst(opcode, cc, a, b, c, size, size2));
 }
 
-Inst *emitLabel(uint32_t label) {
+Inst *emitLabel(uint32_t label)
+{
     Oper l = Oper_Label(label);
     return emit(OP_LABEL, SZ_NONE, &l);
 }
 
-Inst *emitJump(uint32_t label, uint8_t cc = kNoCC) {
+Inst *emitJump(uint32_t label, uint8_t cc = kNoCC)
+{
     Oper l = Oper_Label(label);
     return emit(cc == kNoCC ? OP_JMP : OP_JCC, SZ_NONE, &l, nullptr, cc);
 }
@@ -78,7 +82,8 @@ struct AtEnd {
     ~AtEnd() { InstList.current = at; }
 };
 
-FunctionType *functionType(ENode *call) {
+FunctionType *functionType(ENode *call)
+{
     ENode *callee = call->left;
     Type *t = callee->rtype;
     if (t && t->kind == TK_POINTER)
@@ -90,13 +95,15 @@ FunctionType *functionType(ENode *call) {
     return t && t->kind == TK_FUNC ? static_cast<FunctionType *>(t) : nullptr;
 }
 
-bool hiddenResult(ENode *call) {
+bool hiddenResult(ENode *call)
+{
     FunctionType *ft = functionType(call);
     return ft && ft->result && CMach_PassResultInHiddenArg(ft);
 }
 
 // The call's own arguments, without a hidden result pointer.
-std::vector<ENode *> arguments(ENode *call) {
+std::vector<ENode *> arguments(ENode *call)
+{
     std::vector<ENode *> out;
     ENodeList *l = call->args;
     if (l && hiddenResult(call))
@@ -106,7 +113,8 @@ std::vector<ENode *> arguments(ENode *call) {
     return out;
 }
 
-ENode *stripConversions(ENode *e) {
+ENode *stripConversions(ENode *e)
+{
     while (e && e->type == ETYPCON)
         e = e->left;
     return e;
@@ -119,14 +127,16 @@ uint64_t value64(ENode *e) { return CInt64_GetULongLong(e->intval); }
 bool isIntegral(const Type *t) { return t && t->kind == TK_INT; }
 
 // The literal an argument names, through its conversions to a pointer.
-ENode *literal(ENode *e) {
+ENode *literal(ENode *e)
+{
     e = stripConversions(e);
     return e && e->type == ESTRINGCONST ? e : nullptr;
 }
 
 // The elements of a literal before its first zero unit (w bytes each),
 // looked for no further than its bytes.
-uint32_t literalElements(ENode *lit, int w) {
+uint32_t literalElements(ENode *lit, int w)
+{
     const auto *bytes = reinterpret_cast<const unsigned char *>(lit->string);
     uint32_t n = 0;
     for (uint32_t at = 0; at + uint32_t(w) <= lit->length; at += uint32_t(w), ++n) {
@@ -137,7 +147,8 @@ uint32_t literalElements(ENode *lit, int w) {
     return n;
 }
 
-Oper toReg(const Oper &v) {
+Oper toReg(const Oper &v)
+{
     if (RegAll_IsTempReg(v))
         return v;
     Oper r = RegAll_NewTemp();
@@ -145,7 +156,8 @@ Oper toReg(const Oper &v) {
     return r;
 }
 
-Oper forced(uint16_t physical, const Oper &value) {
+Oper forced(uint16_t physical, const Oper &value)
+{
     Oper r = RegAll_NewForcedTemp(physical);
     emit(OP_MOV, SZ_DWORD, &r, &value);
     return r;
@@ -155,29 +167,34 @@ Oper forced(uint16_t physical, const Oper &value) {
 
 int check_always(ENode *) { return 1; }
 
-int check_const_count(ENode *call) {
+int check_const_count(ENode *call)
+{
     std::vector<ENode *> a = arguments(call);
     return a.size() == 3 && isIntConst(stripConversions(a[2]));
 }
 
 int check_const_wcount(ENode *call) { return check_const_count(call); }
 
-int check_strcmp(ENode *call) {
+int check_strcmp(ENode *call)
+{
     std::vector<ENode *> a = arguments(call);
     return a.size() == 2 && (literal(a[0]) || literal(a[1]));
 }
 
-int check_strcpy(ENode *call) {
+int check_strcpy(ENode *call)
+{
     std::vector<ENode *> a = arguments(call);
     return a.size() == 2 && literal(a[1]);
 }
 
 // The local an expression reads, when it is the plain value of one.
-Object *localRead(ENode *e) {
+Object *localRead(ENode *e)
+{
     return e && e->type == EINDIRECT && e->left && e->left->type == EOBJREF ? e->left->object : nullptr;
 }
 
-bool releasesWithVLAFree(const EHActionRecord *a, Object *pointer) {
+bool releasesWithVLAFree(const EHActionRecord *a, Object *pointer)
+{
     return a && a->kind == EAT_DELETELOCALPOINTER && reinterpret_cast<Object *>(a->op1) == pointer &&
            reinterpret_cast<Object *>(a->op2) == CParser_Runtime.vlaFree;
 }
@@ -186,10 +203,11 @@ bool releasesWithVLAFree(const EHActionRecord *a, Object *pointer) {
 // stack; its release, wherever a scope exit put it, then does nothing. The
 // front end marks those allocations, so the decision does not depend on
 // which form the statement weights take.
-int check_vla_alloc(ENode *call) {
+int check_vla_alloc(ENode *call)
+{
     Statement *s = CodeGen_CurrentStatement;
-    if (!s || !(s->flags & STMT_FLAG_ONCEPERCALL) || s->type != ST_EXPRESSION || !s->expr ||
-        s->expr->type != EASS || s->expr->right != call)
+    if (!s || !(s->flags & STMT_FLAG_ONCEPERCALL) || s->type != ST_EXPRESSION || !s->expr || s->expr->type != EASS ||
+        s->expr->right != call)
         return 0;
     Object *pointer = localRead(s->expr->left);
     if (!pointer)
@@ -212,7 +230,8 @@ int check_vla_alloc(ENode *call) {
     return 1;
 }
 
-int check_vla_free(ENode *call) {
+int check_vla_free(ENode *call)
+{
     std::vector<ENode *> a = arguments(call);
     Object *pointer = a.size() == 1 ? localRead(a[0]) : nullptr;
     if (!pointer)
@@ -226,7 +245,8 @@ int stringWidth(int w) { return w == 1 ? SZ_BYTE : SZ_WORD; }
 
 // memmove, wmemmove, __copy: forward unless the source lies below the
 // destination, then backward from the last element with the direction flag set.
-int GenMemMove(ENode *call, Oper *result, bool want, int w) {
+int GenMemMove(ENode *call, Oper *result, bool want, int w)
+{
     std::vector<ENode *> a = arguments(call);
     Oper n = GenExpr(a[2], true);
     Oper s = GenExpr(a[1], true);
@@ -262,7 +282,8 @@ int GenMemMove(ENode *call, Oper *result, bool want, int w) {
 int Intrinsic_memmove(ENode *c, Oper *r, bool want, int) { return GenMemMove(c, r, want, 1); }
 int Intrinsic_wmemmove(ENode *c, Oper *r, bool want, int) { return GenMemMove(c, r, want, 2); }
 
-int GenMemCopy(ENode *call, Oper *result, bool want, int w) {
+int GenMemCopy(ENode *call, Oper *result, bool want, int w)
+{
     std::vector<ENode *> a = arguments(call);
     ENode *count = stripConversions(a[2]);
     if (!isIntConst(count))
@@ -282,7 +303,8 @@ int GenMemCopy(ENode *call, Oper *result, bool want, int w) {
 int Intrinsic_memcpy(ENode *c, Oper *r, bool want, int) { return GenMemCopy(c, r, want, 1); }
 int Intrinsic_wmemcpy(ENode *c, Oper *r, bool want, int) { return GenMemCopy(c, r, want, 2); }
 
-int GenMemSet(ENode *call, Oper *result, int w) {
+int GenMemSet(ENode *call, Oper *result, int w)
+{
     std::vector<ENode *> a = arguments(call);
     Oper n = GenExpr(a[2], true);
     Oper c = GenExpr(a[1], true);
@@ -295,7 +317,8 @@ int GenMemSet(ENode *call, Oper *result, int w) {
 int Intrinsic_memset(ENode *c, Oper *r, bool, int) { return GenMemSet(c, r, 1); }
 int Intrinsic_wmemset(ENode *c, Oper *r, bool, int) { return GenMemSet(c, r, 2); }
 
-int Intrinsic___clear(ENode *call, Oper *result, bool, int) {
+int Intrinsic___clear(ENode *call, Oper *result, bool, int)
+{
     std::vector<ENode *> a = arguments(call);
     *result = GenExpr(a[0], true);
     uint32_t skip = kNoLabel;
@@ -318,7 +341,8 @@ bool sameOperand(const Oper &a, const Oper &b) { return a.mode == b.mode && Oper
 
 // The difference of the first elements that differ, zero-extended, first
 // minus second; 0 when all `count` elements are equal.
-int GenMemCompare(ENode *first, ENode *second, Oper *result, Oper count, bool want, int w) {
+int GenMemCompare(ENode *first, ENode *second, Oper *result, Oper count, bool want, int w)
+{
     Oper p2 = GenExpr(second, want);
     Oper p1 = GenExpr(first, want);
     if (!want)
@@ -343,9 +367,8 @@ int GenMemCompare(ENode *first, ENode *second, Oper *result, Oper count, bool wa
             emitLabel(l1);
         }
     }
-    FlagInst(AppendInst(PrefixInst(NewInst(w == 1 ? OP_CMPSB : OP_CMPSW, kNoCC, nullptr, nullptr, nullptr, SZ_NONE,
-                                           SZ_NONE),
-                                   OP_REPE)),
+    FlagInst(AppendInst(PrefixInst(
+                 NewInst(w == 1 ? OP_CMPSB : OP_CMPSW, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE), OP_REPE)),
              INST_FLAGSUSED);
     emit(OP_NOOP, SZ_NONE, &rS, &rD, kNoCC, SZ_NONE, &rC);
     Oper lastS = Oper_Memory(rS.reg, -w), lastD = Oper_Memory(rD.reg, -w);
@@ -358,7 +381,8 @@ int GenMemCompare(ENode *first, ENode *second, Oper *result, Oper count, bool wa
     return 1;
 }
 
-int memCompare(ENode *call, Oper *result, bool want, int w) {
+int memCompare(ENode *call, Oper *result, bool want, int w)
+{
     std::vector<ENode *> a = arguments(call);
     Oper n = GenExpr(a[2], true);
     return GenMemCompare(a[0], a[1], result, n, want, w);
@@ -369,7 +393,8 @@ int Intrinsic_wmemcmp(ENode *c, Oper *r, bool want, int) { return memCompare(c, 
 
 // The scan stops at the first match; an exhausted scan, and a count of 0,
 // yield the null pointer.
-int GenMemChr(ENode *call, Oper *result, bool want, int w) {
+int GenMemChr(ENode *call, Oper *result, bool want, int w)
+{
     std::vector<ENode *> a = arguments(call);
     Oper n = GenExpr(a[2], want);
     Oper c = GenExpr(a[1], want);
@@ -388,9 +413,8 @@ int GenMemChr(ENode *call, Oper *result, bool want, int w) {
         FlagInst(emit(OP_TEST, SZ_DWORD, &rC, &rC), INST_FLAGSUSED);
         emitJump(missing, CC_E);
     }
-    FlagInst(AppendInst(PrefixInst(NewInst(w == 1 ? OP_SCASB : OP_SCASW, kNoCC, nullptr, nullptr, nullptr, SZ_NONE,
-                                           SZ_NONE),
-                                   OP_REPNE)),
+    FlagInst(AppendInst(PrefixInst(
+                 NewInst(w == 1 ? OP_SCASB : OP_SCASW, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE), OP_REPNE)),
              INST_FLAGSUSED);
     emit(OP_NOOP, SZ_NONE, &rC, &rA, kNoCC, SZ_NONE, &rD);
     emitJump(found, CC_E);
@@ -415,7 +439,8 @@ int Intrinsic_wmemchr(ENode *c, Oper *r, bool want, int) { return GenMemChr(c, r
 
 // A comparison with a literal compares up to and including its terminator;
 // the first difference lies at or before the end of the shorter string.
-int GenStrCompare(ENode *call, Oper *result, bool want, int w) {
+int GenStrCompare(ENode *call, Oper *result, bool want, int w)
+{
     std::vector<ENode *> a = arguments(call);
     ENode *lit = literal(a[0]) ? literal(a[0]) : literal(a[1]);
     if (!lit)
@@ -426,7 +451,8 @@ int GenStrCompare(ENode *call, Oper *result, bool want, int w) {
 int Intrinsic_strcmp(ENode *c, Oper *r, bool want, int) { return GenStrCompare(c, r, want, 1); }
 int Intrinsic_wcscmp(ENode *c, Oper *r, bool want, int) { return GenStrCompare(c, r, want, 2); }
 
-int GenStrCopy(ENode *call, Oper *result, bool want, int w) {
+int GenStrCopy(ENode *call, Oper *result, bool want, int w)
+{
     std::vector<ENode *> a = arguments(call);
     ENode *lit = literal(a[1]);
     if (!lit)
@@ -446,7 +472,8 @@ int GenStrCopy(ENode *call, Oper *result, bool want, int w) {
 int Intrinsic_strcpy(ENode *c, Oper *r, bool want, int) { return GenStrCopy(c, r, want, 1); }
 int Intrinsic_wcscpy(ENode *c, Oper *r, bool want, int) { return GenStrCopy(c, r, want, 2); }
 
-int GenStrLen(ENode *call, Oper *result, bool want, int w) {
+int GenStrLen(ENode *call, Oper *result, bool want, int w)
+{
     std::vector<ENode *> a = arguments(call);
     if (ENode *lit = literal(a[0])) {
         if (want)
@@ -475,7 +502,8 @@ int Intrinsic_wcslen(ENode *c, Oper *r, bool want, int) { return GenStrLen(c, r,
 
 // ---- integer forms -----------------------------------------------------------
 
-int Intrinsic_abs(ENode *call, Oper *result, bool want, int) {
+int Intrinsic_abs(ENode *call, Oper *result, bool want, int)
+{
     ENode *x = arguments(call)[0];
     if (isIntConst(x)) {
         int32_t v = int32_t(lowWord(x));
@@ -500,7 +528,8 @@ int Intrinsic_abs(ENode *call, Oper *result, bool want, int) {
     return 1;
 }
 
-int Intrinsic_llabs(ENode *call, Oper *result, bool want, int) {
+int Intrinsic_llabs(ENode *call, Oper *result, bool want, int)
+{
     ENode *x = arguments(call)[0];
     if (isIntConst(x)) {
         uint64_t v = value64(x);
@@ -529,7 +558,8 @@ int Intrinsic_llabs(ENode *call, Oper *result, bool want, int) {
 }
 
 // Signed division of a by b: quotient and remainder in new registers.
-void genDivMod(const Oper &a, const Oper &b, bool isUnsigned, Oper *q, Oper *r) {
+void genDivMod(const Oper &a, const Oper &b, bool isUnsigned, Oper *q, Oper *r)
+{
     Oper dividend = forced(0, a);
     Oper divisor = b.opclass == OcConstant ? toReg(b) : b;
     Oper high = RegAll_NewForcedTemp(2);
@@ -544,7 +574,8 @@ void genDivMod(const Oper &a, const Oper &b, bool isUnsigned, Oper *q, Oper *r) 
     emit(OP_MOV, SZ_DWORD, r, &high);
 }
 
-int Intrinsic_div(ENode *call, Oper *result, bool want, int) {
+int Intrinsic_div(ENode *call, Oper *result, bool want, int)
+{
     std::vector<ENode *> a = arguments(call);
     Oper x = GenExpr(a[0], true), y = GenExpr(a[1], true), q, r;
     genDivMod(x, toReg(y), false, &q, &r);
@@ -570,14 +601,16 @@ int Intrinsic_div(ENode *call, Oper *result, bool want, int) {
 
 // The destination an argument names: an lvalue's own operand, or the
 // memory a pointer value points at.
-Oper destination(ENode *e) {
+Oper destination(ENode *e)
+{
     if (e->type == EINDIRECT)
         return GenExpr_GenAddress(e);
     Oper p = toReg(GenExpr(e, true));
     return Oper_Memory(p.reg, 0);
 }
 
-int Intrinsic___rt_divmod(ENode *call, Oper *result, bool, int) {
+int Intrinsic___rt_divmod(ENode *call, Oper *result, bool, int)
+{
     std::vector<ENode *> a = arguments(call);
     Oper x = GenExpr(a[0], true), y = GenExpr(a[1], true), q, r;
     genDivMod(x, toReg(y), CParser_IsUnsignedType(a[0]->rtype), &q, &r);
@@ -591,7 +624,8 @@ int Intrinsic___rt_divmod(ENode *call, Oper *result, bool, int) {
 
 // The argument in the form's width: another width is converted, as a
 // prototype would have done.
-ENode *inWidth(ENode *x, uint32_t bytes) {
+ENode *inWidth(ENode *x, uint32_t bytes)
+{
     if (x->rtype && x->rtype->size == bytes)
         return x;
     ENode *c = CExpr_NewMonadicNode(x, ETYPCON);
@@ -599,14 +633,16 @@ ENode *inWidth(ENode *x, uint32_t bytes) {
     return c;
 }
 
-uint32_t leadingZeros(uint64_t v, int width) {
+uint32_t leadingZeros(uint64_t v, int width)
+{
     uint32_t n = 0;
     for (int bit = width - 1; bit >= 0 && !((v >> bit) & 1); --bit)
         ++n;
     return n;
 }
 
-uint32_t trailingZeros(uint64_t v, int width) {
+uint32_t trailingZeros(uint64_t v, int width)
+{
     uint32_t n = 0;
     while (n < uint32_t(width) && !((v >> n) & 1))
         ++n;
@@ -615,7 +651,8 @@ uint32_t trailingZeros(uint64_t v, int width) {
 
 // A constant argument of any width counts in the form's width: the 32-bit
 // forms see its low word.
-bool foldBitCount(ENode *x, int width, bool leading, Oper *result) {
+bool foldBitCount(ENode *x, int width, bool leading, Oper *result)
+{
     if (!isIntConst(x))
         return false;
     uint64_t v = width == 32 ? lowWord(x) : value64(x);
@@ -623,7 +660,8 @@ bool foldBitCount(ENode *x, int width, bool leading, Oper *result) {
     return true;
 }
 
-int GenBitCount32(ENode *call, Oper *result, bool want, bool leading) {
+int GenBitCount32(ENode *call, Oper *result, bool want, bool leading)
+{
     ENode *x = arguments(call)[0];
     if (foldBitCount(x, 32, leading, result))
         return 1;
@@ -648,7 +686,8 @@ int GenBitCount32(ENode *call, Oper *result, bool want, bool leading) {
     return 1;
 }
 
-int GenBitCount64(ENode *call, Oper *result, bool want, bool leading) {
+int GenBitCount64(ENode *call, Oper *result, bool want, bool leading)
+{
     ENode *x = arguments(call)[0];
     if (foldBitCount(x, 64, leading, result))
         return 1;
@@ -695,7 +734,8 @@ int Intrinsic_ctz64(ENode *c, Oper *r, bool want, int) { return GenBitCount64(c,
 
 // The rotate instructions use the count modulo the width; so does the fold,
 // so that a constant and a run-time count agree (-1 rotates by width - 1).
-uint64_t static_rotate_left(uint64_t value, int width, int64_t count) {
+uint64_t static_rotate_left(uint64_t value, int width, int64_t count)
+{
     if (width != 32 && width != 64)
         internal("static_rotate_left", 1);
     uint64_t mask = width == 32 ? 0xFFFFFFFFu : ~uint64_t(0);
@@ -706,22 +746,26 @@ uint64_t static_rotate_left(uint64_t value, int width, int64_t count) {
     return ((value << n) | (value >> (unsigned(width) - n))) & mask;
 }
 
-uint64_t static_rotate_right(uint64_t value, int width, int64_t count) {
+uint64_t static_rotate_right(uint64_t value, int width, int64_t count)
+{
     if (width != 32 && width != 64)
         internal("static_rotate_right", 1);
     return static_rotate_left(value, width, -count);
 }
 
-int64_t signedCount(ENode *n) {
+int64_t signedCount(ENode *n)
+{
     return CParser_IsUnsignedType(n->rtype) && n->rtype->size <= 4 ? int64_t(lowWord(n)) : int64_t(value64(n));
 }
 
-int GenRotate(ENode *call, Oper *result, bool want, int width, bool left) {
+int GenRotate(ENode *call, Oper *result, bool want, int width, bool left)
+{
     std::vector<ENode *> a = arguments(call);
     ENode *x = a[0], *n = a[1];
     if (isIntConst(x) && isIntConst(n)) {
         uint64_t v = width == 32 ? lowWord(x) : value64(x);
-        uint64_t r = left ? static_rotate_left(v, width, signedCount(n)) : static_rotate_right(v, width, signedCount(n));
+        uint64_t r =
+            left ? static_rotate_left(v, width, signedCount(n)) : static_rotate_right(v, width, signedCount(n));
         if (width == 32)
             ConstOp(result, uint32_t(r));
         else
@@ -760,7 +804,8 @@ int Intrinsic_rotr64(ENode *c, Oper *r, bool want, int) { return GenRotate(c, r,
 
 // A new x87 register loaded from x; `keepX87` marks a value that the
 // transcendental instructions need on the x87 unit.
-Oper floatCopy(const Oper &x, int8_t size, bool keepX87) {
+Oper floatCopy(const Oper &x, int8_t size, bool keepX87)
+{
     Oper r = GenExprFloat_NewReg();
     if (keepX87)
         r.flags |= INTRINSIC_X87;
@@ -771,7 +816,8 @@ Oper floatCopy(const Oper &x, int8_t size, bool keepX87) {
 
 int8_t floatSize(ENode *e) { return CodeGen_FloatSizeCode(e->rtype); }
 
-int GenFloatPseudo(ENode *call, Oper *result, uint16_t opcode) {
+int GenFloatPseudo(ENode *call, Oper *result, uint16_t opcode)
+{
     ENode *x = arguments(call)[0];
     int8_t sc = floatSize(x);
     Oper v = GenExpr(x, true);
@@ -796,7 +842,8 @@ enum class X87 { Atan, Asin, Acos, Log10, Log, Exp };
 // The steps run at the x87's full precision whatever the program set (the
 // Windows default rounds every step to double, which would leave exp of
 // -100 dozens of ulps off); the value is rounded once, where it is stored.
-int GenX87Sequence(ENode *call, Oper *result, X87 kind) {
+int GenX87Sequence(ENode *call, Oper *result, X87 kind)
+{
     ENode *x = arguments(call)[0];
     int8_t sc = floatSize(x);
     Oper f = floatCopy(GenExpr(x, true), sc, true);
@@ -871,7 +918,8 @@ int Intrinsic_log(ENode *c, Oper *r, bool, int) { return GenX87Sequence(c, r, X8
 int Intrinsic_exp(ENode *c, Oper *r, bool, int) { return GenX87Sequence(c, r, X87::Exp); }
 
 // atan2 (y, x) evaluates y first, pow (x, y) evaluates y first.
-int Intrinsic_atan2(ENode *call, Oper *result, bool, int) {
+int Intrinsic_atan2(ENode *call, Oper *result, bool, int)
+{
     std::vector<ENode *> a = arguments(call);
     Oper y = floatCopy(GenExpr(a[0], true), floatSize(a[0]), true);
     Oper x = floatCopy(GenExpr(a[1], true), floatSize(a[1]), true);
@@ -880,7 +928,8 @@ int Intrinsic_atan2(ENode *call, Oper *result, bool, int) {
     return 1;
 }
 
-int Intrinsic_pow(ENode *call, Oper *result, bool, int) {
+int Intrinsic_pow(ENode *call, Oper *result, bool, int)
+{
     std::vector<ENode *> a = arguments(call);
     Oper y = floatCopy(GenExpr(a[1], true), floatSize(a[1]), true);
     Oper x = floatCopy(GenExpr(a[0], true), floatSize(a[0]), true);
@@ -889,7 +938,8 @@ int Intrinsic_pow(ENode *call, Oper *result, bool, int) {
     return 1;
 }
 
-int Intrinsic___rt_sincos(ENode *call, Oper *result, bool, int) {
+int Intrinsic___rt_sincos(ENode *call, Oper *result, bool, int)
+{
     std::vector<ENode *> a = arguments(call);
     Oper x = GenExpr(a[0], true);
     Oper s = destination(a[1]), c = destination(a[2]);
@@ -900,14 +950,16 @@ int Intrinsic___rt_sincos(ENode *call, Oper *result, bool, int) {
 
 // ---- port forms --------------------------------------------------------------
 
-Oper portOperand(ENode *e) {
+Oper portOperand(ENode *e)
+{
     if (isIntConst(e) && value64(e) <= 255)
         return imm(lowWord(e));
     Oper p = GenExpr(e, true);
     return forced(2, p);
 }
 
-int GenPortIn(ENode *call, Oper *result, bool want, int8_t size) {
+int GenPortIn(ENode *call, Oper *result, bool want, int8_t size)
+{
     Oper a = RegAll_NewForcedTemp(0);
     Oper port = portOperand(arguments(call)[0]);
     emit(OP_IN, size, &a, &port);
@@ -926,7 +978,8 @@ int GenPortIn(ENode *call, Oper *result, bool want, int8_t size) {
     return 1;
 }
 
-int GenPortOut(ENode *call, Oper *result, int8_t size) {
+int GenPortOut(ENode *call, Oper *result, int8_t size)
+{
     std::vector<ENode *> args = arguments(call);
     Oper v = GenExpr(args[1], true);
     Oper a = forced(0, v);
@@ -947,7 +1000,8 @@ int Intrinsic__outpd(ENode *c, Oper *r, bool, int) { return GenPortOut(c, r, SZ_
 
 // The block keeps the stack pointer on its alignment: the count is rounded
 // up on both paths, before the runtime routine or the SUB sees it.
-int GenAlloca(ENode *call, Oper *result, bool want, int) {
+int GenAlloca(ENode *call, Oper *result, bool want, int)
+{
     Oper s = GenExpr(arguments(call)[0], true);
     uint32_t align = copts.global_align_stack_frame && copts.stack_alignment > 4 ? copts.stack_alignment : 4;
     Oper amount;
@@ -981,7 +1035,8 @@ int GenAlloca(ENode *call, Oper *result, bool want, int) {
     return 1;
 }
 
-int Intrinsic___vla_free(ENode *, Oper *result, bool, int) {
+int Intrinsic___vla_free(ENode *, Oper *result, bool, int)
+{
     NoneOp(result);
     return 1;
 }
@@ -994,7 +1049,8 @@ int Intrinsic_decline(ENode *, Oper *, bool, int) { return 0; }
 // put them: in a filter (both) and in an `__except` handler (the code); a
 // termination handler may ask how it was entered. Elsewhere the call is an
 // error and an ordinary call.
-int check_seh_intrinsic(ENode *call) {
+int check_seh_intrinsic(ENode *call)
+{
     ENode *callee = call->left;
     Object *o = callee && callee->type == EOBJREF ? callee->object : nullptr;
     const char *name = o && o->name ? o->name->text : "";
@@ -1023,14 +1079,16 @@ int check_seh_intrinsic(ENode *call) {
 // record, whose first word is the code.
 constexpr int32_t kExceptionPointers = MSExc_SEH_ExceptionPointers;
 
-int Intrinsic__exception_info(ENode *, Oper *result, bool, int) {
+int Intrinsic__exception_info(ENode *, Oper *result, bool, int)
+{
     Oper r = Oper_Register(RegAll_NewVirtReg(0)), pointers = Oper_Memory(5, kExceptionPointers);
     AppendInst(NewInst(OP_MOV, kNoCC, &r, &pointers, nullptr, SZ_DWORD, SZ_NONE));
     *result = r;
     return 1;
 }
 
-int Intrinsic__exception_code(ENode *, Oper *result, bool, int) {
+int Intrinsic__exception_code(ENode *, Oper *result, bool, int)
+{
     const Statement *s = CodeGen_CurrentStatement;
     Oper pointers = Oper_Memory(5, kExceptionPointers);
     if (MSExc_SEH_InHandler(s)) {
@@ -1074,9 +1132,18 @@ struct IntrinsicEntry {
     uint8_t library_function;
 };
 
-#define C_ROW(name, gen, chk, sig) {name, gen, chk, sig, 0, 1, 0, 0}
-#define L_ROW(name, gen, chk, sig) {name, gen, chk, sig, 0, 0, 1, 1}
-#define P_ROW(name, gen, sig) {name, gen, check_always, sig, 0, 0, 0, 0}
+#define C_ROW(name, gen, chk, sig)                                                                                     \
+    {                                                                                                                  \
+        name, gen, chk, sig, 0, 1, 0, 0                                                                                \
+    }
+#define L_ROW(name, gen, chk, sig)                                                                                     \
+    {                                                                                                                  \
+        name, gen, chk, sig, 0, 0, 1, 1                                                                                \
+    }
+#define P_ROW(name, gen, sig)                                                                                          \
+    {                                                                                                                  \
+        name, gen, check_always, sig, 0, 0, 0, 0                                                                       \
+    }
 
 const IntrinsicEntry IntrinsicTable[] = {
     C_ROW("_alloca", GenAlloca, check_always, "?I"),
@@ -1165,15 +1232,18 @@ const IntrinsicEntry IntrinsicTable[] = {
 
 static_assert(sizeof IntrinsicTable / sizeof IntrinsicTable[0] == 78, "77 rows and the end row");
 
-bool isBuiltinForm(const char *name, const char *row) {
+bool isBuiltinForm(const char *name, const char *row)
+{
     return !std::strncmp(name, kBuiltin, kBuiltinLength) && !std::strcmp(name + kBuiltinLength, row);
 }
 
-const Type *pointee(const Type *t) {
+const Type *pointee(const Type *t)
+{
     return t && t->kind == TK_POINTER ? static_cast<const PointerType *>(t)->target : nullptr;
 }
 
-bool letterMatches(char letter, const Type *t) {
+bool letterMatches(char letter, const Type *t)
+{
     switch (letter) {
     case '?': return true;
     case 'I': return isIntegral(t);
@@ -1198,13 +1268,12 @@ bool letterMatches(char letter, const Type *t) {
         uint8_t k = t && t->kind == TK_STRUCT ? static_cast<const StructType *>(t)->stype : 0;
         return k >= 5 && k <= 7;
     }
-    default:
-        MlInternalError(1, nullptr, kModule, "intrinsic_type_check", 1);
-        return true;
+    default: MlInternalError(1, nullptr, kModule, "intrinsic_type_check", 1); return true;
     }
 }
 
-uint8_t intrinsic_type_check(ENode *call, const char *signature) {
+uint8_t intrinsic_type_check(ENode *call, const char *signature)
+{
     FunctionType *ft = functionType(call);
     if (!ft)
         return 0;
@@ -1223,17 +1292,20 @@ struct Identified {
     bool prefix = false;
 };
 
-Object *calleeObject(ENode *call) {
+Object *calleeObject(ENode *call)
+{
     ENode *callee = call->left;
     return callee && callee->type == EOBJREF && callee->object && callee->object->name ? callee->object : nullptr;
 }
 
-bool standardMark(ENode *call) {
+bool standardMark(ENode *call)
+{
     FunctionType *ft = functionType(call);
     return ft && (ft->flags & FUNC_FLAGS_STDLIB);
 }
 
-Identified identify(ENode *call) {
+Identified identify(ENode *call)
+{
     Identified id;
     Object *o = calleeObject(call);
     if (!o)
@@ -1262,7 +1334,8 @@ Identified identify(ENode *call) {
 // one per name and object file.
 std::unordered_map<std::string, Object *> gPlainFunctions;
 
-bool callPlainName(ENode *call) {
+bool callPlainName(ENode *call)
+{
     Object *o = calleeObject(call);
     if (!o || std::strncmp(o->name->text, kBuiltin, kBuiltinLength) || !o->name->text[kBuiltinLength])
         return false;
@@ -1282,7 +1355,8 @@ bool callPlainName(ENode *call) {
 
 // A C function declared without a prototype (as an undeclared call is)
 // promises no types to check.
-bool unprototyped(ENode *call) {
+bool unprototyped(ENode *call)
+{
     FunctionType *ft = functionType(call);
     return ft && ft->args == &CDecl_OldStyleParam;
 }
@@ -1290,7 +1364,8 @@ bool unprototyped(ENode *call) {
 // A call that is not expanded: error 378 for a row that always expands
 // (a "__builtin_" spelling without a prototype is simply its function),
 // and the call goes to the library's name.
-bool fallBack(ENode *call) {
+bool fallBack(ENode *call)
+{
     Object *o = calleeObject(call);
     if (o) {
         const char *name = o->name->text;
@@ -1304,7 +1379,8 @@ bool fallBack(ENode *call) {
         for (const IntrinsicEntry *row = IntrinsicTable; row->generator && !hit; ++row)
             if (isBuiltinForm(name, row->name))
                 hit = row;
-        if (hit && !(plainHit && !hit->plain_name) && hit->checker == check_always && (plainHit || !unprototyped(call))) {
+        if (hit && !(plainHit && !hit->plain_name) && hit->checker == check_always &&
+            (plainHit || !unprototyped(call))) {
             SourceRef saved;
             CError_SetPosOverride(CodeGen_CurrentStatementPos(), &saved);
             CError_Error(378, name);
@@ -1316,7 +1392,8 @@ bool fallBack(ENode *call) {
 
 }  // namespace
 
-bool Intrinsics_GenCall(ENode *call, Oper *result, bool wantResult) {
+bool Intrinsics_GenCall(ENode *call, Oper *result, bool wantResult)
+{
     Identified id = identify(call);
     if (!id.row)
         // the plain name can be a compiler intrinsic (__builtin_alloca)
@@ -1332,7 +1409,8 @@ bool Intrinsics_GenCall(ENode *call, Oper *result, bool wantResult) {
     return false;
 }
 
-uint8_t Intrinsics_HasIntrinsic(const char *name) {
+uint8_t Intrinsics_HasIntrinsic(const char *name)
+{
     for (const IntrinsicEntry *row = IntrinsicTable; row->generator; ++row) {
         if (!std::strcmp(name, row->name))
             return row->plain_name && row->checker == check_always;
@@ -1342,7 +1420,8 @@ uint8_t Intrinsics_HasIntrinsic(const char *name) {
     return 0;
 }
 
-const char *Intrinsics_BuiltinSignature(const char *name) {
+const char *Intrinsics_BuiltinSignature(const char *name)
+{
     if (std::strncmp(name, kBuiltin, kBuiltinLength))
         return nullptr;
     for (const IntrinsicEntry *row = IntrinsicTable; row->generator; ++row)
@@ -1355,7 +1434,8 @@ const char *Intrinsics_BuiltinSignature(const char *name) {
     return nullptr;
 }
 
-int Intrinsics_ArgumentOrder(ENode *call, uint16_t *order) {
+int Intrinsics_ArgumentOrder(ENode *call, uint16_t *order)
+{
     Identified id = identify(call);
     if (!id.row || id.row->library_function != uint8_t(standardMark(call)) ||
         !intrinsic_type_check(call, id.row->signature))
@@ -1377,24 +1457,28 @@ Object *gInlinePow = nullptr;
 
 }  // namespace
 
-void Intrinsics_Setup() {
+void Intrinsics_Setup()
+{
     gReduce = CodeGen_NewRuntimeFunction("_reduce");
     gInlinePow = CodeGen_NewRuntimeFunction("_inline_pow");
     gPlainFunctions.clear();
 }
 
-void Intrinsics_Cleanup() {
+void Intrinsics_Cleanup()
+{
     gReduce = gInlinePow = nullptr;
     gPlainFunctions.clear();
 }
 
-Object *Intrinsics_ReduceRoutine() {
+Object *Intrinsics_ReduceRoutine()
+{
     if (!gReduce)
         Intrinsics_Setup();
     return gReduce;
 }
 
-Object *Intrinsics_InlinePowRoutine() {
+Object *Intrinsics_InlinePowRoutine()
+{
     if (!gInlinePow)
         Intrinsics_Setup();
     return gInlinePow;

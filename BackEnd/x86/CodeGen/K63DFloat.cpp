@@ -32,7 +32,8 @@ namespace {
 
 constexpr const char *kModule = "BackEnd/x86/CodeGen/K63DFloat";
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw RegAll_FunctionAbandoned{};
 }
@@ -53,37 +54,44 @@ bool wide(int8_t s) { return s != SZ_DWORD; }
 
 bool returnsInMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == OmMMReg; }
 
-
 // Whether the instruction must be carried out by the x87 unit as it stands.
-bool needsX87(const Inst *inst) {
+bool needsX87(const Inst *inst)
+{
     switch (inst->opcode) {
     case OP_PS_FLOAD:
         if (inst->op[1].mode == OmMMReg)
             return false;
         return (inst->op[0].flags & INTRINSIC_X87) || wide(inst->size);
-    case OP_PS_FCONVERT:
-        return wide(inst->size2) && wide(inst->size);
-    case OP_PS_FILOAD: case OP_PS_FULOAD:
+    case OP_PS_FCONVERT: return wide(inst->size2) && wide(inst->size);
+    case OP_PS_FILOAD:
+    case OP_PS_FULOAD:
         // the x87 unit converts 64-bit integers exactly and rounds once; a
         // conversion of the two halves in MMX registers rounds the high
         // half, the low half and their sum, which misses the nearest float
         // for many values (12118612512 gives 0x1.6929acp+33, not ...aep+33)
         return wide(inst->size2) || inst->size == SZ_QWORD;
-    case OP_PS_FISTORE: case OP_PS_FUSTORE:
-        return wide(inst->size) || inst->size2 == SZ_QWORD;
-    case OP_PS_FCMPCCT: case OP_PS_FCMPCCF:
+    case OP_PS_FISTORE:
+    case OP_PS_FUSTORE: return wide(inst->size) || inst->size2 == SZ_QWORD;
+    case OP_PS_FCMPCCT:
+    case OP_PS_FCMPCCF:
         // the 3DNow! compares know no unordered operands
         return wide(inst->size) || copts.ieeefp;
-    case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: case OP_PS_FSINCOS: case OP_PS_FPOW: case OP_PS_FATAN2:
-    case OP_PS_QPUSH: case OP_PS_QRET: case OP_PS_FFIX:
+    case OP_PS_FSIN:
+    case OP_PS_FCOS:
+    case OP_PS_FTAN:
+    case OP_PS_FSINCOS:
+    case OP_PS_FPOW:
+    case OP_PS_FATAN2:
+    case OP_PS_QPUSH:
+    case OP_PS_QRET:
+    case OP_PS_FFIX:
     // a compare for the flags' readers and a select on them, unless the
     // two are joined through a mask
-    case OP_PS_FCMPCC: case OP_PS_FCMOVCC:
-        return true;
-    case OP_PS_ROUND: case OP_PS_TRUNC:
-        return false;
-    default:
-        break;
+    case OP_PS_FCMPCC:
+    case OP_PS_FCMOVCC: return true;
+    case OP_PS_ROUND:
+    case OP_PS_TRUNC: return false;
+    default: break;
     }
     if (FloatUnits_IsFloatPseudo(inst->opcode))
         return wide(inst->size);
@@ -102,7 +110,8 @@ bool isX87Class(const Oper &o) { return FloatUnits_IsVirt(o) && S.regs[o.reg].ki
 // the compare's mask instead: the two are paired. With IEEE compares the
 // 3DNow! compares, which know no unordered operands, cannot answer for the
 // select, and both stay with the x87.
-void findJoinedSelects() {
+void findJoinedSelects()
+{
     S.partner.assign(S.list.size(), -1);
     if (copts.ieeefp)
         return;
@@ -123,7 +132,8 @@ void findJoinedSelects() {
     }
 }
 
-void decide() {
+void decide()
+{
     FloatUnits_MarkStretches(S);
     const uint32_t n = uint32_t(S.list.size());
     // Where the units meet, the x87 side's range stops short of the meeting
@@ -178,7 +188,8 @@ void decide() {
 // ---- emission ----
 
 Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
-          int8_t size2 = SZ_NONE) {
+          int8_t size2 = SZ_NONE)
+{
     return FloatUnits_Put(S, opcode, size, a, b, cc, size2);
 }
 
@@ -186,7 +197,8 @@ Oper mmReg(uint16_t r) { return FloatUnits_RegOper(OmMMReg, r); }
 Oper newMM() { return mmReg(RegAll_NewVirtReg(2)); }
 Oper fpReg(uint16_t r) { return FloatUnits_RegOper(OmFPReg, r); }
 
-Oper fix(const Oper &in) {
+Oper fix(const Oper &in)
+{
     Oper out;
     FixupK63D(&in, &out);
     return out;
@@ -194,13 +206,15 @@ Oper fix(const Oper &in) {
 
 Oper bridgeSlot() { return FloatUnits_BridgeSlot(S); }
 
-Oper floatConst(long double v) {
+Oper floatConst(long double v)
+{
     Oper c;
     ConstPool_FloatConstOp(&c, v, &stfloat);
     return c;
 }
 
-Oper maskConst(uint32_t lo, uint32_t hi) {
+Oper maskConst(uint32_t lo, uint32_t hi)
+{
     Oper c;
     ConstPool_MMIntConstOp(&c, lo, hi, &stunsignedlonglong, 8);
     return c;
@@ -211,7 +225,8 @@ void jump(uint8_t cc, uint32_t l) { FloatUnits_Jump(S, cc, l); }
 
 // An MMX register holding the float `x`: a 3DNow! instruction reads eight
 // bytes of a memory operand, past the end of a float's four.
-Oper inRegister(const Oper &x) {
+Oper inRegister(const Oper &x)
+{
     if (isMM(x))
         return x;
     Oper w = newMM();
@@ -221,7 +236,8 @@ Oper inRegister(const Oper &x) {
 
 // A copy of `x` in a new register, for an instruction that writes its first
 // operand while `x` lives on.
-Oper copyOf(const Oper &x) {
+Oper copyOf(const Oper &x)
+{
     Oper w = newMM();
     put(isMM(x) ? OP_MOVQ : OP_MOVD, isMM(x) ? int8_t(SZ_QWORD) : int8_t(SZ_DWORD), &w, &x);
     return w;
@@ -234,7 +250,8 @@ struct Work {
     bool storeBack;
 };
 
-Work working(const Oper &op) {
+Work working(const Oper &op)
+{
     Work w{fix(op), {}, false};
     w.reg = w.dest;
     if (!isMM(w.dest)) {
@@ -244,7 +261,8 @@ Work working(const Oper &op) {
     return w;
 }
 
-void finish(const Work &w) {
+void finish(const Work &w)
+{
     if (w.storeBack)
         put(OP_MOVD, SZ_DWORD, &w.dest, &w.reg);
 }
@@ -253,7 +271,8 @@ bool sameReg(const Oper &a, const Oper &b) { return FloatUnits_IsVirt(a) && Floa
 
 // ---- the rules ----
 
-void lowerLoad(Inst *inst) {
+void lowerLoad(Inst *inst)
+{
     const Oper &D = inst->op[0], &src = inst->op[1];
     if (src.mode == OmFPReg && src.reg < 8) {
         // a call's result on the register stack, stored by the x87 pass
@@ -284,7 +303,8 @@ void lowerLoad(Inst *inst) {
 
 // Converts the integer `src` (size `intSize`) to a float in `d`, rounding
 // once.
-void intToMM(const Oper &d, Oper src, int8_t intSize, bool isSigned) {
+void intToMM(const Oper &d, Oper src, int8_t intSize, bool isSigned)
+{
     if (intSize < SZ_DWORD || src.opclass == OcConstant || isMem(src)) {
         Oper r = RegAll_NewTemp();
         if (intSize < SZ_DWORD && src.opclass != OcConstant)
@@ -314,7 +334,8 @@ void intToMM(const Oper &d, Oper src, int8_t intSize, bool isSigned) {
     finish(w);
 }
 
-void lowerIntLoad(Inst *inst) {
+void lowerIntLoad(Inst *inst)
+{
     int8_t intSize = inst->size;
     if (inst->size2 != SZ_DWORD)
         internal("generate_mmx_code", 1081);
@@ -323,7 +344,8 @@ void lowerIntLoad(Inst *inst) {
     intToMM(inst->op[0], inst->op[1], intSize, inst->opcode == OP_PS_FILOAD);
 }
 
-void lowerIntStore(Inst *inst) {
+void lowerIntStore(Inst *inst)
+{
     const Oper &D = inst->op[0];
     int8_t intSize = inst->size2;
     if (inst->size != SZ_DWORD)
@@ -357,7 +379,8 @@ void lowerIntStore(Inst *inst) {
     put(OP_MOV, intSize, &D, &r2);
 }
 
-void lowerConvert(Inst *inst) {
+void lowerConvert(Inst *inst)
+{
     int8_t from = inst->size, to = inst->size2;
     if (wide(to) != wide(from)) {
         // the narrow side is a float
@@ -367,7 +390,8 @@ void lowerConvert(Inst *inst) {
     lowerLoad(inst);
 }
 
-uint16_t arithInst(uint16_t pseudo) {
+uint16_t arithInst(uint16_t pseudo)
+{
     switch (pseudo) {
     case OP_PS_FADD: return OP_PFADD;
     case OP_PS_FMUL: return OP_PFMUL;
@@ -376,7 +400,8 @@ uint16_t arithInst(uint16_t pseudo) {
     }
 }
 
-void lowerArith(Inst *inst) {
+void lowerArith(Inst *inst)
+{
     Work w = working(inst->op[0]);
     Oper s = sameReg(inst->op[0], inst->op[1]) ? w.reg : inRegister(fix(inst->op[1]));
     put(arithInst(inst->opcode), SZ_DWORD, &w.reg, &s);
@@ -385,7 +410,8 @@ void lowerArith(Inst *inst) {
 
 // Division as the product with the reciprocal: an estimate refined twice
 // by the Newton-Raphson steps the unit provides.
-void lowerDivide(Inst *inst) {
+void lowerDivide(Inst *inst)
+{
     Work w = working(inst->op[0]);
     Oper t1 = sameReg(inst->op[0], inst->op[1]) ? copyOf(w.reg) : copyOf(fix(inst->op[1])), t2 = newMM();
     put(OP_PFRCP, SZ_DWORD, &t2, &t1);
@@ -397,7 +423,8 @@ void lowerDivide(Inst *inst) {
 
 // The square root as the value times its reciprocal square root, the
 // estimate refined once.
-void lowerSqrt(Inst *inst) {
+void lowerSqrt(Inst *inst)
+{
     Work w = working(inst->op[0]);
     Oper t1 = newMM(), t2 = newMM();
     put(OP_PFRSQRT, SZ_DWORD, &t1, &w.reg);
@@ -409,7 +436,8 @@ void lowerSqrt(Inst *inst) {
     finish(w);
 }
 
-void lowerSign(Inst *inst) {
+void lowerSign(Inst *inst)
+{
     Work w = working(inst->op[0]);
     bool neg = inst->opcode == OP_PS_FNEG;
     Oper m = neg ? maskConst(0x80000000u, 0) : maskConst(0x7FFFFFFFu, 0xFFFFFFFFu);
@@ -417,7 +445,8 @@ void lowerSign(Inst *inst) {
     finish(w);
 }
 
-void lowerPush(Inst *inst) {
+void lowerPush(Inst *inst)
+{
     Oper v = fix(inst->op[0]);
     if (isMem(v) || v.opclass == OcConstant || v.mode == OmPoolConst) {
         put(OP_PUSH, SZ_DWORD, &v);
@@ -435,7 +464,8 @@ struct CompareForm {
     uint8_t whenHolds;
 };
 
-CompareForm compareForm(uint8_t cc) {
+CompareForm compareForm(uint8_t cc)
+{
     switch (cc) {
     case CC_B: return {OP_PFCMPGE, CC_E};
     case CC_AE: return {OP_PFCMPGE, CC_NE};
@@ -447,7 +477,8 @@ CompareForm compareForm(uint8_t cc) {
     }
 }
 
-void lowerCompare(Inst *inst) {
+void lowerCompare(Inst *inst)
+{
     uint8_t c = inst->opcode == OP_PS_FCMPCCT ? inst->cc : uint8_t(inst->cc ^ 1);
     CompareForm form = compareForm(c);
     Oper t = copyOf(fix(inst->op[1]));
@@ -470,7 +501,8 @@ void lowerCompare(Inst *inst) {
 
 // The compare of a joined select: its mask, all ones where the select's
 // condition holds, in a new register the select takes.
-void lowerMaskCompare(Inst *inst, const Inst *select) {
+void lowerMaskCompare(Inst *inst, const Inst *select)
+{
     CompareForm form = compareForm(select->cc);
     Oper x = copyOf(fix(inst->op[1]));
     Oper b = sameReg(inst->op[1], inst->op[2]) ? x : inRegister(fix(inst->op[2]));
@@ -483,7 +515,8 @@ void lowerMaskCompare(Inst *inst, const Inst *select) {
 }
 
 // op1 := mask ? op2 : op3, by the mask its compare made.
-void lowerMaskSelect(Inst *inst) {
+void lowerMaskSelect(Inst *inst)
+{
     auto it = S.masks.find(inst);
     if (it == S.masks.end())
         internal("generate_mmx_code", 1660);
@@ -495,7 +528,8 @@ void lowerMaskSelect(Inst *inst) {
     put(isMM(d) ? OP_MOVQ : OP_MOVD, isMM(d) ? int8_t(SZ_QWORD) : int8_t(SZ_DWORD), &d, &x);
 }
 
-void lowerReturn(Inst *inst) {
+void lowerReturn(Inst *inst)
+{
     Oper v = inst->op[0];
     if (returnsInMM()) {
         if (isX87Class(v)) {
@@ -523,14 +557,16 @@ void lowerReturn(Inst *inst) {
 
 // The narrow side of a meeting of the units kept with the x87 too: the
 // instruction stays as it is.
-bool bothX87(const Inst *inst) {
+bool bothX87(const Inst *inst)
+{
     if (inst->opcode != OP_PS_FCONVERT)
         return false;
     const Oper &narrow = wide(inst->size2) ? inst->op[1] : inst->op[0];
     return isX87Class(narrow);
 }
 
-void lower() {
+void lower()
+{
     for (uint32_t k = 0; k < S.list.size(); ++k) {
         Inst *inst = S.list[k];
         if (inst->opcode == OP_NOOP)
@@ -545,20 +581,26 @@ void lower() {
         switch (inst->opcode) {
         case OP_PS_FLOAD: lowerLoad(inst); break;
         case OP_PS_FSTORE: lowerLoad(inst); break;
-        case OP_PS_FILOAD: case OP_PS_FULOAD: lowerIntLoad(inst); break;
-        case OP_PS_FISTORE: case OP_PS_FUSTORE: lowerIntStore(inst); break;
+        case OP_PS_FILOAD:
+        case OP_PS_FULOAD: lowerIntLoad(inst); break;
+        case OP_PS_FISTORE:
+        case OP_PS_FUSTORE: lowerIntStore(inst); break;
         case OP_PS_FCONVERT: lowerConvert(inst); break;
-        case OP_PS_FADD: case OP_PS_FSUB: case OP_PS_FMUL: lowerArith(inst); break;
+        case OP_PS_FADD:
+        case OP_PS_FSUB:
+        case OP_PS_FMUL: lowerArith(inst); break;
         case OP_PS_FDIV: lowerDivide(inst); break;
         case OP_PS_FSQRT: lowerSqrt(inst); break;
-        case OP_PS_FNEG: case OP_PS_FABS: lowerSign(inst); break;
+        case OP_PS_FNEG:
+        case OP_PS_FABS: lowerSign(inst); break;
         case OP_PS_FPUSH: lowerPush(inst); break;
         case OP_PS_FRET:
             lowerReturn(inst);
             replaced = false;
             break;
         case OP_PS_FPOP: break;
-        case OP_PS_FCMPCCT: case OP_PS_FCMPCCF: lowerCompare(inst); break;
+        case OP_PS_FCMPCCT:
+        case OP_PS_FCMPCCF: lowerCompare(inst); break;
         case OP_PS_FCMPCC:
             if (S.partner[k] < 0)
                 internal("generate_mmx_code", 1624);
@@ -589,7 +631,8 @@ void lower() {
 
 }  // namespace
 
-Oper *FixupK63D(const Oper *in, Oper *out) {
+Oper *FixupK63D(const Oper *in, Oper *out)
+{
     if (!FloatUnits_Fixup(S, in, out, kMMX, OmMMReg))
         internal("FixupK63D", 112);
     return out;

@@ -28,20 +28,23 @@ constexpr const char *kSource = "BackEnd/x86/CodeGen/CodeGen";
 
 LocalScopeObject *extraObjects = nullptr;
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     CError_JumpToRecovery();
 }
 
 bool enabled() { return copts.sym && copts.emit_local_scopes; }
 
-LocalScope *newScope() {
+LocalScope *newScope()
+{
     auto *s = static_cast<LocalScope *>(Mem_FunctionAlloc(sizeof(LocalScope)));
     std::memset(s, 0, sizeof *s);
     return s;
 }
 
-void addChild(LocalScope *parent, LocalScope *child) {
+void addChild(LocalScope *parent, LocalScope *child)
+{
     child->parent = parent;
     if (parent->lastChild)
         parent->lastChild->nextSibling = child;
@@ -50,7 +53,8 @@ void addChild(LocalScope *parent, LocalScope *child) {
     parent->lastChild = child;
 }
 
-void CodeGen_InsertInScope(LocalScope *scope, Object *object) {
+void CodeGen_InsertInScope(LocalScope *scope, Object *object)
+{
     if (!scope)
         fail("CodeGen_InsertInScope", 2369);
     auto *node = static_cast<LocalScopeObject *>(Mem_FunctionAlloc(sizeof(LocalScopeObject)));
@@ -59,7 +63,8 @@ void CodeGen_InsertInScope(LocalScope *scope, Object *object) {
     scope->objects = node;
 }
 
-bool samePosition(const SourceRef *a, const SourceRef *b) {
+bool samePosition(const SourceRef *a, const SourceRef *b)
+{
     if (a == b)
         return true;
     return a && b && a->source == b->source && SourceRef_Offset(*a) == SourceRef_Offset(*b);
@@ -68,19 +73,21 @@ bool samePosition(const SourceRef *a, const SourceRef *b) {
 bool hasPosition(const SourceRef *p) { return p && p->source && p->source != SourceRef_NoPosition(); }
 
 // Two missing positions are not on one line.
-bool sameLine(const SourceRef *a, const SourceRef *b) {
-    return hasPosition(a) && hasPosition(b) && a->source == b->source &&
-           (a->line & 0x3FFFFFF) == (b->line & 0x3FFFFFF);
+bool sameLine(const SourceRef *a, const SourceRef *b)
+{
+    return hasPosition(a) && hasPosition(b) && a->source == b->source && (a->line & 0x3FFFFFF) == (b->line & 0x3FFFFFF);
 }
 
-void setEndUpwards(LocalScope *s, const SourceRef *position) {
+void setEndUpwards(LocalScope *s, const SourceRef *position)
+{
     for (; s; s = s->parent)
         s->endPosition = position;
 }
 
 bool inTree(LocalScope *scope, Object *object) { return CodeGen_FindScopeOfObject(scope, object) != nullptr; }
 
-void CodeGen_PruneScopeObjects(LocalScope *s) {
+void CodeGen_PruneScopeObjects(LocalScope *s)
+{
     for (LocalScopeObject **p = &s->objects; *p;) {
         Object *o = (*p)->object;
         if (o->datatype == DATA_KIND_LOCAL &&
@@ -98,12 +105,12 @@ void CodeGen_PruneScopeObjects(LocalScope *s) {
 // else a count of the block boundaries before it (targets of jumps and the
 // instructions after jumps). A jump to the very next label, and a return
 // (a jump to the exit label, which the epilogue ends anyway), make none.
-uintptr_t blockAt(int32_t offset) {
+uintptr_t blockAt(int32_t offset)
+{
     std::vector<uint32_t> targets;
     auto ignored = [](const Inst *i) {
-        return i->op[0].mode == OmLabel &&
-               (i->op[0].value == 0 ||
-                (i->next && i->next->opcode == OP_LABEL && i->next->op[0].value == i->op[0].value));
+        return i->op[0].mode == OmLabel && (i->op[0].value == 0 || (i->next && i->next->opcode == OP_LABEL &&
+                                                                    i->next->op[0].value == i->op[0].value));
     };
     for (Inst *i = InstList.first; i; i = i->next)
         if ((i->opcode == OP_JMP || i->opcode == OP_JCC) && i->op[0].mode == OmLabel && !ignored(i))
@@ -124,7 +131,8 @@ uintptr_t blockAt(int32_t offset) {
     return 0;
 }
 
-bool sharesName(const LocalScope *s, const LocalScope *c) {
+bool sharesName(const LocalScope *s, const LocalScope *c)
+{
     for (LocalScopeObject *a = s->objects; a; a = a->next)
         for (LocalScopeObject *b = c->objects; b; b = b->next)
             if (a->object->name && a->object->name == b->object->name)
@@ -132,7 +140,8 @@ bool sharesName(const LocalScope *s, const LocalScope *c) {
     return false;
 }
 
-void CodeGen_ComputeScopeRanges(LocalScope *s, const FunctionBody *body) {
+void CodeGen_ComputeScopeRanges(LocalScope *s, const FunctionBody *body)
+{
     const SourceRef *begin = &body->begin, *end = &body->end;
     if (!hasPosition(s->startPosition) || s == CodeGen_ScopeRoot)
         s->startPosition = begin;
@@ -148,8 +157,8 @@ void CodeGen_ComputeScopeRanges(LocalScope *s, const FunctionBody *body) {
             if (p && p->source == s->startPosition->source &&
                 SourceRef_Offset(*p) >= SourceRef_Offset(*s->startPosition) && a < s->startOffset)
                 s->startOffset = a;
-            if (p && p->source == s->endPosition->source &&
-                SourceRef_Offset(*p) <= SourceRef_Offset(*s->endPosition) && s->endOffset <= a)
+            if (p && p->source == s->endPosition->source && SourceRef_Offset(*p) <= SourceRef_Offset(*s->endPosition) &&
+                s->endOffset <= a)
                 s->endOffset = a + i->length;
             a += i->length;
         }
@@ -214,12 +223,14 @@ void CodeGen_ComputeScopeRanges(LocalScope *s, const FunctionBody *body) {
 
 }  // namespace
 
-void CodeGen_ResetScopes() {
+void CodeGen_ResetScopes()
+{
     CodeGen_ScopeRoot = CodeGen_ArgumentScope = CodeGen_CurrentScope = nullptr;
     extraObjects = nullptr;
 }
 
-LocalScope *CodeGen_FindScopeOfObject(LocalScope *scope, Object *object) {
+LocalScope *CodeGen_FindScopeOfObject(LocalScope *scope, Object *object)
+{
     if (!scope)
         return nullptr;
     for (LocalScopeObject *o = scope->objects; o; o = o->next)
@@ -231,7 +242,8 @@ LocalScope *CodeGen_FindScopeOfObject(LocalScope *scope, Object *object) {
     return nullptr;
 }
 
-void CodeGen_OpenScopes(Statement *statements) {
+void CodeGen_OpenScopes(Statement *statements)
+{
     CodeGen_ResetScopes();
     if (!enabled())
         return;
@@ -251,7 +263,8 @@ void CodeGen_OpenScopes(Statement *statements) {
     }
 }
 
-void CodeGen_BeginScope(Object *object, const SourceRef *position) {
+void CodeGen_BeginScope(Object *object, const SourceRef *position)
+{
     if (!enabled())
         return;
     if (!object)
@@ -288,7 +301,8 @@ void CodeGen_BeginScope(Object *object, const SourceRef *position) {
     CodeGen_InsertInScope(target, object);
 }
 
-void CodeGen_EndScope(Object *object, const SourceRef *position) {
+void CodeGen_EndScope(Object *object, const SourceRef *position)
+{
     if (!enabled())
         return;
     if (!object)
@@ -309,7 +323,8 @@ void CodeGen_EndScope(Object *object, const SourceRef *position) {
     setEndUpwards(s, position);
 }
 
-void CodeGen_AddDebugObject(Object *object) {
+void CodeGen_AddDebugObject(Object *object)
+{
     if (AsmMode)
         return;
     for (LocalScopeObject *o = extraObjects; o; o = o->next)
@@ -321,7 +336,8 @@ void CodeGen_AddDebugObject(Object *object) {
     extraObjects = node;
 }
 
-void CodeGen_FinishScopes(const FunctionBody *body) {
+void CodeGen_FinishScopes(const FunctionBody *body)
+{
     if (!enabled() || !CodeGen_ScopeRoot)
         return;
     // Parameters and locals no ESCOPEBEGIN placed: those with storage.

@@ -43,13 +43,13 @@ constexpr uint32_t kFuncInfoMagic = 0x19930520;
 // The instruction record's condition codes.
 constexpr uint8_t kCondE = 4, kCondAE = 1, kCondL = 6, kCondA = 3;
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
-template <typename T>
-T *asPtr(uintptr_t w) { return reinterpret_cast<T *>(w); }
+template <typename T> T *asPtr(uintptr_t w) { return reinterpret_cast<T *>(w); }
 
 // One unwind state: the action undone when unwinding out of it, the state
 // entered after it and the funclet that carries it out (label, 0 none).
@@ -83,24 +83,28 @@ struct State {
 Object *gFrameHandler = nullptr, *gGuardAbort = nullptr;
 uint32_t gTableCount = 0;
 
-Inst *emit(uint16_t opcode, const Oper *a, const Oper *b, int8_t size, uint16_t flags = INST_VOLATILE) {
+Inst *emit(uint16_t opcode, const Oper *a, const Oper *b, int8_t size, uint16_t flags = INST_VOLATILE)
+{
     Inst *i = AppendInst(NewInst(opcode, kNoCC, a, b, nullptr, size, SZ_NONE));
     if (flags)
         FlagInst(i, flags);
     return i;
 }
 
-void emitLabel(uint32_t label) {
+void emitLabel(uint32_t label)
+{
     Oper l = Oper_Label(label);
     AppendInst(NewInst(OP_LABEL, kNoCC, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));
 }
 
-void emitJcc(uint8_t cc, uint32_t label) {
+void emitJcc(uint8_t cc, uint32_t label)
+{
     Oper l = Oper_Label(label);
     AppendInst(NewInst(OP_JCC, cc, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));
 }
 
-uint32_t labelNumber(CodeLabel *label) {
+uint32_t labelNumber(CodeLabel *label)
+{
     if (label->number == kNoLabel)
         label->number = CodeGen_NewLabel();
     return label->number;
@@ -111,7 +115,8 @@ uint32_t labelNumber(CodeLabel *label) {
 bool isCatch(const EHActionRecord *a) { return a->kind == EAT_CATCHBLOCK; }
 Object *tryLocal(const EHActionRecord *a) { return asPtr<Object>(a->op2); }
 
-bool sameUnit(const EHActionRecord *a, const EHActionRecord *b) {
+bool sameUnit(const EHActionRecord *a, const EHActionRecord *b)
+{
     if (a == b)
         return true;
     if (a->kind != b->kind)
@@ -123,7 +128,8 @@ bool sameUnit(const EHActionRecord *a, const EHActionRecord *b) {
     return CExcept_IsSameAction(a, b);
 }
 
-int32_t MSExc_GetActionState(const void *chain) {
+int32_t MSExc_GetActionState(const void *chain)
+{
     std::vector<const EHActionRecord *> units;
     for (auto *a = static_cast<const EHActionRecord *>(chain); a; a = a->next) {
         if (a->kind == EAT_SPECIFICATION || a->kind == EAT_DEPENDENTLOCAL)
@@ -151,12 +157,14 @@ int32_t MSExc_GetActionState(const void *chain) {
     return s;
 }
 
-void resetCache() {
+void resetCache()
+{
     st.cachedStore = nullptr;
     st.sawLabel = true;
 }
 
-Inst *stateStore(int32_t state) {
+Inst *stateStore(int32_t state)
+{
     Oper slot = Oper_Memory(5, kState), value = Oper_Immediate(uint32_t(state));
     Inst *i = NewInst(OP_MOV, kNoCC, &slot, &value, nullptr, SZ_DWORD, SZ_NONE);
     FlagInst(i, INST_VOLATILE);
@@ -167,7 +175,8 @@ Inst *stateStore(int32_t state) {
 
 // Stores the state before `before` (or at the end) unless the block has
 // stored it already.
-void MSExc_GenSetState(int32_t state, Inst *before) {
+void MSExc_GenSetState(int32_t state, Inst *before)
+{
     if (st.cachedStore) {
         bool sameBlock = false;
         for (Inst *i = before ? before->prev : InstList.last; i; i = i->prev) {
@@ -192,14 +201,16 @@ void MSExc_GenSetState(int32_t state, Inst *before) {
     st.cachedState = state;
 }
 
-MSExcTryBlock *findTry(Object *local) {
+MSExcTryBlock *findTry(Object *local)
+{
     for (MSExcTryBlock &t : st.tries)
         if (t.exceptionLocal == local)
             return &t;
     return nullptr;
 }
 
-void closeTry(size_t index) {
+void closeTry(size_t index)
+{
     MSExcTryBlock &t = st.tries[index];
     if (t.tryHigh < 0)
         t.tryHigh = int32_t(st.states.size()) - 1;
@@ -208,14 +219,16 @@ void closeTry(size_t index) {
 }
 
 // Closes the open try blocks whose last handler statement was generated.
-void closeEndedTries() {
+void closeEndedTries()
+{
     while (!st.open.empty() && st.tries[st.open.back()].last == st.previous && st.previous) {
         closeTry(st.open.back());
         st.open.pop_back();
     }
 }
 
-int32_t MSExc_Try(Statement *s) {
+int32_t MSExc_Try(Statement *s)
+{
     const EHActionRecord *head = s->actions;
     if (!head || !isCatch(head))
         internal("MSExc_Try", __LINE__);
@@ -228,7 +241,8 @@ int32_t MSExc_Try(Statement *s) {
 }
 
 // A handler's label: the try block's own states end before its first one.
-bool FindTryBlock(CodeLabel *label) {
+bool FindTryBlock(CodeLabel *label)
+{
     resetCache();
     for (size_t k = st.open.size(); k-- > 0;) {
         MSExcTryBlock &t = st.tries[st.open[k]];
@@ -247,7 +261,8 @@ bool FindTryBlock(CodeLabel *label) {
 
 // A handler ends by returning the address at which the function goes on;
 // the run time continues there with the try block's stack pointer.
-void MSExc_EndCatch() {
+void MSExc_EndCatch()
+{
     uint32_t next = CodeGen_NewLabel();
     Oper eax = RegAll_NewForcedTemp(0), address = Oper_Label(next);
     emit(OP_MOV, &eax, &address, SZ_DWORD, 0);
@@ -259,20 +274,23 @@ void MSExc_EndCatch() {
 
 // ---- funclets ---------------------------------------------------------------
 
-Oper localMemory(uintptr_t word, int32_t extra = 0) {
+Oper localMemory(uintptr_t word, int32_t extra = 0)
+{
     auto *o = asPtr<Object>(word);
     if (!o || o->datatype != DATA_KIND_LOCAL)
         internal("MSExc_AddExcHandlingCode", __LINE__);
     return StackFrame_LocalOperand(o, extra);
 }
 
-int8_t sizeOf(uintptr_t word) {
+int8_t sizeOf(uintptr_t word)
+{
     auto *o = asPtr<Object>(word);
     uint32_t size = o && o->type ? o->type->size : 4;
     return size == 1 ? SZ_BYTE : size == 2 ? SZ_WORD : SZ_DWORD;
 }
 
-bool callerPops(Object *f) {
+bool callerPops(Object *f)
+{
     auto *ft = f->type && f->type->kind == TK_FUNC ? static_cast<FunctionType *>(f->type) : nullptr;
     return ft && (ft->attributes & FUNC_CALL_MASK) == FUNC_CALL_CDECL;
 }
@@ -280,7 +298,8 @@ bool callerPops(Object *f) {
 // A call from a funclet: through a local that holds the function's
 // address, or direct; `bytes` of arguments the caller removes for a
 // function whose convention leaves them.
-void CallFunction(uintptr_t word, uint32_t bytes) {
+void CallFunction(uintptr_t word, uint32_t bytes)
+{
     auto *f = asPtr<Object>(word);
     if (!f)
         internal("CallFunction", __LINE__);
@@ -302,7 +321,8 @@ void CallFunction(uintptr_t word, uint32_t bytes) {
     }
 }
 
-void genFunclet(MSExcState &state) {
+void genFunclet(MSExcState &state)
+{
     const EHActionRecord *a = state.action;
     Oper ecx = Oper_Register(1), ebx = Oper_Register(3), zero = Oper_Immediate(0);
     auto imm = [](uintptr_t v) { return Oper_Immediate(uint32_t(v)); };
@@ -472,10 +492,8 @@ void genFunclet(MSExcState &state) {
     case EAT_CATCHBLOCK:
     case EAT_ACTIVECATCHBLOCK:
     case EAT_SPECIFICATION:
-    case EAT_TERMINATE:
-        return;
-    default:
-        internal("MSExc_AddExcHandlingCode", __LINE__);
+    case EAT_TERMINATE: return;
+    default: internal("MSExc_AddExcHandlingCode", __LINE__);
     }
     emit(OP_RETN, nullptr, nullptr, SZ_NONE, 0);
 }
@@ -485,17 +503,20 @@ void genFunclet(MSExcState &state) {
 struct Bytes {
     std::vector<uint8_t> data;
     std::vector<ObjGenDataReloc> relocs;
-    void u32(uint32_t v) {
+    void u32(uint32_t v)
+    {
         for (int k = 0; k < 4; ++k)
             data.push_back(uint8_t(v >> (8 * k)));
     }
-    void ref(Object *target, uint32_t addend = 0) {
+    void ref(Object *target, uint32_t addend = 0)
+    {
         relocs.push_back({nullptr, uint32_t(data.size()), target, int32_t(addend)});
         u32(addend);
     }
 };
 
-Object *recordObject(const std::string &name, uint32_t size) {
+Object *recordObject(const std::string &name, uint32_t size)
+{
     auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     std::memset(static_cast<void *>(o), 0, sizeof *o);
     o->otype = ENTRY_KIND_OBJECT;
@@ -509,7 +530,8 @@ Object *recordObject(const std::string &name, uint32_t size) {
 }
 
 // Writes the record once per file; every later request reuses it.
-Object *emitRecord(const std::string &name, Bytes &b) {
+Object *emitRecord(const std::string &name, Bytes &b)
+{
     Object *o = recordObject(name, uint32_t(b.data.size()));
     if (COFF_FindSymbol(static_cast<NameNode *>(o->linkName)) >= 0)
         return o;
@@ -520,7 +542,8 @@ Object *emitRecord(const std::string &name, Bytes &b) {
     return o;
 }
 
-Object *externData(const char *name) {
+Object *externData(const char *name)
+{
     auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     std::memset(static_cast<void *>(o), 0, sizeof *o);
     o->otype = ENTRY_KIND_OBJECT;
@@ -533,7 +556,8 @@ Object *externData(const char *name) {
 }
 
 // The decorated encoding of a type as the run time's names use it.
-std::string encoding(Type *type, uint32_t qual) {
+std::string encoding(Type *type, uint32_t qual)
+{
     std::string name = CMangler_EHTypeDescriptorName(type, qual)->text;
     return name.substr(5, name.size() - 7);
 }
@@ -554,7 +578,8 @@ struct BaseEntry {
 // Every base subobject of `c`, virtual bases once and at their place in
 // the most-derived object `top`.
 void listBases(ClassType *top, ClassType *c, uint32_t offset, bool isPublic, bool viaVirtual,
-               std::vector<BaseEntry> &out) {
+               std::vector<BaseEntry> &out)
+{
     for (BaseClassRecord *b = c->bases; b; b = b->next) {
         uint32_t at = offset + b->offset;
         bool virt = viaVirtual || b->isVirtual;
@@ -580,7 +605,8 @@ void listBases(ClassType *top, ClassType *c, uint32_t offset, bool isPublic, boo
 // The public bases that name a single subobject; `withVirtual` keeps
 // those reached through a virtual base (a pointer's target need not be
 // the most-derived object, so its virtual bases have no fixed place).
-std::vector<BaseEntry> catchableBases(ClassType *c, bool withVirtual) {
+std::vector<BaseEntry> catchableBases(ClassType *c, bool withVirtual)
+{
     std::vector<BaseEntry> all, kept;
     listBases(c, c, 0, true, false, all);
     for (const BaseEntry &e : all) {
@@ -596,7 +622,8 @@ std::vector<BaseEntry> catchableBases(ClassType *c, bool withVirtual) {
 // The default arguments a copy constructor takes after its source, which
 // the run time does not pass, as the words to push, first parameter first;
 // false when one is no constant.
-bool defaultArgumentWords(Object *copy, ClassType *c, std::vector<uint32_t> *words) {
+bool defaultArgumentWords(Object *copy, ClassType *c, std::vector<uint32_t> *words)
+{
     auto *ft = static_cast<FunctionType *>(copy->type);
     bool pastSource = false;
     for (FunctionParam *p = ft->args; p; p = p->next) {
@@ -625,7 +652,8 @@ bool defaultArgumentWords(Object *copy, ClassType *c, std::vector<uint32_t> *wor
 // Where the two differ a thunk pushes what the constructor takes (the
 // defaults of its further parameters, the source, the flag), calls it and
 // removes what the run time pushed.
-Object *copyThunk(Object *copy, ClassType *c, const std::vector<uint32_t> &defaults) {
+Object *copyThunk(Object *copy, ClassType *c, const std::vector<uint32_t> &defaults)
+{
     if (InstList.first)
         return copy;  // only between functions
     std::string name = std::string("__copythunk") + CMangler_GetLinkName(copy)->text;
@@ -661,7 +689,8 @@ Object *copyThunk(Object *copy, ClassType *c, const std::vector<uint32_t> &defau
     return thunk;
 }
 
-Object *catchableType(Type *type, uint32_t offset) {
+Object *catchableType(Type *type, uint32_t offset)
+{
     Bytes b;
     bool isClass = isClassType(type);
     auto *c = isClass ? static_cast<ClassType *>(type) : nullptr;
@@ -696,7 +725,8 @@ Object *catchableType(Type *type, uint32_t offset) {
 
 // A pointer's type as the records name it: what it points to loses its
 // qualifiers, which the throw information and the handler carry apart.
-Type *plainPointer(Type *type) {
+Type *plainPointer(Type *type)
+{
     if (!type || type->kind != TK_POINTER)
         return type;
     auto *p = static_cast<PointerType *>(type);
@@ -711,7 +741,8 @@ Type *plainPointer(Type *type) {
 
 }  // namespace
 
-void MSExc_SetupRuntime() {
+void MSExc_SetupRuntime()
+{
     gTableCount = 0;
     gFrameHandler = CodeGen_NewRuntimeFunction("__CxxFrameHandler3");
     gGuardAbort = CodeGen_NewRuntimeFunction("__cxa_guard_abort");
@@ -723,7 +754,8 @@ void MSExc_SetupRuntime() {
     gGuardAbort->type = ft;
 }
 
-Object *MSExc_TypeID(Type *type, uint32_t qual) {
+Object *MSExc_TypeID(Type *type, uint32_t qual)
+{
     type = plainPointer(type);
     std::string enc = encoding(type, qual);
     Bytes b;
@@ -737,7 +769,8 @@ Object *MSExc_TypeID(Type *type, uint32_t qual) {
     return emitRecord("??_R0" + enc + "@8", b);
 }
 
-ENode *MSExc_ThrowInfo(Type *type, uint32_t qual) {
+ENode *MSExc_ThrowInfo(Type *type, uint32_t qual)
+{
     if (type->kind == TK_POINTER)
         qual |= static_cast<PointerType *>(type)->qual & (Q_CONST | Q_VOLATILE);
     type = plainPointer(type);
@@ -783,7 +816,8 @@ ENode *MSExc_ThrowInfo(Type *type, uint32_t qual) {
     return address;
 }
 
-bool MSExc_SpillActionVars(Statement *first) {
+bool MSExc_SpillActionVars(Statement *first)
+{
     MSExc_Reset();
     if (!copts.exceptions || !copts.cplusplus || !copts.microsoft_exceptions)
         return false;
@@ -798,12 +832,18 @@ bool MSExc_SpillActionVars(Statement *first) {
         for (const EHActionRecord *a = s->actions; a; a = a->next) {
             any = true;
             switch (a->kind) {
-            case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALOFFSET: case EAT_DESTROYLOCALPOINTER:
-            case EAT_DESTROYLOCALARRAY: case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERARRAY:
-            case EAT_DELETEPOINTER: case EAT_DELETELOCALPOINTER: case EAT_DESTROYBASE:
-                keep(a->op1);
-                break;
-            case EAT_DESTROYLOCALCOND: case EAT_DESTROYMEMBERCOND: case EAT_DESTROYVLA:
+            case EAT_DESTROYLOCAL:
+            case EAT_DESTROYLOCALOFFSET:
+            case EAT_DESTROYLOCALPOINTER:
+            case EAT_DESTROYLOCALARRAY:
+            case EAT_DESTROYMEMBER:
+            case EAT_DESTROYMEMBERARRAY:
+            case EAT_DELETEPOINTER:
+            case EAT_DELETELOCALPOINTER:
+            case EAT_DESTROYBASE: keep(a->op1); break;
+            case EAT_DESTROYLOCALCOND:
+            case EAT_DESTROYMEMBERCOND:
+            case EAT_DESTROYVLA:
                 keep(a->op1);
                 keep(a->op2);
                 break;
@@ -835,8 +875,7 @@ bool MSExc_SpillActionVars(Statement *first) {
                     t->handlers.push_back(a);
                 break;
             }
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -888,7 +927,8 @@ bool MSExc_SpillActionVars(Statement *first) {
 
 bool MSExc_FunctionActive() { return st.active; }
 
-bool MSExc_GenStatement(Statement *s) {
+bool MSExc_GenStatement(Statement *s)
+{
     if (!st.active)
         return false;
     closeEndedTries();
@@ -909,15 +949,13 @@ bool MSExc_GenStatement(Statement *s) {
         return true;
     }
     case ST_ENDCATCH:
-    case ST_ENDCATCHDTOR:
-        MSExc_EndCatch();
-        return true;
-    default:
-        return false;
+    case ST_ENDCATCHDTOR: MSExc_EndCatch(); return true;
+    default: return false;
     }
 }
 
-void MSExc_CallState(Inst *call, const void *chain) {
+void MSExc_CallState(Inst *call, const void *chain)
+{
     if (!st.active || !call)
         return;
     MSExc_GenSetState(MSExc_GetActionState(chain), call);
@@ -925,7 +963,8 @@ void MSExc_CallState(Inst *call, const void *chain) {
 
 bool MSExc_RegistrationNeeded() { return st.active && st.stored; }
 
-void MSExc_AddExcHandlingCode() {
+void MSExc_AddExcHandlingCode()
+{
     if (!st.active)
         return;
     st.previous = nullptr;
@@ -948,7 +987,8 @@ void MSExc_AddExcHandlingCode() {
         genFunclet(state);
 }
 
-void MSExc_GenRegistration(Inst **at) {
+void MSExc_GenRegistration(Inst **at)
+{
     auto put = [at](uint16_t opcode, const Oper *a, const Oper *b) {
         Inst *i = NewInst(opcode, kNoCC, a, b, nullptr, SZ_DWORD, SZ_NONE);
         FlagInst(i, INST_VOLATILE);
@@ -969,14 +1009,16 @@ void MSExc_GenSaveStackPointer(Inst **at) { MSExc_GenFrameStackSave(at, kSavedES
 
 void MSExc_GenUnlink() { MSExc_GenFrameUnlink(kLink); }
 
-void MSExc_BeginTables() {
+void MSExc_BeginTables()
+{
     if (!MSExc_RegistrationNeeded())
         return;
     st.section = ObjGen_CreateAssociatedSection(".data$x", ObjGen_CurrentCodeSection(), st.table->name->text, 4, false);
     static_cast<NameNode *>(st.table->linkName)->number = int32_t(ObjGen_AddObjectRef(st.section));
 }
 
-void MSExc_OutputTables() {
+void MSExc_OutputTables()
+{
     if (!MSExc_RegistrationNeeded() || !st.section)
         return;
     std::vector<uint8_t> bytes;

@@ -32,7 +32,8 @@ constexpr const char *kModule = "BackEnd/x86/CodeGen/MSExcSEH";
 constexpr int32_t kTryLevel = -4, kLink = -16, kSavedESP = -24, kRecordSize = 24;
 constexpr uint8_t kSegmentFS = 12;
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw RegAll_FunctionAbandoned{};
 }
@@ -75,33 +76,37 @@ struct State {
     std::unordered_map<const CodeLabel *, const Statement *> labels;
     std::unordered_map<const Statement *, Place> places;
     std::vector<const CodeLabel *> addressed;  // labels whose address is taken: a computed goto's targets
-    int32_t current = -1;  // the level the code stored last, in list order
+    int32_t current = -1;                      // the level the code stored last, in list order
     Object *table = nullptr;
     COFFSection *section = nullptr;
 } st;
 
 Object *gFrameHandler = nullptr, *gLocalUnwind = nullptr;
 
-uint32_t labelNumber(CodeLabel *label) {
+uint32_t labelNumber(CodeLabel *label)
+{
     if (label->number == kNoLabel)
         label->number = CodeGen_NewLabel();
     return label->number;
 }
 
-Inst *emit(uint16_t opcode, const Oper *a, const Oper *b, int8_t size, uint16_t flags = INST_VOLATILE) {
+Inst *emit(uint16_t opcode, const Oper *a, const Oper *b, int8_t size, uint16_t flags = INST_VOLATILE)
+{
     Inst *i = AppendInst(NewInst(opcode, kNoCC, a, b, nullptr, size, SZ_NONE));
     if (flags)
         FlagInst(i, flags);
     return i;
 }
 
-void storeLevel(int32_t level) {
+void storeLevel(int32_t level)
+{
     Oper slot = Oper_Memory(5, kTryLevel), value = Oper_Immediate(uint32_t(level));
     emit(OP_MOV, &slot, &value, SZ_DWORD);
     st.current = level;
 }
 
-int32_t levelOf(const EHActionRecord *chain) {
+int32_t levelOf(const EHActionRecord *chain)
+{
     for (const EHActionRecord *a = chain; a; a = a->next)
         if (a->kind == EAT_CATCHBLOCK) {
             auto it = st.byAction.find(a);
@@ -111,19 +116,22 @@ int32_t levelOf(const EHActionRecord *chain) {
     return -1;
 }
 
-Place placeOf(const Statement *s) {
+Place placeOf(const Statement *s)
+{
     auto it = st.places.find(s);
     return it == st.places.end() ? Place{} : it->second;
 }
 
-int32_t targetLevel(const CodeLabel *label) {
+int32_t targetLevel(const CodeLabel *label)
+{
     auto it = st.labels.find(label);
     if (it == st.labels.end())
         internal("MSExc_SEH_CheckSkipCatch", __LINE__);
     return placeOf(it->second).level;
 }
 
-bool encloses(int32_t outer, int32_t inner) {
+bool encloses(int32_t outer, int32_t inner)
+{
     for (int32_t l = inner; l >= 0; l = st.levels[size_t(l)].enclosing)
         if (l == outer)
             return true;
@@ -137,7 +145,8 @@ bool encloses(int32_t outer, int32_t inner) {
 // call the termination handlers; any other jump out of a body is an
 // abnormal termination, which the run time's local unwind carries out, so
 // that the handlers can tell.
-void genExit(int32_t from, int32_t to, const Statement *jump) {
+void genExit(int32_t from, int32_t to, const Statement *jump)
+{
     bool abnormal = !jump || !(jump->flags & STMT_FLAG_GUARDEDEXIT), finally = false;
     for (int32_t l = from; l >= 0 && !encloses(l, to); l = st.levels[size_t(l)].enclosing)
         finally = finally || !st.levels[size_t(l)].filter;
@@ -163,14 +172,16 @@ void genExit(int32_t from, int32_t to, const Statement *jump) {
     storeLevel(to);
 }
 
-void jumpTo(CodeLabel *label) {
+void jumpTo(CodeLabel *label)
+{
     Oper l = Oper_Label(labelNumber(label));
     emit(OP_JMP, &l, nullptr, SZ_NONE, 0);
 }
 
 // A `switch` jumps to one of several places: all of them must lie where it
 // stands.
-void checkSwitch(Statement *s, int32_t level) {
+void checkSwitch(Statement *s, int32_t level)
+{
     SwitchInfo *si = s->switchInfo;
     if (!si)
         return;
@@ -185,7 +196,8 @@ void checkSwitch(Statement *s, int32_t level) {
     }
 }
 
-void noteAddressedLabel(ENode *e, void *) {
+void noteAddressedLabel(ENode *e, void *)
+{
     if (e->type == ELABEL && e->label)
         st.addressed.push_back(e->label);
 }
@@ -194,7 +206,8 @@ void noteAddressedLabel(ENode *e, void *) {
 // lie at one level outside this one, the jump leaves the levels between
 // as a goto would (the target waits in a register meanwhile); targets on
 // more than one level cannot all be served by one exit.
-bool checkComputedGoto(Statement *s, int32_t level) {
+bool checkComputedGoto(Statement *s, int32_t level)
+{
     std::vector<int32_t> levels;
     for (const CodeLabel *label : st.addressed) {
         auto it = st.labels.find(label);
@@ -222,7 +235,8 @@ bool checkComputedGoto(Statement *s, int32_t level) {
 
 // An assembler jump to a label at another level leaves the levels between
 // as a goto does; a conditional one becomes a branch around that exit.
-bool checkAsmJump(Statement *s, int32_t level) {
+bool checkAsmJump(Statement *s, int32_t level)
+{
     CodeLabel *target = InlineAsm_GetJumpTarget(s);
     if (!target || targetLevel(target) == level)
         return false;
@@ -254,7 +268,8 @@ bool checkAsmJump(Statement *s, int32_t level) {
 }
 
 // The filter's value goes back to the frame handler in EAX.
-void MSExc_SEH_GenFilterReturn(SEHTryLevel &level) {
+void MSExc_SEH_GenFilterReturn(SEHTryLevel &level)
+{
     Oper value = StackFrame_LocalOperand(level.exceptionLocal);
     Oper eax = RegAll_NewForcedTemp(0);
     emit(OP_MOV, &eax, &value, SZ_DWORD, 0);
@@ -265,7 +280,8 @@ void MSExc_SEH_GenFilterReturn(SEHTryLevel &level) {
 // The handler's label: an `__except` handler is entered with the stack
 // pointer of the frame handler and takes the function's back; both kinds
 // run in the enclosing level.
-bool MSExc_SEH_CheckCatchLabel(Statement *s, SEHTryLevel &level) {
+bool MSExc_SEH_CheckCatchLabel(Statement *s, SEHTryLevel &level)
+{
     Oper l = Oper_Label(labelNumber(s->label));
     emit(OP_LABEL, &l, nullptr, SZ_NONE, 0);
     Oper esp = Oper_Register(4);
@@ -282,18 +298,21 @@ bool MSExc_SEH_CheckCatchLabel(Statement *s, SEHTryLevel &level) {
 // A `__finally` block returns to the code that called it, unless a
 // `return` or a jump of its own leaves it: the epilogue takes the stack
 // back from the frame pointer whoever called the block.
-void MSExc_SEH_EndCatch(SEHTryLevel &level, const Statement *s) {
+void MSExc_SEH_EndCatch(SEHTryLevel &level, const Statement *s)
+{
     // The block's own end (marked as a guarded exit) may be followed by
     // the function's closing `return` once its jump is folded away.
     const Statement *n = s->next;
-    bool leaves = n && !(s->flags & STMT_FLAG_GUARDEDEXIT) && (n->type == ST_RETURN || ((n->type == ST_GOTO || n->type == ST_IFGOTO || n->type == ST_IFNGOTO) &&
-                                                 !(n->flags & STMT_FLAG_GUARDEDEXIT)));
+    bool leaves = n && !(s->flags & STMT_FLAG_GUARDEDEXIT) &&
+                  (n->type == ST_RETURN || ((n->type == ST_GOTO || n->type == ST_IFGOTO || n->type == ST_IFNGOTO) &&
+                                            !(n->flags & STMT_FLAG_GUARDEDEXIT)));
     if (!level.filter && !leaves)
         level.calledReturn = emit(OP_PS_RET, nullptr, nullptr, SZ_NEAR);
 }
 
 // A jump that leaves the levels it sits in.
-bool MSExc_SEH_CheckSkipCatch(Statement *s, int32_t level) {
+bool MSExc_SEH_CheckSkipCatch(Statement *s, int32_t level)
+{
     int32_t to = targetLevel(s->label);
     if (to == level)
         return false;
@@ -306,12 +325,14 @@ void add_seh_trystack(int32_t index) { storeLevel(index); }
 
 }  // namespace
 
-void MSExc_SEH_SetupRuntime() {
+void MSExc_SEH_SetupRuntime()
+{
     gFrameHandler = CodeGen_NewRuntimeFunction("__SEHFrameHandler");
     gLocalUnwind = CodeGen_NewRuntimeFunction("__SEHLocalUnwind");
 }
 
-bool MSExc_SEH_InitFunction(Statement *first) {
+bool MSExc_SEH_InitFunction(Statement *first)
+{
     MSExc_SEH_Reset();
     for (Statement *s = first; s; s = s->next) {
         if (s->type == ST_LABEL && s->label)
@@ -432,11 +453,13 @@ bool MSExc_SEH_InitFunction(Statement *first) {
 
 bool MSExc_SEH_FunctionActive() { return st.active; }
 
-bool MSExc_SEH_HasExceptHandler() {
+bool MSExc_SEH_HasExceptHandler()
+{
     return std::any_of(st.levels.begin(), st.levels.end(), [](const SEHTryLevel &l) { return l.filter != nullptr; });
 }
 
-bool MSExc_SEH_GenStatement(Statement *s) {
+bool MSExc_SEH_GenStatement(Statement *s)
+{
     Place p = placeOf(s);
     if (p.inFilter)
         return false;
@@ -462,8 +485,7 @@ bool MSExc_SEH_GenStatement(Statement *s) {
         MSExc_SEH_EndCatch(st.levels[size_t(it->second)], s);
         return true;
     }
-    case ST_GOTO:
-        return s->label && MSExc_SEH_CheckSkipCatch(s, p.level);
+    case ST_GOTO: return s->label && MSExc_SEH_CheckSkipCatch(s, p.level);
     case ST_IFGOTO:
     case ST_IFNGOTO: {
         int32_t to = targetLevel(s->label);
@@ -480,19 +502,15 @@ bool MSExc_SEH_GenStatement(Statement *s) {
         st.current = p.level;
         return true;
     }
-    case ST_SWITCH:
-        checkSwitch(s, p.level);
-        return false;
-    case ST_GOTOEXPR:
-        return checkComputedGoto(s, p.level);
-    case ST_ASM:
-        return checkAsmJump(s, p.level);
-    default:
-        return false;
+    case ST_SWITCH: checkSwitch(s, p.level); return false;
+    case ST_GOTOEXPR: return checkComputedGoto(s, p.level);
+    case ST_ASM: return checkAsmJump(s, p.level);
+    default: return false;
     }
 }
 
-bool MSExc_SEH_ReturnRunsHandlers(const Statement *s) {
+bool MSExc_SEH_ReturnRunsHandlers(const Statement *s)
+{
     Place p = placeOf(s);
     if (!st.active || p.level < 0 || p.inFilter)
         return false;
@@ -502,7 +520,8 @@ bool MSExc_SEH_ReturnRunsHandlers(const Statement *s) {
     return false;
 }
 
-void MSExc_SEH_PostStatement(Statement *s) {
+void MSExc_SEH_PostStatement(Statement *s)
+{
     Place p = placeOf(s);
     if (p.level < 0 || p.inFilter)
         return;
@@ -521,17 +540,20 @@ void MSExc_SEH_PostStatement(Statement *s) {
 
 bool MSExc_SEH_InHandler(const Statement *s) { return st.active && placeOf(s).inFilter; }
 
-bool MSExc_SEH_InExceptHandler(const Statement *s) {
+bool MSExc_SEH_InExceptHandler(const Statement *s)
+{
     Place p = placeOf(s);
     return st.active && !p.inFilter && p.handlerOf >= 0 && st.levels[size_t(p.handlerOf)].filter;
 }
 
-bool MSExc_SEH_InFinallyHandler(const Statement *s) {
+bool MSExc_SEH_InFinallyHandler(const Statement *s)
+{
     Place p = placeOf(s);
     return st.active && p.handlerOf >= 0 && !st.levels[size_t(p.handlerOf)].filter;
 }
 
-Inst *MSExc_SEH_ExceptionRecordPoint(const Statement *s) {
+Inst *MSExc_SEH_ExceptionRecordPoint(const Statement *s)
+{
     Place p = placeOf(s);
     if (!st.active || p.handlerOf < 0)
         return nullptr;
@@ -542,7 +564,8 @@ Inst *MSExc_SEH_ExceptionRecordPoint(const Statement *s) {
     return nullptr;
 }
 
-void MSExc_SEH_KeepRuntimeRegisters() {
+void MSExc_SEH_KeepRuntimeRegisters()
+{
     static const uint16_t kKept[3] = {3, 6, 7};
     for (const SEHTryLevel &level : st.levels) {
         // The code runs from its label to its return; where either is gone
@@ -581,7 +604,8 @@ void MSExc_SEH_KeepRuntimeRegisters() {
     }
 }
 
-void MSExc_SEH_GenRegistration(Inst **at) {
+void MSExc_SEH_GenRegistration(Inst **at)
+{
     auto put = [at](uint16_t opcode, const Oper *a, const Oper *b) {
         Inst *i = NewInst(opcode, kNoCC, a, b, nullptr, SZ_DWORD, SZ_NONE);
         FlagInst(i, INST_VOLATILE);
@@ -600,14 +624,16 @@ void MSExc_SEH_GenRegistration(Inst **at) {
     put(OP_MOV, &chain, &esp);
 }
 
-void MSExc_GenFrameStackSave(Inst **at, int32_t savedOffset) {
+void MSExc_GenFrameStackSave(Inst **at, int32_t savedOffset)
+{
     Oper saved = Oper_Memory(5, savedOffset), esp = Oper_Register(4);
     Inst *i = NewInst(OP_MOV, kNoCC, &saved, &esp, nullptr, SZ_DWORD, SZ_NONE);
     FlagInst(i, INST_VOLATILE);
     *at = InsInstAfter(*at, i);
 }
 
-void MSExc_GenFrameUnlink(int32_t linkOffset) {
+void MSExc_GenFrameUnlink(int32_t linkOffset)
+{
     Oper ecx = Oper_Register(1), link = Oper_Memory(5, linkOffset), chain;
     MemClassOp(&chain, OmMem, nullptr, 0, -1, -1, 0, kSegmentFS);
     emit(OP_MOV, &ecx, &link, SZ_DWORD);
@@ -618,7 +644,8 @@ void MSExc_SEH_GenSaveStackPointer(Inst **at) { MSExc_GenFrameStackSave(at, kSav
 
 void MSExc_SEH_GenUnlink() { MSExc_GenFrameUnlink(kLink); }
 
-void MSExc_SEH_BeginTables() {
+void MSExc_SEH_BeginTables()
+{
     if (!st.active)
         return;
     // The run time only reads the table.
@@ -626,7 +653,8 @@ void MSExc_SEH_BeginTables() {
     static_cast<NameNode *>(st.table->linkName)->number = int32_t(ObjGen_AddObjectRef(st.section));
 }
 
-void MSExc_SEH_OutputTables() {
+void MSExc_SEH_OutputTables()
+{
     if (!st.active || !st.section)
         return;
     std::vector<uint8_t> bytes;

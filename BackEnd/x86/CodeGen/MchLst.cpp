@@ -22,13 +22,15 @@ namespace {
 constexpr const char *kSource = "BackEnd/x86/CodeGen/MchLst";
 }
 
-void MlInternalError(int32_t fatal, const char *, const char *sourcePath, const char *function, int32_t line) {
+void MlInternalError(int32_t fatal, const char *, const char *sourcePath, const char *function, int32_t line)
+{
     const char *slash = std::strrchr(sourcePath, '/');
     const char *file = slash ? slash + 1 : sourcePath;
     Object *current = CScope_CurrentFunction;
     const char *compiling = current && current->name ? current->name->text : "";
     CompilerRequestState *state = Compiler_CurrentState;
-    const char *mainFile = state && state->mainFileSpec.path[0] ? PluginOS_StaticFileName(state->mainFileSpec.path) : "";
+    const char *mainFile =
+        state && state->mainFileSpec.path[0] ? PluginOS_StaticFileName(state->mainFileSpec.path) : "";
     char details[1024];
     if (function)
         std::snprintf(details, sizeof details, "while executing in file %s: '%s' (line %d)\n(compiling '%s' in '%s')",
@@ -54,7 +56,8 @@ namespace {
 MlContext *top = nullptr;
 int32_t column = 0;
 
-void put(char c) {
+void put(char c)
+{
     MlContext *ctx = top;
     if (!ctx)
         return;
@@ -69,17 +72,19 @@ void put(char c) {
     ctx->buffer[ctx->used++] = c;
 }
 
-const char *const kSizeNames[11] = {"INDIRECT", "SHORT", "NEAR", "FAR", "", "BYTE", "WORD", "DWORD", "QWORD",
-                                    "TBYTE", "XMMWORD"};
+const char *const kSizeNames[11] = {"INDIRECT", "SHORT", "NEAR",  "FAR",   "",       "BYTE",
+                                    "WORD",     "DWORD", "QWORD", "TBYTE", "XMMWORD"};
 
 const char *sizeName(int8_t size) { return size >= -5 && size <= 5 ? kSizeNames[size + 5] : ""; }
 
-void sizePrefix(int8_t size) {
+void sizePrefix(int8_t size)
+{
     MlString(sizeName(size));
     MlString(size < 0 ? " " : " PTR ");
 }
 
-const char *intRegName(uint16_t reg, int8_t size) {
+const char *intRegName(uint16_t reg, int8_t size)
+{
     static const char *const kByte[8] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH"};
     static const char *const kWord[8] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
     static const char *const kDword[8] = {"EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
@@ -88,7 +93,8 @@ const char *intRegName(uint16_t reg, int8_t size) {
     return size == SZ_BYTE ? kByte[reg] : size == SZ_DWORD ? kDword[reg] : kWord[reg];
 }
 
-void addressRegister(uint16_t reg, bool &any) {
+void addressRegister(uint16_t reg, bool &any)
+{
     if (reg == kNoReg)
         return;
     if (any)
@@ -100,14 +106,16 @@ void addressRegister(uint16_t reg, bool &any) {
     any = true;
 }
 
-void padTo(int32_t start, int32_t width) {
+void padTo(int32_t start, int32_t width)
+{
     int32_t target = start + width;
     do
         MlChar(' ');
     while (MlColumn() < target);
 }
 
-const char *mnemonic(const Inst *inst) {
+const char *mnemonic(const Inst *inst)
+{
     const OpcodeInfo &row = OpcodeTable[inst->opcode];
     if ((inst->opcode >= OP_ADDS && inst->opcode <= OP_MOVUP) || row.hasCC) {
         for (const MnemonicAlias *a = MnemonicAliasTable; a->name[0]; ++a) {
@@ -127,7 +135,8 @@ const char *mnemonic(const Inst *inst) {
 
 }  // namespace
 
-MlContext *MlNewContext(MlContext *context, char *buffer, int32_t capacity, void (*flush)(MlContext *)) {
+MlContext *MlNewContext(MlContext *context, char *buffer, int32_t capacity, void (*flush)(MlContext *))
+{
     if (!buffer || capacity <= 0)
         MlInternalError(1, nullptr, kSource, "MlNewContext", 57);
     context->next = nullptr;
@@ -138,12 +147,14 @@ MlContext *MlNewContext(MlContext *context, char *buffer, int32_t capacity, void
     return context;
 }
 
-void MlPushContext(MlContext *context) {
+void MlPushContext(MlContext *context)
+{
     context->next = top;
     top = context;
 }
 
-void MlPopContext() {
+void MlPopContext()
+{
     MlContext *ctx = top;
     if (!ctx)
         MlInternalError(1, nullptr, kSource, "MlPopContext", 89);
@@ -157,7 +168,8 @@ void MlPopContext() {
     top = ctx->next;
 }
 
-void MlString(const char *text) {
+void MlString(const char *text)
+{
     for (const char *p = text; *p; ++p) {
         if (*p == '\r') {
             if (p[1] == '\n')
@@ -174,7 +186,8 @@ void MlString(const char *text) {
     }
 }
 
-void MlChar(uint8_t c) {
+void MlChar(uint8_t c)
+{
     if (c == 8) {
         if (column > 0 && top && top->used > 0) {
             --top->used;
@@ -189,7 +202,8 @@ void MlChar(uint8_t c) {
     }
 }
 
-void MlPrintf(const char *format, ...) {
+void MlPrintf(const char *format, ...)
+{
     char buffer[1024];
     va_list args;
     va_start(args, format);
@@ -198,14 +212,16 @@ void MlPrintf(const char *format, ...) {
     MlString(buffer);
 }
 
-void MlNewLine() {
+void MlNewLine()
+{
     column = 0;
     put('\n');
 }
 
 int32_t MlColumn() { return column; }
 
-void MlOpReg(const Oper *op, int8_t size, bool showSize) {
+void MlOpReg(const Oper *op, int8_t size, bool showSize)
+{
     switch (op->mode) {
     case OmReg:
         if (op->reg < 8) {
@@ -250,33 +266,24 @@ void MlOpReg(const Oper *op, int8_t size, bool showSize) {
             MlPrintf("??? (%d)", int(op->reg));
         break;
     }
-    case OmControlReg:
-        MlPrintf("CR%d", int(op->reg));
-        break;
-    case OmDebugReg:
-        MlPrintf("DR%d", int(op->reg));
-        break;
+    case OmControlReg: MlPrintf("CR%d", int(op->reg)); break;
+    case OmDebugReg: MlPrintf("DR%d", int(op->reg)); break;
     case OmAsmLocal:
         if (showSize)
             sizePrefix(size);
         MlString(op->ref && op->ref->name ? op->ref->name->text : "???");
         break;
-    default:
-        MlPrintf("??? (%d)", int(op->reg));
-        break;
+    default: MlPrintf("??? (%d)", int(op->reg)); break;
     }
     if (op->ref && op->mode != OmAsmLocal)
         MlPrintf("(%s)", CMangler_GetLinkName(op->ref)->text);
 }
 
-void MlOp(const Oper *op, int8_t size) {
+void MlOp(const Oper *op, int8_t size)
+{
     switch (op->opclass) {
-    case OcNone:
-        MlString("<none>");
-        break;
-    case OcRegister:
-        MlOpReg(op, size, false);
-        break;
+    case OcNone: MlString("<none>"); break;
+    case OcRegister: MlOpReg(op, size, false); break;
     case OcMemory: {
         sizePrefix(size);
         static const char *const kSeg[6] = {"ES:", "CS:", "SS:", "DS:", "FS:", "GS:"};
@@ -322,12 +329,8 @@ void MlOp(const Oper *op, int8_t size) {
     }
     case OcConstant:
         switch (op->mode) {
-        case OmConst:
-            MlPrintf("%02X", op->value);
-            break;
-        case OmLongConst:
-            MlPrintf("%02X:%08X", uint32_t(op->disp), op->value);
-            break;
+        case OmConst: MlPrintf("%02X", op->value); break;
+        case OmLongConst: MlPrintf("%02X:%08X", uint32_t(op->disp), op->value); break;
         case OmFloatConst: {
             uint32_t words[2] = {op->value, uint32_t(op->disp)};
             double d;
@@ -344,9 +347,7 @@ void MlOp(const Oper *op, int8_t size) {
             if (op->value)
                 MlPrintf("+%X", op->value);
             break;
-        default:
-            MlPrintf("??? %d ???", int(op->mode));
-            break;
+        default: MlPrintf("??? %d ???", int(op->mode)); break;
         }
         break;
     case OcLabel:
@@ -363,12 +364,12 @@ void MlOp(const Oper *op, int8_t size) {
         if (op->labelOffset)
             MlPrintf("+%X", unsigned(uint16_t(op->labelOffset)));
         break;
-    default:
-        MlInternalError(1, nullptr, kSource, "MlOp", 1131);
+    default: MlInternalError(1, nullptr, kSource, "MlOp", 1131);
     }
 }
 
-void MlRegSet(const char *label, uint32_t set, int regClass) {
+void MlRegSet(const char *label, uint32_t set, int regClass)
+{
     if (regClass < 0 || regClass > 3)
         MlInternalError(1, nullptr, kSource, "MlRtReg", 417);
     MlString(label);
@@ -401,7 +402,8 @@ void MlRegSet(const char *label, uint32_t set, int regClass) {
     }
 }
 
-void MlInstruction(Inst *inst, uint32_t columns) {
+void MlInstruction(Inst *inst, uint32_t columns)
+{
     int32_t start = MlColumn();
     if (!inst) {
         if (columns & ML_NUMBER)
@@ -484,11 +486,11 @@ void MlInstruction(Inst *inst, uint32_t columns) {
             const char *text;
         };
         static const Name kNames[] = {
-            {INST_VOLATILE, "volatile"},   {INST_STACKALLOC, "stackalloc"},   {INST_FLAGSUSED, "flagsused"},
-            {INST_INLINEASM, "inlineasm"}, {INST_SPILLCODE, "spillcode"},     {INST_ENDNODE, "endnode"},
+            {INST_VOLATILE, "volatile"},       {INST_STACKALLOC, "stackalloc"},   {INST_FLAGSUSED, "flagsused"},
+            {INST_INLINEASM, "inlineasm"},     {INST_SPILLCODE, "spillcode"},     {INST_ENDNODE, "endnode"},
             {INST_FALLTHROUGH, "fallthrough"}, {INST_SAVERESTORE, "saverestore"}, {INST_KEEPJUMPSIZE, "keepjumpsize"},
-            {INST_AXUSED, "axused"},       {INST_INTFLAGS, "intflags"},       {INST_NOPEEP, "nopeep"},
-            {INST_DOPEEP, "dopeep"},       {INST_DOREPLACE, "doreplace"},
+            {INST_AXUSED, "axused"},           {INST_INTFLAGS, "intflags"},       {INST_NOPEEP, "nopeep"},
+            {INST_DOPEEP, "dopeep"},           {INST_DOREPLACE, "doreplace"},
         };
         for (const Name &n : kNames) {
             if (!(inst->flags & n.bit))

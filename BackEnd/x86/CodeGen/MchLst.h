@@ -10,8 +10,7 @@ struct Oper;
 // Reports a failed consistency check of `function` in the module at
 // `sourcePath`, line `line`; with `fatal` set it does not return: the compile
 // of the file ends.
-void MlInternalError(int32_t fatal, const char *text, const char *sourcePath, const char *function,
-                     int32_t line);
+void MlInternalError(int32_t fatal, const char *text, const char *sourcePath, const char *function, int32_t line);
 
 // Called when the back end is set up for an object file; affects no output.
 void MlReset();

@@ -9,22 +9,23 @@
 namespace {
 
 // [base + index × 2^scale]; base kNoReg for none.
-Oper addr(uint16_t base, uint16_t index, uint8_t scale) {
+Oper addr(uint16_t base, uint16_t index, uint8_t scale)
+{
     Oper o;
     return *MemClassOp(&o, OmMem, nullptr, 0, base, index, scale, 0);
 }
 
 Inst *emit(uint16_t opcode, const Oper *a = nullptr, const Oper *b = nullptr, const Oper *c = nullptr,
-           int8_t size = SZ_DWORD) {
+           int8_t size = SZ_DWORD)
+{
     return AppendInst(NewInst(opcode, kNoCC, a, b, c, size, SZ_NONE));
 }
 
 // A register the sequence may overwrite: a temporary, not a variable's or a
 // pinned one.
-bool isTemp(const Oper &x) {
-    return RegAll_IsTempReg(x) && x.ref == nullptr;
-}
-Oper workingCopy(const Oper &x) {
+bool isTemp(const Oper &x) { return RegAll_IsTempReg(x) && x.ref == nullptr; }
+Oper workingCopy(const Oper &x)
+{
     if (isTemp(x))
         return x;
     Oper w = RegAll_NewTemp();
@@ -32,7 +33,8 @@ Oper workingCopy(const Oper &x) {
     return w;
 }
 
-int popcount(uint32_t v) {
+int popcount(uint32_t v)
+{
     int n = 0;
     for (; v; v &= v - 1)
         ++n;
@@ -40,20 +42,27 @@ int popcount(uint32_t v) {
 }
 
 // The most one bits in a multiplier that still get a shift-and-add sequence.
-int oneBitLimit(uint16_t processor) {
+int oneBitLimit(uint16_t processor)
+{
     switch (processor) {
-    case 0: case 7: return 6;
-    case 1: case 4: case 5: case 8: return 4;
+    case 0:
+    case 7: return 6;
+    case 1:
+    case 4:
+    case 5:
+    case 8: return 4;
     default: return 2;
     }
 }
 
-void lea(const Oper &d, uint16_t base, uint16_t index, uint8_t scale) {
+void lea(const Oper &d, uint16_t base, uint16_t index, uint8_t scale)
+{
     Oper m = addr(base, index, scale);
     emit(OP_LEA, &d, &m);
 }
 void op2(uint16_t opcode, const Oper &d, const Oper &s) { emit(opcode, &d, &s); }
-void shl(const Oper &d, int n) {
+void shl(const Oper &d, int n)
+{
     Oper c = Oper_Immediate(uint32_t(n));
     emit(OP_SHL, &d, &c);
 }
@@ -62,42 +71,136 @@ bool hasSequence(uint32_t m) { return (m >= 2 && m <= 37 && m != 34) || m == 50 
 
 // The shift-and-add row for m, or false when there is none; *out is the
 // register that holds the product.
-bool mulSequence(uint32_t m, const Oper &s, Oper *out) {
+bool mulSequence(uint32_t m, const Oper &s, Oper *out)
+{
     const uint16_t S = s.reg, none = kNoReg;
     auto t = [] { return RegAll_NewTemp(); };
     switch (m) {
-    case 2: case 4: case 8:
-        lea(s, none, S, m == 2 ? 1 : m == 4 ? 2 : 3); *out = s; return true;
-    case 3: case 5: case 9:
-        lea(s, S, S, m == 3 ? 1 : m == 5 ? 2 : 3); *out = s; return true;
-    case 6: lea(s, S, S, 1); op2(OP_ADD, s, s); *out = s; return true;
-    case 10: lea(s, S, S, 2); op2(OP_ADD, s, s); *out = s; return true;
-    case 18: lea(s, S, S, 3); op2(OP_ADD, s, s); *out = s; return true;
-    case 16: shl(s, 4); *out = s; return true;
-    case 32: shl(s, 5); *out = s; return true;
-    case 20: lea(s, S, S, 2); lea(s, none, S, 2); *out = s; return true;
-    case 24: lea(s, none, S, 3); lea(s, S, S, 1); *out = s; return true;
-    case 27: lea(s, S, S, 3); lea(s, S, S, 1); *out = s; return true;
+    case 2:
+    case 4:
+    case 8:
+        lea(s, none, S, m == 2 ? 1 : m == 4 ? 2 : 3);
+        *out = s;
+        return true;
+    case 3:
+    case 5:
+    case 9:
+        lea(s, S, S, m == 3 ? 1 : m == 5 ? 2 : 3);
+        *out = s;
+        return true;
+    case 6:
+        lea(s, S, S, 1);
+        op2(OP_ADD, s, s);
+        *out = s;
+        return true;
+    case 10:
+        lea(s, S, S, 2);
+        op2(OP_ADD, s, s);
+        *out = s;
+        return true;
+    case 18:
+        lea(s, S, S, 3);
+        op2(OP_ADD, s, s);
+        *out = s;
+        return true;
+    case 16:
+        shl(s, 4);
+        *out = s;
+        return true;
+    case 32:
+        shl(s, 5);
+        *out = s;
+        return true;
+    case 20:
+        lea(s, S, S, 2);
+        lea(s, none, S, 2);
+        *out = s;
+        return true;
+    case 24:
+        lea(s, none, S, 3);
+        lea(s, S, S, 1);
+        *out = s;
+        return true;
+    case 27:
+        lea(s, S, S, 3);
+        lea(s, S, S, 1);
+        *out = s;
+        return true;
     default: break;
     }
     Oper r = t();
     const uint16_t T = r.reg;
     switch (m) {
-    case 7: lea(r, none, S, 3); op2(OP_SUB, r, s); break;
-    case 11: lea(r, S, S, 2); op2(OP_ADD, r, r); op2(OP_ADD, r, s); break;
-    case 12: lea(r, none, S, 2); lea(r, T, T, 1); break;
-    case 13: lea(r, none, S, 2); lea(r, T, T, 1); op2(OP_ADD, r, s); break;
-    case 14: lea(r, none, S, 3); op2(OP_SUB, r, s); op2(OP_ADD, r, r); break;
-    case 15: op2(OP_MOV, r, s); shl(r, 4); op2(OP_SUB, r, s); break;
-    case 17: op2(OP_MOV, r, s); shl(r, 4); op2(OP_ADD, r, s); break;
-    case 19: lea(r, S, S, 3); op2(OP_ADD, r, r); op2(OP_ADD, r, s); break;
-    case 21: lea(r, none, S, 3); op2(OP_SUB, r, s); lea(r, T, T, 1); break;
-    case 22: lea(r, S, S, 2); lea(r, none, T, 2); lea(r, T, S, 1); break;
-    case 23: lea(r, none, S, 3); lea(r, T, T, 1); op2(OP_SUB, r, s); break;
-    case 25: lea(r, none, S, 3); lea(r, T, T, 1); op2(OP_ADD, r, s); break;
-    case 26: lea(r, S, S, 3); lea(r, T, T, 1); op2(OP_SUB, r, s); break;
-    case 28: lea(r, S, S, 3); lea(r, T, T, 1); op2(OP_ADD, r, s); break;
-    case 29: case 30: {
+    case 7:
+        lea(r, none, S, 3);
+        op2(OP_SUB, r, s);
+        break;
+    case 11:
+        lea(r, S, S, 2);
+        op2(OP_ADD, r, r);
+        op2(OP_ADD, r, s);
+        break;
+    case 12:
+        lea(r, none, S, 2);
+        lea(r, T, T, 1);
+        break;
+    case 13:
+        lea(r, none, S, 2);
+        lea(r, T, T, 1);
+        op2(OP_ADD, r, s);
+        break;
+    case 14:
+        lea(r, none, S, 3);
+        op2(OP_SUB, r, s);
+        op2(OP_ADD, r, r);
+        break;
+    case 15:
+        op2(OP_MOV, r, s);
+        shl(r, 4);
+        op2(OP_SUB, r, s);
+        break;
+    case 17:
+        op2(OP_MOV, r, s);
+        shl(r, 4);
+        op2(OP_ADD, r, s);
+        break;
+    case 19:
+        lea(r, S, S, 3);
+        op2(OP_ADD, r, r);
+        op2(OP_ADD, r, s);
+        break;
+    case 21:
+        lea(r, none, S, 3);
+        op2(OP_SUB, r, s);
+        lea(r, T, T, 1);
+        break;
+    case 22:
+        lea(r, S, S, 2);
+        lea(r, none, T, 2);
+        lea(r, T, S, 1);
+        break;
+    case 23:
+        lea(r, none, S, 3);
+        lea(r, T, T, 1);
+        op2(OP_SUB, r, s);
+        break;
+    case 25:
+        lea(r, none, S, 3);
+        lea(r, T, T, 1);
+        op2(OP_ADD, r, s);
+        break;
+    case 26:
+        lea(r, S, S, 3);
+        lea(r, T, T, 1);
+        op2(OP_SUB, r, s);
+        break;
+    case 28:
+        lea(r, S, S, 3);
+        lea(r, T, T, 1);
+        op2(OP_ADD, r, s);
+        break;
+    case 29:
+    case 30: {
         op2(OP_MOV, r, s);
         shl(r, 5);
         Oper u = RegAll_NewTemp();
@@ -108,9 +211,19 @@ bool mulSequence(uint32_t m, const Oper &s, Oper *out) {
         op2(OP_SUB, r, u);
         break;
     }
-    case 31: op2(OP_MOV, r, s); shl(r, 5); op2(OP_SUB, r, s); break;
-    case 33: op2(OP_MOV, r, s); shl(r, 5); op2(OP_ADD, r, s); break;
-    case 35: case 36: case 37: {
+    case 31:
+        op2(OP_MOV, r, s);
+        shl(r, 5);
+        op2(OP_SUB, r, s);
+        break;
+    case 33:
+        op2(OP_MOV, r, s);
+        shl(r, 5);
+        op2(OP_ADD, r, s);
+        break;
+    case 35:
+    case 36:
+    case 37: {
         Oper u = RegAll_NewTemp();
         lea(u, S, S, 3);
         lea(r, none, u.reg, 2);
@@ -120,8 +233,15 @@ bool mulSequence(uint32_t m, const Oper &s, Oper *out) {
             op2(OP_ADD, r, s);
         break;
     }
-    case 50: lea(r, S, S, 3); lea(r, none, T, 1); shl(s, 5); lea(r, T, S, 0); break;
-    case 99: case 100: case 101:
+    case 50:
+        lea(r, S, S, 3);
+        lea(r, none, T, 1);
+        shl(s, 5);
+        lea(r, T, S, 0);
+        break;
+    case 99:
+    case 100:
+    case 101:
         lea(r, S, S, 1);
         shl(r, 5);
         lea(r, T, S, 2);
@@ -130,8 +250,7 @@ bool mulSequence(uint32_t m, const Oper &s, Oper *out) {
         else if (m == 101)
             op2(OP_ADD, r, s);
         break;
-    default:
-        return false;
+    default: return false;
     }
     *out = r;
     return true;
@@ -139,7 +258,8 @@ bool mulSequence(uint32_t m, const Oper &s, Oper *out) {
 
 void imul3(const Oper &s, const Oper &k) { emit(OP_IMUL, &s, &s, &k); }
 
-int log2Floor(uint64_t v) {
+int log2Floor(uint64_t v)
+{
     int l = -1;
     for (; v; v >>= 1)
         ++l;
@@ -147,7 +267,8 @@ int log2Floor(uint64_t v) {
 }
 
 // Quotient in a plain IDIV/DIV through EAX:EDX; remainder from EDX.
-Oper plainDivision(const Oper &x, uint32_t c, bool isSigned, bool remainder) {
+Oper plainDivision(const Oper &x, uint32_t c, bool isSigned, bool remainder)
+{
     Oper a = RegAll_NewForcedTemp(0);
     emit(OP_MOV, &a, &x);
     emit(OP_CDQ, nullptr, nullptr, nullptr, SZ_NONE);
@@ -166,7 +287,8 @@ Oper plainDivision(const Oper &x, uint32_t c, bool isSigned, bool remainder) {
 
 }  // namespace
 
-void CodeGen_GenShlByConst(Oper d, Oper s, int n) {
+void CodeGen_GenShlByConst(Oper d, Oper s, int n)
+{
     if (n <= 3) {
         lea(d, kNoReg, s.reg, uint8_t(n));
         return;
@@ -176,7 +298,8 @@ void CodeGen_GenShlByConst(Oper d, Oper s, int n) {
     shl(d, n);
 }
 
-void CodeGen_GenMulByConst(Oper *result, Oper x, Oper k) {
+void CodeGen_GenMulByConst(Oper *result, Oper x, Oper k)
+{
     uint32_t c = Oper_GetIntConst(&k);
     if (c == 0 || (x.mode == OmConst && Oper_SameCore(&x, &StdOp_Zero))) {
         *result = StdOp_Zero;
@@ -212,7 +335,8 @@ void CodeGen_GenMulByConst(Oper *result, Oper x, Oper k) {
     *result = s;
 }
 
-SignedMagic CodeGen_SignedMagic(uint32_t d) {
+SignedMagic CodeGen_SignedMagic(uint32_t d)
+{
     int l = log2Floor(d);
     uint64_t r = (uint64_t(1) << 31) % d;
     uint64_t p = uint64_t(1) << (32 + l);
@@ -226,7 +350,8 @@ SignedMagic CodeGen_SignedMagic(uint32_t d) {
     return {uint32_t(mhigh), l, mhigh >= (uint64_t(1) << 31)};
 }
 
-UnsignedMagic CodeGen_UnsignedMagic(uint32_t c) {
+UnsignedMagic CodeGen_UnsignedMagic(uint32_t c)
+{
     int e = 0;
     uint32_t d = c;
     while (!(d & 1)) {
@@ -260,7 +385,8 @@ UnsignedMagic CodeGen_UnsignedMagic(uint32_t c) {
     return out;
 }
 
-void CodeGen_GenSignedDivByConst(Oper *result, Oper x, Oper k, bool remainder) {
+void CodeGen_GenSignedDivByConst(Oper *result, Oper x, Oper k, bool remainder)
+{
     int32_t c = int32_t(Oper_GetIntConst(&k));
     if (c == 1) {
         *result = remainder ? StdOp_Zero : x;
@@ -353,7 +479,8 @@ void CodeGen_GenSignedDivByConst(Oper *result, Oper x, Oper k, bool remainder) {
     *result = w;
 }
 
-void CodeGen_GenUnsignedDivByConst(Oper *result, Oper x, Oper k, bool remainder) {
+void CodeGen_GenUnsignedDivByConst(Oper *result, Oper x, Oper k, bool remainder)
+{
     uint32_t c = Oper_GetIntConst(&k);
     if (c == 1) {
         *result = remainder ? StdOp_Zero : x;
@@ -383,7 +510,8 @@ void CodeGen_GenUnsignedDivByConst(Oper *result, Oper x, Oper k, bool remainder)
         return;
     } else {
         UnsignedMagic magic = CodeGen_UnsignedMagic(c);
-        Oper h = RegAll_NewForcedTemp(2), m = Oper_Immediate(magic.multiplier), s = Oper_Immediate(uint32_t(magic.shift));
+        Oper h = RegAll_NewForcedTemp(2), m = Oper_Immediate(magic.multiplier),
+             s = Oper_Immediate(uint32_t(magic.shift));
         emit(OP_MOV, &StdOp_EAX, &m);
         emit(OP_MUL, &x);
         if (magic.increment) {
@@ -404,7 +532,8 @@ void CodeGen_GenUnsignedDivByConst(Oper *result, Oper x, Oper k, bool remainder)
     *result = w;
 }
 
-bool GenExpr_GenByConst(uint8_t kind, Oper a, Oper b, const Type *type, Oper *result) {
+bool GenExpr_GenByConst(uint8_t kind, Oper a, Oper b, const Type *type, Oper *result)
+{
     if (type && type->size != 4)
         return false;
     bool isMul = kind == EMUL || kind == EMULASS;

@@ -15,13 +15,15 @@ namespace {
 
 constexpr const char *kSource = "BackEnd/x86/CodeGen/Oper";
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     // MlInternalError with a fatal flag leaves through the recovery point.
     std::abort();
 }
 
-uint8_t classOfMode(uint8_t mode) {
+uint8_t classOfMode(uint8_t mode)
+{
     if (mode == OmNone)
         return OcNone;
     if (mode <= OmAsmLocal)
@@ -40,38 +42,44 @@ bool frameBase(uint16_t r) { return r == 4 || (r == 5 && StackFrame_EBPAddresses
 bool hasBase(const Oper *op) { return op->reg != kNoReg; }
 bool hasIndex(const Oper *op) { return op->index != kNoReg; }
 
-double floatOf(const Oper *op) {
+double floatOf(const Oper *op)
+{
     uint32_t words[2] = {op->value, uint32_t(op->disp)};
     double d;
     std::memcpy(&d, words, sizeof d);
     return d;
 }
 
-void setFloat(Oper *op, double d) {
+void setFloat(Oper *op, double d)
+{
     uint32_t words[2];
     std::memcpy(words, &d, sizeof d);
     op->value = words[0];
     op->disp = int32_t(words[1]);
 }
 
-int64_t longOf(const Oper *op) {
+int64_t longOf(const Oper *op)
+{
     if (op->mode == OmLongConst)
         return int64_t(uint64_t(uint32_t(op->disp)) << 32 | op->value);
     return int64_t(int32_t(op->value));
 }
 
-void setLong(Oper *op, int64_t v) {
+void setLong(Oper *op, int64_t v)
+{
     op->value = uint32_t(uint64_t(v));
     op->disp = int32_t(uint32_t(uint64_t(v) >> 32));
 }
 
 int registerCount(const Oper *op) { return int(hasBase(op)) + int(hasIndex(op)); }
 
-bool specialFrameMode(uint8_t mode) {
+bool specialFrameMode(uint8_t mode)
+{
     return mode == OmLocal || mode == OmStaticLink || mode == OmPicPid || mode == OmThreadLocal;
 }
 
-void initMem(Oper *op, uint8_t mode) {
+void initMem(Oper *op, uint8_t mode)
+{
     std::memset(op, 0, sizeof *op);
     op->opclass = OcMemory;
     op->mode = mode;
@@ -81,7 +89,8 @@ void initMem(Oper *op, uint8_t mode) {
 
 // A constructor's operand: cleared, of class `opclass` and mode `mode`,
 // given its fields by `fill`, then checked.
-template <class Fill> Oper *made(Oper *op, uint8_t opclass, uint8_t mode, Fill fill) {
+template <class Fill> Oper *made(Oper *op, uint8_t opclass, uint8_t mode, Fill fill)
+{
     std::memset(op, 0, sizeof *op);
     op->opclass = opclass;
     op->mode = mode;
@@ -100,7 +109,8 @@ Oper StdOp_ST0, StdOp_ST1, StdOp_MM0, StdOp_XMM0;
 Oper StdOp_ES, StdOp_CS, StdOp_SS, StdOp_DS, StdOp_FS, StdOp_GS;
 Oper StdOp_StackTop;
 
-void Oper_InitStandardOperands() {
+void Oper_InitStandardOperands()
+{
     Oper *regs[8] = {&StdOp_EAX, &StdOp_ECX, &StdOp_EDX, &StdOp_EBX, &StdOp_ESP, &StdOp_EBP, &StdOp_ESI, &StdOp_EDI};
     for (uint16_t r = 0; r < 8; ++r)
         RegClassOp(regs[r], OmReg, nullptr, r, kNoReg);
@@ -119,12 +129,14 @@ void Oper_InitStandardOperands() {
     MemClassOp(&StdOp_StackTop, OmMem, nullptr, 0, 4, -1, 0, 0);
 }
 
-Oper *NoneOp(Oper *op) {
+Oper *NoneOp(Oper *op)
+{
     std::memset(op, 0, sizeof *op);
     return op;
 }
 
-Oper *RegClassOp(Oper *op, uint8_t mode, Object *ref, uint16_t reg, uint16_t forcedReg) {
+Oper *RegClassOp(Oper *op, uint8_t mode, Object *ref, uint16_t reg, uint16_t forcedReg)
+{
     if (!op)
         fail("RegClassOp", 166);
     if (mode < OmReg || mode > OmAsmLocal)
@@ -142,7 +154,8 @@ Oper *RegClassOp(Oper *op, uint8_t mode, Object *ref, uint16_t reg, uint16_t for
 }
 
 Oper *MemClassOp(Oper *op, uint8_t mode, Object *ref, int32_t disp, int32_t base, int32_t index, uint8_t scale,
-                 uint8_t segment) {
+                 uint8_t segment)
+{
     if (!op)
         fail("MemClassOp", 200);
     if (mode < OmMem || mode > OmAsmLocalMem)
@@ -170,13 +183,15 @@ Oper *MemClassOp(Oper *op, uint8_t mode, Object *ref, int32_t disp, int32_t base
     return op;
 }
 
-Oper *ConstOp(Oper *op, uint32_t value) {
+Oper *ConstOp(Oper *op, uint32_t value)
+{
     if (!op)
         fail("ConstOp", 230);
     return made(op, OcConstant, OmConst, [&](Oper &o) { o.value = value; });
 }
 
-Oper *LongConstOp(Oper *op, uint32_t low, uint32_t high) {
+Oper *LongConstOp(Oper *op, uint32_t low, uint32_t high)
+{
     if (!op)
         fail("LongConstOp", 241);
     return made(op, OcConstant, OmLongConst, [&](Oper &o) {
@@ -185,7 +200,8 @@ Oper *LongConstOp(Oper *op, uint32_t low, uint32_t high) {
     });
 }
 
-Oper *FloatConstOp(Oper *op, uint32_t first, uint32_t second) {
+Oper *FloatConstOp(Oper *op, uint32_t first, uint32_t second)
+{
     if (!op)
         fail("FloatConstOp", 253);
     return made(op, OcConstant, OmFloatConst, [&](Oper &o) {
@@ -194,7 +210,8 @@ Oper *FloatConstOp(Oper *op, uint32_t first, uint32_t second) {
     });
 }
 
-Oper *NameRefOp(Oper *op, Object *object, uint32_t offset) {
+Oper *NameRefOp(Oper *op, Object *object, uint32_t offset)
+{
     if (!op || !object)
         fail("NameRefOp", 265);
     return made(op, OcConstant, OmNameRef, [&](Oper &o) {
@@ -203,39 +220,46 @@ Oper *NameRefOp(Oper *op, Object *object, uint32_t offset) {
     });
 }
 
-Oper Oper_Register(uint16_t reg) {
+Oper Oper_Register(uint16_t reg)
+{
     Oper o;
     return *RegClassOp(&o, OmReg, nullptr, reg, kNoReg);
 }
 
-Oper Oper_Immediate(uint32_t value) {
+Oper Oper_Immediate(uint32_t value)
+{
     Oper o;
     return *ConstOp(&o, value);
 }
 
-Oper Oper_Memory(uint16_t base, int32_t disp) {
+Oper Oper_Memory(uint16_t base, int32_t disp)
+{
     Oper o;
     return *MemClassOp(&o, OmMem, nullptr, disp, base, -1, 0, 0);
 }
 
-Oper Oper_Label(uint32_t label) {
+Oper Oper_Label(uint32_t label)
+{
     Oper o;
     return *LabelOp(&o, label);
 }
 
-Oper *LabelOp(Oper *op, uint32_t label) {
+Oper *LabelOp(Oper *op, uint32_t label)
+{
     if (!op)
         fail("LabelOp", 277);
     return made(op, OcLabel, OmLabel, [&](Oper &o) { o.value = label; });
 }
 
-Oper *CLabelOp(Oper *op, CodeLabel *label) {
+Oper *CLabelOp(Oper *op, CodeLabel *label)
+{
     if (!op)
         fail("CLabelOp", 288);
     return made(op, OcLabel, OmCLabel, [&](Oper &o) { o.clabel = label; });
 }
 
-int Oper_Fault(const Oper *op) {
+int Oper_Fault(const Oper *op)
+{
     if (!op || op->opclass > OcLabel || op->mode > OmCLabel)
         return 310;
     if (classOfMode(op->mode) != op->opclass)
@@ -272,29 +296,32 @@ int Oper_Fault(const Oper *op) {
         if (op->mode == OmLabel && (op->disp != 0 || (op->value != kNoLabel && op->value > CodeGen_LabelCount)))
             return 342;
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
 
-void Oper_Validate(const Oper *op) {
+void Oper_Validate(const Oper *op)
+{
     if (int line = Oper_Fault(op))
         fail("Oper_Validate", line);
 }
 
-bool Oper_IsIntConst(const Oper *op) {
+bool Oper_IsIntConst(const Oper *op)
+{
     Oper_Validate(op);
     return op->opclass == OcConstant && (op->mode == OmConst || op->mode == OmLongConst);
 }
 
-uint32_t Oper_GetIntConst(const Oper *op) {
+uint32_t Oper_GetIntConst(const Oper *op)
+{
     if (op->mode != OmConst && op->mode != OmLongConst)
         fail("Oper_GetIntConst", 360);
     return op->value;
 }
 
-uint32_t Oper_GetIntConstHi(const Oper *op) {
+uint32_t Oper_GetIntConstHi(const Oper *op)
+{
     if (op->mode == OmConst)
         return 0;
     if (op->mode != OmLongConst)
@@ -302,7 +329,8 @@ uint32_t Oper_GetIntConstHi(const Oper *op) {
     return uint32_t(op->disp);
 }
 
-int32_t Oper_GetSizedIntConst(const Oper *op, int8_t size, bool isSigned) {
+int32_t Oper_GetSizedIntConst(const Oper *op, int8_t size, bool isSigned)
+{
     uint32_t v = Oper_GetIntConst(op);
     if (size == 0)
         return isSigned ? int32_t(int8_t(v)) : int32_t(uint8_t(v));
@@ -311,23 +339,27 @@ int32_t Oper_GetSizedIntConst(const Oper *op, int8_t size, bool isSigned) {
     return int32_t(v);
 }
 
-bool Oper_IsMemory(const Oper *op) {
+bool Oper_IsMemory(const Oper *op)
+{
     Oper_Validate(op);
     return op->opclass == OcMemory;
 }
 
-bool Oper_IsGlobalRef(const Oper *op) {
+bool Oper_IsGlobalRef(const Oper *op)
+{
     if (op->mode == OmNameRef)
         return true;
-    return op->opclass == OcMemory && op->mode != OmLocal && op->mode != OmAsmLocalMem && op->ref &&
-           op->ref->name && !isLocalObject(op->ref);
+    return op->opclass == OcMemory && op->mode != OmLocal && op->mode != OmAsmLocalMem && op->ref && op->ref->name &&
+           !isLocalObject(op->ref);
 }
 
-bool Oper_IsFrameRef(const Oper *op) {
+bool Oper_IsFrameRef(const Oper *op)
+{
     return op->mode == OmLocal || op->mode == OmStaticLink || op->mode == OmAsmLocalMem || op->mode == OmAsmLocal;
 }
 
-bool Oper_IsIntRegister(const Oper *op) {
+bool Oper_IsIntRegister(const Oper *op)
+{
     if (op->mode == OmReg)
         return true;
     if (op->mode != OmAsmLocal || !op->ref || !op->ref->type)
@@ -336,14 +368,16 @@ bool Oper_IsIntRegister(const Oper *op) {
     return kind == TK_INT || kind == TK_ENUM || kind == TK_POINTER;
 }
 
-bool Oper_IsRegOrImm(const Oper *op) {
+bool Oper_IsRegOrImm(const Oper *op)
+{
     Oper_Validate(op);
     if (op->opclass == OcConstant || op->opclass == OcLabel)
         return true;
     return op->opclass == OcRegister && op->mode != OmControlReg && op->mode != OmDebugReg;
 }
 
-bool Oper_UsesVirtualReg(const Oper *op) {
+bool Oper_UsesVirtualReg(const Oper *op)
+{
     Oper_Validate(op);
     auto isVirtual = [](uint16_t r) { return r >= 8 && r != kNoReg; };
     if (op->opclass == OcRegister)
@@ -353,7 +387,8 @@ bool Oper_UsesVirtualReg(const Oper *op) {
     return false;
 }
 
-bool Oper_SameCore(const Oper *a, const Oper *b) {
+bool Oper_SameCore(const Oper *a, const Oper *b)
+{
     Oper_Validate(a);
     Oper_Validate(b);
     if (a->opclass != b->opclass || a->mode != b->mode)
@@ -366,10 +401,8 @@ bool Oper_SameCore(const Oper *a, const Oper *b) {
     if ((globalA || a->mode == OmLocal) && a->ref != b->ref)
         return false;
     switch (a->opclass) {
-    case OcNone:
-        return true;
-    case OcRegister:
-        return a->mode == OmAsmLocal ? a->ref == b->ref : a->reg == b->reg;
+    case OcNone: return true;
+    case OcRegister: return a->mode == OmAsmLocal ? a->ref == b->ref : a->reg == b->reg;
     case OcMemory:
         return a->reg == b->reg && a->index == b->index && a->disp == b->disp && a->scale == b->scale &&
                a->segment == b->segment;
@@ -383,12 +416,12 @@ bool Oper_SameCore(const Oper *a, const Oper *b) {
         if (a->mode == OmLabel)
             return a->value == b->value && a->labelOffset == b->labelOffset;
         return a->clabel == b->clabel && a->labelOffset == b->labelOffset;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-bool Oper_CanOverlapCore(const Oper *a, const Oper *b, int32_t sizeA, int32_t sizeB, int) {
+bool Oper_CanOverlapCore(const Oper *a, const Oper *b, int32_t sizeA, int32_t sizeB, int)
+{
     Oper_Validate(a);
     Oper_Validate(b);
     if (a->opclass == OcNone || b->opclass == OcNone)
@@ -396,8 +429,7 @@ bool Oper_CanOverlapCore(const Oper *a, const Oper *b, int32_t sizeA, int32_t si
     if ((a->flags & OBJREF_ADDRESS) != (b->flags & OBJREF_ADDRESS))
         return false;
     if (a->opclass != b->opclass)
-        return a->mode == OmAsmLocal || a->mode == OmAsmLocalMem || b->mode == OmAsmLocal ||
-               b->mode == OmAsmLocalMem;
+        return a->mode == OmAsmLocal || a->mode == OmAsmLocalMem || b->mode == OmAsmLocal || b->mode == OmAsmLocalMem;
     if (a->opclass == OcConstant)
         return false;
     if (a->opclass == OcLabel)
@@ -493,7 +525,8 @@ bool Oper_CanOverlapCore(const Oper *a, const Oper *b, int32_t sizeA, int32_t si
 
 const uint8_t ScaleCodeTable[9] = {255, 0, 1, 255, 2, 255, 255, 255, 3};
 
-bool Oper_Canonicalize(const Oper *op, Oper *out) {
+bool Oper_Canonicalize(const Oper *op, Oper *out)
+{
     Oper copy = *op;
     bool changed = false;
     if (op->opclass == OcMemory) {
@@ -524,7 +557,8 @@ bool Oper_Canonicalize(const Oper *op, Oper *out) {
     return changed;
 }
 
-bool Oper_CombineMemoryOperands(const Oper *a, const Oper *b, Oper *out) {
+bool Oper_CombineMemoryOperands(const Oper *a, const Oper *b, Oper *out)
+{
     if (!out || a->opclass != OcMemory || b->opclass != OcMemory)
         fail("Oper_CombineMemoryOperands", 580);
     if (a->ref && b->ref && a->ref != b->ref)
@@ -621,14 +655,13 @@ bool Oper_CombineMemoryOperands(const Oper *a, const Oper *b, Oper *out) {
 
 namespace {
 
-bool combineConstants(const Oper *a, const Oper *b, Oper *r) {
+bool combineConstants(const Oper *a, const Oper *b, Oper *r)
+{
     const Oper *x = a->mode >= b->mode ? a : b;
     const Oper *y = x == a ? b : a;
     *r = *x;
     switch (x->mode) {
-    case OmConst:
-        r->value = x->value + y->value;
-        break;
+    case OmConst: r->value = x->value + y->value; break;
     case OmLongConst:
         if (y->mode != OmConst && y->mode != OmLongConst)
             fail("Oper_CombineConstants", 690);
@@ -645,8 +678,7 @@ bool combineConstants(const Oper *a, const Oper *b, Oper *r) {
             return false;
         r->value = x->value + y->value;
         break;
-    default:
-        fail("Oper_CombineConstants", 705);
+    default: fail("Oper_CombineConstants", 705);
     }
     r->flags = uint16_t(a->flags | b->flags);
     return true;
@@ -654,7 +686,8 @@ bool combineConstants(const Oper *a, const Oper *b, Oper *r) {
 
 }  // namespace
 
-bool Oper_CombineOperands(const Oper *a, const Oper *b, Oper *out, bool *changed) {
+bool Oper_CombineOperands(const Oper *a, const Oper *b, Oper *out, bool *changed)
+{
     if (changed)
         *changed = false;
     const Oper *lo = a, *hi = b;
@@ -671,9 +704,7 @@ bool Oper_CombineOperands(const Oper *a, const Oper *b, Oper *out, bool *changed
             *changed = true;
     };
     switch (lo->opclass) {
-    case OcNone:
-        r = *hi;
-        break;
+    case OcNone: r = *hi; break;
     case OcRegister:
         if (hi->opclass == OcMemory) {
             if (!Oper_IsIntRegister(lo) || lo->mode != OmReg)
@@ -749,8 +780,7 @@ bool Oper_CombineOperands(const Oper *a, const Oper *b, Oper *out, bool *changed
             r.labelOffset = int16_t(uint16_t(hi->labelOffset) + uint16_t(lo->value));
         }
         break;
-    default:
-        return false;
+    default: return false;
     }
     if (!r.ref) {
         if (Oper_IsGlobalRef(lo))
@@ -765,16 +795,15 @@ bool Oper_CombineOperands(const Oper *a, const Oper *b, Oper *out, bool *changed
     return true;
 }
 
-bool Oper_ScaleOperand(const Oper *op, int32_t factor, Oper *out, bool *changed) {
+bool Oper_ScaleOperand(const Oper *op, int32_t factor, Oper *out, bool *changed)
+{
     if (changed)
         *changed = false;
     uint8_t code = (factor >= 1 && factor <= 8) ? ScaleCodeTable[factor] : 255;
     Oper r = *op;
     switch (op->opclass) {
-    case OcNone:
-        fail("Oper_ScaleOperand", 820);
-    case OcLabel:
-        return false;
+    case OcNone: fail("Oper_ScaleOperand", 820);
+    case OcLabel: return false;
     case OcRegister:
         if (!Oper_IsIntRegister(op) || op->mode != OmReg || code == 255 || op->reg == 4)
             return false;
@@ -828,8 +857,7 @@ bool Oper_ScaleOperand(const Oper *op, int32_t factor, Oper *out, bool *changed)
         else
             fail("Oper_ScaleOperand", 870);
         break;
-    default:
-        return false;
+    default: return false;
     }
     r.flags = op->flags;
     Oper_Validate(&r);
@@ -838,7 +866,8 @@ bool Oper_ScaleOperand(const Oper *op, int32_t factor, Oper *out, bool *changed)
     return true;
 }
 
-bool Oper_NeedsSIB(const Oper *op) {
+bool Oper_NeedsSIB(const Oper *op)
+{
     if (op->opclass != OcMemory)
         return false;
     if (hasIndex(op))
@@ -846,7 +875,8 @@ bool Oper_NeedsSIB(const Oper *op) {
     return op->reg == 4 && op->mode != OmLocal;
 }
 
-bool Oper_NeedsDisplacement(const Oper *op, uint8_t sibDisplacement) {
+bool Oper_NeedsDisplacement(const Oper *op, uint8_t sibDisplacement)
+{
     if (op->opclass != OcMemory)
         return false;
     if (Oper_IsGlobalRef(op) || op->disp != 0)
@@ -867,7 +897,8 @@ bool Oper_NeedsDisplacement(const Oper *op, uint8_t sibDisplacement) {
     return false;
 }
 
-bool Oper_FitsInByte(const Oper *op) {
+bool Oper_FitsInByte(const Oper *op)
+{
     if (Oper_IsGlobalRef(op))
         return false;
     if (op->opclass == OcMemory) {
@@ -882,7 +913,8 @@ bool Oper_FitsInByte(const Oper *op) {
     return false;
 }
 
-bool Oper_FitsInByteImm(int8_t size, const Oper *op) {
+bool Oper_FitsInByteImm(int8_t size, const Oper *op)
+{
     if (size == 0)
         return true;
     if (Oper_FitsInByte(op))
@@ -890,7 +922,8 @@ bool Oper_FitsInByteImm(int8_t size, const Oper *op) {
     return (size == 1 || size == 2) && op->mode == OmConst && op->value >= 0xFFFFFF80u;
 }
 
-bool Oper_ShortenScaledIndex(const Oper *op, Oper *out) {
+bool Oper_ShortenScaledIndex(const Oper *op, Oper *out)
+{
     if (op->opclass != OcMemory || Oper_IsGlobalRef(op) || hasBase(op) || !hasIndex(op) || op->scale != 1 ||
         op->disp < -128 || op->disp > 127)
         return false;
@@ -902,33 +935,24 @@ bool Oper_ShortenScaledIndex(const Oper *op, Oper *out) {
     return true;
 }
 
-uint8_t Oper_OperandToOperandType(const Oper *op) {
+uint8_t Oper_OperandToOperandType(const Oper *op)
+{
     switch (op->opclass) {
-    case OcNone:
-        return OtNone;
+    case OcNone: return OtNone;
     case OcRegister: {
         uint8_t t;
         switch (op->mode) {
         case OmReg:
         case OmSeg:
         case OmControlReg:
-        case OmDebugReg:
-            t = OtIntReg;
-            break;
-        case OmFPReg:
-            t = OtFPReg;
-            break;
-        case OmMMReg:
-            t = OtMMReg;
-            break;
-        case OmXMMReg:
-            t = OtXMMReg;
-            break;
+        case OmDebugReg: t = OtIntReg; break;
+        case OmFPReg: t = OtFPReg; break;
+        case OmMMReg: t = OtMMReg; break;
+        case OmXMMReg: t = OtXMMReg; break;
         case OmAsmLocal:
             t = uint8_t(op->ref && op->ref->type ? RegAll_GetTypeRegType(op->ref->type, false, false) : 0) | OtMemory;
             break;
-        default:
-            fail("Oper_OperandToOperandType", 960);
+        default: fail("Oper_OperandToOperandType", 960);
         }
         if (op->ref)
             t |= OtMemory;
@@ -939,11 +963,8 @@ uint8_t Oper_OperandToOperandType(const Oper *op) {
             return uint8_t(op->ref && op->ref->type ? RegAll_GetTypeRegType(op->ref->type, false, false) : 0) |
                    OtMemory;
         return OtMemory;
-    case OcConstant:
-        return OtImmediate;
-    case OcLabel:
-        return 0x50;
-    default:
-        fail("Oper_OperandToOperandType", 976);
+    case OcConstant: return OtImmediate;
+    case OcLabel: return 0x50;
+    default: fail("Oper_OperandToOperandType", 976);
     }
 }

@@ -77,11 +77,11 @@ struct Oper {
         };
         uint32_t value;
     };
-    int32_t disp;            // memory displacement; high word of 64-bit and float constants
-    int16_t labelOffset;     // label operands: byte offset added to the label's address
-    uint8_t scale;           // memory: 0..3 for index factors 1, 2, 4, 8
-    uint8_t segment;         // memory: segment override register, 0 = none, else 8..13
-    CodeLabel *clabel;       // OmCLabel: the front-end label
+    int32_t disp;         // memory displacement; high word of 64-bit and float constants
+    int16_t labelOffset;  // label operands: byte offset added to the label's address
+    uint8_t scale;        // memory: 0..3 for index factors 1, 2, 4, 8
+    uint8_t segment;      // memory: segment override register, 0 = none, else 8..13
+    CodeLabel *clabel;    // OmCLabel: the front-end label
 };
 
 // The standard operands, filled once by Oper_InitStandardOperands.

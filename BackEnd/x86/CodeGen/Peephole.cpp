@@ -34,16 +34,17 @@ constexpr uint32_t kFlagO = 7u << 0, kFlagC = 7u << 12;
 std::unordered_map<const BEFNode *, uint32_t> gLiveOut;
 std::unordered_map<const Inst *, uint32_t> gLiveAfter;
 
-bool untouchable(const Inst *inst) {
-    return !inst || (inst->flags & (INST_VOLATILE | INST_NOPEEP | INST_INLINEASM)) || inst->excState ||
-           inst->prefixes;
+bool untouchable(const Inst *inst)
+{
+    return !inst || (inst->flags & (INST_VOLATILE | INST_NOPEEP | INST_INLINEASM)) || inst->excState || inst->prefixes;
 }
 
 bool flagsFree(const Inst *inst) { return !(inst->flags & INST_FLAGSUSED); }
 
 // The flags live after an instruction the liveness step saw; all of them
 // for one made since.
-uint32_t liveAfter(const Inst *inst) {
+uint32_t liveAfter(const Inst *inst)
+{
     auto it = gLiveAfter.find(inst);
     return it == gLiveAfter.end() ? kAllFlags : it->second;
 }
@@ -54,14 +55,16 @@ bool isReg(const Oper &o) { return o.mode == OmReg && o.reg < 8; }
 
 bool isConst(const Oper &o, int32_t value) { return o.mode == OmConst && int32_t(o.value) == value; }
 
-void touch(Inst *inst) {
+void touch(Inst *inst)
+{
     inst->flags |= INST_STALE;
     Inst_ComputeEffects(inst, INST_STALE);
 }
 
 void kill(Inst *inst) { NoopAwayInst(inst); }
 
-Inst *insertAfter(Inst *after, uint16_t opcode, const Oper *a, const Oper *b, int8_t size, uint16_t flags) {
+Inst *insertAfter(Inst *after, uint16_t opcode, const Oper *a, const Oper *b, int8_t size, uint16_t flags)
+{
     Inst *inst = NewInst(opcode, kNoCC, a, b, nullptr, size, SZ_NONE);
     inst->flags |= uint16_t(flags & (INST_FLAGSUSED | INST_STACKALLOC));
     inst->loopDepth = after->loopDepth;
@@ -73,7 +76,8 @@ Inst *insertAfter(Inst *after, uint16_t opcode, const Oper *a, const Oper *b, in
 uint32_t flagsWritten(const Inst *inst) { return Inst_WidenFlags(Inst_GetFlagsEffects(inst)); }
 
 // Flags read before they are written, from the end of the block back.
-uint32_t walkBlock(BEFNode *block, uint32_t live, bool mark) {
+uint32_t walkBlock(BEFNode *block, uint32_t live, bool mark)
+{
     if (!block->first)
         return live;
     for (Inst *inst = block->last;; inst = inst->prev) {
@@ -106,7 +110,8 @@ uint32_t walkBlock(BEFNode *block, uint32_t live, bool mark) {
     return live;
 }
 
-bool endsUnknown(const BEFNode *block) {
+bool endsUnknown(const BEFNode *block)
+{
     const Inst *last = block->last;
     if (!last)
         return false;
@@ -119,7 +124,8 @@ bool endsUnknown(const BEFNode *block) {
 
 // Flags liveness over the whole function (so a flags value read in a later
 // block counts), then each instruction's `flagsused` and `flagsIn`.
-void computeFlagsLiveness() {
+void computeFlagsLiveness()
+{
     gLiveOut.clear();
     gLiveAfter.clear();
     std::unordered_map<const BEFNode *, uint32_t> liveIn;
@@ -151,15 +157,16 @@ void computeFlagsLiveness() {
 
 // A TEST or CMP with 0 of what the instruction before it computed repeats
 // flags that instruction already set, as far as the readers after it look.
-void eliminateCompares() {
+void eliminateCompares()
+{
     for (Inst *a = InstList.first; a; a = a->next) {
         for (;;) {
             if (untouchable(a))
                 break;
             uint16_t op = a->opcode;
             bool logical = op == OP_OR || op == OP_XOR || op == OP_AND;
-            bool arith = op == OP_ADD || op == OP_ADC || op == OP_SUB || op == OP_SBB || op == OP_INC ||
-                         op == OP_DEC || op == OP_NEG;
+            bool arith = op == OP_ADD || op == OP_ADC || op == OP_SUB || op == OP_SBB || op == OP_INC || op == OP_DEC ||
+                         op == OP_NEG;
             if (!logical && !arith)
                 break;
             const Oper &x = a->op[0];
@@ -206,7 +213,8 @@ uint8_t procKind() { return uint8_t(copts.x86_processor); }
 bool isP4() { return procKind() == 7; }
 bool isGeneric() { return procKind() == 0; }
 
-Oper memOp(int32_t base, int32_t index, uint8_t scale, int32_t disp) {
+Oper memOp(int32_t base, int32_t index, uint8_t scale, int32_t disp)
+{
     Oper m;
     MemClassOp(&m, OmMem, nullptr, disp, base, index, scale, 0);
     return m;
@@ -215,7 +223,8 @@ Oper memOp(int32_t base, int32_t index, uint8_t scale, int32_t disp) {
 // SETcc x; ...; TEST x, x (or CMP x, 0); Jcc with E or NE: the jump can test
 // the condition itself, and the TEST goes. A wider TEST of x's register
 // tests the SETcc's byte only when the register was cleared before it.
-bool setccRule(Inst *c) {
+bool setccRule(Inst *c)
+{
     const Oper &x = c->op[0];
     if (!isReg(x) || x.reg >= 4 || c->size != SZ_BYTE || c->cc >= 16)
         return false;
@@ -246,9 +255,9 @@ bool setccRule(Inst *c) {
             Inst_ComputeEffects(i, INST_STALE);
             if (!(i->regDefs[0] & (1u << x.reg)))
                 continue;
-            cleared = i->size == SZ_DWORD && isReg(i->op[0]) && i->op[0].reg == x.reg &&
-                      ((i->opcode == OP_XOR && same(i->op[1], i->op[0])) ||
-                       (i->opcode == OP_MOV && isConst(i->op[1], 0)));
+            cleared =
+                i->size == SZ_DWORD && isReg(i->op[0]) && i->op[0].reg == x.reg &&
+                ((i->opcode == OP_XOR && same(i->op[1], i->op[0])) || (i->opcode == OP_MOV && isConst(i->op[1], 0)));
             break;
         }
         if (!cleared)
@@ -271,10 +280,10 @@ bool setccRule(Inst *c) {
     return true;
 }
 
-
 // Memory whose accesses must stay as written: a volatile object, or a
 // volatile lvalue reached through a pointer or an address.
-bool mayBeVolatile(const Oper &o) {
+bool mayBeVolatile(const Oper &o)
+{
     if (o.opclass != OcMemory)
         return false;
     if (o.flags & OPER_VOLATILE)
@@ -284,7 +293,8 @@ bool mayBeVolatile(const Oper &o) {
 
 bool isLowByteReg(const Oper &o) { return isReg(o) && o.reg < 4; }
 
-Oper regOp(uint16_t reg) {
+Oper regOp(uint16_t reg)
+{
     Oper r;
     RegClassOp(&r, OmReg, nullptr, reg, kNoReg);
     return r;
@@ -292,7 +302,8 @@ Oper regOp(uint16_t reg) {
 
 // The operand a plain LEA computes when that is a register or a constant:
 // [r] is r, [d] is d, [sym + d] is the symbol's address.
-bool plainAddress(const Oper &m, Oper *out) {
+bool plainAddress(const Oper &m, Oper *out)
+{
     if (m.mode != OmMem || m.index != kNoReg || m.segment)
         return false;
     if (m.reg != kNoReg) {
@@ -309,7 +320,8 @@ bool plainAddress(const Oper &m, Oper *out) {
 
 bool stackAllocOrFlags(const Inst *n) { return n->flags & (INST_STACKALLOC | INST_FLAGSUSED); }
 
-bool leaRules(Inst *c, Inst *n) {
+bool leaRules(Inst *c, Inst *n)
+{
     Oper &a = c->op[0], &m = c->op[1];
     Oper plain;
     if (isReg(a) && c->size == SZ_DWORD && plainAddress(m, &plain)) {
@@ -355,8 +367,8 @@ bool leaRules(Inst *c, Inst *n) {
         touch(n);
         return true;
     }
-    if (isP4() && !copts.optimize_for_size && flagsFree(c) && m.mode == OmMem && m.reg == kNoReg &&
-        m.index < 8 && m.scale > 0 && !m.disp && !m.ref && !m.segment) {
+    if (isP4() && !copts.optimize_for_size && flagsFree(c) && m.mode == OmMem && m.reg == kNoReg && m.index < 8 &&
+        m.scale > 0 && !m.disp && !m.ref && !m.segment) {
         Oper idx = regOp(m.index);
         Inst *at = insertAfter(c, OP_MOV, &a, &idx, SZ_DWORD, c->flags);
         for (uint8_t k = 0; k < m.scale; ++k)
@@ -369,7 +381,8 @@ bool leaRules(Inst *c, Inst *n) {
 
 // MOVZX and MOVSX keep the source size in `size` and the result's in
 // `size2`.
-bool extensionRules(Inst *c, Inst *n) {
+bool extensionRules(Inst *c, Inst *n)
+{
     if (!n || (n->opcode != OP_MOVZX && n->opcode != OP_MOVSX) || !isReg(n->op[0]) || !same(n->op[0], n->op[1]) ||
         !same(c->op[0], n->op[0]))
         return false;
@@ -430,7 +443,8 @@ bool isStackReg(const Oper &o, int reg) { return o.mode == OmFPReg && o.reg == r
 
 // FLD x; Fop P ST(1), ST: the operation takes x itself. FLD of a stack
 // register names it as it was before the push, one lower.
-bool foldLoadIntoArith(Inst *c, Inst *n) {
+bool foldLoadIntoArith(Inst *c, Inst *n)
+{
     static const uint16_t popping[] = {OP_FADDP, OP_FMULP, OP_FSUBP, OP_FSUBRP, OP_FDIVP, OP_FDIVRP};
     static const uint16_t plain[] = {OP_FADD, OP_FMUL, OP_FSUB, OP_FSUBR, OP_FDIV, OP_FDIVR};
     static const uint16_t integer[] = {OP_FIADD, OP_FIMUL, OP_FISUB, OP_FISUBR, OP_FIDIV, OP_NOOP};
@@ -463,10 +477,10 @@ bool foldLoadIntoArith(Inst *c, Inst *n) {
     return true;
 }
 
-
 // CMP m, x; MOV r, m (or MOVZX/MOVSX of m): the load first, and the
 // compare reads the register. m is read once instead of twice.
-bool compareThenLoad(Inst *c, Inst *n) {
+bool compareThenLoad(Inst *c, Inst *n)
+{
     const Oper &m = c->op[0], &x = c->op[1];
     if (!n || m.opclass != OcMemory || mayBeVolatile(m) || (c->flags & INST_INLINEASM) || c->prefixes)
         return false;
@@ -491,7 +505,8 @@ bool compareThenLoad(Inst *c, Inst *n) {
 
 // FLD m; FCHS (or FABS); FSTP m: the sign bit of m flipped (or cleared) in
 // memory, where the flags are free for the XOR (or AND).
-bool negateInMemory(Inst *c, Inst *n) {
+bool negateInMemory(Inst *c, Inst *n)
+{
     const Oper &m = c->op[0];
     if (!n || (n->opcode != OP_FCHS && n->opcode != OP_FABS) || m.opclass != OcMemory || m.mode == OmPoolConst ||
         c->op[1].opclass || (c->size != SZ_DWORD && c->size != SZ_QWORD) || !flagsFree(c) || mayBeVolatile(m))
@@ -513,7 +528,8 @@ bool negateInMemory(Inst *c, Inst *n) {
 
 // FLD ST(0) followed by an instruction that pops it again: that one works
 // on the top without the copy.
-bool duplicateThenPop(Inst *c, Inst *n) {
+bool duplicateThenPop(Inst *c, Inst *n)
+{
     if (!n || !isStackReg(c->op[0], 0) || c->op[1].opclass)
         return false;
     switch (n->opcode) {
@@ -547,8 +563,7 @@ bool duplicateThenPop(Inst *c, Inst *n) {
             return false;
         }
         break;
-    default:
-        return false;
+    default: return false;
     }
     if (n->opcode != OP_NOOP)
         touch(n);
@@ -559,7 +574,8 @@ bool duplicateThenPop(Inst *c, Inst *n) {
 // FXCH ST(i); FCMOVcc ST, ST(i); FSTP ST(i): the exchange only decides
 // which of the two values lands where ST(i) is then overwritten, so the
 // moves can take the other value on the opposite condition.
-bool fxchIntoFcmov(Inst *c) {
+bool fxchIntoFcmov(Inst *c)
+{
     const Oper &x = c->op[0].opclass ? c->op[0] : StdOp_ST1;
     if (x.mode != OmFPReg || x.reg == 0)
         return false;
@@ -585,9 +601,9 @@ bool fxchIntoFcmov(Inst *c) {
     return true;
 }
 
-
 // A pooled constant whose first `bytes` bytes are all zero.
-bool pooledZero(const Oper &o, uint32_t bytes) {
+bool pooledZero(const Oper &o, uint32_t bytes)
+{
     if (o.mode != OmPoolConst || o.disp != 0 || o.index != kNoReg)
         return false;
     uint32_t size = 0;
@@ -601,7 +617,8 @@ bool pooledZero(const Oper &o, uint32_t bytes) {
 }
 
 // The pool places images of 16, 32 and 64 bytes at a multiple of their size.
-bool pooledAligned(const Oper &o) {
+bool pooledAligned(const Oper &o)
+{
     if (o.mode != OmPoolConst || o.index != kNoReg || o.disp % 16)
         return false;
     uint32_t size = 0;
@@ -610,7 +627,8 @@ bool pooledAligned(const Oper &o) {
 
 // A load of a pooled zero into an MMX or XMM register clears the register
 // as the load does (the loads zero what lies above what they read).
-bool zeroFromPool(Inst *c) {
+bool zeroFromPool(Inst *c)
+{
     const Oper &a = c->op[0], &b = c->op[1];
     if ((c->flags & INST_INLINEASM) || (a.mode != OmMMReg && a.mode != OmXMMReg))
         return false;
@@ -627,7 +645,8 @@ bool zeroFromPool(Inst *c) {
     return true;
 }
 
-bool vectorRules(Inst *c, Inst *n) {
+bool vectorRules(Inst *c, Inst *n)
+{
     Oper &a = c->op[0], &b = c->op[1];
     if ((c->opcode == OP_MOVD || c->opcode == OP_MOVQ || c->opcode == OP_MOVS) && zeroFromPool(c))
         return true;
@@ -644,8 +663,8 @@ bool vectorRules(Inst *c, Inst *n) {
             return true;
         }
         if (n && n->opcode == c->opcode && n->size == c->size && same(n->op[0], b) && same(n->op[1], a) &&
-            !(a.opclass == OcRegister && a.mode == OmReg && Inst_RegUsedInAddress(n, &a)) &&
-            !mayBeVolatile(a) && !mayBeVolatile(b)) {
+            !(a.opclass == OcRegister && a.mode == OmReg && Inst_RegUsedInAddress(n, &a)) && !mayBeVolatile(a) &&
+            !mayBeVolatile(b)) {
             kill(n);
             return true;
         }
@@ -670,14 +689,13 @@ bool vectorRules(Inst *c, Inst *n) {
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-
 // The MOV rules other than the copy-and-arithmetic LEAs.
-bool movRules(Inst *c, Inst *n) {
+bool movRules(Inst *c, Inst *n)
+{
     Oper &a = c->op[0], &b = c->op[1];
     int8_t size = c->size;
     bool free = flagsFree(c);
@@ -740,7 +758,8 @@ bool movRules(Inst *c, Inst *n) {
 
 // One attempt of the integer and x87 rules on C; true when C changed or was
 // deleted, so that the walk tries it again.
-bool tryRules(Inst *c) {
+bool tryRules(Inst *c)
+{
     Inst *n = Inst_NextSkipNoops(c);
     if (n && untouchable(n))
         n = nullptr;
@@ -784,8 +803,8 @@ bool tryRules(Inst *c) {
             touch(c);
             return true;
         }
-        if (isReg(a) && b.mode == OmConst && n && (n->opcode == OP_ADD || n->opcode == OP_SUB) &&
-            same(n->op[0], a) && n->op[1].mode == OmConst && n->size == size && !(n->flags & INST_STACKALLOC) &&
+        if (isReg(a) && b.mode == OmConst && n && (n->opcode == OP_ADD || n->opcode == OP_SUB) && same(n->op[0], a) &&
+            n->op[1].mode == OmConst && n->size == size && !(n->flags & INST_STACKALLOC) &&
             !(c->flags & INST_STACKALLOC)) {
             int64_t s = (c->opcode == OP_ADD ? 1 : -1) * int64_t(int32_t(b.value)) +
                         (n->opcode == OP_ADD ? 1 : -1) * int64_t(int32_t(n->op[1].value));
@@ -853,8 +872,8 @@ bool tryRules(Inst *c) {
         }
         if (movRules(c, n))
             return true;
-        if (isReg(a) && isReg(b) && size == SZ_DWORD && n && n->size == SZ_DWORD && same(n->op[0], a) &&
-            flagsFree(n) && !(n->flags & INST_STACKALLOC)) {
+        if (isReg(a) && isReg(b) && size == SZ_DWORD && n && n->size == SZ_DWORD && same(n->op[0], a) && flagsFree(n) &&
+            !(n->flags & INST_STACKALLOC)) {
             int16_t r1 = int16_t(a.reg), r2 = int16_t(b.reg);
             Oper lea;
             bool ok = false;
@@ -925,18 +944,15 @@ bool tryRules(Inst *c) {
             }
         }
         return false;
-    case OP_LEA:
-        return leaRules(c, n);
+    case OP_LEA: return leaRules(c, n);
     case OP_MOVZX:
-    case OP_MOVSX:
-        return extensionRules(c, n);
+    case OP_MOVSX: return extensionRules(c, n);
     case OP_MOVD:
     case OP_MOVQ:
     case OP_MOVS:
     case OP_MOVAP:
     case OP_MOVNTP:
-    case OP_MOVUP:
-        return vectorRules(c, n);
+    case OP_MOVUP: return vectorRules(c, n);
     case OP_OR:
     case OP_XOR:
         if (isConst(b, 0) && free) {
@@ -947,7 +963,7 @@ bool tryRules(Inst *c) {
         if (c->opcode == OP_XOR && isReg(a) && same(a, b) && n && n->size == size && same(n->op[0], a) &&
             flagsFree(n) && !Inst_RegUsedInAddress(n, &a) && !same(n->op[1], a) &&
             ((n->opcode == OP_ADD || n->opcode == OP_OR) ? n->op[1].opclass != OcNone
-                                                          : n->opcode == OP_SUB && n->op[1].mode == OmConst)) {
+                                                         : n->opcode == OP_SUB && n->op[1].mode == OmConst)) {
             c->opcode = OP_MOV;
             b = n->opcode == OP_SUB ? Oper_Immediate(uint32_t(-int64_t(int32_t(n->op[1].value)))) : n->op[1];
             c->flags &= uint16_t(~INST_FLAGSUSED);
@@ -990,8 +1006,7 @@ bool tryRules(Inst *c) {
             return true;
         }
         return false;
-    case OP_SETCC:
-        return setccRule(c);
+    case OP_SETCC: return setccRule(c);
     case OP_CMOVCC:
         if (isReg(b) && same(a, b)) {
             kill(c);
@@ -1033,8 +1048,7 @@ bool tryRules(Inst *c) {
             return true;
         }
         return !b.opclass && fxchIntoFcmov(c);
-    case OP_FILD:
-        return foldLoadIntoArith(c, n);
+    case OP_FILD: return foldLoadIntoArith(c, n);
     case OP_FLD:
         // FLD m; FADDP (or FMULP) ST(1), ST: the operation takes m itself.
         // The operands commute, so no reversed form is needed.
@@ -1061,33 +1075,33 @@ bool tryRules(Inst *c) {
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 // Branch clean-up; true when something changed.
-bool isLabelBranch(const Inst *inst) {
+bool isLabelBranch(const Inst *inst)
+{
     uint16_t op = inst->opcode;
     return (op == OP_JMP || op == OP_JCC || op == OP_LOOP || op == OP_LOOPE || op == OP_LOOPNE || op == OP_JCXZ ||
             op == OP_JECXZ) &&
            inst->op[0].mode == OmLabel;
 }
 
-Inst *skipFill(Inst *inst, bool labelsToo) {
+Inst *skipFill(Inst *inst, bool labelsToo)
+{
     while (inst && (inst->opcode == OP_NOOP || inst->opcode == OP_ALIGN || (labelsToo && inst->opcode == OP_LABEL)))
         inst = inst->next;
     return inst;
 }
 
-
-bool isExit(const Inst *i) {
+bool isExit(const Inst *i)
+{
     switch (i->opcode) {
     case OP_LABEL:
     case OP_RET:
     case OP_RETN:
-    case OP_RETF:
-        return true;
+    case OP_RETF: return true;
     case OP_JMP: {
         // a jump through a table after its range check stays where it is
         const Inst *p = i->prev;
@@ -1095,41 +1109,41 @@ bool isExit(const Inst *i) {
             p = p->prev;
         return !(p && p->opcode == OP_JCC && p->op[0].mode == OmConst);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
-Inst *prevReal(Inst *i) {
-    for (i = i->prev; i && (i->opcode == OP_NOOP || i->opcode == OP_ALIGN); i = i->prev) {
-    }
+Inst *prevReal(Inst *i)
+{
+    for (i = i->prev; i && (i->opcode == OP_NOOP || i->opcode == OP_ALIGN); i = i->prev) {}
     return i;
 }
 
-Inst *nextReal(Inst *i) {
-    for (i = i->next; i && (i->opcode == OP_NOOP || i->opcode == OP_ALIGN); i = i->next) {
-    }
+Inst *nextReal(Inst *i)
+{
+    for (i = i->next; i && (i->opcode == OP_NOOP || i->opcode == OP_ALIGN); i = i->next) {}
     return i;
 }
 
 // Two instructions that may share one copy: the same text at the same
 // stack and x87 depth (locals may be addressed from ESP).
-bool mergeable(const Inst *a, const Inst *b) {
+bool mergeable(const Inst *a, const Inst *b)
+{
     return !(a->flags & INST_VOLATILE) && !(b->flags & INST_VOLATILE) && Inst_Equal(a, b) &&
            a->espOffset == b->espOffset && a->fpDepth == b->fpDepth;
 }
-
 
 struct TailMatch {
     int count = 0;
     Inst *pStart = nullptr, *qStart = nullptr, *qStop = nullptr;
 };
 
-TailMatch matchTails(Inst *p, Inst *q) {
+TailMatch matchTails(Inst *p, Inst *q)
+{
     TailMatch m;
     Inst *a = prevReal(p), *b = prevReal(q);
-    while (a && b && a->opcode >= OP_MOV && b != p && a != q && mergeable(a, b) && !untouchable(a) &&
-           !untouchable(b) && !Inst_IsUncondTransfer(a)) {
+    while (a && b && a->opcode >= OP_MOV && b != p && a != q && mergeable(a, b) && !untouchable(a) && !untouchable(b) &&
+           !Inst_IsUncondTransfer(a)) {
         if (a->opcode == OP_JMP) {
             Inst *pa = prevReal(a), *pb = prevReal(b);
             if ((pa && pa->opcode == OP_JCC && pa->op[0].mode == OmConst) ||
@@ -1152,12 +1166,14 @@ TailMatch matchTails(Inst *p, Inst *q) {
 // so that thousands of jumps to one label stay linear work.
 constexpr size_t kTailCandidates = 16;
 
-uint64_t exitKey(const Inst *i) {
+uint64_t exitKey(const Inst *i)
+{
     uint64_t target = i->op[0].opclass ? uint64_t(i->op[0].value) : 0xFFFFFFFFu;
     return uint64_t(i->opcode) << 40 | uint64_t(uint16_t(i->op[0].labelOffset)) << 32 | target;
 }
 
-bool mergeTails() {
+bool mergeTails()
+{
     std::vector<Inst *> exits;
     for (Inst *i = InstList.last; i; i = i->prev)
         if (isExit(i))
@@ -1252,7 +1268,8 @@ bool mergeTails() {
     return changed;
 }
 
-bool threadJumps() {
+bool threadJumps()
+{
     std::unordered_map<uint32_t, uint32_t> forward;
     for (Inst *inst = InstList.first; inst; inst = inst->next) {
         if (inst->opcode != OP_LABEL || inst->op[0].mode != OmLabel)
@@ -1285,7 +1302,8 @@ bool threadJumps() {
     return changed;
 }
 
-bool removeJumpsToNext() {
+bool removeJumpsToNext()
+{
     bool changed = false;
     for (Inst *inst = InstList.first; inst;) {
         Inst *next = inst->next;
@@ -1313,7 +1331,8 @@ bool removeJumpsToNext() {
     return changed;
 }
 
-bool invertBranchesOverJumps() {
+bool invertBranchesOverJumps()
+{
     bool changed = false;
     for (Inst *inst = InstList.first; inst; inst = inst->next) {
         if (inst->opcode != OP_JCC || inst->op[0].mode != OmLabel || untouchable(inst) || inst->cc >= 16 ||
@@ -1334,11 +1353,11 @@ bool invertBranchesOverJumps() {
     return changed;
 }
 
-
 // A conditional move reads its source whether or not the condition holds:
 // memory qualifies only when the whole access lies inside an object named
 // by the operand alone, so that reading it cannot fault.
-bool cmovSource(const Oper &x, int8_t size) {
+bool cmovSource(const Oper &x, int8_t size)
+{
     if (x.mode == OmReg)
         return x.reg < 8;
     if (x.mode == OmConst)
@@ -1351,16 +1370,19 @@ bool cmovSource(const Oper &x, int8_t size) {
     return x.disp >= 0 && int64_t(x.disp) + bytes <= int64_t(x.ref->type->size);
 }
 
-bool cmovMove(const Inst *m) {
+bool cmovMove(const Inst *m)
+{
     return m && m->opcode == OP_MOV && !untouchable(m) && isReg(m->op[0]) && m->op[0].reg != 4 &&
            (m->size == SZ_WORD || m->size == SZ_DWORD) && cmovSource(m->op[1], m->size);
 }
 
-bool isLabel(const Inst *i, uint32_t label) {
+bool isLabel(const Inst *i, uint32_t label)
+{
     return i && i->opcode == OP_LABEL && i->op[0].mode == OmLabel && i->op[0].value == label;
 }
 
-Inst *insertCmov(Inst *after, const Inst *move, uint8_t cc) {
+Inst *insertCmov(Inst *after, const Inst *move, uint8_t cc)
+{
     Oper src = move->op[1];
     if (src.mode == OmConst)
         MakeImmData(&src, move->size);
@@ -1374,11 +1396,11 @@ Inst *insertCmov(Inst *after, const Inst *move, uint8_t cc) {
     return c;
 }
 
-void formConditionalMoves() {
+void formConditionalMoves()
+{
     for (Inst *j = InstList.first; j;) {
         Inst *next = j->next;
-        if (j->opcode != OP_JCC || j->op[0].mode != OmLabel || j->op[0].labelOffset || untouchable(j) ||
-            j->cc >= 16) {
+        if (j->opcode != OP_JCC || j->op[0].mode != OmLabel || j->op[0].labelOffset || untouchable(j) || j->cc >= 16) {
             j = next;
             continue;
         }
@@ -1423,7 +1445,8 @@ void formConditionalMoves() {
 
 // MOV [m], r; OP [m], x with r holding the variable m is: OP r, x;
 // MOV [m], r.
-void storeThenUpdate() {
+void storeThenUpdate()
+{
     for (Inst *s = InstList.first; s; s = s->next) {
         if (s->opcode != OP_MOV || untouchable(s) || s->op[0].opclass != OcMemory || (s->op[0].flags & OPER_READ) ||
             s->op[2].opclass || s->op[1].mode != OmReg || s->op[1].reg >= 8)
@@ -1438,8 +1461,7 @@ void storeThenUpdate() {
             Inst_ComputeEffects(n, INST_STALE);
         if ((n->op[0].flags & (OPER_READ | OPER_WRITTEN)) != (OPER_READ | OPER_WRITTEN))
             continue;
-        if (n->op[1].opclass &&
-            !(Oper_OperandToOperandType(&r) & OpcodeTable[n->opcode].opClasses[1]))
+        if (n->op[1].opclass && !(Oper_OperandToOperandType(&r) & OpcodeTable[n->opcode].opClasses[1]))
             continue;
         if (n->op[1].opclass == OcMemory && Inst_RegUsedInAddress(n, &r))
             continue;
@@ -1466,7 +1488,8 @@ void storeThenUpdate() {
 // which the locals' addresses were taken from, does not move. A function
 // with __try or live destructors is left alone: the run-time restores the
 // saved registers from their slots when it unwinds.
-void removeUnneededSaves() {
+void removeUnneededSaves()
+{
     Object *function = CScope_CurrentFunction;
     if (!function || (function->bodyFlags & 0x02))
         return;
@@ -1527,7 +1550,8 @@ void removeUnneededSaves() {
         StackFrame_MergeESPAdjustments();
 }
 
-Inst *nextInBlock(Inst *i) {
+Inst *nextInBlock(Inst *i)
+{
     Inst *n = Inst_NextSkipNoops(i);
     return n && !untouchable(n) ? n : nullptr;
 }
@@ -1536,7 +1560,8 @@ Inst *nextInBlock(Inst *i) {
 // then overwrites them: FLD b; FLD a pushes the values directly. Pairs
 // that store ascending (ST(1), ST(2), ...) may cover fewer slots than were
 // cleared; descending ones (ST(n), ..., ST(1)) must cover them all.
-void rewriteZeroRuns(BEFNode *block) {
+void rewriteZeroRuns(BEFNode *block)
+{
     for (Inst *c = block->first; c; c = c == block->last ? nullptr : c->next) {
         if (c->opcode != OP_FLDZ || untouchable(c))
             continue;
@@ -1600,7 +1625,8 @@ void rewriteZeroRuns(BEFNode *block) {
 // keeps its number, one naming a value below the original names it one
 // nearer the top. One walk over the block; false when it changed nothing or
 // the block's depths cannot be followed.
-bool rewriteCopyWriteBack(BEFNode *block) {
+bool rewriteCopyWriteBack(BEFNode *block)
+{
     Inst *pending[9] = {};  // the copy of the value in slot t, by t
     bool changed = false;
     for (Inst *c = block->first; c; c = c == block->last ? nullptr : c->next) {
@@ -1622,13 +1648,12 @@ bool rewriteCopyWriteBack(BEFNode *block) {
             return false;
         if (delta < 0 && top > 7)
             return false;
-        if (delta == 1 && c->opcode == OP_FLD && c->op[0].mode == OmFPReg && c->op[0].reg == 0 &&
-            uses == (1u << top)) {
+        if (delta == 1 && c->opcode == OP_FLD && c->op[0].mode == OmFPReg && c->op[0].reg == 0 && uses == (1u << top)) {
             pending[top] = c;
             continue;
         }
-        if (delta == -1 && c->opcode == OP_FSTP && top + 1 <= 7 && pending[top + 1] &&
-            (defs & (1u << (top + 1))) && !(uses & (1u << (top + 1)))) {
+        if (delta == -1 && c->opcode == OP_FSTP && top + 1 <= 7 && pending[top + 1] && (defs & (1u << (top + 1))) &&
+            !(uses & (1u << (top + 1)))) {
             Inst *copy = pending[top + 1];
             int original = top + 1;
             for (Inst *i = copy->next; i && i != c; i = i->next) {
@@ -1656,7 +1681,8 @@ bool rewriteCopyWriteBack(BEFNode *block) {
 }
 }  // namespace
 
-void Peephole_PatternPass() {
+void Peephole_PatternPass()
+{
     for (Inst *c = InstList.first; c; c = c->next) {
         for (int guard = 0; guard < 16; ++guard) {
             if (c->opcode == OP_NOOP || untouchable(c) || !tryRules(c))
@@ -1665,7 +1691,8 @@ void Peephole_PatternPass() {
     }
 }
 
-void Peephole_BranchCleanup() {
+void Peephole_BranchCleanup()
+{
     for (int iteration = 0; iteration < 4; ++iteration) {
         bool changed = mergeTails();
         while (threadJumps())
@@ -1679,18 +1706,20 @@ void Peephole_BranchCleanup() {
     }
 }
 
-void MakeImmData(Oper *op, int8_t size) {
+void MakeImmData(Oper *op, int8_t size)
+{
     if (op->mode != OmConst) {
         MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/Peephole", "MakeImmData", 1);
         throw RegAll_FunctionAbandoned{};
     }
     uint32_t lo = op->value;
     uint32_t hi = int32_t(lo) < 0 ? 0xFFFFFFFFu : 0;
-    ConstPool_LongConstOp(op, lo, hi, size == SZ_WORD ? static_cast<Type *>(&stsignedshort)
-                                                      : static_cast<Type *>(&stsignedint));
+    ConstPool_LongConstOp(op, lo, hi,
+                          size == SZ_WORD ? static_cast<Type *>(&stsignedshort) : static_cast<Type *>(&stsignedint));
 }
 
-void Peephole_ValueNumbering(int) {
+void Peephole_ValueNumbering(int)
+{
     if (copts.use_cmov) {
         formConditionalMoves();
         BEF_RefreshFlowgraph();
@@ -1699,8 +1728,7 @@ void Peephole_ValueNumbering(int) {
     for (BEFNode *b = BEF_FirstNode; b; b = b->next)
         if (b->first) {
             rewriteZeroRuns(b);
-            for (int walk = 0; walk < 8 && rewriteCopyWriteBack(b); ++walk) {
-            }
+            for (int walk = 0; walk < 8 && rewriteCopyWriteBack(b); ++walk) {}
         }
     if (BEF_FirstNode) {
         computeFlagsLiveness();

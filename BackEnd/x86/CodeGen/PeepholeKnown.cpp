@@ -30,7 +30,8 @@ struct RegisterContents {
 RegisterContents gTable[kEntries];
 bool gCldSeen;
 
-void reset() {
+void reset()
+{
     for (RegisterContents &e : gTable) {
         NoneOp(&e.a.oper);
         NoneOp(&e.b.oper);
@@ -39,7 +40,8 @@ void reset() {
     gCldSeen = false;
 }
 
-void freeSlot(ContentSlot &s) {
+void freeSlot(ContentSlot &s)
+{
     NoneOp(&s.oper);
     s.size = -1;
 }
@@ -47,7 +49,8 @@ void freeSlot(ContentSlot &s) {
 bool same(const Oper &a, const Oper &b) { return a.mode == b.mode && Oper_SameCore(&a, &b); }
 
 // An unknown size reaches past every slot.
-int32_t bytesOf(int8_t size) {
+int32_t bytesOf(int8_t size)
+{
     int32_t bytes = Inst_SizeCodeBytes(size);
     return bytes ? bytes : 512;
 }
@@ -55,20 +58,23 @@ int32_t bytesOf(int8_t size) {
 bool hasBase(const Oper &o) { return o.reg != kNoReg; }
 bool hasIndex(const Oper &o) { return o.index != kNoReg; }
 
-bool usesRegInAddress(const Oper &o, uint16_t reg) {
+bool usesRegInAddress(const Oper &o, uint16_t reg)
+{
     if (o.opclass != OcMemory)
         return false;
     return (o.mode != OmLocal && o.reg == reg) || o.index == reg;
 }
 
-template <typename F> void forEachSlot(F f) {
+template <typename F> void forEachSlot(F f)
+{
     for (RegisterContents &e : gTable) {
         f(e.a);
         f(e.b);
     }
 }
 
-void forgetIntRegister(uint16_t reg, int8_t size) {
+void forgetIntRegister(uint16_t reg, int8_t size)
+{
     if (size == SZ_BYTE && reg >= 4 && reg <= 7)
         reg = uint16_t(reg - 4);
     if (reg >= 14)
@@ -81,7 +87,8 @@ void forgetIntRegister(uint16_t reg, int8_t size) {
     });
 }
 
-void forgetVectorRegister(int base, uint8_t mode, uint16_t reg) {
+void forgetVectorRegister(int base, uint8_t mode, uint16_t reg)
+{
     if (reg >= 8)
         return;
     freeSlot(gTable[base + reg].a);
@@ -92,7 +99,8 @@ void forgetVectorRegister(int base, uint8_t mode, uint16_t reg) {
     });
 }
 
-void forgetAllMemory() {
+void forgetAllMemory()
+{
     forEachSlot([](ContentSlot &s) {
         if (s.oper.opclass == OcMemory)
             freeSlot(s);
@@ -101,7 +109,8 @@ void forgetAllMemory() {
 
 // Two locals whose lifetimes do not meet may share a frame slot: what one
 // store writes may be what a register was known to hold of the other.
-bool sharedFrameSlot(const Oper &a, int8_t sizeA, const Oper &b, int8_t sizeB) {
+bool sharedFrameSlot(const Oper &a, int8_t sizeA, const Oper &b, int8_t sizeB)
+{
     if (a.mode != OmLocal || b.mode != OmLocal || a.ref == b.ref)
         return false;
     int baseA, baseB;
@@ -117,7 +126,8 @@ bool sharedFrameSlot(const Oper &a, int8_t sizeA, const Oper &b, int8_t sizeB) {
 
 // The same registers and object with intersecting displacements: the same
 // bytes, whatever the overlap query says of two absolute addresses.
-bool sameAddressRange(const Oper &a, int8_t sizeA, const Oper &b, int8_t sizeB) {
+bool sameAddressRange(const Oper &a, int8_t sizeA, const Oper &b, int8_t sizeB)
+{
     if (a.opclass != OcMemory || a.mode != b.mode || a.ref != b.ref || a.reg != b.reg || a.index != b.index ||
         a.scale != b.scale)
         return false;
@@ -125,7 +135,8 @@ bool sameAddressRange(const Oper &a, int8_t sizeA, const Oper &b, int8_t sizeB) 
     return startA < startB + bytesOf(sizeB) && startB < startA + bytesOf(sizeA);
 }
 
-void forgetOperand(const Oper &o, int8_t size) {
+void forgetOperand(const Oper &o, int8_t size)
+{
     if (o.mode == OmReg) {
         forgetIntRegister(o.reg, size);
         return;
@@ -141,28 +152,29 @@ void forgetOperand(const Oper &o, int8_t size) {
     if (o.opclass == OcNone)
         return;
     forEachSlot([&](ContentSlot &s) {
-        if (s.oper.opclass == o.opclass && (Oper_CanOverlapCore(&s.oper, &o, bytesOf(s.size), bytesOf(size), 0) ||
-                                            sharedFrameSlot(s.oper, s.size, o, size) ||
-                                            sameAddressRange(s.oper, s.size, o, size)))
+        if (s.oper.opclass == o.opclass &&
+            (Oper_CanOverlapCore(&s.oper, &o, bytesOf(s.size), bytesOf(size), 0) ||
+             sharedFrameSlot(s.oper, s.size, o, size) || sameAddressRange(s.oper, s.size, o, size)))
             freeSlot(s);
     });
 }
 
-void store(int entry, const Oper &o, int8_t size) {
+void store(int entry, const Oper &o, int8_t size)
+{
     ContentSlot &s = gTable[entry].a.oper.opclass == OcNone ? gTable[entry].a : gTable[entry].b;
     s.oper = o;
     s.size = size;
 }
 
-void record(int entry, const Oper &o, int8_t size) {
+void record(int entry, const Oper &o, int8_t size)
+{
     switch (o.mode) {
     case OmReg:
     case OmMMReg:
     case OmXMMReg:
     case OmSeg:
     case OmConst:
-    case OmNameRef:
-        break;
+    case OmNameRef: break;
     case OmMem:
         if (hasBase(o) || hasIndex(o))
             return;
@@ -183,7 +195,8 @@ void record(int entry, const Oper &o, int8_t size) {
     store(entry, o, size);
 }
 
-bool holds(int entry, const Oper &o, int8_t size) {
+bool holds(int entry, const Oper &o, int8_t size)
+{
     for (const ContentSlot *s : {&gTable[entry].a, &gTable[entry].b})
         if (s->oper.opclass != OcNone && s->size >= size && same(s->oper, o))
             return true;
@@ -191,7 +204,8 @@ bool holds(int entry, const Oper &o, int8_t size) {
 }
 
 // The first register of [first, first + 8) that holds the memory operand.
-int holder(int first, const Oper &o, int8_t size) {
+int holder(int first, const Oper &o, int8_t size)
+{
     if (o.opclass != OcMemory)
         return -1;
     for (int r = 0; r < 8; ++r)
@@ -200,12 +214,14 @@ int holder(int first, const Oper &o, int8_t size) {
     return -1;
 }
 
-void stale(Inst *inst) {
+void stale(Inst *inst)
+{
     inst->flags |= INST_STALE;
     Inst_ComputeEffects(inst, INST_STALE);
 }
 
-void useKnownRegister(Inst *inst, Oper &o) {
+void useKnownRegister(Inst *inst, Oper &o)
+{
     int r = holder(0, o, inst->size);
     if (r < 0)
         return;
@@ -213,7 +229,8 @@ void useKnownRegister(Inst *inst, Oper &o) {
     stale(inst);
 }
 
-void useKnownVector(Inst *inst, Oper &o, int base, uint8_t mode) {
+void useKnownVector(Inst *inst, Oper &o, int base, uint8_t mode)
+{
     int r = holder(base, o, inst->size);
     if (r < 0)
         return;
@@ -226,11 +243,13 @@ bool isP4() { return copts.x86_processor == 7; }
 bool isGeneric() { return copts.x86_processor == 0; }
 
 // Rewrites are not made to instructions the user wrote or fenced off.
-bool fixed(const Inst *inst) {
+bool fixed(const Inst *inst)
+{
     return (inst->flags & (INST_VOLATILE | INST_NOPEEP | INST_INLINEASM)) || inst->excState || inst->prefixes;
 }
 
-void moveRule(Inst *c) {
+void moveRule(Inst *c)
+{
     Oper &a = c->op[0], &b = c->op[1];
     bool isMov = c->opcode == OP_MOV;
     if (a.mode != OmReg) {
@@ -311,7 +330,8 @@ void moveRule(Inst *c) {
     }
 }
 
-void mmxMoveRule(Inst *c) {
+void mmxMoveRule(Inst *c)
+{
     Oper &a = c->op[0], &b = c->op[1];
     // MOVQ between XMM registers clears the upper half: not a no-op.
     if (c->opcode == OP_MOVQ && same(a, b) && a.mode == OmMMReg) {
@@ -348,7 +368,8 @@ void mmxMoveRule(Inst *c) {
 // the packed ones (whose size only tells single from double).
 int8_t xmmMoveWidth(const Inst *c) { return c->opcode == OP_MOVS ? c->size : int8_t(SZ_XMMWORD); }
 
-void xmmMoveRule(Inst *c) {
+void xmmMoveRule(Inst *c)
+{
     Oper &a = c->op[0], &b = c->op[1];
     if (same(a, b)) {
         RemoveInst(c);
@@ -379,7 +400,8 @@ void xmmMoveRule(Inst *c) {
 // An MMX or SSE operation whose memory source a register holds takes the
 // register: MMX operations read eight bytes, scalar SSE arithmetic its
 // size, packed arithmetic and logic sixteen.
-void useKnownVectorSource(Inst *c) {
+void useKnownVectorSource(Inst *c)
+{
     Oper &b = c->op[1];
     uint16_t op = c->opcode;
     if (fixed(c) || b.opclass != OcMemory || c->op[2].opclass == OcMemory)
@@ -406,7 +428,8 @@ void useKnownVectorSource(Inst *c) {
     stale(c);
 }
 
-void leaRule(Inst *c) {
+void leaRule(Inst *c)
+{
     Oper &a = c->op[1];
     Oper t = a;
     t.flags |= OBJREF_ADDRESS;
@@ -454,7 +477,8 @@ void leaRule(Inst *c) {
     }
 }
 
-void exchangeRule(Inst *c, Inst *&next) {
+void exchangeRule(Inst *c, Inst *&next)
+{
     Oper &a = c->op[0], &b = c->op[1];
     Inst *n = next;
     while (n && n->opcode == OP_NOOP)
@@ -480,7 +504,8 @@ bool isMMXOrSSE(uint16_t op) { return op >= OP_MOVD && op < OP_NOOP && !OpcodeTa
 // Forgets what an instruction the walk has no rule for writes, as its
 // operands and effects tell; false when that is not known well enough to
 // keep anything.
-bool forgetWrites(Inst *c) {
+bool forgetWrites(Inst *c)
+{
     if (c->flags & INST_STALE)
         Inst_ComputeEffects(c, INST_STALE);
     uint32_t ef = Inst_GetEffects(c);
@@ -507,11 +532,13 @@ bool forgetWrites(Inst *c) {
 
 // The x87 instructions that write a block of memory larger than any size
 // code.
-bool writesEnvironment(uint16_t op) {
+bool writesEnvironment(uint16_t op)
+{
     return op == OP_FSTENV || op == OP_FSAVE || op == OP_FNSTENV || op == OP_FNSAVE || op == OP_FXSAVE;
 }
 
-bool resetsKnowledge(uint16_t op) {
+bool resetsKnowledge(uint16_t op)
+{
     switch (op) {
     case OP_LABEL:
     case OP_CALL:
@@ -523,14 +550,13 @@ bool resetsKnowledge(uint16_t op) {
     case OP_RETF:
     case OP_INT:
     case OP_INTO:
-    case OP_INT3:
-        return true;
-    default:
-        return false;
+    case OP_INT3: return true;
+    default: return false;
     }
 }
 
-void step(Inst *c, Inst *&next) {
+void step(Inst *c, Inst *&next)
+{
     if (c->flags & INST_VOLATILE) {
         reset();
         return;
@@ -563,24 +589,17 @@ void step(Inst *c, Inst *&next) {
     case OP_SAHF:
     case OP_NOP:
     case OP_OUT:
-    case OP_NOOP:
-        return;
+    case OP_NOOP: return;
     case OP_PUSHF:
     case OP_POPF:
     case OP_PUSHFD:
     case OP_POPFD:
     case OP_PUSHA:
-    case OP_PUSHAD:
-        forgetIntRegister(4, SZ_DWORD);
-        return;
+    case OP_PUSHAD: forgetIntRegister(4, SZ_DWORD); return;
     case OP_OUTSB:
     case OP_OUTSW:
-    case OP_OUTSD:
-        forgetIntRegister(6, SZ_DWORD);
-        return;
-    case OP_STD:
-        gCldSeen = false;
-        return;
+    case OP_OUTSD: forgetIntRegister(6, SZ_DWORD); return;
+    case OP_STD: gCldSeen = false; return;
     case OP_CLD:
         if (gCldSeen) {
             RemoveInst(c);
@@ -589,15 +608,9 @@ void step(Inst *c, Inst *&next) {
         gCldSeen = true;
         return;
     case OP_MOV:
-    case OP_CMOVCC:
-        moveRule(c);
-        return;
-    case OP_LEA:
-        leaRule(c);
-        return;
-    case OP_XCHG:
-        exchangeRule(c, next);
-        return;
+    case OP_CMOVCC: moveRule(c); return;
+    case OP_LEA: leaRule(c); return;
+    case OP_XCHG: exchangeRule(c, next); return;
     case OP_XOR:
         if (c->size == SZ_DWORD && a.mode == OmReg && same(a, b) && a.reg < 8) {
             if (flagsFree(c) && holds(a.reg, Oper_Immediate(0), SZ_DWORD)) {
@@ -640,9 +653,7 @@ void step(Inst *c, Inst *&next) {
     case OP_DEC:
     case OP_NOT:
     case OP_NEG:
-    case OP_SETCC:
-        forgetOperand(a, c->size);
-        return;
+    case OP_SETCC: forgetOperand(a, c->size); return;
     case OP_PUSH:
         forgetIntRegister(4, SZ_DWORD);
         if (wide)
@@ -705,9 +716,7 @@ void step(Inst *c, Inst *&next) {
         return;
     case OP_CBW:
     case OP_CWDE:
-    case OP_IN:
-        forgetIntRegister(0, SZ_DWORD);
-        return;
+    case OP_IN: forgetIntRegister(0, SZ_DWORD); return;
     case OP_FWAIT: {
         Inst *n = c->next;
         while (n && n->opcode == OP_NOOP)
@@ -728,16 +737,11 @@ void step(Inst *c, Inst *&next) {
             forgetVectorRegister(kMMXBase, OmMMReg, r);
         return;
     case OP_MOVD:
-    case OP_MOVQ:
-        mmxMoveRule(c);
-        return;
+    case OP_MOVQ: mmxMoveRule(c); return;
     case OP_MOVAP:
     case OP_MOVS:
-    case OP_MOVUP:
-        xmmMoveRule(c);
-        return;
-    default:
-        break;
+    case OP_MOVUP: xmmMoveRule(c); return;
+    default: break;
     }
     if (OpcodeTable[c->opcode].isX87 && c->size >= 0 && !writesEnvironment(c->opcode)) {
         if (!forgetWrites(c))
@@ -753,7 +757,8 @@ void step(Inst *c, Inst *&next) {
 
 }  // namespace
 
-void Peephole_KnownContentsPass() {
+void Peephole_KnownContentsPass()
+{
     reset();
     for (Inst *c = InstList.first; c;) {
         Inst *next = c->next;

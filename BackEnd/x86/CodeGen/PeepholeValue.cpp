@@ -59,12 +59,14 @@ bool frameBase(uint16_t r) { return r == 4 || (r == 5 && StackFrame_EBPAddresses
 bool tracked(uint16_t r) { return r < 8 && !frameBase(r); }
 uint8_t bit(uint16_t r) { return uint8_t(1u << r); }
 
-void refresh(Inst *i) {
+void refresh(Inst *i)
+{
     if (i->flags & INST_STALE)
         Inst_ComputeEffects(i, INST_STALE);
 }
 
-bool fixed(const Inst *i) {
+bool fixed(const Inst *i)
+{
     return (i->flags & (INST_VOLATILE | INST_NOPEEP | INST_INLINEASM)) || i->excState || i->prefixes;
 }
 
@@ -75,7 +77,8 @@ bool isIntConst(const Oper &o) { return o.mode == OmConst && !o.ref; }
 bool isReg32(const Oper &o) { return o.mode == OmReg && o.reg < 8; }
 
 // A volatile object, or an object a volatile lvalue names (`*(volatile int *)&g`).
-bool volatileObject(const Oper &o) {
+bool volatileObject(const Oper &o)
+{
     return o.opclass == OcMemory &&
            ((o.flags & OPER_VOLATILE) || (o.ref && o.ref->type && CParser_IsVolatileType(o.ref->type, o.ref->qual)));
 }
@@ -109,20 +112,20 @@ struct VNOp {
 std::vector<VNOp> gSlots;
 uint32_t gNextSlotId = 1;
 constexpr size_t kMaxKnownSlots = 32;
-int64_t gEspAt = 0;      // ESP before the instruction, from the block's start
+int64_t gEspAt = 0;     // ESP before the instruction, from the block's start
 bool gEspKnown = true;  // every ESP change so far in the block is known
 
 bool readOnly(const VNOp &r) { return r.kind == kStaticMemory && r.object.mode == OmPoolConst; }
 
 // Forgets what may have been written: pool constants stay what they are.
-void forgetSlots() {
+void forgetSlots()
+{
     std::vector<VNOp> kept;
     for (const VNOp &r : gSlots)
         if (readOnly(r))
             kept.push_back(r);
     gSlots.swap(kept);
 }
-
 
 // MMX (0) and XMM (1) registers: which register each is a whole copy of.
 struct VecRecord {
@@ -143,7 +146,8 @@ struct VecRecord {
 } gVecs[2][8];
 enum : uint8_t { kZeros = 1, kOnes = 2 };
 
-void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVersion = 0) {
+void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVersion = 0)
+{
     VecRecord &v = gVecs[cls][r];
     ++v.version;
     v.source = source;
@@ -153,12 +157,14 @@ void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVer
     v.constant = 0;
 }
 
-void forgetVecs(int cls) {
+void forgetVecs(int cls)
+{
     for (uint16_t r = 0; r < 8; ++r)
         defineVec(cls, r);
 }
 
-void forgetAll() {
+void forgetAll()
+{
     for (RegRecord &r : gRegs) {
         r.content = Content{};
         ++r.version;
@@ -170,7 +176,8 @@ void forgetAll() {
 
 // `d` holds what `s` holds: the same register, a valid copy of it, or the
 // source it is a valid copy of.
-bool vecSame(int cls, uint16_t d, uint16_t s) {
+bool vecSame(int cls, uint16_t d, uint16_t s)
+{
     const VecRecord &a = gVecs[cls][d], &b = gVecs[cls][s];
     return d == s || (a.constant && a.constant == b.constant) || (a.source == s && a.sourceVersion == b.version) ||
            (b.source == d && b.sourceVersion == a.version) ||
@@ -179,7 +186,8 @@ bool vecSame(int cls, uint16_t d, uint16_t s) {
 }
 
 // The register class of a whole-register vector copy C, or -1.
-int vecCopyClass(const Inst *c) {
+int vecCopyClass(const Inst *c)
+{
     const Oper &d = c->op[0], &s = c->op[1];
     if (c->op[2].opclass != OcNone || d.reg >= 8 || s.reg >= 8)
         return -1;
@@ -193,7 +201,8 @@ int vecCopyClass(const Inst *c) {
 
 // Forgets the vector registers C writes. The MMX registers are the x87
 // registers' mantissas, so any x87 work forgets them all.
-void defineWrittenVecs(const Inst *c) {
+void defineWrittenVecs(const Inst *c)
+{
     uint8_t w[2] = {c->regDefs[2], c->regDefs[3]};
     for (const Oper &o : c->op)
         if (o.opclass == OcRegister && o.reg < 8 && (o.flags & OPER_WRITTEN)) {
@@ -211,7 +220,8 @@ void defineWrittenVecs(const Inst *c) {
         forgetVecs(0);
 }
 
-void define(uint16_t r, const Content &c = Content{}) {
+void define(uint16_t r, const Content &c = Content{})
+{
     if (r >= 8)
         return;
     ++gRegs[r].version;
@@ -219,7 +229,8 @@ void define(uint16_t r, const Content &c = Content{}) {
     gRegs[r].mmSource = kNoReg;
 }
 
-bool valid(const Content &c) {
+bool valid(const Content &c)
+{
     if (c.state == Content::Const)
         return true;
     if (c.state != Content::Copy)
@@ -227,7 +238,8 @@ bool valid(const Content &c) {
     return (c.cls ? gVecs[c.cls - 1][c.source].version : gRegs[c.source].version) == c.version;
 }
 
-bool knownConst(uint16_t r, uint32_t *value) {
+bool knownConst(uint16_t r, uint32_t *value)
+{
     if (!tracked(r) || gRegs[r].content.state != Content::Const)
         return false;
     *value = gRegs[r].content.value;
@@ -235,7 +247,8 @@ bool knownConst(uint16_t r, uint32_t *value) {
 }
 
 // The value of a DWORD source: an integer constant or a known register.
-bool constValue(const Oper &o, uint32_t *value) {
+bool constValue(const Oper &o, uint32_t *value)
+{
     if (isIntConst(o)) {
         *value = o.value;
         return true;
@@ -244,7 +257,8 @@ bool constValue(const Oper &o, uint32_t *value) {
 }
 
 // The content a DWORD move from `src` gives.
-Content contentOf(const Oper &src) {
+Content contentOf(const Oper &src)
+{
     Content c;
     uint32_t v;
     if (constValue(src, &v)) {
@@ -261,7 +275,8 @@ Content contentOf(const Oper &src) {
     return c;
 }
 
-bool sameContent(const Content &a, const Content &b) {
+bool sameContent(const Content &a, const Content &b)
+{
     if (!valid(a) || !valid(b) || a.state != b.state || a.cls != b.cls)
         return false;
     if (a.state == Content::Const)
@@ -269,7 +284,8 @@ bool sameContent(const Content &a, const Content &b) {
     return a.source == b.source && a.version == b.version;
 }
 
-Inst *insertAfter(Inst *after, uint16_t opcode, const Oper &a, const Oper *b, int8_t size = SZ_DWORD) {
+Inst *insertAfter(Inst *after, uint16_t opcode, const Oper &a, const Oper *b, int8_t size = SZ_DWORD)
+{
     Inst *inst = NewInst(opcode, kNoCC, &a, b, nullptr, size, SZ_NONE);
     inst->loopDepth = after->loopDepth;
     inst->espOffset = after->espOffset;
@@ -281,14 +297,16 @@ Inst *insertAfter(Inst *after, uint16_t opcode, const Oper &a, const Oper *b, in
 }
 
 // Replaces C, which leaves `value` in its first operand, by a move.
-Inst *replaceByMove(Inst *c, const Oper &value) {
+Inst *replaceByMove(Inst *c, const Oper &value)
+{
     Oper d = c->op[0];
     Inst *mov = insertAfter(c, OP_MOV, d, &value);
     NoopAwayInst(c);
     return mov;
 }
 
-bool takesImmediate(uint16_t opcode) {
+bool takesImmediate(uint16_t opcode)
+{
     switch (opcode) {
     case OP_MOV:
     case OP_ADD:
@@ -299,24 +317,22 @@ bool takesImmediate(uint16_t opcode) {
     case OP_OR:
     case OP_XOR:
     case OP_CMP:
-    case OP_TEST:
-        return true;
-    default:
-        return false;
+    case OP_TEST: return true;
+    default: return false;
     }
 }
 
 // A register source known to hold a constant becomes the constant. A BYTE
 // or WORD source is the low part of its full register, cut from that
 // register's constant; AH to BH are no low part and take nothing.
-bool replaceSource(Inst *c) {
+bool replaceSource(Inst *c)
+{
     if (copts.optimize_for_size || !takesImmediate(c->opcode) ||
         (c->size != SZ_DWORD && c->size != SZ_WORD && c->size != SZ_BYTE))
         return false;
     Oper &src = c->op[1];
     uint32_t v;
-    if (!isReg32(src) || (c->size == SZ_BYTE && src.reg >= 4) || !knownConst(src.reg, &v) ||
-        c->op[2].opclass != OcNone)
+    if (!isReg32(src) || (c->size == SZ_BYTE && src.reg >= 4) || !knownConst(src.reg, &v) || c->op[2].opclass != OcNone)
         return false;
     if (c->size != SZ_DWORD)
         v &= c->size == SZ_BYTE ? 0xFFu : 0xFFFFu;
@@ -326,7 +342,8 @@ bool replaceSource(Inst *c) {
     return true;
 }
 
-int powerOfTwo(uint32_t v) {
+int powerOfTwo(uint32_t v)
+{
     if (!v || (v & (v - 1)))
         return -1;
     int k = 0;
@@ -340,9 +357,9 @@ int powerOfTwo(uint32_t v) {
 // Arithmetic whose result is known, or a multiplication by a constant that
 // a move and a shift or negation do as well. Gives the instruction the walk
 // goes on from (C itself when nothing changed).
-Inst *simplify_inst(Inst *c) {
-    if (c->size != SZ_DWORD || !isReg32(c->op[0]) || !tracked(c->op[0].reg) || !flagsFree(c) ||
-        copts.optimize_for_size)
+Inst *simplify_inst(Inst *c)
+{
+    if (c->size != SZ_DWORD || !isReg32(c->op[0]) || !tracked(c->op[0].reg) || !flagsFree(c) || copts.optimize_for_size)
         return c;
     const Oper &d = c->op[0];
     uint32_t a, b;
@@ -430,8 +447,7 @@ Inst *simplify_inst(Inst *c) {
         NoopAwayInst(c);
         return c->next;  // the first instruction put in its place
     }
-    default:
-        return c;
+    default: return c;
     }
 }
 
@@ -439,7 +455,8 @@ Inst *simplify_inst(Inst *c) {
 
 // Deletes C, which leaves its destination as it was; gives the instruction
 // after it.
-Inst *dropRedundant(Inst *c) {
+Inst *dropRedundant(Inst *c)
+{
     Inst *n = c->next;
     NoopAwayInst(c);
     return n;
@@ -451,14 +468,13 @@ Inst *dropRedundant(Inst *c) {
 // after a MOVD from it, which cleared its upper half: a copy of any other
 // MMX register would carry upper bits the MOVD clears. Gives the
 // instruction the walk goes on from, or null when C is no such MOVD.
-Inst *numberMovd(Inst *c, bool *changed) {
+Inst *numberMovd(Inst *c, bool *changed)
+{
     const Oper &d = c->op[0], &s = c->op[1];
     if (c->opcode != OP_MOVD || c->op[2].opclass != OcNone || d.opclass != OcRegister || s.opclass != OcRegister ||
         d.reg >= 8 || s.reg >= 8 || (c->flags & (INST_SAVERESTORE | INST_STACKALLOC)))
         return nullptr;
-    auto holdsInt = [](const VecRecord &v, uint16_t r) {
-        return v.intSource == r && gRegs[r].version == v.intVersion;
-    };
+    auto holdsInt = [](const VecRecord &v, uint16_t r) { return v.intSource == r && gRegs[r].version == v.intVersion; };
     if (isReg32(d) && tracked(d.reg) && s.mode == OmMMReg) {
         const VecRecord &m = gVecs[0][s.reg];
         uint16_t from = kNoReg;
@@ -502,15 +518,14 @@ Inst *numberMovd(Inst *c, bool *changed) {
 
 // ---- frame slots ---------------------------------------------------------
 
-
-
 // Off where a fault inside a __try body may resume at the faulting
 // instruction after a filter has rewritten the frame.
 bool gTrackSlots = true;
 
 // The current version of an address register: an untracked one (ESP, EBP,
 // a virtual register) has none, and its addresses make no record.
-bool regVersion(uint16_t r, uint32_t *version) {
+bool regVersion(uint16_t r, uint32_t *version)
+{
     if (r == kNoReg) {
         *version = 0;
         return true;
@@ -525,7 +540,8 @@ bool regVersion(uint16_t r, uint32_t *version) {
 // directly: [ESP + d] or [EBP + d] in the frame, a static object's
 // [name + d] or a pool constant, or memory through tracked registers; none
 // for a volatile access.
-bool get_oper_op(const Oper &o, int32_t bytes, VNOp *key) {
+bool get_oper_op(const Oper &o, int32_t bytes, VNOp *key)
+{
     if (!gTrackSlots || o.opclass != OcMemory || o.segment || bytes <= 0 || volatileObject(o))
         return false;
     *key = VNOp{};
@@ -566,27 +582,28 @@ bool get_oper_op(const Oper &o, int32_t bytes, VNOp *key) {
 
 // A pointer record whose address registers were written since names
 // nothing any more.
-bool stale(const VNOp &r) {
+bool stale(const VNOp &r)
+{
     uint32_t b, i;
-    return r.kind == kPointerMemory &&
-           (!regVersion(r.object.reg, &b) || !regVersion(r.object.index, &i) || b != r.baseVersion ||
-            i != r.indexVersion);
+    return r.kind == kPointerMemory && (!regVersion(r.object.reg, &b) || !regVersion(r.object.index, &i) ||
+                                        b != r.baseVersion || i != r.indexVersion);
 }
 
-bool sameAddress(const VNOp &a, const VNOp &b) {
+bool sameAddress(const VNOp &a, const VNOp &b)
+{
     if (a.kind != b.kind)
         return false;
     switch (a.kind) {
     case kFrameMemory: return a.base == b.base && a.start == b.start;
     case kStaticMemory: return a.object.mode == b.object.mode && Oper_SameCore(&a.object, &b.object);
     default:
-        return a.object.reg == b.object.reg && a.object.index == b.object.index &&
-               a.object.scale == b.object.scale && a.object.disp == b.object.disp &&
-               a.baseVersion == b.baseVersion && a.indexVersion == b.indexVersion;
+        return a.object.reg == b.object.reg && a.object.index == b.object.index && a.object.scale == b.object.scale &&
+               a.object.disp == b.object.disp && a.baseVersion == b.baseVersion && a.indexVersion == b.indexVersion;
     }
 }
 
-VNOp *findSlot(const VNOp &k) {
+VNOp *findSlot(const VNOp &k)
+{
     for (VNOp &r : gSlots)
         if (r.bytes == k.bytes && sameAddress(r, k) && !stale(r))
             return &r;
@@ -599,7 +616,8 @@ VNOp *findSlot(const VNOp &k) {
 // say. Frame slots of one base overlap by their ranges; those of the other
 // base lie at a distance not known here. The frame and static objects lie
 // apart, and static objects overlap as their operands say.
-bool mayReach(const VNOp &k, const VNOp &r) {
+bool mayReach(const VNOp &k, const VNOp &r)
+{
     if (readOnly(r))
         return false;
     auto intersect = [&] { return r.start < k.start + k.bytes && k.start < r.start + r.bytes; };
@@ -620,7 +638,8 @@ bool mayReach(const VNOp &k, const VNOp &r) {
 }
 
 // Clears every record a write of `k` may reach (stale ones go too).
-void clobber_aliases(const VNOp &k) {
+void clobber_aliases(const VNOp &k)
+{
     std::vector<VNOp> kept;
     for (const VNOp &r : gSlots)
         if (!mayReach(k, r) && !stale(r))
@@ -629,7 +648,8 @@ void clobber_aliases(const VNOp &k) {
 }
 
 // The record of `k` made anew: its bytes now hold `c`.
-VNOp *setSlot(const VNOp &k, const Content &c) {
+VNOp *setSlot(const VNOp &k, const Content &c)
+{
     clobber_aliases(k);
     if (gSlots.size() >= kMaxKnownSlots)
         return nullptr;
@@ -642,7 +662,8 @@ VNOp *setSlot(const VNOp &k, const Content &c) {
 
 // The record of `k`, made with nothing known when there is none; its bytes
 // are what they were.
-VNOp *slotFor(const VNOp &k) {
+VNOp *slotFor(const VNOp &k)
+{
     if (VNOp *r = findSlot(k))
         return r;
     if (gSlots.size() >= kMaxKnownSlots)
@@ -659,7 +680,8 @@ bool gDeleteDeadStores = false;
 
 // The memory C may read (an operand of unknown width is taken as wide as
 // the widest move) is no longer overwritten unread.
-void noteReads(const Inst *c) {
+void noteReads(const Inst *c)
+{
     auto readAll = [] {
         for (VNOp &r : gSlots)
             r.pending = nullptr;
@@ -684,7 +706,8 @@ void noteReads(const Inst *c) {
 
 // A store to the bytes of `k`: the earlier store of the same bytes, which
 // nothing read, is dead. Gives whether it was deleted.
-bool killPendingStore(const VNOp &k, const Inst *c) {
+bool killPendingStore(const VNOp &k, const Inst *c)
+{
     VNOp *r = findSlot(k);
     if (!gDeleteDeadStores || !r || !r->pending || r->pending == c || r->pending->opcode == OP_NOOP)
         return false;
@@ -697,7 +720,8 @@ bool killPendingStore(const VNOp &k, const Inst *c) {
 }
 
 // Forgets the frame slots, whose addresses move with the frame pointer.
-void forgetFrameSlots() {
+void forgetFrameSlots()
+{
     std::vector<VNOp> kept;
     for (const VNOp &r : gSlots)
         if (r.kind != kFrameMemory)
@@ -708,7 +732,8 @@ void forgetFrameSlots() {
 // The bytes a vector move reads or writes at its memory operand: a whole
 // MMX register, a whole XMM register, or the low 4 or 8 bytes of an XMM
 // register; 0 for no such move.
-int32_t vectorBytes(const Inst *c, const Oper &reg) {
+int32_t vectorBytes(const Inst *c, const Oper &reg)
+{
     if (c->op[2].opclass != OcNone || reg.opclass != OcRegister || reg.reg >= 8)
         return 0;
     switch (c->opcode) {
@@ -717,7 +742,8 @@ int32_t vectorBytes(const Inst *c, const Oper &reg) {
     case OP_MOVUP:
     case OP_MOVDQA:
     case OP_MOVDQU: return reg.mode == OmXMMReg ? 16 : 0;
-    case OP_MOVS: return reg.mode == OmXMMReg && (c->size == SZ_DWORD || c->size == SZ_QWORD) ? Inst_SizeCodeBytes(c->size) : 0;
+    case OP_MOVS:
+        return reg.mode == OmXMMReg && (c->size == SZ_DWORD || c->size == SZ_QWORD) ? Inst_SizeCodeBytes(c->size) : 0;
     default: return 0;
     }
 }
@@ -725,7 +751,8 @@ int32_t vectorBytes(const Inst *c, const Oper &reg) {
 // What the memory writes of C leave of the known records: a MOV or a
 // vector move to memory writes the bytes of its size there, a push the
 // bytes below ESP; any other write may reach them all.
-void forgetWrittenSlots(const Inst *c) {
+void forgetWrittenSlots(const Inst *c)
+{
     bool explicitWrite = false;
     for (int n = 0; n < 3; ++n) {
         const Oper &o = c->op[n];
@@ -755,7 +782,8 @@ void forgetWrittenSlots(const Inst *c) {
 }
 
 // Moves the block's ESP past C.
-void stepEsp(const Inst *c) {
+void stepEsp(const Inst *c)
+{
     if (c->espDelta == kUnknownDelta || ((c->flags & (INST_VOLATILE | INST_INLINEASM)) && (c->regDefs[0] & bit(4)))) {
         gEspKnown = false;
         std::vector<VNOp> kept;
@@ -771,7 +799,8 @@ void stepEsp(const Inst *c) {
 // Folds base and index registers known to hold constants into the
 // displacements of C's memory operands. Where a result is written stays
 // the same place; only its address is simpler.
-bool foldAddresses(Inst *c) {
+bool foldAddresses(Inst *c)
+{
     if (copts.optimize_for_size || c->opcode == OP_LEA)
         return false;  // a missing base costs a four-byte displacement; LEA is folded whole
     bool changed = false;
@@ -800,7 +829,8 @@ bool foldAddresses(Inst *c) {
 
 // A load of a slot whose content is known reads it from a register or a
 // constant instead. Gives whether the source changed.
-bool replaceSlotLoad(Inst *c, const VNOp &k) {
+bool replaceSlotLoad(Inst *c, const VNOp &k)
+{
     Oper &s = c->op[1];
     VNOp *r = findSlot(k);
     if (!r || !valid(r->content) || r->content.cls != 0)
@@ -825,7 +855,8 @@ bool replaceSlotLoad(Inst *c, const VNOp &k) {
 // or XMMWORD record gives what the vector register holding its bytes is
 // known to hold: all zeros or all ones, or, for an MMX register, the
 // integer register a MOVD put into it or took from it (its low DWORD).
-bool find_equiv_oper(const VNOp &k, Content *out) {
+bool find_equiv_oper(const VNOp &k, Content *out)
+{
     if (k.bytes > 4)
         return false;
     auto narrowed = [&](uint32_t v) {
@@ -879,7 +910,8 @@ bool find_equiv_oper(const VNOp &k, Content *out) {
 // them from a constant or the low part of a register instead: a register
 // only when the load's size names its low part (ESI and the like have no
 // low byte). Gives whether the source changed.
-bool best_repl_oper(Inst *c, const VNOp &k) {
+bool best_repl_oper(Inst *c, const VNOp &k)
+{
     Content e;
     if (!find_equiv_oper(k, &e))
         return false;
@@ -902,7 +934,8 @@ bool best_repl_oper(Inst *c, const VNOp &k) {
 // The idioms that set an MMX or XMM register to all zeros or all ones
 // whatever it held: one whose register holds that already goes. Gives the
 // instruction the walk goes on from, or null when C is no such idiom.
-Inst *numberVectorConstant(Inst *c, bool *changed) {
+Inst *numberVectorConstant(Inst *c, bool *changed)
+{
     const Oper &d = c->op[0];
     if (c->op[2].opclass != OcNone || d.opclass != OcRegister || d.reg >= 8 ||
         (d.mode != OmMMReg && d.mode != OmXMMReg) || (c->flags & (INST_SAVERESTORE | INST_STACKALLOC)) ||
@@ -928,7 +961,8 @@ Inst *numberVectorConstant(Inst *c, bool *changed) {
 // or goes when it is the register itself; a store of what the memory
 // already holds goes. Gives the instruction the walk goes on from, or null
 // when C is no such move.
-Inst *numberVectorMemory(Inst *c, bool *changed) {
+Inst *numberVectorMemory(Inst *c, bool *changed)
+{
     const Oper &d = c->op[0], &s = c->op[1];
     if (c->flags & (INST_SAVERESTORE | INST_STACKALLOC))
         return nullptr;
@@ -1001,7 +1035,8 @@ Inst *numberVectorMemory(Inst *c, bool *changed) {
 
 // The registers an instruction may write, also those its register sets
 // leave out (the second operand of an exchange).
-uint8_t writtenRegs(const Inst *i) {
+uint8_t writtenRegs(const Inst *i)
+{
     uint8_t w = i->regDefs[0];
     for (const Oper &o : i->op)
         if (isReg32(o) && (o.flags & OPER_WRITTEN))
@@ -1009,7 +1044,8 @@ uint8_t writtenRegs(const Inst *i) {
     return w;
 }
 
-bool forward(BEFNode *block) {
+bool forward(BEFNode *block)
+{
     bool changed = false;
     forgetAll();
     gEspAt = 0;
@@ -1045,8 +1081,8 @@ bool forward(BEFNode *block) {
         }
         // a BYTE or WORD load reads only the low part of what is known
         if (c->opcode == OP_MOV && (c->size == SZ_BYTE || c->size == SZ_WORD) && isReg32(c->op[0]) &&
-            (c->size == SZ_BYTE || tracked(c->op[0].reg)) && get_oper_op(c->op[1], Inst_SizeCodeBytes(c->size), &from) &&
-            best_repl_oper(c, from))
+            (c->size == SZ_BYTE || tracked(c->op[0].reg)) &&
+            get_oper_op(c->op[1], Inst_SizeCodeBytes(c->size), &from) && best_repl_oper(c, from))
             changed = true;
         if (replaceSource(c))
             changed = true;
@@ -1169,7 +1205,8 @@ struct BlockLive {
 
 // Registers C reads, and those it writes whole (which end an earlier
 // value), as far as liveness can rely on them.
-void usesAndKills(Inst *c, uint8_t *uses, uint8_t *kills) {
+void usesAndKills(Inst *c, uint8_t *uses, uint8_t *kills)
+{
     refresh(c);
     *kills = 0;
     if (Inst_IsReturn(c) && !fixed(c)) {
@@ -1185,13 +1222,14 @@ void usesAndKills(Inst *c, uint8_t *uses, uint8_t *kills) {
     for (const Oper &o : c->op)
         if (isReg32(o) && (o.flags & OPER_READ))
             *uses |= bit(c->size == SZ_BYTE && o.reg >= 4 ? uint16_t(o.reg - 4) : o.reg);
-    bool whole = c->size == SZ_DWORD && isReg32(c->op[0]) && (c->op[0].flags & OPER_WRITTEN) &&
-                 !(c->op[0].flags & OPER_PARTIAL);
+    bool whole =
+        c->size == SZ_DWORD && isReg32(c->op[0]) && (c->op[0].flags & OPER_WRITTEN) && !(c->op[0].flags & OPER_PARTIAL);
     if (whole)
         *kills = bit(c->op[0].reg) & c->regDefs[0];
 }
 
-uint8_t exitLive(const BEFNode *b) {
+uint8_t exitLive(const BEFNode *b)
+{
     const Inst *last = b->last;
     while (last && last != b->first && last->opcode == OP_NOOP)
         last = last->prev;
@@ -1200,19 +1238,38 @@ uint8_t exitLive(const BEFNode *b) {
     return kAllRegs;
 }
 
-bool deletableOpcode(uint16_t opcode) {
+bool deletableOpcode(uint16_t opcode)
+{
     switch (opcode) {
-    case OP_MOV: case OP_MOVZX: case OP_MOVSX: case OP_LEA: case OP_ADD: case OP_SUB: case OP_ADC:
-    case OP_SBB: case OP_AND: case OP_OR: case OP_XOR: case OP_INC: case OP_DEC: case OP_NEG: case OP_NOT:
-    case OP_SHL: case OP_SHR: case OP_SAR: case OP_ROL: case OP_ROR: case OP_SETCC: case OP_CMOVCC:
-        return true;
-    default:
-        return false;
+    case OP_MOV:
+    case OP_MOVZX:
+    case OP_MOVSX:
+    case OP_LEA:
+    case OP_ADD:
+    case OP_SUB:
+    case OP_ADC:
+    case OP_SBB:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+    case OP_INC:
+    case OP_DEC:
+    case OP_NEG:
+    case OP_NOT:
+    case OP_SHL:
+    case OP_SHR:
+    case OP_SAR:
+    case OP_ROL:
+    case OP_ROR:
+    case OP_SETCC:
+    case OP_CMOVCC: return true;
+    default: return false;
     }
 }
 
 // A definition of a register with no other effect nothing could miss.
-bool deadCandidate(const Inst *c) {
+bool deadCandidate(const Inst *c)
+{
     if (fixed(c) || (c->flags & (INST_SAVERESTORE | INST_STACKALLOC)) || !deletableOpcode(c->opcode))
         return false;
     const Oper &d = c->op[0];
@@ -1235,7 +1292,6 @@ bool deadCandidate(const Inst *c) {
     return true;
 }
 
-
 // A stack slot: ESP-based addresses measured from ESP at the end of the
 // block (so that pushes and pops in between do not move them), EBP-based
 // ones as they stand (EBP is fixed while it is the frame pointer).
@@ -1246,14 +1302,16 @@ struct Slot {
 
 bool overlaps(const Slot &a, const Slot &b) { return a.base != b.base || (a.start < b.end && b.start < a.end); }
 
-bool covered(const std::vector<Slot> &dead, const Slot &s) {
+bool covered(const std::vector<Slot> &dead, const Slot &s)
+{
     for (const Slot &d : dead)
         if (d.base == s.base && d.start <= s.start && s.end <= d.end)
             return true;
     return false;
 }
 
-bool overlapsAny(const std::vector<Slot> &slots, const Slot &s) {
+bool overlapsAny(const std::vector<Slot> &slots, const Slot &s)
+{
     for (const Slot &r : slots)
         if (overlaps(r, s))
             return true;
@@ -1264,7 +1322,8 @@ bool overlapsAny(const std::vector<Slot> &slots, const Slot &s) {
 // overwritten store it forgets is only kept.
 constexpr size_t kMaxSlots = 32;
 
-void dropOverlapping(std::vector<Slot> &dead, const Slot &r) {
+void dropOverlapping(std::vector<Slot> &dead, const Slot &r)
+{
     std::vector<Slot> kept;
     for (const Slot &d : dead)
         if (!overlaps(d, r))
@@ -1274,7 +1333,8 @@ void dropOverlapping(std::vector<Slot> &dead, const Slot &r) {
 
 // The stack slot of a plain [ESP + d] or frame [EBP + d] operand; `at` is
 // ESP before the instruction, measured from ESP at the block end.
-bool stackSlot(const Oper &o, int32_t bytes, int64_t at, bool espKnown, Slot *s) {
+bool stackSlot(const Oper &o, int32_t bytes, int64_t at, bool espKnown, Slot *s)
+{
     if (o.opclass != OcMemory || o.mode != OmMem || o.index != kNoReg || o.ref || o.segment || bytes <= 0)
         return false;
     if (o.reg == 4 && espKnown) {
@@ -1292,7 +1352,8 @@ bool stackSlot(const Oper &o, int32_t bytes, int64_t at, bool espKnown, Slot *s)
 
 // A block of the frame's exit: labels and markers, ESP adjustments, pops
 // of saved registers and the return. It reads no local or parameter.
-bool pureEpilogue(const BEFNode *b) {
+bool pureEpilogue(const BEFNode *b)
+{
     if (b->succCount || exitLive(b) == kAllRegs)
         return false;
     for (const Inst *c = b->first; c; c = c->next) {
@@ -1309,7 +1370,8 @@ bool pureEpilogue(const BEFNode *b) {
     return true;
 }
 
-bool backward(BEFNode *block, uint8_t live) {
+bool backward(BEFNode *block, uint8_t live)
+{
     bool changed = false;
     std::vector<Slot> dead;       // overwritten later in the block, not read before that
     std::vector<Slot> readLater;  // read between here and the return
@@ -1431,7 +1493,8 @@ bool backward(BEFNode *block, uint8_t live) {
     return changed;
 }
 
-void computeLiveness(std::vector<BEFNode *> &blocks, std::vector<BlockLive> &live) {
+void computeLiveness(std::vector<BEFNode *> &blocks, std::vector<BlockLive> &live)
+{
     auto index = [&](const BEFNode *b) { return b->number; };
     for (bool changed = true; changed;) {
         changed = false;
@@ -1461,7 +1524,8 @@ void computeLiveness(std::vector<BEFNode *> &blocks, std::vector<BlockLive> &liv
 
 }  // namespace
 
-void Peephole_NumberValues() {
+void Peephole_NumberValues()
+{
     Object *function = CScope_CurrentFunction;
     if (!function)
         return;

@@ -35,7 +35,8 @@ namespace {
 
 constexpr const char *kModule = "BackEnd/x86/CodeGen/SSEFloat";
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw RegAll_FunctionAbandoned{};
 }
@@ -59,25 +60,28 @@ bool isXMM(const Oper &o) { return o.mode == OmXMMReg; }
 // A size SSE cannot hold.
 bool wide(int8_t s) { return s == SZ_TBYTE || (s == SZ_QWORD && !copts.sse2); }
 
-
 // Whether the instruction must be carried out by the x87 unit as it stands.
-bool needsX87(const Inst *inst) {
+bool needsX87(const Inst *inst)
+{
     switch (inst->opcode) {
-    case OP_PS_FLOAD:
-        return (inst->op[0].flags & INTRINSIC_X87) || wide(inst->size);
-    case OP_PS_FCONVERT:
-        return wide(inst->size2) && wide(inst->size);
-    case OP_PS_FILOAD: case OP_PS_FULOAD:
-        return wide(inst->size2);
-    case OP_PS_FISTORE: case OP_PS_FUSTORE:
-        return wide(inst->size);
-    case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: case OP_PS_FSINCOS: case OP_PS_FPOW: case OP_PS_FATAN2:
-    case OP_PS_QPUSH: case OP_PS_QRET: case OP_PS_FFIX:
-        return true;
-    case OP_PS_ROUND: case OP_PS_TRUNC:
-        return false;
-    default:
-        break;
+    case OP_PS_FLOAD: return (inst->op[0].flags & INTRINSIC_X87) || wide(inst->size);
+    case OP_PS_FCONVERT: return wide(inst->size2) && wide(inst->size);
+    case OP_PS_FILOAD:
+    case OP_PS_FULOAD: return wide(inst->size2);
+    case OP_PS_FISTORE:
+    case OP_PS_FUSTORE: return wide(inst->size);
+    case OP_PS_FSIN:
+    case OP_PS_FCOS:
+    case OP_PS_FTAN:
+    case OP_PS_FSINCOS:
+    case OP_PS_FPOW:
+    case OP_PS_FATAN2:
+    case OP_PS_QPUSH:
+    case OP_PS_QRET:
+    case OP_PS_FFIX: return true;
+    case OP_PS_ROUND:
+    case OP_PS_TRUNC: return false;
+    default: break;
     }
     if (FloatUnits_IsFloatPseudo(inst->opcode))
         return wide(inst->size);
@@ -100,7 +104,8 @@ Oper xmmReg(uint16_t r);
 
 // A floating variable whose register went to the XMM unit lives in its XMM
 // register from here on: the x87 passes neither keep nor load it.
-void takeOverVariables() {
+void takeOverVariables()
+{
     std::vector<uint16_t> taken;
     for (const auto &[reg, r] : S.regs)
         if (r.kind == kXMM && RegAll_FloatVariableObject(reg))
@@ -121,7 +126,8 @@ void takeOverVariables() {
 
 // An argument the XMM unit keeps comes from its slot where the function
 // begins.
-void loadArguments() {
+void loadArguments()
+{
     for (auto &[v, x] : S.arguments) {
         Oper r = xmmReg(x), slot = StackFrame_LocalOperand(v);
         int8_t size = v->type->size == 4 ? int8_t(SZ_DWORD) : int8_t(SZ_QWORD);
@@ -129,7 +135,8 @@ void loadArguments() {
     }
 }
 
-void decide() {
+void decide()
+{
     FloatUnits_MarkStretches(S);
     const uint32_t n = uint32_t(S.list.size());
     for (uint32_t k = 0; k < n; ++k) {
@@ -165,7 +172,8 @@ void decide() {
 // ---- emission ----
 
 Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
-          int8_t size2 = SZ_NONE) {
+          int8_t size2 = SZ_NONE)
+{
     return FloatUnits_Put(S, opcode, size, a, b, cc, size2);
 }
 
@@ -173,7 +181,8 @@ Oper xmmReg(uint16_t r) { return FloatUnits_RegOper(OmXMMReg, r); }
 Oper newXMM() { return xmmReg(RegAll_NewVirtReg(3)); }
 Oper fpReg(uint16_t r) { return FloatUnits_RegOper(OmFPReg, r); }
 
-Oper fix(const Oper &in, int8_t size) {
+Oper fix(const Oper &in, int8_t size)
+{
     Oper out;
     FixupSSE(&in, size, &out);
     return out;
@@ -181,13 +190,15 @@ Oper fix(const Oper &in, int8_t size) {
 
 Oper bridgeSlot() { return FloatUnits_BridgeSlot(S); }
 
-Oper floatConst(long double v, int8_t format) {
+Oper floatConst(long double v, int8_t format)
+{
     Oper c;
     ConstPool_FloatConstOp(&c, v, format == SZ_QWORD ? &stdouble : &stfloat);
     return c;
 }
 
-Oper maskConst(uint32_t lowLo, uint32_t lowHi) {
+Oper maskConst(uint32_t lowLo, uint32_t lowHi)
+{
     Oper c;
     ConstPool_XMMIntConstOp(&c, 0, 0, lowLo, lowHi, &kVector16, 16);
     return c;
@@ -197,7 +208,8 @@ void putLabel(uint32_t l) { FloatUnits_PutLabel(S, l); }
 void jump(uint8_t cc, uint32_t l) { FloatUnits_Jump(S, cc, l); }
 
 // A register of the XMM class holding `x` (a copy when it is memory).
-Oper inRegister(const Oper &x, int8_t size) {
+Oper inRegister(const Oper &x, int8_t size)
+{
     if (isXMM(x))
         return x;
     Oper w = newXMM();
@@ -207,7 +219,8 @@ Oper inRegister(const Oper &x, int8_t size) {
 
 // ---- the rules ----
 
-void lowerLoad(Inst *inst) {
+void lowerLoad(Inst *inst)
+{
     const Oper &D = inst->op[0], &src = inst->op[1];
     int8_t size = inst->size;
     if (src.mode == OmMMReg) {
@@ -239,7 +252,8 @@ void lowerLoad(Inst *inst) {
     put(OP_MOVS, size, &d, &s);
 }
 
-void lowerStore(Inst *inst) {
+void lowerStore(Inst *inst)
+{
     int8_t size = inst->size;
     Oper d = fix(inst->op[0], size), s = fix(inst->op[1], size);
     if (isXMM(d) && isXMM(s) && d.reg == s.reg)
@@ -257,7 +271,8 @@ void lowerStore(Inst *inst) {
     put(OP_MOVS, size, &d, &s);
 }
 
-void lowerIntLoad(Inst *inst) {
+void lowerIntLoad(Inst *inst)
+{
     const Oper &D = inst->op[0];
     Oper src = inst->op[1];
     int8_t intSize = inst->size, format = inst->size2;
@@ -311,7 +326,8 @@ void lowerIntLoad(Inst *inst) {
         [&] { put(OP_ADDS, format, &d, &d); });
 }
 
-void lowerIntStore(Inst *inst) {
+void lowerIntStore(Inst *inst)
+{
     const Oper &D = inst->op[0];
     int8_t format = inst->size, intSize = inst->size2;
     bool isSigned = inst->opcode == OP_PS_FISTORE;
@@ -359,7 +375,8 @@ void lowerIntStore(Inst *inst) {
     put(OP_MOV, intSize, &D, &r);
 }
 
-void lowerConvert(Inst *inst) {
+void lowerConvert(Inst *inst)
+{
     int8_t from = inst->size, to = inst->size2;
     if (wide(to) != wide(from)) {
         int8_t narrow = wide(to) ? from : to;
@@ -375,7 +392,8 @@ void lowerConvert(Inst *inst) {
     put(OP_CVTF2FS, from, &d, &s, kNoCC, to);
 }
 
-uint16_t ArithInst(uint16_t pseudo) {
+uint16_t ArithInst(uint16_t pseudo)
+{
     switch (pseudo) {
     case OP_PS_FADD: return OP_ADDS;
     case OP_PS_FMUL: return OP_MULS;
@@ -388,7 +406,8 @@ uint16_t ArithInst(uint16_t pseudo) {
 
 bool sameReg(const Oper &a, const Oper &b) { return FloatUnits_IsVirt(a) && FloatUnits_IsVirt(b) && a.reg == b.reg; }
 
-void lowerArith(Inst *inst) {
+void lowerArith(Inst *inst)
+{
     int8_t size = inst->size;
     Oper d = fix(inst->op[0], size);
     uint16_t op = ArithInst(inst->opcode);
@@ -400,7 +419,8 @@ void lowerArith(Inst *inst) {
     put(op, size, &d, &s);
 }
 
-void lowerSign(Inst *inst) {
+void lowerSign(Inst *inst)
+{
     int8_t size = inst->size;
     Oper d = fix(inst->op[0], size);
     bool neg = inst->opcode == OP_PS_FNEG;
@@ -409,7 +429,8 @@ void lowerSign(Inst *inst) {
     put(neg ? OP_XORP : OP_ANDP, size, &d, &m);
 }
 
-void lowerPush(Inst *inst) {
+void lowerPush(Inst *inst)
+{
     int8_t size = inst->size;
     Oper v = fix(inst->op[0], size);
     if (isMem(v)) {
@@ -427,7 +448,8 @@ void lowerPush(Inst *inst) {
 }
 
 // COMIS of the pseudo-op's two operands; the left one in a register.
-void compare(Inst *inst) {
+void compare(Inst *inst)
+{
     int8_t size = inst->size;
     Oper a = inRegister(fix(inst->op[1], size), size);
     Oper b = sameReg(inst->op[1], inst->op[2]) ? a : fix(inst->op[2], size);
@@ -438,7 +460,8 @@ void compare(Inst *inst) {
 // set); the flags alone say so for A and AE, the others test parity.
 bool needsParity(uint8_t cc) { return cc != CC_A && cc != CC_AE; }
 
-void lowerCompare(Inst *inst) {
+void lowerCompare(Inst *inst)
+{
     Oper target = inst->op[0];
     bool whenTrue = inst->opcode == OP_PS_FCMPCCT;
     bool setForm = target.opclass != OcLabel;
@@ -474,7 +497,8 @@ void lowerCompare(Inst *inst) {
 
 // .fcmovcc M, X, Y: X when the condition holds, else Y, chosen by a branch
 // on the flags (there is no conditional move between XMM registers).
-void lowerCondMove(Inst *inst) {
+void lowerCondMove(Inst *inst)
+{
     int8_t size = inst->size;
     uint8_t cc = inst->cc;
     bool axForm = inst->flags & INST_AXUSED;
@@ -504,7 +528,8 @@ void lowerCondMove(Inst *inst) {
     put(OP_MOVS, size, &m, &w);
 }
 
-void lower() {
+void lower()
+{
     for (uint32_t k = 0; k < S.list.size(); ++k) {
         Inst *inst = S.list[k];
         if (S.x87[k] || inst->opcode == OP_NOOP)
@@ -520,14 +545,21 @@ void lower() {
         switch (inst->opcode) {
         case OP_PS_FLOAD: lowerLoad(inst); break;
         case OP_PS_FSTORE: lowerStore(inst); break;
-        case OP_PS_FILOAD: case OP_PS_FULOAD: lowerIntLoad(inst); break;
-        case OP_PS_FISTORE: case OP_PS_FUSTORE:
+        case OP_PS_FILOAD:
+        case OP_PS_FULOAD: lowerIntLoad(inst); break;
+        case OP_PS_FISTORE:
+        case OP_PS_FUSTORE:
             lowerIntStore(inst);
             replaced = inst->size2 != SZ_QWORD;
             break;
         case OP_PS_FCONVERT: lowerConvert(inst); break;
-        case OP_PS_FADD: case OP_PS_FSUB: case OP_PS_FMUL: case OP_PS_FDIV: case OP_PS_FSQRT: lowerArith(inst); break;
-        case OP_PS_FNEG: case OP_PS_FABS: lowerSign(inst); break;
+        case OP_PS_FADD:
+        case OP_PS_FSUB:
+        case OP_PS_FMUL:
+        case OP_PS_FDIV:
+        case OP_PS_FSQRT: lowerArith(inst); break;
+        case OP_PS_FNEG:
+        case OP_PS_FABS: lowerSign(inst); break;
         case OP_PS_FPUSH: lowerPush(inst); break;
         case OP_PS_FRET: {
             if (returnsInMM()) {
@@ -567,7 +599,8 @@ void lower() {
             break;
         }
         case OP_PS_FPOP: break;
-        case OP_PS_FCMPCCT: case OP_PS_FCMPCCF: lowerCompare(inst); break;
+        case OP_PS_FCMPCCT:
+        case OP_PS_FCMPCCF: lowerCompare(inst); break;
         case OP_PS_FCMPCC: compare(inst); break;
         case OP_PS_FCMOVCC: lowerCondMove(inst); break;
         case OP_PS_TRUNC:
@@ -584,7 +617,8 @@ void lower() {
 
 }  // namespace
 
-Oper *FixupSSE(const Oper *in, int8_t, Oper *out) {
+Oper *FixupSSE(const Oper *in, int8_t, Oper *out)
+{
     if (!FloatUnits_Fixup(S, in, out, kXMM, OmXMMReg))
         internal("FixupSSE", 78);
     return out;

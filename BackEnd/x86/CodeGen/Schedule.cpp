@@ -23,7 +23,8 @@ namespace {
 
 constexpr const char *kSource = "BackEnd/x86/CodeGen/Schedule";
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     std::abort();
 }
@@ -47,7 +48,8 @@ bool x87Physical(const Oper &o) { return o.mode == OmFPReg && o.reg < 8; }
 // Sets the virtual model up for the function: the x87 class must have been
 // numbered for it, since the stack effects below are read from the live
 // ranges of its virtual registers.
-void virtualInitializeFunction() {
+void virtualInitializeFunction()
+{
     if (RegAll_NextVirtRegNumber[1] < 8)
         fail("virtual_initialize_function", 3);
     gX87Ranges.clear();
@@ -67,7 +69,8 @@ void virtualInitializeFunction() {
 // stack from the instruction that first names it to the one that last
 // does; a variable's register is pushed where an instruction reads it into
 // a stack register.
-int x87TopAfter(const Inst *inst) {
+int x87TopAfter(const Inst *inst)
+{
     int top = gX87Top;
     if (inst->opcode == OP_PS_FRET) {
         if (inst->op[0].mode == OmFPReg)
@@ -143,7 +146,8 @@ struct Graph {
     std::vector<int> pendingFlagWriters;
     int lastBarrier = -1;
 
-    void edge(int from, int to, int latency) {
+    void edge(int from, int to, int latency)
+    {
         if (from == to)
             return;
         for (Edge &e : nodes[from].preds)
@@ -154,11 +158,13 @@ struct Graph {
             }
         nodes[from].preds.push_back({to, latency});
     }
-    bool pushPop(int a, int b) const {
+    bool pushPop(int a, int b) const
+    {
         auto pp = [](uint16_t op) { return op == OP_PUSH || op == OP_POP; };
         return pp(nodes[a].inst->opcode) && pp(nodes[b].inst->opcode);
     }
-    void use(int n, int r) {
+    void use(int n, int r)
+    {
         Resource &x = res[r];
         if (x.writer >= 0 && x.writer != n) {
             int lat = 0;
@@ -170,7 +176,8 @@ struct Graph {
         }
         x.readers.push_back(n);
     }
-    void def(int n, int r) {
+    void def(int n, int r)
+    {
         Resource &x = res[r];
         for (int reader : x.readers)
             edge(n, reader, 0);
@@ -181,7 +188,8 @@ struct Graph {
     }
     // Writers of the flags are not ordered among themselves until a reader
     // comes; then the newest follows every older one and the reader it.
-    void useFlags(int n) {
+    void useFlags(int n)
+    {
         if (!pendingFlagWriters.empty()) {
             int newest = pendingFlagWriters.back();
             for (int w : pendingFlagWriters)
@@ -194,14 +202,16 @@ struct Graph {
     }
     // Every later writer stays behind every reader, not only the first one
     // after it: the readers are kept.
-    void defFlags(int n) {
+    void defFlags(int n)
+    {
         for (int reader : res[kResFlags].readers)
             edge(n, reader, 0);
         pendingFlagWriters.push_back(n);
     }
 };
 
-bool isBarrier(Inst *inst) {
+bool isBarrier(Inst *inst)
+{
     uint32_t ef = Inst_GetEffects(inst);
     const OpcodeInfo &r = OpcodeTable[inst->opcode];
     if (inst->flags & (INST_VOLATILE | INST_INLINEASM))
@@ -217,7 +227,8 @@ bool isBarrier(Inst *inst) {
 // access through a pointer (a frame slot or a named static object is always
 // there), a string instruction, which reaches memory through ESI and EDI, or
 // a division.
-bool mayFault(Inst *inst, uint32_t ef) {
+bool mayFault(Inst *inst, uint32_t ef)
+{
     if (inst->opcode == OP_DIV || inst->opcode == OP_IDIV)
         return true;
     bool named = false;
@@ -228,8 +239,7 @@ bool mayFault(Inst *inst, uint32_t ef) {
         bool fixedPlace = o.mode == OmLocal || o.mode == OmPoolConst || o.mode == OmStaticLink ||
                           o.mode == OmAsmLocalMem ||
                           (o.mode == OmMem && o.index == kNoReg && !o.segment &&
-                           (o.ref ? o.reg == kNoReg
-                                  : (o.reg == 4 || (o.reg == 5 && StackFrame_EBPAddressesFrame()))));
+                           (o.ref ? o.reg == kNoReg : (o.reg == 4 || (o.reg == 5 && StackFrame_EBPAddressesFrame()))));
         if (!fixedPlace)
             return true;
     }
@@ -240,7 +250,8 @@ bool mayFault(Inst *inst, uint32_t ef) {
 // its filter, which sees which access faulted first.
 bool gKeepFaultOrder = false;
 
-void addRegs(Graph &g, int n, const uint8_t *mask, int base, bool write) {
+void addRegs(Graph &g, int n, const uint8_t *mask, int base, bool write)
+{
     for (int cls = 0; cls < 4; ++cls)
         for (int r = 0; r < 8; ++r)
             if (mask[cls] & (1u << r)) {
@@ -251,7 +262,8 @@ void addRegs(Graph &g, int n, const uint8_t *mask, int base, bool write) {
             }
 }
 
-void buildGraph(Graph &g) {
+void buildGraph(Graph &g)
+{
     int count = int(g.nodes.size());
     for (int n = 0; n < count; ++n) {
         Inst *inst = g.nodes[n].inst;
@@ -273,9 +285,9 @@ void buildGraph(Graph &g) {
                 (k == 1 && (ef & efExchange)))
                 memWrite = true;
         }
-        bool x87 = row.isX87 || inst->regUses[1] || inst->regDefs[1] || inst->fpDelta ||
-                   (ef & (efX87 | efFPState | efReadsFPStatus | efWritesFPStatus | efReadsFPControl |
-                          efWritesFPControl));
+        bool x87 =
+            row.isX87 || inst->regUses[1] || inst->regDefs[1] || inst->fpDelta ||
+            (ef & (efX87 | efFPState | efReadsFPStatus | efWritesFPStatus | efReadsFPControl | efWritesFPControl));
         bool ports = ef & (efReadsPort | efWritesPort);
         if (memRead)
             g.use(n, kResMemory);
@@ -326,7 +338,8 @@ void buildGraph(Graph &g) {
     }
 }
 
-int estimateLength(const Inst *inst) {
+int estimateLength(const Inst *inst)
+{
     int len = 2;
     for (const Oper &o : inst->op) {
         if (o.opclass == OcMemory)
@@ -344,14 +357,16 @@ int gBytes;
 uint32_t gPortBusy[5];
 Inst *gDecoder[3];
 
-uint32_t uops(const Node &n) {
+uint32_t uops(const Node &n)
+{
     uint32_t s = 0;
     for (uint32_t p : n.ports)
         s += p;
     return s;
 }
 
-int conflicts(const Node &n) {
+int conflicts(const Node &n)
+{
     int c = 0;
     for (int p = 0; p < 5; ++p)
         if (n.ports[p] && gPortBusy[p])
@@ -361,7 +376,8 @@ int conflicts(const Node &n) {
     return c;
 }
 
-int p6Decoder(const Node &n, int length) {
+int p6Decoder(const Node &n, int length)
+{
     if (gDecoder[0] && gDecoder[0]->uopCount > 4)
         return -1;
     if (!gDecoder[0])
@@ -375,16 +391,20 @@ int p6Decoder(const Node &n, int length) {
     return -1;
 }
 
-void fillPorts(const Node &n) {
+void fillPorts(const Node &n)
+{
     gPortBusy[0] += n.ports[0] + n.ports[5] / 2;
     gPortBusy[1] += n.ports[1] + (n.ports[5] + 1) / 2;
     for (int p = 2; p < 5; ++p)
         gPortBusy[p] += n.ports[p];
 }
 
-bool uPipe(const Inst *inst) {
+bool uPipe(const Inst *inst)
+{
     switch (OpcodeTable[inst->opcode].pairing) {
-    case 2: case 4: case 10: return true;
+    case 2:
+    case 4:
+    case 10: return true;
     case 5: return inst->op[1].opclass != OcConstant;
     case 6: return inst->op[1].opclass != OcRegister;
     case 7: return inst->op[0].opclass == OcRegister;
@@ -392,11 +412,13 @@ bool uPipe(const Inst *inst) {
     }
 }
 
-bool vPartner(const Inst *u, const Inst *v) {
+bool vPartner(const Inst *u, const Inst *v)
+{
     if (OpcodeTable[u->opcode].pairing == 10)
         return v->opcode == OP_FXCH;
     switch (OpcodeTable[v->opcode].pairing) {
-    case 3: case 4: return true;
+    case 3:
+    case 4: return true;
     case 5: return v->op[1].opclass != OcConstant;
     case 6: return v->op[1].opclass != OcRegister;
     case 7: return v->op[0].opclass == OcRegister;
@@ -409,11 +431,13 @@ struct Scheduler {
     std::vector<Inst *> order;
     explicit Scheduler(Graph &graph) : g(graph) {}
 
-    bool ready(int n, int cycle) const {
+    bool ready(int n, int cycle) const
+    {
         const Node &x = g.nodes[n];
         return !x.scheduled && x.waiting == 0 && x.earliest <= cycle;
     }
-    void issue(int n, int cycle) {
+    void issue(int n, int cycle)
+    {
         Node &x = g.nodes[n];
         x.scheduled = true;
         order.push_back(x.inst);
@@ -425,7 +449,8 @@ struct Scheduler {
             --y.waiting;
         }
     }
-    bool better(int a, int b) const {  // a preferred over b by successors, then height
+    bool better(int a, int b) const
+    {  // a preferred over b by successors, then height
         const Node &x = g.nodes[a], &y = g.nodes[b];
         if (x.succs.size() != y.succs.size())
             return x.succs.size() > y.succs.size();
@@ -433,7 +458,8 @@ struct Scheduler {
     }
     int count() const { return int(g.nodes.size()); }
 
-    void runModel() {
+    void runModel()
+    {
         int left = count();
         int width = gModel == kGeneric || gModel == kVirtual ? 1 : 3;
         for (int cycle = 0; left > 0; ++cycle) {
@@ -515,7 +541,8 @@ struct Scheduler {
         }
     }
 
-    int highest(int cycle, int skipUntil, bool direct, int exclude1, int exclude2) const {
+    int highest(int cycle, int skipUntil, bool direct, int exclude1, int exclude2) const
+    {
         int pick = -1;
         for (int n = 0; n < count(); ++n) {
             if (n == exclude1 || n == exclude2 || !ready(n, cycle))
@@ -531,7 +558,8 @@ struct Scheduler {
         return pick;
     }
 
-    void runPentium() {
+    void runPentium()
+    {
         int left = count();
         for (int cycle = 0; left > 0; ++cycle) {
             if (cycle > 100000 + 1000 * count())
@@ -541,8 +569,7 @@ struct Scheduler {
                 if (!ready(n, cycle))
                     continue;
                 if (pick < 0 || g.nodes[n].height > g.nodes[pick].height ||
-                    (g.nodes[n].height == g.nodes[pick].height && uPipe(g.nodes[n].inst) &&
-                     !uPipe(g.nodes[pick].inst)))
+                    (g.nodes[n].height == g.nodes[pick].height && uPipe(g.nodes[n].inst) && !uPipe(g.nodes[pick].inst)))
                     pick = n;
             }
             if (pick < 0)
@@ -555,8 +582,7 @@ struct Scheduler {
                 continue;
             int v = -1;
             for (int n = 0; n < count(); ++n)
-                if (ready(n, cycle) && vPartner(u, g.nodes[n].inst) &&
-                    (v < 0 || g.nodes[n].height > g.nodes[v].height))
+                if (ready(n, cycle) && vPartner(u, g.nodes[n].inst) && (v < 0 || g.nodes[n].height > g.nodes[v].height))
                     v = n;
             if (v >= 0) {
                 g.nodes[v].inst->issueMark = 1;
@@ -566,7 +592,8 @@ struct Scheduler {
         }
     }
 
-    void runAthlon() {
+    void runAthlon()
+    {
         int left = count();
         int busy = 0;
         for (int cycle = 0; left > 0; ++cycle) {
@@ -599,7 +626,8 @@ struct Scheduler {
 };
 
 // Puts the instructions of one stretch in the order the model chooses.
-void scheduleStretch(std::vector<Inst *> &stretch) {
+void scheduleStretch(std::vector<Inst *> &stretch)
+{
     if (stretch.size() < 2)
         return;
     Graph g;
@@ -622,7 +650,8 @@ void scheduleStretch(std::vector<Inst *> &stretch) {
     stretch = s.order;
 }
 
-void relink(Inst *before, Inst *after, const std::vector<Inst *> &order) {
+void relink(Inst *before, Inst *after, const std::vector<Inst *> &order)
+{
     Inst *prev = before;
     for (Inst *inst : order) {
         inst->prev = prev;
@@ -643,7 +672,8 @@ void relink(Inst *before, Inst *after, const std::vector<Inst *> &order) {
 
 }  // namespace
 
-int32_t Schedule_Latency(const Inst *inst) {
+int32_t Schedule_Latency(const Inst *inst)
+{
     const OpcodeInfo &r = OpcodeTable[inst->opcode];
     uint16_t op = inst->opcode;
     bool segDst = op == OP_MOV && inst->op[0].mode == OmSeg;
@@ -653,10 +683,8 @@ int32_t Schedule_Latency(const Inst *inst) {
     auto divLatency = [&]() { return inst->size == SZ_BYTE ? 19 : inst->size == SZ_WORD ? 23 : 39; };
     bool fdiv = op == OP_FDIV || op == OP_FDIVR || op == OP_FDIVP || op == OP_FDIVRP;
     switch (gModel) {
-    case kVirtual:
-        return 1;
-    case kGeneric:
-        return r.latencyP6;
+    case kVirtual: return 1;
+    case kGeneric: return r.latencyP6;
     case kP6: {
         int lat = r.latencyP6;
         if (segDst)
@@ -683,11 +711,12 @@ int32_t Schedule_Latency(const Inst *inst) {
             lat += prefixes - 1;
         return lat;
     }
-    case kNoModel:
-        break;
+    case kNoModel: break;
     }
     switch (copts.x86_processor) {
-    case 2: case 3: case 6:
+    case 2:
+    case 3:
+    case 6:
         if (segDst)
             return inst->op[1].opclass == OcMemory ? 8 : 5;
         if (op == OP_DIV || op == OP_IDIV)
@@ -697,19 +726,19 @@ int32_t Schedule_Latency(const Inst *inst) {
         if (op >= OP_ROL && op <= OP_SAR && inst->op[1].opclass == OcRegister)
             return 4;
         return r.latencyK6;
-    case 5: case 8: {
+    case 5:
+    case 8: {
         int lat = r.latencyAthlon;
-        if ((r.readsOp1 && inst->op[0].opclass == OcMemory) ||
-            (op != OP_LEA && inst->op[1].opclass == OcMemory))
+        if ((r.readsOp1 && inst->op[0].opclass == OcMemory) || (op != OP_LEA && inst->op[1].opclass == OcMemory))
             lat += 3;
         return lat;
     }
-    default:
-        return r.latency;
+    default: return r.latency;
     }
 }
 
-void Schedule_Block(BEFNode *block) {
+void Schedule_Block(BEFNode *block)
+{
     if (!block->first || !block->last)
         return;
     gBytes = 0;
@@ -751,11 +780,16 @@ void Schedule_Block(BEFNode *block) {
     block->last = newLast;
 }
 
-void Schedule_Instructions(const char *, bool virtualRegisters) {
+void Schedule_Instructions(const char *, bool virtualRegisters)
+{
     switch (copts.x86_processor) {
-    case 2: case 3: case 6: gModel = kP6; break;
+    case 2:
+    case 3:
+    case 6: gModel = kP6; break;
     case 7: gModel = kP4; break;
-    case 1: case 5: case 8: gModel = kNoModel; break;
+    case 1:
+    case 5:
+    case 8: gModel = kNoModel; break;
     default: gModel = kGeneric; break;
     }
     if (virtualRegisters)

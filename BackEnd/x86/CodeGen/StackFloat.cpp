@@ -49,7 +49,8 @@ constexpr const char *kModule = "BackEnd/x86/CodeGen/StackFloat";
 constexpr uint16_t kCopy = 1;  // an unnamed copy on the stack, used at once
 constexpr uint16_t kHole = 2;  // a placeholder holding a slot below a variable's
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, kModule, function, line);
     throw RegAll_FunctionAbandoned{};
 }
@@ -67,18 +68,19 @@ struct State {
     // lives in its frame slot.
     std::vector<int8_t> slot;
     bool anySlot = false;
-    std::vector<int8_t> preDepth;  // per instruction: the depth the stack check found in front of it
+    std::vector<int8_t> preDepth;                    // per instruction: the depth the stack check found in front of it
     std::unordered_map<uint32_t, uint32_t> labelAt;  // a label's place in the list
     std::vector<Inst *> *list = nullptr;
-    std::vector<uint8_t> liveIn;   // per instruction: the variables (bits by their place in `pinned`) live before it
-    std::vector<uint32_t> taken;   // the labels whose address the code takes
+    std::vector<uint8_t> liveIn;  // per instruction: the variables (bits by their place in `pinned`) live before it
+    std::vector<uint32_t> taken;  // the labels whose address the code takes
     std::unordered_map<uint16_t, uint32_t> definitions;  // per temporary
-    std::vector<uint16_t> single;  // temporaries whose one value is a single-precision number
+    std::vector<uint16_t> single;                        // temporaries whose one value is a single-precision number
 } S;
 
 bool isPinned(uint16_t v) { return std::find(S.pinned.begin(), S.pinned.end(), v) != S.pinned.end(); }
 
-Oper st(int i) {
+Oper st(int i)
+{
     Oper o;
     return *RegClassOp(&o, OmFPReg, nullptr, uint16_t(i), kNoReg);
 }
@@ -87,7 +89,8 @@ Oper imm(uint32_t v) { return Oper_Immediate(v); }
 Oper ah() { return Oper_Register(4); }  // with a byte size: AH
 
 Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
-          int8_t size2 = SZ_NONE) {
+          int8_t size2 = SZ_NONE)
+{
     Inst *i = NewInst(opcode, cc, a, b, nullptr, size, size2);
     // after the linking, which gives the neighbour's depth
     InsInstBefore(S.cur, i);
@@ -95,7 +98,8 @@ Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b =
     return i;
 }
 
-Oper scratch(int32_t offset = 0) {
+Oper scratch(int32_t offset = 0)
+{
     if (!S.scratch.ref)
         S.scratch = StackFrame_NewSpillLocation(8);
     Oper m = S.scratch;
@@ -105,7 +109,8 @@ Oper scratch(int32_t offset = 0) {
 
 // A variable's home is its own frame slot, a double as at -O0; a
 // temporary's is a ten-byte slot.
-Oper homeOf(uint16_t v) {
+Oper homeOf(uint16_t v)
+{
     auto it = S.home.find(v);
     if (it == S.home.end())
         it = S.home.emplace(v, FPRegAll_Home(v)).first;
@@ -113,7 +118,8 @@ Oper homeOf(uint16_t v) {
 }
 
 // A variable's home holds its own type; a temporary's the full ten bytes.
-int8_t homeSize(uint16_t v) {
+int8_t homeSize(uint16_t v)
+{
     Object *variable = RegAll_FloatVariableObject(v);
     if (!variable || !variable->type)
         return SZ_TBYTE;
@@ -122,7 +128,8 @@ int8_t homeSize(uint16_t v) {
 
 // A `float` variable rounds each value it is given to single precision, as
 // the store of unoptimized code does.
-bool roundsToSingle(uint16_t v) {
+bool roundsToSingle(uint16_t v)
+{
     Object *variable = RegAll_FloatVariableObject(v);
     return variable && variable->type && variable->type->size == 4;
 }
@@ -131,19 +138,22 @@ int8_t memSize(int8_t format) { return format == 2 ? SZ_DWORD : format == 3 ? SZ
 
 bool isVirt(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
 
-bool isSingle(uint16_t v) {
+bool isSingle(uint16_t v)
+{
     return roundsToSingle(v) || std::find(S.single.begin(), S.single.end(), v) != S.single.end();
 }
 
 // Whether operand `x` of format `format` is a number single precision holds:
 // a `float` in memory, a `float` variable, a temporary given only such a value.
-bool singleValue(const Oper &x, int8_t format) {
+bool singleValue(const Oper &x, int8_t format)
+{
     if (x.opclass == OcMemory)
         return format == 2;
     return isVirt(x) && isSingle(x.reg);
 }
 
-int findDepth(uint16_t v) {
+int findDepth(uint16_t v)
+{
     for (size_t j = S.stack.size(); j-- > 0;)
         if (S.stack[j] == v)
             return int(S.stack.size() - 1 - j);
@@ -156,7 +166,8 @@ bool liveHere(uint16_t v);
 // A variable that keeps a slot is wherever that slot is: a placeholder
 // there, or a variable that shares the slot and that nothing reads any
 // more, stands for it.
-void claimSlot(uint16_t v) {
+void claimSlot(uint16_t v)
+{
     int8_t s = slotOf(v);
     if (s < 0 || findDepth(v) >= 0)
         return;
@@ -168,12 +179,14 @@ void claimSlot(uint16_t v) {
         S.stack[j] = v;
 }
 
-int depthOf(uint16_t v) {
+int depthOf(uint16_t v)
+{
     claimSlot(v);
     return findDepth(v);
 }
 
-bool dies(uint16_t v) {
+bool dies(uint16_t v)
+{
     if (isPinned(v))
         return false;
     auto it = S.lastUse.find(v);
@@ -182,7 +195,8 @@ bool dies(uint16_t v) {
 
 // Frees a slot for one push (with `always`, one more even when the stack is
 // not full); the values in `pins` stay.
-void makeRoom(uint16_t pin1 = 0, uint16_t pin2 = 0, bool always = false) {
+void makeRoom(uint16_t pin1 = 0, uint16_t pin2 = 0, bool always = false)
+{
     if (S.stack.size() < 8 && !always)
         return;
     // a placeholder is given up first: the top value takes its slot
@@ -197,32 +211,34 @@ void makeRoom(uint16_t pin1 = 0, uint16_t pin2 = 0, bool always = false) {
     // a temporary first: a variable sent home must come back at the next
     // label or branch
     for (size_t pass = 0, j = 0; pass < 2; j = 0, ++pass)
-    for (; j < S.stack.size(); ++j) {
-        uint16_t v = S.stack[j];
-        if (v == pin1 || v == pin2 || v == kCopy || (pass == 0 && isPinned(v)))
-            continue;
-        int i = int(S.stack.size() - 1 - j);
-        if (i) {
-            Oper r = st(i);
-            put(OP_FXCH, SZ_NONE, &r);
-            std::swap(S.stack[j], S.stack.back());
+        for (; j < S.stack.size(); ++j) {
+            uint16_t v = S.stack[j];
+            if (v == pin1 || v == pin2 || v == kCopy || (pass == 0 && isPinned(v)))
+                continue;
+            int i = int(S.stack.size() - 1 - j);
+            if (i) {
+                Oper r = st(i);
+                put(OP_FXCH, SZ_NONE, &r);
+                std::swap(S.stack[j], S.stack.back());
+            }
+            Oper h = homeOf(v);
+            put(OP_FSTP, homeSize(v), &h);
+            S.stack.pop_back();
+            return;
         }
-        Oper h = homeOf(v);
-        put(OP_FSTP, homeSize(v), &h);
-        S.stack.pop_back();
-        return;
-    }
     internal("BringToTop", 218);
 }
 
-void pushValue(uint16_t v) {
+void pushValue(uint16_t v)
+{
     if (S.stack.size() >= 8)
         internal("SetStackReg", 292);
     S.stack.push_back(v);
 }
 
 // Makes sure `v` is on the stack.
-void load(uint16_t v, uint16_t pin = 0) {
+void load(uint16_t v, uint16_t pin = 0)
+{
     if (depthOf(v) >= 0)
         return;
     if (S.home.find(v) == S.home.end() && !isPinned(v))
@@ -233,7 +249,8 @@ void load(uint16_t v, uint16_t pin = 0) {
     pushValue(v);
 }
 
-void toTop(uint16_t v, uint16_t pin = 0) {
+void toTop(uint16_t v, uint16_t pin = 0)
+{
     load(v, pin);
     int i = depthOf(v);
     if (i > 0) {
@@ -243,14 +260,16 @@ void toTop(uint16_t v, uint16_t pin = 0) {
     }
 }
 
-void popTop() {
+void popTop()
+{
     if (S.stack.empty())
         internal("StackFloat_GenInsts", 3977);
     S.stack.pop_back();
 }
 
 // Pops `v` wherever it is: FSTP ST(i) moves the top value into its slot.
-void drop(uint16_t v) {
+void drop(uint16_t v)
+{
     int i = depthOf(v);
     if (i < 0)
         return;
@@ -261,14 +280,16 @@ void drop(uint16_t v) {
     S.stack.pop_back();
 }
 
-uint8_t pinnedBit(uint16_t v) {
+uint8_t pinnedBit(uint16_t v)
+{
     for (size_t j = 0; j < S.pinned.size(); ++j)
         if (S.pinned[j] == v)
             return uint8_t(1u << j);
     return 0;
 }
 
-int8_t slotOf(uint16_t v) {
+int8_t slotOf(uint16_t v)
+{
     for (size_t j = 0; j < S.pinned.size(); ++j)
         if (S.pinned[j] == v)
             return j < S.slot.size() ? S.slot[j] : int8_t(-1);
@@ -280,7 +301,8 @@ int8_t slotOf(uint16_t v) {
 bool liveHere(uint16_t v) { return S.index >= S.liveIn.size() || (S.liveIn[S.index] & pinnedBit(v)); }
 
 // The top value leaves the stack: to its home when it is still needed.
-void storeTopHome() {
+void storeTopHome()
+{
     uint16_t v = S.stack.back();
     if (v == kCopy || v == kHole || dies(v) || (isPinned(v) && !liveHere(v))) {
         Oper r = st(0);
@@ -292,7 +314,8 @@ void storeTopHome() {
     S.stack.pop_back();
 }
 
-void spillAll() {
+void spillAll()
+{
     while (!S.stack.empty())
         storeTopHome();
 }
@@ -301,7 +324,8 @@ bool isExit(const Inst *inst);
 
 // The labels a jump through one of the function's switch tables may reach,
 // or null for any other instruction.
-const std::vector<uint32_t> *tableTargets(const Inst *i) {
+const std::vector<uint32_t> *tableTargets(const Inst *i)
+{
     if (i->opcode != OP_JMP || i->op[0].opclass != OcMemory || !i->op[0].ref)
         return nullptr;
     return Switch_TableTargets(i->op[0].ref);
@@ -309,7 +333,8 @@ const std::vector<uint32_t> *tableTargets(const Inst *i) {
 
 // The labels a jump that names none may reach: its table's, or for a jump to
 // a computed address those whose address is taken (none known: null).
-const std::vector<uint32_t> *jumpTargets(const Inst *i) {
+const std::vector<uint32_t> *jumpTargets(const Inst *i)
+{
     if (i->opcode != OP_JMP || i->op[0].opclass == OcLabel)
         return nullptr;
     if (const std::vector<uint32_t> *targets = tableTargets(i))
@@ -320,7 +345,8 @@ const std::vector<uint32_t> *jumpTargets(const Inst *i) {
 // The layout in front of the instruction at `k`, bottom first: the slots
 // down to the depth the stack check found there, each holding the variable
 // that keeps it and is live there, or a placeholder.
-std::vector<uint16_t> layoutAt(uint32_t k) {
+std::vector<uint16_t> layoutAt(uint32_t k)
+{
     std::vector<uint16_t> layout;
     if (!S.anySlot || k >= S.preDepth.size())
         return layout;
@@ -355,13 +381,15 @@ void canonicalizeTo(const std::vector<uint16_t> &canon);
 
 // The two values on top go: an unordered compare that pops both, which
 // leaves the exception flags alone for a quiet NaN.
-void popPair() {
+void popPair()
+{
     put(OP_FUCOMPP, SZ_NONE);
     S.stack.pop_back();
     S.stack.pop_back();
 }
 
-void canonicalize() {
+void canonicalize()
+{
     const std::vector<uint16_t> canon = canonHere();
     if (S.cur->opcode == OP_LABEL && S.index > 0 &&
         ((*S.list)[S.index - 1]->opcode == OP_JMP || isExit((*S.list)[S.index - 1]))) {
@@ -374,7 +402,8 @@ void canonicalize() {
 
 // Whether the stack already has the layout: each variable in its slot and
 // a value nothing reads in each placeholder's.
-bool hasLayout(const std::vector<uint16_t> &canon) {
+bool hasLayout(const std::vector<uint16_t> &canon)
+{
     if (S.stack.size() != canon.size())
         return false;
     for (size_t j = 0; j < canon.size(); ++j) {
@@ -392,7 +421,8 @@ bool hasLayout(const std::vector<uint16_t> &canon) {
 // leaves the stack alone, as the way that falls through may still read the
 // values in the placeholders' slots; otherwise the branch keeps its own
 // layout, which has the target's depth and slots.
-void adjustOnPath(const Oper &target) {
+void adjustOnPath(const Oper &target)
+{
     auto at = target.opclass == OcLabel ? S.labelAt.find(target.value) : S.labelAt.end();
     if (at != S.labelAt.end()) {
         uint32_t index = S.index;
@@ -405,11 +435,10 @@ void adjustOnPath(const Oper &target) {
     canonicalize();
 }
 
-void canonicalizeTo(const std::vector<uint16_t> &canon) {
+void canonicalizeTo(const std::vector<uint16_t> &canon)
+{
     auto wanted = [&](uint16_t x) { return x != kHole && std::find(canon.begin(), canon.end(), x) != canon.end(); };
-    auto unread = [&](uint16_t x) {
-        return x == kHole || (x != kCopy && (isPinned(x) ? !liveHere(x) : dies(x)));
-    };
+    auto unread = [&](uint16_t x) { return x == kHole || (x != kCopy && (isPinned(x) ? !liveHere(x) : dies(x))); };
     size_t holes = size_t(std::count(canon.begin(), canon.end(), kHole));
     size_t fillers = 0;
     for (uint16_t x : S.stack)
@@ -503,7 +532,8 @@ void canonicalizeTo(const std::vector<uint16_t> &canon) {
 }
 
 // Where the function ends nothing on the stack is needed any more.
-void dropAll() {
+void dropAll()
+{
     if (S.stack.empty())
         return;
     Inst *before = S.cur->prev;
@@ -519,7 +549,8 @@ void dropAll() {
 // The value of operand `x` (format `format`) on top, to be consumed by the
 // caller's popping instruction: the register itself when this is its last
 // use, else a copy.
-void valueOnTop(const Oper &x, int8_t format, uint16_t pin = 0) {
+void valueOnTop(const Oper &x, int8_t format, uint16_t pin = 0)
+{
     if (isVirt(x)) {
         if (dies(x.reg)) {
             toTop(x.reg, pin);
@@ -548,7 +579,8 @@ void valueOnTop(const Oper &x, int8_t format, uint16_t pin = 0) {
 
 // The value on top becomes D's: a D already on the stack keeps its slot
 // (FSTP ST(i) moves the value there), so the variables stay in order.
-void placeTopInto(uint16_t d) {
+void placeTopInto(uint16_t d)
+{
     claimSlot(d);
     for (size_t j = 0; j + 1 < S.stack.size(); ++j)
         if (S.stack[j] == d) {
@@ -562,14 +594,16 @@ void placeTopInto(uint16_t d) {
 
 // The value on top rounded to single precision through D's home, where it
 // is D's next value.
-void roundTopThrough(uint16_t d) {
+void roundTopThrough(uint16_t d)
+{
     Oper h = homeOf(d);
     put(OP_FSTP, SZ_DWORD, &h);
     put(OP_FLD, SZ_DWORD, &h);
 }
 
 // D := S as a new stack value (copy or rename).
-void defineFrom(uint16_t d, const Oper &src, int8_t format) {
+void defineFrom(uint16_t d, const Oper &src, int8_t format)
+{
     bool round = roundsToSingle(d) && !singleValue(src, format);
     if (src.mode == OmFPReg && src.reg < 8) {
         // a call's result, pushed by the callee
@@ -593,7 +627,8 @@ void defineFrom(uint16_t d, const Oper &src, int8_t format) {
 
 // A `float` variable changed in its slot is rounded there: brought to the
 // top and back.
-void roundInPlace(uint16_t d) {
+void roundInPlace(uint16_t d)
+{
     int i = depthOf(d);
     if (i < 0)
         internal("StackFloat_GenInsts", 3007);
@@ -606,26 +641,43 @@ void roundInPlace(uint16_t d) {
 }
 
 // The operands an instruction gives a new value.
-int definedOperands(const Inst *inst) {
+int definedOperands(const Inst *inst)
+{
     switch (inst->opcode) {
-    case OP_PS_FLOAD: case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT: case OP_PS_FADD:
-    case OP_PS_FSUB: case OP_PS_FMUL: case OP_PS_FDIV: case OP_PS_FNEG: case OP_PS_FABS: case OP_PS_FSQRT:
-    case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: case OP_PS_FPOW: case OP_PS_FATAN2: case OP_PS_FCMOVCC:
-    case OP_PS_FSTORE: case OP_FSTP:
-        return isVirt(inst->op[0]) ? 1 : 0;
-    case OP_PS_FSINCOS:
-        return 2;
-    default:
-        return 0;
+    case OP_PS_FLOAD:
+    case OP_PS_FILOAD:
+    case OP_PS_FULOAD:
+    case OP_PS_FCONVERT:
+    case OP_PS_FADD:
+    case OP_PS_FSUB:
+    case OP_PS_FMUL:
+    case OP_PS_FDIV:
+    case OP_PS_FNEG:
+    case OP_PS_FABS:
+    case OP_PS_FSQRT:
+    case OP_PS_FSIN:
+    case OP_PS_FCOS:
+    case OP_PS_FTAN:
+    case OP_PS_FPOW:
+    case OP_PS_FATAN2:
+    case OP_PS_FCMOVCC:
+    case OP_PS_FSTORE:
+    case OP_FSTP: return isVirt(inst->op[0]) ? 1 : 0;
+    case OP_PS_FSINCOS: return 2;
+    default: return 0;
     }
 }
 
 // Whether the value an instruction gives its first operand is a number
 // single precision holds, by the instruction alone.
-bool givesSingle(const Inst *inst) {
+bool givesSingle(const Inst *inst)
+{
     switch (inst->opcode) {
-    case OP_PS_FLOAD: case OP_PS_FSTORE: return singleValue(inst->op[1], inst->size);
-    case OP_PS_FCONVERT: case OP_PS_FILOAD: case OP_PS_FULOAD: return inst->size2 == 2;
+    case OP_PS_FLOAD:
+    case OP_PS_FSTORE: return singleValue(inst->op[1], inst->size);
+    case OP_PS_FCONVERT:
+    case OP_PS_FILOAD:
+    case OP_PS_FULOAD: return inst->size2 == 2;
     default: return false;
     }
 }
@@ -633,7 +685,8 @@ bool givesSingle(const Inst *inst) {
 // The four forms of each binary operation: plain (ST(0) := ST(0) op X, or
 // ST(i) := ST(i) op ST(0)), reversed (operands of op exchanged), and the
 // popping forms of both.
-uint16_t x87Arith(uint16_t pseudo, bool popping, bool reversed = false) {
+uint16_t x87Arith(uint16_t pseudo, bool popping, bool reversed = false)
+{
     switch (pseudo) {
     case OP_PS_FADD: return popping ? OP_FADDP : OP_FADD;
     case OP_PS_FMUL: return popping ? OP_FMULP : OP_FMUL;
@@ -642,7 +695,8 @@ uint16_t x87Arith(uint16_t pseudo, bool popping, bool reversed = false) {
     }
 }
 
-void lowerArith(Inst *inst) {
+void lowerArith(Inst *inst)
+{
     const Oper &d = inst->op[0], &b = inst->op[1];
     if (!isVirt(d))
         internal("StackFloat_GenInsts", 3007);
@@ -721,7 +775,8 @@ void lowerArith(Inst *inst) {
 
 // An integer operand in memory for FILD: registers and constants go through
 // the scratch slot.
-Oper intInMemory(const Oper &src, int8_t size) {
+Oper intInMemory(const Oper &src, int8_t size)
+{
     if (src.opclass == OcMemory && size != SZ_BYTE)
         return src;
     Oper m = scratch();
@@ -743,7 +798,8 @@ Oper intInMemory(const Oper &src, int8_t size) {
     return m;
 }
 
-Oper poolSingle(uint32_t bits) {
+Oper poolSingle(uint32_t bits)
+{
     Oper c;
     float f;
     static_assert(sizeof f == 4);
@@ -754,7 +810,8 @@ Oper poolSingle(uint32_t bits) {
 
 // FILD is exact; a conversion to a format that cannot hold every value of
 // the integer rounds through memory.
-void roundLoaded(int8_t intSize, int8_t format) {
+void roundLoaded(int8_t intSize, int8_t format)
+{
     if (!((format == 2 && intSize >= SZ_DWORD) || (format == 3 && intSize == SZ_QWORD)))
         return;
     Oper m = scratch();
@@ -762,7 +819,8 @@ void roundLoaded(int8_t intSize, int8_t format) {
     put(OP_FLD, memSize(format), &m);
 }
 
-void lowerIntLoad(Inst *inst) {
+void lowerIntLoad(Inst *inst)
+{
     const Oper &d = inst->op[0], &src = inst->op[1];
     int8_t intSize = inst->size;
     bool isSigned = inst->opcode == OP_PS_FILOAD;
@@ -821,7 +879,8 @@ void lowerIntLoad(Inst *inst) {
 }
 
 // Moves `bytes` of the scratch slot into the integer destination.
-void scratchToInt(const Oper &dst, int8_t intSize, bool isSigned) {
+void scratchToInt(const Oper &dst, int8_t intSize, bool isSigned)
+{
     Oper m = scratch();
     if (dst.opclass == OcMemory) {
         Oper t = RegAll_NewTemp();
@@ -847,21 +906,19 @@ void scratchToInt(const Oper &dst, int8_t intSize, bool isSigned) {
         internal("StackFloat_GenInsts", 3129);
     switch (intSize) {
     case SZ_BYTE:
-    case SZ_WORD:
-        put(isSigned ? OP_MOVSX : OP_MOVZX, intSize, &dst, &m, kNoCC, SZ_DWORD);
-        return;
+    case SZ_WORD: put(isSigned ? OP_MOVSX : OP_MOVZX, intSize, &dst, &m, kNoCC, SZ_DWORD); return;
     case SZ_QWORD: {
         Oper hi = reg(uint16_t(dst.reg + 1)), m2 = scratch(4);
         put(OP_MOV, SZ_DWORD, &dst, &m);
         put(OP_MOV, SZ_DWORD, &hi, &m2);
         return;
     }
-    default:
-        put(OP_MOV, SZ_DWORD, &dst, &m);
+    default: put(OP_MOV, SZ_DWORD, &dst, &m);
     }
 }
 
-void lowerIntStore(Inst *inst) {
+void lowerIntStore(Inst *inst)
+{
     const Oper &dst = inst->op[0], &v = inst->op[1];
     int8_t format = inst->size, intSize = inst->size2;
     bool isSigned = inst->opcode == OP_PS_FISTORE;
@@ -917,7 +974,8 @@ void lowerIntStore(Inst *inst) {
     scratchToInt(dst, SZ_QWORD, false);
 }
 
-void lowerStore(Inst *inst) {
+void lowerStore(Inst *inst)
+{
     const Oper &dst = inst->op[0], &v = inst->op[1];
     int8_t format = inst->size;
     if (isVirt(dst) && isPinned(dst.reg)) {
@@ -940,7 +998,8 @@ void lowerStore(Inst *inst) {
     popTop();
 }
 
-void lowerConvert(Inst *inst) {
+void lowerConvert(Inst *inst)
+{
     const Oper &d = inst->op[0], &src = inst->op[1];
     int8_t from = inst->size, to = inst->size2;
     if (to >= from) {
@@ -955,7 +1014,8 @@ void lowerConvert(Inst *inst) {
     placeTopInto(d.reg);
 }
 
-void lowerUnary(Inst *inst) {
+void lowerUnary(Inst *inst)
+{
     const Oper &d = inst->op[0];
     if (!isVirt(d))
         internal("StackFloat_GenInsts", 3215);
@@ -970,7 +1030,8 @@ void lowerUnary(Inst *inst) {
 }
 
 // A runtime routine the transcendental forms call.
-Oper runtimeRoutine(Object *routine) {
+Oper runtimeRoutine(Object *routine)
+{
     Oper r;
     CodeGen_GetRuntimeObjectOp(routine, &r);
     return r;
@@ -978,7 +1039,8 @@ Oper runtimeRoutine(Object *routine) {
 
 // An out-of-range argument (C2 set) is reduced by "_reduce" and the
 // instruction repeated.
-void withReduction(uint16_t opcode) {
+void withReduction(uint16_t opcode)
+{
     put(opcode, SZ_NONE);
     Oper ax = reg(0), eax = reg(0), c2 = imm(0x400);
     put(OP_FNSTSW, SZ_WORD, &ax);
@@ -993,7 +1055,8 @@ void withReduction(uint16_t opcode) {
 }
 
 // Room for `n` more values, keeping the pinned ones.
-void makeRoomFor(size_t n, uint16_t pin1 = 0, uint16_t pin2 = 0) {
+void makeRoomFor(size_t n, uint16_t pin1 = 0, uint16_t pin2 = 0)
+{
     while (S.stack.size() + n > 8) {
         size_t before = S.stack.size();
         makeRoom(pin1, pin2, true);
@@ -1003,7 +1066,8 @@ void makeRoomFor(size_t n, uint16_t pin1 = 0, uint16_t pin2 = 0) {
 }
 
 // A copy of operand `x` pushed on top.
-void pushCopy(const Oper &x, int8_t format, uint16_t pin = 0) {
+void pushCopy(const Oper &x, int8_t format, uint16_t pin = 0)
+{
     if (isVirt(x) && depthOf(x.reg) >= 0) {
         makeRoom(x.reg, pin);
         Oper r = st(depthOf(x.reg));
@@ -1021,7 +1085,8 @@ void pushCopy(const Oper &x, int8_t format, uint16_t pin = 0) {
     pushValue(kCopy);
 }
 
-void lowerTrig(Inst *inst) {
+void lowerTrig(Inst *inst)
+{
     const Oper &d = inst->op[0];
     if (!isVirt(d))
         internal("StackFloat_GenInsts", 3259);
@@ -1039,7 +1104,8 @@ void lowerTrig(Inst *inst) {
     withReduction(inst->opcode == OP_PS_FSIN ? OP_FSIN : OP_FCOS);
 }
 
-void lowerSinCos(Inst *inst) {
+void lowerSinCos(Inst *inst)
+{
     const Oper &d1 = inst->op[0], &d2 = inst->op[1], &x = inst->op[2];
     if (x.mode != OmFPReg)
         internal("StackFloat_GenInsts", 3305);
@@ -1085,7 +1151,8 @@ void lowerSinCos(Inst *inst) {
 
 // Y below X on top: FPATAN leaves atan(Y/X); the power goes through
 // log2 and 2^x unless X is zero, negative or unordered.
-void lowerPowAtan(Inst *inst) {
+void lowerPowAtan(Inst *inst)
+{
     const Oper &d = inst->op[0], &a = inst->op[1], &b = inst->op[2];
     bool pow = inst->opcode == OP_PS_FPOW;
     // pow: ST(0) = X (a), ST(1) = Y (b); atan2: ST(0) = X (b), ST(1) = Y (a)
@@ -1141,7 +1208,8 @@ void lowerPowAtan(Inst *inst) {
     }
 }
 
-void lowerReturn(Inst *inst) {
+void lowerReturn(Inst *inst)
+{
     valueOnTop(inst->op[0], inst->size);
     // the result must be the only value left
     while (S.stack.size() > 1) {
@@ -1152,7 +1220,8 @@ void lowerReturn(Inst *inst) {
     popTop();
 }
 
-void lowerPush(Inst *inst) {
+void lowerPush(Inst *inst)
+{
     const Oper &v = inst->op[0];
     int8_t format = inst->size;
     if (v.opclass == OcMemory && format != 4) {
@@ -1175,7 +1244,8 @@ void lowerPush(Inst *inst) {
 // The answer for unordered operands of the EFLAGS forms under ieeefp.
 bool unorderedAnswer(bool whenTrue, uint8_t cc) { return whenTrue ? cc == CC_NE : cc != CC_NE; }
 
-void lowerCompare(Inst *inst) {
+void lowerCompare(Inst *inst)
+{
     Oper target = inst->op[0];
     const Oper &a = inst->op[1], &b = inst->op[2];
     bool whenTrue = inst->opcode == OP_PS_FCMPCCT;
@@ -1274,11 +1344,29 @@ void lowerCompare(Inst *inst) {
     };
     uint8_t e = CC_E;
     switch (cc) {
-    case CC_B: test(OP_AND, 0x05); test(OP_CMP, 0x01); e = whenTrue ? CC_E : CC_NE; break;
-    case CC_AE: test(OP_TEST, 0x05); e = whenTrue ? CC_E : CC_NE; break;
-    case CC_A: test(OP_TEST, 0x45); e = whenTrue ? CC_E : CC_NE; break;
-    case CC_E: test(OP_AND, 0x44); test(OP_CMP, 0x40); e = whenTrue ? CC_E : CC_NE; break;
-    case CC_NE: test(OP_AND, 0x44); test(OP_CMP, 0x40); e = whenTrue ? CC_NE : CC_E; break;
+    case CC_B:
+        test(OP_AND, 0x05);
+        test(OP_CMP, 0x01);
+        e = whenTrue ? CC_E : CC_NE;
+        break;
+    case CC_AE:
+        test(OP_TEST, 0x05);
+        e = whenTrue ? CC_E : CC_NE;
+        break;
+    case CC_A:
+        test(OP_TEST, 0x45);
+        e = whenTrue ? CC_E : CC_NE;
+        break;
+    case CC_E:
+        test(OP_AND, 0x44);
+        test(OP_CMP, 0x40);
+        e = whenTrue ? CC_E : CC_NE;
+        break;
+    case CC_NE:
+        test(OP_AND, 0x44);
+        test(OP_CMP, 0x40);
+        e = whenTrue ? CC_NE : CC_E;
+        break;
     case CC_BE: {
         uint32_t after = CodeGen_NewLabel();
         Oper l = Oper_Label(after);
@@ -1308,9 +1396,7 @@ void lowerCompare(Inst *inst) {
             put(OP_LABEL, SZ_NONE, &l);
         return;
     }
-    default:
-        e = cc;
-        break;
+    default: e = cc; break;
     }
     decide(e, target);
 }
@@ -1319,7 +1405,8 @@ void lowerCompare(Inst *inst) {
 // and moves). a (or its copy) is compared on top and popped, so the
 // operands are never exchanged and no consumer's condition changes. Without
 // FCOMI the status word goes to the flags through AH.
-void lowerFlagsCompare(Inst *inst) {
+void lowerFlagsCompare(Inst *inst)
+{
     const Oper &a = inst->op[1], &b = inst->op[2];
     int8_t format = inst->size;
     if (!isVirt(a))
@@ -1362,7 +1449,8 @@ void lowerFlagsCompare(Inst *inst) {
 // value goes on top and takes the other with FCMOV; the copy becomes D.
 // Under ieeefp a condition from a floating compare gets the unordered
 // answer of C's relations: false but for != (FCMOVU first).
-void lowerCondMove(Inst *inst) {
+void lowerCondMove(Inst *inst)
+{
     const Oper &d = inst->op[0], &a = inst->op[1], &b = inst->op[2];
     if (!isVirt(d) || !isVirt(a) || !isVirt(b))
         internal("GenCMOVOnEFlags", 2269);
@@ -1389,7 +1477,8 @@ void lowerCondMove(Inst *inst) {
 
 // An x87 instruction of an intrinsic's sequence works on the copies above
 // the model's values: its pushes and pops are followed.
-void rawX87(Inst *inst) {
+void rawX87(Inst *inst)
+{
     uint8_t uses, defs;
     int32_t delta;
     if (uint16_t argument = FPRegAll_ArgumentLoad(inst); argument || FPRegAll_IsAdjustment(inst)) {
@@ -1423,7 +1512,8 @@ void rawX87(Inst *inst) {
 
 // FSTP into a virtual register: the value on top becomes the register's,
 // in the slot its old value had.
-void storeTopInto(uint16_t v) {
+void storeTopInto(uint16_t v)
+{
     int i = depthOf(v);
     if (i < 0) {
         S.stack.back() = v;
@@ -1435,7 +1525,8 @@ void storeTopInto(uint16_t v) {
     S.stack.pop_back();
 }
 
-bool usesMMX(const Inst *inst) {
+bool usesMMX(const Inst *inst)
+{
     if (inst->opcode == OP_EMMS || inst->opcode == OP_FEMMS)
         return true;
     for (const Oper &o : inst->op)
@@ -1446,7 +1537,8 @@ bool usesMMX(const Inst *inst) {
 
 // The call whose value the callee left in ST(0) says so in its
 // call-information word, for the stack's later readers.
-void markResultOnStack(const std::vector<Inst *> &list, uint32_t k) {
+void markResultOnStack(const std::vector<Inst *> &list, uint32_t k)
+{
     while (k-- > 0) {
         uint16_t op = list[k]->opcode;
         if (op == OP_CALL || op == OP_CALLI) {
@@ -1465,7 +1557,8 @@ void markResultOnStack(const std::vector<Inst *> &list, uint32_t k) {
 // The plain way out, a return (a funclet's to the run time among them), or
 // a jump into another function's code (the exception stub's jump to the run
 // time's frame handler).
-bool isExit(const Inst *inst) {
+bool isExit(const Inst *inst)
+{
     if (inst->opcode == OP_RET || inst->opcode == OP_RETN || inst->opcode == OP_RETF || inst->opcode == OP_PS_RET)
         return true;
     if (inst->opcode == OP_JMP && inst->op[0].mode == OmNameRef)
@@ -1473,18 +1566,24 @@ bool isExit(const Inst *inst) {
     return inst->opcode == OP_JMP && inst->op[0].opclass == OcLabel && inst->op[0].value == 0;
 }
 
-bool endsBlock(const Inst *inst) {
+bool endsBlock(const Inst *inst)
+{
     switch (inst->opcode) {
-    case OP_LABEL: case OP_JMP: case OP_JCC: case OP_CALL: case OP_CALLI: case OP_RET: case OP_PS_RET:
-        return true;
-    default:
-        return Inst_IsBranch(inst);
+    case OP_LABEL:
+    case OP_JMP:
+    case OP_JCC:
+    case OP_CALL:
+    case OP_CALLI:
+    case OP_RET:
+    case OP_PS_RET: return true;
+    default: return Inst_IsBranch(inst);
     }
 }
 
 // Which variables each instruction reads and which it gives a whole new
 // value without reading them.
-void variableEffects(const Inst *inst, uint8_t *uses, uint8_t *defs) {
+void variableEffects(const Inst *inst, uint8_t *uses, uint8_t *defs)
+{
     *uses = *defs = 0;
     int defined = FPRegAll_OperandsDefined(inst);
     for (int k = 0; k < 3; ++k) {
@@ -1502,7 +1601,8 @@ void variableEffects(const Inst *inst, uint8_t *uses, uint8_t *defs) {
 
 // The variables live before each instruction, over the list's jumps. A jump
 // whose targets are not known keeps every variable.
-void computeLiveness(const std::vector<Inst *> &list) {
+void computeLiveness(const std::vector<Inst *> &list)
+{
     size_t n = list.size();
     S.liveIn.assign(n, 0);
     if (S.pinned.empty())
@@ -1558,7 +1658,8 @@ namespace {
 
 // The next instruction after `start` in its block that the x87 unit or the
 // floating pseudo-ops carry out.
-Inst *findNextX87Inst(Inst *start) {
+Inst *findNextX87Inst(Inst *start)
+{
     for (Inst *i = start->next; i; i = i->next) {
         if (i->opcode == OP_LABEL || i->opcode == OP_CALL || i->opcode == OP_CALLI || Inst_IsBranch(i) ||
             (i->flags & INST_ENDNODE))
@@ -1574,7 +1675,8 @@ Inst *findNextX87Inst(Inst *start) {
 
 }  // namespace
 
-bool FPRegAll_CombineLoads() {
+bool FPRegAll_CombineLoads()
+{
     // live ranges by list position, variables apart (their registers live
     // for the whole function and are never renamed)
     std::unordered_map<uint16_t, uint32_t> first, last;
@@ -1639,7 +1741,8 @@ bool FPRegAll_CombineLoads() {
     return changed;
 }
 
-void StackFloat_CombineLoadStore(int) {
+void StackFloat_CombineLoadStore(int)
+{
     const uint16_t cpu = copts.x86_processor;
     const bool intQuad = cpu == 0 || cpu == 1 || cpu == 4;
     std::unordered_map<uint16_t, uint32_t> refs;
@@ -1655,8 +1758,8 @@ void StackFloat_CombineLoadStore(int) {
                          src.opclass == OcMemory && refs[d.reg] == 2 && !RegAll_IsFloatVariableRegister(d.reg) &&
                          (size == SZ_DWORD || (size == SZ_QWORD && intQuad));
         Inst *j = candidate ? findNextX87Inst(i) : nullptr;
-        if (!j || j->opcode != OP_PS_FSTORE || j->size != size || j->op[0].opclass != OcMemory ||
-            !isVirt(j->op[1]) || j->op[1].reg != d.reg) {
+        if (!j || j->opcode != OP_PS_FSTORE || j->size != size || j->op[0].opclass != OcMemory || !isVirt(j->op[1]) ||
+            j->op[1].reg != d.reg) {
             i = next;
             continue;
         }
@@ -1675,7 +1778,8 @@ void StackFloat_CombineLoadStore(int) {
     }
 }
 
-void StackFloat_GenInsts() {
+void StackFloat_GenInsts()
+{
     StackFloat_CombineLoadStore(0x02);
     S = State{};
     S.pinned = RegAll_FloatVariableRegisters();
@@ -1726,15 +1830,18 @@ void StackFloat_GenInsts() {
         // a result made on top before it reaches a variable's slot
         uint16_t into = 0;
         switch (inst->opcode) {
-        case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT: case OP_PS_FCMOVCC:
-        case OP_PS_FPOW: case OP_PS_FATAN2:
+        case OP_PS_FILOAD:
+        case OP_PS_FULOAD:
+        case OP_PS_FCONVERT:
+        case OP_PS_FCMOVCC:
+        case OP_PS_FPOW:
+        case OP_PS_FATAN2:
             if (isVirt(inst->op[0]) && isPinned(inst->op[0].reg)) {
                 into = inst->op[0].reg;
                 inst->op[0].reg = RegAll_NewVirtReg(1);
             }
             break;
-        default:
-            break;
+        default: break;
         }
         if (inst->flags & INST_INLINEASM) {
             // an asm block's own pushes and pops are judged after this pass
@@ -1753,22 +1860,33 @@ void StackFloat_GenInsts() {
                 markResultOnStack(list, k);
             defineFrom(inst->op[0].reg, inst->op[1], inst->size);
             break;
-        case OP_PS_FILOAD: case OP_PS_FULOAD: lowerIntLoad(inst); break;
+        case OP_PS_FILOAD:
+        case OP_PS_FULOAD: lowerIntLoad(inst); break;
         case OP_PS_FSTORE: lowerStore(inst); break;
-        case OP_PS_FISTORE: case OP_PS_FUSTORE: lowerIntStore(inst); break;
+        case OP_PS_FISTORE:
+        case OP_PS_FUSTORE: lowerIntStore(inst); break;
         case OP_PS_FCONVERT: lowerConvert(inst); break;
-        case OP_PS_FADD: case OP_PS_FSUB: case OP_PS_FMUL: case OP_PS_FDIV: lowerArith(inst); break;
-        case OP_PS_FNEG: case OP_PS_FABS: case OP_PS_FSQRT: lowerUnary(inst); break;
-        case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: lowerTrig(inst); break;
+        case OP_PS_FADD:
+        case OP_PS_FSUB:
+        case OP_PS_FMUL:
+        case OP_PS_FDIV: lowerArith(inst); break;
+        case OP_PS_FNEG:
+        case OP_PS_FABS:
+        case OP_PS_FSQRT: lowerUnary(inst); break;
+        case OP_PS_FSIN:
+        case OP_PS_FCOS:
+        case OP_PS_FTAN: lowerTrig(inst); break;
         case OP_PS_FSINCOS: lowerSinCos(inst); break;
-        case OP_PS_FPOW: case OP_PS_FATAN2: lowerPowAtan(inst); break;
+        case OP_PS_FPOW:
+        case OP_PS_FATAN2: lowerPowAtan(inst); break;
         case OP_PS_FRET: lowerReturn(inst); break;
         case OP_PS_FPUSH: lowerPush(inst); break;
         case OP_PS_FPOP:
             if (isVirt(inst->op[0]))
                 drop(inst->op[0].reg);
             break;
-        case OP_PS_FCMPCCT: case OP_PS_FCMPCCF: lowerCompare(inst); break;
+        case OP_PS_FCMPCCT:
+        case OP_PS_FCMPCCF: lowerCompare(inst); break;
         case OP_PS_TRUNC: {
             Oper w = inst->op[0], w2 = w, t = RegAll_NewTemp(), bits = imm(0x0C00);
             w2.disp += 2;
@@ -1854,7 +1972,8 @@ void StackFloat_GenInsts() {
     FPRegAll_Reset();
 }
 
-void StackFloat_FixupBadInlineFPAsm() {
+void StackFloat_FixupBadInlineFPAsm()
+{
     // The pass's depths count the compiler's own values only; the pushes and
     // pops of inline assembler are added along the list. A correction made
     // at one instruction carries to the rest, as a .ffix would.

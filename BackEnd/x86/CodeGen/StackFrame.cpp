@@ -41,7 +41,7 @@ struct FrameState {
     // deque keeps the records in place as more are made.
     std::deque<StackLocation> locations;
     std::unordered_map<const Object *, StackLocation *> byObject;
-    int32_t localEnd = 0;                 // negative: bytes of locals
+    int32_t localEnd = 0;  // negative: bytes of locals
     uint32_t argumentEnd = 8;
     uint32_t bytesToPop = 0;
     // Without a frame pointer the frame is addressed from ESP, which then
@@ -72,29 +72,31 @@ struct FrameState {
     // Locals addressed from ESP below the aligned top of the locals area,
     // parameters from EBP, which keeps the entry ESP for the epilogue.
     bool espAligned = false;
-    uint32_t alignedSize = 0;             // the locals area rounded up to the alignment
+    uint32_t alignedSize = 0;  // the locals area rounded up to the alignment
     // With every frame kept aligned, the bytes between the saved registers
     // and the locals that put the locals on an 8-byte boundary from EBP.
     uint32_t shift = 0;
-    Inst *baseHold = nullptr;             // keeps EBX from the allocator until the prologue
+    Inst *baseHold = nullptr;  // keeps EBX from the allocator until the prologue
     // Addressed from ESP, the most used locals go nearest the stack top.
     bool espOrdered = false;
-    bool decided = false;                 // the frame's kind is chosen
-    bool sseConvention = false;           // __ssecall or __sse2call: XMM4..XMM7 are the caller's
-    uint32_t xmmSaved = 0;                // XMM4..XMM7 kept in the save area, by bit
+    bool decided = false;        // the frame's kind is chosen
+    bool sseConvention = false;  // __ssecall or __sse2call: XMM4..XMM7 are the caller's
+    uint32_t xmmSaved = 0;       // XMM4..XMM7 kept in the save area, by bit
     const StackLocation *xmmArea = nullptr;
-    bool exitLabelPlaced = false;         // the epilogue's label is in the list
+    bool exitLabelPlaced = false;  // the epilogue's label is in the list
     // Addressed from ESP, the bytes pushed below the frame before each
     // instruction of the body, found by the prologue for the fixup.
     std::unordered_map<const Inst *, int32_t> depth;
 } frame;
 
-[[noreturn]] void internal(const char *function, int line) {
+[[noreturn]] void internal(const char *function, int line)
+{
     MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/StackFrame", function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
-Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint16_t flags = 0) {
+Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint16_t flags = 0)
+{
     Inst *inst = NewInst(opcode, kNoCC, a, b, nullptr, size, SZ_NONE);
     if (flags)
         FlagInst(inst, flags);
@@ -102,7 +104,8 @@ Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b 
 }
 
 // Appends after `after` and returns the new instruction.
-Inst *put(Inst *&after, Inst *inst) {
+Inst *put(Inst *&after, Inst *inst)
+{
     after = after ? InsInstAfter(after, inst) : InsInstBefore(InstList.first, inst);
     return after;
 }
@@ -110,7 +113,8 @@ Inst *put(Inst *&after, Inst *inst) {
 uint32_t roundUp(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
 
 // The alignment of a local's slot: the one declared for it, else up to 4.
-uint32_t localAlign(Object *local, uint32_t size) {
+uint32_t localAlign(Object *local, uint32_t size)
+{
     auto it = frame.aligns.find(local);
     return it != frame.aligns.end() ? it->second : size >= 4 ? 4 : size;
 }
@@ -121,7 +125,8 @@ bool powerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
 // frame kept aligned by its size instead, never.
 bool mayAlign() { return !copts.global_align_stack_frame && (copts.auto_align_stack || frame.dynamic); }
 
-StackLocation *newLocation(Object *object, int32_t offset, uint32_t size, uint32_t alignment) {
+StackLocation *newLocation(Object *object, int32_t offset, uint32_t size, uint32_t alignment)
+{
     StackLocation &l = frame.locations.emplace_back();
     l.number = uint32_t(frame.locations.size() - 1);
     l.offset = offset;
@@ -134,7 +139,8 @@ StackLocation *newLocation(Object *object, int32_t offset, uint32_t size, uint32
 }
 
 // An object's slot, where it lies once merged.
-StackLocation *locationOf(const Object *object) {
+StackLocation *locationOf(const Object *object)
+{
     auto it = object ? frame.byObject.find(object) : frame.byObject.end();
     if (it == frame.byObject.end())
         return nullptr;
@@ -154,14 +160,16 @@ namespace {
 // the allocator had it (inline assembler naming EBP marks it used too).
 uint32_t savedRegisters() { return RegAll_UsedNonVolatile & (frame.ebpFree ? 0xE8u : 0xC8u); }
 
-Oper localOperand(Object *object, int32_t displacement) {
+Oper localOperand(Object *object, int32_t displacement)
+{
     Oper op;
     return *MemClassOp(&op, OmLocal, object, displacement, 5, -1, 0, 0);
 }
 
 // A compiler temporary of `size` bytes, an array of char that no scope or
 // list of the function names; it lives as long as the function's pool.
-Object *newTemporary(uint32_t size) {
+Object *newTemporary(uint32_t size)
+{
     auto *type = static_cast<ArrayType *>(Mem_FunctionAlloc(sizeof(ArrayType)));
     Mem_Clear(type, sizeof *type);
     type->kind = TK_ARRAY;
@@ -179,12 +187,14 @@ Object *newTemporary(uint32_t size) {
 
 }  // namespace
 
-Oper StackFrame_LocalOperand(Object *local, int32_t displacement) {
+Oper StackFrame_LocalOperand(Object *local, int32_t displacement)
+{
     StackFrame_GetLocalOffset(local);
     return localOperand(local, displacement);
 }
 
-bool StackFrame_FrameOffset(const Oper *op, int32_t *offset) {
+bool StackFrame_FrameOffset(const Oper *op, int32_t *offset)
+{
     if (op->opclass != OcMemory || op->index != kNoReg || op->segment)
         return false;
     if (op->mode == OmLocal) {
@@ -203,7 +213,8 @@ bool StackFrame_FrameOffset(const Oper *op, int32_t *offset) {
 bool StackFrame_EBPAddressesFrame() { return !frame.ebpFree; }
 bool StackFrame_EBPAllocatable() { return frame.ebpFree; }
 
-uint16_t StackFrame_GetLocalOperandBase(const Oper *op) {
+uint16_t StackFrame_GetLocalOperandBase(const Oper *op)
+{
     if (op->opclass != OcMemory || op->mode != OmLocal)
         internal("StackFrame_GetLocalOperandBase", 1);
     if (!frame.decided)
@@ -220,7 +231,8 @@ namespace {
 // A whole vector in a slot on a multiple of 16 from an aligned base moves
 // aligned; `offset` is the operand's place in the frame before the
 // prologue moves it.
-void alignVectorMove(Inst *i, const Oper &op, int32_t offset) {
+void alignVectorMove(Inst *i, const Oper &op, int32_t offset)
+{
     if ((frame.ebxFrame || frame.espAligned) && frame.alignment >= 16 && offset < 0 && i->opcode == OP_MOVUP &&
         !(i->flags & INST_INLINEASM) && op.index == kNoReg && !op.segment && offset % 16 == 0)
         i->opcode = OP_MOVAP;
@@ -228,7 +240,8 @@ void alignVectorMove(Inst *i, const Oper &op, int32_t offset) {
 
 }  // namespace
 
-void StackFrame_FixupLocalOperands() {
+void StackFrame_FixupLocalOperands()
+{
     for (Inst *i = InstList.first; i; i = i->next)
         for (Oper &op : i->op) {
             if (op.opclass != OcMemory || op.mode != OmLocal)
@@ -253,7 +266,8 @@ void StackFrame_FixupLocalOperands() {
         }
 }
 
-void StackFrame_Reset() {
+void StackFrame_Reset()
+{
     frame = FrameState{};
     // offsets are not fixed until the next layout
     CodeGen_FrameLaidOut = false;
@@ -265,7 +279,8 @@ void StackFrame_Reset() {
     }
 }
 
-void StackFrame_SuggestAlignment(uint32_t align) {
+void StackFrame_SuggestAlignment(uint32_t align)
+{
     if (!powerOfTwo(align))
         internal("StackFrame_SuggestAlignment", 1);
     frame.alignment = std::max(frame.alignment, align);
@@ -273,15 +288,18 @@ void StackFrame_SuggestAlignment(uint32_t align) {
         frame.dynamic = true;
 }
 
-void StackFrame_RequireAlignment(uint32_t align) {
+void StackFrame_RequireAlignment(uint32_t align)
+{
     StackFrame_SuggestAlignment(align);
     frame.dynamic = frame.required = true;
 }
 
-void StackFrame_AssignArgumentLocations(Object *function) {
+void StackFrame_AssignArgumentLocations(Object *function)
+{
     uint32_t offset = 8;
     FunctionType *ft = function && function->type && function->type->kind == TK_FUNC
-                           ? static_cast<FunctionType *>(function->type) : nullptr;
+                           ? static_cast<FunctionType *>(function->type)
+                           : nullptr;
     uint8_t flags = FunctionCall_GetTypeFlags(function ? function->type : nullptr);
     std::vector<Object *> order;
     for (ObjectList *a = CFunc_Arguments; a; a = a->next)
@@ -310,14 +328,16 @@ void StackFrame_AssignArgumentLocations(Object *function) {
         frame.bytesToPop = offset - 8;
 }
 
-bool StackFrame_IsArgument(Object *local) {
+bool StackFrame_IsArgument(Object *local)
+{
     for (ObjectList *a = CFunc_Arguments; a; a = a->next)
         if (a->object == local)
             return true;
     return false;
 }
 
-int32_t StackFrame_GetLocalOffset(Object *local) {
+int32_t StackFrame_GetLocalOffset(Object *local)
+{
     if (const StackLocation *l = locationOf(local))
         return l->offset;
     uint32_t size = local->type && local->type->size ? local->type->size : 4;
@@ -347,7 +367,8 @@ int32_t StackFrame_GetLocalOffset(Object *local) {
     return end;
 }
 
-Oper StackFrame_NewSpillLocation(uint32_t size, uint32_t align) {
+Oper StackFrame_NewSpillLocation(uint32_t size, uint32_t align)
+{
     if (!powerOfTwo(align))
         internal("StackFrame_NewSpillLocation", 1);
     align = std::max<uint32_t>(align, 4);
@@ -362,7 +383,8 @@ Oper StackFrame_NewSpillLocation(uint32_t size, uint32_t align) {
 
 uint32_t StackFrame_ArgumentBytesToPop() { return frame.bytesToPop; }
 
-void StackFrame_ReserveXMMSaveArea() {
+void StackFrame_ReserveXMMSaveArea()
+{
     if (!copts.sse || !frame.sseConvention || frame.xmmArea)
         return;
     for (Inst *i = InstList.first; i; i = i->next)
@@ -377,7 +399,8 @@ void StackFrame_ReserveXMMSaveArea() {
         StackFrame_SuggestAlignment(16);
 }
 
-void StackFrame_GenAllocation(Inst **at, uint32_t bytes, bool inPrologue) {
+void StackFrame_GenAllocation(Inst **at, uint32_t bytes, bool inPrologue)
+{
     auto place = [at](Inst *inst) { return at ? put(*at, inst) : AppendInst(inst); };
     if (!bytes)
         return;
@@ -404,7 +427,8 @@ void StackFrame_GenAllocation(Inst **at, uint32_t bytes, bool inPrologue) {
     place(make(OP_SUB, SZ_DWORD, &esp, &n, inPrologue ? INST_STACKALLOC : 0));
 }
 
-void StackFrame_UpdateSPOffsets(Inst *first, Inst *last, int32_t bytes) {
+void StackFrame_UpdateSPOffsets(Inst *first, Inst *last, int32_t bytes)
+{
     for (Inst *i = first; i; i = i->next) {
         for (Oper &op : i->op)
             if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 4) {
@@ -422,7 +446,8 @@ namespace {
 // being the frame's lowest slot; false when some instruction moves ESP by
 // an amount not known here, names ESP or EBP other than as a base, or is
 // inline assembler, or when two paths reach one place at different depths.
-bool computeSPOffsets(std::vector<int32_t> &sp) {
+bool computeSPOffsets(std::vector<int32_t> &sp)
+{
     std::map<uint32_t, int32_t> atLabel;
     auto meet = [&](uint32_t label, int32_t depth) {
         auto [it, fresh] = atLabel.emplace(label, depth);
@@ -454,8 +479,8 @@ bool computeSPOffsets(std::vector<int32_t> &sp) {
         Inst_GetImplicitIntEffects(i, &uses, &defs, &delta);
         if (delta == kUnknownDelta)
             return false;
-        bool adjustsESP = (i->opcode == OP_ADD || i->opcode == OP_SUB) && i->op[0].mode == OmReg &&
-                          i->op[0].reg == 4 && i->op[1].mode == OmConst;
+        bool adjustsESP = (i->opcode == OP_ADD || i->opcode == OP_SUB) && i->op[0].mode == OmReg && i->op[0].reg == 4 &&
+                          i->op[1].mode == OmConst;
         // the runtime's stack allocation of a size it is given in a register
         if ((i->opcode == OP_CALL || i->opcode == OP_CALLI) && i->op[0].ref == CodeGen_StackAllocObject &&
             i->op[1].mode != OmConst)
@@ -475,8 +500,8 @@ bool computeSPOffsets(std::vector<int32_t> &sp) {
             if (i->opcode == OP_POP && op.opclass == OcMemory)
                 return false;
         }
-        bool jump = i->opcode == OP_JMP || i->opcode == OP_JCC || i->opcode == OP_LOOP ||
-                    i->opcode == OP_LOOPE || i->opcode == OP_LOOPNE || i->opcode == OP_JCXZ || i->opcode == OP_JECXZ;
+        bool jump = i->opcode == OP_JMP || i->opcode == OP_JCC || i->opcode == OP_LOOP || i->opcode == OP_LOOPE ||
+                    i->opcode == OP_LOOPNE || i->opcode == OP_JCXZ || i->opcode == OP_JECXZ;
         if (jump) {
             if (i->op[0].mode != OmLabel || !meet(i->op[0].value, cur))
                 return false;
@@ -491,7 +516,8 @@ bool computeSPOffsets(std::vector<int32_t> &sp) {
 
 // Whether the function can go without a frame pointer: optimized, and the
 // depth of the stack below the frame known at every instruction.
-bool canOmitFramePointer(std::vector<int32_t> &sp) {
+bool canOmitFramePointer(std::vector<int32_t> &sp)
+{
     if (copts.optimization_level < 1 || copts.use_frame || copts.disableopts || copts.fill_stack ||
         frame.bytesToPop >= 0x10000)
         return false;
@@ -511,7 +537,8 @@ namespace {
 
 // Whether the frame is aligned at run time, and from which register its
 // locals are then addressed.
-void chooseAlignment() {
+void chooseAlignment()
+{
     uint32_t slotAlign = 4;
     for (const auto &[object, align] : frame.aligns)
         slotAlign = std::max(slotAlign, align);
@@ -520,8 +547,8 @@ void chooseAlignment() {
             slotAlign = std::max(slotAlign, l.alignment);
     bool hasLocals = frame.localEnd < 0;
     // Optimized, a frame whose slots gain from an alignment gets it.
-    if (!frame.dynamic && (copts.optimization_level >= 2 || frame.required) && frame.alignment > 4 &&
-        slotAlign > 4 && hasLocals && !copts.global_align_stack_frame)
+    if (!frame.dynamic && (copts.optimization_level >= 2 || frame.required) && frame.alignment > 4 && slotAlign > 4 &&
+        hasLocals && !copts.global_align_stack_frame)
         frame.dynamic = frame.required = true;
     bool align = frame.dynamic && frame.alignment > 4 && slotAlign > 4 && hasLocals;
     // Asked for by the source, not merely a gain.
@@ -591,7 +618,8 @@ bool structuredFrame() { return MSExc_SEH_FunctionActive() || MSExc_Registration
 
 }  // namespace
 
-void StackFrame_ChooseFrame() {
+void StackFrame_ChooseFrame()
+{
     if (frame.decided)
         internal("StackFrame_ChooseFrame", 1);
     chooseAlignment();
@@ -614,7 +642,8 @@ void StackFrame_ChooseFrame() {
 namespace {
 
 // The epilogue starts at the exit label, placed once at the list's end.
-void placeExitLabel() {
+void placeExitLabel()
+{
     if (frame.exitLabelPlaced)
         return;
     frame.exitLabelPlaced = true;
@@ -627,7 +656,8 @@ void placeExitLabel() {
 // The caller's XMM4..XMM7 that the code names go into their area after
 // the prologue and come back at the exit label, before ESP moves; their
 // frame references are then placed as every other.
-void saveXMMRegisters() {
+void saveXMMRegisters()
+{
     if (!frame.xmmSaved)
         return;
     placeExitLabel();
@@ -646,7 +676,8 @@ void saveXMMRegisters() {
 
 }  // namespace
 
-void StackFrame_GenNakedFrame() {
+void StackFrame_GenNakedFrame()
+{
     if (!frame.decided || frame.exitLabelPlaced)
         internal("StackFrame_GenNakedFrame", 1);
     // The program's own code sets up EBP: parameters stay above it and
@@ -656,7 +687,8 @@ void StackFrame_GenNakedFrame() {
     placeExitLabel();
 }
 
-void StackFrame_GenPrologueAndEpilogue(Type *) {
+void StackFrame_GenPrologueAndEpilogue(Type *)
+{
     if (!frame.decided || frame.exitLabelPlaced)
         internal("StackFrame_GenPrologueAndEpilogue", 1);
     if (frame.ebxFrame) {
@@ -873,7 +905,8 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
 
 namespace {
 
-uint32_t savedRegisterBytes() {
+uint32_t savedRegisterBytes()
+{
     uint32_t saved = 0;
     for (uint16_t r : {3, 5, 6, 7})
         if (savedRegisters() & (1u << r))
@@ -885,22 +918,23 @@ uint32_t savedRegisterBytes() {
 
 bool StackFrame_HasObjectLocation(Object *object) { return locationOf(object) != nullptr; }
 
-const StackLocation *StackFrame_GetStackLocation(const Object *object) {
+const StackLocation *StackFrame_GetStackLocation(const Object *object)
+{
     auto it = object ? frame.byObject.find(object) : frame.byObject.end();
     return it != frame.byObject.end() ? it->second : nullptr;
 }
 
 bool StackFrame_IsObjectLocationValid(Object *) { return true; }
 
-bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displacement) {
+bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displacement)
+{
     const StackLocation *l = locationOf(object);
     if (!l)
         return false;
     int32_t offset = l->offset;
     if (frame.espFrame) {
         *base = 4;
-        *displacement = offset + int32_t(frame.localSize) +
-                        (offset < 0 ? 0 : int32_t(savedRegisterBytes()) - 4);
+        *displacement = offset + int32_t(frame.localSize) + (offset < 0 ? 0 : int32_t(savedRegisterBytes()) - 4);
         return true;
     }
     if (frame.ebxFrame && offset < 0) {
@@ -916,7 +950,7 @@ bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displa
     *base = 5;
     *displacement = offset < 0 && !MSExc_SEH_FunctionActive() && !MSExc_RegistrationNeeded()
                         ? offset - int32_t(savedRegisterBytes() + frame.shift)
-                                                                   : offset;
+                        : offset;
     return true;
 }
 
@@ -925,16 +959,19 @@ namespace {
 // Where a frame object lies, measured from the return address: the
 // parameters above it, then (downwards) the saved frame pointer when there
 // is one, the saved registers and the locals.
-int64_t returnRelative(int32_t offset) {
+int64_t returnRelative(int32_t offset)
+{
     int64_t saved = savedRegisterBytes(), below = frame.espFrame ? 0 : 4;
     return int64_t(offset) - (offset < 0 ? saved + below + frame.shift : 4);
 }
 
-bool touchesVolatile(int64_t start, int64_t end) {
+bool touchesVolatile(int64_t start, int64_t end)
+{
     if (!frame.volatileSlotsBuilt) {
         frame.volatileSlotsBuilt = true;
         for (const StackLocation &l : frame.locations)
-            if (Object *object = l.object; object && object->type && CParser_IsVolatileType(object->type, object->qual)) {
+            if (Object *object = l.object;
+                object && object->type && CParser_IsVolatileType(object->type, object->qual)) {
                 int64_t at = returnRelative(locationOf(object)->offset);
                 frame.volatileSlots.emplace_back(at, at + std::max<int64_t>(object->type->size, 1));
             }
@@ -953,7 +990,8 @@ bool touchesVolatile(int64_t start, int64_t end) {
 
 }  // namespace
 
-bool StackFrame_IsBelowLocals(const Inst *, const Oper *op, uint32_t bytes) {
+bool StackFrame_IsBelowLocals(const Inst *, const Oper *op, uint32_t bytes)
+{
     if (op->opclass != OcMemory || op->index != kNoReg || op->segment || MSExc_SEH_FunctionActive())
         return false;
     // An aligned frame's locals lie at no fixed distance from the return
@@ -979,7 +1017,8 @@ bool StackFrame_IsBelowLocals(const Inst *, const Oper *op, uint32_t bytes) {
     return bytes && (parameter || local) && !touchesVolatile(start, end);
 }
 
-void StackFrame_GetObjectLocation(Object *object, ObjLocation *location) {
+void StackFrame_GetObjectLocation(Object *object, ObjLocation *location)
+{
     *location = ObjLocation{};
     if (int reg = RegAll_KeptFloatRegister(object); reg >= 0) {
         location->kind[0] = ObjLocRegister;
@@ -999,7 +1038,8 @@ void StackFrame_GetObjectLocation(Object *object, ObjLocation *location) {
     }
 }
 
-bool StackFrame_IsLocationContiguous(const ObjLocation &location, uint32_t size) {
+bool StackFrame_IsLocationContiguous(const ObjLocation &location, uint32_t size)
+{
     if (location.kind[0] == ObjLocNone || location.kind[1] == ObjLocNone)
         return true;
     return location.kind[0] == location.kind[1] && location.kind[0] >= ObjLocEBPFrame &&
@@ -1020,7 +1060,7 @@ struct Run {
 struct Location {
     int32_t offset;
     uint32_t size, align;
-    Object *object;        // null for a spill slot
+    Object *object;  // null for a spill slot
     StackLocation *record;
     bool addressed = false;
     bool used = false;
@@ -1039,7 +1079,8 @@ struct Access {
 };
 
 // Whether a frame access lies wholly inside a location, and which.
-int findLocation(const std::vector<Location> &locations, int32_t disp) {
+int findLocation(const std::vector<Location> &locations, int32_t disp)
+{
     // locations are sorted by offset, lowest first
     size_t lo = 0, hi = locations.size();
     while (lo < hi) {
@@ -1055,15 +1096,21 @@ int findLocation(const std::vector<Location> &locations, int32_t disp) {
     return disp < l.offset + int32_t(l.size) ? int(lo - 1) : -1;
 }
 
-bool writesWholeOperand(const Inst *inst) {
+bool writesWholeOperand(const Inst *inst)
+{
     switch (inst->opcode) {
-    case OP_MOV: case OP_FST: case OP_FSTP: case OP_FIST: case OP_FISTP: return true;
+    case OP_MOV:
+    case OP_FST:
+    case OP_FSTP:
+    case OP_FIST:
+    case OP_FISTP: return true;
     default: return false;
     }
 }
 
 // Sorts runs and joins those that overlap or touch.
-void normalizeRuns(std::vector<Run> &runs) {
+void normalizeRuns(std::vector<Run> &runs)
+{
     std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.first < b.first; });
     size_t kept = 0;
     for (const Run &r : runs) {
@@ -1075,7 +1122,8 @@ void normalizeRuns(std::vector<Run> &runs) {
     runs.resize(kept);
 }
 
-void setLifetime(StackLocation *record, const std::vector<Run> &runs) {
+void setLifetime(StackLocation *record, const std::vector<Run> &runs)
+{
     record->hasLifetime = true;
     record->lifetime.clear();
     for (const Run &r : runs)
@@ -1086,7 +1134,8 @@ void setLifetime(StackLocation *record, const std::vector<Run> &runs) {
 // their first position.
 struct RunSet {
     std::map<uint32_t, uint32_t> runs;
-    bool intersects(const std::vector<Run> &other) const {
+    bool intersects(const std::vector<Run> &other) const
+    {
         for (const Run &r : other) {
             auto it = runs.upper_bound(r.last);
             if (it != runs.begin() && std::prev(it)->second >= r.first)
@@ -1094,7 +1143,8 @@ struct RunSet {
         }
         return false;
     }
-    void add(const std::vector<Run> &other) {
+    void add(const std::vector<Run> &other)
+    {
         for (const Run &r : other)
             runs.emplace(r.first, r.last);
     }
@@ -1116,7 +1166,8 @@ namespace {
 // over the blocks it is live in, so the work grows with the function's
 // accesses and the extent of each location's lifetime, not with locations
 // times instructions.
-void layoutLocals(bool overlap, bool deadStores) {
+void layoutLocals(bool overlap, bool deadStores)
+{
     // Every slot of the locals area, by offset.
     std::vector<Location> locations;
     for (StackLocation &record : frame.locations) {
@@ -1133,7 +1184,8 @@ void layoutLocals(bool overlap, bool deadStores) {
     }
     if (locations.empty() || (overlap && locations.size() < 2))
         return;
-    std::sort(locations.begin(), locations.end(), [](const Location &a, const Location &b) { return a.offset < b.offset; });
+    std::sort(locations.begin(), locations.end(),
+              [](const Location &a, const Location &b) { return a.offset < b.offset; });
     for (size_t k = 1; k < locations.size(); ++k)
         if (locations[k - 1].offset + int32_t(locations[k - 1].size) > locations[k].offset)
             return;
@@ -1393,8 +1445,7 @@ void layoutLocals(bool overlap, bool deadStores) {
         placed.push_back(g);
     // equally used, the smaller first
     std::stable_sort(placed.begin(), placed.end(), [&](size_t a, size_t b) {
-        return groups[a].usage != groups[b].usage ? groups[a].usage > groups[b].usage
-                                                  : groups[a].size < groups[b].size;
+        return groups[a].usage != groups[b].usage ? groups[a].usage > groups[b].usage : groups[a].size < groups[b].size;
     });
     int32_t allowance = int32_t(savedRegisterBytes());
     size_t shortCount = 0;
@@ -1467,7 +1518,8 @@ void layoutLocals(bool overlap, bool deadStores) {
 
 void StackFrame_LayoutLocals() { layoutLocals(true, false); }
 
-void StackFrame_DumpLocation(const StackLocation *l) {
+void StackFrame_DumpLocation(const StackLocation *l)
+{
     if (!l) {
         MlString("(none)");
         return;
@@ -1511,7 +1563,8 @@ void StackFrame_ClearVariableAllocs() { variableAllocs.clear(); }
 
 void StackFrame_AddVariableAlloc(Object *pointer) { variableAllocs.push_back(pointer); }
 
-bool StackFrame_IsVariableAlloc(Object *pointer) {
+bool StackFrame_IsVariableAlloc(Object *pointer)
+{
     for (Object *o : variableAllocs)
         if (o == pointer)
             return true;
@@ -1521,7 +1574,8 @@ bool StackFrame_IsVariableAlloc(Object *pointer) {
 namespace {
 
 // ADD or SUB ESP, constant: the signed amount it adds.
-bool espAdjustment(const Inst *i, int64_t *amount) {
+bool espAdjustment(const Inst *i, int64_t *amount)
+{
     if ((i->opcode != OP_ADD && i->opcode != OP_SUB) || i->size != SZ_DWORD || i->op[0].mode != OmReg ||
         i->op[0].reg != 4 || i->op[1].mode != OmConst || i->prefixes || (i->flags & (INST_VOLATILE | INST_INLINEASM)))
         return false;
@@ -1532,7 +1586,8 @@ bool espAdjustment(const Inst *i, int64_t *amount) {
 
 }  // namespace
 
-void StackFrame_MergeESPAdjustments() {
+void StackFrame_MergeESPAdjustments()
+{
     for (Inst *i = InstList.first; i; i = i->next) {
         int64_t first, second;
         if (!espAdjustment(i, &first))

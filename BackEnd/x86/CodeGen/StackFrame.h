@@ -15,16 +15,16 @@ struct Type;
 // for it. Locals that share bytes are merged into a slot of their own, the
 // end of the merged-into chain; the layout fills in the uses.
 struct StackLocation {
-    uint32_t number;          // in the order made, from 0
+    uint32_t number;  // in the order made, from 0
     int32_t offset;
     uint32_t size, alignment;
-    Object *object;           // null for a merged slot
-    bool temporary = false;   // a spill slot: its object is the compiler's
-    int32_t firstUse = -1;    // list positions of the first and last frame
-    int32_t lastUse = -1;     // reference naming it, -1 for none
-    uint32_t usage = 0;       // frame references naming it
+    Object *object;          // null for a merged slot
+    bool temporary = false;  // a spill slot: its object is the compiler's
+    int32_t firstUse = -1;   // list positions of the first and last frame
+    int32_t lastUse = -1;    // reference naming it, -1 for none
+    uint32_t usage = 0;      // frame references naming it
     StackLocation *mergedInto = nullptr;
-    bool addressed = false;   // its address is taken, or it must stay in memory
+    bool addressed = false;  // its address is taken, or it must stay in memory
     // The list positions where it holds its bytes, as sorted disjoint runs
     // (both ends included), once the layout has found them.
     bool hasLifetime = false;

@@ -25,7 +25,8 @@ namespace {
 
 constexpr const char *kModule = "BackEnd/x86/CodeGen/Switch";
 
-[[noreturn]] void internal(const char *step, int line) {
+[[noreturn]] void internal(const char *step, int line)
+{
     MlInternalError(1, nullptr, kModule, step, line);
     throw RegAll_FunctionAbandoned{};
 }
@@ -43,15 +44,18 @@ struct SwitchTable {
 
 std::vector<SwitchTable> tables;
 
-Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC) {
+Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC)
+{
     return AppendInst(NewInst(opcode, cc, a, b, nullptr, size, SZ_NONE));
 }
-void jump(uint8_t cc, uint32_t label) {
+void jump(uint8_t cc, uint32_t label)
+{
     Oper l = Oper_Label(label);
     emit(OP_JCC, SZ_NONE, &l, nullptr, cc);
 }
 
-uint32_t labelNumber(CodeLabel *label) {
+uint32_t labelNumber(CodeLabel *label)
+{
     if (label->number == kNoLabel)
         label->number = CodeGen_NewLabel();
     return label->number;
@@ -62,8 +66,9 @@ uint32_t labelNumber(CodeLabel *label) {
 // them for all its cases (a walk per case made a switch of many cases in a
 // long function quadratic); it stops once every case's label has been seen.
 class NormalLabels {
-  public:
-    NormalLabels(SwitchInfo *info, Statement *from) {
+public:
+    NormalLabels(SwitchInfo *info, Statement *from)
+    {
         want(info->defaultlabel);
         for (SwitchCase *c = info->cases; c; c = c->next)
             want(c->label);
@@ -87,35 +92,41 @@ class NormalLabels {
             s = last;
         }
     }
-    CodeLabel *operator()(CodeLabel *label) const {
+    CodeLabel *operator()(CodeLabel *label) const
+    {
         auto it = found_.find(label);
         return it != found_.end() && it->second ? it->second : label;
     }
 
-  private:
+private:
     void want(CodeLabel *label) { found_.emplace(label, nullptr); }
     std::unordered_map<CodeLabel *, CodeLabel *> found_;
 };
 
 // Values in the selector's order as unsigned 64-bit numbers: signed values
 // are biased so that unsigned comparisons order them.
-uint64_t ordered(CInt64 v, bool isSigned) {
+uint64_t ordered(CInt64 v, bool isSigned)
+{
     uint64_t u = CInt64_GetULongLong(v);
     return isSigned ? u ^ (uint64_t(1) << 63) : u;
 }
-uint32_t low32(uint64_t orderedValue, bool isSigned) {
+uint32_t low32(uint64_t orderedValue, bool isSigned)
+{
     return uint32_t(isSigned ? orderedValue ^ (uint64_t(1) << 63) : orderedValue);
 }
-uint32_t high32(uint64_t orderedValue, bool isSigned) {
+uint32_t high32(uint64_t orderedValue, bool isSigned)
+{
     return uint32_t((isSigned ? orderedValue ^ (uint64_t(1) << 63) : orderedValue) >> 32);
 }
 
-void compare(const Oper &r, uint32_t value) {
+void compare(const Oper &r, uint32_t value)
+{
     Oper k = Oper_Immediate(value);
     FlagInst(emit(OP_CMP, SZ_DWORD, &r, &k), INST_FLAGSUSED);
 }
 
-std::vector<SwitchRange> makeSwitchRangeTable(SwitchInfo *info, const NormalLabels &normalizeLabel, bool isSigned) {
+std::vector<SwitchRange> makeSwitchRangeTable(SwitchInfo *info, const NormalLabels &normalizeLabel, bool isSigned)
+{
     std::vector<SwitchRange> cases;
     for (SwitchCase *c = info->cases; c; c = c->next) {
         SwitchRange r{labelNumber(normalizeLabel(c->label)), ordered(c->low, isSigned), ordered(c->high, isSigned)};
@@ -139,7 +150,8 @@ std::vector<SwitchRange> makeSwitchRangeTable(SwitchInfo *info, const NormalLabe
     return ranges;
 }
 
-Object *newTableObject(uint32_t entries) {
+Object *newTableObject(uint32_t entries)
+{
     Object *o = CParser_NewDataObject();
     char name[32];
     std::snprintf(name, sizeof name, ".sw$%u", CParser_GetUniqueID());
@@ -159,14 +171,16 @@ Object *newTableObject(uint32_t entries) {
 
 void Switch_ResetTables() { tables.clear(); }
 
-const std::vector<uint32_t> *Switch_TableTargets(const Object *table) {
+const std::vector<uint32_t> *Switch_TableTargets(const Object *table)
+{
     for (const SwitchTable &t : tables)
         if (t.table == table)
             return &t.entries;
     return nullptr;
 }
 
-bool Switch_ChangeTableTarget(const Object *table, uint32_t from, uint32_t to) {
+bool Switch_ChangeTableTarget(const Object *table, uint32_t from, uint32_t to)
+{
     bool changed = false;
     for (SwitchTable &t : tables)
         if (t.table == table)
@@ -178,7 +192,8 @@ bool Switch_ChangeTableTarget(const Object *table, uint32_t from, uint32_t to) {
     return changed;
 }
 
-void GenSwitchWithTable(Statement *statement) {
+void GenSwitchWithTable(Statement *statement)
+{
     SwitchInfo *info = statement->switchInfo;
     ENode *selector = statement->expr;
     if (!info || !selector || !info->defaultlabel)
@@ -309,7 +324,8 @@ void GenSwitchWithTable(Statement *statement) {
     tables.push_back(std::move(t));
 }
 
-void Switch_WriteTables(Object *function, uint32_t codeStart) {
+void Switch_WriteTables(Object *function, uint32_t codeStart)
+{
     if (tables.empty())
         return;
     if (!function)

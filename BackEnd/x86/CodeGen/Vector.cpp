@@ -23,13 +23,15 @@ namespace {
 constexpr const char *kSource = "BackEnd/x86/CodeGen/Vector";
 constexpr uint32_t kMMX = 0x08, kXMM = 0x20;
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a, const Oper *b = nullptr, const Oper *c = nullptr,
-           uint8_t cc = kNoCC, int8_t size2 = SZ_NONE) {
+           uint8_t cc = kNoCC, int8_t size2 = SZ_NONE)
+{
     return AppendInst(NewInst(opcode, cc, a, b, c, size, size2));
 }
 
@@ -37,7 +39,8 @@ bool isIntElement(const Type *t) { return t && (t->kind == TK_INT || t->kind == 
 bool isFloatElement(const Type *t) { return t && t->kind == TK_FLOAT; }
 bool isUnsignedElement(const Type *t) { return t->kind == TK_POINTER || CParser_IsUnsignedType(t); }
 
-Oper reg(uint8_t mode, uint16_t r) {
+Oper reg(uint8_t mode, uint16_t r)
+{
     Oper o;
     return *RegClassOp(&o, mode, nullptr, r, kNoReg);
 }
@@ -48,7 +51,8 @@ Oper newTemp(bool xmm) { return xmm ? Vector_NewXMMReg() : Vector_NewMMReg(); }
 // variable lives in a vector register.
 bool isVectorTemp(const Oper &o) { return (o.mode == OmMMReg || o.mode == OmXMMReg) && o.reg >= 8; }
 
-int8_t sizeCodeOf(uint32_t bytes) {
+int8_t sizeCodeOf(uint32_t bytes)
+{
     switch (bytes) {
     case 1: return SZ_BYTE;
     case 2: return SZ_WORD;
@@ -60,7 +64,8 @@ int8_t sizeCodeOf(uint32_t bytes) {
 
 // A scalar float value (an x87-class register or a constant) put into a
 // stack temporary of its size, which the vector moves can read.
-Oper floatToMemory(const Oper &value, const Type *elem) {
+Oper floatToMemory(const Oper &value, const Type *elem)
+{
     int8_t size = CodeGen_FloatSizeCode(elem);
     Oper t = StackFrame_NewSpillLocation(elem->size);
     emit(OP_PS_FSTORE, size, &t, &value);
@@ -68,7 +73,8 @@ Oper floatToMemory(const Oper &value, const Type *elem) {
 }
 
 // An integer value of 1 or 2 bytes zero-extended into a new register.
-Oper widened(const Oper &value, uint32_t bytes) {
+Oper widened(const Oper &value, uint32_t bytes)
+{
     Oper r = RegAll_NewTemp();
     uint32_t mask = bytes == 1 ? 0xFF : 0xFFFF;
     if (value.opclass == OcConstant) {
@@ -86,7 +92,8 @@ Oper widened(const Oper &value, uint32_t bytes) {
 
 // A 64-bit integer scalar (a register pair or a constant) in an 8-byte
 // stack temporary.
-Oper quadToMemory(const Oper &value) {
+Oper quadToMemory(const Oper &value)
+{
     Oper lo, hi;
     CodeGen_SplitLoHi(value, &lo, &hi);
     Oper m0 = StackFrame_NewSpillLocation(8), m1 = m0;
@@ -103,7 +110,8 @@ Oper quadToMemory(const Oper &value) {
     return m0;
 }
 
-void replicate(const Oper &out, std::initializer_list<uint16_t> steps, int8_t size) {
+void replicate(const Oper &out, std::initializer_list<uint16_t> steps, int8_t size)
+{
     for (uint16_t op : steps)
         emit(op, size, &out, &out);
 }
@@ -119,7 +127,8 @@ struct CountEntry {
 };
 CountEntry mmCount, xmmCount;
 
-bool mayWrite(const Inst *i, const Oper &count, bool unaliased) {
+bool mayWrite(const Inst *i, const Oper &count, bool unaliased)
+{
     if (i->opcode == OP_LABEL || i->opcode == OP_CALL || i->opcode == OP_CALLI || (i->flags & INST_INLINEASM))
         return true;
     // the first operand is the one written; XCHG, XADD and CMPXCHG write
@@ -137,7 +146,8 @@ bool mayWrite(const Inst *i, const Oper &count, bool unaliased) {
 
 // The vector register of `count` when nothing wrote the count since it was
 // made; every instruction is checked once.
-bool cachedCount(CountEntry &entry, const Oper &count, Oper *out) {
+bool cachedCount(CountEntry &entry, const Oper &count, Oper *out)
+{
     if (!entry.valid || entry.count.mode != count.mode || !Oper_SameCore(&entry.count, &count))
         return false;
     for (Inst *i = entry.checked ? entry.checked->next : InstList.first; i; i = i->next) {
@@ -159,77 +169,159 @@ bool inVectorRange(uint8_t kind) { return kind >= EVECASS && kind <= EVECSUBACRO
 
 bool Vector_IsVectorNode(uint8_t kind) { return kind >= EVECASS && kind <= EVECMODASS; }
 
-uint32_t Vector_RegisterKindFor(uint8_t op, Type *elem, bool uniform) {
+uint32_t Vector_RegisterKindFor(uint8_t op, Type *elem, bool uniform)
+{
     bool I = isIntElement(elem), F = isFloatElement(elem);
     uint32_t n = elem ? elem->size : 0;
     bool sse = copts.sse, sse2 = copts.sse2, mmx = copts.mmx, k3d = copts.k63d;
     switch (op) {
-    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC: case EADD: case ESUB: case EASS: case EADDASS:
-    case ESUBASS: case EINTCONST: case EFLOATCONST: case EVECASS: case EVECADD: case EVECSUB: case EVECADDASS:
-    case EVECSUBASS: case EVECPREINC: case EVECPOSTINC: case EVECPREDEC: case EVECPOSTDEC:
-        if (sse2 && I && n <= 8) return kXMM;
-        if (mmx && I && n <= 4) return kMMX;
-        if (k3d && F && n == 4) return kMMX;
-        if (sse && F && n == 4) return kXMM;
-        if (sse2 && F && (n == 4 || n == 8)) return kXMM;
+    case EPOSTINC:
+    case EPOSTDEC:
+    case EPREINC:
+    case EPREDEC:
+    case EADD:
+    case ESUB:
+    case EASS:
+    case EADDASS:
+    case ESUBASS:
+    case EINTCONST:
+    case EFLOATCONST:
+    case EVECASS:
+    case EVECADD:
+    case EVECSUB:
+    case EVECADDASS:
+    case EVECSUBASS:
+    case EVECPREINC:
+    case EVECPOSTINC:
+    case EVECPREDEC:
+    case EVECPOSTDEC:
+        if (sse2 && I && n <= 8)
+            return kXMM;
+        if (mmx && I && n <= 4)
+            return kMMX;
+        if (k3d && F && n == 4)
+            return kMMX;
+        if (sse && F && n == 4)
+            return kXMM;
+        if (sse2 && F && (n == 4 || n == 8))
+            return kXMM;
         return 0;
-    case EMUL: case EMULASS: case EVECMUL: case EVECMULASS:
-        if (sse && F && n == 4) return kXMM;
-        if (sse2 && F && (n == 4 || n == 8)) return kXMM;
-        if (sse2 && I && n == 2) return kXMM;
-        if (mmx && I && n == 2) return kMMX;
-        if (k3d && F && n == 4) return kMMX;
+    case EMUL:
+    case EMULASS:
+    case EVECMUL:
+    case EVECMULASS:
+        if (sse && F && n == 4)
+            return kXMM;
+        if (sse2 && F && (n == 4 || n == 8))
+            return kXMM;
+        if (sse2 && I && n == 2)
+            return kXMM;
+        if (mmx && I && n == 2)
+            return kMMX;
+        if (k3d && F && n == 4)
+            return kMMX;
         return 0;
-    case EDIV: case EDIVASS: case EVECDIV: case EVECDIVASS:
-        if (sse && F && n == 4) return kXMM;
-        if (sse2 && F && (n == 4 || n == 8)) return kXMM;
+    case EDIV:
+    case EDIVASS:
+    case EVECDIV:
+    case EVECDIVASS:
+        if (sse && F && n == 4)
+            return kXMM;
+        if (sse2 && F && (n == 4 || n == 8))
+            return kXMM;
         return 0;
-    case ESHL: case ESHLASS: case EVECSHL: case EVECSHLASS:
-        if (sse2 && I && n > 1 && n <= 8) return kXMM;
-        if (mmx && I && n > 1 && n <= 8 && uniform) return kMMX;
+    case ESHL:
+    case ESHLASS:
+    case EVECSHL:
+    case EVECSHLASS:
+        if (sse2 && I && n > 1 && n <= 8)
+            return kXMM;
+        if (mmx && I && n > 1 && n <= 8 && uniform)
+            return kMMX;
         return 0;
-    case ESHR: case ESHRASS: case EVECSHR: case EVECSHRASS:
+    case ESHR:
+    case ESHRASS:
+    case EVECSHR:
+    case EVECSHRASS:
         // there is no arithmetic shift of 64-bit elements
-        if (I && n == 8 && !isUnsignedElement(elem)) return 0;
-        if (sse2 && I && n > 1 && n <= 8 && uniform) return kXMM;
-        if (mmx && I && n > 1 && n <= 4 && uniform) return kMMX;
+        if (I && n == 8 && !isUnsignedElement(elem))
+            return 0;
+        if (sse2 && I && n > 1 && n <= 8 && uniform)
+            return kXMM;
+        if (mmx && I && n > 1 && n <= 4 && uniform)
+            return kMMX;
         return 0;
-    case EAND: case EOR: case EXOR: case EANDASS: case EORASS: case EXORASS: case EVECAND: case EVECOR:
-    case EVECXOR: case EVECANDASS: case EVECORASS: case EVECXORASS:
-        if (sse2 && I && n <= 8) return kXMM;
-        if (mmx && I && n <= 8) return kMMX;
+    case EAND:
+    case EOR:
+    case EXOR:
+    case EANDASS:
+    case EORASS:
+    case EXORASS:
+    case EVECAND:
+    case EVECOR:
+    case EVECXOR:
+    case EVECANDASS:
+    case EVECORASS:
+    case EVECXORASS:
+        if (sse2 && I && n <= 8)
+            return kXMM;
+        if (mmx && I && n <= 8)
+            return kMMX;
         return 0;
     case EVECINDIRECT:
-        if ((sse || sse2) && n <= 16) return kXMM;
-        if (mmx && n <= 8) return kMMX;
+        if ((sse || sse2) && n <= 16)
+            return kXMM;
+        if (mmx && n <= 8)
+            return kMMX;
         return 0;
-    case EVECADDACROSS: case EVECSUBACROSS:
-        if (sse && F && n == 4) return kXMM;
-        if (sse2 && F && (n == 4 || n == 8)) return kXMM;
+    case EVECADDACROSS:
+    case EVECSUBACROSS:
+        if (sse && F && n == 4)
+            return kXMM;
+        if (sse2 && F && (n == 4 || n == 8))
+            return kXMM;
         // Under sse2 a vector of shorts fills an XMM register: an MMX sum
         // would add only its low half.
-        if (sse2 && I && n == 2) return kXMM;
-        if (mmx && I && n == 2) return kMMX;
-        if (k3d && F && n == 4) return kMMX;
+        if (sse2 && I && n == 2)
+            return kXMM;
+        if (mmx && I && n == 2)
+            return kMMX;
+        if (k3d && F && n == 4)
+            return kMMX;
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-uint16_t VectorInst(uint8_t op, Type *elem, bool xmm) {
+uint16_t VectorInst(uint8_t op, Type *elem, bool xmm)
+{
     enum Base { ADD, SUB, AND, OR, XOR, MUL, DIV, SHL, SHR, OTHER };
     Base base;
     switch (op) {
-    case EVECADD: case EVECADDASS: case EVECPREINC: case EVECPOSTINC: case EVECADDACROSS: base = ADD; break;
-    case EVECSUB: case EVECSUBASS: case EVECPREDEC: case EVECPOSTDEC: case EVECSUBACROSS: base = SUB; break;
-    case EVECAND: case EVECANDASS: base = AND; break;
-    case EVECOR: case EVECORASS: base = OR; break;
-    case EVECXOR: case EVECXORASS: base = XOR; break;
-    case EVECMUL: case EVECMULASS: base = MUL; break;
-    case EVECDIV: case EVECDIVASS: base = DIV; break;
-    case EVECSHL: case EVECSHLASS: base = SHL; break;
-    case EVECSHR: case EVECSHRASS: base = SHR; break;
+    case EVECADD:
+    case EVECADDASS:
+    case EVECPREINC:
+    case EVECPOSTINC:
+    case EVECADDACROSS: base = ADD; break;
+    case EVECSUB:
+    case EVECSUBASS:
+    case EVECPREDEC:
+    case EVECPOSTDEC:
+    case EVECSUBACROSS: base = SUB; break;
+    case EVECAND:
+    case EVECANDASS: base = AND; break;
+    case EVECOR:
+    case EVECORASS: base = OR; break;
+    case EVECXOR:
+    case EVECXORASS: base = XOR; break;
+    case EVECMUL:
+    case EVECMULASS: base = MUL; break;
+    case EVECDIV:
+    case EVECDIVASS: base = DIV; break;
+    case EVECSHL:
+    case EVECSHLASS: base = SHL; break;
+    case EVECSHR:
+    case EVECSHRASS: base = SHR; break;
     default: base = OTHER; break;
     }
     if (isFloatElement(elem)) {
@@ -263,15 +355,15 @@ uint16_t VectorInst(uint8_t op, Type *elem, bool xmm) {
     bool sign = !isUnsignedElement(elem);
     // 0: no instruction for the element size
     static const uint16_t table[][4] = {
-        {OP_PADDB, OP_PADDW, OP_PADDD, OP_PADDQ},   // add
-        {OP_PSUBB, OP_PSUBW, OP_PSUBD, OP_PSUBQ},   // subtract
-        {OP_PAND, OP_PAND, OP_PAND, OP_PAND},       // and
-        {OP_POR, OP_POR, OP_POR, OP_POR},           // or
-        {OP_PXOR, OP_PXOR, OP_PXOR, OP_PXOR},       // xor
-        {0, OP_PMULLW, 0, 0},                       // multiply
-        {0, 0, 0, 0},                               // divide
-        {0, OP_PSLLW, OP_PSLLD, OP_PSLLQ},          // shift left
-        {0, OP_PSRLW, OP_PSRLD, OP_PSRLQ},          // shift right, unsigned
+        {OP_PADDB, OP_PADDW, OP_PADDD, OP_PADDQ},  // add
+        {OP_PSUBB, OP_PSUBW, OP_PSUBD, OP_PSUBQ},  // subtract
+        {OP_PAND, OP_PAND, OP_PAND, OP_PAND},      // and
+        {OP_POR, OP_POR, OP_POR, OP_POR},          // or
+        {OP_PXOR, OP_PXOR, OP_PXOR, OP_PXOR},      // xor
+        {0, OP_PMULLW, 0, 0},                      // multiply
+        {0, 0, 0, 0},                              // divide
+        {0, OP_PSLLW, OP_PSLLD, OP_PSLLQ},         // shift left
+        {0, OP_PSRLW, OP_PSRLD, OP_PSRLQ},         // shift right, unsigned
     };
     uint16_t r = base == SHR && sign ? (column == 1 ? OP_PSRAW : column == 2 ? OP_PSRAD : 0) : table[base][column];
     if (!r)
@@ -279,7 +371,8 @@ uint16_t VectorInst(uint8_t op, Type *elem, bool xmm) {
     return r;
 }
 
-void VectorizeMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem) {
+void VectorizeMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem)
+{
     *out = Vector_NewMMReg();
     uint32_t n = elem->size;
     if (n == 1 || n == 2) {
@@ -307,7 +400,8 @@ void VectorizeMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem) {
     }
 }
 
-void VectorizeXMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem) {
+void VectorizeXMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem)
+{
     *out = Vector_NewXMMReg();
     uint32_t n = elem->size;
     if (isFloatElement(elem)) {
@@ -352,8 +446,7 @@ void VectorizeXMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem) {
         else
             fail("VectorizeXMMRuntimeConst", 354);
         break;
-    default:
-        fail("VectorizeXMMRuntimeConst", 358);
+    default: fail("VectorizeXMMRuntimeConst", 358);
     }
     switch (n) {
     case 1: replicate(*out, {OP_PUNPCKLBW, OP_PUNPCKLWD, OP_PUNPCKLDQ, OP_PUNPCKLQDQ}, SZ_XMMWORD); break;
@@ -364,7 +457,8 @@ void VectorizeXMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem) {
     }
 }
 
-void MoveToMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool mayReuse) {
+void MoveToMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool mayReuse)
+{
     if (value.opclass == OcConstant) {
         VectorizeMMRuntimeConst(out, value, size, elem);
         return;
@@ -379,9 +473,7 @@ void MoveToMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool may
             *out = Vector_NewMMReg();
             emit(OP_MOVQ, size, out, &value);
             return;
-        case OmReg:
-            VectorizeMMRuntimeConst(out, value, size, elem);
-            return;
+        case OmReg: VectorizeMMRuntimeConst(out, value, size, elem); return;
         case OmFPReg:
             if (elem->size == 4) {
                 // the float goes through memory: x87 and MMX share their registers
@@ -389,8 +481,7 @@ void MoveToMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool may
                 return;
             }
             fail("MoveToMMVectorTemp", 464);
-        default:
-            fail("MoveToMMVectorTemp", 464);
+        default: fail("MoveToMMVectorTemp", 464);
         }
     }
     if (value.opclass == OcMemory) {
@@ -401,7 +492,8 @@ void MoveToMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool may
     fail("MoveToMMVectorTemp", 475);
 }
 
-void MoveToXMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool mayReuse) {
+void MoveToXMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool mayReuse)
+{
     if (value.opclass == OcConstant) {
         VectorizeXMMRuntimeConst(out, value, isFloatElement(elem) ? sizeCodeOf(elem->size) : size, elem);
         return;
@@ -414,14 +506,9 @@ void MoveToXMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool ma
                 return;
             }
             break;
-        case OmReg:
-            VectorizeXMMRuntimeConst(out, value, size, elem);
-            return;
-        case OmFPReg:
-            VectorizeXMMRuntimeConst(out, value, sizeCodeOf(elem->size), elem);
-            return;
-        default:
-            fail("MoveToXMMVectorTemp", 525);
+        case OmReg: VectorizeXMMRuntimeConst(out, value, size, elem); return;
+        case OmFPReg: VectorizeXMMRuntimeConst(out, value, sizeCodeOf(elem->size), elem); return;
+        default: fail("MoveToXMMVectorTemp", 525);
         }
     } else if (value.opclass != OcMemory) {
         fail("MoveToXMMVectorTemp", 536);
@@ -430,7 +517,8 @@ void MoveToXMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool ma
     VecMov2(*out, value, size);
 }
 
-void VecMov2(Oper dst, Oper src, int8_t size) {
+void VecMov2(Oper dst, Oper src, int8_t size)
+{
     auto side = [](const Oper &o) -> uint16_t {
         if (o.mode == OmMMReg)
             return OP_MOVQ;
@@ -463,12 +551,14 @@ void VecMov2(Oper dst, Oper src, int8_t size) {
     emit(op, size, &dst, &src);
 }
 
-void Vector_ResetCaches() {
+void Vector_ResetCaches()
+{
     mmCount = CountEntry{};
     xmmCount = CountEntry{};
 }
 
-bool Vector_IsAligned16(const Oper &op) {
+bool Vector_IsAligned16(const Oper &op)
+{
     if (op.mode != OmMem || !op.ref || op.reg != kNoReg || op.index != kNoReg || op.disp % 16)
         return false;
     return ((op.ref->qual & Q_ALIGNED_MASK) >> Q_ALIGNED_SHIFT) >= 5;
@@ -476,7 +566,8 @@ bool Vector_IsAligned16(const Oper &op) {
 
 namespace {
 
-void genOperands(ENode *e, Oper *l, Oper *r, uint32_t regkind) {
+void genOperands(ENode *e, Oper *l, Oper *r, uint32_t regkind)
+{
     if (e->flags & 0x20) {
         Vector_GenExpr(e->right, r, true, regkind);
         Vector_GenExpr(e->left, l, true, regkind);
@@ -486,27 +577,31 @@ void genOperands(ENode *e, Oper *l, Oper *r, uint32_t regkind) {
     }
 }
 
-void moveToTemp(bool xmm, Oper *out, Oper value, int8_t size, Type *elem, bool mayReuse) {
+void moveToTemp(bool xmm, Oper *out, Oper value, int8_t size, Type *elem, bool mayReuse)
+{
     if (xmm)
         MoveToXMMVectorTemp(out, value, size, elem, mayReuse);
     else
         MoveToMMVectorTemp(out, value, size, elem, mayReuse);
 }
 
-void broadcast(bool xmm, Oper *out, Oper value, int8_t size, Type *elem) {
+void broadcast(bool xmm, Oper *out, Oper value, int8_t size, Type *elem)
+{
     if (xmm)
         VectorizeXMMRuntimeConst(out, value, isFloatElement(elem) ? sizeCodeOf(elem->size) : size, elem);
     else
         VectorizeMMRuntimeConst(out, value, size, elem);
 }
 
-void zeroVector(bool xmm, Oper *out, int8_t size) {
+void zeroVector(bool xmm, Oper *out, int8_t size)
+{
     *out = newTemp(xmm);
     emit(xmm ? OP_XORP : OP_PXOR, size, out, out);
 }
 
 // A pooled constant of `bytes` with the element's image in every lane.
-Oper pooledInt(bool xmm, uint32_t lo, uint32_t hi, Type *elem) {
+Oper pooledInt(bool xmm, uint32_t lo, uint32_t hi, Type *elem)
+{
     Oper c;
     if (xmm)
         ConstPool_XMMIntConstOp(&c, lo, hi, lo, hi, elem, 16);
@@ -514,7 +609,8 @@ Oper pooledInt(bool xmm, uint32_t lo, uint32_t hi, Type *elem) {
         ConstPool_MMIntConstOp(&c, lo, hi, elem, 8);
     return c;
 }
-Oper pooledFloat(bool xmm, double v, Type *elem) {
+Oper pooledFloat(bool xmm, double v, Type *elem)
+{
     Oper c;
     if (xmm)
         ConstPool_XMMFloatConstOp(&c, v, elem, 16);
@@ -524,7 +620,8 @@ Oper pooledFloat(bool xmm, double v, Type *elem) {
 }
 
 // The memory of the object a vector node designates.
-Oper vectorMemory(ENode *address) {
+Oper vectorMemory(ENode *address)
+{
     ENode deref{};
     deref.type = EINDIRECT;
     deref.rtype = address->rtype;
@@ -549,7 +646,8 @@ bool isAllOnes(uint64_t v, int8_t size) { return size == SZ_QWORD || size == SZ_
 
 }  // namespace
 
-void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
+void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind)
+{
     if (!regkind) {
         regkind = Vector_RegisterKindFor(e->type, e->rtype, true);
         if (!regkind && inVectorRange(e->type)) {
@@ -578,9 +676,7 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
     int8_t size = !xmm || isIntElement(elem) ? int8_t(SZ_QWORD) : CodeGen_FloatSizeCode(elem);
     switch (e->type) {
     case EINDIRECT:
-    case EVECINDIRECT:
-        *out = vectorMemory(e->left);
-        return;
+    case EVECINDIRECT: *out = vectorMemory(e->left); return;
     case ETYPCON: {
         const Type *from = e->left ? e->left->rtype : nullptr;
         if (from && elem && from->size == elem->size && isIntElement(from) == isIntElement(elem)) {
@@ -623,9 +719,7 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
         else
             *out = pooledFloat(xmm, e->floatval, elem);
         return;
-    case EOBJREF:
-        *out = vectorMemory(e);
-        return;
+    case EOBJREF: *out = vectorMemory(e); return;
     case EVECASS: {
         Oper L, R, T;
         genOperands(e, &L, &R, regkind);
@@ -637,8 +731,19 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
         *out = L;
         return;
     }
-    case EVECADD: case EVECSUB: case EVECAND: case EVECOR: case EVECXOR: case EVECMUL: case EVECDIV:
-    case EVECADDASS: case EVECSUBASS: case EVECMULASS: case EVECANDASS: case EVECORASS: case EVECXORASS:
+    case EVECADD:
+    case EVECSUB:
+    case EVECAND:
+    case EVECOR:
+    case EVECXOR:
+    case EVECMUL:
+    case EVECDIV:
+    case EVECADDASS:
+    case EVECSUBASS:
+    case EVECMULASS:
+    case EVECANDASS:
+    case EVECORASS:
+    case EVECXORASS:
     case EVECDIVASS: {
         Oper L, R;
         genOperands(e, &L, &R, regkind);
@@ -647,8 +752,8 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
             broadcast(xmm, &L, L, size, elem);
         if (e->right->flags & 0x200)
             broadcast(xmm, &R, R, size, elem);
-        bool commutative = e->type == EVECADD || e->type == EVECMUL || e->type == EVECAND || e->type == EVECOR ||
-                           e->type == EVECXOR;
+        bool commutative =
+            e->type == EVECADD || e->type == EVECMUL || e->type == EVECAND || e->type == EVECOR || e->type == EVECXOR;
         bool assign = e->type >= EVECADDASS && e->type != EVECDIV;
         Oper A = L, B = R;
         if (commutative && isVectorTemp(R)) {
@@ -669,7 +774,10 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
         *out = A;
         return;
     }
-    case EVECSHL: case EVECSHR: case EVECSHLASS: case EVECSHRASS: {
+    case EVECSHL:
+    case EVECSHR:
+    case EVECSHLASS:
+    case EVECSHRASS: {
         if (!isIntElement(elem))
             fail("Vector_GenExpr", 1259);
         Oper V, C;
@@ -734,7 +842,10 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
         *out = A;
         return;
     }
-    case EVECPREINC: case EVECPREDEC: case EVECPOSTINC: case EVECPOSTDEC: {
+    case EVECPREINC:
+    case EVECPREDEC:
+    case EVECPOSTINC:
+    case EVECPOSTDEC: {
         Oper one = isFloatElement(elem) ? pooledFloat(xmm, 1.0, elem) : pooledInt(xmm, 1, 0, elem);
         Oper L;
         Vector_GenExpr(e->left, &L, true, regkind);
@@ -832,8 +943,7 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
         *out = R1;
         return;
     }
-    case EVECSUBACROSS:
-        fail("Vector_GenExpr", 1513);
+    case EVECSUBACROSS: fail("Vector_GenExpr", 1513);
     default:
         *out = GenExpr(e, true);
         (void)resolve;
@@ -841,12 +951,14 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
     }
 }
 
-Oper Vector_NewMMReg() {
+Oper Vector_NewMMReg()
+{
     Oper o;
     return *RegClassOp(&o, OmMMReg, nullptr, RegAll_NewVirtReg(2), kNoReg);
 }
 
-Oper Vector_NewXMMReg() {
+Oper Vector_NewXMMReg()
+{
     uint16_t r = RegAll_NewVirtReg(3);
     RegAll_MarkWideXMM(r);
     Oper o;

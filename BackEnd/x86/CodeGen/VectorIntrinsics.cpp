@@ -26,17 +26,20 @@ namespace {
 
 constexpr const char *kSource = "BackEnd/x86/CodeGen/Vector";
 
-[[noreturn]] void fail(const char *function, int line) {
+[[noreturn]] void fail(const char *function, int line)
+{
     MlInternalError(1, nullptr, kSource, function, line);
     throw RegAll_FunctionAbandoned{};
 }
 
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a, const Oper *b = nullptr, const Oper *c = nullptr,
-           int8_t size2 = SZ_NONE) {
+           int8_t size2 = SZ_NONE)
+{
     return AppendInst(NewInst(opcode, kNoCC, a, b, c, size, size2));
 }
 
-Oper reg(uint8_t mode, uint16_t r) {
+Oper reg(uint8_t mode, uint16_t r)
+{
     Oper o;
     return *RegClassOp(&o, mode, nullptr, r, kNoReg);
 }
@@ -51,7 +54,8 @@ Oper stackTemp(int8_t size) { return StackFrame_NewSpillLocation(sizeBytes(size)
 bool memoryTo(uint32_t mask, Oper *op, int8_t size);
 
 // An integer register operand to an allowed form.
-bool intRegisterTo(uint32_t mask, bool fresh, Oper *op, int8_t size) {
+bool intRegisterTo(uint32_t mask, bool fresh, Oper *op, int8_t size)
+{
     if (mask & OtIntReg) {
         if (fresh && !(op->mode == OmReg && isVirtual(*op))) {
             Oper r = RegAll_NewTemp();
@@ -80,7 +84,8 @@ bool intRegisterTo(uint32_t mask, bool fresh, Oper *op, int8_t size) {
 }
 
 // A memory operand to the forms after memory itself.
-bool memoryTo(uint32_t mask, Oper *op, int8_t size) {
+bool memoryTo(uint32_t mask, Oper *op, int8_t size)
+{
     if (mask & OtIntReg) {
         Oper r = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, &r, op);
@@ -120,7 +125,8 @@ bool memoryTo(uint32_t mask, Oper *op, int8_t size) {
 
 }  // namespace
 
-int ForceTo(uint32_t mask, bool fresh, Oper *op, int8_t size) {
+int ForceTo(uint32_t mask, bool fresh, Oper *op, int8_t size)
+{
     if (op->opclass == OcMemory) {
         if (mask & OtMemory) {
             bool aligned8 = !(mask & 0x800) || Vector_IsAligned16(*op);
@@ -131,8 +137,7 @@ int ForceTo(uint32_t mask, bool fresh, Oper *op, int8_t size) {
         return memoryTo(mask, op, size);
     }
     switch (op->mode) {
-    case OmReg:
-        return intRegisterTo(mask, fresh, op, size);
+    case OmReg: return intRegisterTo(mask, fresh, op, size);
     case OmFPReg:
         if (mask & OtFPReg) {
             if (fresh && !isVirtual(*op)) {
@@ -196,14 +201,16 @@ int ForceTo(uint32_t mask, bool fresh, Oper *op, int8_t size) {
 
 namespace {
 
-std::vector<ENode *> args(ENode *call) {
+std::vector<ENode *> args(ENode *call)
+{
     std::vector<ENode *> out;
     for (ENodeList *l = call->args; l; l = l->next)
         out.push_back(l->node);
     return out;
 }
 
-ENode *constant(ENode *e, uint8_t kind) {
+ENode *constant(ENode *e, uint8_t kind)
+{
     while (e->type == ETYPCON && e->left)
         e = e->left;
     return e->type == kind ? e : nullptr;
@@ -218,7 +225,8 @@ bool isStruct(const Type *t) { return t && (t->kind == TK_STRUCT || t->kind == T
 Oper value(ENode *e, bool want) { return isStruct(e->rtype) ? GenExpr_GenStructValue(e) : GenExpr(e, want); }
 
 // The constant as a 16- or 8-byte object of the call's vector type.
-void constantObject(Oper *result, ENode *call, const uint8_t *image, uint32_t bytes) {
+void constantObject(Oper *result, ENode *call, const uint8_t *image, uint32_t bytes)
+{
     uint32_t w[4] = {};
     for (uint32_t i = 0; i < bytes; ++i)
         w[i / 4] |= uint32_t(image[i]) << (8 * (i % 4));
@@ -228,7 +236,8 @@ void constantObject(Oper *result, ENode *call, const uint8_t *image, uint32_t by
         ConstPool_XMMIntConstOp(result, w[2], w[3], w[0], w[1], call->rtype, 16);
 }
 
-bool floatConstants(const std::vector<ENode *> &a, Type *lane, uint8_t *image) {
+bool floatConstants(const std::vector<ENode *> &a, Type *lane, uint8_t *image)
+{
     for (size_t i = 0; i < a.size(); ++i) {
         ENode *c = constant(a[i], EFLOATCONST);
         if (!c)
@@ -239,7 +248,8 @@ bool floatConstants(const std::vector<ENode *> &a, Type *lane, uint8_t *image) {
     return true;
 }
 
-bool intConstants(const std::vector<ENode *> &a, uint8_t *image) {
+bool intConstants(const std::vector<ENode *> &a, uint8_t *image)
+{
     for (size_t i = 0; i < a.size(); ++i) {
         ENode *c = constant(a[i], EINTCONST);
         if (!c)
@@ -251,7 +261,8 @@ bool intConstants(const std::vector<ENode *> &a, uint8_t *image) {
 
 // All arguments constants (float lanes of type `lane`, or int lanes with
 // none): the vector as one constant of `bytes` bytes.
-bool constantVector(ENode *call, const std::vector<ENode *> &a, Type *lane, uint32_t bytes, Oper *result) {
+bool constantVector(ENode *call, const std::vector<ENode *> &a, Type *lane, uint32_t bytes, Oper *result)
+{
     uint8_t image[16] = {};
     if (!(lane ? floatConstants(a, lane, image) : intConstants(a, image)))
         return false;
@@ -259,7 +270,8 @@ bool constantVector(ENode *call, const std::vector<ENode *> &a, Type *lane, uint
     return true;
 }
 
-std::vector<Oper> values(const std::vector<ENode *> &a, bool want) {
+std::vector<Oper> values(const std::vector<ENode *> &a, bool want)
+{
     std::vector<Oper> v;
     for (ENode *e : a)
         v.push_back(value(e, want));
@@ -267,7 +279,8 @@ std::vector<Oper> values(const std::vector<ENode *> &a, bool want) {
 }
 
 // e3 … e0 into one XMM register by the single-precision unpacks.
-bool fourBySingles(std::vector<Oper> &v, Oper *result) {
+bool fourBySingles(std::vector<Oper> &v, Oper *result)
+{
     Oper &e3 = v[0], &e2 = v[1], &e1 = v[2], &e0 = v[3];
     if (!ForceTo(OtXMMReg, true, &e0, SZ_DWORD) || !ForceTo(0x1021, false, &e1, SZ_DWORD) ||
         !ForceTo(OtXMMReg, true, &e2, SZ_DWORD) || !ForceTo(0x1021, false, &e3, SZ_DWORD))
@@ -282,7 +295,8 @@ bool fourBySingles(std::vector<Oper> &v, Oper *result) {
 
 }  // namespace
 
-int Intrinsic__mm_set_ss(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_set_ss(ENode *call, Oper *result, bool want, int)
+{
     if (!xmmAllowed())
         return 0;
     Oper x = value(args(call)[0], want);
@@ -294,7 +308,8 @@ int Intrinsic__mm_set_ss(ENode *call, Oper *result, bool want, int) {
     return 1;
 }
 
-int Intrinsic__mm_set_ps(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_set_ps(ENode *call, Oper *result, bool want, int)
+{
     if (!xmmAllowed())
         return 0;
     std::vector<ENode *> a = args(call);
@@ -306,7 +321,8 @@ int Intrinsic__mm_set_ps(ENode *call, Oper *result, bool want, int) {
     return fourBySingles(v, result);
 }
 
-int Intrinsic__mm_set_pd(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_set_pd(ENode *call, Oper *result, bool want, int)
+{
     if (!xmmAllowed())
         return 0;
     std::vector<ENode *> a = args(call);
@@ -324,7 +340,8 @@ int Intrinsic__mm_set_pd(ENode *call, Oper *result, bool want, int) {
     return 1;
 }
 
-int Intrinsic__mm_set_pi32(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_set_pi32(ENode *call, Oper *result, bool want, int)
+{
     if (!mmxAllowed())
         return 0;
     std::vector<ENode *> a = args(call);
@@ -340,7 +357,8 @@ int Intrinsic__mm_set_pi32(ENode *call, Oper *result, bool want, int) {
     return 1;
 }
 
-int Intrinsic__mm_set_epi32(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_set_epi32(ENode *call, Oper *result, bool want, int)
+{
     if (!xmmAllowed())
         return 0;
     std::vector<ENode *> a = args(call);
@@ -366,7 +384,8 @@ namespace {
 
 // A broadcast through the single-precision unit alone: a doubleword in
 // every lane, or a quadword in both halves.
-bool broadcastBySingles(Oper *result, Oper x, int8_t size) {
+bool broadcastBySingles(Oper *result, Oper x, int8_t size)
+{
     if (!ForceTo(OtXMMReg, true, &x, size))
         return false;
     Oper k = Oper_Immediate(size == SZ_DWORD ? 0 : 0x44);
@@ -375,7 +394,8 @@ bool broadcastBySingles(Oper *result, Oper x, int8_t size) {
     return true;
 }
 
-int broadcast(ENode *call, Oper *result, bool want, bool xmm, int8_t size, Type *elem) {
+int broadcast(ENode *call, Oper *result, bool want, bool xmm, int8_t size, Type *elem)
+{
     if (!(xmm ? xmmAllowed() : mmxAllowed()))
         return 0;
     Oper x = value(args(call)[0], true);
@@ -392,23 +412,28 @@ int broadcast(ENode *call, Oper *result, bool want, bool xmm, int8_t size, Type 
 
 }  // namespace
 
-int Intrinsic__mm_set1_ps(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_set1_ps(ENode *call, Oper *result, bool want, int)
+{
     return broadcast(call, result, want, true, SZ_DWORD, &stfloat);
 }
-int Intrinsic__mm_set1_pd(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_set1_pd(ENode *call, Oper *result, bool want, int)
+{
     return broadcast(call, result, want, true, SZ_QWORD, &stdouble);
 }
-int Intrinsic__mm_set1_epi32(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_set1_epi32(ENode *call, Oper *result, bool want, int)
+{
     return broadcast(call, result, want, true, SZ_DWORD, &stsignedint);
 }
-int Intrinsic__mm_set1_pi32(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_set1_pi32(ENode *call, Oper *result, bool want, int)
+{
     return broadcast(call, result, want, false, SZ_QWORD, &stsignedint);
 }
 
 namespace {
 
 // The argument moved whole into the wanted register kind.
-int movedTo(ENode *call, Oper *result, bool want, uint32_t kind) {
+int movedTo(ENode *call, Oper *result, bool want, uint32_t kind)
+{
     if (!mmxAllowed())
         return 0;
     Oper x = value(args(call)[0], want);
@@ -425,7 +450,8 @@ int movedTo(ENode *call, Oper *result, bool want, uint32_t kind) {
 int Intrinsic__m_from_float(ENode *call, Oper *result, bool want, int) { return movedTo(call, result, want, OtMMReg); }
 int Intrinsic__m_to_float(ENode *call, Oper *result, bool want, int) { return movedTo(call, result, want, OtFPReg); }
 
-int Intrinsic__mm_cvti64_si64(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_cvti64_si64(ENode *call, Oper *result, bool want, int)
+{
     if (!mmxAllowed())
         return 0;
     Oper v = GenExpr(args(call)[0], true);
@@ -453,7 +479,8 @@ int Intrinsic__mm_cvti64_si64(ENode *call, Oper *result, bool want, int) {
     return 1;
 }
 
-int Intrinsic__mm_cvtsi64_i64(ENode *call, Oper *result, bool want, int) {
+int Intrinsic__mm_cvtsi64_i64(ENode *call, Oper *result, bool want, int)
+{
     if (!mmxAllowed())
         return 0;
     Oper m = value(args(call)[0], true);
@@ -478,7 +505,8 @@ int Intrinsic__mm_cvtsi64_i64(ENode *call, Oper *result, bool want, int) {
     return 1;
 }
 
-bool Vector_GenReturn(ENode *expr, const Oper *returnOp) {
+bool Vector_GenReturn(ENode *expr, const Oper *returnOp)
+{
     const Type *t = expr->rtype;
     if (!t || t->kind != TK_STRUCT)
         return false;
@@ -493,7 +521,8 @@ bool Vector_GenReturn(ENode *expr, const Oper *returnOp) {
     return true;
 }
 
-Oper Vector_StoreValue(const Oper &value, uint32_t bytes) {
+Oper Vector_StoreValue(const Oper &value, uint32_t bytes)
+{
     if (value.opclass == OcMemory)
         return value;
     Oper t = StackFrame_NewSpillLocation(bytes);
@@ -506,7 +535,8 @@ Oper Vector_StoreValue(const Oper &value, uint32_t bytes) {
     return t;
 }
 
-Oper Vector_FetchResult(const Type *type) {
+Oper Vector_FetchResult(const Type *type)
+{
     bool mmx = type->size == 8;
     uint16_t r = mmx ? RegAll_NewVirtReg(2) : RegAll_NewVirtReg(3);
     if (!mmx)

@@ -18,7 +18,8 @@ namespace {
 
 constexpr int kX86MessageCount = 97;
 
-const char *messageText(int32_t n) {
+const char *messageText(int32_t n)
+{
     if (CodeGen_MessageContext)
         return Msg_GetMessageText(CodeGen_MessageContext, n);
     return n >= 1 && n <= kX86MessageCount ? MsgTables_X86CompilerErrors[n - 1] : "";
@@ -27,7 +28,8 @@ const char *messageText(int32_t n) {
 // Appends message `message` with its arguments; "%m" takes a message
 // number from the arguments and stands for that message, whose own
 // arguments follow.
-void expand(int32_t message, va_list *walk, std::string &out) {
+void expand(int32_t message, va_list *walk, std::string &out)
+{
     // The message layer hands out one buffer: the nested text read for "%m"
     // would overwrite the outer one while it is walked.
     const std::string raw = messageText(message);
@@ -54,7 +56,8 @@ void expand(int32_t message, va_list *walk, std::string &out) {
     }
 }
 
-void report(int32_t message, bool isWarning, const SourceRef *pos, va_list *args) {
+void report(int32_t message, bool isWarning, const SourceRef *pos, va_list *args)
+{
     if (pos && pos->source)
         CError_SetErrorToken(pos);
     std::string out;
@@ -67,42 +70,48 @@ void report(int32_t message, bool isWarning, const SourceRef *pos, va_list *args
 
 }  // namespace
 
-void X86Error_Report(int32_t message, int isWarning, ...) {
+void X86Error_Report(int32_t message, int isWarning, ...)
+{
     va_list args;
     va_start(args, isWarning);
     report(message, isWarning, nullptr, &args);
     va_end(args);
 }
 
-void X86Error_ErrorAt(int32_t message, const SourceRef *pos, ...) {
+void X86Error_ErrorAt(int32_t message, const SourceRef *pos, ...)
+{
     va_list args;
     va_start(args, pos);
     report(message, false, pos, &args);
     va_end(args);
 }
 
-void X86Error_WarningAt(int32_t message, const SourceRef *pos, ...) {
+void X86Error_WarningAt(int32_t message, const SourceRef *pos, ...)
+{
     va_list args;
     va_start(args, pos);
     report(message, true, pos, &args);
     va_end(args);
 }
 
-void X86Error_InstError(const Inst *inst, int32_t message, ...) {
+void X86Error_InstError(const Inst *inst, int32_t message, ...)
+{
     va_list args;
     va_start(args, message);
     report(message, false, inst->srcPos, &args);
     va_end(args);
 }
 
-void X86Error_InstWarning(const Inst *inst, int32_t message, ...) {
+void X86Error_InstWarning(const Inst *inst, int32_t message, ...)
+{
     va_list args;
     va_start(args, message);
     report(message, true, inst->srcPos, &args);
     va_end(args);
 }
 
-char *X86Error_OperandKinds(uint16_t mask, char *buffer) {
+char *X86Error_OperandKinds(uint16_t mask, char *buffer)
+{
     static const struct {
         uint16_t bit;
         int32_t text;

@@ -27,10 +27,10 @@
 #include <string>
 #include <unordered_set>
 
-void X86Opt_SetOptimizationLevel(CompilerRequestState* state)
+void X86Opt_SetOptimizationLevel(CompilerRequestState *state)
 {
     IRO_SetLevelSwitches(state);
-    CompilerOptions& o = *state->options;
+    CompilerOptions &o = *state->options;
     bool above2 = o.optimization_level > 2;
     o.opt_useexpressioncostswhenlinearizingassignments = 1;
     if (!o.use_sahf && !o.use_fcmov && !o.use_fcomi && !o.k63d && !o.sse)
@@ -63,7 +63,8 @@ namespace {
 
 // The forms an x86 address computes for free: a scale of 2, 4 or 8, or a
 // shift by less than 4, of a value of at most 4 bytes.
-bool isAddressTerm(LinearNode *n) {
+bool isAddressTerm(LinearNode *n)
+{
     if (!n || n->kind != LK_DIADIC || !n->type || n->type->size > 4)
         return false;
     LinearNode *c = n->b;
@@ -80,7 +81,8 @@ bool isAddressTerm(LinearNode *n) {
 uint8_t OpSubable[112];
 
 // A local that may live in a register: reloading it costs nothing.
-bool registerLocal(LinearNode *address) {
+bool registerLocal(LinearNode *address)
+{
     if (!address || address->kind != LK_OPERAND || !address->enode || address->enode->type != EOBJREF)
         return false;
     Object *o = address->enode->object;
@@ -93,11 +95,10 @@ bool registerLocal(LinearNode *address) {
 // Values kept in a temporary: integers and pointers. The floating unit
 // computes wider than a floating type, and the temporary would round what
 // the recomputation keeps exact.
-bool keepableType(const Type *t) {
-    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
-}
+bool keepableType(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER); }
 
-bool isSubable(LinearNode *n) {
+bool isSubable(LinearNode *n)
+{
     if (!n || !keepableType(n->type))
         return false;
     switch (n->kind) {
@@ -122,9 +123,8 @@ bool isSubable(LinearNode *n) {
         // forms anyway; held in a temporary it would be an address of the
         // local that escapes after the variables were marked, and stores
         // through it would not count as stores to the local.
-        if ((n->op == EADD || n->op == ESUB) && n->a && n->a->kind == LK_OPERAND &&
-            n->a->enode && n->a->enode->type == EOBJREF && n->a->enode->object &&
-            n->a->enode->object->datatype == DATA_KIND_LOCAL)
+        if ((n->op == EADD || n->op == ESUB) && n->a && n->a->kind == LK_OPERAND && n->a->enode &&
+            n->a->enode->type == EOBJREF && n->a->enode->object && n->a->enode->object->datatype == DATA_KIND_LOCAL)
             return false;
         return n->op < 112 && OpSubable[n->op] && !(n->flags & LN_SUBS);
     case LK_FUNCCALL: {
@@ -138,14 +138,14 @@ bool isSubable(LinearNode *n) {
         if (copts.opt_pulloutconstants && n->enode && n->enode->type == EINTCONST)
             return n->enode->intval.hi != 0 || n->enode->intval.lo >= 256;
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 }  // namespace
 
-void X86Opt_InitSubableOperators() {
+void X86Opt_InitSubableOperators()
+{
     for (uint8_t &e : OpSubable)
         e = 0;
     for (int op : {EMONMIN, EBINNOT, ELOGNOT, EMUL, EMULV, EDIV, EMODULO, EADDV, ESUBV, EADD, ESUB, ESHL, ESHR, EAND,
@@ -157,7 +157,8 @@ bool X86Opt_IsSubable(LinearNode *node) { return isSubable(node); }
 
 bool X86Opt_IsAddressTerm(LinearNode *node) { return isAddressTerm(node); }
 
-void X86Opt_LogFileName(char *buffer, int size) {
+void X86Opt_LogFileName(char *buffer, int size)
+{
     CompilerRequestState *state = Compiler_CurrentState;
     if (!state || size <= 0)
         return;
@@ -181,10 +182,17 @@ int X86Opt_VectorSizeSSE() { return copts.sse || copts.sse2 ? 16 : 8; }
 
 namespace {
 
-bool isShiftOp(uint8_t op) {
+bool isShiftOp(uint8_t op)
+{
     switch (op) {
-    case ESHL: case ESHR: case ESHLASS: case ESHRASS: case EVECSHL: case EVECSHR: case EVECSHLASS: case EVECSHRASS:
-        return true;
+    case ESHL:
+    case ESHR:
+    case ESHLASS:
+    case ESHRASS:
+    case EVECSHL:
+    case EVECSHR:
+    case EVECSHLASS:
+    case EVECSHRASS: return true;
     default: return false;
     }
 }
@@ -193,7 +201,8 @@ bool isShiftOp(uint8_t op) {
 // a count stays a scalar in a register the shift reads. The counts of the
 // function are gathered once per list; an answer made stale by a later edit
 // only moves or keeps a count, which is correct either way.
-bool isShiftCount(LinearNode *node) {
+bool isShiftCount(LinearNode *node)
+{
     static LinearNode *list = nullptr, *end = nullptr;
     static uint32_t numbered = 0;
     static std::unordered_set<const LinearNode *> counts;
@@ -210,21 +219,21 @@ bool isShiftCount(LinearNode *node) {
     return counts.count(node) != 0;
 }
 
-bool sameLocation(LinearNode *target, LinearNode *load) {
+bool sameLocation(LinearNode *target, LinearNode *load)
+{
     return load && load->kind == LK_MONADIC && load->op == EINDIRECT && IRO_TreesEqual(target->a, load->a);
 }
 
 }  // namespace
 
-bool X86Opt_IsInvariantCandidate(LinearNode *node) {
-    return IRO_IsInvariantNonIndNode(node) && !isShiftCount(node);
-}
+bool X86Opt_IsInvariantCandidate(LinearNode *node) { return IRO_IsInvariantNonIndNode(node) && !isShiftCount(node); }
 
 // Only additions and subtractions: the vector loop adds the lanes' partial
 // results at the end, which a product or quotient does not survive. A
 // floating sum changes its rounding when reordered, so it is accepted only
 // without strict IEEE arithmetic.
-bool X86Opt_IsVectorReduction(LinearNode *node) {
+bool X86Opt_IsVectorReduction(LinearNode *node)
+{
     if (!node || node->kind != LK_DIADIC || !node->a || node->a->kind != LK_MONADIC || node->a->op != EINDIRECT ||
         !node->a->a || !(node->a->a->flags & LN_LOOP_INVARIANT))
         return false;
@@ -260,13 +269,15 @@ bool X86Opt_IsVectorReduction(LinearNode *node) {
     return false;
 }
 
-bool X86Opt_IsVectorOperation(uint8_t op, Type *type, bool uniform) {
+bool X86Opt_IsVectorOperation(uint8_t op, Type *type, bool uniform)
+{
     return Vector_RegisterKindFor(op, type, uniform) != 0;
 }
 
 namespace {
 
-bool integralOrPointer(const Type *t) {
+bool integralOrPointer(const Type *t)
+{
     return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
 }
 
@@ -278,7 +289,8 @@ bool combinedOperationsOn() { return copts.optimization_level > 2; }
 
 // The code generator expands the routine as one 32-bit DIV or IDIV, by
 // the dividend's type: other widths have no expansion.
-Object *X86Opt_DivModRoutine(LinearNode *a, LinearNode *b) {
+Object *X86Opt_DivModRoutine(LinearNode *a, LinearNode *b)
+{
     if (!combinedOperationsOn() || !a || !b || !integralOrPointer(a->type) || !integralOrPointer(b->type) ||
         a->type->size != 4 || b->type->size != 4)
         return nullptr;
@@ -288,7 +300,8 @@ Object *X86Opt_DivModRoutine(LinearNode *a, LinearNode *b) {
     return CodeGen_DivModRoutine();
 }
 
-Object *X86Opt_SinCosRoutine(LinearNode *a, LinearNode *b) {
+Object *X86Opt_SinCosRoutine(LinearNode *a, LinearNode *b)
+{
     if (!combinedOperationsOn() || !a || !b || !a->type || !b->type || a->type->kind != TK_FLOAT ||
         b->type->kind != TK_FLOAT)
         return nullptr;
@@ -297,16 +310,19 @@ Object *X86Opt_SinCosRoutine(LinearNode *a, LinearNode *b) {
 
 namespace {
 
-bool isFunctionObject(const Object *o) {
+bool isFunctionObject(const Object *o)
+{
     return o && (o->datatype == DATA_KIND_FUNCTION || o->datatype == DATA_KIND_VFUNCTION);
 }
 
-uint8_t accessKind(const Oper &o) {
+uint8_t accessKind(const Oper &o)
+{
     bool read = o.flags & OPER_READ, written = o.flags & (OPER_WRITTEN | OPER_PARTIAL);
     return read && written ? 4 : written ? 1 : read ? 0 : 0xFF;
 }
 
-void addEntry(AsmEffects *e, uint8_t access, Object *object, int32_t offset, uint32_t size) {
+void addEntry(AsmEffects *e, uint8_t access, Object *object, int32_t offset, uint32_t size)
+{
     if (e->entryCount >= 16) {
         e->unknownEffects = 1;
         return;
@@ -315,7 +331,8 @@ void addEntry(AsmEffects *e, uint8_t access, Object *object, int32_t offset, uin
 }
 
 // Memory the operand reaches that no entry names.
-void noteUnnamedMemory(AsmEffects *e, const Oper &o) {
+void noteUnnamedMemory(AsmEffects *e, const Oper &o)
+{
     if (o.flags & OPER_READ)
         e->readsMemory = 1;
     if (o.flags & (OPER_WRITTEN | OPER_PARTIAL))
@@ -327,14 +344,16 @@ void noteUnnamedMemory(AsmEffects *e, const Oper &o) {
 // instructions.
 constexpr uint32_t kUnknownEffectBits = efRawData | efSerialize | efReadsPort | efWritesPort;
 
-bool isDirective(uint16_t opcode) {
+bool isDirective(uint16_t opcode)
+{
     return opcode <= OP_NOOPTIMIZE || opcode == OP_NOOP || (opcode >= OP_PS_FLOAD && opcode < OP_END);
 }
 
 // Where a control transfer goes that the flow graph cannot follow: a
 // return, a register, a computed address, anything but a code label of
 // this function (a jump to another function leaves as a return does).
-bool leavesKnownFlow(const Inst &inst) {
+bool leavesKnownFlow(const Inst &inst)
+{
     if (Inst_IsReturn(&inst) || inst.opcode == OP_IRET || inst.opcode == OP_IRETD)
         return true;
     const Oper &t = inst.op[0];
@@ -351,7 +370,8 @@ bool leavesKnownFlow(const Inst &inst) {
 
 }  // namespace
 
-void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects) {
+void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects)
+{
     std::memset(static_cast<void *>(effects), 0, sizeof *effects);
     const Inst *held = InlineAsm_StatementInst(statement);
     if (!held) {
@@ -443,13 +463,15 @@ void X86Opt_GetAsmEffects(Statement *statement, AsmEffects *effects) {
 
 namespace {
 
-bool namesObject(const Oper &o, const Object *object, bool orMemory) {
+bool namesObject(const Oper &o, const Object *object, bool orMemory)
+{
     return o.ref == object && (o.mode == OmAsmLocal || (orMemory && o.mode == OmAsmLocalMem));
 }
 
 // The register classes a local that may live in a register needs there,
 // as operand-class bits; 0 when it lives in memory (no constraint).
-uint16_t registerClassesOf(Object *object) {
+uint16_t registerClassesOf(Object *object)
+{
     if (!object || object->datatype != DATA_KIND_LOCAL || !IRO_IsRegisterCandidate(object) || !object->type)
         return 0;
     const Type *t = object->type;
@@ -463,33 +485,113 @@ uint16_t registerClassesOf(Object *object) {
     return 0;
 }
 
-bool firstOperandForm(uint16_t op, bool hasSecond) {
+bool firstOperandForm(uint16_t op, bool hasSecond)
+{
     switch (op) {
-    case OP_PUSH: case OP_MUL: case OP_DIV: return true;
-    case OP_IMUL: case OP_FADD: case OP_FMUL: case OP_FCOM: case OP_FSUB: case OP_FSUBR: case OP_FDIV:
-    case OP_FDIVR: case OP_FLD:
-        return !hasSecond;
+    case OP_PUSH:
+    case OP_MUL:
+    case OP_DIV: return true;
+    case OP_IMUL:
+    case OP_FADD:
+    case OP_FMUL:
+    case OP_FCOM:
+    case OP_FSUB:
+    case OP_FSUBR:
+    case OP_FDIV:
+    case OP_FDIVR:
+    case OP_FLD: return !hasSecond;
     default: return false;
     }
 }
 
-bool secondOperandForm(uint16_t op, bool hasSecond) {
+bool secondOperandForm(uint16_t op, bool hasSecond)
+{
     switch (op) {
-    case OP_MOV: case OP_ADD: case OP_ADC: case OP_SUB: case OP_SBB: case OP_OR: case OP_XOR: case OP_AND:
+    case OP_MOV:
+    case OP_ADD:
+    case OP_ADC:
+    case OP_SUB:
+    case OP_SBB:
+    case OP_OR:
+    case OP_XOR:
+    case OP_AND:
     case OP_TEST:
-    case OP_MOVQ: case OP_PACKSSDW: case OP_PACKSSWB: case OP_PACKUSWB: case OP_PADDB: case OP_PADDD: case OP_PADDSB:
-    case OP_PADDSW: case OP_PADDUSB: case OP_PADDUSW: case OP_PADDW: case OP_PAND: case OP_PANDN: case OP_PCMPEQB:
-    case OP_PCMPEQD: case OP_PCMPEQW: case OP_PCMPGTB: case OP_PCMPGTD: case OP_PCMPGTW: case OP_PMADDWD:
-    case OP_PMULHW: case OP_PMULLW: case OP_POR: case OP_PSLLD: case OP_PSLLQ: case OP_PSLLW: case OP_PSRAD:
-    case OP_PSRAW: case OP_PSRLQ: case OP_PSRLW: case OP_PSUBB: case OP_PSUBD: case OP_PSUBSB: case OP_PSUBSW:
-    case OP_PSUBUSB: case OP_PSUBUSW: case OP_PSUBW: case OP_PUNPCKHBW: case OP_PUNPCKHDQ: case OP_PUNPCKHWD:
-    case OP_PUNPCKLBW: case OP_PUNPCKLDQ: case OP_PUNPCKLWD: case OP_PAVGB: case OP_PAVGW: case OP_PMAXSW:
-    case OP_PMAXUB: case OP_PMINSW: case OP_PMINUB: case OP_PMULHUW: case OP_PSADBW: case OP_PF2ID: case OP_PFACC:
-    case OP_PFADD: case OP_PFCMPEQ: case OP_PFCMPGE: case OP_PFCMPGT: case OP_PFMAX: case OP_PFMIN: case OP_PFMUL:
-    case OP_PFRCP: case OP_PFRCPIT1: case OP_PFRCPIT2: case OP_PFRSQIT1: case OP_PFRSQRT: case OP_PFSUB:
-    case OP_PFSUBR: case OP_PI2FD: case OP_PAVGUSB: case OP_PMULHRW: case OP_PF2IW: case OP_PFNACC: case OP_PFPNACC:
-    case OP_PI2FW: case OP_PSWAPD: case OP_PSHUFW:
-        return true;
+    case OP_MOVQ:
+    case OP_PACKSSDW:
+    case OP_PACKSSWB:
+    case OP_PACKUSWB:
+    case OP_PADDB:
+    case OP_PADDD:
+    case OP_PADDSB:
+    case OP_PADDSW:
+    case OP_PADDUSB:
+    case OP_PADDUSW:
+    case OP_PADDW:
+    case OP_PAND:
+    case OP_PANDN:
+    case OP_PCMPEQB:
+    case OP_PCMPEQD:
+    case OP_PCMPEQW:
+    case OP_PCMPGTB:
+    case OP_PCMPGTD:
+    case OP_PCMPGTW:
+    case OP_PMADDWD:
+    case OP_PMULHW:
+    case OP_PMULLW:
+    case OP_POR:
+    case OP_PSLLD:
+    case OP_PSLLQ:
+    case OP_PSLLW:
+    case OP_PSRAD:
+    case OP_PSRAW:
+    case OP_PSRLQ:
+    case OP_PSRLW:
+    case OP_PSUBB:
+    case OP_PSUBD:
+    case OP_PSUBSB:
+    case OP_PSUBSW:
+    case OP_PSUBUSB:
+    case OP_PSUBUSW:
+    case OP_PSUBW:
+    case OP_PUNPCKHBW:
+    case OP_PUNPCKHDQ:
+    case OP_PUNPCKHWD:
+    case OP_PUNPCKLBW:
+    case OP_PUNPCKLDQ:
+    case OP_PUNPCKLWD:
+    case OP_PAVGB:
+    case OP_PAVGW:
+    case OP_PMAXSW:
+    case OP_PMAXUB:
+    case OP_PMINSW:
+    case OP_PMINUB:
+    case OP_PMULHUW:
+    case OP_PSADBW:
+    case OP_PF2ID:
+    case OP_PFACC:
+    case OP_PFADD:
+    case OP_PFCMPEQ:
+    case OP_PFCMPGE:
+    case OP_PFCMPGT:
+    case OP_PFMAX:
+    case OP_PFMIN:
+    case OP_PFMUL:
+    case OP_PFRCP:
+    case OP_PFRCPIT1:
+    case OP_PFRCPIT2:
+    case OP_PFRSQIT1:
+    case OP_PFRSQRT:
+    case OP_PFSUB:
+    case OP_PFSUBR:
+    case OP_PI2FD:
+    case OP_PAVGUSB:
+    case OP_PMULHRW:
+    case OP_PF2IW:
+    case OP_PFNACC:
+    case OP_PFPNACC:
+    case OP_PI2FW:
+    case OP_PSWAPD:
+    case OP_PSHUFW: return true;
     case OP_IMUL: return hasSecond;
     default: return false;
     }
@@ -499,7 +601,8 @@ bool secondOperandForm(uint16_t op, bool hasSecond) {
 
 // 64-bit and floating values would go through a pool constant: not built,
 // so such a value leaves the instruction as it is, which the caller allows.
-void X86Opt_PropagateConstIntoAsm(Statement *statement, Object *object, ENode *value) {
+void X86Opt_PropagateConstIntoAsm(Statement *statement, Object *object, ENode *value)
+{
     Inst *inst = InlineAsm_StatementInst(statement);
     if (!inst || !object || !value)
         return;
@@ -545,7 +648,8 @@ void X86Opt_PropagateConstIntoAsm(Statement *statement, Object *object, ENode *v
     op[1].ref = other;
 }
 
-Statement *X86Opt_CopyAsmStatement(Statement *statement) {
+Statement *X86Opt_CopyAsmStatement(Statement *statement)
+{
     auto *copy = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
     *copy = *statement;
     copy->next = nullptr;
@@ -567,7 +671,8 @@ bool X86Opt_CanPropagateExpr(LinearNode *node) { return !node || !node->type || 
 
 namespace {
 
-bool allocaName(const Object *f) {
+bool allocaName(const Object *f)
+{
     if (!f->name)
         return false;
     const char *n = f->name->text;
@@ -583,7 +688,8 @@ bool allocaName(const Object *f) {
 
 }  // namespace
 
-bool X86Opt_CallsAlloca(ENode *e, int flags) {
+bool X86Opt_CallsAlloca(ENode *e, int flags)
+{
     if (!e)
         return false;
     uint8_t t = e->type;
@@ -614,7 +720,8 @@ bool X86Opt_CallsAlloca(ENode *e, int flags) {
 // a pointer: the pushed arguments would end up inside the allocation.
 bool X86Opt_ArgNeedsTemp(ENode *argument, ENode *call) { return call && X86Opt_CallsAlloca(argument, 1); }
 
-int X86Opt_GetArgOrder(ENode *call, uint16_t *order) {
+int X86Opt_GetArgOrder(ENode *call, uint16_t *order)
+{
     if (Intrinsics_ArgumentOrder(call, order))
         return 1;
     uint16_t i = 0;
@@ -623,7 +730,8 @@ int X86Opt_GetArgOrder(ENode *call, uint16_t *order) {
     return 1;
 }
 
-void X86Opt_RegisterHooks() {
+void X86Opt_RegisterHooks()
+{
     X86Opt_InitSubableOperators();
     OptHookTable table{};
     table.slots[0] = reinterpret_cast<OptHook>(&X86Opt_IsSubable);

@@ -57,4 +57,4 @@ void X86Opt_LogFileName(char *buffer, int size);
 
 // Applies `optimization_level` to the optimizer switches of the settings
 // record: the level switches, then the x86 choices.
-void X86Opt_SetOptimizationLevel(CompilerRequestState* state);
+void X86Opt_SetOptimizationLevel(CompilerRequestState *state);

@@ -25,19 +25,24 @@ constexpr std::uint32_t kOperandSize = 1, kAddressSize = 2, kSegmentBits = 0xFC;
 // A caller's 512-byte text, appended to and cut at kTextLimit characters.
 class Text {
 public:
-    void Attach(char *buffer) {
+    void Attach(char *buffer)
+    {
         buffer_ = buffer;
         Clear();
     }
-    void Clear() {
+    void Clear()
+    {
         length_ = 0;
         buffer_[0] = '\0';
     }
-    void Append(const char *text) {
-        while (*text != '\0' && length_ < kTextLimit) buffer_[length_++] = *text++;
+    void Append(const char *text)
+    {
+        while (*text != '\0' && length_ < kTextLimit)
+            buffer_[length_++] = *text++;
         buffer_[length_] = '\0';
     }
-    void Format(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+    void Format(const char *format, ...) __attribute__((format(printf, 2, 3)))
+    {
         char scratch[kDisasmTextSize];
         va_list args;
         va_start(args, format);
@@ -62,13 +67,20 @@ const char *const kXMM[8] = {"xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xm
 
 // Register numbers shared with the callback: 0-7 32-bit, 8-15 16-bit, 16-23
 // 8-bit, 24-29 segment, 32-39 MMX, 40-47 XMM.
-const char *RegisterName(int number) {
-    if (number >= 0 && number < 8) return kReg32[number];
-    if (number >= 8 && number < 16) return kReg16[number - 8];
-    if (number >= 16 && number < 24) return kReg8[number - 16];
-    if (number >= 24 && number < 30) return kSegments[number - 24];
-    if (number >= 32 && number < 40) return kMMX[number - 32];
-    if (number >= 40 && number < 48) return kXMM[number - 40];
+const char *RegisterName(int number)
+{
+    if (number >= 0 && number < 8)
+        return kReg32[number];
+    if (number >= 8 && number < 16)
+        return kReg16[number - 8];
+    if (number >= 16 && number < 24)
+        return kReg8[number - 16];
+    if (number >= 24 && number < 30)
+        return kSegments[number - 24];
+    if (number >= 32 && number < 40)
+        return kMMX[number - 32];
+    if (number >= 40 && number < 48)
+        return kXMM[number - 40];
     return "?";
 }
 
@@ -76,14 +88,14 @@ const char *RegisterName(int number) {
 struct Address16 {
     int base, index;
 };
-constexpr Address16 kAddress16[8] = {{3, 6}, {3, 7}, {5, 6}, {5, 7}, {kNoRegister, 6}, {kNoRegister, 7},
-                                     {5, kNoRegister}, {3, kNoRegister}};
+constexpr Address16 kAddress16[8] = {{3, 6},           {3, 7},           {5, 6},           {5, 7},
+                                     {kNoRegister, 6}, {kNoRegister, 7}, {5, kNoRegister}, {3, kNoRegister}};
 
 // Renames with 16-bit operand size of the one-byte map's string and stack
 // instructions.
 constexpr const char *kRenames16[][2] = {
-    {"cmpsd", "cmpsw"}, {"cdq", "cwd"},     {"cbwde", "cbw"},   {"insd", "insw"},     {"lodsd", "lodsw"},
-    {"movsd", "movsw"}, {"outsd", "outsw"}, {"popad", "popa"},  {"popfd", "popf"},    {"pushad", "pusha"},
+    {"cmpsd", "cmpsw"},  {"cdq", "cwd"},     {"cbwde", "cbw"},   {"insd", "insw"},  {"lodsd", "lodsw"},
+    {"movsd", "movsw"},  {"outsd", "outsw"}, {"popad", "popa"},  {"popfd", "popf"}, {"pushad", "pusha"},
     {"pushfd", "pushf"}, {"scasd", "scasw"}, {"stosd", "stosw"},
 };
 
@@ -119,19 +131,25 @@ public:
 
 private:
     // Bytes.
-    std::uint8_t Fetch() {
-        if (index_ >= left_) throw InvalidInstruction{};
+    std::uint8_t Fetch()
+    {
+        if (index_ >= left_)
+            throw InvalidInstruction{};
         return bytes_[index_++];
     }
     // A look-ahead byte at `position`, or -1 outside the first 16 bytes of
     // the instruction or beyond the bytes given.
-    int Peek(std::uint32_t position) const {
-        if (position >= 16 || position >= left_) return -1;
+    int Peek(std::uint32_t position) const
+    {
+        if (position >= 16 || position >= left_)
+            return -1;
         return bytes_[position];
     }
-    std::uint32_t ReadLE(int width) {
+    std::uint32_t ReadLE(int width)
+    {
         std::uint32_t value = 0;
-        for (int i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(Fetch()) << (8 * i);
+        for (int i = 0; i < width; ++i)
+            value |= static_cast<std::uint32_t>(Fetch()) << (8 * i);
         return value;
     }
 
@@ -207,22 +225,28 @@ private:
 
 Decoder gDecoder;
 
-void Decoder::Annotate(const char *text) {
+void Decoder::Annotate(const char *text)
+{
     comment_.Append(comment_.Empty() ? "; " : ", ");
     comment_.Append(text);
 }
 
-const char *Decoder::OperandName(int kind, std::uint32_t value, std::uint32_t second, std::uint32_t position) {
-    if (callback_ == nullptr) return nullptr;
+const char *Decoder::OperandName(int kind, std::uint32_t value, std::uint32_t second, std::uint32_t position)
+{
+    if (callback_ == nullptr)
+        return nullptr;
     scratch_[0] = '\0';
     const char *name = callback_(context_, bytes_ + position, address_ + position, kind, value, second, scratch_);
-    if (name == nullptr || *name == '\0') return nullptr;
+    if (name == nullptr || *name == '\0')
+        return nullptr;
     std::snprintf(name_, sizeof name_, "%s", name);
     return name_;
 }
 
-void Decoder::DecodeModRM() {
-    if (modrmDone_) return;
+void Decoder::DecodeModRM()
+{
+    if (modrmDone_)
+        return;
     modrmDone_ = true;
     modrmPosition_ = index_;
     std::uint8_t modrm = Fetch();
@@ -244,7 +268,8 @@ void Decoder::DecodeModRM() {
             std::uint8_t sib = Fetch();
             base = sib & 7;
             int index = (sib >> 3) & 7;
-            if (index != 4) indexRegister_ = index;
+            if (index != 4)
+                indexRegister_ = index;
             scale_ = 1 << (sib >> 6);
         }
         base_ = base;
@@ -268,7 +293,8 @@ void Decoder::DecodeModRM() {
     }
 }
 
-int Decoder::SelectWaitEntry() {
+int Decoder::SelectWaitEntry()
+{
     int next = Peek(index_);
     int after = Peek(index_ + 1);
     if ((next == 0xD9 || next == 0xDD) && after >= 0 && (after >> 6) != 3) {
@@ -294,10 +320,12 @@ int Decoder::SelectWaitEntry() {
     return 0;
 }
 
-int Decoder::SelectX87Entry(int group) {
+int Decoder::SelectX87Entry(int group)
+{
     DecodeModRM();
     int b = modrm_;
-    if (b < 0xC0) return reg_;
+    if (b < 0xC0)
+        return reg_;
     x87Index_ = b & 7;
     int byEight = 8 + ((b - 0xC0) >> 3);
     switch (group) {
@@ -307,54 +335,76 @@ int Decoder::SelectX87Entry(int group) {
     case 21:  // DE
         return b == 0xD9 ? 16 : byEight;
     case 16:  // D9
-        if (b <= 0xD1) return byEight;
-        if (b >= 0xE0) return b - 0xD5;
+        if (b <= 0xD1)
+            return byEight;
+        if (b >= 0xE0)
+            return b - 0xD5;
         break;
     case 17:  // DA
-        if (b == 0xE9) return 12;
-        if (b <= 0xDF) return byEight;
+        if (b == 0xE9)
+            return 12;
+        if (b <= 0xDF)
+            return byEight;
         break;
     case 18:  // DB
-        if (b == 0xE2) return 12;
-        if (b == 0xE3) return 13;
-        if (b <= 0xDF) return byEight;
-        if (b >= 0xE8 && b <= 0xF7) return 14 + ((b - 0xE8) >> 3);
+        if (b == 0xE2)
+            return 12;
+        if (b == 0xE3)
+            return 13;
+        if (b <= 0xDF)
+            return byEight;
+        if (b >= 0xE8 && b <= 0xF7)
+            return 14 + ((b - 0xE8) >> 3);
         break;
     case 20:  // DD
-        if (b <= 0xEF) return byEight;
+        if (b <= 0xEF)
+            return byEight;
         break;
     case 22:  // DF
-        if (b <= 0xC7) return 8;
-        if (b == 0xE0) return 12;
-        if (b >= 0xE8 && b <= 0xF7) return 13 + ((b - 0xE8) >> 3);
+        if (b <= 0xC7)
+            return 8;
+        if (b == 0xE0)
+            return 12;
+        if (b >= 0xE8 && b <= 0xF7)
+            return 13 + ((b - 0xE8) >> 3);
         break;
     }
     throw InvalidInstruction{};
 }
 
-int Decoder::Select3DNowEntry() {
+int Decoder::Select3DNowEntry()
+{
     DecodeModRM();
     int suffix = Peek(index_ + static_cast<std::uint32_t>(displacementSize_));
-    if (suffix < 0) throw InvalidInstruction{};
-    if (suffix >= 0x0C && suffix <= 0x0F) return suffix - 0x0C;
-    if (suffix == 0x1C || suffix == 0x1D) return suffix - 0x1C + 4;
-    if (suffix >= 0x8A && suffix <= 0xBF) return suffix - 0x84;
+    if (suffix < 0)
+        throw InvalidInstruction{};
+    if (suffix >= 0x0C && suffix <= 0x0F)
+        return suffix - 0x0C;
+    if (suffix == 0x1C || suffix == 0x1D)
+        return suffix - 0x1C + 4;
+    if (suffix >= 0x8A && suffix <= 0xBF)
+        return suffix - 0x84;
     throw InvalidInstruction{};
 }
 
-int Decoder::SelectGroupEntry(int group) {
+int Decoder::SelectGroupEntry(int group)
+{
     if (group == 1) {
         opcode_ = Fetch();
         return opcode_;
     }
-    if (group == 8) return SelectWaitEntry();
-    if (group >= 15 && group <= 22) return SelectX87Entry(group);
-    if (group == 30) return Select3DNowEntry();
+    if (group == 8)
+        return SelectWaitEntry();
+    if (group >= 15 && group <= 22)
+        return SelectX87Entry(group);
+    if (group == 30)
+        return Select3DNowEntry();
     DecodeModRM();
     return reg_;
 }
 
-void Decoder::DecodeLoop() {
+void Decoder::DecodeLoop()
+{
     table_ = Disasm_OneByteMap;
     opcode_ = Fetch();
     entry_ = &table_[opcode_];
@@ -362,12 +412,14 @@ void Decoder::DecodeLoop() {
         switch (entry_->form) {
         case 1: {
             int group = entry_->arg;
-            if (group < 1 || group > kDisasmGroupCount) throw InvalidInstruction{};
+            if (group < 1 || group > kDisasmGroupCount)
+                throw InvalidInstruction{};
             const DisasmGroup &g = Disasm_Groups[group];
             set_ = g.set;
             group_ = group;
             int selected = SelectGroupEntry(group);
-            if (selected < 0 || selected >= g.count) throw InvalidInstruction{};
+            if (selected < 0 || selected >= g.count)
+                throw InvalidInstruction{};
             entry_ = &g.entries[selected];
             if (group == 1) {
                 table_ = g.entries;
@@ -390,10 +442,14 @@ void Decoder::DecodeLoop() {
             continue;
         case 3: {
             std::uint32_t bit = entry_->arg;
-            if (segmentSize_ & bit) throw InvalidInstruction{};
-            if ((bit & kSegmentBits) && (segmentSize_ & kSegmentBits)) throw InvalidInstruction{};
-            if (bit == kOperandSize) operand16_ = !operand16_;
-            if (bit == kAddressSize) address16_ = !address16_;
+            if (segmentSize_ & bit)
+                throw InvalidInstruction{};
+            if ((bit & kSegmentBits) && (segmentSize_ & kSegmentBits))
+                throw InvalidInstruction{};
+            if (bit == kOperandSize)
+                operand16_ = !operand16_;
+            if (bit == kAddressSize)
+                address16_ = !address16_;
             segmentSize_ |= bit;
             opcode_ = Fetch();
             entry_ = &table_[opcode_];
@@ -416,12 +472,11 @@ void Decoder::DecodeLoop() {
             allowance_ |= entry_->form == 19 ? 0x80 : 0x84;
             DecodeModRM();
             return;
-        case 5:
-            DecodeModRM();
-            return;
+        case 5: DecodeModRM(); return;
         case 7:
             DecodeModRM();
-            if (reg_ != 0) throw InvalidInstruction{};
+            if (reg_ != 0)
+                throw InvalidInstruction{};
             return;
         case 9:
             allowance_ |= 4;
@@ -429,34 +484,31 @@ void Decoder::DecodeLoop() {
             return;
         case 10:
         case 11:
-        case 15:
-            reg_ = opcode_ & 7;
-            return;
+        case 15: reg_ = opcode_ & 7; return;
         case 12:
             table_ = Disasm_ReservedTable;
             set_ = kDisasmReservedSet;
-            if (entry_->arg >= 2) throw InvalidInstruction{};
+            if (entry_->arg >= 2)
+                throw InvalidInstruction{};
             entry_ = &Disasm_ReservedTable[entry_->arg];
             continue;
-        case 13:
-            allowance_ |= 3;
-            return;
-        case 14:
-            allowance_ |= 4;
-            return;
-        default:
-            throw InvalidInstruction{};
+        case 13: allowance_ |= 3; return;
+        case 14: allowance_ |= 4; return;
+        default: throw InvalidInstruction{};
         }
     }
 }
 
-bool IsOneOf(const char *text, std::initializer_list<const char *> names) {
+bool IsOneOf(const char *text, std::initializer_list<const char *> names)
+{
     for (const char *name : names)
-        if (std::strcmp(text, name) == 0) return true;
+        if (std::strcmp(text, name) == 0)
+            return true;
     return false;
 }
 
-void Decoder::FinishAndFormat() {
+void Decoder::FinishAndFormat()
+{
     text_ = entry_->text;
     std::memcpy(ops_, entry_->ops, sizeof ops_);
     fromVariant_ = false;
@@ -469,7 +521,8 @@ void Decoder::FinishAndFormat() {
     // Prefix-selected SSE variants.
     if ((allowance_ & 0x70) == 0x70) {
         bool f3 = lockRep_ & kRep, f2 = lockRep_ & kRepne, p66 = segmentSize_ & kOperandSize;
-        if (f3 + f2 + p66 > 1) throw InvalidInstruction{};
+        if (f3 + f2 + p66 > 1)
+            throw InvalidInstruction{};
         if (f3) {
             lockRep_ &= ~kRep;
             take(entry_->variants[0]);
@@ -485,15 +538,19 @@ void Decoder::FinishAndFormat() {
     if ((allowance_ & 0x20) && (segmentSize_ & kOperandSize)) {
         segmentSize_ &= ~kOperandSize;
         operand16_ = false;
-        if (entry_->variants != nullptr) take(entry_->variants[0]);
+        if (entry_->variants != nullptr)
+            take(entry_->variants[0]);
     }
     if ((allowance_ & 0x80) && (segmentSize_ & kOperandSize)) {
         segmentSize_ &= ~kOperandSize;
         operand16_ = false;
         for (std::uint8_t &code : ops_) {
-            if (code == kOpMM) code = kOpXMM;
-            else if (code == kOpMMM64 || code == kOpMMM64s) code = kOpXMMM128;
-            else if (code == kOpMMRm) code = kOpXMMRm;
+            if (code == kOpMM)
+                code = kOpXMM;
+            else if (code == kOpMMM64 || code == kOpMMM64s)
+                code = kOpXMMM128;
+            else if (code == kOpMMRm)
+                code = kOpXMMRm;
         }
         if (entry_->variants != nullptr) {
             text_ = entry_->variants[0].text;
@@ -508,7 +565,8 @@ void Decoder::FinishAndFormat() {
         lockRep_ &= ~kRep;
         text_ = "pause";
     }
-    if (lockRep_ > allowance_) throw InvalidInstruction{};
+    if (lockRep_ > allowance_)
+        throw InvalidInstruction{};
     bool mainSet = set_ == kDisasmMainSet && !fromVariant_;
     if (operand16_ && mainSet)
         for (const auto &rename : kRenames16)
@@ -524,21 +582,25 @@ void Decoder::FinishAndFormat() {
         bool compares = IsOneOf(text_, {"cmpsb", "cmpsd", "cmpsw", "scasb", "scasd", "scasw"});
         mnemonic_.Append(compares ? "repe " : "rep ");
     }
-    if (lockRep_ & kLock) mnemonic_.Append("lock ");
+    if (lockRep_ & kLock)
+        mnemonic_.Append("lock ");
 
     bool stringForm = entry_->form == 13 && mainSet;
-    if (stringForm && (segmentSize_ & kSegmentBits) && IsOneOf(text_, {"movsb", "movsw", "movsd", "cmpsb", "cmpsw",
-                                                                      "cmpsd", "outsb", "outsw", "outsd",
-                                                                      "lodsb", "lodsw", "lodsd"})) {
+    if (stringForm && (segmentSize_ & kSegmentBits) &&
+        IsOneOf(text_, {"movsb", "movsw", "movsd", "cmpsb", "cmpsw", "cmpsd", "outsb", "outsw", "outsd", "lodsb",
+                        "lodsw", "lodsd"})) {
         char base[5] = {text_[0], text_[1], text_[2], text_[3], '\0'};
         mnemonic_.Append(base);
         PrintStringOperands(text_);
     } else {
         const char *text = text_;
-        if (mainSet && operand16_ && std::strcmp(text, "iretd") == 0) text = "iret";
+        if (mainSet && operand16_ && std::strcmp(text, "iretd") == 0)
+            text = "iret";
         if (memoryForm_ == 0 && modrmDone_) {
-            if (std::strcmp(text, "movlps") == 0) text = "movhlps";
-            else if (std::strcmp(text, "movhps") == 0) text = "movlhps";
+            if (std::strcmp(text, "movlps") == 0)
+                text = "movhlps";
+            else if (std::strcmp(text, "movhps") == 0)
+                text = "movlhps";
         }
         // The counter is cx or ecx by the address size; 66 only cuts the
         // target to 16 bits.
@@ -549,7 +611,8 @@ void Decoder::FinishAndFormat() {
 
     // Operands.
     int count = 0;
-    while (count < 3 && ops_[count] != kOpNone) ++count;
+    while (count < 3 && ops_[count] != kOpNone)
+        ++count;
     for (int i = 0; i < count; ++i) {
         PrintOperand(ops_[i]);
         if (i + 1 < count) {
@@ -569,7 +632,8 @@ void Decoder::FinishAndFormat() {
     result_ |= kDisasmValid;
 }
 
-void Decoder::PrintStringOperands(const char *mnemonic) {
+void Decoder::PrintStringOperands(const char *mnemonic)
+{
     const char *size = mnemonic[4] == 'b' ? "byte ptr " : mnemonic[4] == 'w' ? "word ptr " : "dword ptr ";
     const char *destination = address16_ ? "es:[di]" : "es:[edi]";
     const char *source = address16_ ? "[si]" : "[esi]";
@@ -599,7 +663,8 @@ void Decoder::PrintStringOperands(const char *mnemonic) {
     }
 }
 
-void Decoder::PrintSegments() {
+void Decoder::PrintSegments()
+{
     for (int i = 0; i < 6; ++i)
         if (segmentSize_ & (4u << i)) {
             operands_.Append(kSegments[i]);
@@ -607,7 +672,8 @@ void Decoder::PrintSegments() {
         }
 }
 
-void Decoder::PrintRegister(int number) {
+void Decoder::PrintRegister(int number)
+{
     const char *name = OperandName(kDisasmKindRegister, static_cast<std::uint32_t>(number), 0, index_);
     if (name != nullptr) {
         operands_.Append(name);
@@ -617,7 +683,8 @@ void Decoder::PrintRegister(int number) {
     }
 }
 
-void Decoder::PrintX87Register(int i) {
+void Decoder::PrintX87Register(int i)
+{
     char own[8];
     std::snprintf(own, sizeof own, "st(%d)", i);
     const char *name = OperandName(kDisasmKindX87, static_cast<std::uint32_t>(i), 0, index_);
@@ -629,7 +696,8 @@ void Decoder::PrintX87Register(int i) {
     }
 }
 
-void Decoder::PrintSpecialRegister(const char *prefix, int number, int space) {
+void Decoder::PrintSpecialRegister(const char *prefix, int number, int space)
+{
     result_ |= kDisasmSpecialRegister;
     char own[8];
     std::snprintf(own, sizeof own, "%s%d", prefix, number);
@@ -642,7 +710,8 @@ void Decoder::PrintSpecialRegister(const char *prefix, int number, int space) {
     }
 }
 
-void Decoder::PrintMemory(const char *size) {
+void Decoder::PrintMemory(const char *size)
+{
     DecodeModRM();
     operands_.Append(size);
     if (memoryForm_ == 0) {
@@ -659,7 +728,8 @@ void Decoder::PrintMemory(const char *size) {
     } else if (displacementSize == 2) {
         displacement = ReadLE(2);
         signedDisplacement = framePointer;
-        if (signedDisplacement) displacement = static_cast<std::uint32_t>(static_cast<std::int16_t>(displacement));
+        if (signedDisplacement)
+            displacement = static_cast<std::uint32_t>(static_cast<std::int16_t>(displacement));
     } else if (displacementSize == 4) {
         displacement = ReadLE(4);
         signedDisplacement = framePointer;
@@ -679,8 +749,8 @@ void Decoder::PrintMemory(const char *size) {
                 char annotation[64];
                 std::int32_t value = static_cast<std::int32_t>(displacement);
                 if (displacementSize != 0 && value != 0)
-                    std::snprintf(annotation, sizeof annotation, "%s%c0x%x", RegisterName(number), value < 0 ? '-' : '+',
-                                  value < 0 ? 0u - displacement : displacement);
+                    std::snprintf(annotation, sizeof annotation, "%s%c0x%x", RegisterName(number),
+                                  value < 0 ? '-' : '+', value < 0 ? 0u - displacement : displacement);
                 else
                     std::snprintf(annotation, sizeof annotation, "%s", RegisterName(number));
                 Annotate(annotation);
@@ -691,7 +761,8 @@ void Decoder::PrintMemory(const char *size) {
             somethingBefore = true;
         }
         if (indexRegister_ != kNoRegister) {
-            if (somethingBefore) operands_.Append("+");
+            if (somethingBefore)
+                operands_.Append("+");
             int number = address16_ ? 8 + indexRegister_ : indexRegister_;
             if (address16_ || scale_ == 1) {
                 const char *name =
@@ -712,14 +783,19 @@ void Decoder::PrintMemory(const char *size) {
     if (displacementSize != 0) {
         const char *name = OperandName(kDisasmKindAddress, displacement, 0, displacementPosition);
         if (name != nullptr) {
-            if (somethingBefore) operands_.Append("+");
+            if (somethingBefore)
+                operands_.Append("+");
             operands_.Append(name);
-            if (const char *readable = Readable(name)) Annotate(readable);
+            if (const char *readable = Readable(name))
+                Annotate(readable);
         } else {
             std::int32_t value = static_cast<std::int32_t>(displacement);
-            if (!somethingBefore) operands_.Format("0x%x", displacement);
-            else if (signedDisplacement && value < 0) operands_.Format("-0x%x", 0u - displacement);
-            else operands_.Format("+0x%x", displacement);
+            if (!somethingBefore)
+                operands_.Format("0x%x", displacement);
+            else if (signedDisplacement && value < 0)
+                operands_.Format("-0x%x", 0u - displacement);
+            else
+                operands_.Format("+0x%x", displacement);
             if (value < -16 || value > 16) {
                 char decimal[16];
                 std::snprintf(decimal, sizeof decimal, "%d", value);
@@ -727,23 +803,29 @@ void Decoder::PrintMemory(const char *size) {
             }
         }
     }
-    if (memoryForm_ == 1) operands_.Append("]");
+    if (memoryForm_ == 1)
+        operands_.Append("]");
 }
 
-void Decoder::PrintRegisterOrMemory(const char *size, int registerNumber) {
+void Decoder::PrintRegisterOrMemory(const char *size, int registerNumber)
+{
     DecodeModRM();
-    if (memoryForm_ != 0) PrintMemory(size);
-    else PrintRegister(registerNumber);
+    if (memoryForm_ != 0)
+        PrintMemory(size);
+    else
+        PrintRegister(registerNumber);
 }
 
-void Decoder::PrintImmediate(int width, bool isSigned, bool omitTen) {
+void Decoder::PrintImmediate(int width, bool isSigned, bool omitTen)
+{
     std::uint32_t position = index_;
     std::uint32_t value = ReadLE(width);
     if (isSigned && width < 4) {
         std::uint32_t sign = 1u << (8 * width - 1);
         value = (value ^ sign) - sign;
     }
-    if (omitTen && value == 10) return;
+    if (omitTen && value == 10)
+        return;
     const char *name = OperandName(isSigned ? kDisasmKindSigned : kDisasmKindUnsigned, value, 0, position);
     if (name != nullptr) {
         operands_.Append("offset ");
@@ -762,7 +844,8 @@ void Decoder::PrintImmediate(int width, bool isSigned, bool omitTen) {
         int n = std::snprintf(annotation, sizeof annotation, "%d", signedValue);
         int shown = (width + 1) / 2;
         bool printable = false;
-        for (int i = 0; i < shown; ++i) printable |= IsPrintable((value >> (8 * i)) & 0xFF);
+        for (int i = 0; i < shown; ++i)
+            printable |= IsPrintable((value >> (8 * i)) & 0xFF);
         if (printable) {
             n += std::snprintf(annotation + n, sizeof annotation - n, " ('");
             for (int i = 0; i < shown; ++i) {
@@ -775,19 +858,22 @@ void Decoder::PrintImmediate(int width, bool isSigned, bool omitTen) {
     }
 }
 
-void Decoder::PrintAbsolute(int width) {
+void Decoder::PrintAbsolute(int width)
+{
     std::uint32_t position = index_;
     std::uint32_t value = ReadLE(width);
     const char *name = OperandName(kDisasmKindAddress, value, 0, position);
     if (name != nullptr) {
         operands_.Append(name);
-        if (const char *readable = Readable(name)) Annotate(readable);
+        if (const char *readable = Readable(name))
+            Annotate(readable);
     } else {
         operands_.Format("0x%0*x", 2 * width, value);
     }
 }
 
-void Decoder::PrintBranch(int width) {
+void Decoder::PrintBranch(int width)
+{
     std::uint32_t position = index_;
     std::uint32_t displacement = ReadLE(width);
     if (width < 4) {
@@ -799,7 +885,8 @@ void Decoder::PrintBranch(int width) {
     const char *name = OperandName(kDisasmKindBranch, target, 0, position);
     if (name != nullptr) {
         operands_.Append(name);
-        if (const char *readable = Readable(name)) Annotate(readable);
+        if (const char *readable = Readable(name))
+            Annotate(readable);
         return;
     }
     std::int32_t signedDistance = static_cast<std::int32_t>(distance);
@@ -809,22 +896,26 @@ void Decoder::PrintBranch(int width) {
         std::snprintf(hex, sizeof hex, "0x%0*x", 2 * width, target);
         Annotate(hex);
     }
-    if (gHooks.hex && !gHooks.comments) operands_.Format(" (0x%0*x)", 2 * width, target);
+    if (gHooks.hex && !gHooks.comments)
+        operands_.Format(" (0x%0*x)", 2 * width, target);
 }
 
-void Decoder::PrintFarPointer() {
+void Decoder::PrintFarPointer()
+{
     int width = operand16_ ? 2 : 4;
     std::uint32_t offset = ReadLE(width);
     std::uint32_t selector = ReadLE(2);
     operands_.Format("0x%04x:0x%0*x far", selector, 2 * width, offset);
 }
 
-void Decoder::PrintOperand(std::uint8_t code) {
+void Decoder::PrintOperand(std::uint8_t code)
+{
     const char *dword = operand16_ ? "word ptr " : "dword ptr ";
     switch (code) {
     case kOpFar:
     case kOpNear:
-        if (group_ == 26) operands_.Append(" ");
+        if (group_ == 26)
+            operands_.Append(" ");
         operands_.Append(code == kOpFar ? "far" : "near");
         break;
     // The single registers an opcode implies are named like any other;
@@ -854,9 +945,18 @@ void Decoder::PrintOperand(std::uint8_t code) {
     case kOpR16: PrintRegister(8 + reg_); break;
     case kOpMM: PrintRegister(32 + reg_); break;
     case kOpXMM: PrintRegister(40 + reg_); break;
-    case kOpR32Rm: DecodeModRM(); PrintRegister(rm_); break;
-    case kOpMMRm: DecodeModRM(); PrintRegister(32 + rm_); break;
-    case kOpXMMRm: DecodeModRM(); PrintRegister(40 + rm_); break;
+    case kOpR32Rm:
+        DecodeModRM();
+        PrintRegister(rm_);
+        break;
+    case kOpMMRm:
+        DecodeModRM();
+        PrintRegister(32 + rm_);
+        break;
+    case kOpXMMRm:
+        DecodeModRM();
+        PrintRegister(40 + rm_);
+        break;
     case kOpImm8: PrintImmediate(1, false, false); break;
     case kOpImm8a: PrintImmediate(1, false, true); break;
     case kOpSImm8:
@@ -910,8 +1010,10 @@ void Decoder::PrintOperand(std::uint8_t code) {
         if (memoryForm_ != 0) {
             PrintMemory("fword ptr ");
         } else {
-            if (segmentSize_ & kSegmentBits) PrintSegments();
-            else operands_.Append("cs:");
+            if (segmentSize_ & kSegmentBits)
+                PrintSegments();
+            else
+                operands_.Append("cs:");
             PrintRegister(rm_);
         }
         break;
@@ -927,7 +1029,8 @@ void Decoder::PrintOperand(std::uint8_t code) {
 
 std::uint16_t Decoder::Decode(const std::uint8_t *bytes, std::uint32_t bytesLeft, std::uint32_t address,
                               std::uint32_t modeFlags, char *mnemonic, char *operands, char *comment, void *context,
-                              std::uint32_t *length, DisasmOperandCallback callback) {
+                              std::uint32_t *length, DisasmOperandCallback callback)
+{
     mnemonic_.Attach(mnemonic);
     operands_.Attach(operands);
     comment_.Attach(comment);
@@ -965,7 +1068,8 @@ std::uint16_t Decoder::Decode(const std::uint8_t *bytes, std::uint32_t bytesLeft
         mnemonic_.Append("db ");
         operands_.Format("0x%x", bytes[0]);
         comment_.Append("; Invalid opcode ");
-        if (IsPrintable(bytes[0])) comment_.Format(" '%c'", bytes[0]);
+        if (IsPrintable(bytes[0]))
+            comment_.Format(" '%c'", bytes[0]);
         *length = 1;
         return 0;
     }
@@ -979,7 +1083,8 @@ void Disasm_ResetDumpHooks() { gHooks = DisasmDumpHooks{}; }
 
 std::uint16_t Disasm_DecodeInstruction(const std::uint8_t *bytes, std::uint32_t bytesLeft, std::uint32_t address,
                                        std::uint32_t modeFlags, char *mnemonic, char *operands, char *comment,
-                                       void *context, std::uint32_t *length, DisasmOperandCallback callback) {
+                                       void *context, std::uint32_t *length, DisasmOperandCallback callback)
+{
     return gDecoder.Decode(bytes, bytesLeft, address, modeFlags, mnemonic, operands, comment, context, length,
                            callback);
 }

@@ -19,14 +19,14 @@ inline constexpr std::uint16_t kDisasmSpecialRegister = 0x2;
 
 // Operand kinds passed to the callback.
 enum DisasmOperandKind : int {
-    kDisasmKindRegister = 0,       // general, segment, MMX or XMM register; base without displacement; index
-    kDisasmKindX87 = 1,            // st(i): value i
-    kDisasmKindUnsigned = 2,       // unsigned immediate
-    kDisasmKindSigned = 3,         // signed immediate, sign-extended
-    kDisasmKindAddress = 4,        // absolute address, displacement, 16-bit return/far value
-    kDisasmKindBaseDisp = 6,       // base register with displacement: value displacement, second register
-    kDisasmKindSpecialRegister = 7,// control (i), debug (8 + i) or test (16 + i) register
-    kDisasmKindBranch = 8,         // branch target: value the target's listed address
+    kDisasmKindRegister = 0,         // general, segment, MMX or XMM register; base without displacement; index
+    kDisasmKindX87 = 1,              // st(i): value i
+    kDisasmKindUnsigned = 2,         // unsigned immediate
+    kDisasmKindSigned = 3,           // signed immediate, sign-extended
+    kDisasmKindAddress = 4,          // absolute address, displacement, 16-bit return/far value
+    kDisasmKindBaseDisp = 6,         // base register with displacement: value displacement, second register
+    kDisasmKindSpecialRegister = 7,  // control (i), debug (8 + i) or test (16 + i) register
+    kDisasmKindBranch = 8,           // branch target: value the target's listed address
 };
 
 // Operand-name callback. `operandBytes` points into the instruction at the

@@ -53,8 +53,24 @@ void OutOfMemory()
 
 // Offsets of the switches in the "x86 Disassembler" record.
 enum : uint8_t {
-    kHeaders = 2, kSectionHeaders, kSymbols, kCode, kData, kDebug, kExceptions, kRaw, kRawAll, kSource,
-    kRelocTables, kHex, kComments, kDefs, kUnmangled, kVerbose, kRelocOperands, kLocals,
+    kHeaders = 2,
+    kSectionHeaders,
+    kSymbols,
+    kCode,
+    kData,
+    kDebug,
+    kExceptions,
+    kRaw,
+    kRawAll,
+    kSource,
+    kRelocTables,
+    kHex,
+    kComments,
+    kDefs,
+    kUnmangled,
+    kVerbose,
+    kRelocOperands,
+    kLocals,
 };
 
 bool MatchesOne(const char *names, const char *word)
@@ -148,8 +164,8 @@ void DumpArchive(const uint8_t *data, uint32_t size)
             HeaderField(h + 40, 8, mode);
             HeaderField(h + 28, 6, uid);
             HeaderField(h + 34, 6, gid);
-            Dump_Print("%-5d  %-16.16s  %-12.12s  %-10.10s  %-8.8s  %-6.6s  %-6.6s\n", int(m),
-                       library.memberNames[m], date, sz, mode, uid, gid);
+            Dump_Print("%-5d  %-16.16s  %-12.12s  %-10.10s  %-8.8s  %-6.6s  %-6.6s\n", int(m), library.memberNames[m],
+                       date, sz, mode, uid, gid);
         }
     }
     if (o.raw && (o.headers || o.rawAll)) {
@@ -202,8 +218,8 @@ void DumpArchive(const uint8_t *data, uint32_t size)
                 std::snprintf(when, sizeof when, "%s", text);
                 when[std::strcspn(when, "\n")] = 0;
             }
-            Dump_Print("\n\nDump of member %s (%d)\nOffset: %-8d  Size: %-8d  Time: %s\n", name, int(m),
-                       int(offset), int(memberSize), when);
+            Dump_Print("\n\nDump of member %s (%d)\nOffset: %-8d  Size: %-8d  Time: %s\n", name, int(m), int(offset),
+                       int(memberSize), when);
         }
         DumpObjectDescription description = *gDump.archive;
         description.data = data + offset + kMemberHeaderSize;
@@ -270,16 +286,24 @@ const DumpShowKeyword kDumpShowKeywords[] = {
     {"defs", "show symbol definition labels in code and data", {kDefs}, false, false},
     {"raw", "show sections as hex dumps", {kRaw}, false, false},
     {"allraw", "show displayed and undisplayed sections as hex dumps", {kRaw, kRawAll}, false, false},
-    {"relocs", "show relocation tables and resolve relocatable symbol references", {kRelocOperands, kRelocTables},
-     false, false},
+    {"relocs",
+     "show relocation tables and resolve relocatable symbol references",
+     {kRelocOperands, kRelocTables},
+     false,
+     false},
     {"reloctabs", "show relocation tables", {kRelocTables}, false, false},
     {"source",
      "show source in disassembly (for objects compiled with debugging information only); implies '~~show code'",
-     {kSource}, false, false},
+     {kSource},
+     false,
+     false},
     {"locals", "resolve local symbol references in code when debug info is available", {kLocals}, false, false},
     {"xtables", "show exception tables", {kExceptions}, false, true},
-    {"unmangled", "unmangle symbols as often as possible (otherwise, only at definition point)", {kUnmangled},
-     false, false},
+    {"unmangled",
+     "unmangle symbols as often as possible (otherwise, only at definition point)",
+     {kUnmangled},
+     false,
+     false},
     {"verbose", "show verbose information", {kVerbose}, false, false},
 };
 const uint32_t kDumpShowKeywordCount = sizeof kDumpShowKeywords / sizeof kDumpShowKeywords[0];
@@ -464,15 +488,9 @@ void Dump_ReportError(const char *format, ...)
     KXReportMessage(gDump.context, nullptr, text, nullptr, MSG_ERROR, 0);
 }
 
-void Dump_AbortObject(bool banner)
-{
-    throw ObjectAbandoned{banner};
-}
+void Dump_AbortObject(bool banner) { throw ObjectAbandoned{banner}; }
 
-void Dump_AbortSection()
-{
-    throw SectionAbandoned{};
-}
+void Dump_AbortSection() { throw SectionAbandoned{}; }
 
 const char *Dump_ObjectTitle()
 {
@@ -611,8 +629,7 @@ void Dump_DisassembleObjectData(KXPluginPrivateContext *context, const DumpObjec
     EndRequest(saved);
 }
 
-void Dump_DisassembleFile(KXPluginPrivateContext *context, const DumpObjectDescription *description,
-                          DumpStream *stream)
+void Dump_DisassembleFile(KXPluginPrivateContext *context, const DumpObjectDescription *description, DumpStream *stream)
 {
     MemOutOfMemoryHook saved = Mem_GetOutOfMemoryHook();
     DumpObjectDescription archive = *description;
@@ -668,8 +685,8 @@ bool FileBegins(const char *path, const char *magic, uint32_t length)
     if (!path || PluginOS_OpenRead(path, &fd) != 0)
         return false;
     uint8_t head[8];
-    bool begins = length <= sizeof head && PluginOS_ReadAt(fd, 0, head, length) == 0 &&
-                  std::memcmp(head, magic, length) == 0;
+    bool begins =
+        length <= sizeof head && PluginOS_ReadAt(fd, 0, head, length) == 0 && std::memcmp(head, magic, length) == 0;
     PluginOS_Close(fd);
     return begins;
 }

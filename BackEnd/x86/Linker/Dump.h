@@ -49,9 +49,9 @@ void Dump_SetOptions(const X86DisassemblerPanel *panel);
 struct DumpShowKeyword {
     const char *names;
     const char *help;
-    uint8_t offsets[3];   // 0 ends the list
+    uint8_t offsets[3];  // 0 ends the list
     bool allSwitches;
-    bool helpCategory;    // listed only in the help category 0x1000
+    bool helpCategory;  // listed only in the help category 0x1000
 };
 extern const DumpShowKeyword kDumpShowKeywords[];
 extern const uint32_t kDumpShowKeywordCount;
@@ -63,12 +63,12 @@ bool Dump_ApplyShowKeyword(X86DisassemblerPanel *panel, const char *keyword);
 struct DumpObjectDescription {
     const uint8_t *data;
     uint32_t size;
-    uint32_t marker;            // 1234 from the disassemble request; not read
-    const void *spec;           // the file spec the file was opened with; none for members
-    const char *path;           // diagnostics print it; titles show its last component
-    uint32_t time;              // the file's (or member's) modification date
+    uint32_t marker;   // 1234 from the disassemble request; not read
+    const void *spec;  // the file spec the file was opened with; none for members
+    const char *path;  // diagnostics print it; titles show its last component
+    uint32_t time;     // the file's (or member's) modification date
     uint32_t reserved;
-    const char *displayName;    // the member name of an archive member, else none
+    const char *displayName;  // the member name of an archive member, else none
 };
 
 // Entry points of a disassemble request.
@@ -113,10 +113,10 @@ struct DumpState {
     const DumpObjectDescription *object;
     const DumpObjectDescription *archive;
     COFFReader reader;
-    uint8_t dumped;                 // DumpDirectoryMark bits
+    uint8_t dumped;  // DumpDirectoryMark bits
     bool relocWarningGiven;
     bool hidden;
-    char text[256];                 // returned by the flag-name and name builders
+    char text[256];  // returned by the flag-name and name builders
 };
 extern DumpState gDump;
 

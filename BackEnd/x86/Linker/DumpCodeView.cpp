@@ -67,22 +67,22 @@ struct LeafName {
     const char *name;
 };
 const LeafName kLeafNames[] = {
-    {0x000a, "lf_vtshape"},   {0x000e, "lf_label"},      {0x000f, "lf_null"},        {0x0010, "lf_nottran"},
-    {0x0014, "lf_endprecomp"}, {0x0016, "lf_typeserver"}, {0x020c, "lf_refsym"},     {0x0403, "lf_enumerate"},
-    {0x1001, "lf_modifier"},  {0x1002, "lf_pointer"},    {0x1003, "lf_array"},       {0x1004, "lf_class"},
-    {0x1005, "lf_structure"}, {0x1006, "lf_union"},      {0x1007, "lf_enum"},        {0x1008, "lf_procedure"},
-    {0x1009, "lf_mfunction"}, {0x100b, "lf_barray"},     {0x100c, "lf_dimarray"},    {0x100d, "lf_vftpath"},
-    {0x100e, "lf_precomp"},   {0x100f, "lf_oem"},        {0x1200, "lf_skip"},        {0x1201, "lf_arglist"},
-    {0x1202, "lf_defarg"},    {0x1203, "lf_fieldlist"},  {0x1204, "lf_derived"},     {0x1205, "lf_bitfield"},
-    {0x1206, "lf_methodlist"}, {0x1207, "lf_dimconu"},   {0x1208, "lf_dimconul"},    {0x1209, "lf_dimvaru"},
-    {0x120a, "lf_dimvarlu"},  {0x1400, "lf_bclass"},     {0x1401, "lf_vbclass"},     {0x1402, "lf_ivbclass"},
-    {0x1403, "lf_friendfcn"}, {0x1404, "lf_index"},      {0x1405, "lf_member"},      {0x1406, "lf_stmember"},
-    {0x1407, "lf_method"},    {0x1408, "lf_nesttype"},   {0x1409, "lf_vfunctab"},    {0x140a, "lf_friendcls"},
-    {0x140b, "lf_onemethod"}, {0x140c, "lf_vfuncoff"},   {0x1504, "lf_zclass"},      {0x1505, "lf_zstructure"},
-    {0x1506, "lf_zunion"},    {0x150d, "lf_zmember"},    {0x8000, "lf_char"},        {0x8001, "lf_short"},
-    {0x8002, "lf_ushort"},    {0x8003, "lf_long"},       {0x8004, "lf_ulong"},       {0x8005, "lf_real32"},
-    {0x8006, "lf_real64"},    {0x8007, "lf_real80"},     {0x8008, "lf_real128"},     {0x8009, "lf_quadword"},
-    {0x800a, "lf_uquadword"}, {0x800b, "lf_real48"},
+    {0x000a, "lf_vtshape"},    {0x000e, "lf_label"},      {0x000f, "lf_null"},     {0x0010, "lf_nottran"},
+    {0x0014, "lf_endprecomp"}, {0x0016, "lf_typeserver"}, {0x020c, "lf_refsym"},   {0x0403, "lf_enumerate"},
+    {0x1001, "lf_modifier"},   {0x1002, "lf_pointer"},    {0x1003, "lf_array"},    {0x1004, "lf_class"},
+    {0x1005, "lf_structure"},  {0x1006, "lf_union"},      {0x1007, "lf_enum"},     {0x1008, "lf_procedure"},
+    {0x1009, "lf_mfunction"},  {0x100b, "lf_barray"},     {0x100c, "lf_dimarray"}, {0x100d, "lf_vftpath"},
+    {0x100e, "lf_precomp"},    {0x100f, "lf_oem"},        {0x1200, "lf_skip"},     {0x1201, "lf_arglist"},
+    {0x1202, "lf_defarg"},     {0x1203, "lf_fieldlist"},  {0x1204, "lf_derived"},  {0x1205, "lf_bitfield"},
+    {0x1206, "lf_methodlist"}, {0x1207, "lf_dimconu"},    {0x1208, "lf_dimconul"}, {0x1209, "lf_dimvaru"},
+    {0x120a, "lf_dimvarlu"},   {0x1400, "lf_bclass"},     {0x1401, "lf_vbclass"},  {0x1402, "lf_ivbclass"},
+    {0x1403, "lf_friendfcn"},  {0x1404, "lf_index"},      {0x1405, "lf_member"},   {0x1406, "lf_stmember"},
+    {0x1407, "lf_method"},     {0x1408, "lf_nesttype"},   {0x1409, "lf_vfunctab"}, {0x140a, "lf_friendcls"},
+    {0x140b, "lf_onemethod"},  {0x140c, "lf_vfuncoff"},   {0x1504, "lf_zclass"},   {0x1505, "lf_zstructure"},
+    {0x1506, "lf_zunion"},     {0x150d, "lf_zmember"},    {0x8000, "lf_char"},     {0x8001, "lf_short"},
+    {0x8002, "lf_ushort"},     {0x8003, "lf_long"},       {0x8004, "lf_ulong"},    {0x8005, "lf_real32"},
+    {0x8006, "lf_real64"},     {0x8007, "lf_real80"},     {0x8008, "lf_real128"},  {0x8009, "lf_quadword"},
+    {0x800a, "lf_uquadword"},  {0x800b, "lf_real48"},
 };
 
 struct BasicName {
@@ -90,17 +90,28 @@ struct BasicName {
     const char *name;
 };
 const BasicName kCNames[] = {
-    {0x03, "void"},          {0x10, "char"},           {0x12, "long"},  {0x13, "long long"},
-    {0x20, "unsigned char"}, {0x22, "unsigned long"},  {0x23, "unsigned long long"},
-    {0x30, "bool"},          {0x40, "float"},          {0x41, "double"}, {0x42, "long double"},
-    {0x71, "wchar_t"},       {0x72, "short"},          {0x73, "unsigned short"},
-    {0x74, "int"},           {0x75, "unsigned int"},
+    {0x03, "void"},
+    {0x10, "char"},
+    {0x12, "long"},
+    {0x13, "long long"},
+    {0x20, "unsigned char"},
+    {0x22, "unsigned long"},
+    {0x23, "unsigned long long"},
+    {0x30, "bool"},
+    {0x40, "float"},
+    {0x41, "double"},
+    {0x42, "long double"},
+    {0x71, "wchar_t"},
+    {0x72, "short"},
+    {0x73, "unsigned short"},
+    {0x74, "int"},
+    {0x75, "unsigned int"},
 };
 const BasicName kTNames[] = {
-    {0x00, "t_notype"},   {0x01, "t_abs"},      {0x04, "t_currency"}, {0x05, "t_nbasicstr"}, {0x06, "t_fbasicstr"},
-    {0x07, "t_nottrans"}, {0x11, "t_short"},    {0x21, "t_ushort"},   {0x31, "t_bool16"},    {0x32, "t_bool32"},
-    {0x33, "t_bool64"},   {0x43, "t_real128"},  {0x44, "t_real48"},   {0x50, "t_cplx32"},    {0x51, "t_cplx64"},
-    {0x52, "t_cplx80"},   {0x53, "t_cplx128"},  {0x60, "t_bit"},      {0x61, "t_paschar"},   {0x70, "t_rchar"},
+    {0x00, "t_notype"},   {0x01, "t_abs"},     {0x04, "t_currency"}, {0x05, "t_nbasicstr"}, {0x06, "t_fbasicstr"},
+    {0x07, "t_nottrans"}, {0x11, "t_short"},   {0x21, "t_ushort"},   {0x31, "t_bool16"},    {0x32, "t_bool32"},
+    {0x33, "t_bool64"},   {0x43, "t_real128"}, {0x44, "t_real48"},   {0x50, "t_cplx32"},    {0x51, "t_cplx64"},
+    {0x52, "t_cplx80"},   {0x53, "t_cplx128"}, {0x60, "t_bit"},      {0x61, "t_paschar"},   {0x70, "t_rchar"},
     {0x76, "t_int8"},     {0x77, "t_uint8"},
 };
 
@@ -126,10 +137,21 @@ std::string CName(uint32_t type)
 uint32_t BasicSize(uint32_t basic)
 {
     switch (basic) {
-    case 0x03: case 0x10: case 0x20: case 0x30: return 1;
-    case 0x71: case 0x72: case 0x73: return 2;
-    case 0x12: case 0x22: case 0x40: case 0x74: case 0x75: return 4;
-    case 0x13: case 0x23: case 0x41: return 8;
+    case 0x03:
+    case 0x10:
+    case 0x20:
+    case 0x30: return 1;
+    case 0x71:
+    case 0x72:
+    case 0x73: return 2;
+    case 0x12:
+    case 0x22:
+    case 0x40:
+    case 0x74:
+    case 0x75: return 4;
+    case 0x13:
+    case 0x23:
+    case 0x41: return 8;
     case 0x42: return 10;
     default: return 0;
     }
@@ -208,7 +230,7 @@ uint32_t ElementSize(uint32_t type)
             break;
         }
         if (e->elementSize == -2)
-            break;   // modifiers that lead back to themselves
+            break;  // modifiers that lead back to themselves
         e->elementSize = -2;
         chain.push_back(e);
         CvReader r{e->leaf, e->size, 2};
@@ -276,8 +298,8 @@ std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t de
         uint32_t attributes = r.U32();
         std::string text = QualifierWords(
             attributes, {{0x400, "const "}, {0x200, "volatile "}, {0x1000, "restrict "}, {0x800, "unaligned "}});
-        static const char *const kKinds[] = {"near16 ",  "far16 ",   "huge16 ", "segment ", "value ", "segof ",
-                                             "addrof ",  "segofsym ", "type ",  "self ",    "",       "far32 "};
+        static const char *const kKinds[] = {"near16 ", "far16 ",    "huge16 ", "segment ", "value ", "segof ",
+                                             "addrof ", "segofsym ", "type ",   "self ",    "",       "far32 "};
         uint32_t kind = attributes & 0x1F, mode = (attributes >> 5) & 7;
         text += kind < std::size(kKinds) ? kKinds[kind] : Format("[%02d]", int(kind));
         static const char *const kModes[] = {"*", "&", "->*", "->()"};
@@ -293,8 +315,12 @@ std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t de
         return Format("proc(%s):%s", Reference(arguments, depth, brief).c_str(),
                       Reference(returns, depth, brief).c_str());
     }
-    case 0x1006: case 0x1506:
-    case 0x1004: case 0x1005: case 0x1504: case 0x1505: {
+    case 0x1006:
+    case 0x1506:
+    case 0x1004:
+    case 0x1005:
+    case 0x1504:
+    case 0x1505: {
         bool isUnion = leaf == 0x1006 || leaf == 0x1506;
         r.U16();
         r.U16();
@@ -312,8 +338,7 @@ std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t de
         return Cut(std::string(leaf == 0x1004 || leaf == 0x1504 ? "class" : "struct") + " " + shown + "{" + members +
                    "}");
     }
-    case 0x1007:
-        return "enum{...}";
+    case 0x1007: return "enum{...}";
     case 0x1201: {
         uint32_t count = r.U32();
         if (count == 0)
@@ -326,10 +351,8 @@ std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t de
         }
         return Cut(text);
     }
-    case 0x000f:
-        return "null";
-    default:
-        return fallback;
+    case 0x000f: return "null";
+    default: return fallback;
     }
 }
 
@@ -374,8 +397,8 @@ uint16_t CvReader::U16()
 uint32_t CvReader::U32()
 {
     Need(4);
-    uint32_t v = uint32_t(base[at]) | uint32_t(base[at + 1]) << 8 | uint32_t(base[at + 2]) << 16 |
-                 uint32_t(base[at + 3]) << 24;
+    uint32_t v =
+        uint32_t(base[at]) | uint32_t(base[at + 1]) << 8 | uint32_t(base[at + 2]) << 16 | uint32_t(base[at + 3]) << 24;
     at += 4;
     return v;
 }
@@ -392,8 +415,7 @@ std::string CvReader::Counted()
 std::string CvReader::Terminated()
 {
     uint32_t start = at;
-    while (U8() != 0) {
-    }
+    while (U8() != 0) {}
     std::string text(reinterpret_cast<const char *>(base + start), at - 1 - start);
     if (text.size() > 255)
         text.resize(255);
@@ -536,7 +558,8 @@ const char *Dump_TypeName(bool brief, uint32_t type)
         const char *t = FindBasic(kTNames, std::size(kTNames), type & 0xFF);
         if (!t)
             return "unknown";
-        static const char *const kPrefixes[] = {"", "nptr16 ", "fptr16 ", "hptr16 ", "nptr32 ", "fptr32 ", "ptr64 ", ""};
+        static const char *const kPrefixes[] = {"",        "nptr16 ", "fptr16 ", "hptr16 ",
+                                                "nptr32 ", "fptr32 ", "ptr64 ",  ""};
         return Keep(std::string(kPrefixes[(type >> 8) & 7]) + t);
     }
     if (type - 0x1000 >= gCv.types.size())
@@ -619,7 +642,7 @@ std::string RegisterName(uint32_t code)
     static const char *const k16[] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
     static const char *const k32[] = {"EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
     static const char *const kSeg[] = {"ES", "CS", "SS", "DS", "FS", "GS"};
-    static const char *const kFp[] = {"FPCTRL", "FPSTATUS", "FPTAG", "FPIP", "FPCS",
+    static const char *const kFp[] = {"FPCTRL", "FPSTATUS", "FPTAG", "FPIP",  "FPCS",
                                       "FPDO",   "FPDS",     "ISEM",  "FPEIP", "FPEDO"};
     if (code >= 1 && code <= 8)
         return k8[code - 1];
@@ -667,14 +690,27 @@ uint64_t Dump_NumericValue(CvReader &r)
     case 0x8003: return uint64_t(int64_t(int32_t(r.U32())));
     case 0x8004: return r.U32();
     case 0x8005: r.U32(); return 0;
-    case 0x8006: r.Need(8); r.at += 8; return 0;
-    case 0x8007: r.Need(10); r.at += 10; return 0;
-    case 0x8008: r.Need(16); r.at += 16; return 0;
-    case 0x8009: case 0x800a: {
+    case 0x8006:
+        r.Need(8);
+        r.at += 8;
+        return 0;
+    case 0x8007:
+        r.Need(10);
+        r.at += 10;
+        return 0;
+    case 0x8008:
+        r.Need(16);
+        r.at += 16;
+        return 0;
+    case 0x8009:
+    case 0x800a: {
         uint64_t low = r.U32();
         return low | uint64_t(r.U32()) << 32;
     }
-    case 0x800b: r.Need(6); r.at += 6; return 0;
+    case 0x800b:
+        r.Need(6);
+        r.at += 6;
+        return 0;
     default: return 0;
     }
 }
@@ -689,21 +725,11 @@ uint32_t Dump_PrintNumericLeaf(CvReader &r)
         return 2;
     }
     switch (leaf) {
-    case 0x8000:
-        Dump_LinePrintf("%c", char(r.U8()));
-        break;
-    case 0x8001:
-        Dump_LinePrintf("%hd", short(r.U16()));
-        break;
-    case 0x8002:
-        Dump_LinePrintf("%hu", static_cast<unsigned short>(r.U16()));
-        break;
-    case 0x8003:
-        Dump_LinePrintf("%d", int(int32_t(r.U32())));
-        break;
-    case 0x8004:
-        Dump_LinePrintf("%u", unsigned(r.U32()));
-        break;
+    case 0x8000: Dump_LinePrintf("%c", char(r.U8())); break;
+    case 0x8001: Dump_LinePrintf("%hd", short(r.U16())); break;
+    case 0x8002: Dump_LinePrintf("%hu", static_cast<unsigned short>(r.U16())); break;
+    case 0x8003: Dump_LinePrintf("%d", int(int32_t(r.U32()))); break;
+    case 0x8004: Dump_LinePrintf("%u", unsigned(r.U32())); break;
     case 0x8005: {
         uint32_t bits = r.U32();
         float value;
@@ -735,7 +761,8 @@ uint32_t Dump_PrintNumericLeaf(CvReader &r)
                         static_cast<unsigned long long>(halves[1]));
         break;
     }
-    case 0x8009: case 0x800a: {
+    case 0x8009:
+    case 0x800a: {
         uint64_t value = r.U32();
         value |= uint64_t(r.U32()) << 32;
         Dump_LinePrintf("%llx\n", static_cast<unsigned long long>(value));
@@ -746,9 +773,7 @@ uint32_t Dump_PrintNumericLeaf(CvReader &r)
         Dump_LinePrintf("%08x:%04x", unsigned(low), unsigned(r.U16()));
         break;
     }
-    default:
-        Dump_LinePrintf("0x%04X", unsigned(leaf));
-        break;
+    default: Dump_LinePrintf("0x%04X", unsigned(leaf)); break;
     }
     return r.at - start;
 }

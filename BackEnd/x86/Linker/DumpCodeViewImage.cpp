@@ -23,10 +23,7 @@ CvReader At(const Window &w, uint32_t offset)
     return CvReader{w.base, w.size, offset};
 }
 
-std::string Counted(CvReader &r)
-{
-    return r.Counted();
-}
+std::string Counted(CvReader &r) { return r.Counted(); }
 
 void Module(const Window &w)
 {

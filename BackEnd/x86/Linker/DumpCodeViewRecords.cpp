@@ -20,10 +20,7 @@ uint32_t Signature(const uint8_t *data, uint32_t size)
 
 // The records follow the signature words 1, 2 and 4; without one (the
 // sections of single functions) they start at once.
-uint32_t FirstRecord(uint32_t signature)
-{
-    return signature == 1 || signature == 2 || signature == 4 ? 4 : 0;
-}
+uint32_t FirstRecord(uint32_t signature) { return signature == 1 || signature == 2 || signature == 4 ? 4 : 0; }
 
 const char *SignatureText(uint32_t signature)
 {
@@ -37,15 +34,9 @@ const char *SignatureText(uint32_t signature)
 
 // ---- line forms -----------------------------------------------------------
 
-void KindLine(const char *text)
-{
-    Dump_LinePrintf("^%-12s: %s", "Kind", text);
-}
+void KindLine(const char *text) { Dump_LinePrintf("^%-12s: %s", "Kind", text); }
 
-void HexLine(const char *label, uint32_t value)
-{
-    Dump_LinePrintf("^%-12s: 0x%04x", label, unsigned(value));
-}
+void HexLine(const char *label, uint32_t value) { Dump_LinePrintf("^%-12s: 0x%04x", label, unsigned(value)); }
 
 void DecimalLine(const char *label, int64_t value)
 {
@@ -83,10 +74,7 @@ void LeafTypeLine(const char *label, uint32_t type)
         Dump_LinePrintf(" (%s)", name);
 }
 
-void LinkLine(const char *label, uint32_t type)
-{
-    Dump_LinePrintf("^%-12s: @0x%04x", label, unsigned(type));
-}
+void LinkLine(const char *label, uint32_t type) { Dump_LinePrintf("^%-12s: @0x%04x", label, unsigned(type)); }
 
 void CodedLine(const char *label, uint32_t value, const char *text)
 {
@@ -98,10 +86,7 @@ void AttributeLine(const char *label, uint32_t value, const char *text)
     Dump_LinePrintf("^%-12s: 0x%04x (%s)", label, unsigned(value), text);
 }
 
-void FlagLine(const char *label, bool on)
-{
-    Dump_LinePrintf("^%-12s: %d (%s)", label, on ? 1 : 0, on ? "yes" : "no");
-}
+void FlagLine(const char *label, bool on) { Dump_LinePrintf("^%-12s: %d (%s)", label, on ? 1 : 0, on ? "yes" : "no"); }
 
 void AddressLine(uint16_t segment, uint32_t offset)
 {
@@ -126,14 +111,14 @@ struct SymbolKind {
     const char *name;
 };
 const SymbolKind kSymbolKinds[] = {
-    {0x0001, "s_compile"},  {0x0005, "s_ssearch"},    {0x0006, "s_end"},       {0x0007, "s_skip"},
-    {0x0008, "s_cvreserve"}, {0x0009, "s_objname"},   {0x0206, "s_thunk32"},   {0x0207, "s_block32"},
-    {0x0208, "s_with32"},   {0x0209, "s_label32"},    {0x020a, "s_cexmodel32"}, {0x0400, "s_procref"},
-    {0x0401, "s_dataref"},  {0x1001, "s_register"},   {0x1002, "s_const"},     {0x1003, "s_udt"},
-    {0x1004, "s_coboludt"}, {0x1005, "s_manyreg"},    {0x1006, "s_bprel32"},   {0x1007, "s_ldata32"},
-    {0x1008, "s_gdata32"},  {0x1009, "s_pub32"},      {0x100a, "s_lproc32"},   {0x100b, "s_gproc32"},
-    {0x100c, "s_vfttable32"}, {0x100d, "s_regrel32"}, {0x100e, "s_lthread32"}, {0x100f, "s_gthread32"},
-    {0x1010, "s_lprocmips"}, {0x1011, "s_gprocmips"}, {0x1108, "s_zudt"},
+    {0x0001, "s_compile"},    {0x0005, "s_ssearch"},   {0x0006, "s_end"},        {0x0007, "s_skip"},
+    {0x0008, "s_cvreserve"},  {0x0009, "s_objname"},   {0x0206, "s_thunk32"},    {0x0207, "s_block32"},
+    {0x0208, "s_with32"},     {0x0209, "s_label32"},   {0x020a, "s_cexmodel32"}, {0x0400, "s_procref"},
+    {0x0401, "s_dataref"},    {0x1001, "s_register"},  {0x1002, "s_const"},      {0x1003, "s_udt"},
+    {0x1004, "s_coboludt"},   {0x1005, "s_manyreg"},   {0x1006, "s_bprel32"},    {0x1007, "s_ldata32"},
+    {0x1008, "s_gdata32"},    {0x1009, "s_pub32"},     {0x100a, "s_lproc32"},    {0x100b, "s_gproc32"},
+    {0x100c, "s_vfttable32"}, {0x100d, "s_regrel32"},  {0x100e, "s_lthread32"},  {0x100f, "s_gthread32"},
+    {0x1010, "s_lprocmips"},  {0x1011, "s_gprocmips"}, {0x1108, "s_zudt"},
 };
 
 const char *SymbolKindName(uint16_t kind)
@@ -210,7 +195,8 @@ void SymbolLines(uint16_t kind, CvReader &r)
         NameLine(r.Counted());
         break;
     }
-    case 0x0207: case 0x0208: {
+    case 0x0207:
+    case 0x0208: {
         KindLine(kind == 0x0207 ? "Block" : "With");
         Parent(r, false);
         uint32_t length = r.U32(), offset = r.U32();
@@ -230,7 +216,8 @@ void SymbolLines(uint16_t kind, CvReader &r)
         break;
     }
     case 0x020a: KindLine("Change Execution Model"); break;
-    case 0x0400: case 0x0401: {
+    case 0x0400:
+    case 0x0401: {
         KindLine(kind == 0x0400 ? "Procedure Reference" : "Data Reference");
         uint32_t checksum = r.U32(), symbol = r.U32();
         uint16_t module = r.U16();
@@ -253,7 +240,8 @@ void SymbolLines(uint16_t kind, CvReader &r)
         NumericLine("Value", r);
         StoredNameLine(r.Counted());
         break;
-    case 0x1003: case 0x1108:
+    case 0x1003:
+    case 0x1108:
         KindLine("UDT");
         SymbolTypeLine(r.U32());
         NameLine(kind == 0x1108 ? r.Terminated() : r.Counted());
@@ -266,17 +254,23 @@ void SymbolLines(uint16_t kind, CvReader &r)
         NameLine(r.Counted());
         break;
     }
-    case 0x1007: case 0x1008: case 0x1009: case 0x100e: case 0x100f: {
+    case 0x1007:
+    case 0x1008:
+    case 0x1009:
+    case 0x100e:
+    case 0x100f: {
         static const char *const kTexts[] = {"Local Data", "Global Data", "Public"};
-        KindLine(kind <= 0x1009 ? kTexts[kind - 0x1007]
-                                : kind == 0x100e ? "Local Thread Local Data" : "Global Thread Local Data");
+        KindLine(kind <= 0x1009   ? kTexts[kind - 0x1007]
+                 : kind == 0x100e ? "Local Thread Local Data"
+                                  : "Global Thread Local Data");
         SymbolTypeLine(r.U32());
         uint32_t offset = r.U32();
         AddressLine(r.U16(), offset);
         NameLine(r.Counted());
         break;
     }
-    case 0x100a: case 0x100b: {
+    case 0x100a:
+    case 0x100b: {
         KindLine(kind == 0x100a ? "Local Procedure" : "Global Procedure");
         Parent(r, true);
         uint32_t length = r.U32(), start = r.U32(), end = r.U32(), type = r.U32(), offset = r.U32();
@@ -300,9 +294,7 @@ void SymbolLines(uint16_t kind, CvReader &r)
         NameLine(r.Counted());
         break;
     }
-    default:
-        Dump_LinePrintf("^(Unimplemented)");
-        break;
+    default: Dump_LinePrintf("^(Unimplemented)"); break;
     }
 }
 
@@ -310,7 +302,7 @@ void SymbolLines(uint16_t kind, CvReader &r)
 
 std::string PropertyText(uint16_t property)
 {
-    static const char *const kNames[] = {"packed",       "has-cdtor", "has-overloads", "is-nested", "has-nested",
+    static const char *const kNames[] = {"packed",        "has-cdtor", "has-overloads", "is-nested", "has-nested",
                                          "overload-assn", "has-casts", "forward",       "scoped"};
     std::string text;
     for (uint32_t bit = 0; bit < std::size(kNames); bit++)
@@ -324,9 +316,9 @@ std::string PropertyText(uint16_t property)
 
 const char *CallText(uint8_t call)
 {
-    static const char *const kNames[] = {"stdc",     "far stdc", "pascal",      "far pascal", "fastcall",
-                                         "far fastcall", "reserved", "stdcall", "far stdcall", "syscall",
-                                         "far syscall", "thiscall", "MIPS call", "generic"};
+    static const char *const kNames[] = {"stdc",         "far stdc", "pascal",    "far pascal",  "fastcall",
+                                         "far fastcall", "reserved", "stdcall",   "far stdcall", "syscall",
+                                         "far syscall",  "thiscall", "MIPS call", "generic"};
     static char text[24];
     if (call < std::size(kNames))
         return kNames[call];
@@ -382,7 +374,8 @@ uint32_t Subfield(CvReader &list, uint32_t recordStart, uint32_t &counter)
         NumericLine("Offset", r);
         break;
     }
-    case 0x1401: case 0x1402: {
+    case 0x1401:
+    case 0x1402: {
         KindLine(kind == 0x1401 ? "Direct Virtual Base Class" : "Indirect Virtual Base Class");
         uint16_t attributes = r.U16();
         AttributeLine("Attrs", attributes, Dump_MemberAttrText(attributes));
@@ -403,7 +396,8 @@ uint32_t Subfield(CvReader &list, uint32_t recordStart, uint32_t &counter)
         r.U16();
         LeafTypeLine("Type", r.U32());
         break;
-    case 0x1405: case 0x150d: {
+    case 0x1405:
+    case 0x150d: {
         KindLine("Member");
         uint16_t attributes = r.U16();
         AttributeLine("Attrs", attributes, Dump_MemberAttrText(attributes));
@@ -449,9 +443,7 @@ uint32_t Subfield(CvReader &list, uint32_t recordStart, uint32_t &counter)
         StoredNameLine(r.Counted());
         break;
     }
-    default:
-        KindLine("Unknown");
-        break;
+    default: KindLine("Unknown"); break;
     }
     Dump_FlushLine();
     gCv.print("\n");
@@ -473,9 +465,17 @@ void LeafLines(uint32_t number, uint16_t leaf, CvReader &r, uint32_t recordStart
         KindLine("Pointer");
         LeafTypeLine("Base", r.U32());
         uint32_t attributes = r.U32();
-        static const char *const kBased[] = {"near",  "far",        "huge",      "segment",
-                                             "value", "segment of value", "address of symbol",
-                                             "segment of symbol address", "type", "self", "near 32-bit",
+        static const char *const kBased[] = {"near",
+                                             "far",
+                                             "huge",
+                                             "segment",
+                                             "value",
+                                             "segment of value",
+                                             "address of symbol",
+                                             "segment of symbol address",
+                                             "type",
+                                             "self",
+                                             "near 32-bit",
                                              "far 32-bit"};
         static const char *const kModes[] = {"pointer", "reference", "ptr to member", "ptr to method"};
         uint32_t kind = attributes & 0x1F, mode = (attributes >> 5) & 7;
@@ -510,7 +510,10 @@ void LeafLines(uint32_t number, uint16_t leaf, CvReader &r, uint32_t recordStart
         LeafTypeLine("Index", r.U32());
         DecimalLine("Length", int64_t(Dump_NumericValue(r)));
         break;
-    case 0x1004: case 0x1005: case 0x1504: case 0x1505: {
+    case 0x1004:
+    case 0x1005:
+    case 0x1504:
+    case 0x1505: {
         KindLine(leaf == 0x1004 || leaf == 0x1504 ? "Class" : "Structure");
         uint16_t count = r.U16(), property = r.U16();
         uint32_t fields = r.U32(), derived = r.U32(), shape = r.U32();
@@ -529,7 +532,8 @@ void LeafLines(uint32_t number, uint16_t leaf, CvReader &r, uint32_t recordStart
         RecordName(number, name.substr(0, 255));
         break;
     }
-    case 0x1006: case 0x1506: {
+    case 0x1006:
+    case 0x1506: {
         KindLine("Union");
         uint16_t count = r.U16(), property = r.U16();
         uint32_t fields = r.U32();
@@ -585,8 +589,8 @@ void LeafLines(uint32_t number, uint16_t leaf, CvReader &r, uint32_t recordStart
         KindLine("Virtual Function Table Shape");
         uint16_t count = r.U16();
         DecimalLine("# Entries", count);
-        static const char *const kNames[] = {"near16", "far16", "thin16", "address point displ16",
-                                             "far ptr to metaclass", "near", "far"};
+        static const char *const kNames[] = {
+            "near16", "far16", "thin16", "address point displ16", "far ptr to metaclass", "near", "far"};
         uint8_t pair = 0;
         for (uint32_t i = 0; i < count; i++) {
             if (i % 2 == 0)
@@ -662,9 +666,7 @@ void LeafLines(uint32_t number, uint16_t leaf, CvReader &r, uint32_t recordStart
         }
         break;
     }
-    default:
-        KindLine("(Unimplemented)");
-        break;
+    default: KindLine("(Unimplemented)"); break;
     }
 }
 

@@ -15,26 +15,27 @@ namespace {
 
 constexpr size_t kLineSize = 1024;
 
-const char *const kBasic[18] = {"VOID",  "PSTRING", "ULONG",  "LONG",   "FLOAT10", "BOOLEAN",
-                                "UBYTE", "BYTE",    "CHAR",   "WCHAR",  "UWORD",   "WORD",
-                                "FLOAT4", "FLOAT8", "FLOAT12", "COMP",  "CSTRING", "AISTRING"};
-const char *const kPointerLike[9] = {"VOIDPTR",  "VOIDHDL", "CHARPTR", "CHARHDL",   "UCHARPTR",
+const char *const kBasic[18] = {"VOID",   "PSTRING", "ULONG",   "LONG",  "FLOAT10", "BOOLEAN",
+                                "UBYTE",  "BYTE",    "CHAR",    "WCHAR", "UWORD",   "WORD",
+                                "FLOAT4", "FLOAT8",  "FLOAT12", "COMP",  "CSTRING", "AISTRING"};
+const char *const kPointerLike[9] = {"VOIDPTR",  "VOIDHDL", "CHARPTR",   "CHARHDL",   "UCHARPTR",
                                      "UCHARHDL", "FUNC",    "STRINGPTR", "PSTRINGPTR"};
 const char *const kRoutineKinds[2] = {"MTE_KIND_PROCEDURE", "MTE_KIND_FUNCTION"};
 const char *const kStorageKinds[4] = {"STORAGE_KIND_LOCAL", "STORAGE_KIND_VALUE", "STORAGE_KIND_REFERENCE",
                                       "STORAGE_KIND_WITH"};
 const char *const kStorageClasses[12] = {
-    "STORAGE_CLASS_REGISTER",  "STORAGE_CLASS_GLOBAL",       "STORAGE_CLASS_FRAME_RELATIVE",
+    "STORAGE_CLASS_REGISTER",       "STORAGE_CLASS_GLOBAL",   "STORAGE_CLASS_FRAME_RELATIVE",
     "STORAGE_CLASS_STACK_RELATIVE", "STORAGE_CLASS_ABSOLUTE", "STORAGE_CLASS_BIGCONST",
-    "STORAGE_CLASS_RESOURCE",  "STORAGE_CLASS_A4",           "STORAGE_CLASS_LOGICAL_ADDR",
-    "STORAGE_CLASS_VECTOR",    "STORAGE_CLASS_CODE",         "STORAGE_CLASS_CALLER_STACK"};
+    "STORAGE_CLASS_RESOURCE",       "STORAGE_CLASS_A4",       "STORAGE_CLASS_LOGICAL_ADDR",
+    "STORAGE_CLASS_VECTOR",         "STORAGE_CLASS_CODE",     "STORAGE_CLASS_CALLER_STACK"};
 
 struct Printer {
     void (*write)(const char *text, int32_t length);
     const std::vector<std::string> *names;
 
     // Lines are formed in a buffer of fixed size; longer ones are cut.
-    __attribute__((format(printf, 2, 3))) void line(const char *format, ...) {
+    __attribute__((format(printf, 2, 3))) void line(const char *format, ...)
+    {
         char text[kLineSize];
         va_list args;
         va_start(args, format);
@@ -46,7 +47,8 @@ struct Printer {
             n = int(sizeof text - 1);
         write(text, n);
     }
-    std::string name(uint32_t n) const {
+    std::string name(uint32_t n) const
+    {
         int32_t v = int32_t(n);
         if (v >= 1 && size_t(v) < names->size())
             return "\"" + (*names)[size_t(v)].substr(0, kLineSize / 4) + "\"(" + std::to_string(v) + ")";
@@ -54,7 +56,8 @@ struct Printer {
     }
 };
 
-std::string typeText(uint32_t t) {
+std::string typeText(uint32_t t)
+{
     int32_t v = int32_t(t);
     if (v >= 0 && v <= 17)
         return std::string(kBasic[v]) + "(" + std::to_string(v) + ")";
@@ -65,12 +68,14 @@ std::string typeText(uint32_t t) {
     return std::to_string(v);
 }
 
-const char *tableText(const char *const *table, int size, uint8_t byte) {
+const char *tableText(const char *const *table, int size, uint8_t byte)
+{
     int8_t v = int8_t(byte);
     return v >= 0 && v < size ? table[v] : "INVALID SYM DATA";
 }
 
-void printType(Printer &p, const SymReadType &t) {
+void printType(Printer &p, const SymReadType &t)
+{
     long number = t.number;
     switch (t.kind) {
     case 0:
@@ -91,8 +96,8 @@ void printType(Printer &p, const SymReadType &t) {
                 // complemented.
                 uint32_t type = uint32_t(int32_t(int16_t(m.type >> 16)));
                 p.line("  name=%s, type=%s, offset=%ld, startBit=%ld, endBit=%ld%s", p.name(m.name).c_str(),
-                       typeText(type).c_str(), long(~int32_t(m.value)), long(m.type & 0xFF),
-                       long((m.type >> 8) & 0xFF), "\n");
+                       typeText(type).c_str(), long(~int32_t(m.value)), long(m.type & 0xFF), long((m.type >> 8) & 0xFF),
+                       "\n");
             } else {
                 p.line("  name=%s, type=%s, offset=%ld%s", p.name(m.name).c_str(), typeText(m.type).c_str(),
                        long(int32_t(m.value)), "\n");
@@ -130,7 +135,8 @@ void printType(Printer &p, const SymReadType &t) {
     }
 }
 
-void printChunk(Printer &p, const SymReadChunk &c) {
+void printChunk(Printer &p, const SymReadChunk &c)
+{
     switch (c.kind) {
     case 0:
     case 1:
@@ -172,7 +178,8 @@ void printChunk(Printer &p, const SymReadChunk &c) {
 
 }  // namespace
 
-SymReadData Dump_ConvertSymData(const uint8_t *data, uint32_t size) {
+SymReadData Dump_ConvertSymData(const uint8_t *data, uint32_t size)
+{
     SymReadData out;
     std::string error;
     if (!SymRead_Parse(data, size, &out, &error)) {
@@ -183,7 +190,8 @@ SymReadData Dump_ConvertSymData(const uint8_t *data, uint32_t size) {
 }
 
 void Dump_DumpSymData(const COFFReadSection *section, const COFFReadSection *names,
-                      void (*write)(const char *text, int32_t length)) {
+                      void (*write)(const char *text, int32_t length))
+{
     if (!section || !names || !write)
         return;
     SymReadData data = Dump_ConvertSymData(section->data, section->data ? section->rawSize : 0);

@@ -10,10 +10,7 @@
 
 namespace {
 
-const DumpOptions &O()
-{
-    return gDumpOptions;
-}
+const DumpOptions &O() { return gDumpOptions; }
 
 // The NUL-terminated text at an RVA, or an empty text.
 const char *StringAt(uint32_t rva)
@@ -42,9 +39,9 @@ bool U32At(uint32_t rva, uint32_t *value)
 
 const char *DebugTypeName(uint32_t type)
 {
-    static const char *const kNames[] = {"UNKNOWN", "COFF", "CODEVIEW", "FPO", "MISC", "EXCEPTION",
-                                         "FIXUP", "OMAP_TO_SRC", "OMAP_FROM_SRC", "BORLAND", "RESERVED10",
-                                         "CLSID"};
+    static const char *const kNames[] = {"UNKNOWN",       "COFF",      "CODEVIEW",   "FPO",
+                                         "MISC",          "EXCEPTION", "FIXUP",      "OMAP_TO_SRC",
+                                         "OMAP_FROM_SRC", "BORLAND",   "RESERVED10", "CLSID"};
     static char other[16];
     if (type < 12)
         return kNames[type];
@@ -72,10 +69,7 @@ const uint8_t *DirectoryBytes(uint32_t index, uint32_t *size)
     return s->data + offset;
 }
 
-uint32_t FileOffset(const uint8_t *bytes)
-{
-    return uint32_t(bytes - gDump.reader.data);
-}
+uint32_t FileOffset(const uint8_t *bytes) { return uint32_t(bytes - gDump.reader.data); }
 
 }  // namespace
 

@@ -12,20 +12,14 @@
 
 namespace {
 
-bool Named(const COFFReadSection *s, const char *name)
-{
-    return s && s->name && std::strcmp(s->name->text, name) == 0;
-}
+bool Named(const COFFReadSection *s, const char *name) { return s && s->name && std::strcmp(s->name->text, name) == 0; }
 
 uint32_t U32(const uint8_t *p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint16_t U16(const uint8_t *p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
+uint16_t U16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
 void FlagLine(const COFFReadSection *s)
 {
@@ -148,47 +142,79 @@ struct ActionLayout {
 // The fields of each action in the order the compiler writes them; the
 // format prints them in its own order, so `fields` lists them as printed.
 const ActionLayout kActions[] = {
-    {1, 10, "\t(DESTROYLOCAL)\n\tlocal: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n",
-     {{Field::kLocation, 2}, {Field::kFunction, 6}}, 2},
-    {2, 14, "\t(DESTROYLOCALCOND)\n\tlocal: 0x%08x (%s)  cond: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n",
-     {{Field::kLocation, 2}, {Field::kLocation, 10}, {Field::kFunction, 6}}, 3},
-    {4, 10, "\t(DESTROYLOCALPOINTER)\n\tpointer: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n",
-     {{Field::kLocation, 2}, {Field::kFunction, 6}}, 2},
-    {5, 18,
+    {1,
+     10,
+     "\t(DESTROYLOCAL)\n\tlocal: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n",
+     {{Field::kLocation, 2}, {Field::kFunction, 6}},
+     2},
+    {2,
+     14,
+     "\t(DESTROYLOCALCOND)\n\tlocal: 0x%08x (%s)  cond: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n",
+     {{Field::kLocation, 2}, {Field::kLocation, 10}, {Field::kFunction, 6}},
+     3},
+    {4,
+     10,
+     "\t(DESTROYLOCALPOINTER)\n\tpointer: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n",
+     {{Field::kLocation, 2}, {Field::kFunction, 6}},
+     2},
+    {5,
+     18,
      "\t(DESTROYLOCALARRAY)\n\tlocalarray: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n\telements: 0x%08x  element_size: "
      "0x%08x\n",
-     {{Field::kLocation, 2}, {Field::kFunction, 6}, {Field::kNumber, 10}, {Field::kNumber, 14}}, 4},
+     {{Field::kLocation, 2}, {Field::kFunction, 6}, {Field::kNumber, 10}, {Field::kNumber, 14}},
+     4},
     // All four fields are locals: the destructor's address and the element
     // size are held in the frame.
-    {6, 18,
+    {6,
+     18,
      "\t(DESTROYPARTIALARRAY)\n\tarraypointer: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n\tarraycounter: 0x%08x (%s)  "
      "element_size: 0x%08x (%s)\n",
-     {{Field::kLocation, 2}, {Field::kLocation, 10}, {Field::kLocation, 6}, {Field::kLocation, 14}}, 4},
-    {7, 14, "\t(DESTROYMEMBER)\n\tobjectptr: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n\toffset: 0x%08x\n",
-     {{Field::kLocation, 2}, {Field::kFunction, 6}, {Field::kNumber, 10}}, 3},
-    {8, 18,
+     {{Field::kLocation, 2}, {Field::kLocation, 10}, {Field::kLocation, 6}, {Field::kLocation, 14}},
+     4},
+    {7,
+     14,
+     "\t(DESTROYMEMBER)\n\tobjectptr: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n\toffset: 0x%08x\n",
+     {{Field::kLocation, 2}, {Field::kFunction, 6}, {Field::kNumber, 10}},
+     3},
+    {8,
+     18,
      "\t(DESTROYMEMBERCOND)\n\tobjectptr: 0x%08x (%s)  cond: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n\toffset: 0x%08x\n",
-     {{Field::kLocation, 2}, {Field::kLocation, 6}, {Field::kFunction, 10}, {Field::kNumber, 14}}, 4},
-    {9, 22,
+     {{Field::kLocation, 2}, {Field::kLocation, 6}, {Field::kFunction, 10}, {Field::kNumber, 14}},
+     4},
+    {9,
+     22,
      "\t(DESTROYMEMBERARRAY)\n\tobjectptr: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n\toffset: 0x%08x  elements: 0x%08x  "
      "element_size: 0x%08x\n",
-     {{Field::kLocation, 2}, {Field::kFunction, 6}, {Field::kNumber, 10}, {Field::kNumber, 14},
-      {Field::kNumber, 18}},
+     {{Field::kLocation, 2}, {Field::kFunction, 6}, {Field::kNumber, 10}, {Field::kNumber, 14}, {Field::kNumber, 18}},
      5},
-    {10, 10, "\t(DELETEPOINTER)\n\tpointerobject: 0x%08x (%s)\n\tdeletefunc: 0x%08x (%s)\n",
-     {{Field::kLocation, 2}, {Field::kFunction, 6}}, 2},
-    {11, 14, "\t(DELETEPOINTERCOND)\n\tpointerobject: 0x%08x (%s)  cond: 0x%08x (%s)\n\tdeletefunc: 0x%08x (%s)\n",
-     {{Field::kLocation, 2}, {Field::kLocation, 10}, {Field::kFunction, 6}}, 3},
-    {12, 14, "\t(DESTROYBASE)\n\tobjectptr: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n\toffset: 0x%08x\n",
-     {{Field::kLocation, 2}, {Field::kFunction, 6}, {Field::kNumber, 10}}, 3},
-    {16, 14, "\t(CATCHBLOCK)\n\tcatch_type: 0x%08x (%s)\n\tcatch_pcoffset: 0x%08x (%s)\n\tcinfo_ref: 0x%08x (%s)\n",
-     {{Field::kType, 2}, {Field::kFunction, 6}, {Field::kLocation, 10}}, 3},
+    {10,
+     10,
+     "\t(DELETEPOINTER)\n\tpointerobject: 0x%08x (%s)\n\tdeletefunc: 0x%08x (%s)\n",
+     {{Field::kLocation, 2}, {Field::kFunction, 6}},
+     2},
+    {11,
+     14,
+     "\t(DELETEPOINTERCOND)\n\tpointerobject: 0x%08x (%s)  cond: 0x%08x (%s)\n\tdeletefunc: 0x%08x (%s)\n",
+     {{Field::kLocation, 2}, {Field::kLocation, 10}, {Field::kFunction, 6}},
+     3},
+    {12,
+     14,
+     "\t(DESTROYBASE)\n\tobjectptr: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n\toffset: 0x%08x\n",
+     {{Field::kLocation, 2}, {Field::kFunction, 6}, {Field::kNumber, 10}},
+     3},
+    {16,
+     14,
+     "\t(CATCHBLOCK)\n\tcatch_type: 0x%08x (%s)\n\tcatch_pcoffset: 0x%08x (%s)\n\tcinfo_ref: 0x%08x (%s)\n",
+     {{Field::kType, 2}, {Field::kFunction, 6}, {Field::kLocation, 10}},
+     3},
     {17, 6, "\t(ACTIVECATCHBLOCK)\n\tcinfo_ref: 0x%08x (%s)\n", {{Field::kLocation, 2}}, 1},
     {20, 6, "\t(ABORTINIT)\n\tguardvar: 0x%08x (%s)\n", {{Field::kFunction, 2}}, 1},
-    {21, 18,
+    {21,
+     18,
      "\t(DESTROYVLA)\n\tarraypointer: 0x%08x (%s)\n\tarraysize: 0x%08x (%s)\n\tdtor: 0x%08x (%s)\n\telement_size: "
      "0x%08x\n",
-     {{Field::kLocation, 2}, {Field::kLocation, 6}, {Field::kFunction, 10}, {Field::kNumber, 14}}, 4},
+     {{Field::kLocation, 2}, {Field::kLocation, 6}, {Field::kFunction, 10}, {Field::kNumber, 14}},
+     4},
 };
 
 const ActionLayout *LayoutOf(uint8_t kind)
@@ -210,17 +236,10 @@ void PrintAction(const COFFReadSection *section, const uint8_t *action, const Ac
         const uint8_t *field = action + layout.fields[i].offset;
         values[i] = U32(field);
         switch (layout.fields[i].form) {
-        case Field::kLocation:
-            kept[i] = LocationText(values[i]);
-            break;
-        case Field::kFunction:
-            kept[i] = Dump_FieldTargetName(section, field);
-            break;
-        case Field::kType:
-            kept[i] = TypeText(section, field);
-            break;
-        case Field::kNumber:
-            break;
+        case Field::kLocation: kept[i] = LocationText(values[i]); break;
+        case Field::kFunction: kept[i] = Dump_FieldTargetName(section, field); break;
+        case Field::kType: kept[i] = TypeText(section, field); break;
+        case Field::kNumber: break;
         }
         texts[i] = kept[i].c_str();
     }
@@ -230,7 +249,7 @@ void PrintAction(const COFFReadSection *section, const uint8_t *action, const Ac
     const char *p = layout.format;
     uint8_t next = 0;
     while (*p && used + 1 < sizeof out) {
-        if (p[0] == '%' && p[1] == '0') {   // "%08x"
+        if (p[0] == '%' && p[1] == '0') {  // "%08x"
             used += std::snprintf(out + used, sizeof out - used, "%08x", unsigned(values[next]));
             p += 4;
             if (std::strncmp(p, " (%s)", 5) == 0) {
@@ -391,8 +410,7 @@ bool Dump_IsExceptionSection(const COFFReadSection *section)
             continue;
         for (uint32_t i = 0; i < s->relocCount; i++) {
             uint32_t index = s->relocs[i].symbolIndex;
-            if (index < r->symbolEntries && r->symbols[index] &&
-                r->symbols[index]->section == int32_t(section->number))
+            if (index < r->symbolEntries && r->symbols[index] && r->symbols[index]->section == int32_t(section->number))
                 return true;
         }
     }

@@ -15,20 +15,11 @@
 
 namespace {
 
-const DumpOptions &O()
-{
-    return gDumpOptions;
-}
+const DumpOptions &O() { return gDumpOptions; }
 
-bool RawWanted(bool shown)
-{
-    return O().raw && (shown || O().rawAll);
-}
+bool RawWanted(bool shown) { return O().raw && (shown || O().rawAll); }
 
-const char *Text(NameNode *name)
-{
-    return name ? name->text : "";
-}
+const char *Text(NameNode *name) { return name ? name->text : ""; }
 
 // A title with the object's display name when it has one.
 void NamedTitle(const char *title)
@@ -69,19 +60,35 @@ const char *DLLFlagNames(uint16_t flags)
 {
     static char text[96];
     text[0] = 0;
-    if (flags & 0x0800) Append(text, sizeof text, "NO_BIND ");
-    if (flags & 0x2000) Append(text, sizeof text, "WDM_DRIVER ");
-    if (flags & 0x8000) Append(text, sizeof text, "TERMINAL_SERVER_AWARE ");
-    if (flags & 0x57FF) Append(text, sizeof text, "0x%04x", unsigned(flags & 0x57FF));
+    if (flags & 0x0800)
+        Append(text, sizeof text, "NO_BIND ");
+    if (flags & 0x2000)
+        Append(text, sizeof text, "WDM_DRIVER ");
+    if (flags & 0x8000)
+        Append(text, sizeof text, "TERMINAL_SERVER_AWARE ");
+    if (flags & 0x57FF)
+        Append(text, sizeof text, "0x%04x", unsigned(flags & 0x57FF));
     return text;
 }
 
 const char *DirectoryName(uint32_t index)
 {
     static const char *const kNames[] = {
-        "Export Table", "Import Table", "Resource Table", "Exception Table", "Certificate Table",
-        "Base Relocation Table", "Debug", "Architecture", "Global Ptr", "TLS Table", "Load Config Table",
-        "Bound Import Table", "Import Address Table", "Delay Import Descriptor", "COM+ Runtime Header",
+        "Export Table",
+        "Import Table",
+        "Resource Table",
+        "Exception Table",
+        "Certificate Table",
+        "Base Relocation Table",
+        "Debug",
+        "Architecture",
+        "Global Ptr",
+        "TLS Table",
+        "Load Config Table",
+        "Bound Import Table",
+        "Import Address Table",
+        "Delay Import Descriptor",
+        "COM+ Runtime Header",
     };
     static char other[16];
     if (index < 15)
@@ -123,8 +130,7 @@ const char *StorageClassName(uint8_t storage)
 
 const char *SelectionName(uint8_t selection)
 {
-    static const char *const kNames[] = {"NODUPLICATES", "ANY", "SAME_SIZE", "EXACT_MATCH", "ASSOCIATIVE",
-                                         "LARGEST"};
+    static const char *const kNames[] = {"NODUPLICATES", "ANY", "SAME_SIZE", "EXACT_MATCH", "ASSOCIATIVE", "LARGEST"};
     static char other[8];
     if (selection >= 1 && selection <= 6)
         return kNames[selection - 1];
@@ -132,15 +138,12 @@ const char *SelectionName(uint8_t selection)
     return other;
 }
 
-std::string IndexName(uint32_t index)
-{
-    return index ? Dump_SymbolName(index) : "none";
-}
+std::string IndexName(uint32_t index) { return index ? Dump_SymbolName(index) : "none"; }
 
 void DumpAuxiliary(const COFFReadSymbol *symbol)
 {
-    static const char *const kKinds[] = {"unknown", "skipped", "ignored", "file", "weak external", "section",
-                                         "function", "bf/ef"};
+    static const char *const kKinds[] = {"unknown",       "skipped", "ignored",  "file",
+                                         "weak external", "section", "function", "bf/ef"};
     const char *name = Text(symbol->name);
     Dump_Print("%-5d  %s", int(symbol->index), Dump_SymbolName(uint32_t(symbol->index)));
     if (std::strcmp(name, ".lf") == 0 || std::strcmp(name, ".ef") == 0)
@@ -159,9 +162,8 @@ void DumpAuxiliary(const COFFReadSymbol *symbol)
                 Dump_Print("       %s\n", aux.fileName ? aux.fileName : "");
             break;
         case kCOFFAuxWeakExternal:
-            Dump_Print("       index: %d (%s), flags: 0x%04x (%s)\n", int(aux.tagIndex),
-                       Dump_SymbolName(aux.tagIndex), unsigned(aux.characteristics),
-                       Dump_SectionFlagNames(aux.characteristics));
+            Dump_Print("       index: %d (%s), flags: 0x%04x (%s)\n", int(aux.tagIndex), Dump_SymbolName(aux.tagIndex),
+                       unsigned(aux.characteristics), Dump_SectionFlagNames(aux.characteristics));
             break;
         case kCOFFAuxSection:
             Dump_Print("       number: %d, length: %d, nrelocs: %d, nlines: %d,\n       csum: 0x%x, comdat "
@@ -178,8 +180,7 @@ void DumpAuxiliary(const COFFReadSymbol *symbol)
             Dump_Print("       lineno: %d, next: %d (%s)\n", int(aux.line), int(aux.word3),
                        IndexName(aux.word3).c_str());
             break;
-        case kCOFFAuxContinuation:
-            break;
+        case kCOFFAuxContinuation: break;
         default:
             // The entry's bytes, so that the next entry keeps its own line.
             Dump_HexDump(aux.raw, 18, 0, 18);
@@ -223,9 +224,21 @@ const char *Dump_TimeText(uint32_t time)
 const char *Dump_FileHeaderFlagNames(uint16_t flags)
 {
     static const char *const kNames[16] = {
-        "RELOCS_STRIPPED ", "EXECUTABLE_IMAGE ", "LINE_NUMS_STRIPPED ", "LOCAL_SYMS_STRIPPED ",
-        "AGGRESSIVE_WS_TRIM ", "LARGE_ADDRESS_AWARE ", "16BIT_MACHINE ", "BYTES_REVERSED_LO ", "32BIT_MACHINE ",
-        "DEBUG_STRIPPED ", "REMOVABLE_RUN_FROM_SWAP ", "NET_RUN_FROM_SWAP ", "SYSTEM ", "DLL ", "UP_SYSTEM_ONLY ",
+        "RELOCS_STRIPPED ",
+        "EXECUTABLE_IMAGE ",
+        "LINE_NUMS_STRIPPED ",
+        "LOCAL_SYMS_STRIPPED ",
+        "AGGRESSIVE_WS_TRIM ",
+        "LARGE_ADDRESS_AWARE ",
+        "16BIT_MACHINE ",
+        "BYTES_REVERSED_LO ",
+        "32BIT_MACHINE ",
+        "DEBUG_STRIPPED ",
+        "REMOVABLE_RUN_FROM_SWAP ",
+        "NET_RUN_FROM_SWAP ",
+        "SYSTEM ",
+        "DLL ",
+        "UP_SYSTEM_ONLY ",
         "BYTES_REVERSED_HI ",
     };
     char *text = gDump.text;
@@ -243,15 +256,18 @@ const char *Dump_SectionFlagNames(uint32_t flags)
         const char *name;
     };
     static const Flag kBefore[] = {
-        {0x4, "TYPE_GROUPED "}, {0x8, "NO_PAD "}, {0x20, "CNT_CODE "}, {0x40, "INITIALIZED_DATA "},
-        {0x80, "UNINITIALIZED_DATA "}, {0x100, "LNK_OTHER "}, {0x200, "LNK_INFO "}, {0x800, "LNK_REMOVE "},
-        {0x1000, "LNK_COMDAT "}, {0x8000, "MEM_FARDATA "}, {0x20000, "MEM_PURGEABLE "}, {0x20000, "MEM_16BIT "},
-        {0x40000, "MEM_LOCKED "}, {0x80000, "MEM_PRELOAD "},
+        {0x4, "TYPE_GROUPED "},        {0x8, "NO_PAD "},
+        {0x20, "CNT_CODE "},           {0x40, "INITIALIZED_DATA "},
+        {0x80, "UNINITIALIZED_DATA "}, {0x100, "LNK_OTHER "},
+        {0x200, "LNK_INFO "},          {0x800, "LNK_REMOVE "},
+        {0x1000, "LNK_COMDAT "},       {0x8000, "MEM_FARDATA "},
+        {0x20000, "MEM_PURGEABLE "},   {0x20000, "MEM_16BIT "},
+        {0x40000, "MEM_LOCKED "},      {0x80000, "MEM_PRELOAD "},
     };
     static const Flag kAfter[] = {
         {0x1000000, "LNK_NRELOC_OVFL "}, {0x2000000, "MEM_DISCARDABLE "}, {0x4000000, "MEM_NOT_CACHED "},
-        {0x8000000, "MEM_NOT_PAGED "}, {0x10000000, "MEM_SHARED "}, {0x20000000, "MEM_EXECUTE "},
-        {0x40000000, "MEM_READ "}, {0x80000000, "MEM_WRITE "},
+        {0x8000000, "MEM_NOT_PAGED "},   {0x10000000, "MEM_SHARED "},     {0x20000000, "MEM_EXECUTE "},
+        {0x40000000, "MEM_READ "},       {0x80000000, "MEM_WRITE "},
     };
     char *text = gDump.text;
     text[0] = 0;
@@ -377,8 +393,8 @@ void Dump_DumpFileHeader()
     }
     if (RawWanted(O().headers)) {
         Dump_Print("\n\n\t\t\t*** RAW DATA (object header) ***\n\n");
-        Dump_HexDump(r->data + r->headerOffset, std::min<uint32_t>(20, r->size - std::min(r->size, r->headerOffset)),
-                     0, 0);
+        Dump_HexDump(r->data + r->headerOffset, std::min<uint32_t>(20, r->size - std::min(r->size, r->headerOffset)), 0,
+                     0);
     }
 }
 
@@ -445,8 +461,8 @@ void Dump_DumpOptionalHeader()
     if (RawWanted(O().headers) && r->optionalHeaderPos < r->size) {
         Dump_Print("\n\n\t\t\t*** RAW DATA (optional header) ***\n\n");
         Dump_HexDump(r->data + r->optionalHeaderPos,
-                     std::min<uint32_t>(r->optionalHeaderSize, r->size - r->optionalHeaderPos),
-                     r->optionalHeaderPos, 0);
+                     std::min<uint32_t>(r->optionalHeaderSize, r->size - r->optionalHeaderPos), r->optionalHeaderPos,
+                     0);
     }
 }
 
@@ -487,8 +503,8 @@ void Dump_DumpSectionHeaders()
             const COFFReadSection *s = r->sections[n];
             Dump_Print("%-3d  0x%08x  0x%08x  0x%08x  0x%08x  0x%08x  %s\n     0x%08x  %-10d  0x%08x  ", int(n),
                        unsigned(s->rawPointer), unsigned(s->rawSize), unsigned(s->virtualAddress),
-                       unsigned(s->virtualSize), unsigned(s->characteristics), Text(s->name),
-                       unsigned(s->linePointer), int(s->lineCount), unsigned(s->relocPointer));
+                       unsigned(s->virtualSize), unsigned(s->characteristics), Text(s->name), unsigned(s->linePointer),
+                       int(s->lineCount), unsigned(s->relocPointer));
             if (s->characteristics & 0x01000000)
                 Dump_Print("*%-10d extended nrelocs(%d)\n", 65535, int(s->relocCount));
             else

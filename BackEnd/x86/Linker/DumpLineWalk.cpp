@@ -17,10 +17,7 @@ const COFFReadAux *FirstAux(const COFFReadSymbol *s, uint8_t kind)
     return nullptr;
 }
 
-const char *NameOf(const COFFReadSymbol *s)
-{
-    return s->name ? s->name->text : "";
-}
+const char *NameOf(const COFFReadSymbol *s) { return s->name ? s->name->text : ""; }
 
 const char *Place(const COFF_Iterator *record, const COFFReadSymbol *s)
 {
@@ -52,8 +49,7 @@ struct FunctionScope {
     ~FunctionScope() { gDecodingFunction = false; }
 };
 
-int DecodeBlock(COFFReader *object, COFFReadSymbol *symbol, COFF_Iterator *r, COFFLineCallback callback,
-                void *context)
+int DecodeBlock(COFFReader *object, COFFReadSymbol *symbol, COFF_Iterator *r, COFFLineCallback callback, void *context)
 {
     COFFReadSection *s = SectionOf(object, r->shndx);
     if (symbol->value == 0) {
@@ -88,8 +84,8 @@ int DecodeBlock(COFFReader *object, COFFReadSymbol *symbol, COFF_Iterator *r, CO
 
 }  // namespace
 
-int COFF_DecodeSymbolLineInfo(COFFReader *object, COFFReadSymbol *symbol, COFF_Iterator *r,
-                              COFFLineCallback callback, void *context)
+int COFF_DecodeSymbolLineInfo(COFFReader *object, COFFReadSymbol *symbol, COFF_Iterator *r, COFFLineCallback callback,
+                              void *context)
 {
     switch (symbol->storageClass) {
     case 103: {
@@ -168,8 +164,7 @@ int COFF_DecodeSymbolLineInfo(COFFReader *object, COFFReadSymbol *symbol, COFF_I
         }
         return 1676;
     }
-    default:
-        return 1676;
+    default: return 1676;
     }
 }
 

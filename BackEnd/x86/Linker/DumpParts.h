@@ -43,8 +43,7 @@ void Dump_DumpSectionData();
 const char *Dump_OperandName(void *context, const uint8_t *operandBytes, uint32_t operandAddress, int kind,
                              uint32_t value, uint32_t second, char *text);
 const char *Dump_LocalOperandName(int kind, uint32_t value, uint32_t reg, uint32_t address, int32_t *offset);
-void Dump_PrintSymbolLabel(const COFFReadSection *section, const COFFReadSymbol *symbol, bool labelForm,
-                           bool codeMark);
+void Dump_PrintSymbolLabel(const COFFReadSection *section, const COFFReadSymbol *symbol, bool labelForm, bool codeMark);
 // Restarts the listing's walk over the current section's relocations.
 void Dump_ResetRelocationCursor();
 // The unmangler as the disassembler's readable-name hook.

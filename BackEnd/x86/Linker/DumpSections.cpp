@@ -19,29 +19,20 @@ namespace {
 constexpr uint32_t kCode = 0x20;
 constexpr uint32_t kUninitialized = 0x80;
 
-const DumpOptions &O()
-{
-    return gDumpOptions;
-}
+const DumpOptions &O() { return gDumpOptions; }
 
-const char *Text(NameNode *name)
-{
-    return name ? name->text : "";
-}
+const char *Text(NameNode *name) { return name ? name->text : ""; }
 
-bool Named(const COFFReadSection *s, const char *name)
-{
-    return std::strcmp(Text(s->name), name) == 0;
-}
+bool Named(const COFFReadSection *s, const char *name) { return std::strcmp(Text(s->name), name) == 0; }
 
 // What the listing of the current section keeps between instructions.
 struct Listing {
     COFFReadSection *section = nullptr;
-    uint32_t base = 0;          // address base: the section's address, plus the image base for images
+    uint32_t base = 0;  // address base: the section's address, plus the image base for images
     uint32_t relocCursor = 0;
     uint32_t labelCursor = 0;
     bool labelsBuilt = false;
-    std::unordered_map<uint32_t, const COFFReadSymbol *> labelAt;   // listed address -> first LABEL symbol there
+    std::unordered_map<uint32_t, const COFFReadSymbol *> labelAt;  // listed address -> first LABEL symbol there
 };
 Listing gListing;
 
@@ -235,8 +226,8 @@ void Directives(const COFFReadSection *s)
 
 void BaseRelocations(const COFFReadSection *s)
 {
-    static const char *const kTypes[] = {"ABSOLUTE", "HIGH", "LOW", "HIGHLOW", "HIGHADJ", "MIPS_JMPADDR",
-                                         "SECTION", "REL32"};
+    static const char *const kTypes[] = {"ABSOLUTE", "HIGH",         "LOW",     "HIGHLOW",
+                                         "HIGHADJ",  "MIPS_JMPADDR", "SECTION", "REL32"};
     Dump_Print("\n\n\t\t\t*** RELOCATIONS (%s #%d) ***\n\n", Text(s->name), int(s->number));
     uint32_t size = s->data ? s->rawSize : 0;
     for (uint32_t at = 0; size >= 8 && at <= size - 8;) {
@@ -340,8 +331,8 @@ bool DebugSection(COFFReadSection *s)
 bool DirectoryAt(const COFFReadSection *s, uint32_t index)
 {
     const COFFReader *r = &gDump.reader;
-    return r->isImage && index < r->dataDirectoryCount && r->dataDirectories &&
-           r->dataDirectories[index].size && r->dataDirectories[index].rva == s->virtualAddress;
+    return r->isImage && index < r->dataDirectoryCount && r->dataDirectories && r->dataDirectories[index].size &&
+           r->dataDirectories[index].rva == s->virtualAddress;
 }
 
 // Shows the section's contents; true when it counts as shown.
@@ -471,10 +462,7 @@ void AppendPiece(char *text, const char *format, ...)
 
 }  // namespace
 
-void Dump_ResetRelocationCursor()
-{
-    gListing.relocCursor = 0;
-}
+void Dump_ResetRelocationCursor() { gListing.relocCursor = 0; }
 
 void Dump_DumpSectionData()
 {
@@ -484,8 +472,7 @@ void Dump_DumpSectionData()
     gListing = Listing{};
 }
 
-void Dump_PrintSymbolLabel(const COFFReadSection *section, const COFFReadSymbol *symbol, bool labelForm,
-                           bool codeMark)
+void Dump_PrintSymbolLabel(const COFFReadSection *section, const COFFReadSymbol *symbol, bool labelForm, bool codeMark)
 {
     std::string name = Text(symbol->name);
     const char *readable = Dump_UnmangledName(name.c_str(), 0);
@@ -571,8 +558,7 @@ const char *Dump_OperandName(void *, const uint8_t *, uint32_t operandAddress, i
         } else if (reloc.virtualAddress == operandOffset) {
             gListing.relocCursor++;
             if (reloc.symbolIndex < r->symbolEntries && !r->symbols[reloc.symbolIndex])
-                Dump_Error("Relocation #%d refers to an auxiliary symbol (#%d)\n", int(number),
-                           int(reloc.symbolIndex));
+                Dump_Error("Relocation #%d refers to an auxiliary symbol (#%d)\n", int(number), int(reloc.symbolIndex));
             else
                 name = Dump_SymbolName(reloc.symbolIndex);
         }
@@ -614,7 +600,4 @@ const char *Dump_OperandName(void *, const uint8_t *, uint32_t operandAddress, i
     return text;
 }
 
-const char *Dump_DisasmUnmangle(const char *name)
-{
-    return Dump_UnmangledName(name, 0);
-}
+const char *Dump_DisasmUnmangle(const char *name) { return Dump_UnmangledName(name, 0); }

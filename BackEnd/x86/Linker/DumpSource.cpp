@@ -23,13 +23,13 @@ namespace {
 
 struct DumpSourceFile {
     std::string objectPath;
-    std::string sourcePath;   // as the object names it, cut to 256 characters
+    std::string sourcePath;  // as the object names it, cut to 256 characters
     uint32_t hash = 0;
     std::string foundName;
     uint32_t moddate = 0;
     bool fewerLinesWarned = false;
     uint32_t lo = 0, hi = 0xFFFFFFFF, shndx = 0;
-    std::string text;                 // decoded, one NUL after each line
+    std::string text;                  // decoded, one NUL after each line
     std::vector<uint32_t> lineStarts;  // lines + 1 entries; the last is the end
     uint32_t Length() const { return uint32_t(text.size()); }
     uint32_t TableSize() const { return uint32_t(lineStarts.size()); }
@@ -54,7 +54,7 @@ struct LineEntry {
     uint32_t linenb = 0;
     uint16_t charoffset = 0;
     uint32_t offset = 0;
-    uint32_t text = 0;    // position in the source text
+    uint32_t text = 0;  // position in the source text
     int32_t length = 0;
 };
 
@@ -67,10 +67,10 @@ struct CodeInfo {
 
 struct Interleaving {
     const DumpObjectDescription *object = nullptr;
-    std::vector<std::unique_ptr<DumpSourceFile>> files;   // kept until the request ends
-    std::vector<DumpSourceFile *> objectFiles;            // made for the current object
+    std::vector<std::unique_ptr<DumpSourceFile>> files;  // kept until the request ends
+    std::vector<DumpSourceFile *> objectFiles;           // made for the current object
     DumpSourceFile *current = nullptr;
-    std::vector<std::unique_ptr<CodeInfo>> segments;       // creation order
+    std::vector<std::unique_ptr<CodeInfo>> segments;  // creation order
     std::vector<CodeInfo *> sorted;
     CodeInfo *segment = nullptr;
     size_t cursor = 0;
@@ -170,10 +170,7 @@ uint32_t BigU32(const uint8_t *p)
     return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
 }
 
-uint32_t ClampLine(const DumpSourceFile *f, uint32_t line)
-{
-    return line == 0 ? 1 : std::min(line, f->TableSize());
-}
+uint32_t ClampLine(const DumpSourceFile *f, uint32_t line) { return line == 0 ? 1 : std::min(line, f->TableSize()); }
 
 void Clamp(DumpSourceFile *f, LineEntry *e)
 {
@@ -181,8 +178,7 @@ void Clamp(DumpSourceFile *f, LineEntry *e)
         return;
     if (!f->fewerLinesWarned) {
         f->fewerLinesWarned = true;
-        Dump_Warning("Source file '%s' has fewer lines than debugging information indicates\n",
-                     f->foundName.c_str());
+        Dump_Warning("Source file '%s' has fewer lines than debugging information indicates\n", f->foundName.c_str());
     }
     e->linenb = f->TableSize();
     e->charoffset = 0;
@@ -414,10 +410,7 @@ void FixupCodeInfos()
     gSource.objectFiles.clear();
 }
 
-bool Holds(const CodeInfo *c, uint32_t address)
-{
-    return c->lo <= address && address <= c->hi;
-}
+bool Holds(const CodeInfo *c, uint32_t address) { return c->lo <= address && address <= c->hi; }
 
 bool WhiteOnly(const char *p, size_t n)
 {
@@ -462,15 +455,9 @@ void PrintSourceLines(CodeInfo *c, size_t *cursor, uint32_t address)
 
 }  // namespace
 
-void Dump_StartSourceInterleaving()
-{
-    gSource = Interleaving();
-}
+void Dump_StartSourceInterleaving() { gSource = Interleaving(); }
 
-void Dump_EndSourceInterleaving()
-{
-    gSource = Interleaving();
-}
+void Dump_EndSourceInterleaving() { gSource = Interleaving(); }
 
 void Dump_ResetLineInfo()
 {

@@ -81,7 +81,6 @@ void LinkAll_AddMergeRequest(const char *from, const char *to)
     gMergeTail = &request->next;
 }
 
-
 namespace {
 
 std::FILE *gMapFile;
@@ -92,10 +91,7 @@ uint32_t AlignOf(uint32_t characteristics)
     return field ? 1u << (field - 1) : 16;
 }
 
-uint32_t RoundUp(uint32_t value, uint32_t align)
-{
-    return align ? (value + align - 1) / align * align : value;
-}
+uint32_t RoundUp(uint32_t value, uint32_t align) { return align ? (value + align - 1) / align * align : value; }
 
 bool HasBytes(const OutputSection *s)
 {
@@ -217,7 +213,6 @@ void TerminateImportDescriptors()
     c->kept = 1;
     AppendContribution(LinkFile_GetGroup(idata, "$3"), c);
 }
-
 
 bool IsCode(const SectionContrib *c)
 {
@@ -511,7 +506,8 @@ void ResolveRelocation(SectionContrib *c)
                 Linker_InternalError(1, 0, "BackEnd/x86/Linker/LinkAll", "ResolveRelocation", __LINE__);
             continue;
         }
-        COFFReadSymbol *coff = reloc.symbolIndex < m->reader.symbolEntries ? m->reader.symbols[reloc.symbolIndex] : nullptr;
+        COFFReadSymbol *coff =
+            reloc.symbolIndex < m->reader.symbolEntries ? m->reader.symbols[reloc.symbolIndex] : nullptr;
         if (!coff)
             continue;
         bool resolved = true;
@@ -606,10 +602,7 @@ void MapPrint(const char *format, ...)
     va_end(args);
 }
 
-const char *ModuleName(const SectionContrib *c)
-{
-    return c->module && c->module->name ? c->module->name : "";
-}
+const char *ModuleName(const SectionContrib *c) { return c->module && c->module->name ? c->module->name : ""; }
 
 }  // namespace
 
@@ -664,8 +657,8 @@ void LinkAll_WriteMapSections()
                     MapPrint("%08x %08x %-8s %-8s %.200s", base + c->section->virtualAddress, c->section->rawSize,
                              s->name, g->suffix, ModuleName(c));
                 else
-                    MapPrint("%08x %08x %-8s          %.200s", base + c->section->virtualAddress,
-                             c->section->rawSize, s->name, ModuleName(c));
+                    MapPrint("%08x %08x %-8s          %.200s", base + c->section->virtualAddress, c->section->rawSize,
+                             s->name, ModuleName(c));
                 if (!c->comdatKey || c->selection == 5)
                     MapPrint("(#%d)\n", int(c->section->number));
                 else

@@ -21,8 +21,8 @@ struct LinkLayout {
     uint32_t imageSections;
     uint32_t codeBase, dataBase;
     uint32_t codeSize, initializedSize, uninitializedSize;
-    uint32_t imageEnd;   // address after the last section
-    uint32_t fileEnd;    // file offset after the last section's bytes
+    uint32_t imageEnd;  // address after the last section
+    uint32_t fileEnd;   // file offset after the last section's bytes
 };
 
 // What a folded contribution becomes: a near jump with one relocation. A
@@ -31,7 +31,7 @@ struct LinkLayout {
 struct FoldJump {
     COFFReadReloc reloc;
     uint32_t order;
-    const COFFReadSymbol *target;   // the kept contribution's section symbol (type 0x8000)
+    const COFFReadSymbol *target;  // the kept contribution's section symbol (type 0x8000)
     uint8_t code[5];
 };
 

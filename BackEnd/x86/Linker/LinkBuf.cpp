@@ -60,8 +60,7 @@ void FreeBuffers(LinkBufFile *file, bool flush)
 LinkBuffer *BufferAt(LinkBufFile *file, uint32_t position)
 {
     LinkBuffer *b = file->slots[0];
-    if (b && position >= b->fileOffset && position <= b->fileOffset + b->fill &&
-        position < b->fileOffset + b->capacity)
+    if (b && position >= b->fileOffset && position <= b->fileOffset + b->fill && position < b->fileOffset + b->capacity)
         return b;
     if (!b) {
         b = static_cast<LinkBuffer *>(std::calloc(1, sizeof(LinkBuffer)));
@@ -142,10 +141,7 @@ int LinkBuf_ReleaseBuffers(LinkBufFile *file)
     return file->descriptor;
 }
 
-uint32_t LinkBuf_Position(LinkBufFile *file)
-{
-    return file->position;
-}
+uint32_t LinkBuf_Position(LinkBufFile *file) { return file->position; }
 
 void link_file_write(LinkBufFile *file, const void *data, uint32_t n)
 {
@@ -197,10 +193,7 @@ bool LinkBuf_PutBytes(const void *data, uint32_t n)
     return true;
 }
 
-uint32_t LinkBuf_Tell()
-{
-    return gLinkOutput->position;
-}
+uint32_t LinkBuf_Tell() { return gLinkOutput->position; }
 
 bool LinkBuf_Seek(uint32_t offset)
 {

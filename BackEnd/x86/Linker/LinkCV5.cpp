@@ -101,7 +101,7 @@ struct CvState {
     uint32_t start = 0;
     std::vector<DirectoryEntry> directory;
     Bytes fileRefs, fileNames;
-    std::vector<std::pair<uint16_t, uint16_t>> moduleRefs;   // first reference, count
+    std::vector<std::pair<uint16_t, uint16_t>> moduleRefs;  // first reference, count
     Bytes globalRefs, staticRefs;
     std::vector<AddressEntry> globalAddresses, staticAddresses;
     // The module in progress.
@@ -110,7 +110,7 @@ struct CvState {
     Bytes symbols;
     std::vector<FixupPlace> fixups;
     std::vector<CvSegStart> segStarts;
-    std::vector<int64_t> scopes;   // record position per depth, -1 for none
+    std::vector<int64_t> scopes;  // record position per depth, -1 for none
     uint32_t depth = 0;
     // Places in the section being walked whose address names data the link
     // dropped.
@@ -147,10 +147,7 @@ OutputSection *FinalSection(OutputSection *s)
     return s;
 }
 
-OutputSection *OutputOf(const SectionContrib *c)
-{
-    return c && c->group ? FinalSection(c->group->section) : nullptr;
-}
+OutputSection *OutputOf(const SectionContrib *c) { return c && c->group ? FinalSection(c->group->section) : nullptr; }
 
 void Pad4()
 {
@@ -464,12 +461,25 @@ void ProcessSymbol(const uint8_t *record, uint32_t *rawDepth)
                            uint32_t(record - gCv.sectionStart) + 8))
         return;
     switch (kind) {
-    case 0x0001: case 0x0009: case 0x0209: case 0x0006: case 0x0206: case 0x0207: case 0x0208:
-    case 0x1001: case 0x1002: case 0x1003: case 0x1108: case 0x1006: case 0x100D:
-    case 0x1007: case 0x1008: case 0x1009: case 0x100A: case 0x100B:
-        break;
-    default:
-        return;
+    case 0x0001:
+    case 0x0009:
+    case 0x0209:
+    case 0x0006:
+    case 0x0206:
+    case 0x0207:
+    case 0x0208:
+    case 0x1001:
+    case 0x1002:
+    case 0x1003:
+    case 0x1108:
+    case 0x1006:
+    case 0x100D:
+    case 0x1007:
+    case 0x1008:
+    case 0x1009:
+    case 0x100A:
+    case 0x100B: break;
+    default: return;
     }
     uint32_t pad = ((uint32_t(length) + 5) & ~3u) - length - 2;
     uint32_t position = gCv.symbols.size();
@@ -500,15 +510,21 @@ void ProcessSymbol(const uint8_t *record, uint32_t *rawDepth)
         need(16);
         OpenScope(position);
         break;
-    case 0x1001: case 0x1002: case 0x1003: case 0x1108:
+    case 0x1001:
+    case 0x1002:
+    case 0x1003:
+    case 0x1108:
         need(8);
         LinkCV5_TranslateType(&b[position + 4]);
         break;
-    case 0x1006: case 0x100D:
+    case 0x1006:
+    case 0x100D:
         need(12);
         LinkCV5_TranslateType(&b[position + 8]);
         break;
-    case 0x1007: case 0x1008: case 0x1009: {
+    case 0x1007:
+    case 0x1008:
+    case 0x1009: {
         need(15);
         uint32_t n = copy[14];
         need(15 + n);
@@ -517,7 +533,8 @@ void ProcessSymbol(const uint8_t *record, uint32_t *rawDepth)
         AddReference(kind, copy + 15, n, Get16(copy + 12), Get32(copy + 8), offset);
         break;
     }
-    case 0x100A: case 0x100B: {
+    case 0x100A:
+    case 0x100B: {
         need(40);
         uint32_t n = copy[39];
         need(40 + n);
@@ -532,9 +549,7 @@ void ProcessSymbol(const uint8_t *record, uint32_t *rawDepth)
         OpenScope(position);
         break;
     }
-    default:
-        need(4);
-        break;
+    default: need(4); break;
     }
 }
 
@@ -653,9 +668,9 @@ void NoteDroppedTargets(ObjectModule *m, COFFReadSection *section)
     gCv.droppedTargets.clear();
     for (uint32_t i = 0; section->relocs && i < section->relocCount; i++) {
         const COFFReadReloc &reloc = section->relocs[i];
-        COFFReadSymbol *target =
-            reloc.type == 11 && reloc.symbolIndex < m->reader.symbolEntries ? m->reader.symbols[reloc.symbolIndex]
-                                                                             : nullptr;
+        COFFReadSymbol *target = reloc.type == 11 && reloc.symbolIndex < m->reader.symbolEntries
+                                     ? m->reader.symbols[reloc.symbolIndex]
+                                     : nullptr;
         if (!target || target->storageClass != 3 || target->section <= 0 ||
             uint32_t(target->section) > m->reader.sectionsRead)
             continue;
@@ -757,8 +772,7 @@ void NameHash(Bytes &out, const Bytes &records, uint32_t count)
     for (uint32_t at = 0; at + 4 <= records.size();) {
         const uint8_t *r = &records.b[at];
         uint16_t kind = Get16(r + 2);
-        uint32_t checksum =
-            kind == 0x0400 || kind == 0x0401 ? Get32(r + 4) : LinkCV5_NameChecksum(r + 15, r[14]);
+        uint32_t checksum = kind == 0x0400 || kind == 0x0401 ? Get32(r + 4) : LinkCV5_NameChecksum(r + 15, r[14]);
         chains[checksum % buckets].push_back({at, checksum});
         at = (at + Get16(r) + 2 + 3) & ~3u;
     }
@@ -974,10 +988,7 @@ bool LinkCV5_RunModules(const std::vector<LinkCV5_ModuleBytes> &modules, bool me
     return ok;
 }
 
-void LinkCV5_Init()
-{
-    gCv = CvState{};
-}
+void LinkCV5_Init() { gCv = CvState{}; }
 
 void LinkCV5_Term()
 {

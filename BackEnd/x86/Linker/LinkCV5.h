@@ -25,7 +25,7 @@ struct LinkCV5_ModuleBytes {
     std::vector<uint8_t> symbols;
 };
 struct LinkCV5_Result {
-    std::vector<std::vector<uint8_t>> alignSym;   // per module; empty when it has none
+    std::vector<std::vector<uint8_t>> alignSym;  // per module; empty when it has none
     std::vector<uint8_t> globalTypes;
     std::string error;
 };

@@ -9,7 +9,7 @@ namespace {
 struct CvGlobalType {
     uint32_t index;
     uint32_t hash;
-    const uint8_t *leaf;   // renumbered copy, length field first
+    const uint8_t *leaf;  // renumbered copy, length field first
 };
 
 // A local type being translated (merge mode): the fields that wait for its
@@ -17,10 +17,10 @@ struct CvGlobalType {
 struct CvPendingType {
     uint32_t local;
     uint8_t *copy;
-    std::vector<uint32_t> fields;   // offsets of type-index fields in the copy
+    std::vector<uint32_t> fields;  // offsets of type-index fields in the copy
     size_t next;
     std::vector<uint8_t *> fixups;
-    uint32_t plainOffset = 0;       // plain mode: its place in the type buffer
+    uint32_t plainOffset = 0;  // plain mode: its place in the type buffer
 };
 
 CvGlobalType *const kInProgress = reinterpret_cast<CvGlobalType *>(~uintptr_t(0));
@@ -29,7 +29,7 @@ struct TypeState {
     bool merge = true;
     // The global table.
     std::vector<std::unique_ptr<uint8_t[]>> copies;
-    std::vector<std::unique_ptr<CvGlobalType>> globals;   // by index - 0x1000
+    std::vector<std::unique_ptr<CvGlobalType>> globals;  // by index - 0x1000
     std::vector<std::vector<CvGlobalType *>> buckets;
     uint32_t nextIndex = 0x1000;
     std::vector<uint8_t> plainBuffer;
@@ -38,7 +38,7 @@ struct TypeState {
     std::vector<uint16_t> hashCache;
     std::vector<CvGlobalType *> mergeMap;
     std::vector<uint32_t> plainMap;
-    std::vector<int32_t> pendingOf;   // the pending frame of a local in progress
+    std::vector<int32_t> pendingOf;  // the pending frame of a local in progress
     // Matching state.
     std::vector<uint32_t> matching;
 };
@@ -64,16 +64,28 @@ uint32_t Rotl(uint32_t v, int n) { return v << n | v >> (32 - n); }
 // A type record with every read checked against its length.
 struct Leaf {
     const uint8_t *p;
-    uint32_t size;   // length field + 2
+    uint32_t size;  // length field + 2
     explicit Leaf(const uint8_t *leaf) : p(leaf), size(uint32_t(Get16(leaf)) + 2) {}
     void need(uint32_t at, uint32_t n) const
     {
         if (at > size || size - at < n)
             Damage("type record of kind 0x%04x too short", Get16(p + 2));
     }
-    uint8_t u8(uint32_t at) const { need(at, 1); return p[at]; }
-    uint16_t u16(uint32_t at) const { need(at, 2); return Get16(p + at); }
-    uint32_t u32(uint32_t at) const { need(at, 4); return Get32(p + at); }
+    uint8_t u8(uint32_t at) const
+    {
+        need(at, 1);
+        return p[at];
+    }
+    uint16_t u16(uint32_t at) const
+    {
+        need(at, 2);
+        return Get16(p + at);
+    }
+    uint32_t u32(uint32_t at) const
+    {
+        need(at, 4);
+        return Get32(p + at);
+    }
     uint16_t kind() const { return Get16(p + 2); }
 };
 
@@ -97,15 +109,15 @@ uint32_t SkipNumeric(const Leaf &leaf, uint32_t at)
     uint32_t size;
     if (first <= 0x800F)
         size = kSizes[first & 0xF];
-    else if (first == 0x8010)   // counted string
+    else if (first == 0x8010)  // counted string
         size = 2u + leaf.u16(at + 2);
-    else if (first >= 0x8017 && first <= 0x8019)   // 128-bit integers, decimal
+    else if (first >= 0x8017 && first <= 0x8019)  // 128-bit integers, decimal
         size = 16;
-    else if (first == 0x801A)   // date
+    else if (first == 0x801A)  // date
         size = 8;
-    else if (first == 0x801B)   // UTF-8 string
+    else if (first == 0x801B)  // UTF-8 string
         return SkipTerminated(leaf, at + 2);
-    else if (first == 0x801C)   // half precision
+    else if (first == 0x801C)  // half precision
         size = 2;
     else
         Damage("numeric leaf of kind 0x%04x", first);
@@ -113,10 +125,7 @@ uint32_t SkipNumeric(const Leaf &leaf, uint32_t at)
     return at + 2 + size;
 }
 
-bool IsAggregate(uint16_t kind)
-{
-    return (kind >= 0x1004 && kind <= 0x1006) || (kind >= 0x1504 && kind <= 0x1506);
-}
+bool IsAggregate(uint16_t kind) { return (kind >= 0x1004 && kind <= 0x1006) || (kind >= 0x1504 && kind <= 0x1506); }
 bool IsUnion(uint16_t kind) { return kind == 0x1006 || kind == 0x1506; }
 bool NulName(uint16_t kind) { return kind >= 0x1500; }
 
@@ -161,9 +170,7 @@ struct MemberShape {
 bool ReadMember(const Leaf &leaf, uint32_t at, MemberShape *shape)
 {
     uint16_t kind = leaf.u16(at);
-    auto name = [&](uint32_t from) {
-        return kind >= 0x1500 ? SkipTerminated(leaf, from) : SkipCounted(leaf, from);
-    };
+    auto name = [&](uint32_t from) { return kind >= 0x1500 ? SkipTerminated(leaf, from) : SkipCounted(leaf, from); };
     // Most members: a word, one type index at 4, then their own fields.
     MemberShape m;
     m.types[0] = at + 4;
@@ -171,53 +178,49 @@ bool ReadMember(const Leaf &leaf, uint32_t at, MemberShape *shape)
     m.bytesFrom = at + 8;
     m.attribute = true;
     switch (kind) {
-    case 0x1400:   // base class: offset
+    case 0x1400:  // base class: offset
         m.end = SkipNumeric(leaf, at + 8);
         break;
-    case 0x1401:   // direct and indirect virtual base class: base and
-    case 0x1402:   // pointer types, then two offsets
+    case 0x1401:  // direct and indirect virtual base class: base and
+    case 0x1402:  // pointer types, then two offsets
         m.types[1] = at + 8;
         m.typeCount = 2;
         m.bytesFrom = at + 12;
         m.end = SkipNumeric(leaf, SkipNumeric(leaf, at + 12));
         break;
-    case 0x0403:   // enumerator: value and name, no type
+    case 0x0403:  // enumerator: value and name, no type
     case 0x1502:
         m.typeCount = 0;
         m.bytesFrom = at + 4;
         m.end = name(SkipNumeric(leaf, at + 4));
         break;
-    case 0x1403:   // friend function, nested type: name
+    case 0x1403:  // friend function, nested type: name
     case 0x1408:
     case 0x150C:
     case 0x1510:
         m.attribute = false;
         m.end = name(at + 8);
         break;
-    case 0x1404:   // continuation, virtual-table pointer, friend class
+    case 0x1404:  // continuation, virtual-table pointer, friend class
     case 0x1409:
     case 0x140A:
         m.attribute = false;
         m.end = at + 8;
         break;
-    case 0x1405:   // data member: offset and name
-    case 0x150D:
-        m.end = name(SkipNumeric(leaf, at + 8));
-        break;
-    case 0x1406:   // static member, overloaded method (the word is the
-    case 0x1407:   // count), nested type with attributes: name
+    case 0x1405:  // data member: offset and name
+    case 0x150D: m.end = name(SkipNumeric(leaf, at + 8)); break;
+    case 0x1406:  // static member, overloaded method (the word is the
+    case 0x1407:  // count), nested type with attributes: name
     case 0x150E:
     case 0x150F:
-    case 0x1512:
-        m.end = name(at + 8);
-        break;
-    case 0x140B:   // one method: an introducing virtual one has its
-    case 0x1511: { // table offset before the name
+    case 0x1512: m.end = name(at + 8); break;
+    case 0x140B:    // one method: an introducing virtual one has its
+    case 0x1511: {  // table offset before the name
         uint16_t property = leaf.u16(at + 2) & 0x1C;
         m.end = name(at + (property == 0x10 || property == 0x18 ? 12 : 8));
         break;
     }
-    case 0x140C:   // virtual function offset
+    case 0x140C:  // virtual function offset
         m.attribute = false;
         m.end = at + 12;
         break;
@@ -303,7 +306,10 @@ uint32_t HashLeaf(const uint8_t *record, int depth)
             x.ref(leaf.u32(12), depth);
             switch (leaf.u16(16)) {
             case 11: x.mix(leaf.u8(18), 4); break;
-            case 12: x.mix(leaf.u8(18), 4); x.mix(leaf.u8(22), 4); break;
+            case 12:
+                x.mix(leaf.u8(18), 4);
+                x.mix(leaf.u8(22), 4);
+                break;
             case 13:
                 for (uint32_t at : {18u, 22u, 26u, 30u})
                     x.mix(leaf.u8(at), 4);
@@ -542,16 +548,34 @@ std::vector<uint32_t> TypeFields(const Leaf &leaf)
         if ((leaf.u32(8) & 0xE0) == 0x60)
             add(12);
         break;
-    case 0x1003: add(4); add(8); break;
+    case 0x1003:
+        add(4);
+        add(8);
+        break;
     case 0x1004:
     case 0x1005:
     case 0x1504:
-    case 0x1505: add(8); add(12); add(16); break;
+    case 0x1505:
+        add(8);
+        add(12);
+        add(16);
+        break;
     case 0x1006:
     case 0x1506: add(8); break;
-    case 0x1007: add(8); add(12); break;
-    case 0x1008: add(4); add(12); break;
-    case 0x1009: add(4); add(8); add(12); add(20); break;
+    case 0x1007:
+        add(8);
+        add(12);
+        break;
+    case 0x1008:
+        add(4);
+        add(12);
+        break;
+    case 0x1009:
+        add(4);
+        add(8);
+        add(12);
+        add(20);
+        break;
     case 0x1201: {
         uint32_t count = leaf.u32(4);
         if (count > (leaf.size - 8) / 4)

@@ -30,4 +30,3 @@ void LinkCV5_EndModuleTypes();
 uint32_t LinkCV5_GlobalTypeCount();
 void LinkCV5_GlobalTypesBody(std::vector<uint8_t> &out);
 void LinkCV5_FreeTypes();
-

@@ -34,10 +34,7 @@ void Unload(DataHandle *h)
 
 }  // namespace
 
-uint32_t LinkFile_MemorySize()
-{
-    return 0x4000000;
-}
+uint32_t LinkFile_MemorySize() { return 0x4000000; }
 
 DataCache *LinkFile_CreateDataCache(int64_t budget, const char *name)
 {
@@ -80,7 +77,7 @@ DataHandle *data_cache_add(DataCache *cache, DataCacheLoader loader, void *conte
 void data_cache_resize(DataCache *cache, int64_t budget)
 {
     if (!cache)
-        return;   // settings read before the link made its cache
+        return;  // settings read before the link made its cache
     if (budget < 0)
         Linker_InternalError(1, 0, __FILE__, "data_cache_resize", __LINE__);
     if (budget >= cache->limit)
@@ -160,10 +157,7 @@ void data_handle_unlock(DataHandle *handle)
         handle->age = 0;
 }
 
-bool data_handle_is_resident(const DataHandle *handle)
-{
-    return !handle || handle->data;
-}
+bool data_handle_is_resident(const DataHandle *handle) { return !handle || handle->data; }
 
 const uint8_t *data_handle_locked_data(const DataHandle *handle)
 {

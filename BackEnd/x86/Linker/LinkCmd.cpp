@@ -75,10 +75,7 @@ constexpr int kMaxLinkOrderNesting = 32;
 int gLinkOrderNesting;
 constexpr uint32_t kSymbolClasses = kTokenLetters | kTokenDigits | kTokenWord;
 
-bool TooLong(TokenReader *reader, const char *token)
-{
-    return token && token != reader->token;
-}
+bool TooLong(TokenReader *reader, const char *token) { return token && token != reader->token; }
 
 // A file name: a quoted string, or non-blank characters up to a comma.
 const char *ReadFileName(TokenReader *reader)
@@ -129,15 +126,9 @@ bool ReadNumber(TokenReader *reader, uint32_t *value)
     return true;
 }
 
-void SkipValueSeparators(TokenReader *reader)
-{
-    TokenReader_SkipSpace(reader, ",\x1a", nullptr);
-}
+void SkipValueSeparators(TokenReader *reader) { TokenReader_SkipSpace(reader, ",\x1a", nullptr); }
 
-bool IsPowerOfTwo(uint32_t v)
-{
-    return v && !(v & (v - 1));
-}
+bool IsPowerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
 
 uint32_t RoundUp(uint32_t v)
 {
@@ -295,10 +286,7 @@ void MemoryCache(TokenReader *reader)
 
 const LinkCmdKeywords LinkCmd_CommandKeywords = {kKeywords, 46};
 
-void LinkCmd_ResetMessageOptions()
-{
-    gLinkCmdMessageOptions = LinkCmdMessageOptions{};
-}
+void LinkCmd_ResetMessageOptions() { gLinkCmdMessageOptions = LinkCmdMessageOptions{}; }
 
 void LinkCmd_Init()
 {
@@ -315,8 +303,7 @@ void LinkCmd_ReadCommandFile(const char *path)
     TokenReader_Close(&reader);
 }
 
-void LinkCmd_ParseCommands(TokenReader *reader, const LinkCmdKeywords &keywords, LinkCmdHandler handler,
-                           bool directive)
+void LinkCmd_ParseCommands(TokenReader *reader, const LinkCmdKeywords &keywords, LinkCmdHandler handler, bool directive)
 {
     Linker_CheckUserBreak();
     for (;;) {

@@ -19,7 +19,7 @@ extern const LinkCmdKeywords LinkCmd_CommandKeywords;
 
 // Options of the linker's message reporting that command files set.
 struct LinkCmdMessageOptions {
-    uint32_t errorLimit;     // 0: the default
+    uint32_t errorLimit;  // 0: the default
     uint8_t showNumbers;
 };
 extern LinkCmdMessageOptions gLinkCmdMessageOptions;

@@ -21,8 +21,8 @@ ExportListingRequest gExportListing;
 namespace {
 
 enum Keyword { kName, kLibrary, kDescription, kStackSize, kSections, kSegments, kExports, kVersion, kDelayLoad, kNone };
-const char *const kKeywords[] = {"NAME", "LIBRARY", "DESCRIPTION", "STACKSIZE", "SECTIONS",
-                                 "SEGMENTS", "EXPORTS", "VERSION", "DELAYLOAD"};
+const char *const kKeywords[] = {"NAME",     "LIBRARY", "DESCRIPTION", "STACKSIZE", "SECTIONS",
+                                 "SEGMENTS", "EXPORTS", "VERSION",     "DELAYLOAD"};
 
 struct Attribute {
     const char *name;
@@ -59,10 +59,7 @@ const Attribute *LookUpAttribute(const TokenReader *reader)
     return nullptr;
 }
 
-bool IsSeparator(int c)
-{
-    return c == ',' || c == '=' || c == ':';
-}
+bool IsSeparator(int c) { return c == ',' || c == '=' || c == ':'; }
 
 // A number as C writes it. A malformed one is an error and the previous
 // value stays: storing the digits read before the bad character would turn
@@ -306,10 +303,7 @@ void VersionStatement(TokenReader *reader)
 
 }  // namespace
 
-void LinkDef_Init()
-{
-    std::memset(&gExportListing, 0, sizeof gExportListing);
-}
+void LinkDef_Init() { std::memset(&gExportListing, 0, sizeof gExportListing); }
 
 bool LinkDef_NextToken(TokenReader *reader)
 {
@@ -360,26 +354,16 @@ bool LinkDef_ReadDefText(TokenReader *reader)
         Keyword k = LookUp(reader);
         switch (k) {
         case kName:
-        case kLibrary:
-            NameStatement(reader, k == kLibrary);
-            break;
+        case kLibrary: NameStatement(reader, k == kLibrary); break;
         case kDescription:
             if (!LinkDef_NextToken(reader))
                 TokenReader_Error(reader, kLinkMsgExpectedString);
             break;
-        case kStackSize:
-            StackSizeStatement(reader);
-            break;
+        case kStackSize: StackSizeStatement(reader); break;
         case kSections:
-        case kSegments:
-            SectionsStatement(reader);
-            break;
-        case kExports:
-            ExportsStatement(reader);
-            break;
-        case kVersion:
-            VersionStatement(reader);
-            break;
+        case kSegments: SectionsStatement(reader); break;
+        case kExports: ExportsStatement(reader); break;
+        case kVersion: VersionStatement(reader); break;
         default:
             TokenReader_Error(reader, kLinkMsgUnknownCommand);
             TokenReader_SkipLine(reader);

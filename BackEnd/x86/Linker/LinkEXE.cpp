@@ -52,10 +52,7 @@ struct ImageFacts {
 };
 ImageFacts gFacts;
 
-uint32_t RoundUp(uint32_t value, uint32_t align)
-{
-    return align ? (value + align - 1) / align * align : value;
-}
+uint32_t RoundUp(uint32_t value, uint32_t align) { return align ? (value + align - 1) / align * align : value; }
 
 uint32_t Get32(const uint8_t *p)
 {
@@ -107,8 +104,8 @@ void PutName8(const char *name)
     LinkBuf_PutBytes(field, 8);
 }
 
-void WriteSectionHeader(const char *name, uint32_t virtualSize, uint32_t address, uint32_t rawSize,
-                        uint32_t rawPointer, uint32_t characteristics)
+void WriteSectionHeader(const char *name, uint32_t virtualSize, uint32_t address, uint32_t rawSize, uint32_t rawPointer,
+                        uint32_t characteristics)
 {
     PutName8(name);
     LinkBuf_PutLong(virtualSize);
@@ -511,9 +508,7 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
             T = target->section->virtualAddress;
             relative = true;
             break;
-        default:
-            RelocError(symbolName, "???", reloc.type, c);
-            continue;
+        default: RelocError(symbolName, "???", reloc.type, c); continue;
         }
         uint8_t *field = bytes + reloc.virtualAddress;
         uint32_t value = Get32(field);
@@ -522,12 +517,8 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
         case 0:
             // Absolute: the field is left as it is.
             break;
-        case 7:
-            Put32(field, value + T);
-            break;
-        case 6:
-            Put32(field, value + T + (relative ? base : 0));
-            break;
+        case 7: Put32(field, value + T); break;
+        case 6: Put32(field, value + T + (relative ? base : 0)); break;
         case 10: {
             OutputSection *out = target ? FinalSection(target->group->section) : nullptr;
             if (!out) {
@@ -549,12 +540,8 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
             Put32(field, value + T - out->address);
             break;
         }
-        case 20:
-            Put32(field, value + T - (relative ? 0 : base) - (place + 4));
-            break;
-        default:
-            RelocError(symbolName, "???", reloc.type, c);
-            return;
+        case 20: Put32(field, value + T - (relative ? 0 : base) - (place + 4)); break;
+        default: RelocError(symbolName, "???", reloc.type, c); return;
         }
     }
 }
@@ -705,8 +692,8 @@ bool OutputExe(const char *path)
         characteristics |= 0x2000;
     if (ls.writeCodeView && ls.debugToFile)
         characteristics |= 0x200;
-    gFacts = ImageFacts{sections, characteristics, Link_GetTimeStamp(), sizeOfImage,
-                        exportSize, exportAddress, exportOffset, relocSize, relocAddress, relocOffset};
+    gFacts = ImageFacts{sections,      characteristics, Link_GetTimeStamp(), sizeOfImage,  exportSize,
+                        exportAddress, exportOffset,    relocSize,           relocAddress, relocOffset};
     LinkBuf_PutWord(0x14C);
     LinkBuf_PutWord(sections);
     LinkBuf_PutLong(Link_GetTimeStamp());

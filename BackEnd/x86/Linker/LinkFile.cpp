@@ -42,14 +42,13 @@ OutputSection **gSectionTail;
 uint16_t gLibraryCount;
 LibraryFile *gOpenLibrary;
 int gOpenDescriptor = -1;
-ObjectModule *gCurrentModule;   // the module whose directives are read
+ObjectModule *gCurrentModule;  // the module whose directives are read
 
 constexpr uint32_t kMemberHeaderSize = 60;
 constexpr uint32_t kHeldLibraryLimit = 0x10000;
 constexpr uint32_t kSmallSection = 64;
 
-template <typename T>
-T *New(uint32_t count = 1)
+template <typename T> T *New(uint32_t count = 1)
 {
     T *record = static_cast<T *>(Mem_GlobalAlloc(uint32_t(sizeof(T) * count)));
     std::memset(record, 0, sizeof(T) * count);
@@ -96,10 +95,7 @@ bool StartsNoCase(const char *text, const char *prefix)
     return LinkUtil_CompareNoCaseN(text, prefix, uint32_t(std::strlen(prefix))) == 0;
 }
 
-const char *FileOf(const char *path)
-{
-    return path ? PluginOS_GetFileNamePtr(path) : "";
-}
+const char *FileOf(const char *path) { return path ? PluginOS_GetFileNamePtr(path) : ""; }
 
 }  // namespace
 
@@ -307,10 +303,7 @@ void LinkFile_UnlockContribData(SectionContrib *c)
         data_handle_unlock(c->module->data);
 }
 
-bool LinkFile_IsContribDataReady(SectionContrib *c)
-{
-    return !c->module || data_handle_is_resident(c->module->data);
-}
+bool LinkFile_IsContribDataReady(SectionContrib *c) { return !c->module || data_handle_is_resident(c->module->data); }
 
 void LinkFile_ReleaseModuleData(ObjectModule *module)
 {
@@ -320,8 +313,8 @@ void LinkFile_ReleaseModuleData(ObjectModule *module)
 
 // ---- Duplicates ----
 
-void LinkFile_ReportDuplicate(bool isError, int32_t number, const char *name, const char *fileA,
-                              const char *libraryA, const char *fileB, const char *libraryB)
+void LinkFile_ReportDuplicate(bool isError, int32_t number, const char *name, const char *fileA, const char *libraryA,
+                              const char *fileB, const char *libraryB)
 {
     if (!isError && gLinkSettings.suppressWarnings)
         return;
@@ -349,8 +342,7 @@ namespace {
 
 void Duplicate(bool isError, int32_t number, const char *name, const ObjectModule *now, const ObjectModule *earlier)
 {
-    LinkFile_ReportDuplicate(isError, number, name, now->name, now->libraryName, earlier->name,
-                             earlier->libraryName);
+    LinkFile_ReportDuplicate(isError, number, name, now->name, now->libraryName, earlier->name, earlier->libraryName);
 }
 
 // ---- Directives ----
@@ -386,7 +378,7 @@ bool ExcludeBySelection(ObjectModule *module, SectionContrib *earlier, uint8_t s
                            !gLinkSettings.verboseMessages;
     auto earlierLoses = [&](bool warn) {
         earlier->kept = 0;
-        earlier->selection = 0xFF;   // no longer a definition
+        earlier->selection = 0xFF;  // no longer a definition
         if (LinkSymbol *s = LinkSYM_FindSymbol(key)) {
             s->contribution = nullptr;
             s->value = 0;
@@ -444,8 +436,7 @@ bool ExcludeBySelection(ObjectModule *module, SectionContrib *earlier, uint8_t s
         if (section->rawSize > earlier->section->rawSize)
             return earlierLoses(false);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -492,10 +483,7 @@ void InsertContribution(SectionGroup *group, SectionContrib *c, bool importSecti
     at->previous = c;
 }
 
-const char *SymbolName(const COFFReadSymbol *s)
-{
-    return s && s->name ? s->name->text : "";
-}
+const char *SymbolName(const COFFReadSymbol *s) { return s && s->name ? s->name->text : ""; }
 
 // A short import member becomes the long-form import object it stands for.
 bool ExpandShortImport(ObjectModule *m, const uint8_t *data, uint32_t size)
@@ -529,7 +517,7 @@ bool ExpandShortImport(ObjectModule *m, const uint8_t *data, uint32_t size)
 
     HandleBuffer buffer{};
     if (HandleBuffer_Init(&buffer, 1000) != 0)
-        return true;   // read as it is
+        return true;  // read as it is
     LinkLib_MakeImportMember(&entry, &buffer, base.c_str());
     HandleBuffer_Lock(&buffer);
     const uint8_t *copy = PoolBytes(HandleBuffer_Data(&buffer), buffer.used);
@@ -548,29 +536,18 @@ void ObjectLoader(void *context, uint32_t size, int load, const uint8_t **data);
 void handle_directive(TokenReader *reader, int32_t index)
 {
     switch (index) {
-    case 0:
-        LinkCmd_ParseMerge(reader);
-        break;
-    case 1:
-        LinkCmd_ParseDefaultLibs(reader);
-        break;
-    case 2:
-        LinkCmd_ParseNoDefaultLib(reader);
-        break;
-    case 3:
-        LinkCmd_ParseIncludes(reader);
-        break;
-    case 4:
-        LinkCmd_ParseExport(reader, true);
-        break;
-    default:
-        Linker_InternalError(1, 0, __FILE__, "handle_directive", __LINE__);
+    case 0: LinkCmd_ParseMerge(reader); break;
+    case 1: LinkCmd_ParseDefaultLibs(reader); break;
+    case 2: LinkCmd_ParseNoDefaultLib(reader); break;
+    case 3: LinkCmd_ParseIncludes(reader); break;
+    case 4: LinkCmd_ParseExport(reader, true); break;
+    default: Linker_InternalError(1, 0, __FILE__, "handle_directive", __LINE__);
     }
 }
 
-ObjectModule *ProcessObjectModule(const uint8_t *data, const char *name, uint32_t modTime, NameNode *,
-                                  uint32_t size, ProjectFileEntry *entry, LibraryFile *library,
-                                  uint16_t memberNumber, const char *libraryName)
+ObjectModule *ProcessObjectModule(const uint8_t *data, const char *name, uint32_t modTime, NameNode *, uint32_t size,
+                                  ProjectFileEntry *entry, LibraryFile *library, uint16_t memberNumber,
+                                  const char *libraryName)
 {
     if (!data || !name || !size)
         Linker_InternalError(1, 0, __FILE__, "ProcessObjectModule", __LINE__);
@@ -732,8 +709,8 @@ ObjectModule *ProcessObjectModule(const uint8_t *data, const char *name, uint32_
     for (COFFReadSymbol *s = r.firstSymbol; s; s = s->next) {
         const char *symbolName = SymbolName(s);
         uint16_t sectionNumber = uint16_t(s->section);
-        SectionContrib *c = sectionNumber >= 1 && sectionNumber <= sectionCount ? m->contributions[sectionNumber - 1]
-                                                                               : nullptr;
+        SectionContrib *c =
+            sectionNumber >= 1 && sectionNumber <= sectionCount ? m->contributions[sectionNumber - 1] : nullptr;
         if (s->storageClass == 2) {
             LinkSymbol *entered = nullptr;
             if (sectionNumber == 0)
@@ -743,8 +720,8 @@ ObjectModule *ProcessObjectModule(const uint8_t *data, const char *name, uint32_
                 // A COMDAT that lost keeps its symbols out of the table, as
                 // references.
                 if (c)
-                    entered = LinkSYM_AddSymbol(symbolName, c, nullptr, s->value,
-                                                s->value ? 0 : kSymReference, libraryName ? libraryName : "");
+                    entered = LinkSYM_AddSymbol(symbolName, c, nullptr, s->value, s->value ? 0 : kSymReference,
+                                                libraryName ? libraryName : "");
                 else
                     entered = LinkSYM_AddSymbol(symbolName, nullptr, nullptr, 0, kSymReference,
                                                 libraryName ? libraryName : "");
@@ -778,8 +755,8 @@ ObjectModule *ProcessObjectModule(const uint8_t *data, const char *name, uint32_
                 continue;
             }
             uint16_t flags = (s->aux->characteristics & 1) ? uint16_t(kSymAlias) : uint16_t(kSymAlias | kSymReference);
-            LinkSymbol *entered = LinkSYM_AddSymbol(symbolName, nullptr, SymbolName(tag), 0, flags,
-                                                    libraryName ? libraryName : "");
+            LinkSymbol *entered =
+                LinkSYM_AddSymbol(symbolName, nullptr, SymbolName(tag), 0, flags, libraryName ? libraryName : "");
             if (s->index >= 0 && uint32_t(s->index) < r.symbolEntries)
                 m->symbols[s->index] = entered;
         }
@@ -909,14 +886,10 @@ uint32_t HeaderSize(const uint8_t *header)
     return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);
 }
 
-uint32_t GetBE32(const uint8_t *p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+uint32_t GetBE32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // Checks a table of count entries from start; cuts it back to what fits.
-uint32_t ArVerifyAndAdjust(LibraryFile *library, uint32_t start, uint32_t count, uint32_t entrySize,
-                           const char *table)
+uint32_t ArVerifyAndAdjust(LibraryFile *library, uint32_t start, uint32_t count, uint32_t entrySize, const char *table)
 {
     if (start > library->size)
         IndexFail("Start point of %s (%d) is past end of library '%s'!\n", table, int(start), library->name);
@@ -1028,8 +1001,7 @@ bool ReadIndex(LibraryFile *lib)
         std::sort(offsets.begin(), offsets.end());
         offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
         for (uint32_t o : symbolOffsets)
-            members.push_back(
-                uint16_t(std::lower_bound(offsets.begin(), offsets.end(), o) - offsets.begin() + 1));
+            members.push_back(uint16_t(std::lower_bound(offsets.begin(), offsets.end(), o) - offsets.begin() + 1));
         nameStart = d + first + 4 + 4 * symbols;
         nameLimit = end - (first + 4 + 4 * symbols);
     }
@@ -1075,8 +1047,7 @@ bool ReadIndex(LibraryFile *lib)
     for (uint32_t i = 0; i < lib->symbolCount; i++) {
         const void *nul = used < nameLimit ? std::memchr(nameStart + used, 0, nameLimit - used) : nullptr;
         if (!nul)
-            IndexFail("Symbol name table (at %d) extends beyond end of library '%s'",
-                      int(nameStart - d), lib->name);
+            IndexFail("Symbol name table (at %d) extends beyond end of library '%s'", int(nameStart - d), lib->name);
         size_t n = static_cast<const uint8_t *>(nul) - (nameStart + used);
         lib->symbolNames[i] = PoolCopy(reinterpret_cast<const char *>(nameStart + used), n);
         lib->symbolMembers[i] = members[i];
@@ -1218,10 +1189,7 @@ LibraryFile *LinkFile_FindLibrary(const char *path)
     return nullptr;
 }
 
-bool LinkFile_IsLibraryOpen(const char *name)
-{
-    return LinkFile_FindLibrary(name) != nullptr;
-}
+bool LinkFile_IsLibraryOpen(const char *name) { return LinkFile_FindLibrary(name) != nullptr; }
 
 bool LinkFile_OpenLibrary(const char *path, LibraryFile **result)
 {
@@ -1362,10 +1330,7 @@ bool LinkFile_IsQslDefinition(const LinkSymbol *symbol)
            StartsNoCase(c->module->library->name, "QSL_") && !(symbol->flags & kSymRechecked);
 }
 
-void LinkFile_MarkRechecked(LinkSymbol *symbol)
-{
-    symbol->flags |= kSymRechecked;
-}
+void LinkFile_MarkRechecked(LinkSymbol *symbol) { symbol->flags |= kSymRechecked; }
 
 bool LinkFile_IsArchive(const char *path)
 {
@@ -1391,7 +1356,8 @@ ExportEntry *ExportEntriesOf(const COFFExportEntry *list)
         if (x->name) {
             e->exportName = LinkUtil_DuplicateString(x->name);
             bool decorated = x->name[0] == '?' || x->name[0] == '@';
-            e->internalName = decorated ? e->exportName : LinkUtil_DuplicateString((std::string("_") + x->name).c_str());
+            e->internalName =
+                decorated ? e->exportName : LinkUtil_DuplicateString((std::string("_") + x->name).c_str());
         } else {
             e->noName = 1;
             e->internalName = LinkUtil_DuplicateString(("_ordinal" + std::to_string(x->ordinal)).c_str());
@@ -1450,7 +1416,8 @@ bool LinkFile_AddImageExports(ProjectFileEntry *entry)
     if (!LinkFile_ReadImageExports(entry->path ? entry->path->text : entry->name->text, &list))
         return false;
     for (ExportEntry *e = list; e; e = e->next)
-        LinkSYM_AddExport(e->exportName, e->internalName, e->ordinal, e->isData, e->noName, e->isPrivate)->decorated = 1;
+        LinkSYM_AddExport(e->exportName, e->internalName, e->ordinal, e->isData, e->noName, e->isPrivate)->decorated =
+            1;
     return true;
 }
 

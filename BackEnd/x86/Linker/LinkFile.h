@@ -23,16 +23,16 @@ struct ObjectModule {
     COFFReader reader;
     const char *name;
     DataHandle *data;
-    uint8_t *memberData;            // a member's bytes while the loader holds them
-    struct SectionContrib **contributions;   // by section number - 1
-    COFFReadSymbol **sectionSymbols;         // by section number - 1
+    uint8_t *memberData;                    // a member's bytes while the loader holds them
+    struct SectionContrib **contributions;  // by section number - 1
+    COFFReadSymbol **sectionSymbols;        // by section number - 1
     ProjectFileEntry *entry;
     LibraryFile *library;
     uint16_t memberNumber;
     uint8_t expandedImport;
     uint8_t importDescriptor;
     const char *libraryName;
-    LinkSymbol **symbols;           // by COFF symbol index
+    LinkSymbol **symbols;  // by COFF symbol index
     const char *sourceName;
     const uint8_t *symDbg;
     uint32_t symDbgSize;
@@ -57,18 +57,18 @@ struct SectionContrib {
     COFFReadSection *section;
     ObjectModule *module;
     SectionGroup *group;
-    const char *comdatKey;          // the key symbol's name
-    uint32_t associatedSection;     // for an associative COMDAT
+    const char *comdatKey;       // the key symbol's name
+    uint32_t associatedSection;  // for an associative COMDAT
     uint8_t kept;
     uint8_t selection;
     ComdatAssociation *associations;
     uint8_t flags;
-    const uint8_t *heldData;        // a copy of small sections
-    uint32_t fileOffset;            // set by layout for sections with bytes
-    uint32_t padding;               // bytes before it in the image
-    SectionContrib *foldedInto;     // the copy a folded contribution jumps to
-    FoldJump *foldJump;             // a folded contribution's jump and its relocation
-    SectionContrib *comparePartner; // while flag 8 is set: the one it is compared with
+    const uint8_t *heldData;         // a copy of small sections
+    uint32_t fileOffset;             // set by layout for sections with bytes
+    uint32_t padding;                // bytes before it in the image
+    SectionContrib *foldedInto;      // the copy a folded contribution jumps to
+    FoldJump *foldJump;              // a folded contribution's jump and its relocation
+    SectionContrib *comparePartner;  // while flag 8 is set: the one it is compared with
     SectionContrib *next;
     SectionContrib *previous;
 };
@@ -101,8 +101,8 @@ struct OutputSection {
     uint8_t layoutFlags[6];
     uint32_t characteristics;
     OutputSection *mergeTarget;
-    uint32_t filePosition;          // set by layout
-    uint16_t number;                // 1-based image section number, set by layout
+    uint32_t filePosition;  // set by layout
+    uint16_t number;        // 1-based image section number, set by layout
     SectionGroup *firstOwnGroup;
     SectionGroup *lastOwnGroup;
     OutputSection *next;
@@ -110,14 +110,14 @@ struct OutputSection {
 
 struct DefaultLibEntry {
     DefaultLibEntry *next;
-    const char *name;        // without extension
-    const char *path;        // the found specification, or none
+    const char *name;  // without extension
+    const char *path;  // the found specification, or none
     const char *referencedFrom;
-    uint8_t directive;       // asked for by a default-library directive or command
-    uint8_t found;           // located and to be linked
-    uint8_t reported;        // a member was linked and its inclusion reported
-    uint8_t fromProject;     // came from the library-files list
-    uint8_t opened;          // the link has opened it (or found it open)
+    uint8_t directive;    // asked for by a default-library directive or command
+    uint8_t found;        // located and to be linked
+    uint8_t reported;     // a member was linked and its inclusion reported
+    uint8_t fromProject;  // came from the library-files list
+    uint8_t opened;       // the link has opened it (or found it open)
 };
 
 struct LinkOrderEntry {
@@ -135,7 +135,7 @@ struct LibraryFile {
     LibraryFile *next;
     const char *name;
     const char *path;
-    const uint8_t *data;      // the whole file while held
+    const uint8_t *data;  // the whole file while held
     uint8_t *ownData;
     uint32_t size;
     uint16_t number;
@@ -146,8 +146,8 @@ struct LibraryFile {
     uint32_t *memberSizes;
     const char **memberNames;
     uint32_t symbolCount;
-    uint16_t *symbolMembers;  // 1-based member numbers, 0 none
-    const char **symbolNames; // sorted by strcmp
+    uint16_t *symbolMembers;   // 1-based member numbers, 0 none
+    const char **symbolNames;  // sorted by strcmp
     ObjectModule **modules;
 };
 
@@ -170,8 +170,8 @@ void LinkFile_AddLinkOrder(const char *symbol);
 void LinkFile_AddSectionFlags(const char *section, uint32_t flags);
 
 ObjectModule *ProcessObjectModule(const uint8_t *data, const char *name, uint32_t modTime, NameNode *fileName,
-                                  uint32_t size, ProjectFileEntry *entry, LibraryFile *library,
-                                  uint16_t memberNumber, const char *libraryName);
+                                  uint32_t size, ProjectFileEntry *entry, LibraryFile *library, uint16_t memberNumber,
+                                  const char *libraryName);
 OutputSection *LinkFile_FindOutputSection(const char *name, OutputSection **predecessor = nullptr);
 OutputSection *LinkFile_GetOutputSection(const char *name);
 SectionGroup *LinkFile_FindGroup(OutputSection *section, const char *suffix, SectionGroup **predecessor = nullptr);
@@ -186,8 +186,8 @@ void handle_directive(TokenReader *reader, int32_t index);
 // Moves the groups of one output section into another (layout runs it for
 // each pending merge request).
 void MergeSections(const char *fromName, const char *toName);
-void LinkFile_ReportDuplicate(bool isError, int32_t number, const char *name, const char *fileA,
-                              const char *libraryA, const char *fileB, const char *libraryB);
+void LinkFile_ReportDuplicate(bool isError, int32_t number, const char *name, const char *fileA, const char *libraryA,
+                              const char *fileB, const char *libraryB);
 
 LibraryFile *LinkFile_FindLibrary(const char *path);
 bool LinkFile_IsLibraryOpen(const char *name);

@@ -36,7 +36,7 @@ struct BuilderSection {
 
 struct Builder {
     uint16_t sectionCount;
-    BuilderSection sections[kMaxSections + 1];   // from 1
+    BuilderSection sections[kMaxSections + 1];  // from 1
     uint32_t symbolTablePos;
     uint32_t symbolCount;
     uint16_t optionalHeaderSize;
@@ -77,10 +77,7 @@ uint16_t RelocField(const BuilderSection &s, const char *function)
 }
 
 // Starts a section's raw data at the current end of the buffer.
-void BeginData(HandleBuffer *b, uint16_t section)
-{
-    gBuilder.sections[section].rawPointer = b->used;
-}
+void BeginData(HandleBuffer *b, uint16_t section) { gBuilder.sections[section].rawPointer = b->used; }
 
 void EndData(HandleBuffer *b, uint16_t section)
 {
@@ -109,10 +106,7 @@ void PutStringTable(HandleBuffer *b)
 
 }  // namespace
 
-void LinkLib_ResetBuilder()
-{
-    std::memset(&gBuilder, 0, sizeof gBuilder);
-}
+void LinkLib_ResetBuilder() { std::memset(&gBuilder, 0, sizeof gBuilder); }
 
 uint16_t LinkLib_AddSection(const char *name, uint32_t characteristics)
 {
@@ -252,15 +246,15 @@ namespace {
 
 struct ArchiveMemberRecord {
     std::string name;
-    uint32_t offset;       // of the header, from the first ordinary member
-    uint32_t longOffset;   // in the long-name member
+    uint32_t offset;      // of the header, from the first ordinary member
+    uint32_t longOffset;  // in the long-name member
     std::vector<uint8_t> data;
     uint16_t number;
 };
 
 struct ArchiveSymbolRecord {
     std::string name;
-    uint32_t member;       // index into the member list
+    uint32_t member;  // index into the member list
     int32_t nextInChain;
 };
 
@@ -296,16 +290,13 @@ void PutLE32(std::vector<uint8_t> &out, uint32_t v)
     out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
 }
 
-void PutLE16(std::vector<uint8_t> &out, uint16_t v)
-{
-    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
-}
+void PutLE16(std::vector<uint8_t> &out, uint16_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); }
 
 void PutHeader(std::vector<uint8_t> &out, const char *nameField, uint32_t size)
 {
     char header[61];
-    std::snprintf(header, sizeof header, "%-16.16s%-12u%-6s%-6s%-8s%-10u", nameField, Link_GetTimeStamp(), "", "",
-                  "0", size);
+    std::snprintf(header, sizeof header, "%-16.16s%-12u%-6s%-6s%-8s%-10u", nameField, Link_GetTimeStamp(), "", "", "0",
+                  size);
     out.insert(out.end(), header, header + 58);
     out.push_back(0x60);
     out.push_back(0x0A);
@@ -317,20 +308,14 @@ void PadEven(std::vector<uint8_t> &out, uint32_t size)
         out.push_back(0);
 }
 
-uint32_t Even(uint32_t n)
-{
-    return n + (n & 1);
-}
+uint32_t Even(uint32_t n) { return n + (n & 1); }
 
 uint32_t ReadLE32(const uint8_t *p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint16_t ReadLE16(const uint8_t *p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
+uint16_t ReadLE16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
 bool WriteAll(const char *path, const std::vector<uint8_t> &bytes)
 {
@@ -396,10 +381,7 @@ void LinkLib_AddArchiveSymbol(const char *name)
     gArchive.symbolNamesLength += uint32_t(std::strlen(name) + 1);
 }
 
-uint32_t LinkLib_ArchiveMemberCount()
-{
-    return uint32_t(gArchive.members.size());
-}
+uint32_t LinkLib_ArchiveMemberCount() { return uint32_t(gArchive.members.size()); }
 
 bool LinkLib_WriteArchive(const char *path)
 {
@@ -581,12 +563,9 @@ bool AddProjectFile(ProjectFileEntry *e)
             Linker_Report(1, kLinkMsgInvalidObject, e->name->text);
         return true;
     }
-    case kProjectFileLibrary:
-        return LinkLib_AddLibraryMembers(e->path ? e->path->text : e->debugName->text);
-    case kProjectFileImage:
-        return LinkFile_OpenImportSource(e, true);
-    default:
-        return true;
+    case kProjectFileLibrary: return LinkLib_AddLibraryMembers(e->path ? e->path->text : e->debugName->text);
+    case kProjectFileImage: return LinkFile_OpenImportSource(e, true);
+    default: return true;
     }
 }
 
@@ -594,10 +573,7 @@ bool AddProjectFile(ProjectFileEntry *e)
 
 namespace {
 
-[[noreturn]] void ThrowLibraryAbort(MsgJumpBuffer *, int value)
-{
-    throw LinkerAbort{value};
-}
+[[noreturn]] void ThrowLibraryAbort(MsgJumpBuffer *, int value) { throw LinkerAbort{value}; }
 MsgJumpBuffer gLibraryJump = {ThrowLibraryAbort};
 
 }  // namespace
@@ -688,13 +664,13 @@ bool LinkLib_MakeImportDescriptorMember(const char *base, const char *dllName)
     PutU16(buffer, 0x10B);
     HandleBuffer_AppendByte(buffer, 3);
     HandleBuffer_AppendByte(buffer, 2);
-    PutZeros(buffer, 24);            // code/data sizes, entry, bases
+    PutZeros(buffer, 24);  // code/data sizes, entry, bases
     PutU32(buffer, s.sectionAlign);
     PutU32(buffer, s.fileAlign);
     PutU16(buffer, s.osMajor);
     PutU16(buffer, s.osMinor);
-    PutZeros(buffer, 20);            // image and subsystem versions, reserved, image and header sizes
-    PutZeros(buffer, 4);             // checksum, subsystem and DLL characteristics
+    PutZeros(buffer, 20);  // image and subsystem versions, reserved, image and header sizes
+    PutZeros(buffer, 4);   // checksum, subsystem and DLL characteristics
     PutU32(buffer, s.stackReserve);
     PutU32(buffer, s.stackCommit);
     PutU32(buffer, s.heapReserve);
@@ -773,8 +749,7 @@ bool LinkLib_MakeNullThunkMember(const char *base, const char *dllName)
     return true;
 }
 
-bool LinkLib_BuildImportLibrary(const char *dllPath, const char *libraryPath, const ExportEntry *exports,
-                                bool compact)
+bool LinkLib_BuildImportLibrary(const char *dllPath, const char *libraryPath, const ExportEntry *exports, bool compact)
 {
     const char *dllName = PluginOS_GetFileNamePtr(dllPath);
     std::string base = dllName;
@@ -842,4 +817,3 @@ bool LinkLib_WriteImportLibrary()
         return false;
     return true;
 }
-

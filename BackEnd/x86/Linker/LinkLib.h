@@ -39,6 +39,5 @@ int LinkLibrary();
 bool LinkLib_MakeImportDescriptorMember(const char *base, const char *dllName);
 bool LinkLib_MakeNullDescriptorMember(const char *dllName);
 bool LinkLib_MakeNullThunkMember(const char *base, const char *dllName);
-bool LinkLib_BuildImportLibrary(const char *dllPath, const char *libraryPath, const ExportEntry *exports,
-                                bool compact);
+bool LinkLib_BuildImportLibrary(const char *dllPath, const char *libraryPath, const ExportEntry *exports, bool compact);
 bool LinkLib_WriteImportLibrary();

@@ -36,19 +36,23 @@ constexpr uint32_t kMacEpoch = 2082844800u;  // seconds from 1904 to 1970
 
 using Bytes = std::vector<uint8_t>;
 
-void be16(Bytes &b, uint32_t v) {
+void be16(Bytes &b, uint32_t v)
+{
     b.push_back(uint8_t(v >> 8));
     b.push_back(uint8_t(v));
 }
-void be32(Bytes &b, uint32_t v) {
+void be32(Bytes &b, uint32_t v)
+{
     for (int s = 24; s >= 0; s -= 8)
         b.push_back(uint8_t(v >> s));
 }
-void set16(Bytes &b, size_t at, uint32_t v) {
+void set16(Bytes &b, size_t at, uint32_t v)
+{
     b[at] = uint8_t(v >> 8);
     b[at + 1] = uint8_t(v);
 }
-void set32(Bytes &b, size_t at, uint32_t v) {
+void set32(Bytes &b, size_t at, uint32_t v)
+{
     for (int k = 0; k < 4; ++k)
         b[at + size_t(k)] = uint8_t(v >> (24 - 8 * k));
 }
@@ -58,8 +62,8 @@ struct ModuleSym {
     ObjectModule *module;
     SymReadData data;
     std::vector<std::string> names;
-    std::vector<uint32_t> nameMap;  // local name id -> global name number
-    uint32_t sourceName = 0;        // global name number of its source file
+    std::vector<uint32_t> nameMap;        // local name id -> global name number
+    uint32_t sourceName = 0;              // global name number of its source file
     std::map<int32_t, uint32_t> typeMap;  // local type n (from 1) -> global number
     uint32_t moduleIndex = 0;
 };
@@ -104,7 +108,8 @@ struct State {
     uint32_t nextType = kFirstType;
 } L;
 
-uint32_t bucketOf(const std::string &text) {
+uint32_t bucketOf(const std::string &text)
+{
     uint8_t h = 0;
     size_t n = std::min<size_t>(text.size(), 255);
     for (size_t k = 0; k < n; ++k)
@@ -112,7 +117,8 @@ uint32_t bucketOf(const std::string &text) {
     return h + 256u * uint32_t(n % 4);
 }
 
-uint32_t numberName(const std::string &text) {
+uint32_t numberName(const std::string &text)
+{
     auto it = L.numberOf.find(text);
     if (it != L.numberOf.end())
         return it->second;
@@ -134,14 +140,16 @@ struct Table {
     uint32_t pages = 0, count = 0;
     uint32_t next = 0;  // index of the next entry
 
-    Table(size_t d, uint32_t size, bool reserveZero) : descriptor(d), entrySize(size) {
+    Table(size_t d, uint32_t size, bool reserveZero) : descriptor(d), entrySize(size)
+    {
         firstPage = uint32_t(L.file.size() / kPage);
         if (reserveZero) {
             page.assign(size, 0);
             next = 1;
         }
     }
-    uint32_t add(const Bytes &entry) {
+    uint32_t add(const Bytes &entry)
+    {
         if (page.size() + entrySize > kPage)
             flush();
         Bytes e = entry;
@@ -150,13 +158,15 @@ struct Table {
         ++count;
         return next++;
     }
-    void flush() {
+    void flush()
+    {
         page.resize(kPage, 0);
         L.file.insert(L.file.end(), page.begin(), page.end());
         page.clear();
         ++pages;
     }
-    void finish(uint32_t objects) {
+    void finish(uint32_t objects)
+    {
         if (!page.empty() || pages == 0)
             flush();
         set16(L.file, descriptor, firstPage);
@@ -165,7 +175,8 @@ struct Table {
     }
 };
 
-Bytes words(std::initializer_list<uint32_t> list) {
+Bytes words(std::initializer_list<uint32_t> list)
+{
     Bytes b;
     for (uint32_t v : list)
         be32(b, v);
@@ -175,7 +186,8 @@ Bytes words(std::initializer_list<uint32_t> list) {
 // ----------------------------------------------------------------- types
 
 // E(v): the type codes' number form.
-void putE(Bytes &b, int64_t v) {
+void putE(Bytes &b, int64_t v)
+{
     if (v >= -63 && v <= 127) {
         b.push_back(uint8_t(v));
     } else if (v >= 128 && v <= 16383) {
@@ -187,7 +199,8 @@ void putE(Bytes &b, int64_t v) {
     }
 }
 
-void putT(Bytes &b, uint32_t t) {
+void putT(Bytes &b, uint32_t t)
+{
     if (t < 100) {
         b.push_back(uint8_t(t));
     } else {
@@ -200,7 +213,8 @@ bool isLocal(uint32_t ref) { return int32_t(ref) < 0 && ref != 0x80000000u; }
 
 // A type reference of a module in global terms; false while its local type
 // is not mapped yet.
-bool mapType(ModuleSym &m, uint32_t *ref) {
+bool mapType(ModuleSym &m, uint32_t *ref)
+{
     if (!isLocal(*ref))
         return true;
     auto it = m.typeMap.find(-int32_t(*ref));
@@ -210,18 +224,18 @@ bool mapType(ModuleSym &m, uint32_t *ref) {
     return true;
 }
 
-uint32_t mapName(ModuleSym &m, uint32_t id) {
-    return id >= 1 && id < m.nameMap.size() ? m.nameMap[id] : 0;
-}
+uint32_t mapName(ModuleSym &m, uint32_t id) { return id >= 1 && id < m.nameMap.size() ? m.nameMap[id] : 0; }
 
-uint32_t anonName() {
+uint32_t anonName()
+{
     if (L.anonNext >= L.anon.size())
         L.anon.push_back(numberName("?anon" + std::to_string(L.anon.size())));
     return L.anon[L.anonNext++];
 }
 
 // The reference fields of a record, by kind.
-std::vector<uint32_t *> refsOf(GlobalType &t) {
+std::vector<uint32_t *> refsOf(GlobalType &t)
+{
     std::vector<uint32_t *> refs;
     switch (t.kind) {
     case 0: refs.push_back(&t.f[1]); break;
@@ -231,7 +245,10 @@ std::vector<uint32_t *> refsOf(GlobalType &t) {
             if (!SymRead_IsBitfield(m))
                 refs.push_back(&m.type);
         break;
-    case 4: refs.push_back(&t.f[2]); refs.push_back(&t.f[3]); break;
+    case 4:
+        refs.push_back(&t.f[2]);
+        refs.push_back(&t.f[3]);
+        break;
     case 5:
     case 6: refs.push_back(&t.f[1]); break;
     default: break;
@@ -240,16 +257,22 @@ std::vector<uint32_t *> refsOf(GlobalType &t) {
 }
 
 // The name field of a record, by kind.
-uint32_t *nameOf(GlobalType &t) {
+uint32_t *nameOf(GlobalType &t)
+{
     switch (t.kind) {
-    case 2: case 3: case 5: case 6: case 7: return &t.f[0];
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7: return &t.f[0];
     case 4: return &t.f[4];
     case 8: return &t.f[1];
     default: return nullptr;
     }
 }
 
-bool sameType(const GlobalType &a, const GlobalType &b) {
+bool sameType(const GlobalType &a, const GlobalType &b)
+{
     if (a.kind != b.kind || a.hasLocal || b.hasLocal)
         return false;
     switch (a.kind) {
@@ -259,7 +282,8 @@ bool sameType(const GlobalType &a, const GlobalType &b) {
     }
 }
 
-void mergeModuleTypes(ModuleSym &m) {
+void mergeModuleTypes(ModuleSym &m)
+{
     std::vector<GlobalType *> fresh;
     for (const SymReadType &r : m.data.types) {
         int32_t local = -r.number;
@@ -331,7 +355,8 @@ void mergeModuleTypes(ModuleSym &m) {
 }
 
 // The code of one type record; the code buffer is never passed.
-void typeCode(const GlobalType &t, Bytes &code, uint32_t *size) {
+void typeCode(const GlobalType &t, Bytes &code, uint32_t *size)
+{
     switch (t.kind) {
     case 0:
         *size = 4;
@@ -463,7 +488,8 @@ void typeCode(const GlobalType &t, Bytes &code, uint32_t *size) {
 bool named(int16_t kind) { return kind >= 2 && kind <= 7; }
 
 // The type-information table and the type index.
-void writeTypes(size_t infoDescriptor, size_t indexDescriptor) {
+void writeTypes(size_t infoDescriptor, size_t indexDescriptor)
+{
     uint32_t firstPage = uint32_t(L.file.size() / kPage);
     Bytes page;
     uint32_t pages = 0, records = 0;
@@ -493,9 +519,9 @@ void writeTypes(size_t infoDescriptor, size_t indexDescriptor) {
         page.insert(page.end(), r.begin(), r.end());
         ++records;
     };
-    const std::vector<Bytes> predefined = {{0x82, 0x00}, {0x82, 0x82, 0x00}, {0x82, 0x07}, {0x82, 0x82, 0x07},
-                                           {0x82, 0x06}, {0x82, 0x82, 0x06}, {0x82, 0x00}, {0x82, 0x10},
-                                           {0x82, 0x01}};
+    const std::vector<Bytes> predefined = {{0x82, 0x00},       {0x82, 0x82, 0x00}, {0x82, 0x07},
+                                           {0x82, 0x82, 0x07}, {0x82, 0x06},       {0x82, 0x82, 0x06},
+                                           {0x82, 0x00},       {0x82, 0x10},       {0x82, 0x01}};
     for (uint32_t k = 0; k < predefined.size(); ++k)
         record(100 + k, k == 6 ? nameValue(numberName("__FuncProc")) : 0, 4, predefined[k]);
     static const int16_t kOrder[] = {0, 1, 2, 4, 7, 8, 5, 6, 3};
@@ -522,7 +548,8 @@ void writeTypes(size_t infoDescriptor, size_t indexDescriptor) {
 
 // ----------------------------------------------------------- the writer
 
-bool build() {
+bool build()
+{
     L.file.assign(kPage, 0);
     static const char kVersion[] = "Version 3.3.3R0";
     L.file[0] = uint8_t(sizeof kVersion - 1);
@@ -631,7 +658,8 @@ bool build() {
                 c.section >= 1 && c.section <= m->reader.sectionsRead ? m->contributions[c.section - 1] : nullptr;
             if (!contribution || !contribution->kept)
                 continue;
-            procedures.push_back({&c, ms.get(), gLinkSettings.imageBase + contribution->section->virtualAddress, current});
+            procedures.push_back(
+                {&c, ms.get(), gLinkSettings.imageBase + contribution->section->virtualAddress, current});
         }
     }
     std::stable_sort(procedures.begin(), procedures.end(),
@@ -644,7 +672,7 @@ bool build() {
         uint32_t parent = 0, fileRef = 0, declOffset = 0, endOffset = 0, name = 0, children = 0, variables = 0,
                  firstStatement = 0, lastStatement = 0;
     };
-    std::vector<ModuleEntry> entries(1);  // entry 0 stays empty
+    std::vector<ModuleEntry> entries(1);          // entry 0 stays empty
     entries.push_back({0, 0, 1, 0, 0, 0, 0, 0});  // 1: the root
     for (auto &ms : L.modules) {
         ModuleEntry e;
@@ -786,9 +814,8 @@ bool build() {
             uint32_t address = 0;
             LinkSymbol *s = LinkSYM_Lookup(link.c_str(), &address);
             ObjectModule *m = ms->module;
-            SectionContrib *contribution = c->section && c->section <= m->reader.sectionsRead
-                                               ? m->contributions[c->section - 1]
-                                               : nullptr;
+            SectionContrib *contribution =
+                c->section && c->section <= m->reader.sectionsRead ? m->contributions[c->section - 1] : nullptr;
             if (s && s->contribution != kLinkAbsolute)
                 address += gLinkSettings.imageBase;
             if (!s && contribution && contribution->kept)
@@ -830,8 +857,7 @@ bool build() {
                     previous = c.declOffset;
                     any = true;
                 }
-                variable(*ms, c, gLinkSettings.imageBase + contribution->section->virtualAddress + c.value,
-                         &previous);
+                variable(*ms, c, gLinkSettings.imageBase + contribution->section->virtualAddress + c.value, &previous);
             }
             if (any)
                 t.add(words({0xFFFFFFFFu}));

@@ -7,10 +7,8 @@
 #include "BackEnd/x86/Linker/LinkDef.h"
 #include "BackEnd/x86/Linker/LinkLib.h"
 
-
 void LinkSymFile_Init();
 void LinkSymFile_Prepare(const char *path);
 bool LinkSymFile_WriteSymFile();
 void LinkSymFile_Term();
 void LinkSymFile_Abort();
-

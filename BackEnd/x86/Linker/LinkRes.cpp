@@ -29,7 +29,7 @@ constexpr std::uint32_t kDirEntrySize = 8;
 constexpr std::uint32_t kDataEntrySize = 16;
 constexpr std::uint32_t kRelocationSize = 10;
 constexpr std::uint32_t kSymbolSize = 18;
-constexpr std::uint32_t kSectionFlags = 0xC0000040u;   // initialised data, read, write
+constexpr std::uint32_t kSectionFlags = 0xC0000040u;  // initialised data, read, write
 // Image-relative: the data entries hold RVAs. The linker's own fixups treat
 // this type as the resource object needs, and so does every other linker.
 constexpr std::uint16_t kRelocImageRelative = 7;
@@ -59,28 +59,25 @@ struct DirNode {
 };
 
 struct Tree {
-    std::vector<DirNode> nodes;              // node 0 is the root
-    std::vector<std::uint16_t> strings;      // {length, units} per name
+    std::vector<DirNode> nodes;          // node 0 is the root
+    std::vector<std::uint16_t> strings;  // {length, units} per name
     std::unordered_map<std::u16string, std::uint32_t> nameIndex;
-    std::vector<std::uint8_t> data;          // every resource at a multiple of 4
+    std::vector<std::uint8_t> data;  // every resource at a multiple of 4
     std::uint32_t types = 0, names = 0, languages = 0;
 };
 Tree gTree;
 
 // The import request under way.
 struct Request : PluginCompileParams {
-    std::int16_t pendingError = 0;     // left by the shared code's error hooks
-    bool reported = false;             // a message already explains the failure
+    std::int16_t pendingError = 0;  // left by the shared code's error hooks
+    bool reported = false;          // a message already explains the failure
 };
 Request gRequest;
 
-std::uint32_t RoundUp4(std::uint64_t n)
-{
-    return std::uint32_t((n + 3) & ~std::uint64_t(3));
-}
+std::uint32_t RoundUp4(std::uint64_t n) { return std::uint32_t((n + 3) & ~std::uint64_t(3)); }
 
 // The units of the name at byte offset `key` of the string table.
-const std::uint16_t* NameUnits(std::uint32_t key, std::uint32_t* length)
+const std::uint16_t *NameUnits(std::uint32_t key, std::uint32_t *length)
 {
     *length = gTree.strings[key / 2];
     return gTree.strings.data() + key / 2 + 1;
@@ -93,8 +90,8 @@ int CompareNames(std::uint32_t a, std::uint32_t b)
     if (a == b)
         return 0;
     std::uint32_t la = 0, lb = 0;
-    const std::uint16_t* ua = NameUnits(a, &la);
-    const std::uint16_t* ub = NameUnits(b, &lb);
+    const std::uint16_t *ua = NameUnits(a, &la);
+    const std::uint16_t *ub = NameUnits(b, &lb);
     std::uint32_t n = std::min(la, lb);
     for (std::uint32_t i = 0; i < n; ++i)
         if (ua[i] != ub[i])
@@ -104,12 +101,12 @@ int CompareNames(std::uint32_t a, std::uint32_t b)
 
 // Finds (isId, key) in the node or inserts it in sorted position; inner
 // levels get their child node at the same time. True when it was inserted.
-bool FindOrInsert(std::uint32_t nodeIndex, bool isId, std::uint32_t key, bool inner, std::uint32_t* entryIndex)
+bool FindOrInsert(std::uint32_t nodeIndex, bool isId, std::uint32_t key, bool inner, std::uint32_t *entryIndex)
 {
-    DirNode& node = gTree.nodes[nodeIndex];
+    DirNode &node = gTree.nodes[nodeIndex];
     auto first = node.entries.begin() + (isId ? node.namedCount : 0);
     auto last = isId ? node.entries.end() : node.entries.begin() + node.namedCount;
-    auto at = std::lower_bound(first, last, key, [isId](const DirEntry& e, std::uint32_t k) {
+    auto at = std::lower_bound(first, last, key, [isId](const DirEntry &e, std::uint32_t k) {
         return isId ? e.key < k : CompareNames(e.key, k) < 0;
     });
     if (at != last && at->key == key) {
@@ -126,14 +123,14 @@ bool FindOrInsert(std::uint32_t nodeIndex, bool isId, std::uint32_t key, bool in
     else
         node.namedCount++;
     if (inner)
-        gTree.nodes.emplace_back();   // `node` is not used past this point
+        gTree.nodes.emplace_back();  // `node` is not used past this point
     *entryIndex = position;
     return true;
 }
 
 // Interns the `count` little-endian UTF-16 units at `units`; the byte
 // offset of the stored name, or false when the name is too long to store.
-bool InternName(const std::uint8_t* units, std::uint32_t count, std::uint32_t* offset)
+bool InternName(const std::uint8_t *units, std::uint32_t count, std::uint32_t *offset)
 {
     if (count > 0xFFFF)
         return false;
@@ -153,7 +150,7 @@ bool InternName(const std::uint8_t* units, std::uint32_t count, std::uint32_t* o
 }
 
 // The key of a TYPE or NAME field of `size` bytes.
-bool FieldKey(const std::uint8_t* field, std::uint32_t size, bool* isId, std::uint32_t* key)
+bool FieldKey(const std::uint8_t *field, std::uint32_t size, bool *isId, std::uint32_t *key)
 {
     if (Res_GetU16(field) == 0xFFFF) {
         *isId = true;
@@ -164,7 +161,7 @@ bool FieldKey(const std::uint8_t* field, std::uint32_t size, bool* isId, std::ui
     return InternName(field, size / 2 - 1, key);
 }
 
-bool AddData(const void* data, std::uint32_t size, std::uint32_t* offset)
+bool AddData(const void *data, std::uint32_t size, std::uint32_t *offset)
 {
     *offset = std::uint32_t(gTree.data.size());
     if (std::uint64_t(*offset) + size + 3 > kMaxObjectSize)
@@ -179,12 +176,9 @@ bool AddData(const void* data, std::uint32_t size, std::uint32_t* offset)
     return gRequest.pendingError == 0;
 }
 
-void PutBytes(std::uint8_t* at, const char* text, std::uint32_t n)
-{
-    std::memcpy(at, text, n);
-}
+void PutBytes(std::uint8_t *at, const char *text, std::uint32_t n) { std::memcpy(at, text, n); }
 
-void PutSectionHeader(std::uint8_t* h, const char* name, std::uint32_t address, std::uint32_t rawSize,
+void PutSectionHeader(std::uint8_t *h, const char *name, std::uint32_t address, std::uint32_t rawSize,
                       std::uint32_t rawPointer, std::uint32_t relocPointer, std::uint32_t relocCount)
 {
     PutBytes(h, name, 8);
@@ -199,48 +193,42 @@ void PutSectionHeader(std::uint8_t* h, const char* name, std::uint32_t address, 
     Res_PutU32(h + 36, kSectionFlags);
 }
 
-void PutDirectory(std::uint8_t* d, const DirNode& node)
+void PutDirectory(std::uint8_t *d, const DirNode &node)
 {
     std::memset(d, 0, kDirectorySize);
     Res_PutU16(d + 12, std::uint16_t(node.namedCount));
     Res_PutU16(d + 14, std::uint16_t(node.idCount));
 }
 
-std::uint32_t StringBytes()
-{
-    return RoundUp4(std::uint64_t(gTree.strings.size()) * 2);
-}
+std::uint32_t StringBytes() { return RoundUp4(std::uint64_t(gTree.strings.size()) * 2); }
 
 std::uint32_t Section1Size()
 {
     return kDirectorySize + 24 * (gTree.types + gTree.names + gTree.languages) + StringBytes();
 }
 
-std::uint32_t RelocationBytes()
+std::uint32_t RelocationBytes() { return RoundUp4(std::uint64_t(gTree.languages) * kRelocationSize); }
+
+std::string SpecName(const FSSpec &spec)
 {
-    return RoundUp4(std::uint64_t(gTree.languages) * kRelocationSize);
+    return std::string(reinterpret_cast<const char *>(spec.name + 1), spec.name[0]);
 }
 
-std::string SpecName(const FSSpec& spec)
-{
-    return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
-}
-
-void Report(const char* text, std::int32_t number)
+void Report(const char *text, std::int32_t number)
 {
     std::string name = SpecName(gRequest.mainFileSpec);
     KXReportMessage(gRequest.context, nullptr, text, name.c_str(), 2, number);
     gRequest.reported = true;
 }
 
-void FillParameters(KXPluginPrivateContext* context)
+void FillParameters(KXPluginPrivateContext *context)
 {
     gRequest = Request{};
     PluginCompileParams_Fill(&gRequest, context);
 }
 
 // Hands the object over as the resource compiler hands over a .res image.
-KXResult HandOver(KXPluginPrivateContext* context, KXMemHandle object)
+KXResult HandOver(KXPluginPrivateContext *context, KXMemHandle object)
 {
     std::uint32_t size = 0;
     KXGetMemHandleSize(context, object, &size);
@@ -261,7 +249,7 @@ KXResult HandOver(KXPluginPrivateContext* context, KXMemHandle object)
     return result;
 }
 
-KXResult ImportRequest(KXPluginPrivateContext* context)
+KXResult ImportRequest(KXPluginPrivateContext *context)
 {
     FillParameters(context);
     LinkRes_InitTree();
@@ -292,7 +280,7 @@ KXResult ImportRequest(KXPluginPrivateContext* context)
 
 const DropInFlags kDropInFlags = {2, KXDROPINCOMPILERTYPE, 8, 0x80C00000u, MakeOSType('?', '?', '?', '?'), 15};
 const char kName[] = "Win Res Importer";
-const char* const kNoPanelNames[] = {nullptr};
+const char *const kNoPanelNames[] = {nullptr};
 const PanelList kPanelList = {1, 0, kNoPanelNames};
 const VersionInfo kVersionInfo = {3, 2, 0, 0};
 // A .res file opens with its 32-byte empty entry.
@@ -309,54 +297,54 @@ const ExtensionMapping kExtensions[] = {
 };
 const ExtensionMappingList kExtensionList = {2, 2, kExtensions};
 // The object is made, not found on disk: every link imports the file anew.
-const ObjectFlags kObjectFlags = {2, kObjectFlagsGeneratesCode, nullptr, nullptr, nullptr, "asm",
-                                  nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const ObjectFlags kObjectFlags = {
+    2, kObjectFlagsGeneratesCode, nullptr, nullptr, nullptr, "asm", nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-std::int16_t GetDropInFlags(const DropInFlags** flags, std::int32_t* size)
+std::int16_t GetDropInFlags(const DropInFlags **flags, std::int32_t *size)
 {
     *flags = &kDropInFlags;
     *size = sizeof kDropInFlags;
     return 0;
 }
-std::int16_t GetName(const char** name)
+std::int16_t GetName(const char **name)
 {
     *name = kName;
     return 0;
 }
-std::int16_t GetPanelList(const PanelList** panels)
+std::int16_t GetPanelList(const PanelList **panels)
 {
     *panels = &kPanelList;
     return 0;
 }
-std::int16_t GetVersionInfo(const VersionInfo** info)
+std::int16_t GetVersionInfo(const VersionInfo **info)
 {
     *info = &kVersionInfo;
     return 0;
 }
-std::int16_t GetFileTypes(const FileTypeMappingList** mappings)
+std::int16_t GetFileTypes(const FileTypeMappingList **mappings)
 {
     *mappings = &kFileTypeList;
     return 0;
 }
-std::int16_t GetTargetList(const TargetList** targets)
+std::int16_t GetTargetList(const TargetList **targets)
 {
     *targets = &kTargetList;
     return 0;
 }
-std::int16_t GetExtMapList(const ExtensionMappingList** mappings)
+std::int16_t GetExtMapList(const ExtensionMappingList **mappings)
 {
     *mappings = &kExtensionList;
     return 0;
 }
-std::int16_t GetObjectFlags(const ObjectFlags** flags)
+std::int16_t GetObjectFlags(const ObjectFlags **flags)
 {
     *flags = &kObjectFlags;
     return 0;
 }
 
 const BasePluginCallbacks kBase = {
-    LinkRes_ImporterMain, GetDropInFlags, GetName, GetName, GetPanelList, nullptr, nullptr, GetVersionInfo,
-    GetFileTypes,
+    LinkRes_ImporterMain, GetDropInFlags, GetName, GetName, GetPanelList, nullptr, nullptr,
+    GetVersionInfo,       GetFileTypes,
 };
 const CompilerLinkerPluginCallbacks kCompilerLinker = {
     GetTargetList, GetExtMapList, nullptr, nullptr, GetObjectFlags, nullptr,
@@ -364,7 +352,7 @@ const CompilerLinkerPluginCallbacks kCompilerLinker = {
 
 }  // namespace
 
-std::int16_t LinkRes_ImporterMain(KXPluginPrivateContext* context)
+std::int16_t LinkRes_ImporterMain(KXPluginPrivateContext *context)
 {
     std::int32_t code = 0;
     KXGetPluginRequest(context, &code);
@@ -379,13 +367,13 @@ std::int16_t LinkRes_ImporterMain(KXPluginPrivateContext* context)
     return std::int16_t(KXDonePluginRequest(context, result));
 }
 
-void LinkRes_GetPluginTables(const BasePluginCallbacks** base, const CompilerLinkerPluginCallbacks** compilerLinker)
+void LinkRes_GetPluginTables(const BasePluginCallbacks **base, const CompilerLinkerPluginCallbacks **compilerLinker)
 {
     *base = &kBase;
     *compilerLinker = &kCompilerLinker;
 }
 
-std::int16_t LinkRes_ReadResFile(const FSSpec* spec)
+std::int16_t LinkRes_ReadResFile(const FSSpec *spec)
 {
     std::int16_t refnum = 0;
     OSErr err = FSpOpenDF(spec, 1, &refnum);
@@ -406,21 +394,21 @@ std::int16_t LinkRes_ReadResFile(const FSSpec* spec)
             err = kLinkResEof;
     }
     if (err == noErr)
-        err = LinkRes_ReadResData(reinterpret_cast<const std::uint8_t*>(buffer), std::uint32_t(size));
+        err = LinkRes_ReadResData(reinterpret_cast<const std::uint8_t *>(buffer), std::uint32_t(size));
     if (buffer)
         DisposePtr(buffer);
     FSClose(refnum);
     return err;
 }
 
-std::int16_t LinkRes_ReadResData(const std::uint8_t* bytes, std::uint32_t size)
+std::int16_t LinkRes_ReadResData(const std::uint8_t *bytes, std::uint32_t size)
 {
     // Anything but the leading empty entry is not a 32-bit .res file.
     if (size < kEmptyEntrySize || ResEntry_GetDataSize(bytes) != 0)
         return kLinkResEof;
     std::uint64_t position = kEmptyEntrySize;
     while (position < size) {
-        const std::uint8_t* entry = bytes + position;
+        const std::uint8_t *entry = bytes + position;
         ResHeaderShape shape{};
         if (ResEntry_CheckHeader(entry, std::uint32_t(size - position), &shape) != ResHeaderCheck::ok)
             return kLinkResEof;
@@ -439,7 +427,7 @@ std::int16_t LinkRes_ReadResData(const std::uint8_t* bytes, std::uint32_t size)
     return 0;
 }
 
-std::int16_t LinkRes_AddResource(const std::uint8_t* header, const void* data)
+std::int16_t LinkRes_AddResource(const std::uint8_t *header, const void *data)
 {
     std::uint32_t headerSize = ResEntry_GetHeaderSize(header);
     std::uint32_t dataSize = ResEntry_GetDataSize(header);
@@ -467,12 +455,12 @@ std::int16_t LinkRes_AddResource(const std::uint8_t* header, const void* data)
         gTree.languages++;
         std::uint32_t offset = 0;
         bool added = AddData(data, dataSize, &offset);
-        DirEntry& entry = gTree.nodes[nameNode].entries[language];
+        DirEntry &entry = gTree.nodes[nameNode].entries[language];
         entry.offset = offset;
         entry.size = dataSize;
         if (!added)
             return gRequest.pendingError ? gRequest.pendingError : kLinkResMemFull;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return kLinkResMemFull;
     }
     return 0;
@@ -485,7 +473,7 @@ std::uint32_t LinkRes_ObjectSize()
     return size > kMaxObjectSize ? 0 : std::uint32_t(size);
 }
 
-void LinkRes_WriteRsrcSections(std::uint8_t* out)
+void LinkRes_WriteRsrcSections(std::uint8_t *out)
 {
     const std::uint32_t r1 = Section1Size();
     const std::uint32_t relocBytes = RelocationBytes();
@@ -500,32 +488,31 @@ void LinkRes_WriteRsrcSections(std::uint8_t* out)
     Res_PutU32(out + 12, 1);
     Res_PutU16(out + 16, 0);
     Res_PutU16(out + 18, 0x100);
-    PutSectionHeader(out + kFileHeaderSize, ".rsrc$01", 0, r1, kRawDataStart, kRawDataStart + r1,
-                     gTree.languages);
+    PutSectionHeader(out + kFileHeaderSize, ".rsrc$01", 0, r1, kRawDataStart, kRawDataStart + r1, gTree.languages);
     PutSectionHeader(out + kFileHeaderSize + kSectionHeaderSize, ".rsrc$02", r1, d, section2, 0, 0);
 
     // Directory offsets: the root, the type directories, the name
     // directories, then the data entries and the strings.
-    const DirNode& root = gTree.nodes[0];
+    const DirNode &root = gTree.nodes[0];
     std::vector<std::uint32_t> directoryAt(gTree.nodes.size(), 0);
     std::uint32_t next = kDirectorySize + kDirEntrySize * std::uint32_t(root.entries.size());
-    for (const DirEntry& t : root.entries) {
+    for (const DirEntry &t : root.entries) {
         directoryAt[t.child] = next;
         next += kDirectorySize + kDirEntrySize * std::uint32_t(gTree.nodes[t.child].entries.size());
     }
-    for (const DirEntry& t : root.entries)
-        for (const DirEntry& n : gTree.nodes[t.child].entries) {
+    for (const DirEntry &t : root.entries)
+        for (const DirEntry &n : gTree.nodes[t.child].entries) {
             directoryAt[n.child] = next;
             next += kDirectorySize + kDirEntrySize * std::uint32_t(gTree.nodes[n.child].entries.size());
         }
     const std::uint32_t dataEntries = next;
     const std::uint32_t strings = dataEntries + kDataEntrySize * gTree.languages;
 
-    std::uint8_t* s1 = out + kRawDataStart;
-    auto putEntries = [&](const DirNode& node, std::uint32_t at, std::uint32_t* dataEntry) {
+    std::uint8_t *s1 = out + kRawDataStart;
+    auto putEntries = [&](const DirNode &node, std::uint32_t at, std::uint32_t *dataEntry) {
         PutDirectory(s1 + at, node);
         at += kDirectorySize;
-        for (const DirEntry& e : node.entries) {
+        for (const DirEntry &e : node.entries) {
             Res_PutU32(s1 + at, e.isId ? e.key : 0x80000000u | (strings + e.key));
             std::uint32_t target = dataEntry ? (*dataEntry)++ : 0x80000000u | directoryAt[e.child];
             Res_PutU32(s1 + at + 4, dataEntry ? dataEntries + kDataEntrySize * target : target);
@@ -533,7 +520,7 @@ void LinkRes_WriteRsrcSections(std::uint8_t* out)
         }
     };
     putEntries(root, 0, nullptr);
-    for (const DirEntry& t : root.entries)
+    for (const DirEntry &t : root.entries)
         putEntries(gTree.nodes[t.child], directoryAt[t.child], nullptr);
     std::uint32_t dataIndex = 0;
     struct Fixup {
@@ -541,12 +528,12 @@ void LinkRes_WriteRsrcSections(std::uint8_t* out)
     };
     std::vector<Fixup> fixups;
     fixups.reserve(gTree.languages);
-    for (const DirEntry& t : root.entries)
-        for (const DirEntry& n : gTree.nodes[t.child].entries) {
+    for (const DirEntry &t : root.entries)
+        for (const DirEntry &n : gTree.nodes[t.child].entries) {
             std::uint32_t first = dataIndex;
             putEntries(gTree.nodes[n.child], directoryAt[n.child], &dataIndex);
-            for (const DirEntry& l : gTree.nodes[n.child].entries) {
-                std::uint8_t* e = s1 + dataEntries + kDataEntrySize * first++;
+            for (const DirEntry &l : gTree.nodes[n.child].entries) {
+                std::uint8_t *e = s1 + dataEntries + kDataEntrySize * first++;
                 Res_PutU32(e, l.offset);
                 Res_PutU32(e + 4, l.size);
                 Res_PutU32(e + 8, 0);
@@ -554,7 +541,7 @@ void LinkRes_WriteRsrcSections(std::uint8_t* out)
                 fixups.push_back({l.offset, std::uint32_t(e - s1)});
             }
         }
-    std::uint8_t* u = s1 + strings;
+    std::uint8_t *u = s1 + strings;
     for (std::uint16_t unit : gTree.strings) {
         Res_PutU16(u, unit);
         u += 2;
@@ -564,9 +551,9 @@ void LinkRes_WriteRsrcSections(std::uint8_t* out)
 
     // Relocations of .rsrc$01, in the order of the data they point at.
     std::stable_sort(fixups.begin(), fixups.end(),
-                     [](const Fixup& a, const Fixup& b) { return a.dataOffset < b.dataOffset; });
-    std::uint8_t* r = out + kRawDataStart + r1;
-    for (const Fixup& f : fixups) {
+                     [](const Fixup &a, const Fixup &b) { return a.dataOffset < b.dataOffset; });
+    std::uint8_t *r = out + kRawDataStart + r1;
+    for (const Fixup &f : fixups) {
         Res_PutU32(r, f.entryOffset);
         Res_PutU32(r + 4, 0);
         Res_PutU16(r + 8, kRelocImageRelative);
@@ -580,7 +567,7 @@ void LinkRes_WriteRsrcSections(std::uint8_t* out)
 
     // One static symbol for .rsrc$02, then the string table's length word,
     // which counts itself.
-    std::uint8_t* sym = out + section2 + d;
+    std::uint8_t *sym = out + section2 + d;
     PutBytes(sym, ".rsrc$02", 8);
     Res_PutU32(sym + 8, 0);
     Res_PutU16(sym + 12, 2);
@@ -590,7 +577,7 @@ void LinkRes_WriteRsrcSections(std::uint8_t* out)
     Res_PutU32(sym + kSymbolSize, 4);
 }
 
-std::int16_t LinkRes_BuildRsrcObject(KXPluginPrivateContext* context, KXMemHandle* out)
+std::int16_t LinkRes_BuildRsrcObject(KXPluginPrivateContext *context, KXMemHandle *out)
 {
     *out = nullptr;
     // The section header counts relocations in 16 bits.
@@ -602,15 +589,15 @@ std::int16_t LinkRes_BuildRsrcObject(KXPluginPrivateContext* context, KXMemHandl
     KXMemHandle handle = nullptr;
     if (KXAllocMemHandle(context, size, 1, &handle) != kKXNoErr || !handle)
         return kLinkResMemFull;
-    void* bytes = nullptr;
+    void *bytes = nullptr;
     if (KXLockMemHandle(context, handle, 0, &bytes) != kKXNoErr || !bytes) {
         KXFreeMemHandle(context, handle);
         return kLinkResMemFull;
     }
     std::int16_t err = 0;
     try {
-        LinkRes_WriteRsrcSections(static_cast<std::uint8_t*>(bytes));
-    } catch (const std::bad_alloc&) {
+        LinkRes_WriteRsrcSections(static_cast<std::uint8_t *>(bytes));
+    } catch (const std::bad_alloc &) {
         err = kLinkResMemFull;
     }
     KXUnlockMemHandle(context, handle);
@@ -632,10 +619,7 @@ void LinkRes_InitTree()
     gTree.nodes[0].entries.reserve(10);
 }
 
-void LinkRes_FreeTree()
-{
-    gTree = Tree{};
-}
+void LinkRes_FreeTree() { gTree = Tree{}; }
 
 void LinkRes_Error(std::int16_t code)
 {
@@ -653,7 +637,4 @@ void LinkRes_ReportError(std::int16_t code)
         gRequest.pendingError = code;
 }
 
-std::int16_t LinkRes_PendingError()
-{
-    return gRequest.pendingError;
-}
+std::int16_t LinkRes_PendingError() { return gRequest.pendingError; }

@@ -18,28 +18,28 @@ inline constexpr std::int16_t kLinkResMemFull = -108;   // out of memory
 inline constexpr std::int16_t kLinkResDuplicate = -48;  // resource already present
 
 // The plug-in entry.
-std::int16_t LinkRes_ImporterMain(KXPluginPrivateContext* context);
+std::int16_t LinkRes_ImporterMain(KXPluginPrivateContext *context);
 // The two callback tables qzlink registers.
-void LinkRes_GetPluginTables(const BasePluginCallbacks** base, const CompilerLinkerPluginCallbacks** compilerLinker);
+void LinkRes_GetPluginTables(const BasePluginCallbacks **base, const CompilerLinkerPluginCallbacks **compilerLinker);
 
 // Reads one .res file into the tree; 0 or an error code (kLinkResEof for
 // a damaged file).
-std::int16_t LinkRes_ReadResFile(const FSSpec* spec);
+std::int16_t LinkRes_ReadResFile(const FSSpec *spec);
 // The same for a file already in memory.
-std::int16_t LinkRes_ReadResData(const std::uint8_t* bytes, std::uint32_t size);
+std::int16_t LinkRes_ReadResData(const std::uint8_t *bytes, std::uint32_t size);
 // Enters one resource: `header` is a checked .res entry header, `data` its
 // DataSize bytes (or ResData_Base() for the resource data buffer). The
 // result is kLinkResDuplicate, and nothing is added, when the type, name
 // and language are already present.
-std::int16_t LinkRes_AddResource(const std::uint8_t* header, const void* data);
+std::int16_t LinkRes_AddResource(const std::uint8_t *header, const void *data);
 
 // The size of the object for the tree as it stands (0 past 2 GB), and the
 // object itself written into `out` (LinkRes_ObjectSize bytes). The tree is
 // kept.
 std::uint32_t LinkRes_ObjectSize();
-void LinkRes_WriteRsrcSections(std::uint8_t* out);
+void LinkRes_WriteRsrcSections(std::uint8_t *out);
 // Allocates the output handle and fills it; frees the tree. 0 or an error.
-std::int16_t LinkRes_BuildRsrcObject(KXPluginPrivateContext* context, KXMemHandle* out);
+std::int16_t LinkRes_BuildRsrcObject(KXPluginPrivateContext *context, KXMemHandle *out);
 
 // The tree: empty root, string table and data area, counters 0; no error
 // pending.

@@ -35,8 +35,7 @@ ExportEntry **gExportTail;
 LinkReference **gReferenceTail;
 uint32_t gSymbolCount, gLookups, gCompares;
 
-template <typename T>
-T *New()
+template <typename T> T *New()
 {
     T *record = static_cast<T *>(Mem_GlobalAlloc(sizeof(T)));
     std::memset(record, 0, sizeof(T));
@@ -72,11 +71,7 @@ void Want(LinkSymbol *symbol)
     gWantedTail = &node->next;
 }
 
-bool InSection(const SectionContrib *c)
-{
-    return c && c != kLinkAbsolute;
-}
-
+bool InSection(const SectionContrib *c) { return c && c != kLinkAbsolute; }
 
 }  // namespace
 
@@ -117,10 +112,7 @@ void LinkSYM_InitTables()
     gLinkExcludeAllLibraries = 0;
 }
 
-void LinkSYM_TermTables()
-{
-    LinkSYM_InitTables();
-}
+void LinkSYM_TermTables() { LinkSYM_InitTables(); }
 
 LinkSymbol *LinkSYM_FindSymbol(const char *name)
 {
@@ -141,8 +133,8 @@ LinkSymbol *LinkSYM_FindByCoreName(const char *name)
     return nullptr;
 }
 
-LinkSymbol *LinkSYM_AddSymbol(const char *name, SectionContrib *contribution, const char *aliasTarget,
-                              uint32_t value, uint16_t flags, const char *libraryName)
+LinkSymbol *LinkSYM_AddSymbol(const char *name, SectionContrib *contribution, const char *aliasTarget, uint32_t value,
+                              uint16_t flags, const char *libraryName)
 {
     const bool alias = flags & kSymAlias;
     LinkSymbol *s = LinkSYM_FindSymbol(name);
@@ -191,8 +183,8 @@ LinkSymbol *LinkSYM_AddSymbol(const char *name, SectionContrib *contribution, co
         contribution != s->contribution) {
         const ObjectModule *now = contribution->module;
         const ObjectModule *earlier = s->contribution->module;
-        LinkFile_ReportDuplicate(true, 43, name, now ? now->name : "", now ? now->libraryName : nullptr,
-                                 earlier->name, earlier->libraryName);
+        LinkFile_ReportDuplicate(true, 43, name, now ? now->name : "", now ? now->libraryName : nullptr, earlier->name,
+                                 earlier->libraryName);
     } else if (contribution == kLinkAbsolute && InSection(s->contribution)) {
         linkError = 1;
         Linker_Report(2, 68, name);
@@ -252,10 +244,7 @@ LinkSymbol *Resolve(LinkSymbol *s)
     return s;
 }
 
-bool AliasCycle(LinkSymbol *s)
-{
-    return s && (s->flags & kSymAlias) && s->aliasTarget && !Resolve(s);
-}
+bool AliasCycle(LinkSymbol *s) { return s && (s->flags & kSymAlias) && s->aliasTarget && !Resolve(s); }
 
 }  // namespace
 
@@ -330,7 +319,6 @@ LinkSymbol *LinkSYM_SymbolOfIndex(ObjectModule *module, uint32_t index, uint32_t
         *inSection = InSection(s->contribution);
     return s;
 }
-
 
 LinkSymbol *LinkSYM_SearchLibIndex(const char *name, uint8_t *found, int mode, uint8_t *exact, uint32_t *length)
 {
@@ -409,7 +397,8 @@ ExportEntry *LinkSYM_AddExport(const char *exportName, const char *internalName,
 {
     for (ExportEntry *e = gLinkExports; e; e = e->next)
         if (std::strcmp(e->internalName, internalName) == 0 &&
-            ((!e->exportName && !exportName) || (e->exportName && exportName && !std::strcmp(e->exportName, exportName)))) {
+            ((!e->exportName && !exportName) ||
+             (e->exportName && exportName && !std::strcmp(e->exportName, exportName)))) {
             e->ordinal = ordinal;
             e->isData = isData;
             e->noName = noName;
@@ -458,18 +447,15 @@ const char *LinkSYM_UndecorateExportName(const char *name, bool forDirective)
 const char *LinkSYM_ImportNameOfType(const char *symbolName, uint32_t nameType)
 {
     switch (nameType) {
-    case 1:
-        return LinkUtil_DuplicateString(symbolName);
-    case 2:
-        return LinkUtil_DuplicateString(symbolName[0] ? symbolName + 1 : symbolName);
+    case 1: return LinkUtil_DuplicateString(symbolName);
+    case 2: return LinkUtil_DuplicateString(symbolName[0] ? symbolName + 1 : symbolName);
     case 3: {
         const char *rest = symbolName[0] ? symbolName + 1 : symbolName;
         const char *at = std::strchr(rest, '@');
         std::string bare = at ? std::string(rest, at) : std::string(rest);
         return LinkUtil_DuplicateString(bare.c_str());
     }
-    default:
-        return LinkUtil_DuplicateString("");
+    default: return LinkUtil_DuplicateString("");
     }
 }
 
@@ -502,10 +488,7 @@ void LinkSYM_ExcludeLibraryFromExport(const char *library)
     gLinkExportExclusions = exclusion;
 }
 
-void LinkSYM_ExcludeAllLibrariesFromExport()
-{
-    gLinkExcludeAllLibraries = 1;
-}
+void LinkSYM_ExcludeAllLibrariesFromExport() { gLinkExcludeAllLibraries = 1; }
 
 bool LinkSYM_IsLibraryExcluded(const char *library)
 {
@@ -519,10 +502,7 @@ bool LinkSYM_IsLibraryExcluded(const char *library)
 
 namespace {
 
-void Entry(const char *name)
-{
-    std::snprintf(gLinkSettings.entryName, sizeof gLinkSettings.entryName, "%s", name);
-}
+void Entry(const char *name) { std::snprintf(gLinkSettings.entryName, sizeof gLinkSettings.entryName, "%s", name); }
 
 void ChooseEntryPoint()
 {
@@ -548,13 +528,9 @@ void ChooseEntryPoint()
             }
     }
     switch (gLinkSettings.subsystem) {
-    case 3:
-        Entry("_mainCRTStartup");
-        break;
+    case 3: Entry("_mainCRTStartup"); break;
     case 2:
-    case 9:
-        Entry("_WinMainCRTStartup");
-        break;
+    case 9: Entry("_WinMainCRTStartup"); break;
     default:
         Entry("_mainCRTStartup");
         if (gLinkSettings.subsystem == 0 && !gLinkSettings.suppressWarnings)
@@ -598,8 +574,8 @@ bool ResolvePass()
             s->flags &= uint16_t(~kSymAlias);
             s->aliasTarget = nullptr;
         }
-        bool defined = (InSection(s->contribution) && !(s->flags & kSymAlias)) || s->value ||
-                       s->contribution == kLinkAbsolute;
+        bool defined =
+            (InSection(s->contribution) && !(s->flags & kSymAlias)) || s->value || s->contribution == kLinkAbsolute;
         bool keep = false;
         if (defined && !LinkFile_IsQslDefinition(s))
             keep = true;
@@ -639,7 +615,7 @@ bool ResolvePass()
                     gFreeNodes = node;
                     continue;
                 }
-                keep = true;   // found nowhere: stays for the report
+                keep = true;  // found nowhere: stays for the report
             }
         }
         if (keep) {
@@ -872,8 +848,9 @@ void SortAndCleanExports()
     for (ExportEntry *e : list)
         if (kept.empty() || std::strcmp(kept.back()->internalName, e->internalName) != 0)
             kept.push_back(e);
-    std::stable_sort(kept.begin(), kept.end(),
-                     [&](const ExportEntry *a, const ExportEntry *b) { return std::strcmp(exportOf(a), exportOf(b)) < 0; });
+    std::stable_sort(kept.begin(), kept.end(), [&](const ExportEntry *a, const ExportEntry *b) {
+        return std::strcmp(exportOf(a), exportOf(b)) < 0;
+    });
     gLinkExports = nullptr;
     gExportTail = &gLinkExports;
     gLinkExportCounts = {};
@@ -983,7 +960,7 @@ bool ResolveExportSymbol()
             linkError = 1;
             Linker_Report(2, 80, exportName);
             e->resolved = nullptr;
-            e->decorated = 1;   // reported once
+            e->decorated = 1;  // reported once
             e->resolved = reinterpret_cast<LinkSymbol *>(0);
             continue;
         }
@@ -1017,7 +994,8 @@ void LinkSYM_ExportAllSymbols()
     for (uint32_t slot = 0; slot < kLinkSymbolSlots; slot++)
         for (LinkSymbol *s = gLinkSymbolSlots[slot]; s; s = s->nextFull)
             all.push_back(s);
-    std::sort(all.begin(), all.end(), [](const LinkSymbol *a, const LinkSymbol *b) { return std::strcmp(a->name, b->name) < 0; });
+    std::sort(all.begin(), all.end(),
+              [](const LinkSymbol *a, const LinkSymbol *b) { return std::strcmp(a->name, b->name) < 0; });
     for (LinkSymbol *s : all) {
         if (!InSection(s->contribution) || (s->flags & kSymAlias))
             continue;
@@ -1055,8 +1033,7 @@ void LinkSYM_NoteUndefinedReference(const char *name, SectionContrib *contributi
             node = n;
     if (!node) {
         Want(s);
-        for (node = gLinkWanted; node->next; node = node->next) {
-        }
+        for (node = gLinkWanted; node->next; node = node->next) {}
     }
     node->marked = 1;
     auto *ref = New<UndefinedReference>();
@@ -1105,7 +1082,9 @@ void FindSymFormLine(const COFF_Iterator *r, LineSearch *search)
     const COFFReader *reader = search->reader;
     if (!reader->data || r->lines > reader->size || uint64_t(r->num_lines) * 8 > reader->size - r->lines)
         return;
-    auto be32 = [](const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; };
+    auto be32 = [](const uint8_t *p) {
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
     const uint8_t *table = reader->data + r->lines;
     bool found = false;
     uint32_t source = 0;
@@ -1137,8 +1116,7 @@ int FindLine(const COFF_Iterator *r, void *context)
         FindSymFormLine(r, search);
         return 1;
     }
-    if ((r->flags & kLineLoPc) && (r->flags & kLineHiPc) &&
-        (search->address < r->lo_pc || search->address >= r->hi_pc))
+    if ((r->flags & kLineLoPc) && (r->flags & kLineHiPc) && (search->address < r->lo_pc || search->address >= r->hi_pc))
         return 1;
     COFFReadSection *section = search->reader->sections[search->section];
     if (!section->lines)
@@ -1167,8 +1145,7 @@ void Locate(UndefinedReference *ref)
     ObjectModule *m = c ? c->module : nullptr;
     if (!m)
         return;
-    ref->function = c->comdatKey && c->selection != 5 ? c->comdatKey
-                                                      : (c->section->name ? c->section->name->text : "");
+    ref->function = c->comdatKey && c->selection != 5 ? c->comdatKey : (c->section->name ? c->section->name->text : "");
     if (!m->data)
         return;
     // Objects with the compiler's symbolic records carry no COFF lines.
@@ -1198,7 +1175,8 @@ const LibraryFile *IndexHolding(const char *name)
 {
     for (const LibraryFile *lib = gLinkLibraries; lib; lib = lib->next) {
         auto begin = lib->symbolNames, end = lib->symbolNames + lib->symbolCount;
-        auto at = std::lower_bound(begin, end, name, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+        auto at =
+            std::lower_bound(begin, end, name, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
         if (at != end && std::strcmp(*at, name) == 0)
             return lib;
     }
@@ -1247,9 +1225,9 @@ void LinkSYM_ReportUndefined()
         std::stable_sort(refs.begin(), refs.end(), [&](const UndefinedReference *a, const UndefinedReference *b) {
             if (fromLibrary(a) != fromLibrary(b))
                 return fromLibrary(b);
-            int order = LinkUtil_CompareNoCaseN(a->sourceFile ? PluginOS_GetFileNamePtr(a->sourceFile) : "",
-                                                b->sourceFile ? PluginOS_GetFileNamePtr(b->sourceFile) : "",
-                                                0xFFFFFFFFu);
+            int order =
+                LinkUtil_CompareNoCaseN(a->sourceFile ? PluginOS_GetFileNamePtr(a->sourceFile) : "",
+                                        b->sourceFile ? PluginOS_GetFileNamePtr(b->sourceFile) : "", 0xFFFFFFFFu);
             return order != 0 ? order < 0 : a->line < b->line;
         });
         std::string lines;

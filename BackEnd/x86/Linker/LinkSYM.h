@@ -12,7 +12,7 @@ struct COFFReadReloc;
 
 // A symbol of the link, one per distinct full name.
 struct LinkSymbol {
-    SectionContrib *contribution;   // kLinkAbsolute for an absolute symbol
+    SectionContrib *contribution;  // kLinkAbsolute for an absolute symbol
     uint32_t value;
     LinkSymbol *nextFull;
     LinkSymbol *nextCore;
@@ -57,10 +57,10 @@ struct UndefinedRef {
 
 struct ExportEntry {
     ExportEntry *next;
-    const char *exportName;     // none: derived from the internal name
+    const char *exportName;  // none: derived from the internal name
     const char *internalName;
     LinkSymbol *resolved;
-    uint32_t ordinal;           // 0 none
+    uint32_t ordinal;  // 0 none
     uint8_t isData;
     uint8_t noName;
     uint8_t isPrivate;
@@ -104,8 +104,8 @@ void LinkSYM_TermTables();
 uint32_t LinkSYM_FullSlot(const char *name);
 uint32_t LinkSYM_CoreSlot(const char *name);
 
-LinkSymbol *LinkSYM_AddSymbol(const char *name, SectionContrib *contribution, const char *aliasTarget,
-                              uint32_t value, uint16_t flags, const char *libraryName);
+LinkSymbol *LinkSYM_AddSymbol(const char *name, SectionContrib *contribution, const char *aliasTarget, uint32_t value,
+                              uint16_t flags, const char *libraryName);
 // A reference asked for by a command or directive: also recorded in the
 // command's list. None for an empty name.
 LinkSymbol *LinkSYM_AddReference(const char *name, SectionContrib *contribution = nullptr, uint32_t value = 0,

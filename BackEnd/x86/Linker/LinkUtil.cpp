@@ -19,27 +19,24 @@
 
 namespace {
 
-constexpr uint32_t kTokenMax = kTokenSize - 1;   // a token of this many characters is too long
+constexpr uint32_t kTokenMax = kTokenSize - 1;  // a token of this many characters is too long
 const char kWordCharacters[] = "_@%$?*~\\";
 
 struct TrackedFile {
     TrackedFile *next;
-    int descriptor;   // 0: free for reuse
+    int descriptor;  // 0: free for reuse
 };
 TrackedFile *gTrackedFiles;
 
 // The outputs of the request in progress: staged until the request ends,
 // then all made the outputs, or all dropped when it failed.
 struct TrackedOutput {
-    std::string path;   // as the linker named it
+    std::string path;  // as the linker named it
     OSOutputFile out;
 };
 std::vector<std::unique_ptr<TrackedOutput>> gOutputs;
 
-bool IsBlank(int c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 bool AtEnd(const TokenReader *reader)
 {
@@ -192,10 +189,7 @@ void TokenReader_SkipLine(TokenReader *reader)
     }
 }
 
-bool TokenReader_AtLineEnd(TokenReader *reader)
-{
-    return TokenReader_Peek(reader) == '\n';
-}
+bool TokenReader_AtLineEnd(TokenReader *reader) { return TokenReader_Peek(reader) == '\n'; }
 
 const char *TokenReader_ReadToken(TokenReader *reader, uint32_t classes, const char *extra, const char *terminators)
 {
@@ -229,8 +223,7 @@ const char *TokenReader_ReadToken(TokenReader *reader, uint32_t classes, const c
             bool take = ((classes & kTokenNonBlank) && !std::isspace(c)) ||
                         ((classes & kTokenLetters) && std::isalpha(c)) ||
                         ((classes & kTokenDigits) && std::isdigit(c)) ||
-                        ((classes & kTokenWord) && std::strchr(kWordCharacters, c)) ||
-                        (extra && std::strchr(extra, c));
+                        ((classes & kTokenWord) && std::strchr(kWordCharacters, c)) || (extra && std::strchr(extra, c));
             if (!take)
                 break;
         }
@@ -476,10 +469,7 @@ char *LinkUtil_AppendFormat(char *string, const char *format, ...)
     return grown;
 }
 
-void LinkUtil_FreeString(char *string)
-{
-    std::free(string);
-}
+void LinkUtil_FreeString(char *string) { std::free(string); }
 
 char *LinkUtil_MoveToPool(char *string)
 {

@@ -11,12 +11,12 @@
 inline constexpr uint32_t kTokenSize = 4096;
 
 struct TokenReader {
-    const char *name;          // the file-name part, or the name given for text in memory
-    const char *displayName;   // the same for a file; none for text in memory
+    const char *name;         // the file-name part, or the name given for text in memory
+    const char *displayName;  // the same for a file; none for text in memory
     IDEFileSpec spec;
     const char *text;
     uint32_t length;
-    uint8_t fromFramework;     // the text is lent by the framework
+    uint8_t fromFramework;  // the text is lent by the framework
     const char *position;
     uint32_t line;
     const char *tokenStart;
@@ -29,8 +29,8 @@ struct TokenReader {
 enum : uint32_t {
     kTokenLetters = 1,
     kTokenDigits = 2,
-    kTokenWord = 4,     // "_@%$?*~\\"
-    kTokenNonBlank = 8, // a quoted string, or any characters but white space
+    kTokenWord = 4,      // "_@%$?*~\\"
+    kTokenNonBlank = 8,  // a quoted string, or any characters but white space
 };
 
 int TokenReader_OpenFile(TokenReader *reader, const char *path);
@@ -56,7 +56,7 @@ void LinkUtil_InitTrackedFiles();
 int LinkUtil_CreateTrackedFile(const char *path, int *descriptor, uint32_t creator, uint32_t type);
 int LinkUtil_OpenTrackedFile(const char *path, int *descriptor);
 int LinkUtil_CloseTrackedFile(int descriptor);
-void LinkUtil_CloseAllTrackedFiles();   // outputs not yet finished are dropped
+void LinkUtil_CloseAllTrackedFiles();  // outputs not yet finished are dropped
 // Makes the request's outputs the files (`keep`) or drops them; false after
 // a reported failure.
 bool LinkUtil_FinishOutputs(bool keep);

@@ -60,10 +60,7 @@ const FileTypeMapping kFileTypes[] = {
 const FileTypeMappingList kFileTypeList = {6, kFileTypes};
 
 // The recovery point of a request: every fatal condition throws through it.
-[[noreturn]] void ThrowAbort(MsgJumpBuffer *, int value)
-{
-    throw LinkerAbort{value};
-}
+[[noreturn]] void ThrowAbort(MsgJumpBuffer *, int value) { throw LinkerAbort{value}; }
 MsgJumpBuffer gRequestJump = {ThrowAbort};
 
 void RequestSetUp(KXPluginPrivateContext *context)
@@ -90,10 +87,7 @@ void RequestTearDown()
     gLinkerRequest.inProgress = 0;
 }
 
-bool IsPowerOfTwo(uint32_t v)
-{
-    return v && !(v & (v - 1));
-}
+bool IsPowerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
 
 uint32_t RoundUpPowerOfTwo(uint32_t v)
 {
@@ -364,8 +358,8 @@ int Linker_ConvertDisassemblerPanel(KXPluginPrivateContext *, const uint8_t *dat
     }
     DisassemblerDefaults(p);
     if (version == 1 && size >= 14) {
-        const uint8_t *f = data + 2;   // headers, symbols, verbose, relocations, code, source,
-                                       // hex, data, exceptions, debug, raw, comments
+        const uint8_t *f = data + 2;  // headers, symbols, verbose, relocations, code, source,
+                                      // hex, data, exceptions, debug, raw, comments
         p->show_headers = p->show_section_headers = f[0];
         p->show_symbols = p->show_definitions = f[1];
         p->show_unmangled = p->show_verbose = f[2];
@@ -440,9 +434,9 @@ bool Linker_MakeImportLibPath(KXPluginPrivateContext *, char *destination, const
         ok = Linker_JoinPath(destination, dir, name);
         if (ok) {
             const char *ext = PluginOS_GetExtensionPtr(FileNamePart(destination));
-            bool replace = ext && (LinkUtil_CompareNoCaseN(ext, ".dll", 5) == 0 ||
-                                   LinkUtil_CompareNoCaseN(ext, ".exe", 5) == 0 ||
-                                   LinkUtil_CompareNoCaseN(ext, ".lib", 5) == 0);
+            bool replace =
+                ext && (LinkUtil_CompareNoCaseN(ext, ".dll", 5) == 0 || LinkUtil_CompareNoCaseN(ext, ".exe", 5) == 0 ||
+                        LinkUtil_CompareNoCaseN(ext, ".lib", 5) == 0);
             ok = PluginOS_SetFileExtension(destination, kLinkPathSize, ".lib", replace ? 0 : 1) == 0;
         }
     } else
@@ -765,9 +759,7 @@ int16_t DoLink()
             gLinkSettings.makeImportLib = 1;
             result = Link_LinkProject() ? 2 : 0;
             break;
-        default:
-            result = Link_LinkProject() ? 2 : 0;
-            break;
+        default: result = Link_LinkProject() ? 2 : 0; break;
         }
         if (settingsError)
             result = 2;
@@ -780,8 +772,8 @@ int16_t DoLink()
 
 int16_t DoTargetInfo(KXPluginPrivateContext *context)
 {
-    MsgJumpBuffer *previous = gLinkerRequest.messages ? Msg_SwapFatalJump(gLinkerRequest.messages, &gRequestJump)
-                                                      : nullptr;
+    MsgJumpBuffer *previous =
+        gLinkerRequest.messages ? Msg_SwapFatalJump(gLinkerRequest.messages, &gRequestJump) : nullptr;
     int16_t result = 2;
     try {
         X86ProjectPanel project{};
@@ -790,8 +782,7 @@ int16_t DoTargetInfo(KXPluginPrivateContext *context)
         Linker_GetPrefPanel(context, kX86ProjectPanelName, &project, sizeof project, Linker_ConvertProjectPanel);
         Linker_GetPrefPanel(context, kX86LinkerPanelName, &linker, sizeof linker, Linker_ConvertLinkerPanel);
         Linker_GetPrefPanel(context, kX86COFFPanelName, &coff, sizeof coff, Linker_ConvertCOFFPanel);
-        Linker_GetPrefPanel(context, kX86CmdLineExtrasPanelName, &gLinkExtrasPanel, sizeof gLinkExtrasPanel,
-                            nullptr);
+        Linker_GetPrefPanel(context, kX86CmdLineExtrasPanelName, &gLinkExtrasPanel, sizeof gLinkExtrasPanel, nullptr);
         KXTargetInfo info{};
         if (project.project_type <= 3)
             info.outputType = 1;
@@ -837,8 +828,8 @@ int16_t Linker_DoDisassemble()
     bool pools = false;
     DumpStream *stream = nullptr;
     int16_t result = 0;
-    MsgJumpBuffer *previous = gLinkerRequest.messages ? Msg_SwapFatalJump(gLinkerRequest.messages, &gRequestJump)
-                                                      : nullptr;
+    MsgJumpBuffer *previous =
+        gLinkerRequest.messages ? Msg_SwapFatalJump(gLinkerRequest.messages, &gRequestJump) : nullptr;
     try {
         if (Mem_InitPools(Link_OutOfMemory) != 0)
             Link_OutOfMemory();
@@ -879,8 +870,14 @@ int16_t Linker_DoDisassemble()
             if (loaded != kKXNoErr) {
                 result = int16_t(loaded);
             } else {
-                DumpObjectDescription d{static_cast<const uint8_t *>(bytes), size, 1234, &info.fileSpec,
-                                        info.fileSpec.path, info.modDate, 0, nullptr};
+                DumpObjectDescription d{static_cast<const uint8_t *>(bytes),
+                                        size,
+                                        1234,
+                                        &info.fileSpec,
+                                        info.fileSpec.path,
+                                        info.modDate,
+                                        0,
+                                        nullptr};
                 Dump_DisassembleObjectData(context, &d, stream);
                 KXUnlockMemHandle(context, data);
             }
@@ -919,8 +916,7 @@ int16_t Linker_PluginMain(KXPluginPrivateContext *context)
         // framework's file services (DumpSource).
         KXSetPluginAPI(context, KXAPILEVEL_PATH);
         break;
-    case kKXReqTerminate:
-        break;
+    case kKXReqTerminate: break;
     case 0:
         RequestSetUp(context);
         result = DoLink();
@@ -944,8 +940,7 @@ int16_t Linker_PluginMain(KXPluginPrivateContext *context)
             KXSetCurrentPluginContext(saved.context);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return int16_t(KXDonePluginRequest(context, result));
 }

@@ -85,23 +85,23 @@ extern LinkSettings gLinkSettings;
 // The linker's record of one project file.
 struct ProjectFileEntry {
     ProjectFileEntry *next;
-    NameNode *name;        // the file-name part of the canonical path
-    NameNode *debugName;   // the full path with full debug paths, else `name`
-    NameNode *path;        // the full path
+    NameNode *name;       // the file-name part of the canonical path
+    NameNode *debugName;  // the full path with full debug paths, else `name`
+    NameNode *path;       // the full path
     KXMemHandle objectData;
-    const uint8_t *data;   // locked while loaded
+    const uint8_t *data;  // locked while loaded
     int32_t fileNumber;
-    uint8_t kind;          // ProjectFileKind
+    uint8_t kind;  // ProjectFileKind
     uint32_t modDate;
     uint32_t dataSize;
     uint8_t flags;
 };
 
 enum ProjectFileKind : uint8_t {
-    kProjectFileOwnRead = 0,   // no object data: libraries, .def and .res files
+    kProjectFileOwnRead = 0,  // no object data: libraries, .def and .res files
     kProjectFileObject = 1,
-    kProjectFileLibrary = 2,   // produced by "Lib Import x86"
-    kProjectFileImage = 3,     // produced by "DLL Import x86"
+    kProjectFileLibrary = 2,  // produced by "Lib Import x86"
+    kProjectFileImage = 3,    // produced by "DLL Import x86"
     kProjectFileDefRead = 4,
 };
 

@@ -36,7 +36,9 @@ const char *const Linker_Messages[] = {
     /*  32 */ "Undefined symbol: '%s'%s",
     /*  33 */ "referenced from '%s' in %s",
     /*  34 */ "Invalid relocation: type %#x from '%s' to '%s'\nreferenced from '%s'",
-    /*  35 */ "Cannot resolve section relocation from '%s' to '%s'\nreferenced from '%s';\ncheck your runtime configuration and libraries",
+    /*  35 */
+    "Cannot resolve section relocation from '%s' to '%s'\nreferenced from '%s';\ncheck your runtime configuration and "
+    "libraries",
     /*  36 */ "Undefined symbol '%s'\nreferenced from '%s'",
     /*  37 */ "Check the library link order for inconsistencies:\n%s",
     /*  38 */ "No entry point found",
@@ -51,7 +53,9 @@ const char *const Linker_Messages[] = {
     /*  47 */ "Non-empty description needed for NLM build",
     /*  48 */ "COFF to LMF conversion error: %s",
     /*  49 */ "Bad file information from IDE for file number %d",
-    /*  50 */ "Cannot locate main function in objects; assuming '%s'\n(if main function is in a library, use a subsystem other than 'unknown')",
+    /*  50 */
+    "Cannot locate main function in objects; assuming '%s'\n(if main function is in a library, use a subsystem other "
+    "than 'unknown')",
     /*  51 */ "",
     /*  52 */ "",
     /*  53 */ "",
@@ -71,13 +75,21 @@ const char *const Linker_Messages[] = {
     /*  67 */ "Not adding image to static library",
     /*  68 */ "Multiple definitions of symbol '%s' with inconsistent storage classes",
     /*  69 */ "Redefining absolute symbol '%s' with different values (0x%08x, 0x%08x)",
-    /*  70 */ "Note: symbol '%s' found in '%s';\nyour project may need 'UseDLLPrefix.h', 'Win32DLLHeaders[++].vlh',\nor a 'shared multi-threaded' runtime configuration instead",
-    /*  71 */ "Note: symbol '%s' found in '%s';\nyour project may need to define _DLL and _AFXDLL, include 'MFCDLL[D]Headers.vlh',\nor use a 'shared multi-threaded' runtime configuration instead",
-    /*  72 */ "Note: symbol '%s' found in '%s';\nyour project should use __declspec(dllimport) to access variables in a DLL",
+    /*  70 */
+    "Note: symbol '%s' found in '%s';\nyour project may need 'UseDLLPrefix.h', 'Win32DLLHeaders[++].vlh',\nor a "
+    "'shared multi-threaded' runtime configuration instead",
+    /*  71 */
+    "Note: symbol '%s' found in '%s';\nyour project may need to define _DLL and _AFXDLL, include "
+    "'MFCDLL[D]Headers.vlh',\nor use a 'shared multi-threaded' runtime configuration instead",
+    /*  72 */
+    "Note: symbol '%s' found in '%s';\nyour project should use __declspec(dllimport) to access variables in a DLL",
     /*  73 */ "Note: symbol '%s' found in '%s';\nyour project may need QSL_All-DLL_{x86,3DNow,QSE}[_D].lib instead",
     /*  74 */ "Note: symbol '%s' found in '%s';\nyour project may need MFCkx_DLL[_D].lib instead",
-    /*  75 */ "Note: symbol '%s' found in '%s';\nyour project may need the DLL import library instead of a static library",
-    /*  76 */ "Note: symbol '%s' found in '%s';\nyour project and the project(s) used to build this library may have a mismatch\nin the setting of 'Use multimedia calling convention'",
+    /*  75 */
+    "Note: symbol '%s' found in '%s';\nyour project may need the DLL import library instead of a static library",
+    /*  76 */
+    "Note: symbol '%s' found in '%s';\nyour project and the project(s) used to build this library may have a "
+    "mismatch\nin the setting of 'Use multimedia calling convention'",
     /*  77 */ "File '%s' is not a text file",
     /*  78 */ "No symbols were exported, deleting import library '%s'",
     /*  79 */ "Export name '%s' is not unique; specify full mangled name instead\n(matches both '%s' and '%s')",
@@ -126,14 +138,23 @@ const char *const Linker_Messages[] = {
     /* 122 */ "Expected number in the range %d...%d",
     /* 123 */ "Alias of alias not allowed",
     /* 124 */ "Expected (prefix), @file, symbol, or ALIAS",
-    /* 125 */ "Invalid filename '%s' --\nmodule-dependent NLMs must have external names that follow the 8.3 naming convention",
+    /* 125 */
+    "Invalid filename '%s' --\nmodule-dependent NLMs must have external names that follow the 8.3 naming convention",
     /* 126 */ "Code folding removed %d function copies and saved %d bytes",
     /* 127 */ "Writing link map \"%s\"",
     /* 128 */ "Invalid object '%s': %s",
-    /* 129 */ "Option 'Use default libraries' is enabled but no default library\ndirectives found; maybe add '#include <stddef.h>' to main source file?",
-    /* 130 */ "Option 'Use default libraries' is enabled but linker used\nexplicitly-specified runtime library (%s);\nthis indicates a potential settings/libraries mismatch",
-    /* 131 */ "Option 'Use default libraries' is enabled but linker used\nruntime library from QZ[...]LibraryFiles (%s);\nthis indicates a potential settings/libraries mismatch",
-    /* 132 */ "Possible corruption:  explicitly-specified library '%s'\nand default library '%s.lib' were both linked into the executable;\neither remove the library from the project or disable option 'Use default libraries'",
+    /* 129 */
+    "Option 'Use default libraries' is enabled but no default library\ndirectives found; maybe add '#include "
+    "<stddef.h>' to main source file?",
+    /* 130 */
+    "Option 'Use default libraries' is enabled but linker used\nexplicitly-specified runtime library (%s);\nthis "
+    "indicates a potential settings/libraries mismatch",
+    /* 131 */
+    "Option 'Use default libraries' is enabled but linker used\nruntime library from QZ[...]LibraryFiles (%s);\nthis "
+    "indicates a potential settings/libraries mismatch",
+    /* 132 */
+    "Possible corruption:  explicitly-specified library '%s'\nand default library '%s.lib' were both linked into the "
+    "executable;\neither remove the library from the project or disable option 'Use default libraries'",
     /* 133 */ "",
     nullptr,
 };

@@ -13,14 +13,14 @@
 // "x86 Linker"
 struct X86LinkerPanel {
     uint16_t version;
-    uint16_t entry_mode;        // 0 no entry point, 2 named entry
+    uint16_t entry_mode;  // 0 no entry point, 2 named entry
     char entry_name[64];
-    uint16_t subsystem;         // 0 unknown/auto, 1 native, 2 windows, 3 console, 9 wince
+    uint16_t subsystem;  // 0 unknown/auto, 1 native, 2 windows, 3 console, 9 wince
     uint8_t reserved70[8];
     char command_file[64];
     uint8_t map_file;
     uint8_t sym_output;
-    uint8_t debug_format;       // 0 none, 1 CodeView 5.0 rev 2, 2 new CodeView rev 4
+    uint8_t debug_format;  // 0 none, 1 CodeView 5.0 rev 2, 2 new CodeView rev 4
     uint8_t full_paths;
     uint8_t debug_info;
     uint8_t checksum;
@@ -30,8 +30,8 @@ struct X86LinkerPanel {
     uint8_t add_default_libs;
     uint8_t zero_bss;
     uint8_t merge_sections;
-    uint8_t folding;            // 0 off, 1 templates and multiple definitions, 2 all
-    uint8_t link_speed;         // 0 normal or fast, 1 slow
+    uint8_t folding;     // 0 off, 1 templates and multiple definitions, 2 all
+    uint8_t link_speed;  // 0 normal or fast, 1 slow
     uint8_t inline_debug;
     uint8_t reserved157;
 };
@@ -39,12 +39,12 @@ struct X86LinkerPanel {
 // "x86 Project"
 struct X86ProjectPanel {
     uint16_t version;
-    uint16_t project_type;      // 0 application, 1 DLL, 2 import library, 3 static library
+    uint16_t project_type;  // 0 application, 1 DLL, 2 import library, 3 static library
     uint8_t reserved4[52];
-    uint8_t output_name[64];    // length-prefixed
+    uint8_t output_name[64];  // length-prefixed
     uint8_t no_import_library;
-    uint8_t import_lib_name[65];   // length-prefixed
-    char import_lib_dir[772];      // a file specification; valid when the first byte is not 0
+    uint8_t import_lib_name[65];  // length-prefixed
+    char import_lib_dir[772];     // a file specification; valid when the first byte is not 0
     uint8_t old_import_format;
     uint8_t file_list_flag_a;
     uint8_t file_list_flag_b;
@@ -66,8 +66,8 @@ struct X86COFFPanel {
     uint32_t stack_commit;
     uint32_t heap_reserve;
     uint32_t heap_commit;
-    uint32_t image_flags;       // ORed into the image characteristics
-    uint32_t dll_flags;         // 0x2000 WDM driver
+    uint32_t image_flags;  // ORed into the image characteristics
+    uint32_t dll_flags;    // 0x2000 WDM driver
     uint32_t image_base;
     uint32_t file_align;
     uint32_t section_align;
@@ -101,10 +101,10 @@ struct X86DisassemblerPanel {
 // panels.
 struct X86CmdLineExtrasPanel {
     uint16_t version;
-    uint8_t map_file[256];       // length-prefixed; empty: "<outfile>.iMAP"
-    uint8_t sym_file[256];       // length-prefixed; empty: "<outfile>.iSYM"
+    uint8_t map_file[256];  // length-prefixed; empty: "<outfile>.iMAP"
+    uint8_t sym_file[256];  // length-prefixed; empty: "<outfile>.iSYM"
     char command_file_path[256];
-    uint16_t export_mode;        // 0 none, 1 marked, 2 listed only, 3 all
+    uint16_t export_mode;  // 0 none, 1 marked, 2 listed only, 3 all
 };
 
 #pragma pack(pop)

@@ -35,10 +35,7 @@ DataCache *gLibraryCache;
 ProjectFileEntry *gProjectFiles;
 uint8_t gLinkOrderSuspect;
 
-[[noreturn]] void ThrowAbort(MsgJumpBuffer *, int value)
-{
-    throw LinkerAbort{value};
-}
+[[noreturn]] void ThrowAbort(MsgJumpBuffer *, int value) { throw LinkerAbort{value}; }
 MsgJumpBuffer gLinkJump = {ThrowAbort};
 
 void ReleaseCache()
@@ -226,14 +223,13 @@ void Link_LoadProjectData(ProjectFileEntry *head)
             }
             LibraryFile *library = nullptr;
             if (!LinkFile_OpenLibrary(e->path ? e->path->text : e->debugName->text, &library))
-                fatal = true;   // until libraries are read, every failure is fatal
+                fatal = true;  // until libraries are read, every failure is fatal
             break;
         }
         case kProjectFileImage:
             fatal = gLinkSettings.importLibOnly ? !LinkFile_AddImageExports(e) : !LinkFile_OpenImportSource(e);
             break;
-        default:
-            break;
+        default: break;
         }
         if (fatal) {
             linkError = 1;
@@ -301,8 +297,7 @@ int Link_LinkProject()
         if (linkError)
             throw LinkerAbort{1};
         if (gLinkSettings.importLibOnly) {
-            while (ResolveExportSymbol()) {
-            }
+            while (ResolveExportSymbol()) {}
             if (!linkError && gExportListing.requested)
                 LinkDef_WriteExportListing();
             if (!linkError && gLinkSettings.makeImportLib && !LinkLib_WriteImportLibrary())
@@ -332,8 +327,7 @@ int Link_LinkProject()
             }
             if (linkError)
                 throw LinkerAbort{1};
-            Msg_ShowStatus(gLinkerRequest.messages, kLinkMsgWriting,
-                           PluginOS_GetFileNamePtr(gLinkSettings.outputPath));
+            Msg_ShowStatus(gLinkerRequest.messages, kLinkMsgWriting, PluginOS_GetFileNamePtr(gLinkSettings.outputPath));
             if (!OutputExe(gLinkSettings.outputPath))
                 linkError = 1;
             if (linkError)
@@ -449,8 +443,8 @@ void ListEntry(FileList &list, ProjectFileEntry *e)
             Linker_Report(1, kLinkMsgNotCopying, e->name->text);
         return;
     }
-    std::string name = object ? CopyName(e->name->text, std::strstr(info.dropInName, "WinRC") != nullptr)
-                              : std::string(e->name->text);
+    std::string name =
+        object ? CopyName(e->name->text, std::strstr(info.dropInName, "WinRC") != nullptr) : std::string(e->name->text);
     char destination[kLinkPathSize];
     if (!Linker_JoinPath(destination, list.directory, name.c_str())) {
         linkError = 1;
@@ -511,7 +505,8 @@ void ListCommandFile(FileList &list)
             Linker_Report(1, kLinkMsgNotCopying, name);
     } else {
         int fd = -1;
-        if (int err = LinkUtil_CreateTrackedFile(destination, &fd, MakeOSType('K', 'X', 'I', 'E'), MakeOSType('T', 'E', 'X', 'T')))
+        if (int err = LinkUtil_CreateTrackedFile(destination, &fd, MakeOSType('K', 'X', 'I', 'E'),
+                                                 MakeOSType('T', 'E', 'X', 'T')))
             ReportErrno(kLinkMsgErrorCreating, err, destination);
         else if (int err = OS_WriteFully(fd, text, length))
             ReportErrno(kLinkMsgErrorWriting, err, destination);

@@ -16,8 +16,7 @@ void Link_LoadProjectData(ProjectFileEntry *head);
 int Link_WriteFileList();
 uint32_t Link_GetTimeStamp();
 [[noreturn]] void Link_OutOfMemory();
-[[noreturn]] void Linker_InternalError(int fatal, int reserved, const char *sourcePath, const char *function,
-                                       int line);
+[[noreturn]] void Linker_InternalError(int fatal, int reserved, const char *sourcePath, const char *function, int line);
 void Linker_ReaderError(COFFReader *reader, const char *format, ...);
 void Linker_ReaderWarning(COFFReader *reader, const char *format, ...);
 void Linker_InitModules();

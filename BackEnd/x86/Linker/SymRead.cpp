@@ -9,7 +9,8 @@ struct Reader {
     const uint8_t *data;
     uint32_t size;
     bool fits(uint32_t at, uint32_t n, uint32_t limit) const { return at <= limit && n <= limit - at; }
-    uint32_t u32(uint32_t at) const {
+    uint32_t u32(uint32_t at) const
+    {
         return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
     }
     uint16_t u16(uint32_t at) const { return uint16_t(data[at] << 8 | data[at + 1]); }
@@ -17,7 +18,8 @@ struct Reader {
 
 const char kCorrupt[] = "SYM data appears to be corrupt\n";
 
-bool fail(std::string *error, std::string *detail, const char *what, uint32_t at) {
+bool fail(std::string *error, std::string *detail, const char *what, uint32_t at)
+{
     *error = kCorrupt;
     if (detail) {
         char text[160];
@@ -31,7 +33,8 @@ bool localRef(uint32_t ref) { return int32_t(ref) < 0 && ref != 0x80000000u; }
 
 }  // namespace
 
-bool SymRead_Parse(const uint8_t *data, uint32_t size, SymReadData *out, std::string *error, std::string *detail) {
+bool SymRead_Parse(const uint8_t *data, uint32_t size, SymReadData *out, std::string *error, std::string *detail)
+{
     *out = SymReadData();
     Reader r{data, size};
     if (!data || size < 32)
@@ -146,8 +149,14 @@ bool SymRead_Parse(const uint8_t *data, uint32_t size, SymReadData *out, std::st
             return fail(error, detail, "a type record past the section", at);
         uint32_t p = at + 6;
         switch (t.kind) {
-        case 0: t.f[0] = r.u16(p); t.f[1] = r.u32(p + 2); break;
-        case 1: for (int i = 0; i < 3; ++i) t.f[i] = r.u32(p + 4 * uint32_t(i)); break;
+        case 0:
+            t.f[0] = r.u16(p);
+            t.f[1] = r.u32(p + 2);
+            break;
+        case 1:
+            for (int i = 0; i < 3; ++i)
+                t.f[i] = r.u32(p + 4 * uint32_t(i));
+            break;
         case 2: {
             t.f[0] = r.u32(p);
             t.f[1] = r.u32(p + 4);
@@ -170,9 +179,18 @@ bool SymRead_Parse(const uint8_t *data, uint32_t size, SymReadData *out, std::st
             fixed += n * 8;
             break;
         }
-        case 4: for (int i = 0; i < 5; ++i) t.f[i] = r.u32(p + 4 * uint32_t(i)); break;
-        case 5: for (int i = 0; i < 5; ++i) t.f[i] = r.u32(p + 4 * uint32_t(i)); break;
-        case 6: for (int i = 0; i < 3; ++i) t.f[i] = r.u32(p + 4 * uint32_t(i)); break;
+        case 4:
+            for (int i = 0; i < 5; ++i)
+                t.f[i] = r.u32(p + 4 * uint32_t(i));
+            break;
+        case 5:
+            for (int i = 0; i < 5; ++i)
+                t.f[i] = r.u32(p + 4 * uint32_t(i));
+            break;
+        case 6:
+            for (int i = 0; i < 3; ++i)
+                t.f[i] = r.u32(p + 4 * uint32_t(i));
+            break;
         case 7: {
             t.f[0] = r.u32(p);
             uint32_t n = r.u32(p + 4);
@@ -183,7 +201,10 @@ bool SymRead_Parse(const uint8_t *data, uint32_t size, SymReadData *out, std::st
             fixed += n * 4;
             break;
         }
-        case 8: t.f[0] = r.u32(p); t.f[1] = r.u32(p + 4); break;
+        case 8:
+            t.f[0] = r.u32(p);
+            t.f[1] = r.u32(p + 4);
+            break;
         default: break;
         }
         t.size = fixed;
@@ -222,7 +243,8 @@ bool SymRead_Parse(const uint8_t *data, uint32_t size, SymReadData *out, std::st
     return true;
 }
 
-bool SymRead_Names(const uint8_t *data, uint32_t size, std::vector<std::string> *names, std::string *detail) {
+bool SymRead_Names(const uint8_t *data, uint32_t size, std::vector<std::string> *names, std::string *detail)
+{
     names->clear();
     names->emplace_back();
     Reader r{data, size};

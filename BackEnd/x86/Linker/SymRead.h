@@ -39,22 +39,22 @@ struct SymReadChunk {
 
 struct SymReadMember {
     uint32_t name;
-    uint32_t type;    // a bit-field's packed word
-    uint32_t value;   // offset (complemented for a bit-field) or enumerator value
+    uint32_t type;   // a bit-field's packed word
+    uint32_t value;  // offset (complemented for a bit-field) or enumerator value
 };
 
 struct SymReadType {
-    int16_t kind;      // 0..8
-    uint32_t offset;   // from the start of the section
-    uint32_t size;     // bytes of the record
-    int32_t number;    // the record's own number, negative
+    int16_t kind;     // 0..8
+    uint32_t offset;  // from the start of the section
+    uint32_t size;    // bytes of the record
+    int32_t number;   // the record's own number, negative
     // Fields after kind and number, in record order (kind by kind: pointer
     // {levels, target}; array {size, element size, element}; structure
     // {name, size}; enumeration {name, base}; packed array {packed, size,
     // index, element, name}; range {name, base, size, low, high}; set
     // {name, base, size}; constant enumeration {name}; string {size, name}).
     uint32_t f[5] = {0, 0, 0, 0, 0};
-    std::vector<SymReadMember> members;   // structures, enumerations, constants (names in `name`)
+    std::vector<SymReadMember> members;  // structures, enumerations, constants (names in `name`)
 };
 
 struct SymReadData {

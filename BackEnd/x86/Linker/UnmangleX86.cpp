@@ -16,11 +16,16 @@ enum : unsigned char { kClassNameChar = 1, kClassNameStart = 2 };
 
 struct CharClasses {
     unsigned char bits[256] = {};
-    constexpr CharClasses() {
-        for (int c = 'A'; c <= 'Z'; ++c) bits[c] = kClassNameChar | kClassNameStart;
-        for (int c = 'a'; c <= 'z'; ++c) bits[c] = kClassNameChar | kClassNameStart;
-        for (int c = '0'; c <= '9'; ++c) bits[c] = kClassNameChar;
-        for (unsigned char c : {'_', '$', '~', '<', '>', '\\'}) bits[c] = kClassNameChar | kClassNameStart;
+    constexpr CharClasses()
+    {
+        for (int c = 'A'; c <= 'Z'; ++c)
+            bits[c] = kClassNameChar | kClassNameStart;
+        for (int c = 'a'; c <= 'z'; ++c)
+            bits[c] = kClassNameChar | kClassNameStart;
+        for (int c = '0'; c <= '9'; ++c)
+            bits[c] = kClassNameChar;
+        for (unsigned char c : {'_', '$', '~', '<', '>', '\\'})
+            bits[c] = kClassNameChar | kClassNameStart;
     }
 };
 constexpr CharClasses kClasses;
@@ -29,22 +34,28 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(char c) { return kClasses.bits[static_cast<unsigned char>(c)] & kClassNameChar; }
 bool IsNameStart(char c) { return kClasses.bits[static_cast<unsigned char>(c)] & kClassNameStart; }
 
-bool StartsWith(const char *p, const char *prefix) {
+bool StartsWith(const char *p, const char *prefix)
+{
     for (; *prefix; ++p, ++prefix)
-        if (*p != *prefix) return false;
+        if (*p != *prefix)
+            return false;
     return true;
 }
 
-bool IsZname(const char *p) {
-    if (IsDigit(*p)) return true;
-    if (!IsNameStart(*p)) return false;
-    for (++p; IsNameChar(*p); ++p) {
-    }
+bool IsZname(const char *p)
+{
+    if (IsDigit(*p))
+        return true;
+    if (!IsNameStart(*p))
+        return false;
+    for (++p; IsNameChar(*p); ++p) {}
     return *p == '@';
 }
 
-bool IsOperatorNameStart(const char *p) {
-    if (p[0] == '?') return p[1] != '$' && p[1] != '\0';
+bool IsOperatorNameStart(const char *p)
+{
+    if (p[0] == '?')
+        return p[1] != '$' && p[1] != '\0';
     return p[0] == '_' && (p[1] == 'U' || p[1] == 'V') && p[2] == '@';
 }
 
@@ -52,73 +63,96 @@ bool IsTemplateNameStart(const char *p) { return p[0] == '?' && p[1] == '$'; }
 
 bool IsRTTINameStart(const char *p) { return StartsWith(p, "?_R0"); }
 
-bool IsDimension(const char *p) {
-    if (IsDigit(*p)) return true;
-    if (*p < 'A' || *p > 'P') return false;
-    while (*p >= 'A' && *p <= 'P') ++p;
+bool IsDimension(const char *p)
+{
+    if (IsDigit(*p))
+        return true;
+    if (*p < 'A' || *p > 'P')
+        return false;
+    while (*p >= 'A' && *p <= 'P')
+        ++p;
     return *p == '@';
 }
 
-bool IsPrimaryDataType(const char *p) {
-    if (StartsWith(p, "$$C")) p += 3;
-    if (*p >= 'A' && *p <= 'X') return true;
-    if (*p != '_') return false;
+bool IsPrimaryDataType(const char *p)
+{
+    if (StartsWith(p, "$$C"))
+        p += 3;
+    if (*p >= 'A' && *p <= 'X')
+        return true;
+    if (*p != '_')
+        return false;
     switch (p[1]) {
     case 'F':
     case 'J':
     case 'K':
     case 'N':
-    case 'W':
-        return true;
-    default:
-        return false;
+    case 'W': return true;
+    default: return false;
     }
 }
 
 // What a "name" may start with: RTTI, operator, template or plain name.
-bool IsName(const char *p) {
+bool IsName(const char *p)
+{
     return IsRTTINameStart(p) || IsOperatorNameStart(p) || IsTemplateNameStart(p) || IsZname(p);
 }
 
 // p is just after the '?' of a scope component.
-bool IsNestedDecoratedName(const char *p) {
-    if (p[0] != '?') return false;
-    if (p[1] == '?' && p[2] == '$' && IsZname(p + 3)) return true;
+bool IsNestedDecoratedName(const char *p)
+{
+    if (p[0] != '?')
+        return false;
+    if (p[1] == '?' && p[2] == '$' && IsZname(p + 3))
+        return true;
     return IsOperatorNameStart(p + 1) || IsDigit(p[1]) || IsZname(p + 1);
 }
 
-bool IsScope(const char *p) {
-    if (IsZname(p)) return true;
-    if (p[0] != '?') return false;
+bool IsScope(const char *p)
+{
+    if (IsZname(p))
+        return true;
+    if (p[0] != '?')
+        return false;
     ++p;
     return IsNestedDecoratedName(p) || IsDimension(p) || (p[0] == '$' && IsZname(p + 1));
 }
 
-bool TemplateArgumentFollows(const char *p) {
-    if (IsDigit(*p) || IsPrimaryDataType(p)) return true;
+bool TemplateArgumentFollows(const char *p)
+{
+    if (IsDigit(*p) || IsPrimaryDataType(p))
+        return true;
     if (p[0] == '$') {
         if (p[1] == '0') {
             const char *q = p + 2;
-            if (*q == '?') ++q;
+            if (*q == '?')
+                ++q;
             return IsDimension(q);
         }
-        if (std::strchr("1FGHIJ", p[1]) && p[1]) return true;
-        if (p[1] == '2') return IsName(p + 2);
+        if (std::strchr("1FGHIJ", p[1]) && p[1])
+            return true;
+        if (p[1] == '2')
+            return IsName(p + 2);
         return false;
     }
     return p[0] == '&' && p[1] == '?' && IsName(p + 2);
 }
 
 // Moves the cursor by one character, never past the terminating NUL.
-void SkipOne(const char *&p) {
-    if (*p) ++p;
+void SkipOne(const char *&p)
+{
+    if (*p)
+        ++p;
 }
 
-void Skip(const char *&p, int count) {
-    while (count-- > 0 && *p) ++p;
+void Skip(const char *&p, int count)
+{
+    while (count-- > 0 && *p)
+        ++p;
 }
 
-[[noreturn]] void Fail(int line, const char *message) {
+[[noreturn]] void Fail(int line, const char *message)
+{
     std::string text = "Line #";
     text += std::to_string(line);
     text += ": ";
@@ -128,35 +162,42 @@ void Skip(const char *&p, int count) {
 
 #define UNMANGLE_FAIL(message) Fail(__LINE__, message)
 
-std::size_t FindMarker(const std::string &text, const char *marker, std::size_t from = 0) {
+std::size_t FindMarker(const std::string &text, const char *marker, std::size_t from = 0)
+{
     return text.find(marker, from, 2);
 }
 
 bool HasMarker(const std::string &text, const char *marker) { return FindMarker(text, marker) != std::string::npos; }
 
-void Remember(BackRefTable &table, const std::string &text) {
-    if (table.count < 10) table.entries[table.count++] = text;
+void Remember(BackRefTable &table, const std::string &text)
+{
+    if (table.count < 10)
+        table.entries[table.count++] = text;
 }
 
 // The shared result buffer of the entry points that are given none.
 char gStaticBuffer[4096];
 
 // Copies at most size bytes; the buffer's last byte is always NUL.
-void CopyOut(const char *text, std::size_t length, char *buffer, std::size_t size) {
-    if (size == 0) return;
+void CopyOut(const char *text, std::size_t length, char *buffer, std::size_t size)
+{
+    if (size == 0)
+        return;
     std::size_t n = length < size - 1 ? length : size - 1;
     std::memmove(buffer, text, n);
     buffer[n] = '\0';
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Markers
 
-void RemoveMarkers(std::string &text) {
+void RemoveMarkers(std::string &text)
+{
     std::size_t first = text.find('\\');
-    if (first == std::string::npos) return;
+    if (first == std::string::npos)
+        return;
     // Without two backslashes in a row no erasure can join a backslash to a
     // letter, so one pass over all markers does what the passes per marker
     // below do.
@@ -188,7 +229,8 @@ void RemoveMarkers(std::string &text) {
         }
         text.resize(w);
         first = text.find('\\', first > 0 ? first - 1 : 0);
-        if (first == std::string::npos) return;
+        if (first == std::string::npos)
+            return;
     }
 }
 
@@ -197,7 +239,8 @@ void RemoveMarkers(std::string &text) {
 
 class KUnmangler::Depth {
 public:
-    explicit Depth(KUnmangler &parser) : fLimits(*parser.fLimits) {
+    explicit Depth(KUnmangler &parser) : fLimits(*parser.fLimits)
+    {
         if (++fLimits.depth > kMaxDepth) {
             --fLimits.depth;
             UNMANGLE_FAIL("Name nested too deeply");
@@ -211,7 +254,8 @@ private:
     KUnmanglerLimits &fLimits;
 };
 
-void KUnmangler::ResetTables() {
+void KUnmangler::ResetTables()
+{
     if (fNames)
         fNames->count = 0;
     else
@@ -222,7 +266,8 @@ void KUnmangler::ResetTables() {
         fArguments = std::make_unique<BackRefTable>();
 }
 
-void KUnmangler::ResetLimits(const char *text) {
+void KUnmangler::ResetLimits(const char *text)
+{
     fOwnLimits.depth = 0;
     // Back-references can repeat texts that themselves hold back-references,
     // so a short name could ask for an enormous text; real names stay far
@@ -232,14 +277,17 @@ void KUnmangler::ResetLimits(const char *text) {
     fOwnLimits.localStaticAt = nullptr;
 }
 
-void KUnmangler::ChargeCopy(std::size_t bytes) {
-    if (bytes > fLimits->copyBudget) UNMANGLE_FAIL("Name too long");
+void KUnmangler::ChargeCopy(std::size_t bytes)
+{
+    if (bytes > fLimits->copyBudget)
+        UNMANGLE_FAIL("Name too long");
     fLimits->copyBudget -= bytes;
 }
 
 // First "$localstatic" at or after from. The cursors of one parse only move
 // forward, so the answer of the last search is reused while it still holds.
-const char *KUnmangler::FindLocalStatic(const char *from) {
+const char *KUnmangler::FindLocalStatic(const char *from)
+{
     KUnmanglerLimits &l = *fLimits;
     if (l.localStaticFrom != nullptr && from >= l.localStaticFrom &&
         (l.localStaticAt == nullptr || from <= l.localStaticAt))
@@ -258,16 +306,19 @@ const char *KUnmangler::FindLocalStatic(const char *from) {
 // ---------------------------------------------------------------------------
 // Top level
 
-void KUnmangler::Unmangle(std::string &output, const char *&inMangledName, bool verbose) {
+void KUnmangler::Unmangle(std::string &output, const char *&inMangledName, bool verbose)
+{
     fVerbose = verbose;
     ResetTables();
-    if (fLimits == &fOwnLimits) ResetLimits(inMangledName);
+    if (fLimits == &fOwnLimits)
+        ResetLimits(inMangledName);
     output.clear();
     if (*inMangledName == '?') {
         if (const char *at = FindLocalStatic(inMangledName)) {
             std::string variable(inMangledName + 1, at);
             inMangledName = at + std::strlen("$localstatic");
-            while (IsDigit(*inMangledName)) ++inMangledName;
+            while (IsDigit(*inMangledName))
+                ++inMangledName;
             SkipOne(inMangledName);
             std::string function;
             ParseDecoratedName(function, inMangledName);
@@ -278,10 +329,12 @@ void KUnmangler::Unmangle(std::string &output, const char *&inMangledName, bool 
     ParseDecoratedName(output, inMangledName);
 }
 
-void KUnmangler::ParseQualifiedName(std::string &output, const char *&inMangledName, bool verbose) {
+void KUnmangler::ParseQualifiedName(std::string &output, const char *&inMangledName, bool verbose)
+{
     fVerbose = verbose;
     ResetTables();
-    if (fLimits == &fOwnLimits) ResetLimits(inMangledName);
+    if (fLimits == &fOwnLimits)
+        ResetLimits(inMangledName);
     std::string name;
     ParseName(name, inMangledName);
     if (*inMangledName != '@') {
@@ -293,7 +346,8 @@ void KUnmangler::ParseQualifiedName(std::string &output, const char *&inMangledN
     }
 }
 
-void KUnmangler::ParseName(std::string &output, const char *&inMangledName, bool rememberTemplate) {
+void KUnmangler::ParseName(std::string &output, const char *&inMangledName, bool rememberTemplate)
+{
     output.clear();
     if (IsRTTINameStart(inMangledName)) {
         ParseRTTIName(output, inMangledName);
@@ -307,10 +361,12 @@ void KUnmangler::ParseName(std::string &output, const char *&inMangledName, bool
     }
 }
 
-void KUnmangler::ParseDecoratedName(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseDecoratedName(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
-    if (*p != '?') UNMANGLE_FAIL("Invalid Decorated Name: No leading '?'");
+    if (*p != '?')
+        UNMANGLE_FAIL("Invalid Decorated Name: No leading '?'");
     ++p;
     std::string name;
     ParseName(name, p, false);
@@ -319,7 +375,8 @@ void KUnmangler::ParseDecoratedName(std::string &output, const char *&inMangledN
         // the name to be shown; a marker must never reach the reader.
         if (HasMarker(name, kMarkerConstructor) || HasMarker(name, kMarkerDestructor))
             UNMANGLE_FAIL("Invalid scope for constructor operator");
-        if (HasMarker(name, kMarkerConversion)) UNMANGLE_FAIL("Invalid conversion operator");
+        if (HasMarker(name, kMarkerConversion))
+            UNMANGLE_FAIL("Invalid conversion operator");
         output = std::move(name);
         return;
     }
@@ -327,7 +384,8 @@ void KUnmangler::ParseDecoratedName(std::string &output, const char *&inMangledN
         p += 3;
         std::string list;
         ParseTemplateArgumentList(list, p);
-        if (*p != '@') UNMANGLE_FAIL("Invalid Template Name");
+        if (*p != '@')
+            UNMANGLE_FAIL("Invalid Template Name");
         ++p;
         name += list;
         if (*p == '$') {
@@ -338,12 +396,16 @@ void KUnmangler::ParseDecoratedName(std::string &output, const char *&inMangledN
         }
     }
     std::string scope;
-    if (IsScope(p)) ParseScope(scope, p);
+    if (IsScope(p))
+        ParseScope(scope, p);
     std::size_t pos = FindMarker(name, kMarkerConstructor);
-    if (pos != std::string::npos) name.replace(pos, 2, GetConstructorName(scope));
+    if (pos != std::string::npos)
+        name.replace(pos, 2, GetConstructorName(scope));
     pos = FindMarker(name, kMarkerDestructor);
-    if (pos != std::string::npos) name.replace(pos, 2, "~" + GetConstructorName(scope));
-    if (*p != '@') UNMANGLE_FAIL("Invalid Decorated Name");
+    if (pos != std::string::npos)
+        name.replace(pos, 2, "~" + GetConstructorName(scope));
+    if (*p != '@')
+        UNMANGLE_FAIL("Invalid Decorated Name");
     ++p;
 
     std::string type;
@@ -364,13 +426,16 @@ void KUnmangler::ParseDecoratedName(std::string &output, const char *&inMangledN
     if (HasMarker(output, kMarkerConversion)) {
         std::size_t from = FindMarker(output, kMarkerReturnStart);
         std::size_t to = from == std::string::npos ? from : FindMarker(output, kMarkerReturnEnd, from + 2);
-        if (to == std::string::npos) UNMANGLE_FAIL("Invalid conversion operator");
+        if (to == std::string::npos)
+            UNMANGLE_FAIL("Invalid conversion operator");
         std::string returnType = output.substr(from + 2, to - (from + 2));
         std::size_t end = to + 2;
-        if (end < output.size() && output[end] == ' ') ++end;
+        if (end < output.size() && output[end] == ' ')
+            ++end;
         output.erase(from, end - from);
         pos = FindMarker(output, kMarkerConversion);
-        if (pos != std::string::npos) output.replace(pos, 2, returnType);
+        if (pos != std::string::npos)
+            output.replace(pos, 2, returnType);
     }
     RemoveMarkers(output);
 }
@@ -378,31 +443,38 @@ void KUnmangler::ParseDecoratedName(std::string &output, const char *&inMangledN
 // ---------------------------------------------------------------------------
 // Names
 
-void KUnmangler::ParseZname(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseZname(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     char c = *p;
     if (IsDigit(c)) {
         std::uint32_t index = static_cast<std::uint32_t>(c - '0');
-        if (index >= fNames->count) UNMANGLE_FAIL("Invalid Zname Replicator");
+        if (index >= fNames->count)
+            UNMANGLE_FAIL("Invalid Zname Replicator");
         ++p;
         ChargeCopy(fNames->entries[index].size());
         output = fNames->entries[index];
         return;
     }
-    if (!IsNameStart(c)) UNMANGLE_FAIL("Invalid Character in Zname");
+    if (!IsNameStart(c))
+        UNMANGLE_FAIL("Invalid Character in Zname");
     const char *at = std::strchr(p, '@');
-    if (at == nullptr) UNMANGLE_FAIL("End-of-string in Zname");
+    if (at == nullptr)
+        UNMANGLE_FAIL("End-of-string in Zname");
     output.assign(p, at);
     for (char &ch : output)
-        if (ch == '~') ch = '@';
+        if (ch == '~')
+            ch = '@';
     p = at + 1;
     Remember(*fNames, output);
 }
 
-void KUnmangler::ParseOperatorName(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseOperatorName(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     char lead = *p;
-    if (lead != '?' && lead != '_') UNMANGLE_FAIL("Invalid Operator Name: No Leading '?' or '_'");
+    if (lead != '?' && lead != '_')
+        UNMANGLE_FAIL("Invalid Operator Name: No Leading '?' or '_'");
     ++p;
     if (lead == '_') {
         if (*p == 'U')
@@ -484,17 +556,20 @@ void KUnmangler::ParseOperatorName(std::string &output, const char *&inMangledNa
         default: break;
         }
     }
-    if (text == nullptr) UNMANGLE_FAIL("Invalid Operator Type");
+    if (text == nullptr)
+        UNMANGLE_FAIL("Invalid Operator Type");
     ++p;
     output = text;
 }
 
-void KUnmangler::ParseRTTIName(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseRTTIName(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     Skip(p, 4);
     std::string type;
     ParseDataType(type, p);
-    if (p[0] != '@' || p[1] != '8') UNMANGLE_FAIL("Invalid RTTI Name");
+    if (p[0] != '@' || p[1] != '8')
+        UNMANGLE_FAIL("Invalid RTTI Name");
     p += 2;
     if (*p == '~') {
         ++p;
@@ -505,7 +580,8 @@ void KUnmangler::ParseRTTIName(std::string &output, const char *&inMangledName) 
     output += type;
 }
 
-void KUnmangler::ParseTemplateName(std::string &output, const char *&inMangledName, bool remember) {
+void KUnmangler::ParseTemplateName(std::string &output, const char *&inMangledName, bool remember)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     // Names inside a template name are numbered on their own.
@@ -519,7 +595,8 @@ void KUnmangler::ParseTemplateName(std::string &output, const char *&inMangledNa
     std::string list;
     ParseTemplateArgumentList(list, p);
     name += list;
-    if (*p != '@') UNMANGLE_FAIL("Invalid Template Name");
+    if (*p != '@')
+        UNMANGLE_FAIL("Invalid Template Name");
     ++p;
     fNames = std::move(outer);
     if (remember)
@@ -527,7 +604,8 @@ void KUnmangler::ParseTemplateName(std::string &output, const char *&inMangledNa
     output = std::move(name);
 }
 
-void KUnmangler::ParseTemplateArgumentList(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseTemplateArgumentList(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     std::string result = "<";
@@ -545,7 +623,8 @@ void KUnmangler::ParseTemplateArgumentList(std::string &output, const char *&inM
             ParseTemplateArguments(argument, p);
         RemoveMarkers(argument);
         result += argument;
-        if (!TemplateArgumentFollows(p)) break;
+        if (!TemplateArgumentFollows(p))
+            break;
         result += ", ";
     }
     // "> >": a closing bracket right after another would read as a shift.
@@ -553,13 +632,15 @@ void KUnmangler::ParseTemplateArgumentList(std::string &output, const char *&inM
     output = std::move(result);
 }
 
-void KUnmangler::ParseTemplateArguments(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseTemplateArguments(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     if (p[0] == '$' && p[1] == '0') {
         const char *q = p + 2;
         bool negative = *q == '?';
-        if (negative) ++q;
+        if (negative)
+            ++q;
         if (IsDimension(q)) {
             p = q;
             std::string number;
@@ -582,14 +663,18 @@ void KUnmangler::ParseTemplateArguments(std::string &output, const char *&inMang
         int numbers;
     } kMemberPointers[] = {{'F', false, 2}, {'G', false, 3}, {'H', true, 1}, {'I', true, 2}, {'J', true, 3}};
     for (const auto &form : kMemberPointers) {
-        if (p[0] != '$' || p[1] != form.code) continue;
+        if (p[0] != '$' || p[1] != form.code)
+            continue;
         p += 2;
         std::string fields;
-        if (form.function && *p == '?') ParseMemberFunctionName(fields, p);
+        if (form.function && *p == '?')
+            ParseMemberFunctionName(fields, p);
         for (int k = 0; k < form.numbers; ++k) {
             bool negative = *p == '?';
-            if (negative) ++p;
-            if (!IsDimension(p)) UNMANGLE_FAIL("unknown template constant format");
+            if (negative)
+                ++p;
+            if (!IsDimension(p))
+                UNMANGLE_FAIL("unknown template constant format");
             std::string number;
             ParseNumber(number, p);
             fields += (fields.empty() ? "" : ", ") + (negative ? "-" + number : number);
@@ -606,7 +691,8 @@ void KUnmangler::ParseTemplateArguments(std::string &output, const char *&inMang
             return;
         }
         const char *end = std::strchr(p, '$');
-        if (end == nullptr) end = p + std::strlen(p);
+        if (end == nullptr)
+            end = p + std::strlen(p);
         output = "&";
         output.append(p, end);
         p = end;
@@ -643,7 +729,8 @@ void KUnmangler::ParseTemplateArguments(std::string &output, const char *&inMang
 // A function named by a member pointer argument, or the thunk that calls a
 // virtual function through table word `$B<offset>`,
 // "[thunk]: M::`vcall'{4, {flat}}".
-void KUnmangler::ParseMemberFunctionName(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseMemberFunctionName(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     if (!StartsWith(p, "??_9")) {
         ParseDecoratedName(output, p);
@@ -652,28 +739,35 @@ void KUnmangler::ParseMemberFunctionName(std::string &output, const char *&inMan
     p += 4;
     std::string scope;
     ParseScope(scope, p);
-    if (*p != '@') UNMANGLE_FAIL("Invalid VCall Thunk");
+    if (*p != '@')
+        UNMANGLE_FAIL("Invalid VCall Thunk");
     ++p;
-    if (!StartsWith(p, "$B")) UNMANGLE_FAIL("Invalid VCall Thunk");
+    if (!StartsWith(p, "$B"))
+        UNMANGLE_FAIL("Invalid VCall Thunk");
     p += 2;
     std::string offset;
     ParseNumber(offset, p);
-    if (*p != 'A' || p[1] == '\0') UNMANGLE_FAIL("Invalid VCall Thunk");
+    if (*p != 'A' || p[1] == '\0')
+        UNMANGLE_FAIL("Invalid VCall Thunk");
     p += 2;  // the flat model and the calling convention
     output = "[thunk]: " + scope + "`vcall'{" + offset + ", {flat}}";
 }
 
-void KUnmangler::ParseArgumentReplicator(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseArgumentReplicator(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
-    if (!IsDigit(*p)) UNMANGLE_FAIL("Invalid Argument Replicator");
+    if (!IsDigit(*p))
+        UNMANGLE_FAIL("Invalid Argument Replicator");
     std::uint32_t index = static_cast<std::uint32_t>(*p - '0');
-    if (index >= fArguments->count) UNMANGLE_FAIL("Invalid Argument Replicator");
+    if (index >= fArguments->count)
+        UNMANGLE_FAIL("Invalid Argument Replicator");
     ++p;
     ChargeCopy(fArguments->entries[index].size());
     output = fArguments->entries[index];
 }
 
-void KUnmangler::ParseScope(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseScope(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     // The components come innermost first and are shown outermost first.
@@ -683,14 +777,16 @@ void KUnmangler::ParseScope(std::string &output, const char *&inMangledName) {
         if (IsZname(p)) {
             ParseZname(component, p);
         } else {
-            if (*p != '?') UNMANGLE_FAIL("Invalid Scope");
+            if (*p != '?')
+                UNMANGLE_FAIL("Invalid Scope");
             ++p;
             if (IsNestedDecoratedName(p)) {
                 ParseDecoratedName(component, p);
             } else if (IsDimension(p)) {
                 ParseNumber(component, p);
             } else {
-                if (*p != '$') UNMANGLE_FAIL("Invalid Scope");
+                if (*p != '$')
+                    UNMANGLE_FAIL("Invalid Scope");
                 ++p;
                 ParseTemplateName(component, p);
             }
@@ -699,12 +795,15 @@ void KUnmangler::ParseScope(std::string &output, const char *&inMangledName) {
         components.push_back(std::move(component));
     } while (IsScope(p));
     output.clear();
-    for (auto it = components.rbegin(); it != components.rend(); ++it) output += *it;
+    for (auto it = components.rbegin(); it != components.rend(); ++it)
+        output += *it;
 }
 
-std::string KUnmangler::GetConstructorName(const std::string &scope) {
-    if (scope.size() < 3) UNMANGLE_FAIL("Invalid scope for constructor operator");
-    std::size_t end = scope.size() - 2; // the final "::"
+std::string KUnmangler::GetConstructorName(const std::string &scope)
+{
+    if (scope.size() < 3)
+        UNMANGLE_FAIL("Invalid scope for constructor operator");
+    std::size_t end = scope.size() - 2;  // the final "::"
     int nesting = 0;
     for (std::size_t i = end; i-- > 0;) {
         char c = scope[i];
@@ -718,31 +817,36 @@ std::string KUnmangler::GetConstructorName(const std::string &scope) {
     return scope.substr(0, end);
 }
 
-std::uint32_t KUnmangler::ParseDimension(const char *&inMangledName) {
+std::uint32_t KUnmangler::ParseDimension(const char *&inMangledName)
+{
     const char *&p = inMangledName;
     char c = *p;
     if (IsDigit(c)) {
         ++p;
         return static_cast<std::uint32_t>(c - '0') + 1;
     }
-    if (c < 'A' || c > 'P') UNMANGLE_FAIL("Invalid Dimension Character");
+    if (c < 'A' || c > 'P')
+        UNMANGLE_FAIL("Invalid Dimension Character");
     std::uint32_t value = 0;
     for (; *p != '@'; ++p) {
-        if (*p == '\0') UNMANGLE_FAIL("End-of-string in Dimension");
+        if (*p == '\0')
+            UNMANGLE_FAIL("End-of-string in Dimension");
         value = value * 16 + (static_cast<std::uint32_t>(static_cast<unsigned char>(*p)) - 'A');
     }
     ++p;
     return value;
 }
 
-void KUnmangler::ParseNumber(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseNumber(std::string &output, const char *&inMangledName)
+{
     output = std::to_string(ParseDimension(inMangledName));
 }
 
 // ---------------------------------------------------------------------------
 // Type encodings
 
-void KUnmangler::ParseThisType(const char *&inMangledName) {
+void KUnmangler::ParseThisType(const char *&inMangledName)
+{
     const char *&p = inMangledName;
     char kind = *p;
     if (kind >= 'A' && kind <= 'P') {
@@ -752,15 +856,18 @@ void KUnmangler::ParseThisType(const char *&inMangledName) {
     SkipOne(p);
     std::string scope;
     ParseScope(scope, p);
-    if (kind >= '2' && kind <= '5') ParseBasedType(p);
+    if (kind >= '2' && kind <= '5')
+        ParseBasedType(p);
 }
 
-void KUnmangler::ParseTypeEncoding(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseTypeEncoding(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     output.clear();
     char code = *p;
-    if (code == '\0') UNMANGLE_FAIL("Invalid Type Encoding");
+    if (code == '\0')
+        UNMANGLE_FAIL("Invalid Type Encoding");
     ++p;
     const char *access = "";
     if ((code >= 'A' && code <= 'H') || code == '0')
@@ -816,8 +923,9 @@ void KUnmangler::ParseTypeEncoding(std::string &output, const char *&inMangledNa
     case 'O':
     case 'P':
     case 'W':
-    case 'X': // adjustor thunk: offset, this-type and function type, none shown
-        if (*p == '?') ++p;
+    case 'X':  // adjustor thunk: offset, this-type and function type, none shown
+        if (*p == '?')
+            ++p;
         ParseDimension(p);
         ParseThisType(p);
         ParseFunctionType(dropped, p);
@@ -837,23 +945,19 @@ void KUnmangler::ParseTypeEncoding(std::string &output, const char *&inMangledNa
         ParseDataType(dropped, p);
         ParseThisType(p);
         return;
-    case '5':
-        ParseDimension(p);
-        return;
-    case '6':
-        ParseVfTableType(output, p);
-        return;
+    case '5': ParseDimension(p); return;
+    case '6': ParseVfTableType(output, p); return;
     case 'Y':
-    case 'Z':
-        ParseFunctionType(output, p);
-        return;
+    case 'Z': ParseFunctionType(output, p); return;
     case '$': {
         char kind = *p;
-        if (kind >= '0' && kind <= '5') { // virtual displacement thunk
+        if (kind >= '0' && kind <= '5') {  // virtual displacement thunk
             ++p;
-            if (*p == '?') ++p;
+            if (*p == '?')
+                ++p;
             ParseDimension(p);
-            if (*p == '?') ++p;
+            if (*p == '?')
+                ++p;
             ParseDimension(p);
             ParseThisType(p);
             ParseFunctionType(dropped, p);
@@ -866,7 +970,7 @@ void KUnmangler::ParseTypeEncoding(std::string &output, const char *&inMangledNa
             ParseThisType(p);
             return;
         }
-        if (kind == 'B') { // virtual call thunk
+        if (kind == 'B') {  // virtual call thunk
             ++p;
             ParseDimension(p);
             ParseVcallModelType(p);
@@ -874,12 +978,12 @@ void KUnmangler::ParseTypeEncoding(std::string &output, const char *&inMangledNa
         }
         UNMANGLE_FAIL("Invalid Type Encoding");
     }
-    default:
-        UNMANGLE_FAIL("Invalid Type Encoding");
+    default: UNMANGLE_FAIL("Invalid Type Encoding");
     }
 }
 
-void KUnmangler::ParseMemberFunctionType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseMemberFunctionType(std::string &output, const char *&inMangledName)
+{
     std::string qualifier;
     ParseDataIndirectType(qualifier, inMangledName);
     ParseFunctionType(output, inMangledName);
@@ -889,7 +993,8 @@ void KUnmangler::ParseMemberFunctionType(std::string &output, const char *&inMan
     }
 }
 
-void KUnmangler::ParseFunctionType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseFunctionType(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     std::string convention;
@@ -909,7 +1014,8 @@ void KUnmangler::ParseFunctionType(std::string &output, const char *&inMangledNa
     output = kMarkerReturnStart;
     output += returnType;
     output += kMarkerReturnEnd;
-    if (!returnType.empty()) output += ' ';
+    if (!returnType.empty())
+        output += ' ';
     output += kMarkerOpenParen;
     if (!convention.empty() && (convention != "__cdecl" || fVerbose)) {
         output += convention;
@@ -923,22 +1029,32 @@ void KUnmangler::ParseFunctionType(std::string &output, const char *&inMangledNa
     }
 }
 
-void KUnmangler::ParseCallingConvention(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseCallingConvention(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     output.clear();
     switch (*p) {
-    case '3': output = "__3dcall"; ++p; break;
-    case '4': output = "__ssecall"; ++p; break;
-    case '5': output = "__sse2call"; ++p; break;
+    case '3':
+        output = "__3dcall";
+        ++p;
+        break;
+    case '4':
+        output = "__ssecall";
+        ++p;
+        break;
+    case '5':
+        output = "__sse2call";
+        ++p;
+        break;
     default: break;
     }
     static const char *const kConventions[] = {
-        "__cdecl",   "__cdecl saveregs",    "__pascal",   "__pascal saveregs",
-        "__thiscall", "__thiscall saveregs", "__stdcall",  "__stdcall saveregs",
-        "__fastcall", "__fastcall saveregs", "__interrupt", "__floatcall",
+        "__cdecl",   "__cdecl saveregs",   "__pascal",   "__pascal saveregs",   "__thiscall",  "__thiscall saveregs",
+        "__stdcall", "__stdcall saveregs", "__fastcall", "__fastcall saveregs", "__interrupt", "__floatcall",
     };
     char letter = *p;
-    if (letter < 'A' || letter > 'L') UNMANGLE_FAIL("Invalid Calling Conventions");
+    if (letter < 'A' || letter > 'L')
+        UNMANGLE_FAIL("Invalid Calling Conventions");
     ++p;
     if (fVerbose) {
         output += ' ';
@@ -946,7 +1062,8 @@ void KUnmangler::ParseCallingConvention(std::string &output, const char *&inMang
     }
 }
 
-void KUnmangler::ParseArgumentTypes(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseArgumentTypes(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     if (*p == 'Z') {
         ++p;
@@ -967,7 +1084,8 @@ void KUnmangler::ParseArgumentTypes(std::string &output, const char *&inMangledN
     output += end == 'Z' ? ", ...)" : ")";
 }
 
-void KUnmangler::ParseArgumentList(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseArgumentList(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     output.clear();
@@ -977,14 +1095,17 @@ void KUnmangler::ParseArgumentList(std::string &output, const char *&inMangledNa
         if (IsDigit(*p)) {
             ParseArgumentReplicator(argument, p);
         } else {
-            if (!IsPrimaryDataType(p)) UNMANGLE_FAIL("Invalid Argument List");
+            if (!IsPrimaryDataType(p))
+                UNMANGLE_FAIL("Invalid Argument List");
             const char *start = p;
             ParseBasicDataType(argument, p);
             // One-letter types are cheaper to repeat than to refer to.
-            if (p - start > 1) Remember(*fArguments, argument);
+            if (p - start > 1)
+                Remember(*fArguments, argument);
         }
         RemoveMarkers(argument);
-        if (!first) output += ", ";
+        if (!first)
+            output += ", ";
         output += argument;
         first = false;
     } while (IsDigit(*p) || IsPrimaryDataType(p));
@@ -993,7 +1114,8 @@ void KUnmangler::ParseArgumentList(std::string &output, const char *&inMangledNa
 // ---------------------------------------------------------------------------
 // Data types
 
-void KUnmangler::ParseDataType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseDataType(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     if (IsPrimaryDataType(p)) {
@@ -1014,7 +1136,8 @@ void KUnmangler::ParseDataType(std::string &output, const char *&inMangledName) 
     UNMANGLE_FAIL("Invalid Data Type");
 }
 
-void KUnmangler::ParseBasicDataType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseBasicDataType(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     output.clear();
@@ -1036,7 +1159,8 @@ void KUnmangler::ParseBasicDataType(std::string &output, const char *&inMangledN
     }
 }
 
-void KUnmangler::ParsePrimaryDataType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParsePrimaryDataType(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     const char *text = nullptr;
@@ -1070,16 +1194,14 @@ void KUnmangler::ParsePrimaryDataType(std::string &output, const char *&inMangle
             p += 2;
             ParseFunctionType(output, p);
             return;
-        default: // an unknown extended type shows as nothing
+        default:  // an unknown extended type shows as nothing
             ++p;
             output.clear();
             return;
         }
         p += 2;
         return;
-    default:
-        ParseEcsuType(output, p);
-        return;
+    default: ParseEcsuType(output, p); return;
     }
     ++p;
     if (text != nullptr) {
@@ -1090,7 +1212,8 @@ void KUnmangler::ParsePrimaryDataType(std::string &output, const char *&inMangle
     InsertDeclarator(output, declarator);
 }
 
-void KUnmangler::ParseInnerPointee(std::string &output, const char *&inMangledName, bool pointer) {
+void KUnmangler::ParseInnerPointee(std::string &output, const char *&inMangledName, bool pointer)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     char code = *p;
@@ -1123,15 +1246,18 @@ void KUnmangler::ParseInnerPointee(std::string &output, const char *&inMangledNa
     ParseFunctionType(output, p);
 }
 
-void KUnmangler::ParsePointerType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParsePointerType(std::string &output, const char *&inMangledName)
+{
     ParseInnerPointee(output, inMangledName, true);
 }
 
-void KUnmangler::ParseReferenceType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseReferenceType(std::string &output, const char *&inMangledName)
+{
     ParseInnerPointee(output, inMangledName, false);
 }
 
-void KUnmangler::InsertDeclarator(std::string &text, const char *declarator) {
+void KUnmangler::InsertDeclarator(std::string &text, const char *declarator)
+{
     std::size_t at = FindMarker(text, kMarkerDeclarator);
     if (at == std::string::npos) {
         text += ' ';
@@ -1150,8 +1276,10 @@ void KUnmangler::InsertDeclarator(std::string &text, const char *declarator) {
     text.insert(at, declarator);
 }
 
-void KUnmangler::AppendQualifier(std::string &text, const std::string &qualifier) {
-    if (qualifier.empty()) return;
+void KUnmangler::AppendQualifier(std::string &text, const std::string &qualifier)
+{
+    if (qualifier.empty())
+        return;
     if (text.size() >= qualifier.size() &&
         text.compare(text.size() - qualifier.size(), qualifier.size(), qualifier) == 0)
         return;
@@ -1159,13 +1287,14 @@ void KUnmangler::AppendQualifier(std::string &text, const std::string &qualifier
     text += qualifier;
 }
 
-void KUnmangler::ParseArrayDimensions(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseArrayDimensions(std::string &output, const char *&inMangledName)
+{
     Depth depth(*this);
     const char *&p = inMangledName;
     if (*p == 'Y')
         ++p;
     else
-        Skip(p, 4); // "$$BY"
+        Skip(p, 4);  // "$$BY"
     std::uint32_t count = ParseDimension(p);
     std::string dimensions;
     std::string number;
@@ -1187,9 +1316,10 @@ void KUnmangler::ParseArrayDimensions(std::string &output, const char *&inMangle
     output = element + " " + dimensions;
 }
 
-void KUnmangler::ParseArrayType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseArrayType(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
-    Skip(p, 3); // "$$C"
+    Skip(p, 3);  // "$$C"
     switch (*p) {
     case 'A': output.clear(); break;
     case 'B': output = "const "; break;
@@ -1200,7 +1330,8 @@ void KUnmangler::ParseArrayType(std::string &output, const char *&inMangledName)
     ++p;
 }
 
-void KUnmangler::ParseCVQualification(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseCVQualification(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     switch (*p) {
     case 'A':
@@ -1220,7 +1351,8 @@ void KUnmangler::ParseCVQualification(std::string &output, const char *&inMangle
     ++p;
 }
 
-void KUnmangler::ParseDataIndirectType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseDataIndirectType(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     char code = *p;
     if (code >= 'A' && code <= 'P') {
@@ -1247,24 +1379,25 @@ void KUnmangler::ParseDataIndirectType(std::string &output, const char *&inMangl
     // A member pointee: the class is read and not shown.
     std::string scope;
     ParseScope(scope, p);
-    if (*p != '@') UNMANGLE_FAIL("Invalid Data Indirect Type");
+    if (*p != '@')
+        UNMANGLE_FAIL("Invalid Data Indirect Type");
     ++p;
     output = text;
 }
 
-void KUnmangler::ParseFunctionIndirectType(const char *&inMangledName) {
+void KUnmangler::ParseFunctionIndirectType(const char *&inMangledName)
+{
     const char *&p = inMangledName;
     std::string scope;
     switch (*p) {
     case '6':
-    case '7':
-        ++p;
-        return;
+    case '7': ++p; return;
     case '8':
     case '9':
         ++p;
         ParseScope(scope, p);
-        if (*p != '@') UNMANGLE_FAIL("Invalid Function Indirect Type");
+        if (*p != '@')
+            UNMANGLE_FAIL("Invalid Function Indirect Type");
         ++p;
         ParseThisType(p);
         return;
@@ -1279,27 +1412,35 @@ void KUnmangler::ParseFunctionIndirectType(const char *&inMangledName) {
         case 'D':
             p += 2;
             ParseScope(scope, p);
-            if (*p != '@') UNMANGLE_FAIL("Invalid Function Indirect Type");
+            if (*p != '@')
+                UNMANGLE_FAIL("Invalid Function Indirect Type");
             ++p;
             ParseThisType(p);
             ParseBasedType(p);
             return;
-        default:
-            UNMANGLE_FAIL("Invalid Function Indirect Type");
+        default: UNMANGLE_FAIL("Invalid Function Indirect Type");
         }
-    default:
-        SkipOne(p);
-        UNMANGLE_FAIL("Invalid Function Indirect Type");
+    default: SkipOne(p); UNMANGLE_FAIL("Invalid Function Indirect Type");
     }
 }
 
-void KUnmangler::ParseEcsuType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseEcsuType(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     const char *keyword = nullptr;
     switch (*p) {
-    case 'T': keyword = "union "; ++p; break;
-    case 'U': keyword = "struct "; ++p; break;
-    case 'V': keyword = "class "; ++p; break;
+    case 'T':
+        keyword = "union ";
+        ++p;
+        break;
+    case 'U':
+        keyword = "struct ";
+        ++p;
+        break;
+    case 'V':
+        keyword = "class ";
+        ++p;
+        break;
     case 'W':
         ++p;
         ParseEnumType(p);
@@ -1313,11 +1454,13 @@ void KUnmangler::ParseEcsuType(std::string &output, const char *&inMangledName) 
     output += name;
 }
 
-void KUnmangler::ParseEcsuName(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseEcsuName(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     std::string name;
     if (*p == '?') {
-        if (p[1] != '$') UNMANGLE_FAIL("Invalid Ecsu Name");
+        if (p[1] != '$')
+            UNMANGLE_FAIL("Invalid Ecsu Name");
         p += 2;
         ParseTemplateName(name, p);
     } else {
@@ -1328,17 +1471,21 @@ void KUnmangler::ParseEcsuName(std::string &output, const char *&inMangledName) 
         ParseScope(scope, p);
         name.insert(0, scope);
     }
-    if (*p != '@') UNMANGLE_FAIL("Invalid Ecsu Name");
+    if (*p != '@')
+        UNMANGLE_FAIL("Invalid Ecsu Name");
     ++p;
     output = std::move(name);
 }
 
-void KUnmangler::ParseEnumType(const char *&inMangledName) {
-    if (*inMangledName < '0' || *inMangledName > '7') UNMANGLE_FAIL("Invalid Enum Type");
+void KUnmangler::ParseEnumType(const char *&inMangledName)
+{
+    if (*inMangledName < '0' || *inMangledName > '7')
+        UNMANGLE_FAIL("Invalid Enum Type");
     ++inMangledName;
 }
 
-void KUnmangler::ParseEcsuDataIndirectType(const char *&inMangledName) {
+void KUnmangler::ParseEcsuDataIndirectType(const char *&inMangledName)
+{
     char code = *inMangledName;
     if (code >= 'A' && code <= 'L') {
         ++inMangledName;
@@ -1352,13 +1499,16 @@ void KUnmangler::ParseEcsuDataIndirectType(const char *&inMangledName) {
     UNMANGLE_FAIL("Invliad EcsuDataIndirectType");
 }
 
-void KUnmangler::ParseBasedType(const char *&inMangledName) {
+void KUnmangler::ParseBasedType(const char *&inMangledName)
+{
     const char *&p = inMangledName;
     for (;;) {
         char code = *p;
-        if (!IsDigit(code)) UNMANGLE_FAIL("Invalid Based Type");
+        if (!IsDigit(code))
+            UNMANGLE_FAIL("Invalid Based Type");
         ++p;
-        if (code == '5') continue; // based on another based type
+        if (code == '5')
+            continue;  // based on another based type
         if (code == '7') {
             std::string name;
             ParseZname(name, p);
@@ -1367,7 +1517,8 @@ void KUnmangler::ParseBasedType(const char *&inMangledName) {
     }
 }
 
-void KUnmangler::ParseVcallModelType(const char *&inMangledName) {
+void KUnmangler::ParseVcallModelType(const char *&inMangledName)
+{
     char code = *inMangledName;
     if (code >= 'A' && code <= 'H') {
         ++inMangledName;
@@ -1381,22 +1532,28 @@ void KUnmangler::ParseVcallModelType(const char *&inMangledName) {
     UNMANGLE_FAIL("Invalid VcallModelType");
 }
 
-void KUnmangler::ParseVfTableType(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseVfTableType(std::string &output, const char *&inMangledName)
+{
     const char *&p = inMangledName;
     ParseDataIndirectType(output, p);
-    if (IsScope(p)) ParseVpathName(p);
-    if (*p != '@') UNMANGLE_FAIL("Invalid VfTableType");
+    if (IsScope(p))
+        ParseVpathName(p);
+    if (*p != '@')
+        UNMANGLE_FAIL("Invalid VfTableType");
     ++p;
     // The compiler's own tables end in '~', as its type descriptors do.
-    if (*p == '~') ++p;
+    if (*p == '~')
+        ++p;
 }
 
-void KUnmangler::ParseVpathName(const char *&inMangledName) {
+void KUnmangler::ParseVpathName(const char *&inMangledName)
+{
     const char *&p = inMangledName;
     std::string scope;
     do {
         ParseScope(scope, p);
-        if (*p != '@') UNMANGLE_FAIL("Invalid VpathName");
+        if (*p != '@')
+            UNMANGLE_FAIL("Invalid VpathName");
         ++p;
     } while (IsScope(p));
 }
@@ -1406,8 +1563,9 @@ void KUnmangler::ParseVpathName(const char *&inMangledName) {
 
 extern "C" {
 
-char *UnmangleX86_UnmangleSymbol(const char *symbol, char *buffer, std::size_t size, bool verbose,
-                                 bool decoratedOnly, bool strip) {
+char *UnmangleX86_UnmangleSymbol(const char *symbol, char *buffer, std::size_t size, bool verbose, bool decoratedOnly,
+                                 bool strip)
+{
     try {
         std::string result;
         const char *s = symbol;
@@ -1422,7 +1580,8 @@ char *UnmangleX86_UnmangleSymbol(const char *symbol, char *buffer, std::size_t s
             parser.Unmangle(text, cursor, verbose);
             result += text;
         } else {
-            if (decoratedOnly) return nullptr;
+            if (decoratedOnly)
+                return nullptr;
             std::string_view name(s);
             if (!name.empty() && (name[0] == '_' || name[0] == '@')) {
                 std::size_t at = name.rfind('@');
@@ -1450,13 +1609,13 @@ char *UnmangleX86_UnmangleSymbol(const char *symbol, char *buffer, std::size_t s
         return buffer;
     } catch (const KUnmanglerException &) {
         return nullptr;
-    } catch (const std::exception &) { // out of memory on a monstrous name
+    } catch (const std::exception &) {  // out of memory on a monstrous name
         return nullptr;
     }
 }
 
-void UnmangleX86_UnmangleToBuffer(const char *symbol, char *buffer, std::size_t size, bool verbose,
-                                  bool strip) {
+void UnmangleX86_UnmangleToBuffer(const char *symbol, char *buffer, std::size_t size, bool verbose, bool strip)
+{
     if (buffer == nullptr) {
         buffer = gStaticBuffer;
         size = sizeof gStaticBuffer;
@@ -1465,15 +1624,18 @@ void UnmangleX86_UnmangleToBuffer(const char *symbol, char *buffer, std::size_t 
         CopyOut(symbol, std::strlen(symbol), buffer, size);
 }
 
-char *UnmangleX86_UnmangleToStatic(const char *symbol, bool verbose, bool strip) {
+char *UnmangleX86_UnmangleToStatic(const char *symbol, bool verbose, bool strip)
+{
     return UnmangleX86_UnmangleSymbol(symbol, gStaticBuffer, sizeof gStaticBuffer, verbose, false, strip);
 }
 
-char *UnmangleX86_UnmangleCppToStatic(const char *symbol, bool verbose) {
+char *UnmangleX86_UnmangleCppToStatic(const char *symbol, bool verbose)
+{
     return UnmangleX86_UnmangleSymbol(symbol, gStaticBuffer, sizeof gStaticBuffer, verbose, true, false);
 }
 
-char *UnmangleX86_UnmangleCppToBuffer(const char *symbol, char *buffer, std::size_t size, bool verbose) {
+char *UnmangleX86_UnmangleCppToBuffer(const char *symbol, char *buffer, std::size_t size, bool verbose)
+{
     if (buffer == nullptr) {
         buffer = gStaticBuffer;
         size = sizeof gStaticBuffer;
@@ -1483,15 +1645,18 @@ char *UnmangleX86_UnmangleCppToBuffer(const char *symbol, char *buffer, std::siz
     return buffer;
 }
 
-const char *UnmangleX86_UnmangleDecorated(const char *symbol, char *buffer, std::size_t size, bool verbose) {
-    if (symbol[0] != '?') return symbol;
+const char *UnmangleX86_UnmangleDecorated(const char *symbol, char *buffer, std::size_t size, bool verbose)
+{
+    if (symbol[0] != '?')
+        return symbol;
     if (buffer == nullptr) {
         buffer = gStaticBuffer;
         size = sizeof gStaticBuffer;
     }
     // "?AVA@B@@" (a type's name): the name starts after the type code.
     const char *cursor = symbol;
-    if (symbol[1] == 'A') cursor = symbol[2] != '\0' ? symbol + 3 : symbol + 2;
+    if (symbol[1] == 'A')
+        cursor = symbol[2] != '\0' ? symbol + 3 : symbol + 2;
     try {
         KUnmangler parser;
         std::string text;
@@ -1505,12 +1670,13 @@ const char *UnmangleX86_UnmangleDecorated(const char *symbol, char *buffer, std:
     }
 }
 
-const char *UnmangleX86_UnmangleDecoratedToStatic(const char *symbol, bool verbose) {
+const char *UnmangleX86_UnmangleDecoratedToStatic(const char *symbol, bool verbose)
+{
     return UnmangleX86_UnmangleDecorated(symbol, gStaticBuffer, sizeof gStaticBuffer, verbose);
 }
 
-char *UnmangleX86_UnmangleDecoratedToBuffer(const char *symbol, char *buffer, std::size_t size,
-                                            bool verbose) {
+char *UnmangleX86_UnmangleDecoratedToBuffer(const char *symbol, char *buffer, std::size_t size, bool verbose)
+{
     if (buffer == nullptr) {
         buffer = gStaticBuffer;
         size = sizeof gStaticBuffer;
@@ -1521,4 +1687,4 @@ char *UnmangleX86_UnmangleDecoratedToBuffer(const char *symbol, char *buffer, st
     return buffer;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -14,13 +14,13 @@
 
 // The marker texts the parser leaves in intermediate results; a backslash
 // and a capital letter each. RemoveMarkers cleans them out of a final text.
-inline constexpr char kMarkerDeclarator[] = "\\A";      // where the declarator goes
-inline constexpr char kMarkerOpenParen[] = "\\B";       // where '(' goes around a pointer declarator
-inline constexpr char kMarkerConstructor[] = "\\C";     // constructor name, until the class is known
-inline constexpr char kMarkerDestructor[] = "\\D";      // destructor name, until the class is known
-inline constexpr char kMarkerConversion[] = "\\E";      // target type of a conversion operator
-inline constexpr char kMarkerReturnStart[] = "\\F";     // start of a function's return type
-inline constexpr char kMarkerReturnEnd[] = "\\G";       // end of a function's return type
+inline constexpr char kMarkerDeclarator[] = "\\A";   // where the declarator goes
+inline constexpr char kMarkerOpenParen[] = "\\B";    // where '(' goes around a pointer declarator
+inline constexpr char kMarkerConstructor[] = "\\C";  // constructor name, until the class is known
+inline constexpr char kMarkerDestructor[] = "\\D";   // destructor name, until the class is known
+inline constexpr char kMarkerConversion[] = "\\E";   // target type of a conversion operator
+inline constexpr char kMarkerReturnStart[] = "\\F";  // start of a function's return type
+inline constexpr char kMarkerReturnEnd[] = "\\G";    // end of a function's return type
 
 // Erases every marker from the text (all of "\A" first, then "\B", ... "\G").
 void RemoveMarkers(std::string &text);
@@ -44,10 +44,10 @@ private:
 // Bookkeeping that keeps hostile input from exhausting the stack or memory;
 // one instance serves a top-level parse and every temporary parser inside it.
 struct KUnmanglerLimits {
-    int depth = 0;                    // nesting of parse routines now active
-    std::size_t copyBudget = std::size_t{1} << 20;   // bytes back-references may still copy
-    const char *localStaticFrom = nullptr;   // search cache for "$localstatic"
-    const char *localStaticAt = nullptr;     // first hit at or after From (null: none)
+    int depth = 0;                                  // nesting of parse routines now active
+    std::size_t copyBudget = std::size_t{1} << 20;  // bytes back-references may still copy
+    const char *localStaticFrom = nullptr;          // search cache for "$localstatic"
+    const char *localStaticAt = nullptr;            // first hit at or after From (null: none)
 };
 
 class KUnmangler {
@@ -136,19 +136,16 @@ extern "C" {
 // The readable text of a symbol in the buffer (cut to size - 1 characters),
 // or null when there is nothing to offer and the symbol should be kept as it
 // is. decoratedOnly refuses every symbol that is not a decorated name.
-char *UnmangleX86_UnmangleSymbol(const char *symbol, char *buffer, std::size_t size, bool verbose,
-                                 bool decoratedOnly, bool strip);
+char *UnmangleX86_UnmangleSymbol(const char *symbol, char *buffer, std::size_t size, bool verbose, bool decoratedOnly,
+                                 bool strip);
 // The text to print, always: the readable form or the symbol itself. A null
 // buffer means the shared static one (4096 bytes; valid until the next call).
-void UnmangleX86_UnmangleToBuffer(const char *symbol, char *buffer, std::size_t size, bool verbose,
-                                  bool strip);
+void UnmangleX86_UnmangleToBuffer(const char *symbol, char *buffer, std::size_t size, bool verbose, bool strip);
 char *UnmangleX86_UnmangleToStatic(const char *symbol, bool verbose, bool strip);
 char *UnmangleX86_UnmangleCppToStatic(const char *symbol, bool verbose);
 char *UnmangleX86_UnmangleCppToBuffer(const char *symbol, char *buffer, std::size_t size, bool verbose);
 // Name and scope only; a symbol that is no decorated name comes back itself.
-const char *UnmangleX86_UnmangleDecorated(const char *symbol, char *buffer, std::size_t size,
-                                          bool verbose);
+const char *UnmangleX86_UnmangleDecorated(const char *symbol, char *buffer, std::size_t size, bool verbose);
 const char *UnmangleX86_UnmangleDecoratedToStatic(const char *symbol, bool verbose);
-char *UnmangleX86_UnmangleDecoratedToBuffer(const char *symbol, char *buffer, std::size_t size,
-                                            bool verbose);
+char *UnmangleX86_UnmangleDecoratedToBuffer(const char *symbol, char *buffer, std::size_t size, bool verbose);
 }

@@ -40,7 +40,8 @@ struct State {
     std::vector<std::pair<Object *, Object *>> localStatics;  // {function, static}
 } Y;
 
-void writeHeader() {
+void writeHeader()
+{
     std::vector<uint8_t> h;
     h.insert(h.end(), {'S', 'Y', 'M', 'H'});
     SymGen_Put32(h, uint32_t(Y.records.size()));
@@ -52,24 +53,40 @@ void writeHeader() {
     std::memcpy(Y.records.data(), h.data(), kHeaderSize);
 }
 
-bool isSignedType(const Type *t) {
+bool isSignedType(const Type *t)
+{
     if (!t || t->kind != TK_INT)
         return true;
     switch (static_cast<const IntegralType *>(t)->integral & 0xFF) {
-    case IT_UCHAR: case IT_USHORT: case IT_UINT: case IT_ULONG: case IT_ULONGLONG: case IT_BOOL: case IT_WCHAR_T:
-        return false;
+    case IT_UCHAR:
+    case IT_USHORT:
+    case IT_UINT:
+    case IT_ULONG:
+    case IT_ULONGLONG:
+    case IT_BOOL:
+    case IT_WCHAR_T: return false;
     case IT_CHAR: return !copts.unsigned_char;
     default: return true;
     }
 }
 
 // One contained-variable entry; false when the storage is not listed.
-bool putVariable(const std::string &name, int32_t type, uint8_t kind, int32_t value) {
+bool putVariable(const std::string &name, int32_t type, uint8_t kind, int32_t value)
+{
     uint8_t inMemory, storage;
     switch (kind) {
-    case ObjLocEBPFrame: inMemory = 1; storage = 2; break;  // frame relative
-    case ObjLocESPFrame: inMemory = 1; storage = 3; break;  // stack relative
-    case ObjLocRegister: inMemory = 0; storage = 0; break;
+    case ObjLocEBPFrame:
+        inMemory = 1;
+        storage = 2;
+        break;  // frame relative
+    case ObjLocESPFrame:
+        inMemory = 1;
+        storage = 3;
+        break;  // stack relative
+    case ObjLocRegister:
+        inMemory = 0;
+        storage = 0;
+        break;
     default: return false;
     }
     SymGen_Put32(Y.records, SymGen_GetNameIndex(NameTable_GetName(name.c_str())));
@@ -82,17 +99,20 @@ bool putVariable(const std::string &name, int32_t type, uint8_t kind, int32_t va
 
 }  // namespace
 
-void SymGen_Put16(std::vector<uint8_t> &b, uint32_t v) {
+void SymGen_Put16(std::vector<uint8_t> &b, uint32_t v)
+{
     b.push_back(uint8_t(v >> 8));
     b.push_back(uint8_t(v));
 }
 
-void SymGen_Put32(std::vector<uint8_t> &b, uint32_t v) {
+void SymGen_Put32(std::vector<uint8_t> &b, uint32_t v)
+{
     for (int s = 24; s >= 0; s -= 8)
         b.push_back(uint8_t(v >> s));
 }
 
-void SymGen_Set16(std::vector<uint8_t> &b, size_t at, uint32_t v) {
+void SymGen_Set16(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
     b[at] = uint8_t(v >> 8);
     b[at + 1] = uint8_t(v);
 }
@@ -101,14 +121,16 @@ std::vector<uint8_t> &SymGen_TypeBuffer() { return Y.types; }
 
 int32_t SymGen_NextTypeID() { return Y.typeCounter--; }
 
-void SymGen_Init() {
+void SymGen_Init()
+{
     Y = State();
     SymObj_Init();
 }
 
 bool SymGen_Started() { return Y.started; }
 
-void SymGen_BeginFile() {
+void SymGen_BeginFile()
+{
     if (Y.started || !copts.sym || !copts.syminfo)
         return;
     Y = State();
@@ -119,7 +141,8 @@ void SymGen_BeginFile() {
     SymObj_Init();
 }
 
-uint32_t SymGen_GetNameIndex(NameNode *name) {
+uint32_t SymGen_GetNameIndex(NameNode *name)
+{
     if (!name)
         return 0;
     auto it = Y.index.find(name);
@@ -131,7 +154,8 @@ uint32_t SymGen_GetNameIndex(NameNode *name) {
     return n;
 }
 
-void SymGen_FileRecord(NameNode *file, uint32_t time) {
+void SymGen_FileRecord(NameNode *file, uint32_t time)
+{
     if (!Y.started)
         return;
     SymGen_Put16(Y.records, 3);
@@ -140,7 +164,8 @@ void SymGen_FileRecord(NameNode *file, uint32_t time) {
         SymGen_Put32(Y.records, time);
 }
 
-void SymGen_BeginFunction(Object *function, uint16_t section, uint32_t sourceOffset) {
+void SymGen_BeginFunction(Object *function, uint16_t section, uint32_t sourceOffset)
+{
     if (!Y.started || !function)
         return;
     NameNode *name = function->name;
@@ -162,7 +187,8 @@ void SymGen_BeginFunction(Object *function, uint16_t section, uint32_t sourceOff
 
 bool SymGen_FunctionOpen() { return Y.functionOpen; }
 
-void SymGen_AddLine(uint32_t sourceOffset, uint32_t codeOffset) {
+void SymGen_AddLine(uint32_t sourceOffset, uint32_t codeOffset)
+{
     if (!Y.functionOpen)
         return;
     sourceOffset &= 0x0FFFFFFF;
@@ -175,12 +201,14 @@ void SymGen_AddLine(uint32_t sourceOffset, uint32_t codeOffset) {
     SymGen_Put32(Y.records, sourceOffset);
 }
 
-void SymGen_AddCodeSize(uint32_t size) {
+void SymGen_AddCodeSize(uint32_t size)
+{
     if (Y.functionOpen)
         SymGen_Put32(Y.records, size);
 }
 
-void SymGen_ContainedVars(int flag) {
+void SymGen_ContainedVars(int flag)
+{
     if (!Y.functionOpen)
         return;
     Y.functionOpen = false;
@@ -262,7 +290,8 @@ void SymGen_ContainedVars(int flag) {
     SymGen_Set16(Y.records, countAt, count);
 }
 
-void SymGen_DataObject(Object *object, uint16_t section, bool internal, uint32_t offset) {
+void SymGen_DataObject(Object *object, uint16_t section, bool internal, uint32_t offset)
+{
     if (!Y.started || !object || (object->qual & Q_THREAD))
         return;
     std::string name = object->name ? object->name->text : "";
@@ -289,7 +318,8 @@ void SymGen_DataObject(Object *object, uint16_t section, bool internal, uint32_t
     SymGen_Put32(Y.records, offset);
 }
 
-void SymGen_FinishFile() {
+void SymGen_FinishFile()
+{
     if (!Y.started)
         return;
     SymObjTypeNameClose();
@@ -311,7 +341,8 @@ void SymGen_FinishFile() {
     Y.started = false;
 }
 
-void SymGen_Cleanup() {
+void SymGen_Cleanup()
+{
     Y = State();
     SymObj_Init();
 }

@@ -41,7 +41,8 @@ void internalError(const char *function, int line) { MlInternalError(0, nullptr,
 
 int32_t typeID(const char *name, Type *type);
 
-int32_t basicID(const Type *type) {
+int32_t basicID(const Type *type)
+{
     if (type->kind == TK_FLOAT) {
         return static_cast<const IntegralType *>(type)->integral == IT_FLOAT ? 12 : 13;
     }
@@ -62,30 +63,36 @@ int32_t basicID(const Type *type) {
     case IT_FLOAT: return 12;
     case IT_DOUBLE:
     case IT_LONGDOUBLE: return 13;
-    default:
-        internalError("SymObjBasicType", 117);
-        return 11;
+    default: internalError("SymObjBasicType", 117); return 11;
     }
 }
 
-bool isUnsignedIntegral(const Type *type) {
+bool isUnsignedIntegral(const Type *type)
+{
     if (type->kind != TK_INT)
         return false;
     switch (static_cast<const IntegralType *>(type)->integral & 0xFF) {
-    case IT_BOOL: case IT_UCHAR: case IT_USHORT: case IT_WCHAR_T: case IT_UINT: case IT_ULONG: case IT_ULONGLONG:
-        return true;
+    case IT_BOOL:
+    case IT_UCHAR:
+    case IT_USHORT:
+    case IT_WCHAR_T:
+    case IT_UINT:
+    case IT_ULONG:
+    case IT_ULONGLONG: return true;
     case IT_CHAR: return copts.unsigned_char != 0;
     default: return false;
     }
 }
 
-bool isCharCode(const Type *t, uint32_t code) {
+bool isCharCode(const Type *t, uint32_t code)
+{
     return t && t->kind == TK_INT && (static_cast<const IntegralType *>(t)->integral & 0xFF) == code;
 }
 
 // Two types are the same record for the caches when their kinds agree down
 // the chain.
-bool symtypeequal(Type *a, Type *b) {
+bool symtypeequal(Type *a, Type *b)
+{
     if (a == b)
         return true;
     if (!a || !b || a->kind != b->kind)
@@ -99,18 +106,16 @@ bool symtypeequal(Type *a, Type *b) {
     case TK_STRUCT:
     case TK_CLASS: return false;
     case TK_MEMBERPOINTER: return false;
-    case TK_POINTER:
-        return symtypeequal(static_cast<PointerType *>(a)->target, static_cast<PointerType *>(b)->target);
+    case TK_POINTER: return symtypeequal(static_cast<PointerType *>(a)->target, static_cast<PointerType *>(b)->target);
     case TK_ARRAY:
         return a->size == b->size &&
                symtypeequal(static_cast<ArrayType *>(a)->element, static_cast<ArrayType *>(b)->element);
-    default:
-        internalError("symtypeequal", 167);
-        return false;
+    default: internalError("symtypeequal", 167); return false;
     }
 }
 
-int32_t *findCached(std::vector<CacheEntry> &list, Type *type, bool byRecord) {
+int32_t *findCached(std::vector<CacheEntry> &list, Type *type, bool byRecord)
+{
     for (CacheEntry &e : list)
         if (byRecord ? e.type == type : symtypeequal(e.type, type))
             return &e.id;
@@ -119,12 +124,11 @@ int32_t *findCached(std::vector<CacheEntry> &list, Type *type, bool byRecord) {
 
 bool compilerMade(const char *text) { return !text || !*text || text[0] == '@' || text[0] == '$'; }
 
-uint32_t nameIndex(const std::string &text) {
-    return SymGen_GetNameIndex(NameTable_GetName(text.c_str()));
-}
+uint32_t nameIndex(const std::string &text) { return SymGen_GetNameIndex(NameTable_GetName(text.c_str())); }
 
 // The outer named scopes of a scope, outermost first, each followed by "::".
-std::string scopePrefix(ScopeRecord *scope) {
+std::string scopePrefix(ScopeRecord *scope)
+{
     std::string prefix;
     const char *q = scope ? CError_GetQualifiedName(scope, NameTable_GetName("x")) : nullptr;
     if (q) {
@@ -135,13 +139,15 @@ std::string scopePrefix(ScopeRecord *scope) {
     return prefix;
 }
 
-int32_t unnamedIndex() {
+int32_t unnamedIndex()
+{
     ++O.unnamed;
     return -1;
 }
 
 // The name index of a type's text, or -1 for a compiler-made name.
-int32_t typeNameIndex(Type *type) {
+int32_t typeNameIndex(Type *type)
+{
     switch (type->kind) {
     case TK_ENUM: {
         auto *e = static_cast<EnumType *>(type);
@@ -172,7 +178,8 @@ int32_t typeNameIndex(Type *type) {
     }
 }
 
-void beginRecord(std::vector<uint8_t> &b, uint16_t kind, int32_t id) {
+void beginRecord(std::vector<uint8_t> &b, uint16_t kind, int32_t id)
+{
     SymGen_Put16(b, kind);
     SymGen_Put32(b, uint32_t(id));
 }
@@ -182,7 +189,8 @@ uint32_t memberName(NameNode *name) { return name && name->text[0] ? SymGen_GetN
 const char *text(NameNode *name) { return name ? name->text : ""; }
 
 // A member, or a bit-field with its packed word and complemented offset.
-void putMember(std::vector<uint8_t> &b, NameNode *name, Type *type, uint32_t offset) {
+void putMember(std::vector<uint8_t> &b, NameNode *name, Type *type, uint32_t offset)
+{
     if (type && type->kind == TK_BITFIELD) {
         auto *bf = static_cast<BitfieldType *>(type);
         Type *base = bf->bitfieldType;
@@ -211,7 +219,8 @@ void putMember(std::vector<uint8_t> &b, NameNode *name, Type *type, uint32_t off
 }
 
 // The kind-2 record of a structure or class in its current state.
-void writeAggregate(Type *type, int32_t id) {
+void writeAggregate(Type *type, int32_t id)
+{
     std::vector<uint8_t> body;
     uint16_t count = 0;
     int32_t name = typeNameIndex(type);
@@ -248,7 +257,8 @@ void writeAggregate(Type *type, int32_t id) {
     b.insert(b.end(), body.begin(), body.end());
 }
 
-int32_t aggregateID(Type *type) {
+int32_t aggregateID(Type *type)
+{
     bool isClass = type->kind == TK_CLASS;
     auto *c = isClass ? static_cast<ClassType *>(type) : nullptr;
     if (c && c->sominfo && !O.somSelf)
@@ -274,7 +284,8 @@ int32_t aggregateID(Type *type) {
     return id;
 }
 
-int32_t enumID(EnumType *e) {
+int32_t enumID(EnumType *e)
+{
     if (int32_t *id = findCached(O.enums, e, true))
         return *id;
     int32_t id = SymGen_NextTypeID();
@@ -312,7 +323,8 @@ int32_t enumID(EnumType *e) {
 
 // The fixed IDs of pointers to void, char and unsigned char and of pointers
 // to those; 0 when there is none.
-int32_t fixedPointerID(const char *name, PointerType *p) {
+int32_t fixedPointerID(const char *name, PointerType *p)
+{
     Type *t = p->target;
     if (!t)
         return 0;
@@ -339,7 +351,8 @@ int32_t fixedPointerID(const char *name, PointerType *p) {
     return 0;
 }
 
-int32_t pointerID(const char *name, Type *type) {
+int32_t pointerID(const char *name, Type *type)
+{
     if (type->kind == TK_POINTER)
         if (int32_t fixed = fixedPointerID(name, static_cast<PointerType *>(type)))
             return fixed;
@@ -366,7 +379,8 @@ int32_t pointerID(const char *name, Type *type) {
     return id;
 }
 
-int32_t typeID(const char *name, Type *type) {
+int32_t typeID(const char *name, Type *type)
+{
     if (!type)
         return 0;
     switch (type->kind) {
@@ -381,9 +395,7 @@ int32_t typeID(const char *name, Type *type) {
     case TK_VOID:
     case TK_BITFIELD:
     case TK_MEMBERPOINTER: return 0;
-    default:
-        internalError("sSymObjTypeGetID", 772);
-        return 0;
+    default: internalError("sSymObjTypeGetID", 772); return 0;
     }
 }
 
@@ -393,7 +405,8 @@ void SymObj_Init() { O = State(); }
 
 uint32_t SymObj_UnnamedCount() { return O.unnamed; }
 
-int32_t SymObj_GetStringType(const char *name, Type *element) {
+int32_t SymObj_GetStringType(const char *name, Type *element)
+{
     if (!copts.symstringtypes || !name || !element)
         return 0;
     bool uc = isCharCode(element, IT_UCHAR) || (isCharCode(element, IT_CHAR) && copts.unsigned_char);
@@ -411,7 +424,8 @@ int32_t SymObj_GetStringType(const char *name, Type *element) {
     return uc ? 1 : 16;
 }
 
-int32_t SymObj_GetArrayTypeID(const char *name, ArrayType *type) {
+int32_t SymObj_GetArrayTypeID(const char *name, ArrayType *type)
+{
     if (int32_t s = SymObj_GetStringType(name, type->element))
         return s;
     if (int32_t *id = findCached(O.arrays, type, false))
@@ -429,14 +443,16 @@ int32_t SymObj_GetArrayTypeID(const char *name, ArrayType *type) {
     return id;
 }
 
-int32_t SymObj_GetVarTypeID(const char *name, Type *type) {
+int32_t SymObj_GetVarTypeID(const char *name, Type *type)
+{
     O.somSelf = name && std::strcmp(name, "__somself") == 0;
     if (type && type->kind == TK_ARRAY)
         return SymObj_GetArrayTypeID(name, static_cast<ArrayType *>(type));
     return typeID(name, type);
 }
 
-void SymObjTypeNameClose() {
+void SymObjTypeNameClose()
+{
     bool changed = true;
     while (changed) {
         changed = false;

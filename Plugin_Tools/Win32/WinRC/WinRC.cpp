@@ -28,7 +28,7 @@ constexpr std::int32_t kRequestTerminate = -1;
 struct Diagnostics {
     bool error = false;
     bool outOfMemory = false;
-    RCHost* host = nullptr;
+    RCHost *host = nullptr;
 };
 Diagnostics gDiag;
 
@@ -40,7 +40,7 @@ WinRCParams gParams;
 
 const DropInFlags kDropInFlags = {2, KXDROPINCOMPILERTYPE, 8, 0x80400000u, MakeOSType('r', 'e', 'z', ' '), 15};
 const char kName[] = "Win RC Compiler";
-const char* const kPanelNames[] = {"WinRC Compiler"};
+const char *const kPanelNames[] = {"WinRC Compiler"};
 const PanelList kPanelList = {1, 1, kPanelNames};
 const VersionInfo kVersionInfo = {3, 2, 0, 0};
 // Four 16-bit words 0, 0, 0, 2 as the framework reads them: no mappings.
@@ -50,46 +50,46 @@ const OSType kOSes[] = {KXANYTYPE};
 const TargetList kTargetList = {1, 1, kCPUs, 1, kOSes};
 const ExtensionMapping kExtensions[] = {{0, ".rc", 0, {}}};
 const ExtensionMappingList kExtensionList = {2, 1, kExtensions};
-const ObjectFlags kObjectFlags = {2, 0x80000000u, "res", nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
-                                  0, 0, 0, 0, 0, 0, 0, 0};
+const ObjectFlags kObjectFlags = {2, 0x80000000u, "res", nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                                  0, 0,           0,     0,       0,       0,       0,       0,       0};
 
-std::int16_t GetDropInFlags(const DropInFlags** flags, std::int32_t* size)
+std::int16_t GetDropInFlags(const DropInFlags **flags, std::int32_t *size)
 {
     *flags = &kDropInFlags;
     *size = 18;
     return 0;
 }
-std::int16_t GetName(const char** name)
+std::int16_t GetName(const char **name)
 {
     *name = kName;
     return 0;
 }
-std::int16_t GetPanelList(const PanelList** panels)
+std::int16_t GetPanelList(const PanelList **panels)
 {
     *panels = &kPanelList;
     return 0;
 }
-std::int16_t GetVersionInfo(const VersionInfo** info)
+std::int16_t GetVersionInfo(const VersionInfo **info)
 {
     *info = &kVersionInfo;
     return 0;
 }
-std::int16_t GetFileTypeMappingList(const FileTypeMappingList** mappings)
+std::int16_t GetFileTypeMappingList(const FileTypeMappingList **mappings)
 {
     *mappings = &kFileTypeMappingList;
     return 0;
 }
-std::int16_t GetTargetList(const TargetList** targets)
+std::int16_t GetTargetList(const TargetList **targets)
 {
     *targets = &kTargetList;
     return 0;
 }
-std::int16_t GetExtMapList(const ExtensionMappingList** mappings)
+std::int16_t GetExtMapList(const ExtensionMappingList **mappings)
 {
     *mappings = &kExtensionList;
     return 0;
 }
-std::int16_t GetObjectFlags(const ObjectFlags** flags)
+std::int16_t GetObjectFlags(const ObjectFlags **flags)
 {
     *flags = &kObjectFlags;
     return 0;
@@ -97,27 +97,28 @@ std::int16_t GetObjectFlags(const ObjectFlags** flags)
 
 // ---- the framework as the preprocessor's host -----------------------------------
 
-std::string SpecName(const FSSpec& spec)
+std::string SpecName(const FSSpec &spec)
 {
-    return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+    return std::string(reinterpret_cast<const char *>(spec.name + 1), spec.name[0]);
 }
 
 class FrameworkHost : public RCHost {
 public:
-    explicit FrameworkHost(WinRCParams& params) : params_(params) {}
+    explicit FrameworkHost(WinRCParams &params) : params_(params) {}
 
-    bool MainFile(std::string* name, int* fileId, std::string* text) override
+    bool MainFile(std::string *name, int *fileId, std::string *text) override
     {
         if (!params_.mainFileText)
             return false;
-        text->assign(params_.mainFileText, std::size_t(params_.mainFileTextLength > 0 ? params_.mainFileTextLength : 0));
+        text->assign(params_.mainFileText,
+                     std::size_t(params_.mainFileTextLength > 0 ? params_.mainFileTextLength : 0));
         *name = SpecName(params_.mainFileSpec);
         *fileId = Remember(params_.mainFileSpec);
         return true;
     }
 
-    bool FindFile(const char* name, bool fullSearch, std::string* foundName, int* fileId, std::string* text,
-                  bool* alreadyIncluded) override
+    bool FindFile(const char *name, bool fullSearch, std::string *foundName, int *fileId, std::string *text,
+                  bool *alreadyIncluded) override
     {
         IDEFileInfoL1 info;
         std::memset(&info, 0, sizeof info);
@@ -126,7 +127,7 @@ public:
         info.isDependentOfFile = -1;
         if (KXFindAndLoadFile(params_.context, name, &info) != kKXNoErr)
             return false;
-        const char* data = info.fileData;
+        const char *data = info.fileData;
         std::int32_t size = std::int32_t(info.fileDataLength);
         bool loaded = false;
         if (!data) {
@@ -144,7 +145,7 @@ public:
         return true;
     }
 
-    bool ReadDataFile(const char* name, std::string* bytes, std::int16_t* osError) override
+    bool ReadDataFile(const char *name, std::string *bytes, std::int16_t *osError) override
     {
         IDEFileInfoL1 info;
         std::memset(&info, 0, sizeof info);
@@ -175,11 +176,11 @@ public:
         return true;
     }
 
-    int Report(const RCDiagnostic& d) override
+    int Report(const RCDiagnostic &d) override
     {
         KXMessageRefL1 ref;
         std::memset(&ref, 0, sizeof ref);
-        const void* refPointer = nullptr;
+        const void *refPointer = nullptr;
         if (d.fileId >= 0 && std::size_t(d.fileId) < specs_.size()) {
             ref.sourceFile = specs_[std::size_t(d.fileId)];
             ref.fileReference = d.line;
@@ -192,10 +193,7 @@ public:
         return KXReportMessage(params_.context, refPointer, d.message, d.sourceLine, d.kind, d.number) != kKXNoErr;
     }
 
-    int DisplayLines(std::int32_t lines) override
-    {
-        return KXDisplayLines(params_.context, lines) != kKXNoErr;
-    }
+    int DisplayLines(std::int32_t lines) override { return KXDisplayLines(params_.context, lines) != kKXNoErr; }
 
     std::string PrefixFileName() override
     {
@@ -203,16 +201,16 @@ public:
         std::string name;
         if (KXGetNamedPreferencesData(params_.context, "WinRC Compiler", &data) == kKXNoErr && data) {
             if (GetHandleSize(data) >= 34) {
-                const unsigned char* panel = reinterpret_cast<const unsigned char*>(*data);
+                const unsigned char *panel = reinterpret_cast<const unsigned char *>(*data);
                 std::size_t n = panel[2] < 31 ? panel[2] : 31;
-                name.assign(reinterpret_cast<const char*>(panel + 3), n);
+                name.assign(reinterpret_cast<const char *>(panel + 3), n);
             }
             DisposeHandle(data);
         }
         return name;
     }
 
-    int LineFile(const std::string& name, int currentFileId) override
+    int LineFile(const std::string &name, int currentFileId) override
     {
         Str255 pascal;
         c2pstrcpy(pascal, name.c_str());
@@ -226,7 +224,7 @@ public:
         if (!made(0, 0)) {
             bool found = false;
             if (currentFileId >= 0 && std::size_t(currentFileId) < specs_.size()) {
-                const FSSpec& current = specs_[std::size_t(currentFileId)];
+                const FSSpec &current = specs_[std::size_t(currentFileId)];
                 found = made(current.vRefNum, current.parID);
             }
             if (!found) {
@@ -239,7 +237,7 @@ public:
 
     // The framework's include search starts a quoted name's lookup in the
     // directory of the file that holds the #include.
-    bool DiskFileSpec(int fileId, OSSpec* spec) const
+    bool DiskFileSpec(int fileId, OSSpec *spec) const
     {
         if (fileId < 0 || std::size_t(fileId) >= specs_.size())
             return false;
@@ -250,19 +248,19 @@ public:
     bool Precompiling() override { return params_.precompiling != 0; }
 
 private:
-    int Remember(const FSSpec& spec)
+    int Remember(const FSSpec &spec)
     {
         specs_.push_back(spec);
         return int(specs_.size() - 1);
     }
 
-    WinRCParams& params_;
+    WinRCParams &params_;
     std::vector<FSSpec> specs_;
 };
 
-const FrameworkHost* gActiveHost = nullptr;
+const FrameworkHost *gActiveHost = nullptr;
 
-bool CurrentFileForIncludeSearch(OSSpec* spec)
+bool CurrentFileForIncludeSearch(OSSpec *spec)
 {
     return gActiveHost && gActiveHost->DiskFileSpec(RCPrep_CurrentDiskFileId(), spec);
 }
@@ -270,7 +268,7 @@ bool CurrentFileForIncludeSearch(OSSpec* spec)
 // Installs the current-file hook for one compile and puts back what was there.
 class IncludeSearchScope {
 public:
-    explicit IncludeSearchScope(const FrameworkHost& host) : saved_(CurrentFileSpecHook), savedHost_(gActiveHost)
+    explicit IncludeSearchScope(const FrameworkHost &host) : saved_(CurrentFileSpecHook), savedHost_(gActiveHost)
     {
         gActiveHost = &host;
         CurrentFileSpecHook = CurrentFileForIncludeSearch;
@@ -280,20 +278,17 @@ public:
         CurrentFileSpecHook = saved_;
         gActiveHost = savedHost_;
     }
-    IncludeSearchScope(const IncludeSearchScope&) = delete;
-    IncludeSearchScope& operator=(const IncludeSearchScope&) = delete;
+    IncludeSearchScope(const IncludeSearchScope &) = delete;
+    IncludeSearchScope &operator=(const IncludeSearchScope &) = delete;
 
 private:
     CurrentFileSpecHookFn saved_;
-    const FrameworkHost* savedHost_;
+    const FrameworkHost *savedHost_;
 };
 
-void FillParameters(KXPluginPrivateContext* context)
-{
-    PluginCompileParams_Fill(&gParams, context);
-}
+void FillParameters(KXPluginPrivateContext *context) { PluginCompileParams_Fill(&gParams, context); }
 
-KXResult CompileRequest(KXPluginPrivateContext* context)
+KXResult CompileRequest(KXPluginPrivateContext *context)
 {
     FillParameters(context);
     KXSetCurrentPluginContext(context);
@@ -315,7 +310,7 @@ KXResult CompileRequest(KXPluginPrivateContext* context)
         KXMemHandle attached = nullptr;
         std::uint32_t size = GetHandleSize(output);
         result = KXAllocMemHandle(context, size ? size : 1, 1, &attached);
-        void* bytes = nullptr;
+        void *bytes = nullptr;
         if (result == kKXNoErr && attached && KXLockMemHandle(context, attached, 0, &bytes) == kKXNoErr && bytes) {
             std::memcpy(bytes, *output, size);
             KXUnlockMemHandle(context, attached);
@@ -342,16 +337,13 @@ KXResult CompileRequest(KXPluginPrivateContext* context)
     return result;
 }
 
-void ReportDataBufferError(std::int16_t code)
-{
-    WinRC_Error(code);
-}
+void ReportDataBufferError(std::int16_t code) { WinRC_Error(code); }
 
-std::string FillStars(const char* text)
+std::string FillStars(const char *text)
 {
     std::string out;
-    const std::string& name = RCPrep_MessageName();
-    for (const char* c = text; *c; ++c) {
+    const std::string &name = RCPrep_MessageName();
+    for (const char *c = text; *c; ++c) {
         if (*c == '*')
             out += name;
         else
@@ -366,7 +358,7 @@ std::string FillStars(const char* text)
 
 // Reports `text` as an error or warning at the current token; non-zero when
 // the host asks to stop.
-int ReportAtToken(const std::string& text, std::int16_t kind, std::int32_t number)
+int ReportAtToken(const std::string &text, std::int16_t kind, std::int32_t number)
 {
     RCDiagnostic d{};
     std::string excerpt, file;
@@ -392,14 +384,14 @@ void WinRC_SetErrorSeen() { gDiag.error = true; }
 bool WinRC_OutOfMemory() { return gDiag.outOfMemory; }
 void WinRC_SetOutOfMemory() { gDiag.outOfMemory = true; }
 
-const char* WinRC_ErrorText(std::int16_t code)
+const char *WinRC_ErrorText(std::int16_t code)
 {
     if (code < 100 || code > 245)
         return nullptr;
     return gWinRCCompilerErrors[code - 100];
 }
 
-const char* WinRC_StringText(std::int16_t item)
+const char *WinRC_StringText(std::int16_t item)
 {
     if (item < 1 || item > 8)
         return "";
@@ -422,11 +414,8 @@ void WinRC_ReportError(std::int16_t code)
             if (gDiag.host)
                 gDiag.host->Report(d);
             break;
-        case 2:
-            gDiag.outOfMemory = true;
-            break;
-        case 4:
-            break;
+        case 2: gDiag.outOfMemory = true; break;
+        case 4: break;
         default:
             d.message = WinRC_StringText(6);
             d.number = 6;
@@ -436,16 +425,13 @@ void WinRC_ReportError(std::int16_t code)
         }
         throw WinRCStop{code};
     }
-    const char* text = WinRC_ErrorText(code);
+    const char *text = WinRC_ErrorText(code);
     std::string message = FillStars(text ? text : "");
     if (ReportAtToken(message, kind, code) != 0)
         throw WinRCStop{code};
 }
 
-void WinRC_Error(std::int32_t code)
-{
-    WinRC_ReportError(static_cast<std::int16_t>(code));
-}
+void WinRC_Error(std::int32_t code) { WinRC_ReportError(static_cast<std::int16_t>(code)); }
 
 void WinRC_InternalError()
 {
@@ -464,10 +450,10 @@ void WinRC_ReportText(std::string message)
 
 // ---- compile ------------------------------------------------------------------------
 
-bool WinRC_CompileToHandle(RCHost& host, Handle* out)
+bool WinRC_CompileToHandle(RCHost &host, Handle *out)
 {
     *out = nullptr;
-    RCHost* outerHost = gDiag.host;
+    RCHost *outerHost = gDiag.host;
     gDiag.host = &host;
     ResData_SetErrorHook(ReportDataBufferError);
     bool ownBuffer = ResData_Base() == nullptr;
@@ -493,7 +479,7 @@ bool WinRC_CompileToHandle(RCHost& host, Handle* out)
     return ok;
 }
 
-std::int16_t WinRC_PluginMain(KXPluginPrivateContext* context)
+std::int16_t WinRC_PluginMain(KXPluginPrivateContext *context)
 {
     std::int32_t request = 0;
     KXGetPluginRequest(context, &request);
@@ -508,19 +494,16 @@ std::int16_t WinRC_PluginMain(KXPluginPrivateContext* context)
         ResData_Free();
         WinRCResources_Reset();
         break;
-    case kRequestCompile:
-        result = CompileRequest(context);
-        break;
-    default:
-        break;
+    case kRequestCompile: result = CompileRequest(context); break;
+    default: break;
     }
     return static_cast<std::int16_t>(KXDonePluginRequest(context, result));
 }
 
-void WinRC_GetPluginTables(const BasePluginCallbacks** base, const CompilerLinkerPluginCallbacks** compilerLinker)
+void WinRC_GetPluginTables(const BasePluginCallbacks **base, const CompilerLinkerPluginCallbacks **compilerLinker)
 {
     static const BasePluginCallbacks kBase = {
-        WinRC_PluginMain, GetDropInFlags, GetName, GetName, GetPanelList, nullptr, nullptr,
+        WinRC_PluginMain, GetDropInFlags,         GetName, GetName, GetPanelList, nullptr, nullptr,
         GetVersionInfo,   GetFileTypeMappingList,
     };
     static const CompilerLinkerPluginCallbacks kCompilerLinker = {

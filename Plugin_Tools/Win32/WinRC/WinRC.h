@@ -19,12 +19,12 @@ struct WinRCStop {
     std::int16_t code;
 };
 
-std::int16_t WinRC_PluginMain(KXPluginPrivateContext* context);
-void WinRC_GetPluginTables(const BasePluginCallbacks** base, const CompilerLinkerPluginCallbacks** compilerLinker);
+std::int16_t WinRC_PluginMain(KXPluginPrivateContext *context);
+void WinRC_GetPluginTables(const BasePluginCallbacks **base, const CompilerLinkerPluginCallbacks **compilerLinker);
 
 // Compiles the host's main file into a new memory handle in `out` (owned by
 // the caller); false, with no handle left, when an error was reported.
-bool WinRC_CompileToHandle(RCHost& host, Handle* out);
+bool WinRC_CompileToHandle(RCHost &host, Handle *out);
 
 // Diagnostics. Returns only for codes from 100 whose report the host took.
 void WinRC_ReportError(std::int16_t code);
@@ -33,8 +33,8 @@ void WinRC_Error(std::int32_t code);
 // An error with a text of its own (cut to the message limit).
 void WinRC_ReportText(std::string message);
 // Message text of "Compiler Errors" code n (100 to 245), or null.
-const char* WinRC_ErrorText(std::int16_t code);
-const char* WinRC_StringText(std::int16_t item);
+const char *WinRC_ErrorText(std::int16_t code);
+const char *WinRC_StringText(std::int16_t item);
 
 // State of the running compile.
 void WinRC_ResetDiagnostics();

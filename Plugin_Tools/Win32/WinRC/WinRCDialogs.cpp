@@ -19,10 +19,7 @@ constexpr std::uint32_t kChildStyle = 0x50000000;
 constexpr std::size_t kMaxMenuText = 199;
 constexpr std::size_t kMaxControlText = 255;
 
-std::int16_t Tok()
-{
-    return gRCToken.code;
-}
+std::int16_t Tok() { return gRCToken.code; }
 
 std::uint32_t Expression()
 {
@@ -43,9 +40,9 @@ void SkipComma()
         WinRC_NextToken();
 }
 
-std::uint32_t PutWide(std::uint32_t offset, const std::string& text)
+std::uint32_t PutWide(std::uint32_t offset, const std::string &text)
 {
-    const std::uint16_t* wide = Res_WidenBytes(text.data(), static_cast<std::uint32_t>(text.size()));
+    const std::uint16_t *wide = Res_WidenBytes(text.data(), static_cast<std::uint32_t>(text.size()));
     for (std::size_t i = 0; i <= text.size(); ++i)
         ResData_PutShort(offset + std::uint32_t(2 * i), wide[i]);
     return static_cast<std::uint32_t>(2 * (text.size() + 1));
@@ -58,7 +55,7 @@ std::uint32_t PadTo4(std::uint32_t offset)
     return offset;
 }
 
-std::int16_t WriteEntry(std::uint8_t* header, std::uint32_t size)
+std::int16_t WriteEntry(std::uint8_t *header, std::uint32_t size)
 {
     ResEntry_SetDataSize(header, size);
     return static_cast<std::int16_t>(ResFile_WriteEntry(header, ResData_Base()));
@@ -85,10 +82,7 @@ std::uint16_t WinRC_ParseMenuOptions()
     }
 }
 
-std::string MenuText()
-{
-    return gRCToken.text.substr(0, kMaxMenuText);
-}
+std::string MenuText() { return gRCToken.text.substr(0, kMaxMenuText); }
 
 // Items of one MENU level from `offset`; returns the bytes written.
 std::uint32_t WinRC_ParseMenuItems(std::uint32_t offset)
@@ -141,7 +135,7 @@ std::uint32_t WinRC_ParseMenuItems(std::uint32_t offset)
 }
 
 // The places of a MENUEX item after its text: each may be empty.
-void ParseMenuExPlaces(std::uint32_t* places, int count)
+void ParseMenuExPlaces(std::uint32_t *places, int count)
 {
     for (int i = 0; i < count; ++i) {
         if (Tok() != ',')
@@ -209,7 +203,7 @@ struct NameField {
     std::string text;
 };
 
-std::uint32_t PutName(std::uint32_t offset, const NameField& n)
+std::uint32_t PutName(std::uint32_t offset, const NameField &n)
 {
     if (!n.present) {
         ResData_PutShort(offset, 0);
@@ -238,7 +232,7 @@ struct DialogHeader {
     std::string typeface;
 };
 
-void WinRC_ParseDialogExFont(DialogHeader& d)
+void WinRC_ParseDialogExFont(DialogHeader &d)
 {
     WinRC_NextToken();
     d.pointSize = static_cast<std::uint16_t>(Expression());
@@ -256,10 +250,10 @@ void WinRC_ParseDialogExFont(DialogHeader& d)
 }
 
 // The header statements up to the first other token.
-void ParseDialogStatements(std::uint8_t* entry, DialogHeader& d)
+void ParseDialogStatements(std::uint8_t *entry, DialogHeader &d)
 {
     bool seenFont = false, seenMenu = false, seenCaption = false, seenClass = false;
-    auto once = [](bool& seen) {
+    auto once = [](bool &seen) {
         if (seen)
             WinRC_ReportError(120);
         seen = true;
@@ -313,9 +307,7 @@ void ParseDialogStatements(std::uint8_t* entry, DialogHeader& d)
             d.addedStyle |= kSetFontStyle;
             WinRC_ParseDialogExFont(d);
             break;
-        case kTokLANGUAGE:
-            ResEntry_SetLanguageId(entry, WinRC_ParseLanguageValue());
-            break;
+        case kTokLANGUAGE: ResEntry_SetLanguageId(entry, WinRC_ParseLanguageValue()); break;
         case kTokCHARACTERISTICS:
             WinRC_NextToken();
             ResEntry_SetCharacteristics(entry, Expression());
@@ -324,13 +316,12 @@ void ParseDialogStatements(std::uint8_t* entry, DialogHeader& d)
             WinRC_NextToken();
             ResEntry_SetVersion(entry, Expression());
             break;
-        default:
-            return;
+        default: return;
         }
     }
 }
 
-std::uint32_t PutDialogHeader(const DialogHeader& d)
+std::uint32_t PutDialogHeader(const DialogHeader &d)
 {
     std::uint32_t style = d.addedStyle | d.style;
     std::uint32_t offset;
@@ -375,7 +366,7 @@ struct ControlKind {
     std::uint16_t windowClass;
     bool text;
     std::uint32_t style;
-    std::uint32_t styleEx;   // in DIALOGEX; kNoControl: not a control of DIALOG
+    std::uint32_t styleEx;  // in DIALOGEX; kNoControl: not a control of DIALOG
 };
 constexpr std::uint32_t kNoControl = 0xFFFFFFFF;
 
@@ -401,9 +392,9 @@ constexpr ControlKind kControls[] = {
     {kTokUSERBUTTON, 0x80, true, kNoControl, 0x10008},
 };
 
-const ControlKind* FindControl(std::int16_t token, bool extended)
+const ControlKind *FindControl(std::int16_t token, bool extended)
 {
-    for (const ControlKind& k : kControls)
+    for (const ControlKind &k : kControls)
         if (k.token == token)
             return (!extended && k.style == kNoControl) ? nullptr : &k;
     return nullptr;
@@ -417,7 +408,7 @@ struct Control {
 };
 
 // A control text: a string or a plain number; reads past it.
-void ParseControlText(NameField& title)
+void ParseControlText(NameField &title)
 {
     title.present = true;
     if (Tok() == kTokString) {
@@ -432,7 +423,7 @@ void ParseControlText(NameField& title)
     WinRC_NextToken();
 }
 
-void ParseBox(Control& c)
+void ParseBox(Control &c)
 {
     c.x = static_cast<std::int16_t>(Expression());
     WinRC_Accept(',');
@@ -456,7 +447,7 @@ std::uint32_t WinRC_ParseControlData(std::uint32_t offset)
     WinRC_NextToken();
     while (Tok() != kTokEND && Tok() != kTokEnd) {
         if (Tok() == kTokString) {
-            const std::string& s = gRCToken.text;
+            const std::string &s = gRCToken.text;
             if (bytes + s.size() <= 0xFFFF) {
                 ResData_Write(offset + bytes, s.data(), static_cast<std::uint32_t>(s.size()));
                 bytes += static_cast<std::uint32_t>(s.size());
@@ -485,26 +476,26 @@ std::uint32_t WinRC_ParseControlData(std::uint32_t offset)
     return PadTo4(offset + bytes);
 }
 
-void ParseControlClass(Control& c, bool extended, std::uint32_t* extra)
+void ParseControlClass(Control &c, bool extended, std::uint32_t *extra)
 {
     c.windowClass.present = true;
     c.windowClass.ordinal = true;
     std::int16_t t = Tok();
     struct Named {
-        const char* name;
+        const char *name;
         std::int16_t token;
         std::uint16_t ordinal;
     };
-    static constexpr Named kNamed[] = {{"BUTTON", kTokBUTTON, 0x80},     {"EDIT", kTokEDIT, 0x81},
-                                       {"STATIC", kTokSTATIC, 0x82},     {"LISTBOX", kTokLISTBOX, 0x83},
+    static constexpr Named kNamed[] = {{"BUTTON", kTokBUTTON, 0x80},       {"EDIT", kTokEDIT, 0x81},
+                                       {"STATIC", kTokSTATIC, 0x82},       {"LISTBOX", kTokLISTBOX, 0x83},
                                        {"SCROLLBAR", kTokSCROLLBAR, 0x84}, {"COMBOBOX", kTokCOMBOBOX, 0x85}};
     bool named = false;
     if (t == kTokString) {
         std::string upper = gRCToken.text;
-        for (char& ch : upper)
+        for (char &ch : upper)
             if (ch >= 'a' && ch <= 'z')
                 ch = char(ch - 'a' + 'A');
-        for (const Named& n : kNamed)
+        for (const Named &n : kNamed)
             if (upper == n.name) {
                 c.windowClass.id = n.ordinal;
                 named = true;
@@ -515,7 +506,7 @@ void ParseControlClass(Control& c, bool extended, std::uint32_t* extra)
         }
         WinRC_NextToken();
     } else {
-        for (const Named& n : kNamed)
+        for (const Named &n : kNamed)
             if (t == n.token) {
                 c.windowClass.id = n.ordinal;
                 named = true;
@@ -535,7 +526,7 @@ void ParseControlClass(Control& c, bool extended, std::uint32_t* extra)
 }
 
 // Writes the control at `offset` (aligned to 4); returns its end.
-std::uint32_t PutControl(std::uint32_t offset, const Control& c, bool extended)
+std::uint32_t PutControl(std::uint32_t offset, const Control &c, bool extended)
 {
     offset = (offset + 3) & ~3u;
     if (extended) {
@@ -576,7 +567,7 @@ std::uint32_t AlignControl(std::uint32_t offset)
 }
 
 // Parses one control statement; false at a token that is no control.
-bool ParseControl(std::uint32_t* offset, bool extended)
+bool ParseControl(std::uint32_t *offset, bool extended)
 {
     std::int16_t t = Tok();
     Control c;
@@ -603,7 +594,7 @@ bool ParseControl(std::uint32_t* offset, bool extended)
             }
         }
     } else {
-        const ControlKind* kind = FindControl(t, extended);
+        const ControlKind *kind = FindControl(t, extended);
         if (!kind)
             return false;
         WinRC_NextToken();
@@ -637,7 +628,7 @@ bool ParseControl(std::uint32_t* offset, bool extended)
     return true;
 }
 
-std::int16_t ParseDialogCommon(std::uint8_t* header, bool extended)
+std::int16_t ParseDialogCommon(std::uint8_t *header, bool extended)
 {
     WinRC_NextToken();
     WinRC_ParseMemoryFlags(header, kMenuFlags);
@@ -678,7 +669,7 @@ std::int16_t ParseDialogCommon(std::uint8_t* header, bool extended)
 
 }  // namespace
 
-void WinRC_ParseStyleList(std::uint32_t* style, std::uint32_t* removed, std::uint32_t* extendedStyle)
+void WinRC_ParseStyleList(std::uint32_t *style, std::uint32_t *removed, std::uint32_t *extendedStyle)
 {
     if (Tok() != ',')
         return;
@@ -708,7 +699,7 @@ void WinRC_ParseStyleList(std::uint32_t* style, std::uint32_t* removed, std::uin
     }
 }
 
-std::int16_t WinRC_ParseMenu(std::uint8_t* header)
+std::int16_t WinRC_ParseMenu(std::uint8_t *header)
 {
     WinRC_NextToken();
     WinRC_ParseMemoryFlags(header, kMenuFlags);
@@ -723,7 +714,7 @@ std::int16_t WinRC_ParseMenu(std::uint8_t* header)
     return WriteEntry(header, size);
 }
 
-std::int16_t WinRC_ParseMenuEx(std::uint8_t* header)
+std::int16_t WinRC_ParseMenuEx(std::uint8_t *header)
 {
     WinRC_NextToken();
     WinRC_ParseMemoryFlags(header, kMenuFlags);
@@ -739,12 +730,6 @@ std::int16_t WinRC_ParseMenuEx(std::uint8_t* header)
     return WriteEntry(header, size);
 }
 
-std::int16_t WinRC_ParseDialog(std::uint8_t* header)
-{
-    return ParseDialogCommon(header, false);
-}
+std::int16_t WinRC_ParseDialog(std::uint8_t *header) { return ParseDialogCommon(header, false); }
 
-std::int16_t WinRC_ParseDialogEx(std::uint8_t* header)
-{
-    return ParseDialogCommon(header, true);
-}
+std::int16_t WinRC_ParseDialogEx(std::uint8_t *header) { return ParseDialogCommon(header, true); }

@@ -31,14 +31,16 @@ ExpressionState gExpr;
 
 struct Nest {
     bool ok;
-    Nest() : ok(gExpr.nesting < kMaxNesting) { ++gExpr.nesting; if (!ok) WinRC_ReportError(124); }
+    Nest() : ok(gExpr.nesting < kMaxNesting)
+    {
+        ++gExpr.nesting;
+        if (!ok)
+            WinRC_ReportError(124);
+    }
     ~Nest() { --gExpr.nesting; }
 };
 
-std::int16_t Tok()
-{
-    return gRCToken.code;
-}
+std::int16_t Tok() { return gRCToken.code; }
 
 Operand WinRC_ParseBinary(Operand left, int minPrecedence);
 
@@ -91,9 +93,7 @@ Operand WinRC_ParseUnary(bool readFirst)
         RCPrep_SetMessageName(gRCToken.text);
         WinRC_ReportError(140);
         break;
-    default:
-        WinRC_ReportError(105);
-        break;
+    default: WinRC_ReportError(105); break;
     }
     gExpr.lastValue = r.value;
     return r;
@@ -168,16 +168,16 @@ std::uint32_t Align4(std::uint32_t offset, std::uint32_t base)
 }
 
 // The text in UTF-16 with its NUL; returns the bytes written.
-std::uint32_t PutWide(std::uint32_t offset, const std::string& text)
+std::uint32_t PutWide(std::uint32_t offset, const std::string &text)
 {
-    const std::uint16_t* wide = Res_WidenBytes(text.data(), static_cast<std::uint32_t>(text.size()));
+    const std::uint16_t *wide = Res_WidenBytes(text.data(), static_cast<std::uint32_t>(text.size()));
     for (std::size_t i = 0; i <= text.size(); ++i)
         ResData_PutShort(offset + std::uint32_t(2 * i), wide[i]);
     return static_cast<std::uint32_t>(2 * (text.size() + 1));
 }
 
 // MS and LS of a FILEVERSION or PRODUCTVERSION statement.
-void ParseVersionPair(std::uint32_t* ms, std::uint32_t* ls)
+void ParseVersionPair(std::uint32_t *ms, std::uint32_t *ls)
 {
     WinRC_NextToken();
     std::uint32_t a = Expression();
@@ -250,7 +250,7 @@ std::uint32_t ParseVarFileInfo(std::uint32_t offset)
 
 }  // namespace
 
-bool WinRC_ParseExpression(std::uint32_t* value)
+bool WinRC_ParseExpression(std::uint32_t *value)
 {
     gExpr.depth = 0;
     gExpr.nesting = 0;
@@ -271,7 +271,7 @@ std::uint32_t WinRC_ParseOperand()
     return r.value;
 }
 
-std::uint16_t WinRC_ParseVersionBlock(std::uint32_t offset, const std::string& name)
+std::uint16_t WinRC_ParseVersionBlock(std::uint32_t offset, const std::string &name)
 {
     std::uint32_t start = offset;
     ResData_PutShort(offset + 2, 0);
@@ -331,7 +331,7 @@ std::uint16_t WinRC_ParseVersionBlock(std::uint32_t offset, const std::string& n
     return static_cast<std::uint16_t>((offset - start) / 2);
 }
 
-std::int16_t WinRC_ParseVersionInfo(std::uint8_t* header)
+std::int16_t WinRC_ParseVersionInfo(std::uint8_t *header)
 {
     WinRC_NextToken();
     WinRC_ParseMemoryFlags(header, 0x30);
@@ -341,11 +341,26 @@ std::int16_t WinRC_ParseVersionInfo(std::uint8_t* header)
         switch (Tok()) {
         case kTokFILEVERSION: ParseVersionPair(&v.fileMS, &v.fileLS); break;
         case kTokPRODUCTVERSION: ParseVersionPair(&v.productMS, &v.productLS); break;
-        case kTokFILEFLAGSMASK: WinRC_NextToken(); v.flagsMask = Expression(); break;
-        case kTokFILEFLAGS: WinRC_NextToken(); v.flags = Expression(); break;
-        case kTokFILEOS: WinRC_NextToken(); v.os = Expression(); break;
-        case kTokFILETYPE: WinRC_NextToken(); v.type = Expression(); break;
-        case kTokFILESUBTYPE: WinRC_NextToken(); v.subtype = Expression(); break;
+        case kTokFILEFLAGSMASK:
+            WinRC_NextToken();
+            v.flagsMask = Expression();
+            break;
+        case kTokFILEFLAGS:
+            WinRC_NextToken();
+            v.flags = Expression();
+            break;
+        case kTokFILEOS:
+            WinRC_NextToken();
+            v.os = Expression();
+            break;
+        case kTokFILETYPE:
+            WinRC_NextToken();
+            v.type = Expression();
+            break;
+        case kTokFILESUBTYPE:
+            WinRC_NextToken();
+            v.subtype = Expression();
+            break;
         default:
             WinRC_ReportError(120);
             fixed = false;
@@ -355,8 +370,9 @@ std::int16_t WinRC_ParseVersionInfo(std::uint8_t* header)
     ResData_PutShort(2, 52);
     ResData_PutShort(4, 0);
     std::uint32_t offset = Align4(6 + PutWide(6, "VS_VERSION_INFO"), 0);
-    const std::uint32_t fixedInfo[13] = {0xFEEF04BD, 0x00010000, v.fileMS, v.fileLS, v.productMS, v.productLS,
-                                         v.flagsMask, v.flags, v.os, v.type, v.subtype, 0, 0};
+    const std::uint32_t fixedInfo[13] = {0xFEEF04BD,  0x00010000,  v.fileMS, v.fileLS, v.productMS,
+                                         v.productLS, v.flagsMask, v.flags,  v.os,     v.type,
+                                         v.subtype,   0,           0};
     for (std::uint32_t field : fixedInfo) {
         ResData_PutLong(offset, field);
         offset += 4;

@@ -25,10 +25,7 @@ struct FileResourceState {
 };
 FileResourceState gFiles;
 
-std::int16_t Tok()
-{
-    return gRCToken.code;
-}
+std::int16_t Tok() { return gRCToken.code; }
 
 std::uint32_t Expression()
 {
@@ -37,26 +34,23 @@ std::uint32_t Expression()
     return value;
 }
 
-const std::uint8_t* Bytes(const std::string& s)
-{
-    return reinterpret_cast<const std::uint8_t*>(s.data());
-}
+const std::uint8_t *Bytes(const std::string &s) { return reinterpret_cast<const std::uint8_t *>(s.data()); }
 
 // A file that cannot be read, or whose content does not hold what its
 // headers say: reported, and the resource is not written.
-std::int16_t BadFile(const char* name, const char* why, std::int16_t result = kEndOfFile)
+std::int16_t BadFile(const char *name, const char *why, std::int16_t result = kEndOfFile)
 {
     std::size_t n = std::strlen(name);
     WinRC_ReportText("the file '" + std::string(name, n < 63 ? n : 63) + "' " + why);
     return result;
 }
 
-std::int16_t ReadFailure(const char* name, std::int16_t osError)
+std::int16_t ReadFailure(const char *name, std::int16_t osError)
 {
     return BadFile(name, ("cannot be read (error " + std::to_string(osError) + ")").c_str(), osError);
 }
 
-std::int16_t Write(std::uint8_t* header, const void* data, std::uint32_t size)
+std::int16_t Write(std::uint8_t *header, const void *data, std::uint32_t size)
 {
     ResEntry_SetDataSize(header, size);
     return static_cast<std::int16_t>(ResFile_WriteEntry(header, data));
@@ -74,9 +68,9 @@ std::uint16_t ImageFlags(std::uint16_t g)
 }
 
 // Icons (cursor false) and cursors: one entry per image, then the group.
-std::int16_t ParseImageGroup(std::uint8_t* group, const char* name, const std::string& file, bool cursor)
+std::int16_t ParseImageGroup(std::uint8_t *group, const char *name, const std::string &file, bool cursor)
 {
-    const std::uint8_t* f = Bytes(file);
+    const std::uint8_t *f = Bytes(file);
     std::size_t read = file.size() < kIconHeaderBytes ? file.size() : kIconHeaderBytes;
     if (read < 21)
         return BadFile(name, "is too short for an icon or cursor file");
@@ -94,7 +88,7 @@ std::int16_t ParseImageGroup(std::uint8_t* group, const char* name, const std::s
     ResData_PutShort(4, count);
     std::vector<std::uint8_t> image;
     for (std::uint16_t i = 0; i < count; ++i) {
-        const std::uint8_t* e = f + 6 + 16 * std::size_t(i);
+        const std::uint8_t *e = f + 6 + 16 * std::size_t(i);
         std::uint32_t size = Res_GetU32(e + 8);
         std::uint32_t offset = Res_GetU32(e + 12);
         if (offset > file.size() || size > file.size() - offset || size < 16)
@@ -107,7 +101,7 @@ std::int16_t ParseImageGroup(std::uint8_t* group, const char* name, const std::s
         ResEntry_SetNameOrdinal(header, static_cast<std::int16_t>(id));
         ResEntry_CopyTrailer(group, header);
         ResEntry_SetMemoryFlags(header, ImageFlags(groupFlags));
-        const std::uint8_t* bits = f + offset;
+        const std::uint8_t *bits = f + offset;
         std::int16_t result;
         if (cursor) {
             ResData_PutShort(g, e[0]);
@@ -144,9 +138,9 @@ std::int16_t ParseImageGroup(std::uint8_t* group, const char* name, const std::s
     return static_cast<std::int16_t>(ResFile_WriteEntry(group, ResData_Base()));
 }
 
-std::int16_t WinRC_ParseBitmap(std::uint8_t* header, const char* name, const std::string& file)
+std::int16_t WinRC_ParseBitmap(std::uint8_t *header, const char *name, const std::string &file)
 {
-    const std::uint8_t* f = Bytes(file);
+    const std::uint8_t *f = Bytes(file);
     std::uint32_t size = static_cast<std::uint32_t>(file.size());
     if (size <= 13)
         return BadFile(name, "is too short for a bitmap file");
@@ -179,19 +173,19 @@ std::int16_t WinRC_ParseBitmap(std::uint8_t* header, const char* name, const std
     return Write(header, f + 14, size - 14);
 }
 
-std::int16_t WinRC_ParseFont(std::uint8_t* header, const char* name, const std::string& file)
+std::int16_t WinRC_ParseFont(std::uint8_t *header, const char *name, const std::string &file)
 {
-    const std::uint8_t* f = Bytes(file);
+    const std::uint8_t *f = Bytes(file);
     std::size_t size = file.size();
     // The directory entry: the first 113 bytes and the two names after them.
     std::size_t device = size + 1, face = size + 1;
     if (size > 113) {
-        const void* nul = std::memchr(f + 113, 0, size - 113);
+        const void *nul = std::memchr(f + 113, 0, size - 113);
         if (nul) {
-            device = std::size_t(static_cast<const std::uint8_t*>(nul) - f) + 1;
-            const void* nul2 = device < size ? std::memchr(f + device, 0, size - device) : nullptr;
+            device = std::size_t(static_cast<const std::uint8_t *>(nul) - f) + 1;
+            const void *nul2 = device < size ? std::memchr(f + device, 0, size - device) : nullptr;
             if (nul2)
-                face = std::size_t(static_cast<const std::uint8_t*>(nul2) - f) + 1;
+                face = std::size_t(static_cast<const std::uint8_t *>(nul2) - f) + 1;
         }
     }
     if (face > size)
@@ -207,15 +201,15 @@ std::int16_t WinRC_ParseFont(std::uint8_t* header, const char* name, const std::
 
 }  // namespace
 
-std::int16_t WinRC_ParseHTML(std::uint8_t* header, const char* name, const std::string& bytes, std::int16_t osError)
+std::int16_t WinRC_ParseHTML(std::uint8_t *header, const char *name, const std::string &bytes, std::int16_t osError)
 {
     if (osError != 0)
         return ReadFailure(name, osError);
     return Write(header, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
-std::int16_t WinRC_ParseFileResource(std::uint8_t* header, std::int16_t typeToken, const char* name,
-                                     const std::string& bytes, std::int16_t osError)
+std::int16_t WinRC_ParseFileResource(std::uint8_t *header, std::int16_t typeToken, const char *name,
+                                     const std::string &bytes, std::int16_t osError)
 {
     if (osError != 0)
         return ReadFailure(name, osError);
@@ -224,14 +218,12 @@ std::int16_t WinRC_ParseFileResource(std::uint8_t* header, std::int16_t typeToke
     case kTokICON: return ParseImageGroup(header, name, bytes, false);
     case kTokCURSOR: return ParseImageGroup(header, name, bytes, true);
     case kTokFONT: return WinRC_ParseFont(header, name, bytes);
-    case kTokMESSAGETABLE:
-        ResEntry_SetTypeOrdinal(header, 11);
-        return WinRC_ParseHTML(header, name, bytes, 0);
+    case kTokMESSAGETABLE: ResEntry_SetTypeOrdinal(header, 11); return WinRC_ParseHTML(header, name, bytes, 0);
     default: return WinRC_ParseHTML(header, name, bytes, 0);
     }
 }
 
-std::int16_t WinRC_ParseToolbar(std::uint8_t* header)
+std::int16_t WinRC_ParseToolbar(std::uint8_t *header)
 {
     WinRC_NextToken();
     WinRC_ParseMemoryFlags(header, 0x30);
@@ -289,10 +281,7 @@ std::int16_t WinRC_WriteFontDirectory()
     return Write(header, data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
-void WinRCResources_Reset()
-{
-    gFiles = FileResourceState{};
-}
+void WinRCResources_Reset() { gFiles = FileResourceState{}; }
 
 void WinRC_SkipResourceBody()
 {

@@ -3,7 +3,7 @@
 #include "Plugin_Tools/Win32/WinRC/WinRCMessages.h"
 
 // Code n (from 100) is item n - 99.
-const char* const gWinRCCompilerErrors[] = {
+const char *const gWinRCCompilerErrors[] = {
     "illegal character constant",
     "illegal string constant",
     "unexpected end of file",
@@ -153,7 +153,7 @@ const char* const gWinRCCompilerErrors[] = {
     nullptr,
 };
 
-const char* const gWinRCCompilerStrings[] = {
+const char *const gWinRCCompilerStrings[] = {
     "Cannot open main file",
     "Out of memory",
     "Unused error #1",
@@ -165,4 +165,4 @@ const char* const gWinRCCompilerStrings[] = {
     nullptr,
 };
 
-const char* const gWinRCPanels[] = {"WinRC Compiler", nullptr};
+const char *const gWinRCPanels[] = {"WinRC Compiler", nullptr};

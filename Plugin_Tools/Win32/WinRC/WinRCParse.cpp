@@ -40,18 +40,12 @@ struct ScriptState {
 };
 ScriptState gScript;
 
-std::int16_t Tok()
-{
-    return gRCToken.code;
-}
+std::int16_t Tok() { return gRCToken.code; }
 
-bool IsKeyword(std::int16_t code)
-{
-    return code >= kTokFirstKeyword && code <= kTokLastKeyword;
-}
+bool IsKeyword(std::int16_t code) { return code >= kTokFirstKeyword && code <= kTokLastKeyword; }
 
 // A fresh header for one statement, with the script-level trailer values.
-void MakeHeader(std::uint8_t* header)
+void MakeHeader(std::uint8_t *header)
 {
     ResEntry_Init(header);
     ResEntry_SetDataVersion(header, 0);
@@ -61,7 +55,7 @@ void MakeHeader(std::uint8_t* header)
     ResEntry_SetCharacteristics(header, gScript.characteristics);
 }
 
-std::int16_t WriteFromBuffer(std::uint8_t* header, std::uint32_t size)
+std::int16_t WriteFromBuffer(std::uint8_t *header, std::uint32_t size)
 {
     ResEntry_SetDataSize(header, size);
     return static_cast<std::int16_t>(ResFile_WriteEntry(header, ResData_Base()));
@@ -74,7 +68,7 @@ std::uint32_t Expression()
     return value;
 }
 
-void ParseLanguage(std::uint16_t* languageId)
+void ParseLanguage(std::uint16_t *languageId)
 {
     WinRC_NextToken();
     std::uint32_t language = Expression();
@@ -100,7 +94,7 @@ void ParseStringTable()
         WinRC_ReportError(120);
     else
         WinRC_NextToken();
-    LanguageNode& node = gScript.stringTables[static_cast<std::int16_t>(gScript.languageId)];
+    LanguageNode &node = gScript.stringTables[static_cast<std::int16_t>(gScript.languageId)];
     while (Tok() != kTokEND && Tok() != kTokEnd) {
         std::uint16_t id = static_cast<std::uint16_t>(Expression());
         if (Tok() == ',')
@@ -121,9 +115,9 @@ void ParseStringTable()
 }
 
 // Writes one language's strings as blocks of sixteen; false at a failing write.
-bool WriteLanguageBlocks(std::int16_t language, LanguageNode& node)
+bool WriteLanguageBlocks(std::int16_t language, LanguageNode &node)
 {
-    auto& strings = node.strings;
+    auto &strings = node.strings;
     auto it = strings.begin();
     while (it != strings.end()) {
         std::uint32_t base = it->first & 0xFFF0u;
@@ -146,7 +140,7 @@ bool WriteLanguageBlocks(std::int16_t language, LanguageNode& node)
                         WinRC_ReportError(106);
                         length = kMaxStringUnits;
                     }
-                    const std::uint16_t* wide = Res_WidenBytes(it->second.data(), length);
+                    const std::uint16_t *wide = Res_WidenBytes(it->second.data(), length);
                     ResData_PutShort(offset, static_cast<std::uint16_t>(length));
                     offset += 2;
                     std::vector<std::uint8_t> bytes(std::size_t(length) * 2);
@@ -183,20 +177,17 @@ bool WriteLanguageBlocks(std::int16_t language, LanguageNode& node)
 
 void WriteStringTables()
 {
-    for (auto& [language, node] : gScript.stringTables)
+    for (auto &[language, node] : gScript.stringTables)
         if (!WriteLanguageBlocks(language, node))
             break;
     gScript.stringTables.clear();
 }
 
-bool IsOutOfMemoryResult(std::int16_t result)
-{
-    return result >= -117 && result <= -108;
-}
+bool IsOutOfMemoryResult(std::int16_t result) { return result >= -117 && result <= -108; }
 
 // An inline block or a named file as the data of a resource of the given
 // TYPE; the file kinds' parsers read the file.
-std::int16_t ParseFileResource(std::uint8_t* header, std::int16_t typeToken, std::uint16_t defaultFlags)
+std::int16_t ParseFileResource(std::uint8_t *header, std::int16_t typeToken, std::uint16_t defaultFlags)
 {
     WinRC_NextToken();
     WinRC_ParseMemoryFlags(header, defaultFlags);
@@ -220,7 +211,7 @@ struct AcceleratorEntry {
     std::uint16_t id;
 };
 
-std::int16_t ParseAccelerators(std::uint8_t* header)
+std::int16_t ParseAccelerators(std::uint8_t *header)
 {
     WinRC_NextToken();
     WinRC_ParseMemoryFlags(header, kDefaultFlags);
@@ -234,7 +225,7 @@ std::int16_t ParseAccelerators(std::uint8_t* header)
     while (Tok() != kTokEND && Tok() != kTokEnd) {
         AcceleratorEntry e{0, 0, 0};
         if (Tok() == kTokString) {
-            const std::string& s = gRCToken.text;
+            const std::string &s = gRCToken.text;
             if (s.size() == 1) {
                 e.key = static_cast<std::uint16_t>(static_cast<std::int8_t>(s[0]));
             } else if (s.size() == 2 && s[0] == '^') {
@@ -277,7 +268,7 @@ std::int16_t ParseAccelerators(std::uint8_t* header)
     else
         entries.back().flags |= 0x80;
     std::uint32_t offset = 0;
-    for (const AcceleratorEntry& e : entries) {
+    for (const AcceleratorEntry &e : entries) {
         ResData_PutShort(offset, e.flags);
         ResData_PutShort(offset + 2, e.key);
         ResData_PutShort(offset + 4, e.id);
@@ -291,7 +282,7 @@ std::int16_t ParseAccelerators(std::uint8_t* header)
     return WriteFromBuffer(header, offset);
 }
 
-std::int16_t ParseDlgInclude(std::uint8_t* header)
+std::int16_t ParseDlgInclude(std::uint8_t *header)
 {
     WinRC_NextToken();
     WinRC_ParseMemoryFlags(header, kDiscardableFlags);
@@ -341,7 +332,7 @@ bool WinRC_Accept(std::int16_t token)
     return true;
 }
 
-void WinRC_ReportFileError(const char* name, bool fatal)
+void WinRC_ReportFileError(const char *name, bool fatal)
 {
     std::size_t n = std::strlen(name);
     RCPrep_SetMessageName(std::string(name, n < 63 ? n : 63));
@@ -357,7 +348,7 @@ std::uint16_t WinRC_ParseLanguageValue()
     return value;
 }
 
-void WinRC_ParseMemoryFlags(std::uint8_t* header, std::uint16_t flags)
+void WinRC_ParseMemoryFlags(std::uint8_t *header, std::uint16_t flags)
 {
     for (;;) {
         switch (Tok()) {
@@ -374,7 +365,7 @@ void WinRC_ParseMemoryFlags(std::uint8_t* header, std::uint16_t flags)
     }
 }
 
-void WinRC_ParseResourceOptions(std::uint8_t* header)
+void WinRC_ParseResourceOptions(std::uint8_t *header)
 {
     for (;;) {
         if (Tok() == kTokLANGUAGE) {
@@ -406,7 +397,7 @@ std::uint32_t WinRC_ParseRawData()
         std::int16_t t = Tok();
         bool ended = false;
         if (t == kTokString) {
-            const std::string& text = gRCToken.text;
+            const std::string &text = gRCToken.text;
             ResData_Write(offset, text.data(), static_cast<std::uint32_t>(text.size()));
             offset += static_cast<std::uint32_t>(text.size());
             WinRC_NextToken();
@@ -417,7 +408,8 @@ std::uint32_t WinRC_ParseRawData()
                 ResData_PutLong(offset, Res_LittleEndianLong(value));
                 offset += 4;
             } else {
-                ResData_PutShort(offset, static_cast<std::uint16_t>(Res_LittleEndianShort(static_cast<std::int16_t>(value))));
+                ResData_PutShort(offset,
+                                 static_cast<std::uint16_t>(Res_LittleEndianShort(static_cast<std::int16_t>(value))));
                 offset += 2;
             }
             ended = Tok() != ',';
@@ -436,7 +428,7 @@ std::uint32_t WinRC_ParseRawData()
     return offset;
 }
 
-std::int16_t WinRC_ParseUserResource(std::uint8_t* header)
+std::int16_t WinRC_ParseUserResource(std::uint8_t *header)
 {
     WinRC_NextToken();
     WinRC_ParseMemoryFlags(header, kDefaultFlags);
@@ -446,7 +438,7 @@ std::int16_t WinRC_ParseUserResource(std::uint8_t* header)
     char name[256];
     WinRC_ReadFileName(name, sizeof name);
     std::string bytes;
-    std::int16_t result = -43, osError = 0;   // file not found
+    std::int16_t result = -43, osError = 0;  // file not found
     if (RCPrep_FindDataFile(name, &bytes, &osError))
         result = WinRC_ParseHTML(header, name, bytes, osError);
     else
@@ -455,7 +447,7 @@ std::int16_t WinRC_ParseUserResource(std::uint8_t* header)
     return result;
 }
 
-void WinRC_ReadFileName(char* buffer, std::uint32_t size)
+void WinRC_ReadFileName(char *buffer, std::uint32_t size)
 {
     std::string name;
     if (Tok() == kTokString) {
@@ -483,67 +475,31 @@ void WinRC_ReadFileName(char* buffer, std::uint32_t size)
     std::memcpy(buffer, name.c_str(), name.size() + 1);
 }
 
-std::int16_t WinRC_ParseResource(std::uint8_t* header)
+std::int16_t WinRC_ParseResource(std::uint8_t *header)
 {
     std::int16_t type = WinRC_NextToken();
     switch (type) {
-    case kTokACCELERATORS:
-        ResEntry_SetTypeOrdinal(header, 9);
-        return ParseAccelerators(header);
-    case kTokBITMAP:
-        ResEntry_SetTypeOrdinal(header, 2);
-        return ParseFileResource(header, type, kDefaultFlags);
-    case kTokCURSOR:
-        ResEntry_SetTypeOrdinal(header, 12);
-        return ParseFileResource(header, type, kDefaultFlags);
-    case kTokDIALOG:
-        ResEntry_SetTypeOrdinal(header, 5);
-        return WinRC_ParseDialog(header);
-    case kTokDIALOGEX:
-        ResEntry_SetTypeOrdinal(header, 5);
-        return WinRC_ParseDialogEx(header);
-    case kTokFONT:
-        ResEntry_SetTypeOrdinal(header, 8);
-        return ParseFileResource(header, type, kDiscardableFlags);
-    case kTokICON:
-        ResEntry_SetTypeOrdinal(header, 14);
-        return ParseFileResource(header, type, kDefaultFlags);
-    case kTokMENU:
-        ResEntry_SetTypeOrdinal(header, 4);
-        return WinRC_ParseMenu(header);
-    case kTokMENUEX:
-        ResEntry_SetTypeOrdinal(header, 4);
-        return WinRC_ParseMenuEx(header);
-    case kTokMESSAGETABLE:
-        ResEntry_SetTypeOrdinal(header, 11);
-        return ParseFileResource(header, type, kDefaultFlags);
-    case kTokRCDATA:
-        ResEntry_SetTypeOrdinal(header, 10);
-        return WinRC_ParseUserResource(header);
-    case kTokTOOLBAR:
-        ResEntry_SetTypeOrdinal(header, 241);
-        return WinRC_ParseToolbar(header);
-    case kTokVERSIONINFO:
-        ResEntry_SetTypeOrdinal(header, 16);
-        return WinRC_ParseVersionInfo(header);
-    case kTokHTML:
-        ResEntry_SetTypeOrdinal(header, 23);
-        return ParseFileResource(header, type, kDefaultFlags);
-    case kTokDLGINIT:
-        ResEntry_SetTypeOrdinal(header, 240);
-        return WinRC_ParseUserResource(header);
-    case kTokDLGINCLUDE:
-        ResEntry_SetTypeOrdinal(header, 17);
-        return ParseDlgInclude(header);
+    case kTokACCELERATORS: ResEntry_SetTypeOrdinal(header, 9); return ParseAccelerators(header);
+    case kTokBITMAP: ResEntry_SetTypeOrdinal(header, 2); return ParseFileResource(header, type, kDefaultFlags);
+    case kTokCURSOR: ResEntry_SetTypeOrdinal(header, 12); return ParseFileResource(header, type, kDefaultFlags);
+    case kTokDIALOG: ResEntry_SetTypeOrdinal(header, 5); return WinRC_ParseDialog(header);
+    case kTokDIALOGEX: ResEntry_SetTypeOrdinal(header, 5); return WinRC_ParseDialogEx(header);
+    case kTokFONT: ResEntry_SetTypeOrdinal(header, 8); return ParseFileResource(header, type, kDiscardableFlags);
+    case kTokICON: ResEntry_SetTypeOrdinal(header, 14); return ParseFileResource(header, type, kDefaultFlags);
+    case kTokMENU: ResEntry_SetTypeOrdinal(header, 4); return WinRC_ParseMenu(header);
+    case kTokMENUEX: ResEntry_SetTypeOrdinal(header, 4); return WinRC_ParseMenuEx(header);
+    case kTokMESSAGETABLE: ResEntry_SetTypeOrdinal(header, 11); return ParseFileResource(header, type, kDefaultFlags);
+    case kTokRCDATA: ResEntry_SetTypeOrdinal(header, 10); return WinRC_ParseUserResource(header);
+    case kTokTOOLBAR: ResEntry_SetTypeOrdinal(header, 241); return WinRC_ParseToolbar(header);
+    case kTokVERSIONINFO: ResEntry_SetTypeOrdinal(header, 16); return WinRC_ParseVersionInfo(header);
+    case kTokHTML: ResEntry_SetTypeOrdinal(header, 23); return ParseFileResource(header, type, kDefaultFlags);
+    case kTokDLGINIT: ResEntry_SetTypeOrdinal(header, 240); return WinRC_ParseUserResource(header);
+    case kTokDLGINCLUDE: ResEntry_SetTypeOrdinal(header, 17); return ParseDlgInclude(header);
     case kTokInteger:
         ResEntry_SetTypeOrdinal(header, static_cast<std::uint16_t>(gRCToken.value));
         return WinRC_ParseUserResource(header);
-    case kTokIdentifier:
-        ResEntry_SetTypeString(header, gRCToken.text.c_str());
-        return WinRC_ParseUserResource(header);
-    default:
-        WinRC_ReportError(120);
-        return 0;
+    case kTokIdentifier: ResEntry_SetTypeString(header, gRCToken.text.c_str()); return WinRC_ParseUserResource(header);
+    default: WinRC_ReportError(120); return 0;
     }
 }
 

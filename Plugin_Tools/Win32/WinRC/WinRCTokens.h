@@ -26,8 +26,8 @@ enum RCToken : std::int16_t {
     kTokVERSIONINFO,
     kTokHTML,
     kTokDLGINIT,
-    kTokBEGIN,   // also '{'
-    kTokEND,     // also '}'
+    kTokBEGIN,  // also '{'
+    kTokEND,    // also '}'
     kTokDLGINCLUDE,
     kTokRCINCLUDE,
     kTokCHARACTERISTICS,
@@ -89,7 +89,7 @@ enum RCToken : std::int16_t {
     kTokFIXED,
     kTokMOVEABLE,
     kTokDISCARDABLE,
-    kTokNOT,   // 335
+    kTokNOT,  // 335
 
     kTokOrOr = 336,
     kTokAndAnd,

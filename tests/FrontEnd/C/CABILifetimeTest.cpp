@@ -175,9 +175,9 @@ TEST_F(LifetimeTest, DestructorDestroysMembersInReverseThenBasesAfterItsBody)
     CABI_BuildDestructorCode(&head, d, DTOR_VARIANT_BASE);
     // B1 at 0, B2 at 4; a at 8, x at 12, b at 16: the early return leaves
     // through the destruction, the last return is replaced.
-    EXPECT_EQ(Shapes(), (std::vector<std::string>{"body", "goto", "body", "label", "call M2::dtor@16",
-                                                  "call M1::dtor@8", "call B2::dtor@4", "call B1::dtor@0",
-                                                  "return this"}));
+    EXPECT_EQ(Shapes(),
+              (std::vector<std::string>{"body", "goto", "body", "label", "call M2::dtor@16", "call M1::dtor@8",
+                                        "call B2::dtor@4", "call B1::dtor@0", "return this"}));
 }
 
 TEST_F(LifetimeTest, DeletingDestructorsTestThisAndTheFlags)
@@ -258,8 +258,8 @@ TEST_F(LifetimeTest, ConstructorStoresTablePointerAfterBasesAndBeforeMembers)
     CABI_BuildConstructorCode(&head, d, false, false);
     EXPECT_EQ(Messages(), std::vector<int>{});
     // B at 0 (sharing the table pointer), m at 4, i at 8.
-    EXPECT_EQ(Shapes(), (std::vector<std::string>{"nop", "call B::ctor@0", "vptr@0", "call M::ctor@4", "copy@8",
-                                                  "body", "return this"}));
+    EXPECT_EQ(Shapes(), (std::vector<std::string>{"nop", "call B::ctor@0", "vptr@0", "call M::ctor@4", "copy@8", "body",
+                                                  "return this"}));
 }
 
 TEST_F(LifetimeTest, VirtualBasesAreBuiltOnlyByTheMostDerivedCall)
@@ -278,9 +278,9 @@ TEST_F(LifetimeTest, VirtualBasesAreBuiltOnlyByTheMostDerivedCall)
     for (BaseClassRecord *b = d->bases; b; b = b->next)
         if (b->isVirtual)
             pointer = int32_t(b->offset);
-    EXPECT_EQ(shapes, (std::vector<std::string>{"ifnot", "copy@" + std::to_string(pointer),
-                                                "call V::ctor@" + std::to_string(v), "label", "call N::ctor@0",
-                                                "return this"}));
+    EXPECT_EQ(shapes,
+              (std::vector<std::string>{"ifnot", "copy@" + std::to_string(pointer), "call V::ctor@" + std::to_string(v),
+                                        "label", "call N::ctor@0", "return this"}));
 }
 
 TEST_F(LifetimeTest, ArrayMembersAreBuiltElementByElement)
@@ -314,7 +314,7 @@ TEST_F(LifetimeTest, InitializerListsKeepNewestFirstAndReportFaults)
     const Row rows[] = {
         {": B(1), a(1), b(2), c(3), r(g) {", {}},
         {": B(1), a(1), a(2), c(3), r(g) {", {113}},
-        {": a(1), c(3), r(g) {", {}},   // the missing base is the body's to report
+        {": a(1), c(3), r(g) {", {}},  // the missing base is the body's to report
         {": B(1), c(3) {", {157}},
         {": B(1), r(g) {", {156}},
         {": B(1), c(3), r(g), arr(1) {", {113}},
@@ -368,8 +368,14 @@ TEST_F(LifetimeTest, CopyAssignmentCopiesPlainRunsAndCallsClassMembers)
         std::vector<int> messages;
     };
     const std::vector<std::string> loop = {"copy@0", "copy@0", "label", "call K::assign@0", "expr", "expr", "ifnot"};
-    std::vector<std::string> c = {"copy@0", "copy@4", "call K::assign@8", "copy@16", "call K::assign@28",
-                                  "call K::assign@36", "call K::assign@44", "call K::assign@52"};
+    std::vector<std::string> c = {"copy@0",
+                                  "copy@4",
+                                  "call K::assign@8",
+                                  "copy@16",
+                                  "call K::assign@28",
+                                  "call K::assign@36",
+                                  "call K::assign@44",
+                                  "call K::assign@52"};
     c.insert(c.end(), loop.begin(), loop.end());
     c.push_back("return this");
     const Row rows[] = {

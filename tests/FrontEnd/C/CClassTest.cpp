@@ -31,7 +31,7 @@ protected:
     {
         FrontEndTest::SetUp();
         copts.cplusplus = 1;
-        copts.structalignment = 6;   // 8-byte packing
+        copts.structalignment = 6;  // 8-byte packing
         CompileDoubles_UseRealTokens();
     }
     void TearDown() override
@@ -80,7 +80,7 @@ struct MessageRow {
 struct LayoutRow {
     const char *source;
     const char *cls;
-    uint32_t size;   // 0: not checked
+    uint32_t size;                                          // 0: not checked
     std::vector<std::pair<const char *, int32_t>> members;  // data members, then bases
     std::vector<std::pair<const char *, int32_t>> bases;
 };
@@ -95,14 +95,15 @@ TEST_F(ClassTest, LayoutEdgeCases)
         {"struct E {}; struct G {}; struct H : E, G { int h; };", "H", 4, {{"h", 0}}, {{"E", 0}, {"G", 0}}},
         // F's own E may not share the first E's address.
         {"struct E {}; struct F : E {}; struct X : E, F { };", "X", 0, {}, {{"E", 0}, {"F", 1}}},
-        {"struct B { virtual void f(); int b; }; struct C : B { int c; };", "C", 12, {{"c", 8}, {"b", 4}},
-         {{"B", 0}}},
-        {"struct N { int n; }; struct B { virtual void f(); }; struct C : N, B { };", "C", 8, {},
-         {{"B", 0}, {"N", 4}}},
+        {"struct B { virtual void f(); int b; }; struct C : B { int c; };", "C", 12, {{"c", 8}, {"b", 4}}, {{"B", 0}}},
+        {"struct N { int n; }; struct B { virtual void f(); }; struct C : N, B { };", "C", 8, {}, {{"B", 0}, {"N", 4}}},
         {"class K { char c; int i; double d; };", "K", 16, {{"c", 0}, {"i", 4}, {"d", 8}}, {}},
         {"union U { char c; int i; };", "U", 4, {{"c", 0}, {"i", 0}}, {}},
-        {"struct S { static int f(); int g(); int m; static int s; typedef int T; T t; };", "S", 8,
-         {{"m", 0}, {"t", 4}}, {}},
+        {"struct S { static int f(); int g(); int m; static int s; typedef int T; T t; };",
+         "S",
+         8,
+         {{"m", 0}, {"t", 4}},
+         {}},
     };
     for (const LayoutRow &row : rows) {
         Declare(row.source);
@@ -174,10 +175,12 @@ TEST_F(ClassTest, OverrideMessages)
     };
     const Row rows[] = {
         {nullptr, "struct A { virtual int f(); }; struct B : A { char f(); };", {128}},
-        {&CompilerOptions::warn_hidevirtual, "struct A { virtual void f(int); }; struct B : A { void f(char); };",
+        {&CompilerOptions::warn_hidevirtual,
+         "struct A { virtual void f(int); }; struct B : A { void f(char); };",
          {126}},
         {&CompilerOptions::warn_hidevirtual, "struct A { virtual void f(int); }; struct B : A { void f(int); };", {}},
-        {&CompilerOptions::warn_no_explicit_virtual, "struct A { virtual void f(); }; struct B : A { void f(); };",
+        {&CompilerOptions::warn_no_explicit_virtual,
+         "struct A { virtual void f(); }; struct B : A { void f(); };",
          {317}},
         {nullptr, "struct A { virtual void f(); }; struct B : A { void f(); };", {}},
     };
@@ -316,8 +319,8 @@ TEST_F(ClassTest, CopySourceQueries)
         {"S", CCLASS_COPY_CONSTRUCTOR, 0, Q_CONST, "none", "none"},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(std::string(row.name) + " kind " + std::to_string(row.kind) + " with " +
-                     std::to_string(row.with) + " without " + std::to_string(row.without));
+        SCOPED_TRACE(std::string(row.name) + " kind " + std::to_string(row.kind) + " with " + std::to_string(row.with) +
+                     " without " + std::to_string(row.without));
         ClassType *c = Class(row.name);
         ASSERT_NE(c, nullptr);
         CClassCopySource found = CClass_CopySource(c, row.kind, row.with, row.without);
@@ -442,7 +445,8 @@ TEST_F(ClassTest, MemberAccessByContext)
         ASSERT_EQ(Reports().size(), 1u);
         EXPECT_EQ(Numbers(), std::vector<int>{313});
         EXPECT_NE(Reports()[0].text.find("illegal access from 'B' to protected/private member 'B::priv'"),
-                  std::string::npos) << Reports()[0].text;
+                  std::string::npos)
+            << Reports()[0].text;
         kinds[errors] = Reports()[0].kind;
     }
     EXPECT_NE(kinds[0], kinds[1]);
@@ -558,7 +562,10 @@ struct OperatorNameRow {
 };
 
 // The member's function type, or null.
-FunctionType *FunctionOf(Object *o) { return o && o->type->kind == TK_FUNC ? static_cast<FunctionType *>(o->type) : nullptr; }
+FunctionType *FunctionOf(Object *o)
+{
+    return o && o->type->kind == TK_FUNC ? static_cast<FunctionType *>(o->type) : nullptr;
+}
 
 int ParamCount(FunctionType *f)
 {
@@ -573,9 +580,9 @@ int ParamCount(FunctionType *f)
 TEST_F(ClassTest, OperatorCodesAndTheirReadableNames)
 {
     const OperatorNameRow rows[] = {
-        {'=', "?4", "operator="},      {367, "?5", "operator >>"},   {'[', "?A", "operator []"},
-        {370, "?C", "operator ->"},    {'(', "?R", "operator ()"},   {373, "?J", "operator ->*"},
-        {351, "?_0", "operator /="},   {358, "?_6", "operator ^="},  {390, "?_U", "operator new[]"},
+        {'=', "?4", "operator="},          {367, "?5", "operator >>"},  {'[', "?A", "operator []"},
+        {370, "?C", "operator ->"},        {'(', "?R", "operator ()"},  {373, "?J", "operator ->*"},
+        {351, "?_0", "operator /="},       {358, "?_6", "operator ^="}, {390, "?_U", "operator new[]"},
         {391, "?_V", "operator delete[]"}, {329, "?2", "operator new"}, {360, "?W", "operator ||"},
     };
     CMangler_Init();

@@ -65,8 +65,7 @@ protected:
     }
     static void EmitAll()
     {
-        while (CClass_EmitPendingClassData()) {
-        }
+        while (CClass_EmitPendingClassData()) {}
     }
     void StartCodeGen()
     {
@@ -77,10 +76,9 @@ protected:
     void Finish()
     {
         std::vector<uint8_t> bytes = ObjGen_Finish();
-        obj = testing::TempDir() + "/vtable_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-              ".obj";
-        std::ofstream(obj, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                   std::streamsize(bytes.size()));
+        obj = testing::TempDir() + "/vtable_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".obj";
+        std::ofstream(obj, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     }
     std::string Dump(const std::string &flags)
     {
@@ -91,7 +89,8 @@ protected:
         return r.output;
     }
     // The relocations of the section that holds the table: offset -> target.
-    static std::vector<std::pair<unsigned, std::string>> Relocations(const std::string &dump, const std::string &section)
+    static std::vector<std::pair<unsigned, std::string>> Relocations(const std::string &dump,
+                                                                     const std::string &section)
     {
         std::vector<std::pair<unsigned, std::string>> out;
         size_t at = dump.find("RELOCATION RECORDS FOR [" + section + "]");
@@ -118,7 +117,7 @@ TEST_F(VTableTest, ThreeSlotsRelocateToTheirFunctions)
     struct Row {
         const char *source;
         uint8_t rtti;
-        std::vector<const char *> slots;   // null: a pure slot, left 0
+        std::vector<const char *> slots;  // null: a pure slot, left 0
     };
     const Row rows[] = {
         {kThree, 1, {"f", "g", "h"}},
@@ -335,7 +334,8 @@ TEST_F(VTableTest, TypeDescriptorsListTheirBases)
     ASSERT_TRUE(Class("P")->rttiObject);
     EXPECT_TRUE(Class("P")->rttiObject->flags & OBJECT_FLAGS_DEFINED);
     std::string dump = Dump("-r -t");
-    std::regex base("RELOCATION RECORDS FOR \\[\\.data\\]:\\s*\\n[^\\n]*\\n[0-9a-f]{8} IMAGE_REL_I386_DIR32 +\\?\\?_R0\\?AUP@@@8~");
+    std::regex base(
+        "RELOCATION RECORDS FOR \\[\\.data\\]:\\s*\\n[^\\n]*\\n[0-9a-f]{8} IMAGE_REL_I386_DIR32 +\\?\\?_R0\\?AUP@@@8~");
     EXPECT_TRUE(std::regex_search(dump, base)) << dump;
 }
 

@@ -29,11 +29,7 @@
 namespace {
 
 // Fields of packed interface records are read by value.
-template <typename T>
-T Copy(T value)
-{
-    return value;
-}
+template <typename T> T Copy(T value) { return value; }
 
 struct Report {
     std::int16_t kind;
@@ -66,29 +62,29 @@ protected:
         fake.targetInfo.targetOS = 0x77696E74;
         SetMainFile("/src/main.c");
         fake.cl.whichFile = 7;
-        fake.base.GetNamedPreferences = [](KXCtx, const char* name, OSHandle** data) -> KXResult {
+        fake.base.GetNamedPreferences = [](KXCtx, const char *name, OSHandle **data) -> KXResult {
             *data = nullptr;
             auto it = panels.find(name);
             if (it == panels.end())
                 return kKXFileNotFound;
-            auto* handle = new OSHandle{};
+            auto *handle = new OSHandle{};
             OS_NewHandle(static_cast<std::uint32_t>(it->second.size()), handle);
             std::memcpy(handle->data, it->second.data(), it->second.size());
             FakeFramework::Current().handles.insert(handle);
             *data = handle;
             return kKXNoErr;
         };
-        fake.base.ReportMessage = [](KXCtx, const KXMessageRefOS*, const char* text, const char*, std::int16_t kind,
+        fake.base.ReportMessage = [](KXCtx, const KXMessageRefOS *, const char *text, const char *, std::int16_t kind,
                                      std::int32_t code) -> KXResult {
             reports.push_back({kind, code, text ? text : ""});
             return kKXNoErr;
         };
-        fake.base.ShowStatus = [](KXCtx, const char* line, const char*) -> KXResult {
+        fake.base.ShowStatus = [](KXCtx, const char *line, const char *) -> KXResult {
             statuses.emplace_back(line);
             return kKXNoErr;
         };
         fake.clTable.DisplayLines = [](KXCtx, std::int32_t) -> KXResult { return kKXNoErr; };
-        fake.clTable.GetSuggestedObjectFileSpec = [](KXCtx, std::int32_t, OSSpec* spec) -> KXResult {
+        fake.clTable.GetSuggestedObjectFileSpec = [](KXCtx, std::int32_t, OSSpec *spec) -> KXResult {
             return OS_MakeFileSpec(suggestedObject.c_str(), spec) == 0 ? kKXNoErr : kKXRequestFailed;
         };
     }
@@ -99,10 +95,10 @@ protected:
         CompileDoubles::Reset();
         std::memset(&copts, 0, sizeof copts);
     }
-    static constexpr const char* kMainText = "int\n";
+    static constexpr const char *kMainText = "int\n";
 
-    void SetMainFile(const char* path) { ASSERT_EQ(OS_MakeFileSpec(path, &fake.cl.sourceFile), 0); }
-    void Panel(const char* name, std::vector<std::uint8_t> bytes) { panels[name] = std::move(bytes); }
+    void SetMainFile(const char *path) { ASSERT_EQ(OS_MakeFileSpec(path, &fake.cl.sourceFile), 0); }
+    void Panel(const char *name, std::vector<std::uint8_t> bytes) { panels[name] = std::move(bytes); }
     std::int16_t Request(std::int32_t code)
     {
         fake.cl.base.request = code;
@@ -111,15 +107,15 @@ protected:
     bool Stored() const { return fake.Called("StoreObjectData"); }
     static bool Reported(std::int32_t number)
     {
-        for (const Report& r : reports)
+        for (const Report &r : reports)
             if (r.code == number + 10099)
                 return true;
         return false;
     }
-    std::string HandleText(OSHandle* h) { return h ? std::string(static_cast<const char*>(h->data), h->size) : ""; }
+    std::string HandleText(OSHandle *h) { return h ? std::string(static_cast<const char *>(h->data), h->size) : ""; }
 
     FakeFramework fake;
-    KXPluginPrivateContext* previousContext = nullptr;
+    KXPluginPrivateContext *previousContext = nullptr;
 };
 
 std::vector<std::uint8_t> CompilerPanelWith(std::uint32_t offset, std::uint8_t value)
@@ -143,12 +139,12 @@ TEST_F(CompilerEntryTest, UnknownRequestsDoNothing)
 
 TEST_F(CompilerEntryTest, InitialiseAndTerminate)
 {
-    for (PragmaHashNode*& bucket : CPrep_PragmaBuckets)
+    for (PragmaHashNode *&bucket : CPrep_PragmaBuckets)
         bucket = nullptr;
     EXPECT_EQ(Request(-2), 0);
     // The pragma index is built: some bucket holds a row.
     bool indexed = false;
-    for (PragmaHashNode* bucket : CPrep_PragmaBuckets)
+    for (PragmaHashNode *bucket : CPrep_PragmaBuckets)
         indexed |= bucket != nullptr;
     EXPECT_TRUE(indexed);
     EXPECT_EQ(Compiler_CurrentState, nullptr);  // nothing is current between requests
@@ -165,11 +161,11 @@ TEST_F(CompilerEntryTest, CompileFillsTheSettingsAndStoresTheObjectData)
     Panel(kPanelWarnings, warnings);
     Panel(kPanelGlobalOptimizer, {1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     fake.cl.driverOption = 1;
-    copts.segment = 99;   // nothing of a previous file survives
-    CompileDoubles::parse = [](CompilerRequestState* state) { EXPECT_EQ(state->options, &copts); };
+    copts.segment = 99;  // nothing of a previous file survives
+    CompileDoubles::parse = [](CompilerRequestState *state) { EXPECT_EQ(state->options, &copts); };
     EXPECT_EQ(Request(0), 0);
     EXPECT_EQ(CompileDoubles::parses, 1);
-    EXPECT_EQ(copts.cplusplus, 0);   // a .c file follows the panel
+    EXPECT_EQ(copts.cplusplus, 0);  // a .c file follows the panel
     EXPECT_EQ(copts.unsigned_char, 1);
     EXPECT_EQ(copts.warning_errors, 1);
     EXPECT_EQ(copts.optimization_level, 2);
@@ -191,13 +187,13 @@ TEST_F(CompilerEntryTest, PreprocessorPanelGivesPrefixTextAndEncoding)
     CompilerPanels_PreprocessorDefaults(pre.data());
     pre[PreprocessorPanel::encoding] = 3;
     pre[PreprocessorPanel::prefix_on_precompile] = 0;
-    std::strcpy(reinterpret_cast<char*>(pre.data() + PreprocessorPanel::prefix_text), "#define X 1\n");
+    std::strcpy(reinterpret_cast<char *>(pre.data() + PreprocessorPanel::prefix_text), "#define X 1\n");
     Panel(kPanelPreprocessor, pre);
     static std::string prefix;
     prefix.clear();
-    CompileDoubles::parse = [](CompilerRequestState* state) {
+    CompileDoubles::parse = [](CompilerRequestState *state) {
         ASSERT_NE(state->prefixText, nullptr);
-        prefix.assign(static_cast<const char*>(state->prefixText->data), state->prefixText->size);
+        prefix.assign(static_cast<const char *>(state->prefixText->data), state->prefixText->size);
     };
     EXPECT_EQ(Request(0), 0);
     EXPECT_EQ(prefix, std::string("#define X 1\n") + '\0');
@@ -209,7 +205,7 @@ TEST_F(CompilerEntryTest, PreprocessorPanelGivesPrefixTextAndEncoding)
 
 TEST_F(CompilerEntryTest, FailedCompileReturnsTwoAndStoresNothing)
 {
-    CompileDoubles::parse = [](CompilerRequestState*) { CError_Error(41, "zork"); };
+    CompileDoubles::parse = [](CompilerRequestState *) { CError_Error(41, "zork"); };
     EXPECT_EQ(Request(0), 2);
     EXPECT_FALSE(Stored());
 }
@@ -217,16 +213,16 @@ TEST_F(CompilerEntryTest, FailedCompileReturnsTwoAndStoresNothing)
 TEST_F(CompilerEntryTest, RunningOutOfMemoryFailsTheFileWithTheOutOfMemoryText)
 {
     struct Case {
-        const char* what;
+        const char *what;
         bool poolsRefused;
     } cases[] = {{"the pools cannot be set up", true}, {"memory runs out in the parse", false}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reports.clear();
         RefusingHost::Install();
         RefusingHost::refuseTempAbove = 0;
         RefusingHost::refusePlain = c.poolsRefused;
-        CompileDoubles::parse = [](CompilerRequestState*) { CError_Abort(); };
+        CompileDoubles::parse = [](CompilerRequestState *) { CError_Abort(); };
         EXPECT_EQ(Request(0), 2);
         SupportBuild_SetHandleCalls(nullptr);
         EXPECT_FALSE(Stored());
@@ -252,16 +248,16 @@ TEST_F(CompilerEntryTest, ReportedErrorFailsThatFileOnly)
     // An error that the parse recovers from still fails the file; a warning
     // does not, and the next file starts without the earlier file's errors.
     struct Case {
-        const char* name;
-        void (*compile)(CompilerRequestState*);
+        const char *name;
+        void (*compile)(CompilerRequestState *);
         std::int16_t result;
         std::int32_t reported;
     } cases[] = {
-        {"error", [](CompilerRequestState*) { CError_Error(41, "zork"); }, 2, 41},
+        {"error", [](CompilerRequestState *) { CError_Error(41, "zork"); }, 2, 41},
         {"after an error", nullptr, 0, 0},
-        {"warning", [](CompilerRequestState*) { CError_Warning(107); }, 0, 107},
+        {"warning", [](CompilerRequestState *) { CError_Warning(107); }, 0, 107},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fake.calls.clear();
         reports.clear();
@@ -298,8 +294,8 @@ TEST_F(CompilerEntryTest, PreprocessedTextBecomesATextDocument)
 TEST_F(CompilerEntryTest, SyntaxChecksStoreWithoutObjectCodeAndPrecompilingIsNotBuilt)
 {
     fake.cl.syntaxCheckOnly = 1;
-    CompileDoubles::finish = [](CompilerRequestState* state) {
-        state->objectData.objectData = reinterpret_cast<KXMemHandle>(&panels);   // never passed on
+    CompileDoubles::finish = [](CompilerRequestState *state) {
+        state->objectData.objectData = reinterpret_cast<KXMemHandle>(&panels);  // never passed on
     };
     EXPECT_EQ(Request(0), 0);
     ASSERT_TRUE(Stored());
@@ -322,7 +318,7 @@ TEST_F(CompilerEntryTest, StoringObjectFilesItself)
 
     // The object file cannot be created: message 261, nothing stored.
     suggestedObject = dir + "/missing/main.obj";
-    CompileDoubles::finish = [](CompilerRequestState* state) {
+    CompileDoubles::finish = [](CompilerRequestState *state) {
         copts.store_object_files = 1;
         KXMemHandle object = nullptr;
         KXAllocMemHandle(state->context, 4, 0, &object);
@@ -349,7 +345,7 @@ TEST_F(CompilerEntryTest, StoringObjectFilesItself)
     // No object data at all: message 402.
     fake.calls.clear();
     reports.clear();
-    CompileDoubles::finish = [](CompilerRequestState*) { copts.store_object_files = 1; };
+    CompileDoubles::finish = [](CompilerRequestState *) { copts.store_object_files = 1; };
     EXPECT_EQ(Request(0), 2);
     EXPECT_TRUE(Reported(402));
     EXPECT_FALSE(Stored());
@@ -359,7 +355,7 @@ TEST_F(CompilerEntryTest, StoringObjectFilesItself)
 
 TEST_F(CompilerEntryTest, StoreFailureIsReportedAndIsTheResult)
 {
-    fake.clTable.StoreObjectData = [](KXCtx, std::int32_t, const KXObjectDataOS*) -> KXResult { return 9; };
+    fake.clTable.StoreObjectData = [](KXCtx, std::int32_t, const KXObjectDataOS *) -> KXResult { return 9; };
     EXPECT_EQ(Request(0), 9);
     ASSERT_TRUE(Reported(402));
 }
@@ -367,7 +363,7 @@ TEST_F(CompilerEntryTest, StoreFailureIsReportedAndIsTheResult)
 TEST_F(CompilerEntryTest, TargetCompileNotifications)
 {
     // Without the instance manager the notifications parse nothing.
-    CompileDoubles::parse = [](CompilerRequestState*) { CError_Error(41, "zork"); };
+    CompileDoubles::parse = [](CompilerRequestState *) { CError_Error(41, "zork"); };
     for (std::int32_t code : {-16, -17, -20}) {
         EXPECT_EQ(Request(code), 0) << code;
     }
@@ -377,7 +373,7 @@ TEST_F(CompilerEntryTest, TargetCompileNotifications)
 
 class CompilerQueryTest : public CompilerEntryTest {
 protected:
-    std::string Query(std::uint32_t kind, KXResult expected = kKXNoErr, const void* spec = nullptr)
+    std::string Query(std::uint32_t kind, KXResult expected = kKXNoErr, const void *spec = nullptr)
     {
         KXMemHandle answer = nullptr;
         EXPECT_EQ(KXAllocMemHandle(fake.Context(), 16, 0, &answer), kKXNoErr);
@@ -386,10 +382,7 @@ protected:
     }
 };
 
-TEST_F(CompilerQueryTest, UnknownKindAnswersTwoAndEmpties)
-{
-    EXPECT_EQ(Query(6, kKXRequestFailed), "");
-}
+TEST_F(CompilerQueryTest, UnknownKindAnswersTwoAndEmpties) { EXPECT_EQ(Query(6, kKXRequestFailed), ""); }
 
 TEST_F(CompilerQueryTest, CommandLineDefines)
 {
@@ -403,14 +396,14 @@ TEST_F(CompilerQueryTest, CommandLineDefines)
 
 TEST_F(CompilerQueryTest, PragmaListing)
 {
-    static std::uint8_t (*const handler)(const PragmaRow*) = [](const PragmaRow*) -> std::uint8_t { return 1; };
+    static std::uint8_t (*const handler)(const PragmaRow *) = [](const PragmaRow *) -> std::uint8_t { return 1; };
     static const PragmaRow rows[] = {
         {"once", 0xFFFF, handler, nullptr},
         {"warning_errors", 0x06D, nullptr, nullptr},
         {"hidden", 0x06D | kPragmaNotListed, nullptr, nullptr},
         {nullptr, 0, nullptr, nullptr},
     };
-    const PragmaRow* saved = CPrep_PragmaTable;
+    const PragmaRow *saved = CPrep_PragmaTable;
     CPrep_PragmaTable = rows;
     EXPECT_EQ(Query(1), "once\nwarning_errors on\nwarning_errors off\nwarning_errors reset\n");
     CPrep_PragmaTable = saved;
@@ -426,7 +419,7 @@ TEST_F(CompilerQueryTest, MacrosAndBuiltins)
     CompileDoubles::macros = macros;
     CompileDoubles::macroCount = 3;
     EXPECT_EQ(Query(0), "#define __QZ__ 1\n#define __DATE__ \"Dec 21 2026\"\n");
-    static const char* const builtins[] = {"int __builtin_expect(void*);"};
+    static const char *const builtins[] = {"int __builtin_expect(void*);"};
     CompileDoubles::builtins = builtins;
     CompileDoubles::builtinCount = 1;
     EXPECT_EQ(Query(2), "int __builtin_expect(void*);\n");
@@ -459,8 +452,8 @@ TEST_F(CompilerEntryTest, FunctionStatusLinesAreShort)
 
 TEST_F(CompilerEntryTest, DescriptorTables)
 {
-    const BasePluginCallbacks* base = nullptr;
-    const CompilerLinkerPluginCallbacks* cl = nullptr;
+    const BasePluginCallbacks *base = nullptr;
+    const CompilerLinkerPluginCallbacks *cl = nullptr;
     Compiler_GetPluginTables(&base, &cl);
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->main, Compiler_PluginMain);
@@ -468,7 +461,7 @@ TEST_F(CompilerEntryTest, DescriptorTables)
     EXPECT_EQ(cl->reserved2, nullptr);
     EXPECT_EQ(cl->WriteObjectFile, nullptr);
 
-    const DropInFlags* flags = nullptr;
+    const DropInFlags *flags = nullptr;
     std::int32_t size = 0;
     EXPECT_EQ(base->GetDropInFlags(&flags, &size), 0);
     EXPECT_EQ(size, 18);
@@ -477,49 +470,49 @@ TEST_F(CompilerEntryTest, DescriptorTables)
     EXPECT_EQ(Copy(flags->earliestCompatibleAPIVersion), 8);
     EXPECT_EQ(Copy(flags->newestAPIVersion), 15);
 
-    const char* text = nullptr;
+    const char *text = nullptr;
     base->GetDropInName(&text);
     EXPECT_STREQ(text, "QZ C/C++ x86");
     base->GetDisplayName(&text);
     EXPECT_STREQ(text, "Quorzell C/C++");
 
-    const PanelList* panelList = nullptr;
+    const PanelList *panelList = nullptr;
     base->GetPanelList(&panelList);
     ASSERT_EQ(Copy(panelList->count), 6);
     EXPECT_STREQ(Copy(panelList->names)[0], "x86 CodeGen");
     EXPECT_STREQ(Copy(panelList->names)[5], "x86 Linker");
 
-    const VersionInfo* version = nullptr;
+    const VersionInfo *version = nullptr;
     base->GetVersionInfo(&version);
     EXPECT_EQ(Copy(version->major), 3);
     EXPECT_EQ(Copy(version->minor), 2);
 
-    const FileTypeMappingList* types = nullptr;
+    const FileTypeMappingList *types = nullptr;
     base->GetFileTypeMappingList(&types);
     ASSERT_EQ(Copy(types->numMappings), 4);
     EXPECT_EQ(std::memcmp(Copy(Copy(types->mappings)[1].magic), "\xCE\xFA\xEF\xBE", 4), 0);
 
-    const TargetList* targets = nullptr;
+    const TargetList *targets = nullptr;
     cl->GetTargetList(&targets);
     EXPECT_EQ(Copy(targets->cpuCount), 1);
     EXPECT_EQ(Copy(targets->osCount), 2);
     EXPECT_EQ(Copy(targets->oses)[1], MakeOSType('q', 'n', 'x', ' '));
 
-    const ExtensionMappingList* ext = nullptr;
+    const ExtensionMappingList *ext = nullptr;
     cl->GetExtMapList(&ext);
     ASSERT_EQ(Copy(ext->nMappings), 12);
     struct Case {
         int index;
-        const char* extension;
+        const char *extension;
         std::uint32_t flags;
     } cases[] = {{0, ".c", 0}, {5, ".cxx", 0}, {6, ".h", kExtMapIgnored}, {11, ".pch++", kExtMapPrecompile}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_STREQ(Copy(ext->mappings)[c.index].extension, c.extension);
         EXPECT_EQ(Copy(Copy(ext->mappings)[c.index].flags), c.flags) << c.extension;
         EXPECT_EQ(Copy(Copy(ext->mappings)[c.index].type), MakeOSType('T', 'E', 'X', 'T'));
     }
 
-    const ObjectFlags* object = nullptr;
+    const ObjectFlags *object = nullptr;
     cl->GetObjectFlags(&object);
     EXPECT_EQ(Copy(object->version), 2);
     EXPECT_EQ(Copy(object->flags), 0x80000000u);

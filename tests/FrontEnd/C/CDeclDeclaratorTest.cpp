@@ -74,7 +74,7 @@ protected:
         case TK_VOID: return "void";
         case TK_INT:
         case TK_FLOAT: {
-            static const char *names[] = {"bool", "char", "schar", "uchar", "wchar", "short", "ushort", "int",
+            static const char *names[] = {"bool", "char", "schar", "uchar", "wchar",  "short", "ushort", "int",
                                           "uint", "long", "ulong", "llong", "ullong", "float", "double", "ldouble"};
             return names[static_cast<IntegralType *>(t)->integral & 0xF];
         }
@@ -338,7 +338,7 @@ TEST_F(DeclTest, CppConstAtNamespaceScopeIsStatic)
 struct TypedefCase {
     uint8_t ansi, extended, cppext;
     std::vector<int> messages;
-    int16_t kind;   // MSG_ERROR or MSG_WARNING of the one message
+    int16_t kind;  // MSG_ERROR or MSG_WARNING of the one message
 };
 
 TEST_F(DeclTest, RepeatedTypedefInC)
@@ -520,7 +520,7 @@ TEST_F(DeclTest, EnumerationErrors)
 // ---- structs and unions ----------------------------------------------------
 
 struct LayoutCase {
-    const char *body;   // members of `struct S`
+    const char *body;  // members of `struct S`
     uint8_t mode;
     uint8_t oldBitfields;
     uint32_t size;
@@ -813,8 +813,8 @@ TEST_F(DeclTest, WineMsvcrtHeadersDeclareCleanly)
         {
             SCOPED_TRACE(header);
             std::string command = std::string("cpp -m32 -P -nostdinc -D_MSC_VER=1300 -D__int64='long long' "
-                                              "-D'__builtin_va_list=char *' -I") + dir +
-                                  " -I/usr/include/wine/wine/windows " + dir + "/" + header + ".h";
+                                              "-D'__builtin_va_list=char *' -I") +
+                                  dir + " -I/usr/include/wine/wine/windows " + dir + "/" + header + ".h";
             FILE *pipe = popen(command.c_str(), "r");
             ASSERT_NE(pipe, nullptr);
             std::string text;
@@ -844,7 +844,7 @@ namespace {
 
 struct OperatorCase {
     int16_t op;
-    std::vector<Type *> params;   // `this` included for a member
+    std::vector<Type *> params;  // `this` included for a member
     bool member;
     Type *result;
     bool accepted;
@@ -917,11 +917,25 @@ namespace {
 TEST_F(DeclTest, TruncatedAndBrokenDeclarationsEnd)
 {
     const char *sources[] = {
-        "int ((((((((((",        "struct {",           "enum {",          "enum E { A = ",
-        "int f(",                "int a[",             "int a[3",         "struct S { int a : ; };",
-        "int v __attribute__((", "__declspec(",        "int (*)(;",       "int f(int a, ...",
-        "typedef struct S S; S", "union { int",        "int f(a, 1, b);", "struct S { int a:3 int b; };",
-        "int ))) x;",            "int f(void) {",      "char (*(*x)(void))[",
+        "int ((((((((((",
+        "struct {",
+        "enum {",
+        "enum E { A = ",
+        "int f(",
+        "int a[",
+        "int a[3",
+        "struct S { int a : ; };",
+        "int v __attribute__((",
+        "__declspec(",
+        "int (*)(;",
+        "int f(int a, ...",
+        "typedef struct S S; S",
+        "union { int",
+        "int f(a, 1, b);",
+        "struct S { int a:3 int b; };",
+        "int ))) x;",
+        "int f(void) {",
+        "char (*(*x)(void))[",
         "int f(int [static 3]);",
     };
     for (const char *s : sources) {
@@ -966,7 +980,7 @@ namespace {
 
 struct PositionCase {
     const char *source;
-    std::vector<uint32_t> lines;   // the line of each message
+    std::vector<uint32_t> lines;  // the line of each message
 };
 
 // Each message is reported on the line of the construct it is about.

@@ -27,7 +27,16 @@ TEST_F(CDeclTest, BitfieldTypes)
         {"named width 0", false, false, false, &stsignedint, 0, false, {376}, &stsignedint, 1},
         {"unnamed width 0", false, false, false, &stsignedint, 0, true, {}, &stsignedint, 0},
         {"long long base", false, false, false, &stsignedlonglong, 3, false, {}, &stsignedlonglong, 3},
-        {"unsigned long long of 64 bits", false, false, false, &stunsignedlonglong, 64, false, {}, &stunsignedlonglong, 64},
+        {"unsigned long long of 64 bits",
+         false,
+         false,
+         false,
+         &stunsignedlonglong,
+         64,
+         false,
+         {},
+         &stunsignedlonglong,
+         64},
         {"long long width 65", false, false, false, &stsignedlonglong, 65, false, {376}, &stsignedlonglong, 1},
         {"strict C char", true, false, false, &stchar, 3, false, {39}, &stunsignedint, 3},
         {"C++ char", true, true, false, &stchar, 3, false, {}, &stchar, 3},
@@ -128,7 +137,7 @@ TEST_F(CDeclTest, ThisAndHiddenParameters)
     EXPECT_EQ(thisType->target, c);
     EXPECT_EQ(thisType->qual, Q_CONST);
 
-    c->sominfo = c;   // a SOM class's `this` points to void
+    c->sominfo = c;  // a SOM class's `this` points to void
     FunctionType *g = FuncType({});
     CDecl_AddThisParameter(g, c);
     EXPECT_EQ(static_cast<PointerType *>(g->args->type)->target, &stvoid);
@@ -248,12 +257,9 @@ TEST_F(TypeCheckTest, ObjectAndVariableTypes)
         std::vector<int> varMessages;
     };
     const Case cases[] = {
-        {Incomplete(), true, true, {}},   // no completeness test here
-        {&stvoid, false, false, {27}},
-        {f, false, false, {27}},
-        {abstractClass, false, false, {273}},
-        {handle, true, false, {92}},
-        {&stsignedint, true, true, {}},
+        {Incomplete(), true, true, {}},  // no completeness test here
+        {&stvoid, false, false, {27}},  {f, false, false, {27}},        {abstractClass, false, false, {273}},
+        {handle, true, false, {92}},    {&stsignedint, true, true, {}},
     };
     for (const Case &c : cases) {
         ClearReports();

@@ -62,7 +62,7 @@ TEST_F(CErrorFormatTest, LongTextsComeBackWhole)
     char *text = format("<%u>", longText.c_str());
     ASSERT_NE(text, buffer);
     EXPECT_EQ(std::string(text), "<" + longText + ">");
-    EXPECT_EQ(buffer[0], '<');   // only what was written before the text grew
+    EXPECT_EQ(buffer[0], '<');  // only what was written before the text grew
     EXPECT_EQ(std::string(format("%u", "short")), "short");
     EXPECT_EQ(format("%u", "short"), buffer);
 }
@@ -319,8 +319,7 @@ TEST_F(CErrorFormatTest, ObjectsAndNames)
     CMangler_ArrayDestructorName = arrayDtor.node;
     EXPECT_STREQ(CError_GetFunctionName(&classScope, ctor.node, nullptr), "Shape::Shape()");
     EXPECT_STREQ(CError_GetFunctionName(&classScope, dtor.node, nullptr), "Shape::~Shape()");
-    EXPECT_STREQ(CError_GetFunctionName(&classScope, arrayDtor.node, nullptr),
-                 "Shape::~Shape `array destructor'()");
+    EXPECT_STREQ(CError_GetFunctionName(&classScope, arrayDtor.node, nullptr), "Shape::~Shape `array destructor'()");
     CMangler_ConstructorName = CMangler_DestructorName = CMangler_ArrayDestructorName = nullptr;
 
     // A conversion function names its result type.
@@ -357,7 +356,8 @@ TEST_F(CErrorFormatTest, InstantiationContextAndIncludeChain)
     TemplStack middle{&bottom, &a, 0, 0};
     TemplStack top{&middle, &b, 0, 0};
     CTemplTool_InstantiationTop = &top;
-    EXPECT_EQ(Format("oops"), "oops\n (point of instantiation: 'run()')\n  (instantiating: 'A')\n   (instantiating: 'B')");
+    EXPECT_EQ(Format("oops"),
+              "oops\n (point of instantiation: 'run()')\n  (instantiating: 'A')\n   (instantiating: 'B')");
     CTemplTool_InstantiationTop = nullptr;
 
     CompileDoubles::includeChain = "'a.h' line 3";
@@ -405,7 +405,7 @@ TEST_F(CErrorFormatTest, CallMessages)
     classScope.ownerClass = &box;
 
     FunctionParam pi{nullptr, &stsignedint, 0, nullptr, nullptr, 0, 0};
-    FunctionParam self{&pi, nullptr, 0, nullptr, nullptr, 0, 0};   // the implicit object parameter
+    FunctionParam self{&pi, nullptr, 0, nullptr, nullptr, 0, 0};  // the implicit object parameter
     FunctionType method{};
     method.kind = TK_FUNC;
     method.result = &stvoid;
@@ -441,9 +441,8 @@ TEST_F(CErrorFormatTest, CallMessages)
     copts.cplusplus = 1;
     CError_CallError(149, &one, &object, &first);
     ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].text,
-              "function call '[const Box].put({lval} double, volatile char)' does not match\n"
-              "'Box::put(int)' (non-static)\n'Box::put(int)' (static) (explicit)");
+    EXPECT_EQ(Reports()[0].text, "function call '[const Box].put({lval} double, volatile char)' does not match\n"
+                                 "'Box::put(int)' (non-static)\n'Box::put(int)' (static) (explicit)");
     EXPECT_EQ(Reports()[0].code, 10248);
 
     ClearReports();

@@ -129,15 +129,11 @@ TEST_F(CErrorTest, WarningPolicy)
     struct Case {
         uint8_t suppressAll;
         uint8_t asErrors;
-        bool suppressed;   // this warning's number on the context's list
-        int16_t kind;      // -1: nothing reported
+        bool suppressed;  // this warning's number on the context's list
+        int16_t kind;     // -1: nothing reported
     };
     const Case cases[] = {
-        {0, 0, false, MSG_WARNING},
-        {1, 0, false, -1},
-        {0, 1, false, MSG_ERROR},
-        {0, 0, true, -1},
-        {0, 1, true, -1},
+        {0, 0, false, MSG_WARNING}, {1, 0, false, -1}, {0, 1, false, MSG_ERROR}, {0, 0, true, -1}, {0, 1, true, -1},
     };
     for (const Case &c : cases) {
         ClearReports();
@@ -187,7 +183,7 @@ TEST_F(CErrorTest, ErrorLimit)
 
 TEST_F(CErrorTest, PerLineThrottle)
 {
-    Tokens({kIdent, kIdent});   // current: the first; one more to skip to
+    Tokens({kIdent, kIdent});  // current: the first; one more to skip to
     CError_Error(8);
     for (int i = 0; i < 50; ++i)
         CError_Error(21);
@@ -216,9 +212,9 @@ TEST_F(CErrorTest, PerLineThrottle)
 TEST_F(CErrorTest, WarningsAndTheLastErrorLine)
 {
     CError_Warning(9, "A");
-    CError_Warning(9, "B");   // warnings do not set the line
+    CError_Warning(9, "B");  // warnings do not set the line
     CError_Error(8);
-    CError_Warning(9, "C");   // dropped like an error on that line
+    CError_Warning(9, "C");  // dropped like an error on that line
     NextLine();
     CError_Warning(9, "D");
     ASSERT_EQ(Reports().size(), 4u);
@@ -240,17 +236,13 @@ TEST_F(CErrorTest, ErrorCheckMode)
         int errors;
         int warnings;
         int32_t expectedCount;
-        size_t reports;       // what the host sees in the end
-        bool mismatch;        // error 315 among them
+        size_t reports;  // what the host sees in the end
+        bool mismatch;   // error 315 among them
     };
     const Case cases[] = {
-        {0, 1, 0, -1, 0, false},
-        {0, 0, 1, -1, 0, false},   // warnings count too
-        {0, 0, 0, -1, 1, true},
-        {0, 2, 0, 2, 0, false},
-        {0, 1, 1, 1, 1, true},
-        {0, 1, 0, 0, 1, true},
-        {10107, 1, 0, 1, 0, false},   // message 8 is the expected one
+        {0, 1, 0, -1, 0, false}, {0, 0, 1, -1, 0, false},  // warnings count too
+        {0, 0, 0, -1, 1, true},  {0, 2, 0, 2, 0, false},     {0, 1, 1, 1, 1, true},
+        {0, 1, 0, 0, 1, true},   {10107, 1, 0, 1, 0, false},  // message 8 is the expected one
     };
     for (const Case &c : cases) {
         ClearReports();
@@ -397,7 +389,7 @@ TEST_F(CErrorTest, UserBreakWhileReporting)
     EXPECT_THROW(CError_Error(8), CErrorRecovery);
     Compiler_CurrentState = nullptr;
     EXPECT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(state.objectData.objectData, nullptr);   // nothing of the file is stored
+    EXPECT_EQ(state.objectData.objectData, nullptr);  // nothing of the file is stored
 }
 
 TEST_F(CErrorTest, RefusedReportEndsTheCompile)
@@ -448,7 +440,7 @@ TEST_F(CErrorTest, LineReference)
 
 TEST_F(CErrorTest, Notes)
 {
-    CError_Note("see %u (%i)", "here", 3L);   // formatted by the front end's formatter
+    CError_Note("see %u (%i)", "here", 3L);  // formatted by the front end's formatter
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].kind, MSG_NOTE);
     EXPECT_EQ(Reports()[0].code, -1);
@@ -511,9 +503,9 @@ TEST_F(CErrorTest, SkippingTokens)
 {
     struct Case {
         const char *what;
-        std::vector<int16_t> tokens;   // the first is the current token
-        int consumed;                  // tokens read after the current one
-        int16_t current;               // token current afterwards
+        std::vector<int16_t> tokens;  // the first is the current token
+        int consumed;                 // tokens read after the current one
+        int16_t current;              // token current afterwards
     };
     const Case cases[] = {
         {"paren group", {'(', kIdent, ',', '(', kIdent, ')', ')', kIdent, ';'}, 7, kIdent},

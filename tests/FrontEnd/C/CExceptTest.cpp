@@ -20,7 +20,8 @@ EHActionRecord action(uint8_t kind, const void *op1, EHActionRecord *next = null
     return a;
 }
 
-TEST(CExcept, ChainDepthCountsTheActionsAnInnerPointAdds) {
+TEST(CExcept, ChainDepthCountsTheActionsAnInnerPointAdds)
+{
     Object x{}, y{}, z{};
     EHActionRecord outer = action(EAT_DESTROYLOCAL, &x);
     EHActionRecord middle = action(EAT_DESTROYLOCALARRAY, &y, &outer);
@@ -30,19 +31,22 @@ TEST(CExcept, ChainDepthCountsTheActionsAnInnerPointAdds) {
     EHActionRecord middleTwin = action(EAT_DESTROYLOCALARRAY, &y, &outerTwin);
     EHActionRecord other = action(EAT_DESTROYLOCAL, &y);
     EHActionRecord onOther = action(EAT_DESTROYLOCAL, &z, &other);
-    struct Case { const EHActionRecord *tail, *chain; int32_t depth; };
+    struct Case {
+        const EHActionRecord *tail, *chain;
+        int32_t depth;
+    };
     const Case cases[] = {
-        {nullptr, nullptr, 0},       {&inner, &inner, 0},     {nullptr, &inner, 3},
-        {&outer, &inner, 2},         {&middle, &inner, 1},    {&inner, &middle, -1},
-        {&middleTwin, &inner, 1},    {&outerTwin, &middle, 1}, {&other, &inner, -1},
-        {&outer, &onOther, -1},
+        {nullptr, nullptr, 0}, {&inner, &inner, 0},    {nullptr, &inner, 3},     {&outer, &inner, 2},
+        {&middle, &inner, 1},  {&inner, &middle, -1},  {&middleTwin, &inner, 1}, {&outerTwin, &middle, 1},
+        {&other, &inner, -1},  {&outer, &onOther, -1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CExcept_ActionChainDepth(c.tail, c.chain), c.depth)
             << CExcept_ActionChainDepth(c.tail) << " in " << CExcept_ActionChainDepth(c.chain);
 }
 
-TEST(CExcept, SameActionsCompareTheOperandsTheirKindNames) {
+TEST(CExcept, SameActionsCompareTheOperandsTheirKindNames)
+{
     Object x{}, y{};
     EHActionRecord a = action(EAT_DESTROYLOCALOFFSET, &x, nullptr, 4);
     EHActionRecord sameOffset = action(EAT_DESTROYLOCALOFFSET, &x, nullptr, 4);
@@ -58,22 +62,24 @@ TEST(CExcept, SameActionsCompareTheOperandsTheirKindNames) {
     EXPECT_TRUE(CExcept_IsSameAction(&terminate1, &terminate2));
 }
 
-TEST(CExcept, OnlyActionsOfTheFunctionsOwnObjectsAreLocal) {
+TEST(CExcept, OnlyActionsOfTheFunctionsOwnObjectsAreLocal)
+{
     Object x{};
     for (uint8_t kind : {EAT_DESTROYLOCAL, EAT_DESTROYLOCALOFFSET, EAT_DESTROYLOCALARRAY, EAT_DELETELOCALPOINTER,
                          EAT_ACTIVECATCHBLOCK, EAT_DESTROYVLA}) {
         EHActionRecord a = action(kind, &x);
         EXPECT_TRUE(CExcept_ActionIsLocal(&a)) << int(kind);
     }
-    for (uint8_t kind : {EAT_DESTROYLOCALPOINTER, EAT_DESTROYMEMBER, EAT_DESTROYBASE, EAT_CATCHBLOCK, EAT_TERMINATE,
-                         EAT_ABORTINIT}) {
+    for (uint8_t kind :
+         {EAT_DESTROYLOCALPOINTER, EAT_DESTROYMEMBER, EAT_DESTROYBASE, EAT_CATCHBLOCK, EAT_TERMINATE, EAT_ABORTINIT}) {
         EHActionRecord a = action(kind, &x);
         EXPECT_FALSE(CExcept_ActionIsLocal(&a)) << int(kind);
     }
     EXPECT_FALSE(CExcept_ActionIsLocal(nullptr));
 }
 
-TEST(CExcept, AMemberActionGoesInsideTheOtherMemberActionsBehindTheLocals) {
+TEST(CExcept, AMemberActionGoesInsideTheOtherMemberActionsBehindTheLocals)
+{
     Object self{}, local{}, member{};
     EHActionRecord base = action(EAT_DESTROYBASE, &self);
     EHActionRecord destroyLocal = action(EAT_DESTROYLOCAL, &local, &base);

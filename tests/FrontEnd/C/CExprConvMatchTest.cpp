@@ -75,16 +75,27 @@ TEST_F(ConvMatchTest, RankingOfTwoSequencesFromOneSource)
         Target a, b;
         bool aBetter, bBetter;
     } cases[] = {
-        {"short: int is a promotion, long a conversion", &stsignedshort, {&stsignedint, 0}, {&stsignedlong, 0}, true,
+        {"short: int is a promotion, long a conversion",
+         &stsignedshort,
+         {&stsignedint, 0},
+         {&stsignedlong, 0},
+         true,
          false},
-        {"char: int is a promotion, unsigned int a conversion", &stchar, {&stsignedint, 0}, {&stunsignedint, 0}, true,
+        {"char: int is a promotion, unsigned int a conversion",
+         &stchar,
+         {&stsignedint, 0},
+         {&stunsignedint, 0},
+         true,
          false},
-        {"float: double is a promotion, long double a conversion", &stfloat, {&stdouble, 0}, {&stlongdouble, 0},
-         true, false},
+        {"float: double is a promotion, long double a conversion",
+         &stfloat,
+         {&stdouble, 0},
+         {&stlongdouble, 0},
+         true,
+         false},
         {"int: two conversions are equal", &stsignedint, {&stdouble, 0}, {&stsignedlong, 0}, false, false},
         {"pointer: to void* beats to bool", intp, {&stvoidptr, 0}, {&stbool, 0}, true, false},
-        {"pointer: exact beats a qualification adjustment", intp, {intp, 0}, {Ptr(&stsignedint), Q_CONST}, true,
-         false},
+        {"pointer: exact beats a qualification adjustment", intp, {intp, 0}, {Ptr(&stsignedint), Q_CONST}, true, false},
         {"pointer to C: to B* beats to A*", Ptr(C), {Ptr(B), 0}, {Ptr(A), 0}, true, false},
         {"pointer to C: to A* beats to void*", Ptr(C), {Ptr(A), 0}, {&stvoidptr, 0}, true, false},
         {"pointer to C: to bool loses against A*", Ptr(C), {&stbool, 0}, {Ptr(A), 0}, false, true},
@@ -117,8 +128,14 @@ TEST_F(ConvMatchTest, GradesAndQualificationWalk)
         {"int* to const int* adds const", intp, 0, {intp, Q_CONST}, true, false, false, true},
         {"const int* to int* drops const", intp, Q_CONST, {intp, 0}, false, false, false, false},
         {"int** to const int** is refused", Ptr(intp), 0, {Ptr(intp), Q_CONST}, false, false, false, false},
-        {"int** to const int* const* is allowed", Ptr(intp), 0, {Ptr(Ptr(&stsignedint, Q_CONST)), Q_CONST}, true,
-         false, false, true},
+        {"int** to const int* const* is allowed",
+         Ptr(intp),
+         0,
+         {Ptr(Ptr(&stsignedint, Q_CONST)), Q_CONST},
+         true,
+         false,
+         false,
+         true},
         {"pointer to C to pointer to A is a conversion", Ptr(C), 0, {Ptr(A), 0}, true, false, true, false},
         {"pointer to A to pointer to C is refused", Ptr(A), 0, {Ptr(C), 0}, false, false, false, false},
         {"double to int is a conversion", &stdouble, 0, {&stsignedint, 0}, true, false, true, false},
@@ -147,8 +164,8 @@ TEST_F(ConvMatchTest, NullPointerConstantsAndStringLiterals)
 
     ENode *s = CExpr_NewENode(ESTRINGCONST);
     s->rtype = Ptr(&stchar);
-    s->flags = ENODE_FLAG_CONST;   // a literal of const characters
-    EXPECT_TRUE(CConv_StandardConversion(s, Ptr(&stchar), 0, false, &m));   // char* from a literal, exact
+    s->flags = ENODE_FLAG_CONST;                                           // a literal of const characters
+    EXPECT_TRUE(CConv_StandardConversion(s, Ptr(&stchar), 0, false, &m));  // char* from a literal, exact
     EXPECT_FALSE(m.conversion || m.promotion);
     EXPECT_FALSE(CConv_StandardConversion(s, Ptr(&stsignedchar), 0, false, &m));
     copts.no_conststringconv = 1;
@@ -191,4 +208,4 @@ TEST_F(ConvMatchTest, ReferenceCompatibility)
     EXPECT_EQ(CConv_IsReferenceCompatible(&stsignedint, 0, &stsignedlong, 0), 0);
 }
 
-} // namespace
+}  // namespace

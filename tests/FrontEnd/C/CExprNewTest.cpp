@@ -104,7 +104,8 @@ protected:
 
     static bool Calls(const ENode *e, const char *name)
     {
-        return e && e->type == EFUNCCALL && e->left->type == EOBJREF && std::strcmp(e->left->object->name->text, name) == 0;
+        return e && e->type == EFUNCCALL && e->left->type == EOBJREF &&
+               std::strcmp(e->left->object->name->text, name) == 0;
     }
     static const ENode *Through(const ENode *e)
     {
@@ -182,15 +183,9 @@ TEST_F(NewDeleteTest, MalformedNewAndDeleteReport)
             "struct K { K(int); };\n");
     EnterFunction();
     const MessageRow rows[] = {
-        {"new int(1, 2)", {75}},
-        {"new int[3][n]", {25}},
-        {"new int[2](1)", {75}},
-        {"new int[sp]", {47}},
-        {"delete n", {47}},
-        {"delete fp", {27}},
-        {"delete ap", {47}},
-        {"new (int", {16}},
-        {"new K[2]", {104}},
+        {"new int(1, 2)", {75}}, {"new int[3][n]", {25}}, {"new int[2](1)", {75}},
+        {"new int[sp]", {47}},   {"delete n", {47}},      {"delete fp", {27}},
+        {"delete ap", {47}},     {"new (int", {16}},      {"new K[2]", {104}},
     };
     for (const MessageRow &row : rows) {
         ClearReports();
@@ -259,7 +254,7 @@ TEST_F(NewDeleteTest, ArraysOfClassesCarryAHeaderAndTheRuntimeCall)
     ASSERT_TRUE(Calls(call, "__construct_new_array"));
     ASSERT_EQ(Arg(call, 1)->type, EOBJREF);
     EXPECT_EQ(Arg(call, 1)->object, CClass_DefaultConstructor(static_cast<ClassType *>(
-                                         CScope_FindLocalTypeName(CScope_GlobalNamespace, N("C")))));
+                                        CScope_FindLocalTypeName(CScope_GlobalNamespace, N("C")))));
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -376,9 +371,8 @@ TEST_F(NewDeleteTest, FunctionalCasts)
     EXPECT_EQ(Value(Arg(e->left, 1)), 8);
     // A class with a constructor: the constructor on a temporary.
     e = Parse("C(1)");
-    EXPECT_TRUE(Contains(e, [](const ENode *n) {
-        return n->type == EFUNCCALL && (n->functype->flags & FUNC_FLAGS_CONSTRUCTOR);
-    }));
+    EXPECT_TRUE(Contains(
+        e, [](const ENode *n) { return n->type == EFUNCCALL && (n->functype->flags & FUNC_FLAGS_CONSTRUCTOR); }));
     EXPECT_TRUE(Messages().empty());
     Source("int(1, 2)");
     CExpr_ParseExpression();
@@ -391,9 +385,7 @@ TEST_F(NewDeleteTest, VariableArgumentsAreCopiedByTheCopyConstructor)
     EnterFunction();
     ENode *call = Parse("v(1, c, p)");
     ASSERT_EQ(call->type, EFUNCCALL);
-    auto copies = [](const ENode *n) {
-        return n->type == EFUNCCALL && (n->functype->flags & FUNC_FLAGS_CONSTRUCTOR);
-    };
+    auto copies = [](const ENode *n) { return n->type == EFUNCCALL && (n->functype->flags & FUNC_FLAGS_CONSTRUCTOR); };
     EXPECT_TRUE(Contains(Arg(call, 1), copies));
     // Without a copy constructor the object is passed as it is.
     EXPECT_FALSE(Contains(Arg(call, 2), copies));

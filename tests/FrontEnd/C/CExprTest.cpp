@@ -108,27 +108,27 @@ TEST_F(ExprTest, ConstantsFoldInTheTargetsArithmetic)
 {
     const ConstCase cases[] = {
         {"1<<3==8", &stsignedint, 1},
-        {"1 & 2 == 2", &stsignedint, 1},            // "==" binds first: 1 & (2 == 2)
+        {"1 & 2 == 2", &stsignedint, 1},  // "==" binds first: 1 & (2 == 2)
         {"(1 & 2) == 2", &stsignedint, 0},
-        {"10 - 3 - 2", &stsignedint, 5},            // left-associative
+        {"10 - 3 - 2", &stsignedint, 5},  // left-associative
         {"2 + 3 * 4", &stsignedint, 14},
         {"2147483647 + 1", &stsignedint, INT32_MIN},  // wraps in 32 bits
         {"-2147483647 - 1", &stsignedint, INT32_MIN},
         {"4294967295u + 1", &stunsignedint, 0},
         {"65535 * 65537", &stsignedint, -1},
-        {"1u + 1L", &stunsignedlong, 2},             // unsigned + long is unsigned long
+        {"1u + 1L", &stunsignedlong, 2},  // unsigned + long is unsigned long
         {"1L + 1u", &stunsignedlong, 2},
         {"1 << 31", &stsignedint, INT32_MIN},
-        {"1 << 32", &stsignedint, 0},               // shifted by the width: the bits leave the int
+        {"1 << 32", &stsignedint, 0},  // shifted by the width: the bits leave the int
         {"1u << 32", &stunsignedint, 0},
         {"1LL << 32", &stsignedlonglong, int64_t(1) << 32},
-        {"-8 >> 1", &stsignedint, -4},              // arithmetic shift of a signed value
-        {"0x80000000 >> 31", &stunsignedint, 1},    // that literal is unsigned
+        {"-8 >> 1", &stsignedint, -4},            // arithmetic shift of a signed value
+        {"0x80000000 >> 31", &stunsignedint, 1},  // that literal is unsigned
         {"-1 < 0", &stsignedint, 1},
-        {"-1 < 0u", &stsignedint, 0},                // mixed: compared as unsigned
+        {"-1 < 0u", &stsignedint, 0},  // mixed: compared as unsigned
         {"-1 < 1u", &stsignedint, 0},
         {"-1L < 1u", &stsignedint, 0},
-        {"-1LL < 1u", &stsignedint, 1},               // long long holds every unsigned int
+        {"-1LL < 1u", &stsignedint, 1},  // long long holds every unsigned int
         {"0u - 1 > 0", &stsignedint, 1},
         {"-7 / 2", &stsignedint, -3},
         {"-7 % 2", &stsignedint, -1},
@@ -148,7 +148,7 @@ TEST_F(ExprTest, ConstantsFoldInTheTargetsArithmetic)
         {"1.5 >= 2.5", &stsignedint, 0},
         {"1.5 && 0", &stsignedint, 0},
         {"(int)3.9", &stsignedint, 3},
-        {"four * 2", &stsignedint, 8},              // a const object with a known value
+        {"four * 2", &stsignedint, 8},  // a const object with a known value
     };
     for (const ConstCase &c : cases) {
         SCOPED_TRACE(c.text);
@@ -167,7 +167,7 @@ TEST_F(ExprTest, CompileTimeAssertionsHold)
 {
     const char *assertions[] = {
         "1<<3==8",
-        "0u - 1L > 0",   // unsigned + long is unsigned long
+        "0u - 1L > 0",  // unsigned + long is unsigned long
         "(1 & 2 == 2) == 1",
         "10-4-3 == 3",
         "2147483647 + 1 < 0",
@@ -198,9 +198,8 @@ TEST_F(ExprTest, DivisionByZeroWarnsOnlyWhereEvaluated)
         bool warns;
     };
     const Case cases[] = {
-        {"1/0", true},        {"1%0", true},         {"x/0", true},
-        {"0 && 1/0", false},  {"0 && 1%0", false},   {"1 || 1/0", false},
-        {"0 && (1/0)", true},  // the parentheses start a new expression
+        {"1/0", true},       {"1%0", true},       {"x/0", true},        {"0 && 1/0", false},
+        {"0 && 1%0", false}, {"1 || 1/0", false}, {"0 && (1/0)", true},  // the parentheses start a new expression
         {"x && 1/0", true},
     };
     for (const Case &c : cases) {
@@ -282,11 +281,11 @@ struct TypeCase {
 TEST_F(ExprTest, UsualArithmeticConversionsPickTheResultType)
 {
     const TypeCase cases[] = {
-        {"us + a", &stsignedint},       {"ui + l", &stunsignedlong},   {"ll + ul", &stsignedlonglong},
-        {"ui + ll", &stsignedlonglong}, {"ch + ch", &stsignedint},     {"ch << 1L", &stsignedint},
-        {"sh + d", &stdouble},          {"a * 1.0f", &stfloat},        {"-uc", &stsignedint},
-        {"~us", &stsignedint},          {"+ch", &stsignedint},         {"u - u", &stunsignedint},
-        {"pd - qd", &stsignedlong},     {"!p", &stsignedint},          {"a < b", &stsignedint},
+        {"us + a", &stsignedint},       {"ui + l", &stunsignedlong}, {"ll + ul", &stsignedlonglong},
+        {"ui + ll", &stsignedlonglong}, {"ch + ch", &stsignedint},   {"ch << 1L", &stsignedint},
+        {"sh + d", &stdouble},          {"a * 1.0f", &stfloat},      {"-uc", &stsignedint},
+        {"~us", &stsignedint},          {"+ch", &stsignedint},       {"u - u", &stunsignedint},
+        {"pd - qd", &stsignedlong},     {"!p", &stsignedint},        {"a < b", &stsignedint},
     };
     for (const TypeCase &c : cases) {
         SCOPED_TRACE(c.text);
@@ -328,7 +327,7 @@ TEST_F(ExprTest, OperatorsGroupByPrecedenceAndAssociativity)
     ASSERT_EQ(e->type, EADD);
     EXPECT_EQ(e->right->type, EMUL);
 
-    e = Parse("a * b + c");   // the operand needing more registers goes right
+    e = Parse("a * b + c");  // the operand needing more registers goes right
     ASSERT_EQ(e->type, EADD);
     EXPECT_TRUE(IsVar(e->left, "c"));
     EXPECT_EQ(e->right->type, EMUL);
@@ -340,7 +339,7 @@ TEST_F(ExprTest, OperatorsGroupByPrecedenceAndAssociativity)
 
 TEST_F(ExprTest, BuildersSimplifyTrivialOperands)
 {
-    ENode *e = Parse("x % 1");   // the value is 0, x is still evaluated
+    ENode *e = Parse("x % 1");  // the value is 0, x is still evaluated
     ASSERT_EQ(e->type, ECOMMA);
     EXPECT_TRUE(IsVar(e->left, "x"));
     EXPECT_TRUE(CExpr_IsConstZero(e->right));
@@ -352,7 +351,7 @@ TEST_F(ExprTest, BuildersSimplifyTrivialOperands)
     EXPECT_TRUE(CExpr_IsConstZero(Parse("x * 0")));
     EXPECT_TRUE(CExpr_IsConstZero(Parse("x & 0")));
 
-    e = Parse("x - 5");   // becomes x + -5
+    e = Parse("x - 5");  // becomes x + -5
     ASSERT_EQ(e->type, EADD);
     ASSERT_EQ(e->right->type, EINTCONST);
     EXPECT_EQ(Value(e->right), -5);
@@ -370,7 +369,7 @@ TEST_F(ExprTest, BuildersSimplifyTrivialOperands)
     ASSERT_EQ(e->type, ECOMMA);
     EXPECT_TRUE(CExpr_IsConstZero(e->right));
 
-    e = Parse("5 == x");   // the constant moves to the right
+    e = Parse("5 == x");  // the constant moves to the right
     ASSERT_EQ(e->type, EEQU);
     EXPECT_EQ(e->right->type, EINTCONST);
 }
@@ -385,7 +384,7 @@ TEST_F(ExprTest, UnsignedComparisonsWithZero)
     EXPECT_EQ(Value(e), 1);
     EXPECT_EQ(Parse("0 < u")->type, ENOTEQU);
     EXPECT_EQ(Parse("u <= 0")->type, EEQU);
-    EXPECT_EQ(Parse("a < 0")->type, ELESS);   // signed: kept
+    EXPECT_EQ(Parse("a < 0")->type, ELESS);  // signed: kept
     // A char compared with 300 is compared in int, an unsigned char with
     // 200 in unsigned char.
     e = Parse("ch < 300");
@@ -418,7 +417,7 @@ TEST_F(ExprTest, PointerArithmeticScalesAndFoldsIntoAddresses)
     e = Parse("arr[1]");
     ASSERT_EQ(e->type, EINDIRECT);
     EXPECT_EQ(e->rtype, &stsignedint);
-    e = Parse("1[arr]");   // the same expression
+    e = Parse("1[arr]");  // the same expression
     ASSERT_EQ(e->type, EINDIRECT);
     ASSERT_EQ(e->left->type, EADD);
     EXPECT_EQ(Value(e->left->right), 4);
@@ -438,7 +437,7 @@ TEST_F(ExprTest, NullPointerConstantsAndVoidPointers)
     Var(CScope_GlobalNamespace, "vp", CDecl_NewPointerType(&stvoid));
     ClearReports();
     Parse("vp + 1");
-    EXPECT_FALSE(Reports().empty());   // no step for void in ISO C
+    EXPECT_FALSE(Reports().empty());  // no step for void in ISO C
     copts.gcc_extensions = 1;
     ClearReports();
     ENode *e = Parse("vp + 1");
@@ -571,18 +570,18 @@ TEST_F(ExprTest, ConversionsOfConstantsFoldInPlace)
 TEST_F(ExprTest, TentativeParsingTellsTypeIdsFromExpressions)
 {
     struct Case {
-        const char *text;   // the current token is the first one
+        const char *text;  // the current token is the first one
         bool typeId;
     };
     const Case cases[] = {
-        {"(int)", true}, {"(unsigned long *)", true}, {"(const char)", true},
-        {"(a)", false},  {"(1)", false},              {"(a b)", true},
+        {"(int)", true}, {"(unsigned long *)", true}, {"(const char)", true}, {"(a)", false}, {"(1)", false},
+        {"(a b)", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         Source(c.text);
         EXPECT_EQ(CParser_IsTypeIdAhead(), c.typeId);
-        EXPECT_EQ(CurTokenCode, '(');   // the position is restored
+        EXPECT_EQ(CurTokenCode, '(');  // the position is restored
     }
     Source("unsigned char *)");
     uint32_t qual = 0;
@@ -605,15 +604,15 @@ TEST_F(ExprTest, OperatorNamesAfterTheKeyword)
 {
     copts.cplusplus = 1;
     struct Case {
-        const char *text;   // after "operator"
-        int16_t token;      // 0: refused
+        const char *text;  // after "operator"
+        int16_t token;     // 0: refused
         const char *name;
         int error;
     };
     const Case cases[] = {
-        {"new x", 329, "?2", 0},      {"new[] x", 390, "?_U", 0}, {"delete x", 327, "?3", 0},
+        {"new x", 329, "?2", 0},       {"new[] x", 390, "?_U", 0}, {"delete x", 327, "?3", 0},
         {"delete[] x", 391, "?_V", 0}, {"new[ x", 0, nullptr, 26}, {"( x", 0, nullptr, 105},
-        {"[ x", 0, nullptr, 105},     {"x", 0, nullptr, 105},
+        {"[ x", 0, nullptr, 105},      {"x", 0, nullptr, 105},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -625,7 +624,7 @@ TEST_F(ExprTest, OperatorNamesAfterTheKeyword)
         if (ok) {
             EXPECT_EQ(token, c.token);
             EXPECT_STREQ(CurTokenName->text, c.name);
-            EXPECT_EQ(CurTokenCode, -3);   // the token after the operator
+            EXPECT_EQ(CurTokenCode, -3);  // the token after the operator
             EXPECT_TRUE(Reports().empty());
         } else {
             EXPECT_EQ(Numbers(), std::vector<int>{c.error});
@@ -649,7 +648,7 @@ TEST_F(ExprTest, UnaryOperatorsAndAddresses)
         uint8_t kind;
     };
     const Case cases[] = {
-        {"++x", EPREINC}, {"x--", EPOSTDEC}, {"*p", EINDIRECT}, {"&x", EOBJREF}, {"-x", EMONMIN},
+        {"++x", EPREINC}, {"x--", EPOSTDEC}, {"*p", EINDIRECT},    {"&x", EOBJREF},  {"-x", EMONMIN},
         {"~x", EBINNOT},  {"!x", ELOGNOT},   {"!!3.0", EINTCONST}, {"-uc", EMONMIN},
     };
     for (const Case &c : cases) {
@@ -658,7 +657,7 @@ TEST_F(ExprTest, UnaryOperatorsAndAddresses)
         EXPECT_EQ(Parse(c.text)->type, c.kind);
         EXPECT_TRUE(Reports().empty()) << FirstText();
     }
-    ENode *e = Parse("-uc");   // promoted first
+    ENode *e = Parse("-uc");  // promoted first
     EXPECT_EQ(e->left->type, ETYPCON);
     EXPECT_EQ(e->left->rtype, &stsignedint);
     // The address of an array points to the array, or with mpwc_relax in C
@@ -737,12 +736,8 @@ TEST_F(ExprTest, CppFunctionalCastsAndBoolResults)
     copts.cplusplus = 1;
     copts.bool_ = 1;
     const ConstCase cases[] = {
-        {"int(3.5)", &stsignedint, 3},
-        {"long()", &stsignedlong, 0},
-        {"true + 1", &stsignedint, 2},
-        {"1 < 2", &stbool, 1},
-        {"!0", &stbool, 1},
-        {"0 || 2", &stbool, 1},
+        {"int(3.5)", &stsignedint, 3}, {"long()", &stsignedlong, 0}, {"true + 1", &stsignedint, 2},
+        {"1 < 2", &stbool, 1},         {"!0", &stbool, 1},           {"0 || 2", &stbool, 1},
     };
     for (const ConstCase &c : cases) {
         SCOPED_TRACE(c.text);
@@ -787,10 +782,23 @@ TEST_F(ExprTest, ConversionFunctionsOfBasesAreHiddenBySameOnesOfDerivedClasses)
 TEST_F(ExprTest, MalformedExpressionsEndTheParse)
 {
     const char *texts[] = {
-        "((((",  "a ? :",   "1 +",    ")",     "a[",       "a(",     "a(1,",     "sizeof", "(int",
-        "(int)", "&&",      "a = = b", "~",    "1 2",      "a->",    "a.",       "(a",     "[1]",
-        "a[1",   "p->*",    "1 ? 2",   "(int){", "&&lbl",  "++",     "a(,)",     "(unsigned char *)",
-        ",",     "= 1",     "throw",   "new int", "this",  "a b c",  "f(a,)",    "(a = b",
+        "((((",  "a ? :",
+        "1 +",   ")",
+        "a[",    "a(",
+        "a(1,",  "sizeof",
+        "(int",  "(int)",
+        "&&",    "a = = b",
+        "~",     "1 2",
+        "a->",   "a.",
+        "(a",    "[1]",
+        "a[1",   "p->*",
+        "1 ? 2", "(int){",
+        "&&lbl", "++",
+        "a(,)",  "(unsigned char *)",
+        ",",     "= 1",
+        "throw", "new int",
+        "this",  "a b c",
+        "f(a,)", "(a = b",
     };
     for (bool cplusplus : {false, true}) {
         copts.cplusplus = cplusplus;
@@ -842,14 +850,18 @@ TEST_F(ExprCallTest, CompoundAssignmentsKeepOrSimplifyTheirOperands)
 {
     struct Case {
         const char *text;
-        int kind;           // -1: the target variable itself
-        Type *rightType;    // of the node's value, when a node is built
+        int kind;         // -1: the target variable itself
+        Type *rightType;  // of the node's value, when a node is built
         int warning;
     } cases[] = {
-        {"a += 0", -1, nullptr, 0},        {"a *= 1", -1, nullptr, 0},
-        {"a /= 1", -1, nullptr, 0},        {"a &= -1", -1, nullptr, 0},
-        {"a |= 0", -1, nullptr, 0},        {"a /= 0", -1, nullptr, 40},
-        {"a %= 0", -1, nullptr, 40},       {"d /= 0.0", EDIVASS, &stdouble, 0},
+        {"a += 0", -1, nullptr, 0},
+        {"a *= 1", -1, nullptr, 0},
+        {"a /= 1", -1, nullptr, 0},
+        {"a &= -1", -1, nullptr, 0},
+        {"a |= 0", -1, nullptr, 0},
+        {"a /= 0", -1, nullptr, 40},
+        {"a %= 0", -1, nullptr, 40},
+        {"d /= 0.0", EDIVASS, &stdouble, 0},
         {"ch += 1L", EADDASS, &stsignedlong, 0},  // the value is not narrowed
         {"sh += (short)1", EADDASS, &stsignedshort, 0},
         {"a |= 1u", EORASS, &stunsignedint, 0},
@@ -894,10 +906,9 @@ TEST_F(ExprCallTest, AssignmentErrors)
         int error;
         bool cplusplus;
     } cases[] = {
-        {"p += 1.5", 278, false},   {"f %= 2", 278, false},     {"a %= 2.0", 278, false},
-        {"arr = arr2", 278, false}, {"(a = b) = c", 43, false}, {"ck = 1", 80, false},
-        {"a = p", 110, false},      {"p = 1", 110, false},      {"(c ? a : b) = 1", 43, false},
-        {"s = 1", 110, false},
+        {"p += 1.5", 278, false},       {"f %= 2", 278, false}, {"a %= 2.0", 278, false}, {"arr = arr2", 278, false},
+        {"(a = b) = c", 43, false},     {"ck = 1", 80, false},  {"a = p", 110, false},    {"p = 1", 110, false},
+        {"(c ? a : b) = 1", 43, false}, {"s = 1", 110, false},
     };
     for (const Case &c : cases) {
         copts.cplusplus = c.cplusplus;
@@ -928,7 +939,7 @@ TEST_F(ExprCallTest, AssignmentsAreLvaluesOnlyInCpp)
     EXPECT_EQ(e->left->left->right->type, EOBJREF);
     EXPECT_EQ(Parse("(c ? a : b) = 1")->type, EASS);
     EXPECT_TRUE(Reports().empty()) << FirstText();
-    Parse("(c ? a : l) = 1");   // int and long branches are no lvalue
+    Parse("(c ? a : l) = 1");  // int and long branches are no lvalue
     ASSERT_FALSE(Numbers().empty());
     EXPECT_EQ(Numbers()[0], 43);
 }
@@ -964,18 +975,18 @@ TEST_F(ExprCallTest, CallsConvertPromoteAndAppendDefaults)
         types.push_back(a->node->rtype);
     EXPECT_EQ(types, (std::vector<Type *>{&stsignedint, &stdouble, &stsignedint, &stsignedint}));
 
-    e = Parse("g2(d, ch)");   // prototyped parameters convert
+    e = Parse("g2(d, ch)");  // prototyped parameters convert
     ASSERT_EQ(e->type, EFUNCCALL);
     EXPECT_EQ(e->args->node->rtype, &stsignedint);
     EXPECT_EQ(e->args->next->node->rtype, &stsignedint);
 
-    e = Parse("h(1, 2)");     // the last default is appended
+    e = Parse("h(1, 2)");  // the last default is appended
     ASSERT_EQ(e->type, EFUNCCALL);
     ASSERT_NE(e->args->next->next, nullptr);
     EXPECT_EQ(Value(e->args->next->next->node), 4);
     EXPECT_EQ(e->args->next->next->next, nullptr);
 
-    e = Parse("fp(1)");       // through a pointer: the int becomes a double
+    e = Parse("fp(1)");  // through a pointer: the int becomes a double
     ASSERT_EQ(e->type, EFUNCCALL);
     EXPECT_EQ(e->args->node->rtype, &stdouble);
     EXPECT_EQ(e->functype->result, &stsignedint);
@@ -988,8 +999,8 @@ TEST_F(ExprCallTest, CallErrors)
         const char *text;
         int error;
     } cases[] = {
-        {"g2(1)", 63}, {"g2(1, 2, 3)", 63}, {"fp()", 63}, {"fp(1, 2)", 63}, {"h()", 63},
-        {"a(1)", 62},  {"v(1, (void)0)", 254},   {"g2(p, 1)", 110},
+        {"g2(1)", 63}, {"g2(1, 2, 3)", 63}, {"fp()", 63},           {"fp(1, 2)", 63},
+        {"h()", 63},   {"a(1)", 62},        {"v(1, (void)0)", 254}, {"g2(p, 1)", 110},
     };
     for (const Case &c : cases) {
         ClearReports();
@@ -1022,7 +1033,7 @@ TEST_F(ExprCallTest, ConditionalOperatorTypes)
         const char *text;
         Type *type;
     } cases[] = {
-        {"c ? 1 : 2.0", &stdouble}, {"c ? 'a' : 1L", &stsignedlong}, {"c ? ch : sh", &stsignedint},
+        {"c ? 1 : 2.0", &stdouble},    {"c ? 'a' : 1L", &stsignedlong},    {"c ? ch : sh", &stsignedint},
         {"c ? u : a", &stunsignedint}, {"c ? (void)a : (void)b", &stvoid},
     };
     for (const Case &c : cases) {
@@ -1057,14 +1068,25 @@ TEST_F(ExprCallTest, BuiltinForms)
         const char *text;
         int64_t value;
     } cases[] = {
-        {"sizeof(int)", 4},       {"sizeof a + 1", 5},         {"sizeof(a)", 4},
-        {"sizeof arr", 40},      {"sizeof(s)", 8},            {"__alignof__(char)", 1},
-        {"__builtin_align(char)", 1}, {"__builtin_classify_type(1.0)", 8}, {"__builtin_classify_type(p)", 5},
-        {"__builtin_classify_type(arr)", 14}, {"__builtin_classify_type(s)", 12},
-        {"__builtin_type(unsigned long)", 0x10A}, {"__builtin_type(long)", 0x10A},
+        {"sizeof(int)", 4},
+        {"sizeof a + 1", 5},
+        {"sizeof(a)", 4},
+        {"sizeof arr", 40},
+        {"sizeof(s)", 8},
+        {"__alignof__(char)", 1},
+        {"__builtin_align(char)", 1},
+        {"__builtin_classify_type(1.0)", 8},
+        {"__builtin_classify_type(p)", 5},
+        {"__builtin_classify_type(arr)", 14},
+        {"__builtin_classify_type(s)", 12},
+        {"__builtin_type(unsigned long)", 0x10A},
+        {"__builtin_type(long)", 0x10A},
         {"__builtin_type(long double)", 0x211},
-        {"__builtin_constant_p(four)", 1}, {"__builtin_constant_p(a)", 0}, {"__builtin_constant_p(1.5)", 1},
-        {"__builtin_isintconst(1.5)", 0}, {"__builtin_trivial_members(int)", 7},
+        {"__builtin_constant_p(four)", 1},
+        {"__builtin_constant_p(a)", 0},
+        {"__builtin_constant_p(1.5)", 1},
+        {"__builtin_isintconst(1.5)", 0},
+        {"__builtin_trivial_members(int)", 7},
     };
     for (const Case &c : cases) {
         ClearReports();
@@ -1146,7 +1168,7 @@ TEST_F(ExprCallTest, StructResultsComeThroughAHiddenTemporary)
     ASSERT_EQ(e->type, EINDIRECT);
     EXPECT_EQ(e->rtype, big);
     ASSERT_EQ(e->left->type, EFUNCCALL);
-    ASSERT_EQ(e->left->args->node->type, ETEMP);   // the hidden first argument
+    ASSERT_EQ(e->left->args->node->type, ETEMP);  // the hidden first argument
     EXPECT_EQ(e->left->args->next->node->type, EINTCONST);
 
     // Assigned to a named struct, the call writes straight into it.
@@ -1157,4 +1179,4 @@ TEST_F(ExprCallTest, StructResultsComeThroughAHiddenTemporary)
     EXPECT_STREQ(e->left->args->node->object->name->text, "big");
 }
 
-} // namespace
+}  // namespace

@@ -6,17 +6,36 @@
 
 namespace {
 
-TEST(CIRNames, NodeKindNamesMatchTheirValues) {
-    struct Case { int kind; const char *name; };
+TEST(CIRNames, NodeKindNamesMatchTheirValues)
+{
+    struct Case {
+        int kind;
+        const char *name;
+    };
     const Case cases[] = {
-        {EPOSTINC, "EPOSTINC"},       {EFORCELOAD, "EFORCELOAD"},   {EMUL, "EMUL"},
-        {ESHR, "ESHR"},               {ELESS, "ELESS"},             {ELOR, "ELOR"},
-        {EASS, "EASS"},               {EORASS, "EORASS"},           {ECOMMA, "ECOMMA"},
-        {EBITFIELD, "EBITFIELD"},     {EINTCONST, "EINTCONST"},     {ELABEL, "ELABEL"},
-        {ESCOPEBEGIN, "ESCOPEBEGIN"}, {EINITTRYCATCH, "EINITTRYCATCH"}, {EOBJACCESS, "EOBJACCESS"},
-        {EINSTRUCTION, "EINSTRUCTION"}, {ECONDASS, "ECONDASS"},     {EVECASS, "EVECASS"},
-        {EVECSHR, "EVECSHR"},         {EVECADDASS, "EVECADDASS"},   {EVECSHRASS, "EVECSHRASS"},
-        {EVECPREINC, "EVECPREINC"},   {EVECMODASS, "EVECMODASS"},
+        {EPOSTINC, "EPOSTINC"},
+        {EFORCELOAD, "EFORCELOAD"},
+        {EMUL, "EMUL"},
+        {ESHR, "ESHR"},
+        {ELESS, "ELESS"},
+        {ELOR, "ELOR"},
+        {EASS, "EASS"},
+        {EORASS, "EORASS"},
+        {ECOMMA, "ECOMMA"},
+        {EBITFIELD, "EBITFIELD"},
+        {EINTCONST, "EINTCONST"},
+        {ELABEL, "ELABEL"},
+        {ESCOPEBEGIN, "ESCOPEBEGIN"},
+        {EINITTRYCATCH, "EINITTRYCATCH"},
+        {EOBJACCESS, "EOBJACCESS"},
+        {EINSTRUCTION, "EINSTRUCTION"},
+        {ECONDASS, "ECONDASS"},
+        {EVECASS, "EVECASS"},
+        {EVECSHR, "EVECSHR"},
+        {EVECADDASS, "EVECADDASS"},
+        {EVECSHRASS, "EVECSHRASS"},
+        {EVECPREINC, "EVECPREINC"},
+        {EVECMODASS, "EVECMODASS"},
     };
     for (const Case &c : cases)
         EXPECT_STREQ(CIRNames_ENodeTypeName(c.kind), c.name) << c.kind;
@@ -29,8 +48,12 @@ TEST(CIRNames, NodeKindNamesMatchTheirValues) {
         EXPECT_NE(CIRNames_ENodeTypeName(k)[0], '\0') << k;
 }
 
-TEST(CIRNames, ExceptionActionNames) {
-    struct Case { int kind; const char *name; };
+TEST(CIRNames, ExceptionActionNames)
+{
+    struct Case {
+        int kind;
+        const char *name;
+    };
     const Case cases[] = {
         {EAT_DESTROYLOCAL, "EAT_DESTROYLOCAL"}, {EAT_DELETELOCALPOINTER, "EAT_DELETELOCALPOINTER"},
         {EAT_CATCHBLOCK, "EAT_CATCHBLOCK"},     {EAT_SPECIFICATION, "EAT_SPECIFICATION"},

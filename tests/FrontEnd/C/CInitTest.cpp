@@ -203,10 +203,10 @@ TEST_F(CInitListTest, ParsedAheadAndFromTheStreamAgree)
         std::vector<uint8_t> bytes;
     } cases[] = {
         // Brace elision: 1 and {2} fill the first element's two members.
-        {structs, "= {1, {2}, [3] = {.b = 4}}", {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                0, 0, 0, 0, 4, 0, 0, 0}},
-        {structs, "= {{1}, 2, 3}", {1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 0, 0}},
+        {structs, "= {1, {2}, [3] = {.b = 4}}", {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0}},
+        {structs, "= {{1}, 2, 3}", {1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,
+                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {ints, "= {[1 ... 2] = 7, 8}", {0, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0}},
     };
     for (const Case &c : cases) {
@@ -225,4 +225,4 @@ TEST_F(CInitListTest, ParsedAheadAndFromTheStreamAgree)
     EXPECT_EQ(Reports()[0].text, "too many initializers");
 }
 
-} // namespace
+}  // namespace

@@ -325,14 +325,15 @@ TEST_P(LoadedSwitchTest, RangesInOrderWithoutSharedValues)
     EXPECT_EQ(CInline_CheckLoadedBody(&body), GetParam().accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, LoadedSwitchTest,
-    ::testing::Values(LoadedSwitchRow{"Apart", {{-5, -1}, {7, 9}, {0, 0}}, true},
-                      LoadedSwitchRow{"Backwards", {{3, 1}, {7, 7}, {9, 9}}, false},
-                      LoadedSwitchRow{"Overlapping", {{0, 4}, {4, 6}, {9, 9}}, false},
-                      LoadedSwitchRow{"Repeated", {{2, 2}, {2, 2}, {9, 9}}, false},
-                      LoadedSwitchRow{"AcrossZeroSigned", {{-3, 3}, {4, 4}, {10, 12}}, true}),
-    [](const ::testing::TestParamInfo<LoadedSwitchRow> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, LoadedSwitchTest,
+                         ::testing::Values(LoadedSwitchRow{"Apart", {{-5, -1}, {7, 9}, {0, 0}}, true},
+                                           LoadedSwitchRow{"Backwards", {{3, 1}, {7, 7}, {9, 9}}, false},
+                                           LoadedSwitchRow{"Overlapping", {{0, 4}, {4, 6}, {9, 9}}, false},
+                                           LoadedSwitchRow{"Repeated", {{2, 2}, {2, 2}, {9, 9}}, false},
+                                           LoadedSwitchRow{"AcrossZeroSigned", {{-3, 3}, {4, 4}, {10, 12}}, true}),
+                         [](const ::testing::TestParamInfo<LoadedSwitchRow> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(InlinePackTest, ALoadedHandlerNamesALabelAndLocalsOfItsBody)
 {

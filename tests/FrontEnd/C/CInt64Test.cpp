@@ -9,21 +9,40 @@ namespace {
 CInt64 v(int64_t x) { return CInt64_FromLongLong(x); }
 uint64_t u(const CInt64 &x) { return CInt64_GetULongLong(x); }
 
-TEST(CInt64, MemoryOrderIsLowWordFirst) {
+TEST(CInt64, MemoryOrderIsLowWordFirst)
+{
     CInt64 x = CInt64_FromULongLong(0x1122334455667788ull);
     EXPECT_EQ(x.lo, 0x55667788u);
     EXPECT_EQ(x.hi, 0x11223344);
     EXPECT_EQ(sizeof(CInt64), 8u);
 }
 
-TEST(CInt64, RangeTests) {
-    struct Case { int64_t value; int16_t size; bool sfits; bool ufits; };
+TEST(CInt64, RangeTests)
+{
+    struct Case {
+        int64_t value;
+        int16_t size;
+        bool sfits;
+        bool ufits;
+    };
     const Case cases[] = {
-        {-128, 1, true, false},    {127, 1, true, true},     {128, 1, false, true},   {255, 1, false, true},
-        {256, 1, false, false},    {-32768, 2, true, false}, {32768, 2, false, true}, {65536, 2, false, false},
-        {-2147483648ll, 4, true, false}, {2147483648ll, 4, false, true}, {0xFFFFFFFFll, 4, false, true},
-        {-1, 4, true, false},      {-1, 8, true, true},      {INT64_MIN, 8, true, true},
-        {0, 3, false, false},      {1, 0, false, false},     {1, 16, false, false},
+        {-128, 1, true, false},
+        {127, 1, true, true},
+        {128, 1, false, true},
+        {255, 1, false, true},
+        {256, 1, false, false},
+        {-32768, 2, true, false},
+        {32768, 2, false, true},
+        {65536, 2, false, false},
+        {-2147483648ll, 4, true, false},
+        {2147483648ll, 4, false, true},
+        {0xFFFFFFFFll, 4, false, true},
+        {-1, 4, true, false},
+        {-1, 8, true, true},
+        {INT64_MIN, 8, true, true},
+        {0, 3, false, false},
+        {1, 0, false, false},
+        {1, 16, false, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(CInt64_IsInRange(v(c.value), c.size), c.sfits) << c.value << " size " << c.size;
@@ -31,8 +50,13 @@ TEST(CInt64, RangeTests) {
     }
 }
 
-TEST(CInt64, Extensions) {
-    struct Case { void (*fn)(CInt64 *); uint64_t in; int64_t out; };
+TEST(CInt64, Extensions)
+{
+    struct Case {
+        void (*fn)(CInt64 *);
+        uint64_t in;
+        int64_t out;
+    };
     const Case cases[] = {
         {CInt64_ExtendChar, 0xAAAAAAAAAAAAAA80ull, -128},
         {CInt64_ExtendUChar, 0xAAAAAAAAAAAAAA80ull, 128},
@@ -49,8 +73,12 @@ TEST(CInt64, Extensions) {
     }
 }
 
-TEST(CInt64, LongDoubleConversions) {
-    struct Case { long double in; uint64_t out; };
+TEST(CInt64, LongDoubleConversions)
+{
+    struct Case {
+        long double in;
+        uint64_t out;
+    };
     const Case cases[] = {
         {-1.5L, uint64_t(-1)},
         {1.9999L, 1},
@@ -68,7 +96,10 @@ TEST(CInt64, LongDoubleConversions) {
         CInt64_ConvertULongDouble(&r, c.in);
         EXPECT_EQ(u(r), c.out) << double(c.in);
     }
-    struct UCase { long double in; uint64_t out; };
+    struct UCase {
+        long double in;
+        uint64_t out;
+    };
     const UCase ucases[] = {
         {9223372036854775808.0L, 0x8000000000000000ull},
         {1e19L, 10000000000000000000ull},
@@ -97,7 +128,8 @@ struct ScanCase {
     size_t consumed;
 };
 
-void runScan(const char *(*scan)(CInt64 *, const char *, uint8_t *), const ScanCase &c) {
+void runScan(const char *(*scan)(CInt64 *, const char *, uint8_t *), const ScanCase &c)
+{
     CInt64 r = v(12345);
     uint8_t ovf = 7;
     const char *end = scan(&r, c.text, &ovf);
@@ -106,7 +138,8 @@ void runScan(const char *(*scan)(CInt64 *, const char *, uint8_t *), const ScanC
     EXPECT_EQ(size_t(end - c.text), c.consumed) << c.text;
 }
 
-TEST(CInt64, DecimalScanner) {
+TEST(CInt64, DecimalScanner)
+{
     const ScanCase cases[] = {
         {"0", 0, false, 1},
         {"123x", 123, false, 3},
@@ -120,7 +153,8 @@ TEST(CInt64, DecimalScanner) {
         runScan(CInt64_ScanDecString, c);
 }
 
-TEST(CInt64, PowerOfTwoScanners) {
+TEST(CInt64, PowerOfTwoScanners)
+{
     const ScanCase oct[] = {
         {"0778", 63, false, 3},
         {"x", 0, false, 0},
@@ -145,26 +179,24 @@ TEST(CInt64, PowerOfTwoScanners) {
         runScan(CInt64_ScanBinString, c);
 }
 
-TEST(CInt64, AsmNumbers) {
+TEST(CInt64, AsmNumbers)
+{
     const ScanCase cases[] = {
-        {"101b", 5, false, 4},
-        {"0Ah", 10, false, 3},
-        {"0ffH,", 255, false, 4},
-        {"17", 17, false, 2},
-        {"017", 15, false, 3},
-        {"19h", 0x19, false, 3},
-        {"12a", 0, true, 3},
-        {"0", 0, false, 1},
-        {"1Bh", 0x1B, false, 3},
-        {"101bH", 0x101B, false, 5},
-        {"0b", 0, false, 2},
+        {"101b", 5, false, 4},   {"0Ah", 10, false, 3},       {"0ffH,", 255, false, 4}, {"17", 17, false, 2},
+        {"017", 15, false, 3},   {"19h", 0x19, false, 3},     {"12a", 0, true, 3},      {"0", 0, false, 1},
+        {"1Bh", 0x1B, false, 3}, {"101bH", 0x101B, false, 5}, {"0b", 0, false, 2},
     };
     for (const ScanCase &c : cases)
         runScan(CInt64_ScanAsmNumber, c);
 }
 
-TEST(CInt64, Printing) {
-    struct Case { uint64_t value; const char *dec; const char *hex; };
+TEST(CInt64, Printing)
+{
+    struct Case {
+        uint64_t value;
+        const char *dec;
+        const char *hex;
+    };
     const Case cases[] = {
         {0, "0", "0"},
         {255, "255", "FF"},

@@ -17,9 +17,9 @@ TEST_F(LibrarySignatureTest, CodesPrefixesAndSuffixes)
 {
     struct Row {
         const char *signature;
-        const char *type;     // as diagnostics print it
+        const char *type;  // as diagnostics print it
         uint32_t flags;
-        const char *rest;     // where the decoder stopped
+        const char *rest;  // where the decoder stopped
     } rows[] = {
         {"V", "void", 0, ""},
         {"C", "char", 0, ""},

@@ -18,7 +18,8 @@ protected:
     void SetUp() override { std::memset(&copts, 0, sizeof copts); }
     void TearDown() override { std::memset(&copts, 0, sizeof copts); }
 
-    bool hidden(Type *result) {
+    bool hidden(Type *result)
+    {
         FunctionType f{};
         f.kind = TK_FUNC;
         f.result = result;
@@ -26,7 +27,8 @@ protected:
     }
 };
 
-TEST_F(HooksTest, StructResults) {
+TEST_F(HooksTest, StructResults)
+{
     for (uint32_t size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 12u, 16u}) {
         StructType st{};
         st.kind = TK_STRUCT;
@@ -55,7 +57,8 @@ protected:
         FrontEndTest::TearDown();
     }
 
-    bool hidden(Type *result) {
+    bool hidden(Type *result)
+    {
         FunctionType f{};
         f.kind = TK_FUNC;
         f.result = result;
@@ -63,7 +66,8 @@ protected:
     }
 };
 
-TEST_F(HooksClassTest, ClassResults) {
+TEST_F(HooksClassTest, ClassResults)
+{
     copts.struct_reg_return = 1;
 
     // A member scope holding one member function.
@@ -88,7 +92,7 @@ TEST_F(HooksClassTest, ClassResults) {
     entry.name = N("?1");
 
     method.flags = FUNC_FLAGS_DESTRUCTOR;
-    EXPECT_TRUE(hidden(&c));   // not POD
+    EXPECT_TRUE(hidden(&c));  // not POD
 
     copts.abi_orb7 = 1;
     method.flags = FUNC_FLAGS_COMPILER_GENERATED | FUNC_FLAGS_DESTRUCTOR;
@@ -108,7 +112,8 @@ TEST_F(HooksClassTest, ClassResults) {
     EXPECT_TRUE(hidden(&c));
 }
 
-TEST_F(HooksTest, OtherResults) {
+TEST_F(HooksTest, OtherResults)
+{
     MemberPointerType mp{};
     mp.kind = TK_MEMBERPOINTER;
     mp.size = 4;
@@ -122,15 +127,16 @@ TEST_F(HooksTest, OtherResults) {
     EXPECT_FALSE(hidden(&stsignedlonglong));
 }
 
-TEST_F(HooksTest, BackEndOptionSnapshot) {
+TEST_F(HooksTest, BackEndOptionSnapshot)
+{
     copts.little_endian = 1;
     copts.register_coloring = 1;
     copts.sse2 = 1;
-    copts.runtime_library = 0x50;   // byte 80: last of the block
-    copts.keepcomments = 1;         // byte 81: outside
+    copts.runtime_library = 0x50;  // byte 80: last of the block
+    copts.keepcomments = 1;        // byte 81: outside
     uint8_t snap[CMACH_BACKEND_OPTIONS_SIZE];
     CMach_SaveBackEndOptions(snap);
-    EXPECT_EQ(snap[0], 1);          // byte 1
+    EXPECT_EQ(snap[0], 1);  // byte 1
     EXPECT_EQ(snap[79], 0x50);
 
     copts.register_coloring = 0;
@@ -162,7 +168,8 @@ namespace {
 
 // A name node outside the name table, for register texts.
 struct TestName {
-    explicit TestName(const char *text) {
+    explicit TestName(const char *text)
+    {
         node = new (storage) NameNode{};
         std::strcpy(node->text, text);
     }
@@ -172,19 +179,22 @@ struct TestName {
 
 class RegisterVariableTest : public CompilerMessagesTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CompilerMessagesTest::SetUp();
         CodeGen_MessageContext = Msg_NewContext(HostCapture::PluginContext(), 10001, 1, 98, 0, 12000, 0, 2, 1);
         ASSERT_NE(CodeGen_MessageContext, nullptr);
         std::memset(RegAll_GlobalRegisterVars, 0, sizeof RegAll_GlobalRegisterVars);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Msg_DisposeContext(&CodeGen_MessageContext);
         CompilerMessagesTest::TearDown();
     }
 };
 
-TEST_F(RegisterVariableTest, PragmaParameterSkipsTheLine) {
+TEST_F(RegisterVariableTest, PragmaParameterSkipsTheLine)
+{
     ClearReports();
     CompileDoubles::tokensLeftOnLine = 3;
     CMach_PragmaParameter();
@@ -197,15 +207,16 @@ TEST_F(RegisterVariableTest, PragmaParameterSkipsTheLine) {
     EXPECT_EQ(LastNumber(kCErrorCodeBase), 87);
 }
 
-TEST_F(RegisterVariableTest, ParseAndCheck) {
+TEST_F(RegisterVariableTest, ParseAndCheck)
+{
     struct Case {
         const char *text;
         Type *type;
         uint8_t warnPossUnwant;
         uint8_t sse2;
-        uint16_t spec;       // 0: rejected
-        int message;         // x86 message reported, 0 none
-        int32_t type_;       // its type
+        uint16_t spec;  // 0: rejected
+        int message;    // x86 message reported, 0 none
+        int32_t type_;  // its type
     };
     const Case cases[] = {
         {"eax", &stsignedint, 0, 0, 1, 0, -1},
@@ -223,7 +234,7 @@ TEST_F(RegisterVariableTest, ParseAndCheck) {
         {"", &stsignedint, 0, 0, 0, 82, MSG_ERROR},
         {"eax:", &stsignedlonglong, 0, 0, 0, 82, MSG_ERROR},
         {"xmm1", &stsignedint, 0, 0, 0, 84, MSG_ERROR},
-        {"xmm1", &stfloat, 0, 0, 0, 84, MSG_ERROR},   // float in XMM needs sse
+        {"xmm1", &stfloat, 0, 0, 0, 84, MSG_ERROR},  // float in XMM needs sse
         {"st1", &stdouble, 0, 0, 2 + (1 << 2), 0, -1},
         {"mm2", &stdouble, 0, 0, 0, 84, MSG_ERROR},
     };
@@ -241,7 +252,8 @@ TEST_F(RegisterVariableTest, ParseAndCheck) {
     EXPECT_EQ(CMach_ParseRegisterVariable(TestName("eax").node, nullptr), 0);
 }
 
-TEST_F(RegisterVariableTest, XmmScalars) {
+TEST_F(RegisterVariableTest, XmmScalars)
+{
     copts.sse = 1;
     copts.sse2 = 1;
     ClearReports();
@@ -250,7 +262,8 @@ TEST_F(RegisterVariableTest, XmmScalars) {
     EXPECT_EQ(int(Reports().size()), 0);
 }
 
-TEST_F(RegisterVariableTest, GlobalRegisters) {
+TEST_F(RegisterVariableTest, GlobalRegisters)
+{
     CMach_ReserveGlobalRegister(0);
     EXPECT_EQ(int(Reports().size()), 0);
 
@@ -265,7 +278,7 @@ TEST_F(RegisterVariableTest, GlobalRegisters) {
     ClearReports();
     uint16_t pair = CMach_ParseRegisterVariable(TestName("ebx:ecx").node, &stsignedlonglong);
     CMach_ReserveGlobalRegister(pair);
-    EXPECT_EQ(LastNumber(12000), 89);   // ecx is not preserved across calls
+    EXPECT_EQ(LastNumber(12000), 89);  // ecx is not preserved across calls
     EXPECT_EQ(int(Reports().size()), 1);
     EXPECT_EQ(RegAll_GlobalRegisterVars[0], (1u << 6) | (1u << 3) | (1u << 1));
 }

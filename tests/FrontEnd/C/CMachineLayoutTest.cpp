@@ -14,18 +14,30 @@
 
 namespace {
 
-enum Mode : uint8_t { MAC68K = 0, MAC68K4 = 1, POWER = 2, PACK1 = 3, PACK2 = 4, PACK4 = 5, PACK8 = 6, PACK16 = 7, PACKED = 8 };
+enum Mode : uint8_t {
+    MAC68K = 0,
+    MAC68K4 = 1,
+    POWER = 2,
+    PACK1 = 3,
+    PACK2 = 4,
+    PACK4 = 5,
+    PACK8 = 6,
+    PACK16 = 7,
+    PACKED = 8
+};
 
 uint32_t alignQual(int code) { return uint32_t(code) << Q_ALIGNED_SHIFT; }
 
 class LayoutTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::memset(&copts, 0, sizeof copts);
         copts.structalignment = PACK8;
         stlongdouble.size = 8;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::memset(&copts, 0, sizeof copts);
         stlongdouble.size = 8;
     }
@@ -42,7 +54,8 @@ protected:
         int bitpos;
     };
 
-    std::vector<Placed> layOut(const std::vector<Member> &members) {
+    std::vector<Placed> layOut(const std::vector<Member> &members)
+    {
         std::vector<Placed> out;
         CMach_StructLayoutInitOffset(0);
         for (const Member &m : members) {
@@ -62,7 +75,8 @@ protected:
         return out;
     }
 
-    StructType *makeStruct(const std::vector<Member> &members) {
+    StructType *makeStruct(const std::vector<Member> &members)
+    {
         StructType &st = structs.emplace_back();
         st.kind = TK_STRUCT;
         std::vector<Placed> placed = layOut(members);
@@ -92,24 +106,22 @@ Type *const tLongLong = &stsignedlonglong;
 Type *const tDouble = &stdouble;
 Type *const tFloat = &stfloat;
 
-TEST_F(LayoutTest, CharThenIntAndCharThenDouble) {
-    struct Case { uint8_t mode; uint8_t oldalignment; Type *second; int32_t offset; uint32_t size; int16_t align; };
+TEST_F(LayoutTest, CharThenIntAndCharThenDouble)
+{
+    struct Case {
+        uint8_t mode;
+        uint8_t oldalignment;
+        Type *second;
+        int32_t offset;
+        uint32_t size;
+        int16_t align;
+    };
     const Case cases[] = {
-        {PACK8, 0, tInt, 4, 8, 4},
-        {PACKED, 0, tInt, 1, 5, 1},
-        {MAC68K, 0, tInt, 2, 6, 2},
-        {MAC68K4, 0, tInt, 4, 8, 4},
-        {POWER, 0, tInt, 4, 8, 4},
-        {PACK1, 0, tInt, 1, 5, 1},
-        {PACK2, 0, tInt, 2, 6, 2},
-        {PACK8, 0, tDouble, 8, 16, 8},
-        {PACK16, 0, tDouble, 8, 16, 8},
-        {PACK4, 0, tDouble, 4, 12, 4},
-        {POWER, 0, tDouble, 4, 12, 4},
-        {POWER, 1, tDouble, 8, 16, 8},
-        {MAC68K, 0, tDouble, 2, 10, 2},
-        {PACK8, 0, tLongLong, 8, 16, 8},
-        {MAC68K4, 0, tLongLong, 2, 10, 4},
+        {PACK8, 0, tInt, 4, 8, 4},      {PACKED, 0, tInt, 1, 5, 1},      {MAC68K, 0, tInt, 2, 6, 2},
+        {MAC68K4, 0, tInt, 4, 8, 4},    {POWER, 0, tInt, 4, 8, 4},       {PACK1, 0, tInt, 1, 5, 1},
+        {PACK2, 0, tInt, 2, 6, 2},      {PACK8, 0, tDouble, 8, 16, 8},   {PACK16, 0, tDouble, 8, 16, 8},
+        {PACK4, 0, tDouble, 4, 12, 4},  {POWER, 0, tDouble, 4, 12, 4},   {POWER, 1, tDouble, 8, 16, 8},
+        {MAC68K, 0, tDouble, 2, 10, 2}, {PACK8, 0, tLongLong, 8, 16, 8}, {MAC68K4, 0, tLongLong, 2, 10, 4},
     };
     for (const Case &c : cases) {
         copts.structalignment = c.mode;
@@ -121,7 +133,8 @@ TEST_F(LayoutTest, CharThenIntAndCharThenDouble) {
     }
 }
 
-TEST_F(LayoutTest, TypeAlignmentByKindAndMode) {
+TEST_F(LayoutTest, TypeAlignmentByKindAndMode)
+{
     PointerType ptr{};
     ptr.kind = TK_POINTER;
     ptr.size = 4;
@@ -135,7 +148,12 @@ TEST_F(LayoutTest, TypeAlignmentByKindAndMode) {
     en.kind = TK_ENUM;
     en.size = 2;
     en.underlying = tShort;
-    struct Case { uint8_t mode; Type *type; uint32_t qual; int16_t align; };
+    struct Case {
+        uint8_t mode;
+        Type *type;
+        uint32_t qual;
+        int16_t align;
+    };
     const Case cases[] = {
         {PACK8, &stvoid, 0, 0},
         {PACK8, &func, 0, 0},
@@ -151,9 +169,9 @@ TEST_F(LayoutTest, TypeAlignmentByKindAndMode) {
         {MAC68K4, tLongLong, 0, 2},
         {MAC68K, tFloat, 0, 2},
         {MAC68K4, tDouble, 0, 4},
-        {PACK8, &ptmf, 0, 4},          // not a power of two, above 4
+        {PACK8, &ptmf, 0, 4},  // not a power of two, above 4
         {PACK16, tLongLong, 0, 8},
-        {PACK8, tInt, alignQual(6), 32}, // explicit alignment wins over any mode
+        {PACK8, tInt, alignQual(6), 32},  // explicit alignment wins over any mode
         {PACKED, tInt, alignQual(15), 8192},
         {PACKED, tInt, alignQual(7), 1},
         {MAC68K, tChar, alignQual(3), 4},
@@ -170,7 +188,8 @@ TEST_F(LayoutTest, TypeAlignmentByKindAndMode) {
     EXPECT_EQ(CMach_GetTypeAlign(&ptmf, 0), 8);
 }
 
-TEST_F(LayoutTest, TwelveByteLongDouble) {
+TEST_F(LayoutTest, TwelveByteLongDouble)
+{
     stlongdouble.size = 12;
     EXPECT_EQ(CMach_GetTypeAlign(&stlongdouble, 0), 4);
     copts.structalignment = PACK16;
@@ -181,7 +200,8 @@ TEST_F(LayoutTest, TwelveByteLongDouble) {
     EXPECT_EQ(CMach_GetTypeAlign(&tenByte, 0), 16);
 }
 
-TEST_F(LayoutTest, ExplicitMemberAlignment) {
+TEST_F(LayoutTest, ExplicitMemberAlignment)
+{
     for (uint8_t mode : {MAC68K, POWER, PACK1, PACK8, PACKED}) {
         copts.structalignment = mode;
         std::vector<Placed> p = layOut({{tChar}, {tInt, -1, alignQual(6)}, {tChar}});
@@ -190,7 +210,8 @@ TEST_F(LayoutTest, ExplicitMemberAlignment) {
     }
 }
 
-TEST_F(LayoutTest, ArrayAlignment) {
+TEST_F(LayoutTest, ArrayAlignment)
+{
     ArrayType chars3{};
     chars3.kind = TK_ARRAY;
     chars3.size = 3;
@@ -203,17 +224,19 @@ TEST_F(LayoutTest, ArrayAlignment) {
     doubles2.kind = TK_ARRAY;
     doubles2.size = 16;
     doubles2.element = tDouble;
-    struct Case { uint8_t mode; uint8_t oldalignment; uint8_t alignArrays; ArrayType *type; int16_t align; };
+    struct Case {
+        uint8_t mode;
+        uint8_t oldalignment;
+        uint8_t alignArrays;
+        ArrayType *type;
+        int16_t align;
+    };
     const Case cases[] = {
-        {PACK8, 0, 0, &chars3, 1},
-        {PACK8, 0, 0, &doubles2, 8},
+        {PACK8, 0, 0, &chars3, 1},   {PACK8, 0, 0, &doubles2, 8},
         {PACK8, 0, 1, &chars3, 3},  // the general rule on the array's size
-        {PACK4, 0, 1, &doubles2, 4},
-        {MAC68K, 0, 1, &chars1, 1},
-        {MAC68K, 0, 1, &chars3, 2},
-        {MAC68K4, 0, 1, &chars2, 2},
-        {MAC68K4, 0, 1, &chars3, 4},
-        {POWER, 0, 1, &chars3, 4},
+        {PACK4, 0, 1, &doubles2, 4}, {MAC68K, 0, 1, &chars1, 1},
+        {MAC68K, 0, 1, &chars3, 2},  {MAC68K4, 0, 1, &chars2, 2},
+        {MAC68K4, 0, 1, &chars3, 4}, {POWER, 0, 1, &chars3, 4},
         {POWER, 0, 1, &doubles2, 4},  // double aligns to 4 in "power"
         {POWER, 1, 1, &doubles2, 8},
     };
@@ -225,7 +248,8 @@ TEST_F(LayoutTest, ArrayAlignment) {
     }
 }
 
-TEST_F(LayoutTest, DeclaredUnitBitfields) {
+TEST_F(LayoutTest, DeclaredUnitBitfields)
+{
     copts.oldbitfieldlayout = 1;
     // int a:3; char b:2; int c:4
     std::vector<Placed> p = layOut({{tInt, 3}, {tChar, 2}, {tInt, 4}});
@@ -253,10 +277,14 @@ TEST_F(LayoutTest, DeclaredUnitBitfields) {
     EXPECT_EQ(p[1].offset, 2);
 }
 
-TEST_F(LayoutTest, DeclaredUnitPaddingInMacModes) {
-    struct Case { uint8_t mode; int32_t intUnitAfterChar; };
+TEST_F(LayoutTest, DeclaredUnitPaddingInMacModes)
+{
+    struct Case {
+        uint8_t mode;
+        int32_t intUnitAfterChar;
+    };
     const Case cases[] = {
-        {MAC68K, 2},   // only to an even offset
+        {MAC68K, 2},  // only to an even offset
         {MAC68K4, 4},
         {POWER, 4},
     };
@@ -271,7 +299,8 @@ TEST_F(LayoutTest, DeclaredUnitPaddingInMacModes) {
     EXPECT_EQ(p[1].offset, 1);
 }
 
-TEST_F(LayoutTest, WindowBitfields) {
+TEST_F(LayoutTest, WindowBitfields)
+{
     // int a:20; int b:20 under pack(8): b opens the next unit at offset 8.
     std::vector<Placed> p = layOut({{tInt, 20}, {tInt, 20}});
     EXPECT_EQ(p[0].offset, 0);
@@ -282,14 +311,14 @@ TEST_F(LayoutTest, WindowBitfields) {
 
     // int a:N; int b:M filling the 32-bit window: it slides byte by byte,
     // but never past the first byte of the field being placed.
-    struct Pair { int a, b; int32_t offset; int bitpos; int32_t size; };
+    struct Pair {
+        int a, b;
+        int32_t offset;
+        int bitpos;
+        int32_t size;
+    };
     const Pair pairs[] = {
-        {20, 12, 1, 12, 4},
-        {8, 24, 1, 0, 4},
-        {1, 31, 0, 1, 4},
-        {4, 28, 0, 4, 4},
-        {3, 29, 0, 3, 4},
-        {7, 25, 0, 7, 4},
+        {20, 12, 1, 12, 4}, {8, 24, 1, 0, 4}, {1, 31, 0, 1, 4}, {4, 28, 0, 4, 4}, {3, 29, 0, 3, 4}, {7, 25, 0, 7, 4},
     };
     for (const Pair &c : pairs) {
         p = layOut({{tInt, c.a}, {tInt, c.b}});
@@ -299,7 +328,10 @@ TEST_F(LayoutTest, WindowBitfields) {
     }
 
     // The next unit starts at the mode's pack value.
-    struct Case { uint8_t mode; int32_t second; };
+    struct Case {
+        uint8_t mode;
+        int32_t second;
+    };
     const Case cases[] = {{PACK1, 3}, {PACK2, 4}, {PACK4, 4}, {PACK8, 8}, {PACK16, 16}, {PACKED, 3}};
     for (const Case &c : cases) {
         copts.structalignment = c.mode;
@@ -340,7 +372,8 @@ TEST_F(LayoutTest, WindowBitfields) {
     EXPECT_EQ(p[2].bitpos, 0);
 }
 
-TEST_F(LayoutTest, BadBitfieldUnitIsAnInternalError) {
+TEST_F(LayoutTest, BadBitfieldUnitIsAnInternalError)
+{
     copts.oldbitfieldlayout = 1;
     Type odd = *tInt;
     odd.size = 3;
@@ -349,7 +382,8 @@ TEST_F(LayoutTest, BadBitfieldUnitIsAnInternalError) {
 
 // 8-byte bit-fields, in both rule sets, as clang --target=i686-pc-windows-msvc
 // places them.
-TEST_F(LayoutTest, EightByteBitfieldUnits) {
+TEST_F(LayoutTest, EightByteBitfieldUnits)
+{
     for (int old = 0; old <= 1; ++old) {
         copts.oldbitfieldlayout = uint8_t(old);
         SCOPED_TRACE(old ? "declared-unit rules" : "window rules");
@@ -387,8 +421,13 @@ TEST_F(LayoutTest, EightByteBitfieldUnits) {
     }
 }
 
-TEST_F(LayoutTest, StructAlignment) {
-    struct Case { uint8_t mode; std::vector<Member> members; int16_t align; };
+TEST_F(LayoutTest, StructAlignment)
+{
+    struct Case {
+        uint8_t mode;
+        std::vector<Member> members;
+        int16_t align;
+    };
     const std::vector<Case> cases = {
         {PACK8, {{tChar}}, 1},
         {PACK4, {{tChar}}, 1},
@@ -415,7 +454,8 @@ TEST_F(LayoutTest, StructAlignment) {
     EXPECT_EQ(CMach_GetTypeAlign(inner, 0), 8);
 }
 
-TEST_F(LayoutTest, ClassAlignment) {
+TEST_F(LayoutTest, ClassAlignment)
+{
     ClassType base{};
     base.kind = TK_CLASS;
     base.size = 8;
@@ -454,13 +494,20 @@ TEST_F(LayoutTest, ClassAlignment) {
     EXPECT_EQ(CMach_GetClassAlign(&c), 1);
 }
 
-TEST_F(LayoutTest, ObjectAlignment) {
+TEST_F(LayoutTest, ObjectAlignment)
+{
     ArrayType arr{};
     arr.kind = TK_ARRAY;
     arr.size = 8;
     arr.element = tChar;
     IntegralType ld12 = {{TK_FLOAT, 12}, IT_LONGDOUBLE};
-    struct Case { Type *type; uint32_t qual; uint16_t sclass; uint8_t mode; int16_t align; };
+    struct Case {
+        Type *type;
+        uint32_t qual;
+        uint16_t sclass;
+        uint8_t mode;
+        int16_t align;
+    };
     const Case cases[] = {
         {tDouble, 0, 0, PACK4, 8},
         {tLongLong, 0, 0, MAC68K, 8},
@@ -480,17 +527,18 @@ TEST_F(LayoutTest, ObjectAlignment) {
     }
 }
 
-TEST_F(LayoutTest, MemberPadding) {
-    struct Case { uint8_t mode; uint8_t oldalignment; Type *type; int32_t offset; int32_t padding; };
+TEST_F(LayoutTest, MemberPadding)
+{
+    struct Case {
+        uint8_t mode;
+        uint8_t oldalignment;
+        Type *type;
+        int32_t offset;
+        int32_t padding;
+    };
     const Case cases[] = {
-        {PACK8, 0, tDouble, 1, 7},
-        {PACK8, 0, tDouble, 8, 0},
-        {PACK8, 0, tChar, 3, 0},
-        {MAC68K, 0, tInt, 1, 1},
-        {MAC68K4, 0, tDouble, 2, 2},
-        {POWER, 0, tDouble, 2, 2},
-        {POWER, 1, tDouble, 2, 6},
-        {PACKED, 0, tDouble, 3, 0},
+        {PACK8, 0, tDouble, 1, 7},   {PACK8, 0, tDouble, 8, 0}, {PACK8, 0, tChar, 3, 0},   {MAC68K, 0, tInt, 1, 1},
+        {MAC68K4, 0, tDouble, 2, 2}, {POWER, 0, tDouble, 2, 2}, {POWER, 1, tDouble, 2, 6}, {PACKED, 0, tDouble, 3, 0},
     };
     for (const Case &c : cases) {
         copts.structalignment = c.mode;
@@ -499,7 +547,8 @@ TEST_F(LayoutTest, MemberPadding) {
     }
 }
 
-TEST_F(LayoutTest, UnionRestartsEveryMember) {
+TEST_F(LayoutTest, UnionRestartsEveryMember)
+{
     CMach_StructLayoutInitOffset(0);
     EXPECT_EQ(CMach_StructLayoutGetOffset(tDouble, 0), 0);
     CMach_StructLayoutInitOffset(0);

@@ -17,18 +17,19 @@
 
 namespace {
 
-constexpr int16_t kShl = 366, kShr = 367, kEq = 362, kNe = 363, kLe = 364, kGe = 365, kAndAnd = 361,
-                  kOrOr = 360;
+constexpr int16_t kShl = 366, kShr = 367, kEq = 362, kNe = 363, kLe = 364, kGe = 365, kAndAnd = 361, kOrOr = 360;
 
 class CMachineTest : public CompilerMessagesTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CompilerMessagesTest::SetUp();
         copts.structalignment = 6;
         ClearReports();
         stlongdouble.size = 8;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CompilerMessagesTest::TearDown();
         stlongdouble.size = 8;
     }
@@ -39,8 +40,15 @@ int64_t s(CInt64 x) { return CInt64_GetLongLong(x); }
 
 // ------------------------------------------------------------ integer folds
 
-TEST_F(CMachineTest, IntegerDiadicFoldsWrapToTheType) {
-    struct Case { Type *type; int64_t left; int16_t op; int64_t right; int64_t result; };
+TEST_F(CMachineTest, IntegerDiadicFoldsWrapToTheType)
+{
+    struct Case {
+        Type *type;
+        int64_t left;
+        int16_t op;
+        int64_t right;
+        int64_t result;
+    };
     const Case cases[] = {
         {&stsignedint, 2147483647, '+', 1, -2147483648ll},
         {&stsignedint, -2147483648ll, '/', -1, -2147483648ll},
@@ -86,8 +94,15 @@ TEST_F(CMachineTest, IntegerDiadicFoldsWrapToTheType) {
     EXPECT_EQ(Count(MSG_ERROR), 0);
 }
 
-TEST_F(CMachineTest, IntegerFoldErrors) {
-    struct Case { int16_t op; int64_t left; int64_t right; int error; int64_t result; };
+TEST_F(CMachineTest, IntegerFoldErrors)
+{
+    struct Case {
+        int16_t op;
+        int64_t left;
+        int64_t right;
+        int error;
+        int64_t result;
+    };
     const Case cases[] = {
         {'/', 5, 0, 40, 5},
         {'%', 5, 0, 40, 5},
@@ -104,8 +119,14 @@ TEST_F(CMachineTest, IntegerFoldErrors) {
     EXPECT_EQ(LastNumber(kCErrorCodeBase), 21);
 }
 
-TEST_F(CMachineTest, IntegerMonadicFolds) {
-    struct Case { Type *type; int16_t op; int64_t in; int64_t out; };
+TEST_F(CMachineTest, IntegerMonadicFolds)
+{
+    struct Case {
+        Type *type;
+        int16_t op;
+        int64_t in;
+        int64_t out;
+    };
     const Case cases[] = {
         {&stsignedint, '-', -2147483648ll, -2147483648ll},
         {&stsignedlonglong, '-', INT64_MIN, INT64_MIN},
@@ -120,13 +141,15 @@ TEST_F(CMachineTest, IntegerMonadicFolds) {
         EXPECT_EQ(s(CMach_CalcIntMonadic(c.type, c.op, v(c.in))), c.out) << c.in;
 }
 
-TEST_F(CMachineTest, CharSignednessFollowsTheOption) {
+TEST_F(CMachineTest, CharSignednessFollowsTheOption)
+{
     EXPECT_EQ(s(CMach_CalcIntDiadic(&stchar, v(200), '+', v(0))), -56);
     copts.unsigned_char = 1;
     EXPECT_EQ(s(CMach_CalcIntDiadic(&stchar, v(200), '+', v(0))), 200);
 }
 
-TEST_F(CMachineTest, UnknownSizeIsAnInternalError) {
+TEST_F(CMachineTest, UnknownSizeIsAnInternalError)
+{
     IntegralType odd = {{TK_INT, 3}, IT_INT};
     EXPECT_THROW(CMach_CalcIntDiadic(&odd, v(1), '+', v(1)), CErrorRecovery);
     EXPECT_THROW(CMach_CalcIntConvertFromFloat(&odd, 1.0), CErrorRecovery);
@@ -142,8 +165,15 @@ TEST_F(CMachineTest, UnknownSizeIsAnInternalError) {
 
 // ------------------------------------------------------------- float folds
 
-TEST_F(CMachineTest, FloatFoldsRoundToTheType) {
-    struct Case { Type *type; double left; int16_t op; double right; double result; };
+TEST_F(CMachineTest, FloatFoldsRoundToTheType)
+{
+    struct Case {
+        Type *type;
+        double left;
+        int16_t op;
+        double right;
+        double result;
+    };
     const Case cases[] = {
         {&stfloat, 16777216.0, '+', 1.0, 16777216.0},
         {&stdouble, 16777216.0, '+', 1.0, 16777217.0},
@@ -167,19 +197,26 @@ TEST_F(CMachineTest, FloatFoldsRoundToTheType) {
     EXPECT_EQ(Count(MSG_ERROR), 0);
 }
 
-TEST_F(CMachineTest, FloatExtendedIntermediateIsX87) {
+TEST_F(CMachineTest, FloatExtendedIntermediateIsX87)
+{
     // 1e308 * 10 / 10 overflows in double but not in the 80-bit format.
     long double big = 1e308L * 10.0L;
     EXPECT_FALSE(std::isinf(big));
     EXPECT_EQ(CMach_CalcFloatDiadic(&stdouble, 1e308, '*', 10.0), HUGE_VAL);
 }
 
-TEST_F(CMachineTest, FloatComparisons) {
+TEST_F(CMachineTest, FloatComparisons)
+{
     const double nan = std::nan("");
-    struct Case { double l; int16_t op; double r; bool result; };
+    struct Case {
+        double l;
+        int16_t op;
+        double r;
+        bool result;
+    };
     const Case cases[] = {
-        {nan, kEq, nan, false}, {nan, kNe, nan, true}, {nan, '<', 1.0, false}, {nan, '>', 1.0, false},
-        {nan, kLe, 1.0, false}, {nan, kGe, 1.0, false}, {1.0, '<', 2.0, true}, {2.0, kGe, 2.0, true},
+        {nan, kEq, nan, false}, {nan, kNe, nan, true},  {nan, '<', 1.0, false}, {nan, '>', 1.0, false},
+        {nan, kLe, 1.0, false}, {nan, kGe, 1.0, false}, {1.0, '<', 2.0, true},  {2.0, kGe, 2.0, true},
         {0.0, kEq, -0.0, true}, {1.0, kNe, 1.0, false},
     };
     for (const Case &c : cases)
@@ -191,17 +228,22 @@ TEST_F(CMachineTest, FloatComparisons) {
     EXPECT_FALSE(CMach_FloatIsMinusOne(1.0));
 }
 
-TEST_F(CMachineTest, FloatIntegerConversions) {
-    struct Case { Type *type; double in; int64_t out; };
+TEST_F(CMachineTest, FloatIntegerConversions)
+{
+    struct Case {
+        Type *type;
+        double in;
+        int64_t out;
+    };
     const Case cases[] = {
         {&stsignedint, -1.5, -1},
         {&stsignedint, 2.9, 2},
-        {&stsignedint, 3e9, -1294967296ll},       // reduced from the 64-bit result
+        {&stsignedint, 3e9, -1294967296ll},  // reduced from the 64-bit result
         {&stunsignedint, 3e9, 3000000000ll},
         {&stunsignedchar, 300.0, 44},
-        {&stsignedlonglong, 1e30, INT64_MIN},      // out of range
+        {&stsignedlonglong, 1e30, INT64_MIN},  // out of range
         {&stsignedlonglong, std::nan(""), INT64_MIN},
-        {&stsignedint, 1e30, 0},                   // low 32 bits of the indefinite
+        {&stsignedint, 1e30, 0},  // low 32 bits of the indefinite
         {&stunsignedlonglong, 1e19, int64_t(10000000000000000000ull)},
         {&stunsignedlonglong, 1e20, INT64_MIN},
         {&stsignedlonglong, 1e19, INT64_MIN},
@@ -220,13 +262,15 @@ TEST_F(CMachineTest, FloatIntegerConversions) {
 
 // ------------------------------------------------------------ memory images
 
-std::vector<uint8_t> intImage(Type *type, int64_t value) {
+std::vector<uint8_t> intImage(Type *type, int64_t value)
+{
     std::vector<uint8_t> m(16, 0xCC);
     CMach_InitIntMem(type, v(value), m.data());
     return std::vector<uint8_t>(m.begin(), m.begin() + type->size);
 }
 
-std::vector<uint8_t> floatImage(Type *type, double value) {
+std::vector<uint8_t> floatImage(Type *type, double value)
+{
     std::vector<uint8_t> m(16, 0xCC);
     CMach_InitFloatMem(type, value, m.data());
     return std::vector<uint8_t>(m.begin(), m.begin() + type->size);
@@ -234,18 +278,19 @@ std::vector<uint8_t> floatImage(Type *type, double value) {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST_F(CMachineTest, IntegerImages) {
+TEST_F(CMachineTest, IntegerImages)
+{
     EXPECT_EQ(intImage(&stsignedint, 0x12345678), (Bytes{0x78, 0x56, 0x34, 0x12}));
     EXPECT_EQ(intImage(&stsignedshort, -2), (Bytes{0xFE, 0xFF}));
     EXPECT_EQ(intImage(&stunsignedchar, 0x1FF), (Bytes{0xFF}));
-    EXPECT_EQ(intImage(&stsignedlonglong, 0x0102030405060708ll),
-              (Bytes{8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(intImage(&stsignedlonglong, 0x0102030405060708ll), (Bytes{8, 7, 6, 5, 4, 3, 2, 1}));
     // Floating types take the low 32 bits as an unsigned number.
     EXPECT_EQ(intImage(&stfloat, 1), (Bytes{0x00, 0x00, 0x80, 0x3F}));
     EXPECT_EQ(intImage(&stdouble, -1), (Bytes{0x00, 0x00, 0xE0, 0xFF, 0xFF, 0xFF, 0xEF, 0x41}));
 }
 
-TEST_F(CMachineTest, FloatImages) {
+TEST_F(CMachineTest, FloatImages)
+{
     EXPECT_EQ(floatImage(&stfloat, 1.0), (Bytes{0x00, 0x00, 0x80, 0x3F}));
     EXPECT_EQ(floatImage(&stdouble, 1.0), (Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
     EXPECT_EQ(floatImage(&stsignedint, 3e9), (Bytes{0x00, 0x00, 0x00, 0x80}));
@@ -255,7 +300,10 @@ TEST_F(CMachineTest, FloatImages) {
     EXPECT_EQ(floatImage(&stsignedshort, 70000.0), (Bytes{0x70, 0x11}));
 
     // 80-bit images: significand with explicit integer bit, sign and exponent.
-    struct Case { double value; Bytes image; };
+    struct Case {
+        double value;
+        Bytes image;
+    };
     const Case cases[] = {
         {1.0, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
         {-2.0, {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}},
@@ -278,7 +326,8 @@ TEST_F(CMachineTest, FloatImages) {
     }
 }
 
-TEST_F(CMachineTest, TenByteLongDoubleImagesAreTwelveBytes) {
+TEST_F(CMachineTest, TenByteLongDoubleImagesAreTwelveBytes)
+{
     copts.ten_byte_long_double = 1;
     CMach_Configure();
     ASSERT_EQ(stlongdouble.size, 12u);
@@ -293,21 +342,25 @@ TEST_F(CMachineTest, TenByteLongDoubleImagesAreTwelveBytes) {
 
 // A layout left open by one file (its compile ended in an error) is not seen
 // by the next: the per-file configuration starts the layout afresh.
-TEST_F(CMachineTest, ConfigureStartsTheLayoutAfresh) {
+TEST_F(CMachineTest, ConfigureStartsTheLayoutAfresh)
+{
     CMach_StructLayoutInitOffset(12);
     ASSERT_EQ(CMach_StructLayoutGetCurSize(), 12);
     CMach_Configure();
     EXPECT_EQ(CMach_StructLayoutGetCurSize(), 0);
 }
 
-TEST_F(CMachineTest, ParseAndPrintFloat) {
-    struct Case { const char *text; double value; bool fail; size_t used; };
+TEST_F(CMachineTest, ParseAndPrintFloat)
+{
+    struct Case {
+        const char *text;
+        double value;
+        bool fail;
+        size_t used;
+    };
     const Case cases[] = {
-        {"1.5e3f", 1500.0, false, 5},
-        {"0.1", 0.1, false, 3},
-        {"1e999", HUGE_VAL, false, 5},
-        {"x", 0.0, true, 1},
-        {"", 0.0, true, 1},
+        {"1.5e3f", 1500.0, false, 5}, {"0.1", 0.1, false, 3}, {"1e999", HUGE_VAL, false, 5},
+        {"x", 0.0, true, 1},          {"", 0.0, true, 1},
     };
     for (const Case &c : cases) {
         double d = -7;
@@ -326,7 +379,8 @@ TEST_F(CMachineTest, ParseAndPrintFloat) {
     EXPECT_STREQ(buf, "-1.79769e+308");
 }
 
-TEST_F(CMachineTest, FloatTextIgnoresTheHostLocale) {
+TEST_F(CMachineTest, FloatTextIgnoresTheHostLocale)
+{
     locale_t comma = nullptr;
     for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
         if ((comma = newlocale(LC_NUMERIC_MASK, name, locale_t(0))) != nullptr)

@@ -61,8 +61,8 @@ TEST_F(CManglerTest, Numbers)
     const struct {
         int64_t value;
         const char *text;
-    } cases[] = {{0, "A@"}, {1, "0"}, {10, "9"}, {11, "L@"}, {16, "BA@"}, {-1, "?0"}, {-16, "?BA@"},
-                 {0x7FFFFFFF, "HPPPPPPP@"}};
+    } cases[] = {{0, "A@"},   {1, "0"},   {10, "9"},     {11, "L@"},
+                 {16, "BA@"}, {-1, "?0"}, {-16, "?BA@"}, {0x7FFFFFFF, "HPPPPPPP@"}};
     for (const auto &c : cases) {
         CMangler_BeginName();
         CMangler_EncodeNumber(c.value);

@@ -21,7 +21,7 @@ struct Settings {
     bool havePreprocessor = true;
     std::uint8_t optimizer[GlobalOptimizerPanel::kSize] = {1, 0};
     std::uint8_t codegen[CodeGenPanel::kSize];
-    const char* mainFile = "/src/a.cpp";
+    const char *mainFile = "/src/a.cpp";
     std::uint8_t sym = 0;
     CompilerOptions o{};
 
@@ -32,13 +32,13 @@ struct Settings {
         CompilerPanels_PreprocessorDefaults(preprocessor.data());
         CompilerPanels_CodeGenDefaults(codegen);
     }
-    CompilerOptions& Fill()
+    CompilerOptions &Fill()
     {
         COptionsPanels panels{compiler, warnings, havePreprocessor ? preprocessor.data() : nullptr, optimizer};
         COptions_FillFromPanels(&o, panels, mainFile, 0, sym);
         return o;
     }
-    CompilerOptions& Derive()
+    CompilerOptions &Derive()
     {
         Fill();
         CompilerRequestState state{};
@@ -52,20 +52,20 @@ struct Settings {
     }
 };
 
-std::uint8_t Field(const CompilerOptions& o, std::uint8_t CompilerOptions::*field) { return o.*field; }
+std::uint8_t Field(const CompilerOptions &o, std::uint8_t CompilerOptions::*field) { return o.*field; }
 
 TEST(COptions, MainFileExtensionDecidesBetweenPanelDialectAndCPlusPlus)
 {
     struct Case {
-        const char* file;
+        const char *file;
         std::uint8_t panel;
         std::uint8_t cplusplus;
     } cases[] = {
-        {"/src/a.c", 0, 0},      {"/src/a.c", 1, 1},       {"/src/a.C", 0, 1},     {"/src/a.cpp", 0, 1},
-        {"/src/a.h", 0, 0},      {"/src/a.pch", 0, 0},     {"/src/a.pch++", 0, 1}, {"/src/a.c.cpp", 0, 1},
-        {"/src/dir.c/file", 0, 1}, {"/src/a.hpp", 0, 1},   {"a.c", 0, 0},          {nullptr, 0, 1},
+        {"/src/a.c", 0, 0},        {"/src/a.c", 1, 1},   {"/src/a.C", 0, 1},     {"/src/a.cpp", 0, 1},
+        {"/src/a.h", 0, 0},        {"/src/a.pch", 0, 0}, {"/src/a.pch++", 0, 1}, {"/src/a.c.cpp", 0, 1},
+        {"/src/dir.c/file", 0, 1}, {"/src/a.hpp", 0, 1}, {"a.c", 0, 0},          {nullptr, 0, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Settings s;
         s.mainFile = c.file;
         s.compiler[CompilerPanel::cplusplus] = c.panel;
@@ -102,7 +102,7 @@ TEST(COptions, CompilerPanelBytesGoToTheirFields)
         {CompilerPanel::instance_manager, &CompilerOptions::instance_manager},
         {CompilerPanel::always_inline, &CompilerOptions::always_inline},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         for (std::uint8_t value : {0, 1}) {
             Settings s;
             s.compiler[c.offset] = value;
@@ -119,7 +119,7 @@ TEST(COptions, CompilerPanelSpecialRules)
     s.compiler[CompilerPanel::direct_to_som] = 1;
     s.compiler[CompilerPanel::SOMCheckEnvironment] = 1;
     s.compiler[CompilerPanel::mpwc_relax] = 1;
-    CompilerOptions& o = s.Fill();
+    CompilerOptions &o = s.Fill();
     EXPECT_EQ(o.inline_depth, -1);
     EXPECT_EQ(o.parse_func_templ, 1);
     EXPECT_EQ(o.parse_mfunc_templ, 1);
@@ -141,18 +141,18 @@ TEST(COptions, OldLayoutsCarryPrefixFileAndThreeSwitches)
         std::uint8_t layout;
         bool old;
     } cases[] = {{false, 16, true}, {false, 17, false}, {true, 16, false}, {false, 0, true}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Settings s;
         s.havePreprocessor = c.preprocessor;
         s.compiler[CompilerPanel::layout_version] = c.layout;
         const char name[] = "MyPrefix.h";
         s.compiler[CompilerPanel::prefix_file] = sizeof name - 1;
         std::memcpy(s.compiler + CompilerPanel::prefix_file + 1, name, sizeof name - 1);
-        s.compiler[CompilerPanel::prefix_file + 1 + sizeof name - 1] = 'X';   // not part of the name
+        s.compiler[CompilerPanel::prefix_file + 1 + sizeof name - 1] = 'X';  // not part of the name
         s.compiler[CompilerPanel::multibyteaware] = 1;
         s.compiler[CompilerPanel::mpwc_relax] = 1;
         s.compiler[CompilerPanel::mpwc_newline] = 1;
-        CompilerOptions& o = s.Fill();
+        CompilerOptions &o = s.Fill();
         SCOPED_TRACE(int(c.layout));
         EXPECT_STREQ(o.prefix_file, c.old ? name : "");
         EXPECT_EQ(o.multibyteaware, c.old);
@@ -167,27 +167,27 @@ TEST(COptions, WarningsPanelBytesGoToTheirFields)
         std::uint32_t offset;
         std::uint8_t CompilerOptions::*field;
     } cases[] = {
-        {2, &CompilerOptions::warn_illpragma},         {3, &CompilerOptions::warn_emptydecl},
-        {4, &CompilerOptions::warn_possunwant},        {5, &CompilerOptions::warn_unusedvar},
-        {6, &CompilerOptions::warn_unusedarg},         {7, &CompilerOptions::warn_extracomma},
-        {8, &CompilerOptions::extended_errorcheck},    {9, &CompilerOptions::warning_errors},
-        {10, &CompilerOptions::warn_hidevirtual},      {11, &CompilerOptions::warn_implicitconv},
-        {12, &CompilerOptions::warn_notinlined},       {13, &CompilerOptions::warn_structclass},
-        {14, &CompilerOptions::warn_missingreturn},    {15, &CompilerOptions::warn_no_side_effect},
-        {16, &CompilerOptions::warn_resultnotused},    {17, &CompilerOptions::warn_padding},
-        {18, &CompilerOptions::warn_impl_i2f_conv},    {19, &CompilerOptions::warn_impl_f2i_conv},
-        {20, &CompilerOptions::warn_impl_s2u_conv},    {21, &CompilerOptions::warn_illtokenpasting},
-        {22, &CompilerOptions::warn_filenamecaps},     {23, &CompilerOptions::warn_filenamecaps_system},
-        {24, &CompilerOptions::warn_undefmacro},       {25, &CompilerOptions::warn_ptr_int_conv},
+        {2, &CompilerOptions::warn_illpragma},      {3, &CompilerOptions::warn_emptydecl},
+        {4, &CompilerOptions::warn_possunwant},     {5, &CompilerOptions::warn_unusedvar},
+        {6, &CompilerOptions::warn_unusedarg},      {7, &CompilerOptions::warn_extracomma},
+        {8, &CompilerOptions::extended_errorcheck}, {9, &CompilerOptions::warning_errors},
+        {10, &CompilerOptions::warn_hidevirtual},   {11, &CompilerOptions::warn_implicitconv},
+        {12, &CompilerOptions::warn_notinlined},    {13, &CompilerOptions::warn_structclass},
+        {14, &CompilerOptions::warn_missingreturn}, {15, &CompilerOptions::warn_no_side_effect},
+        {16, &CompilerOptions::warn_resultnotused}, {17, &CompilerOptions::warn_padding},
+        {18, &CompilerOptions::warn_impl_i2f_conv}, {19, &CompilerOptions::warn_impl_f2i_conv},
+        {20, &CompilerOptions::warn_impl_s2u_conv}, {21, &CompilerOptions::warn_illtokenpasting},
+        {22, &CompilerOptions::warn_filenamecaps},  {23, &CompilerOptions::warn_filenamecaps_system},
+        {24, &CompilerOptions::warn_undefmacro},    {25, &CompilerOptions::warn_ptr_int_conv},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Settings s;
         s.warnings[c.offset] = 1;
-        CompilerOptions& o = s.Fill();
+        CompilerOptions &o = s.Fill();
         EXPECT_EQ(Field(o, c.field), 1) << "byte " << c.offset;
         // Each byte sets its own field only.
         int set = 0;
-        for (const Case& other : cases)
+        for (const Case &other : cases)
             set += Field(o, other.field);
         EXPECT_EQ(set, 1) << "byte " << c.offset;
     }
@@ -196,7 +196,7 @@ TEST(COptions, WarningsPanelBytesGoToTheirFields)
 TEST(COptions, AllWarningsOffMeansNoWarningSwitchesAndNoErrorLimit)
 {
     Settings s;
-    CompilerOptions& o = s.Derive();
+    CompilerOptions &o = s.Derive();
     EXPECT_EQ(o.suppress_warnings, 0);
     EXPECT_EQ(o.warning_errors, 0);
     EXPECT_EQ(o.showmessagenumber, 0);
@@ -210,19 +210,16 @@ TEST(COptions, PreprocessorPanelOnlyWhenObtained)
         std::uint8_t breaks, encoding;
         std::uint8_t simple, line, multibyte;
     } cases[] = {
-        {true, 1, 0, 0, 1, 0},
-        {true, 0, 0, 1, 1, 0},
-        {true, 1, 1, 0, 1, 1},
-        {true, 1, 3, 0, 1, 0},
-        {false, 1, 1, 0, 0, 0},
+        {true, 1, 0, 0, 1, 0}, {true, 0, 0, 1, 1, 0},  {true, 1, 1, 0, 1, 1},
+        {true, 1, 3, 0, 1, 0}, {false, 1, 1, 0, 0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Settings s;
         s.havePreprocessor = c.present;
         s.preprocessor[PreprocessorPanel::break_prepdump] = c.breaks;
         s.preprocessor[PreprocessorPanel::encoding] = c.encoding;
         s.preprocessor[PreprocessorPanel::keepcomments] = 1;
-        CompilerOptions& o = s.Fill();
+        CompilerOptions &o = s.Fill();
         SCOPED_TRACE(testing::Message() << c.present << " " << int(c.breaks) << " " << int(c.encoding));
         EXPECT_EQ(o.simple_prepdump, c.simple);
         EXPECT_EQ(o.line_prepdump, c.line);
@@ -268,11 +265,11 @@ TEST(COptions, OptimizationPanel)
         std::int8_t optimizationLevel;
         std::uint8_t forSize;
     } cases[] = {{0, 0, 0, 0}, {4, 1, 4, 1}, {2, 2, 2, 0}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Settings s;
         s.optimizer[2] = c.level;
         s.optimizer[3] = c.size;
-        CompilerOptions& o = s.Fill();
+        CompilerOptions &o = s.Fill();
         EXPECT_EQ(o.optimization_level, c.optimizationLevel);
         EXPECT_EQ(o.optimize_for_size, c.forSize);
     }
@@ -283,7 +280,7 @@ TEST(COptions, LevelTwoPentiumProWithoutSizeOptimization)
     Settings s;
     s.optimizer[2] = 2;
     s.codegen[CodeGenPanel::processor] = 2;
-    CompilerOptions& o = s.Derive();
+    CompilerOptions &o = s.Derive();
     EXPECT_EQ(o.opt_rebuildconditionals, 0);
     EXPECT_EQ(o.func_setup_with_mov, 1);
     EXPECT_EQ(o.register_coloring, 1);
@@ -293,7 +290,7 @@ TEST(COptions, LevelTwoPentiumProWithoutSizeOptimization)
 TEST(COptions, LevelSwitchesFollowTheLevel)
 {
     struct Row {
-        const char* name;
+        const char *name;
         std::uint8_t CompilerOptions::*field;
         std::uint8_t byLevel[5];
     } rows[] = {
@@ -313,16 +310,15 @@ TEST(COptions, LevelSwitchesFollowTheLevel)
         {"opt_vectorize_loops", &CompilerOptions::opt_vectorize_loops, {0, 0, 0, 0, 0}},
         {"opt_prelinearize", &CompilerOptions::opt_prelinearize, {1, 1, 1, 1, 1}},
         {"opt_moveinvariantsinaddressexpr", &CompilerOptions::opt_moveinvariantsinaddressexpr, {0, 0, 0, 0, 0}},
-        {"opt_intelcompareoplinearizationhack", &CompilerOptions::opt_intelcompareoplinearizationhack,
-         {1, 1, 1, 1, 1}},
+        {"opt_intelcompareoplinearizationhack", &CompilerOptions::opt_intelcompareoplinearizationhack, {1, 1, 1, 1, 1}},
         {"opt_defineargorder", &CompilerOptions::opt_defineargorder, {1, 1, 1, 1, 1}},
         {"opt_markcounterloops", &CompilerOptions::opt_markcounterloops, {0, 0, 0, 0, 0}},
     };
     for (int level = 0; level <= 4; ++level) {
         Settings s;
         s.optimizer[2] = static_cast<std::uint8_t>(level);
-        CompilerOptions& o = s.Derive();
-        for (const Row& row : rows)
+        CompilerOptions &o = s.Derive();
+        for (const Row &row : rows)
             EXPECT_EQ(Field(o, row.field), row.byLevel[level]) << row.name << " at level " << level;
         EXPECT_EQ(o.opt_unroll_instr_count, 100);
     }
@@ -349,7 +345,7 @@ TEST(COptions, SizeOptimizationAndForcedFrames)
     s.optimizer[2] = 3;
     s.optimizer[3] = 1;
     s.codegen[CodeGenPanel::processor] = 2;
-    CompilerOptions& o = s.Derive();
+    CompilerOptions &o = s.Derive();
     EXPECT_EQ(o.scheduling, 1);
     EXPECT_EQ(o.opt_repositioncode, 0);
     EXPECT_EQ(o.fast_fp_to_int, 0);
@@ -359,7 +355,7 @@ TEST(COptions, SizeOptimizationAndForcedFrames)
     Settings f;
     f.optimizer[2] = 3;
     f.codegen[CodeGenPanel::force_frame] = 1;
-    CompilerOptions& frame = f.Derive();
+    CompilerOptions &frame = f.Derive();
     EXPECT_EQ(frame.disableopts, 1);
     EXPECT_EQ(frame.use_frame, 1);
     EXPECT_EQ(frame.overlap_locals, 0);
@@ -369,9 +365,9 @@ TEST(COptions, SizeOptimizationAndForcedFrames)
 TEST(COptions, InstructionSetsFollowTheProcessor)
 {
     struct Case {
-        const char* what;
+        const char *what;
         std::uint8_t processor;
-        std::vector<std::uint32_t> switches;   // bytes set besides the gate
+        std::vector<std::uint32_t> switches;  // bytes set besides the gate
         bool gate;
         std::uint8_t mmx, k63d, sse, sse2, cmov, fcomi, mmcalls;
     } cases[] = {
@@ -383,13 +379,13 @@ TEST(COptions, InstructionSetsFollowTheProcessor)
         {"cmov on Pentium Pro", 2, {11}, true, 0, 0, 0, 0, 1, 1, 0},
         {"nothing without the gate", 7, {11, 12, 14, 15}, false, 0, 0, 0, 0, 0, 0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Settings s;
         s.codegen[CodeGenPanel::processor] = c.processor;
         s.codegen[CodeGenPanel::inst_extended] = c.gate;
         for (std::uint32_t b : c.switches)
             s.codegen[b] = 1;
-        CompilerOptions& o = s.Derive();
+        CompilerOptions &o = s.Derive();
         SCOPED_TRACE(c.what);
         EXPECT_EQ(o.x86_processor, c.processor);
         EXPECT_EQ(o.use_extinst, c.gate);
@@ -414,7 +410,7 @@ TEST(COptions, CodeGenPanelFieldsAndMissingPanelDefaults)
     s.codegen[CodeGenPanel::ms_mangling] = 1;
     s.codegen[CodeGenPanel::ms_exceptions] = 1;
     s.codegen[CodeGenPanel::runtime] = 5;
-    CompilerOptions& o = s.Derive();
+    CompilerOptions &o = s.Derive();
     EXPECT_EQ(o.structalignment, 3);
     EXPECT_EQ(o.volatile_asm, 0);
     EXPECT_EQ(o.ieeefp, 0);

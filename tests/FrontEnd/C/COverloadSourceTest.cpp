@@ -16,7 +16,7 @@ namespace {
 struct SourceCase {
     const char *name;
     const char *source;
-    const char *expected;   // a text the diagnostics must hold, or null for a silent compile
+    const char *expected;  // a text the diagnostics must hold, or null for a silent compile
 };
 
 const SourceCase kCases[] = {
@@ -36,7 +36,8 @@ const SourceCase kCases[] = {
      "function call 'f(int)' is ambiguous"},
     // One function alone converts its arguments as a prototype does; a set
     // with no viable member is the resolution's refusal.
-    {"a call no candidate matches", "char (&f(int *))[1];\nchar (&f(char *))[1];\ndouble *d;\ntypedef char t[sizeof(f(d))];\n",
+    {"a call no candidate matches",
+     "char (&f(int *))[1];\nchar (&f(char *))[1];\ndouble *d;\ntypedef char t[sizeof(f(d))];\n",
      "function call 'f({lval} double *)' does not match"},
 };
 

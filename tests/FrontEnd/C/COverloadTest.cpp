@@ -79,13 +79,9 @@ TEST_F(OverloadTest, APromotionBeatsAConversionAndAnExactMatchBeatsBoth)
         Type *arg;
         Object *expected;
     } cases[] = {
-        {&stsignedshort, fi},   // promotion to int; conversions to long and double
-        {&stsignedchar, fi},
-        {&stbool, fi},
-        {&stsignedint, fi},
-        {&stsignedlong, fl},
-        {&stdouble, fd},
-        {&stfloat, fd},         // floating promotion
+        {&stsignedshort, fi},  // promotion to int; conversions to long and double
+        {&stsignedchar, fi},  {&stbool, fi},   {&stsignedint, fi},
+        {&stsignedlong, fl},  {&stdouble, fd}, {&stfloat, fd},  // floating promotion
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(CError_GetTypeName(c.arg, 0, 0));
@@ -108,8 +104,7 @@ TEST_F(OverloadTest, ArgumentCountsDefaultsAndEllipsisDecideViability)
 
     EXPECT_EQ(Resolve(Lookup(g, "g"), Args({Value(&stsignedint)})), two);
     EXPECT_EQ(Resolve(Lookup(g, "g"), Args({Value(&stsignedint), Value(&stsignedint)})), two);
-    EXPECT_EQ(Resolve(Lookup(g, "g"), Args({Value(&stsignedint), Value(&stsignedint), Value(&stsignedint)})),
-              nullptr);
+    EXPECT_EQ(Resolve(Lookup(g, "g"), Args({Value(&stsignedint), Value(&stsignedint), Value(&stsignedint)})), nullptr);
     EXPECT_EQ(Resolve(Lookup(g, "h"), Args({Value(&stsignedint), Value(&stdouble), Value(&stsignedint)})), var);
     EXPECT_EQ(Resolve(Lookup(g, "h"), Args({})), nullptr);
     // No viable candidate: nothing chosen, nothing reported (the caller
@@ -251,8 +246,8 @@ TEST_F(OverloadTest, ANonTemplateBeatsAnInstanceWithEqualSequences)
 {
     ScopeRecord *g = CScope_GlobalNamespace;
     auto candidate = [&](Object *templ) {
-        OverloadCandidate *c = CConv_AddBuiltinCandidate(nullptr, Value(&stsignedint), &stsignedint, 0, nullptr,
-                                                         nullptr, 0);
+        OverloadCandidate *c =
+            CConv_AddBuiltinCandidate(nullptr, Value(&stsignedint), &stsignedint, 0, nullptr, nullptr, 0);
         c->object = Func(g, "f", FuncType({&stsignedint}));
         c->templ = templ;
         return c;

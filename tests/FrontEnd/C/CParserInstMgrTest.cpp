@@ -100,8 +100,8 @@ protected:
         InstanceEntry *const *table = CParser_InstMgrTable();
         for (uint32_t b = 0; b < kInstMgrBuckets; ++b)
             for (InstanceEntry *e = table[b]; e; e = e->next)
-                out.push_back(std::string(e->name ? e->name->text : "?") + "|" + (e->file ? e->file->text : "?") +
-                              "|" + std::to_string(e->has_def));
+                out.push_back(std::string(e->name ? e->name->text : "?") + "|" + (e->file ? e->file->text : "?") + "|" +
+                              std::to_string(e->has_def));
         return out;
     }
 
@@ -211,7 +211,7 @@ TEST_F(InstMgrTest, AFunctionDefinedElsewhereIsOnlyNeeded)
     EXPECT_EQ(get32(b, 4), kInstMgrVersion);
     EXPECT_EQ(get32(b, 8), kInstMgrMagicSum);
     EXPECT_EQ(get32(b, 12), 0u);
-    ASSERT_EQ(get32(b, 16), 3u);   // the name, this unit, the other unit
+    ASSERT_EQ(get32(b, 16), 3u);  // the name, this unit, the other unit
     size_t at = 20;
     std::vector<std::string> strings;
     for (int i = 0; i < 3; ++i) {

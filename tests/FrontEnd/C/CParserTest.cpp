@@ -96,7 +96,7 @@ TEST_F(TypeUtilTest, OldStyleAndVariadicParameterLists)
     EXPECT_TRUE(CParser_IsSameType(f1, f2));
     f2->attributes = FUNC_CALL_STDCALL;
     EXPECT_FALSE(CParser_IsSameType(f1, f2));
-    f2->attributes = FUNC_CALL_CDECL;   // the default convention does not count
+    f2->attributes = FUNC_CALL_CDECL;  // the default convention does not count
     EXPECT_TRUE(CParser_IsSameType(f1, f2));
 }
 
@@ -291,7 +291,7 @@ TEST_F(ObjectTest, EqualityLinkageAndRegisters)
     EXPECT_EQ(CParser_ResolveAlias(aliasOfAlias), target);
     EXPECT_TRUE(CParser_IsGlobalDataObject(aliasOfAlias));
     EXPECT_EQ(CParser_AliasOffset(alias), 8u);
-    EXPECT_EQ(Numbers(), std::vector<int>{223});   // both aliases are named "target" in one namespace
+    EXPECT_EQ(Numbers(), std::vector<int>{223});  // both aliases are named "target" in one namespace
     ClearReports();
 
     DeclaratorInfo info{};
@@ -340,8 +340,7 @@ TEST_F(ObjectTest, TwoStartUpsBuildIdenticalRuntimeRecords)
                 continue;
             }
             std::string text = std::string(o->name->text) + " " + std::to_string(o->datatype) + " " +
-                               std::to_string(o->qual) + " " +
-                               CError_GetTypeName(o->type, 0, 0);
+                               std::to_string(o->qual) + " " + CError_GetTypeName(o->type, 0, 0);
             if (o->type->kind == TK_FUNC)
                 text += " " + std::to_string(static_cast<FunctionType *>(o->type)->attributes);
             out.push_back(text);
@@ -357,7 +356,8 @@ TEST_F(ObjectTest, TwoStartUpsBuildIdenticalRuntimeRecords)
     std::vector<std::string> first = describe();
     ASSERT_EQ(first.size(), sizeof(RuntimeObjects) / sizeof(Object *) + 4);
     EXPECT_EQ(first[0], "__new_hdl 3 0 void * __cdecl (unsigned int) 16384");
-    EXPECT_EQ(first[18], "__construct_array 3 0 void __cdecl (void *, void *, void *, unsigned int, unsigned int) 16384");
+    EXPECT_EQ(first[18],
+              "__construct_array 3 0 void __cdecl (void *, void *, void *, unsigned int, unsigned int) 16384");
 
     // A second compile: the lexer's streams live in the pools too.
     CPreprocessor_Cleanup();

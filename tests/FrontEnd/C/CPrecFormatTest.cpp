@@ -13,7 +13,7 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(CPrecFormat, RunsCompressAndExpand)
 {
     struct Case {
-        const char* what;
+        const char *what;
         Bytes image, stored;
     };
     Bytes literal225(225, 7), stored225{0xDF};
@@ -27,7 +27,7 @@ TEST(CPrecFormat, RunsCompressAndExpand)
         {"a last single zero ends the literal run", {5, 0}, {0x00, 5, 0xE0}},
         {"empty", {}, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Bytes out;
         CPrec_CompressRuns(c.image.data(), c.image.size(), out);
         EXPECT_EQ(out, c.stored) << c.what;
@@ -40,7 +40,7 @@ TEST(CPrecFormat, RunsCompressAndExpand)
 TEST(CPrecFormat, StoredImageNeverAsLongAsTheImage)
 {
     struct Case {
-        const char* what;
+        const char *what;
         Bytes image;
     } cases[] = {
         // Two zeros save a byte, ten literal bytes cost one: runs as long as
@@ -49,7 +49,7 @@ TEST(CPrecFormat, StoredImageNeverAsLongAsTheImage)
         {"literal from the start", {9, 8, 7, 6, 5, 4, 3, 0, 0}},
         {"shorter anyway", Bytes(64, 0)},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Bytes stored;
         CPrec_CompressImage(c.image.data(), c.image.size(), stored);
         EXPECT_NE(stored.size(), c.image.size()) << c.what;
@@ -62,7 +62,7 @@ TEST(CPrecFormat, StoredImageNeverAsLongAsTheImage)
 TEST(CPrecFormat, RunsThatDoNotFitAreRefused)
 {
     struct Case {
-        const char* what;
+        const char *what;
         Bytes stored;
         std::size_t outSize;
     } cases[] = {
@@ -71,7 +71,7 @@ TEST(CPrecFormat, RunsThatDoNotFitAreRefused)
         {"zero run past the image", {0xFF}, 31},
         {"image not filled", {0xE0}, 2},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Bytes out(c.outSize);
         EXPECT_FALSE(CPrec_ExpandRuns(c.stored.data(), c.stored.size(), out.data(), out.size())) << c.what;
     }
@@ -84,12 +84,12 @@ TEST(CPrecFormat, FixupCoding)
         Bytes stream;
     } cases[] = {
         {{64, 60, 8192, 8196}, {0xA0, 0xFE, 0x00, 0x00, 0x20, 0x00, 0x82}},
-        {{126}, {0xBF}},                       // a difference of 126: short form
-        {{128}, {0x00, 0x00, 0x00, 0x80}},     // of 128: long form
-        {{200, 72}, {0x00, 0x00, 0x00, 0xC8, 0xC0}},   // of -128: 0xC0
-        {{8, 8}, {0x84, 0x80}},                // of 0: 0x80
+        {{126}, {0xBF}},                              // a difference of 126: short form
+        {{128}, {0x00, 0x00, 0x00, 0x80}},            // of 128: long form
+        {{200, 72}, {0x00, 0x00, 0x00, 0xC8, 0xC0}},  // of -128: 0xC0
+        {{8, 8}, {0x84, 0x80}},                       // of 0: 0x80
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Bytes out;
         CPrec_EncodeFixups(c.offsets, out);
         EXPECT_EQ(out, c.stream);
@@ -134,11 +134,13 @@ TEST(CPrecFormat, TextBlockAndPrefixText)
         std::string block;
     } cases[] = {
         {"/a/w.h", "", {}, std::string("/a/w.h\0\0\0\0", 10) + std::string(2, '\0')},
-        {"/a/w.h", "#define X 1\n", {{"/a/b.h", false}, {"/s/c.h", true}},
+        {"/a/w.h",
+         "#define X 1\n",
+         {{"/a/b.h", false}, {"/s/c.h", true}},
          std::string("/a/w.h\0#define X 1\n\0#include \"/a/b.h\"\n#include </s/c.h>\n\0\0\0\0", 60)},
-        {"abcdefg", "", {}, std::string("abcdefg\0\0\0", 10) + std::string(2, '\0')},   // 10 + 2 padding
+        {"abcdefg", "", {}, std::string("abcdefg\0\0\0", 10) + std::string(2, '\0')},  // 10 + 2 padding
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Bytes out;
         CPrec_BuildTextBlock(c.main, c.defines, c.includes, out);
         EXPECT_EQ(std::string(out.begin(), out.end()), c.block);
@@ -153,7 +155,7 @@ TEST(CPrecFormat, TextBlockAndPrefixText)
 
     PrecompHeader h;
     h.magic = kPrecMagic;
-    h.version = 1064;   // an older version still gives its text
+    h.version = 1064;  // an older version still gives its text
     Bytes file;
     CPrec_EncodeHeader(h, file);
     Bytes block;
@@ -172,11 +174,11 @@ TEST(CPrecFormat, TextBlockAndPrefixText)
 
 TEST(CPrecFormat, ChecksumIsTheCommonCrc32)
 {
-    const char* text = "123456789";
-    EXPECT_EQ(CPrec_Crc32(reinterpret_cast<const std::uint8_t*>(text), 9), 0xCBF43926u);
+    const char *text = "123456789";
+    EXPECT_EQ(CPrec_Crc32(reinterpret_cast<const std::uint8_t *>(text), 9), 0xCBF43926u);
     // Continued in two pieces as in one.
-    std::uint32_t part = CPrec_Crc32(reinterpret_cast<const std::uint8_t*>(text), 4);
-    EXPECT_EQ(CPrec_Crc32(reinterpret_cast<const std::uint8_t*>(text) + 4, 5, part), 0xCBF43926u);
+    std::uint32_t part = CPrec_Crc32(reinterpret_cast<const std::uint8_t *>(text), 4);
+    EXPECT_EQ(CPrec_Crc32(reinterpret_cast<const std::uint8_t *>(text) + 4, 5, part), 0xCBF43926u);
 }
 
 TEST(CPrecFormat, HeaderFieldsAndRecognition)

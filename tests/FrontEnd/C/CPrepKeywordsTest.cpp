@@ -11,7 +11,7 @@ namespace {
 TEST(CPrepKeywords, DependOnTheLanguageSettings)
 {
     struct Case {
-        const char* what;
+        const char *what;
         std::uint8_t cplusplus, c99, onlyStd, boolOn, wchar;
         bool inlineAsm, boolWords, wcharT, cplusplusWords;
     } cases[] = {
@@ -21,7 +21,7 @@ TEST(CPrepKeywords, DependOnTheLanguageSettings)
         {"C++ with bool and wchar_t", 1, 0, 1, 1, 1, true, true, true, true},
         {"C++ without them", 1, 0, 0, 0, 0, true, false, false, true},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::memset(&copts, 0, sizeof copts);
         copts.cplusplus = c.cplusplus;

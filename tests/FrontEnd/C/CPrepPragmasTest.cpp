@@ -42,15 +42,15 @@ protected:
     }
     void TakeInitialOptions()
     {
-        initialOptions = static_cast<CompilerOptions*>(Mem_GlobalAlloc(sizeof(CompilerOptions)));
-        std::memcpy(static_cast<void*>(initialOptions), &copts, sizeof(CompilerOptions));
+        initialOptions = static_cast<CompilerOptions *>(Mem_GlobalAlloc(sizeof(CompilerOptions)));
+        std::memcpy(static_cast<void *>(initialOptions), &copts, sizeof(CompilerOptions));
     }
-    static void Run(const std::string& text) { ReadThroughLexer(text); }
-    static std::uint8_t& Byte(std::uint32_t option) { return reinterpret_cast<std::uint8_t*>(&copts)[option]; }
+    static void Run(const std::string &text) { ReadThroughLexer(text); }
+    static std::uint8_t &Byte(std::uint32_t option) { return reinterpret_cast<std::uint8_t *>(&copts)[option]; }
     int Warnings(int number)
     {
         int n = 0;
-        for (const HostReport& r : HostCapture::reports)
+        for (const HostReport &r : HostCapture::reports)
             n += r.code == 10099 + number;
         return n;
     }
@@ -61,7 +61,7 @@ TEST_F(PragmaTest, EveryGenericRowSetsItsByteWithOnOffAndReset)
 {
     int rows = 0, generic = 0;
     std::set<std::string> names;
-    for (const PragmaRow* row = CPrep_PragmaTable; row->name; ++row, ++rows) {
+    for (const PragmaRow *row = CPrep_PragmaTable; row->name; ++row, ++rows) {
         std::uint32_t option = row->control & 0xFFFF;
         if (row->handler || option == kPragmaNoOption || (row->control & kPragmaIgnored))
             continue;
@@ -83,7 +83,7 @@ TEST_F(PragmaTest, EveryGenericRowSetsItsByteWithOnOffAndReset)
         // A third reset falls back to the start of the file.
         Byte(option) = 7;
         Run("#pragma " + name + " reset\n");
-        EXPECT_EQ(Byte(option), reinterpret_cast<std::uint8_t*>(initialOptions)[option]);
+        EXPECT_EQ(Byte(option), reinterpret_cast<std::uint8_t *>(initialOptions)[option]);
         names.insert(name);
     }
     EXPECT_EQ(rows, 350);
@@ -118,7 +118,7 @@ TEST_F(PragmaTest, ResetUndoesOnlyItsOwnOptionAndNodesAreShared)
 }
 
 struct IllegalCase {
-    const char* text;
+    const char *text;
     int warnings;  // with warn_illpragma on
 };
 
@@ -144,7 +144,7 @@ TEST_F(PragmaTest, IllegalFormsWarnOnlyWhenAskedTo)
         {"#pragma opt_markvariablecounterloops reset\n", 0},
         {"#pragma opt_markcounterloops maybe\n", 1},
     };
-    for (const IllegalCase& c : kCases) {
+    for (const IllegalCase &c : kCases) {
         SCOPED_TRACE(c.text);
         for (int on = 0; on <= 1; ++on) {
             copts.warn_illpragma = std::uint8_t(on);
@@ -161,7 +161,7 @@ TEST_F(PragmaTest, IllegalFormsWarnOnlyWhenAskedTo)
 // lose its induction update, so these switches stay off whatever is said.
 TEST_F(PragmaTest, CounterLoopSwitchesStayOffOnThisTarget)
 {
-    for (const char* text : {"#pragma opt_markcounterloops on\n", "#pragma opt_markvariablecounterloops on\n",
+    for (const char *text : {"#pragma opt_markcounterloops on\n", "#pragma opt_markvariablecounterloops on\n",
                              "#pragma opt_markcounterloops on\n#pragma opt_markcounterloops reset\n"}) {
         SCOPED_TRACE(text);
         Run(text);
@@ -270,9 +270,9 @@ TEST_F(PragmaTest, ListFormMarksGlobalObjects)
 {
     CScope_InitState();
     CScope_InitGlobalNamespace();
-    Object* f = static_cast<Object*>(Mem_GlobalAlloc(sizeof(Object)));
-    Object* g = static_cast<Object*>(Mem_GlobalAlloc(sizeof(Object)));
-    Object* label = static_cast<Object*>(Mem_GlobalAlloc(sizeof(Object)));
+    Object *f = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+    Object *g = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+    Object *label = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     *f = Object{};
     *g = Object{};
     *label = Object{};

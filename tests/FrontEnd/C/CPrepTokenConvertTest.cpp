@@ -17,8 +17,8 @@ namespace {
 
 // Language settings of the cases, as option bytes.
 struct Lang {
-    std::uint8_t cplusplus = 0, c99 = 0, onlyStd = 0, boolOn = 0, gcc = 0, longlong = 1, cppExt = 0,
-                 ansi = 0, floatConst = 0, extCheck = 0, unsignedChar = 0, wcharType = 0;
+    std::uint8_t cplusplus = 0, c99 = 0, onlyStd = 0, boolOn = 0, gcc = 0, longlong = 1, cppExt = 0, ansi = 0,
+                 floatConst = 0, extCheck = 0, unsignedChar = 0, wcharType = 0;
 };
 
 class TokenConvertTest : public CompilerMessagesTest {
@@ -31,7 +31,7 @@ protected:
         lexer_reset_lookahead();
         lexer_reset_keywords();
         std::uint32_t count = 0;
-        const KeywordRow* rows = CPrep_KeywordRows(&count);
+        const KeywordRow *rows = CPrep_KeywordRows(&count);
         lexer_add_keywords(rows, count);
         savedHooks = *CPreprocessor_Callbacks();
         PrepCallbacks hooks = savedHooks;
@@ -45,7 +45,7 @@ protected:
         lexer_reset_keywords();
         CompilerMessagesTest::TearDown();
     }
-    static void Apply(const Lang& l)
+    static void Apply(const Lang &l)
     {
         copts.cplusplus = l.cplusplus;
         copts.c9x = l.c99;
@@ -61,13 +61,13 @@ protected:
         copts.wchar_type = l.wcharType;
     }
     // The first token of the text, converted.
-    Token First(const std::string& text, bool keywords = true)
+    Token First(const std::string &text, bool keywords = true)
     {
         CPrep_InitTokenBuffer();
         lexer_reset_lookahead();
         HostCapture::reports.clear();
         CError_ResetLastErrorPos();
-        char* copy = static_cast<char*>(Mem_GlobalAlloc(std::uint32_t(text.size() + 2)));
+        char *copy = static_cast<char *>(Mem_GlobalAlloc(std::uint32_t(text.size() + 2)));
         std::memcpy(copy, (text + "\n").c_str(), text.size() + 2);
         lexer_push_string("t.c", copy, std::uint32_t(text.size() + 1), false);
         CurTokenCode = CPrep_GetToken(keywords);
@@ -80,7 +80,7 @@ protected:
     static std::string Diagnostics()
     {
         std::string out;
-        for (const HostReport& r : HostCapture::reports)
+        for (const HostReport &r : HostCapture::reports)
             out += (out.empty() ? "" : " ") + std::string(r.kind == MSG_WARNING ? "W" : "E") +
                    std::to_string(r.code - 10099);
         return out;
@@ -98,22 +98,22 @@ TEST_F(TokenConvertTest, KeywordsFollowTheLanguageSettings)
     cppBool.boolOn = 1;
     gcc.gcc = 1;
     struct Case {
-        const char* word;
-        const Lang* lang;
+        const char *word;
+        const Lang *lang;
         std::int16_t code;
     } cases[] = {
-        {"int", &c89, 265},        {"__inline__", &c89std, 261}, {"class", &c89, -3},
-        {"class", &cpp, 274},      {"bool", &c89, -3},            {"bool", &cpp, -3},
-        {"bool", &cppBool, 284},   {"true", &cppBool, 346},       {"_Bool", &c89, -3},
-        {"_Bool", &c99std, 284},   {"restrict", &c99std, 397},    {"__restrict", &c89std, 397},
-        {"pascal", &c89, 291},     {"pascal", &c89std, -3},       {"inline", &c89, 261},
-        {"inline", &c89std, -3},   {"inline", &c99std, 261},      {"asm", &c89std, -3},
-        {"asm", &cpp, 312},        {"inherited", &cpp, -3},       {"not", &cpp, 33},
-        {"not", &c89, -3},         {"not_eq", &cpp, 363},         {"bitor", &cpp, 124},
-        {"typeof", &c89, -3},      {"typeof", &gcc, 283},         {"template", &c89, -3},
-        {"template", &cpp, 334},   {"__stdcall", &c89std, 293},   {"_except", &c89, 395},
+        {"int", &c89, 265},      {"__inline__", &c89std, 261}, {"class", &c89, -3},
+        {"class", &cpp, 274},    {"bool", &c89, -3},           {"bool", &cpp, -3},
+        {"bool", &cppBool, 284}, {"true", &cppBool, 346},      {"_Bool", &c89, -3},
+        {"_Bool", &c99std, 284}, {"restrict", &c99std, 397},   {"__restrict", &c89std, 397},
+        {"pascal", &c89, 291},   {"pascal", &c89std, -3},      {"inline", &c89, 261},
+        {"inline", &c89std, -3}, {"inline", &c99std, 261},     {"asm", &c89std, -3},
+        {"asm", &cpp, 312},      {"inherited", &cpp, -3},      {"not", &cpp, 33},
+        {"not", &c89, -3},       {"not_eq", &cpp, 363},        {"bitor", &cpp, 124},
+        {"typeof", &c89, -3},    {"typeof", &gcc, 283},        {"template", &c89, -3},
+        {"template", &cpp, 334}, {"__stdcall", &c89std, 293},  {"_except", &c89, 395},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
         Apply(*c.lang);
         Token t = First(c.word);
@@ -137,17 +137,38 @@ TEST_F(TokenConvertTest, LaterRowsOfOneNameComeFirstAndTheCheckIsByMode)
 }
 
 struct IntCase {
-    const char* text;
+    const char *text;
     Lang lang;
     std::uint64_t value;
     std::int16_t type;
-    const char* diagnostics;
+    const char *diagnostics;
 };
 
-Lang C99() { Lang l; l.c99 = 1; return l; }
-Lang C99Strict() { Lang l; l.c99 = 1; l.ansi = 1; return l; }
-Lang NoLongLong() { Lang l; l.longlong = 0; return l; }
-Lang CppExt() { Lang l; l.cppExt = 1; return l; }
+Lang C99()
+{
+    Lang l;
+    l.c99 = 1;
+    return l;
+}
+Lang C99Strict()
+{
+    Lang l;
+    l.c99 = 1;
+    l.ansi = 1;
+    return l;
+}
+Lang NoLongLong()
+{
+    Lang l;
+    l.longlong = 0;
+    return l;
+}
+Lang CppExt()
+{
+    Lang l;
+    l.cppExt = 1;
+    return l;
+}
 
 TEST_F(TokenConvertTest, IntegerValuesAndTypes)
 {
@@ -181,7 +202,7 @@ TEST_F(TokenConvertTest, IntegerValuesAndTypes)
         {"18446744073709551616", {}, 0, 7, "E55"},
         {"0x10000000000000000", {}, 0, 7, "E55"},
     };
-    for (const IntCase& c : cases) {
+    for (const IntCase &c : cases) {
         SCOPED_TRACE(c.text);
         Apply(c.lang);
         Token t = First(c.text);
@@ -199,11 +220,11 @@ TEST_F(TokenConvertTest, FloatingValuesAndTypes)
     ext.extCheck = 1;
     floats.floatConst = 1;
     struct Case {
-        const char* text;
+        const char *text;
         Lang lang;
         double value;
         std::int16_t type;
-        const char* diagnostics;
+        const char *diagnostics;
     } cases[] = {
         {"1.5", {}, 1.5, 16, ""},
         {"1f", {}, 1.0, 14, ""},
@@ -234,7 +255,7 @@ TEST_F(TokenConvertTest, FloatingValuesAndTypes)
         {"0x1p", {}, 0.0, 16, "E344"},
         {"0x1p+", {}, 0.0, 16, "E344"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         Apply(c.lang);
         Token t = First(c.text);
@@ -254,11 +275,11 @@ TEST_F(TokenConvertTest, CharacterConstants)
     // Types: 2 char, 4 wchar_t, 6 unsigned short, 7 int, 9 long, 12 unsigned
     // long long.
     struct Case {
-        const char* text;
+        const char *text;
         Lang lang;
         std::int64_t value;
         std::int16_t type;
-        const char* diagnostics;
+        const char *diagnostics;
     } cases[] = {
         {"'a'", {}, 0x61, 7, ""},
         {"'a'", cpp, 0x61, 2, ""},
@@ -289,9 +310,15 @@ TEST_F(TokenConvertTest, CharacterConstants)
         {"L'x'", cppWchar, 'x', 4, ""},
         {"L'\\xffff'", cppWchar, 0xffff, 4, ""},
         {"'\\377'", unsignedChar, 0xff, 7, ""},
-        {"'\\377'", [] { Lang l; l.cplusplus = l.unsignedChar = 1; return l; }(), 0xff, 2, ""},
+        {"'\\377'",
+         [] {
+             Lang l;
+             l.cplusplus = l.unsignedChar = 1;
+             return l;
+         }(),
+         0xff, 2, ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         Apply(c.lang);
         Token t = First(c.text);
@@ -309,13 +336,13 @@ TEST_F(TokenConvertTest, StringLiterals)
     // Element types: 2 char, 3 unsigned char (Pascal strings), 4 wchar_t,
     // 6 unsigned short (C's wide strings), 7 int (__L32).
     struct Case {
-        const char* text;
+        const char *text;
         Lang lang;
         std::int16_t code;
         std::int16_t element;
         std::vector<std::uint8_t> bytes;
         bool pascal;
-        const char* diagnostics;
+        const char *diagnostics;
     } cases[] = {
         {"\"ab\"", {}, -4, 2, {'a', 'b', 0}, false, ""},
         {"L\"ab\"", {}, -5, 6, {'a', 0, 'b', 0, 0, 0}, false, ""},
@@ -328,7 +355,7 @@ TEST_F(TokenConvertTest, StringLiterals)
         {"\"\\t\\\"\"", {}, -4, 2, {9, '"', 0}, false, ""},
         {"L\"\\x12345\"", {}, -5, 6, {0x45, 0x23, 0, 0}, false, "W345"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         Apply(c.lang);
         Token t = First(c.text);
@@ -349,7 +376,7 @@ TEST_F(TokenConvertTest, WithoutTheLiteralTypeHookLiteralsAreOfTheCharCode)
     hooks.literalType = nullptr;
     CPreprocessor_SetCallbacks(&hooks);
     Apply({});
-    for (const char* text : {"'\\377'", "'ab'", "L'\\xffff'", "\"ab\"", "L\"ab\""}) {
+    for (const char *text : {"'\\377'", "'ab'", "L'\\xffff'", "\"ab\"", "L\"ab\""}) {
         SCOPED_TRACE(text);
         Token t = First(text);
         EXPECT_EQ(t.subCode, 2);
@@ -360,7 +387,7 @@ TEST_F(TokenConvertTest, WithoutTheLiteralTypeHookLiteralsAreOfTheCharCode)
 }
 
 // The inline assembler's number hook decides first, and only for its tokens.
-const char* AsmNumber(Token* out, const char* text)
+const char *AsmNumber(Token *out, const char *text)
 {
     if (std::strcmp(text, "0ah") != 0)
         return text;

@@ -29,12 +29,12 @@ protected:
         lexer_reset_lookahead();
         CompilerMessagesTest::TearDown();
     }
-    void Source(const std::string& text)
+    void Source(const std::string &text)
     {
-        char* copy = static_cast<char*>(Mem_GlobalAlloc(std::uint32_t(text.size() + 1)));
+        char *copy = static_cast<char *>(Mem_GlobalAlloc(std::uint32_t(text.size() + 1)));
         std::memcpy(copy, text.c_str(), text.size() + 1);
         // The stream ends the input: the test texts are the whole file.
-        SourceFile* file = lexer_push_string("t.c", copy, std::uint32_t(text.size()), false);
+        SourceFile *file = lexer_push_string("t.c", copy, std::uint32_t(text.size()), false);
         ASSERT_NE(file, nullptr);
     }
     // What the current token is, as text: identifiers by name, strings
@@ -72,8 +72,8 @@ protected:
 };
 
 struct JoinCase {
-    const char* source;
-    const char* tokens;  // the first tokens read
+    const char *source;
+    const char *tokens;  // the first tokens read
     int count;
 };
 
@@ -83,7 +83,10 @@ TEST_F(TokenStreamTest, AdjacentStringLiteralsJoin)
         // Ends of line and comments between pieces; an escape ends at its
         // piece's end (\x4 then 1 is 4 and '1', not 0x41).
         {"\"a\" /* c */\n \"b\" x\n", "\"ab\" x <end>", 3},
-        {"\"\\x4\" \"1\"\n", "\"\x04" "1\" <end>", 2},
+        {"\"\\x4\" \"1\"\n",
+         "\"\x04"
+         "1\" <end>",
+         2},
         {"\"a\" L\"b\"\n", "L\"ab\" <end>", 2},
         // The plain piece's UTF-8 bytes become one wide character.
         {"#pragma text_encoding(\"UTF-8\")\n\"\xC3\xA9\" L\"b\"\n", "L\"\\x233b\" <end>", 2},
@@ -92,7 +95,7 @@ TEST_F(TokenStreamTest, AdjacentStringLiteralsJoin)
         {"\"alone\"", "\"alone\" <end> <end>", 3},
         {"\"a\" ; \"b\"\n", "\"a\" ; \"b\"", 3},
     };
-    for (const JoinCase& c : kCases) {
+    for (const JoinCase &c : kCases) {
         SCOPED_TRACE(c.source);
         CPrep_InitTokenBuffer();
         Source(c.source);
@@ -153,7 +156,7 @@ TEST_F(TokenStreamTest, RereadingTheCurrentTokenAppliesTheKeywordChoice)
 {
     lexer_reset_keywords();
     std::uint32_t count = 0;
-    const KeywordRow* rows = CPrep_KeywordRows(&count);
+    const KeywordRow *rows = CPrep_KeywordRows(&count);
     lexer_add_keywords(rows, count);
     struct Reset {
         ~Reset() { lexer_reset_keywords(); }
@@ -204,7 +207,7 @@ TEST_F(TokenStreamTest, GrowthKeepsSavedPositions)
     EXPECT_EQ(Read(), "11");
     // An insertion that does not fit grows the buffer by its size.
     std::vector<Token> many(3000);
-    for (Token& t : many)
+    for (Token &t : many)
         t.code = ';';
     TokenList list{3000, many.data()};
     CPrep_InsertTokens(&list, &at);
@@ -263,7 +266,7 @@ TEST_F(TokenStreamTest, PushedTextsReadInPlaceAndTheTokensComeBack)
     EXPECT_EQ(Read(), "a");
     CPrep_PeekTokenSkipNewlines();
     TokenStreamSave save{};
-    SourceFile* pushed = nullptr;
+    SourceFile *pushed = nullptr;
     static const char kText[] = "x y\n";
     CPrep_PushStringSaveTokens(&save, "(text)", kText, sizeof kText - 1, true, &pushed);
     EXPECT_NE(pushed, nullptr);

@@ -76,7 +76,7 @@ TEST_F(NamesTest, ExpressionNamesFollowTheirQualifiers)
     EXPECT_EQ(ExprObject("::x"), gx);
     EXPECT_EQ(ExprObject("N::x"), nx);
     EXPECT_EQ(ExprObject("::N::x"), nx);
-    EXPECT_EQ(ExprObject("N::y"), my);   // through N's using-directive
+    EXPECT_EQ(ExprObject("N::y"), my);  // through N's using-directive
     EXPECT_EQ(ExprObject("M::y"), my);
     EXPECT_TRUE(Reports().empty());
 
@@ -100,7 +100,7 @@ TEST_F(NamesTest, AGlobalQualifierSkipsALocalOfTheSameName)
     CScope_Current = block;
     EXPECT_EQ(ExprObject("x"), local);
     EXPECT_EQ(ExprObject("::x"), gx);
-    EXPECT_EQ(ExprObject("y"), my);   // the enclosing N's directive counts
+    EXPECT_EQ(ExprObject("y"), my);  // the enclosing N's directive counts
     CScope_RestoreScope(&saved);
 }
 
@@ -109,15 +109,12 @@ TEST_F(NamesTest, FailedNamesReportAndLeaveTheOffendingToken)
     struct Case {
         const char *text;
         int number;
-        int16_t current;   // the token left current
+        int16_t current;  // the token left current
     } cases[] = {
-        {"Q::x", 41, CTOK_IDENT},   // the last identifier of the name
-        {"N::z", 41, CTOK_IDENT},
-        {"N", 222, CTOK_IDENT},
-        {"N < 1", 222, '<'},
-        {"::3", 8, CTOK_INTEGER},
-        {"x::y", 41, CTOK_IDENT},   // a value is passed over as a qualifier
-        {"N::M::y", 41, CTOK_IDENT},   // a qualified search does not climb out of N
+        {"Q::x", 41, CTOK_IDENT},  // the last identifier of the name
+        {"N::z", 41, CTOK_IDENT},    {"N", 222, CTOK_IDENT},   {"N < 1", 222, '<'},
+        {"::3", 8, CTOK_INTEGER},    {"x::y", 41, CTOK_IDENT},  // a value is passed over as a qualifier
+        {"N::M::y", 41, CTOK_IDENT},                            // a qualified search does not climb out of N
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -137,10 +134,10 @@ TEST_F(NamesTest, NamespaceNamesDirectivesAndAliases)
     Source("::M");
     EXPECT_EQ(CScope_ParseNamespaceName(n), m);
     ScopeRecord *inner = Namespace(m, "In");
-    Source("N::In");   // through N's using-directive for M
+    Source("N::In");  // through N's using-directive for M
     EXPECT_EQ(CScope_ParseNamespaceName(g), inner);
     EXPECT_TRUE(Reports().empty());
-    Source("N::M");   // not outwards from N
+    Source("N::M");  // not outwards from N
     EXPECT_EQ(CScope_ParseNamespaceName(g), n);
     EXPECT_EQ(Numbers(), std::vector<int>{41});
     ClearReports();

@@ -10,7 +10,8 @@
 
 namespace {
 
-std::vector<Object *> collect(ScopeRecord *scope) {
+std::vector<Object *> collect(ScopeRecord *scope)
+{
     std::vector<Object *> out;
     ScopeIterator it;
     CScope_InitObjectIterator(&it, scope);
@@ -19,7 +20,8 @@ std::vector<Object *> collect(ScopeRecord *scope) {
     return out;
 }
 
-TEST(CScope, IteratesObjectsOfPlainAndHashedScopes) {
+TEST(CScope, IteratesObjectsOfPlainAndHashedScopes)
+{
     Object a{}, b{}, c{};
     a.otype = b.otype = c.otype = 5;
     uint8_t typeName[8] = {2};  // a type-name entry is skipped
@@ -117,7 +119,7 @@ TEST_F(ScopeTest, CTagAndVariableOfOneNameShareTheList)
     CScope_Current = global();
     EXPECT_EQ(CScope_LookupUnqualified(&outside, N("x")), nullptr);
     EXPECT_FALSE(CScope_LookupFrom(global(), &outside, N("x")));
-    EXPECT_EQ(outside.scope, global());   // where the search began
+    EXPECT_EQ(outside.scope, global());  // where the search began
     EXPECT_EQ(outside.name, N("x"));
     // A tag lookup from the block passes over the variable.
     EXPECT_NE(CScope_FindTypeName(block, N("x")), nullptr);
@@ -129,7 +131,7 @@ TEST_F(ScopeTest, RedeclarationRules)
     struct Case {
         const char *what;
         bool cplusplus;
-        int second;   // 0 variable, 1 function, 2 typedef of the struct, 3 typedef of int
+        int second;  // 0 variable, 1 function, 2 typedef of the struct, 3 typedef of int
         bool structFirst;
         std::vector<int> messages;
         size_t entries;
@@ -164,7 +166,7 @@ TEST_F(ScopeTest, RedeclarationRules)
             td->type = c.second == 2 ? static_cast<Type *>(a) : &stsignedint;
             CScope_AddObject(s, N("A"), td);
             if (c.messages.empty()) {
-                EXPECT_EQ(Entries(CScope_FindName(s, N("A")))[0], td);   // the tag moved behind it
+                EXPECT_EQ(Entries(CScope_FindName(s, N("A")))[0], td);  // the tag moved behind it
             }
         }
         }
@@ -281,7 +283,7 @@ TEST_F(ScopeTest, FindObjectListDropsUsingAliasesAndRefusesOtherKinds)
     ScopeObjectList *all = CScope_FindName(s, N("f"));
     EXPECT_EQ(Entries(all).size(), 2u);
     EXPECT_EQ(Entries(CScope_FindObjectList(s, N("f"))), std::vector<void *>{f});
-    EXPECT_EQ(Entries(all).size(), 2u);   // the scope's own list is unchanged
+    EXPECT_EQ(Entries(all).size(), 2u);  // the scope's own list is unchanged
 
     Namespace(s, "inner");
     EXPECT_EQ(CScope_FindObjectList(s, N("inner")), nullptr);
@@ -317,12 +319,12 @@ TEST_F(UsingTest, NominatedMembersAppearInTheEnclosingScope)
 
     LookupResult r = Lookup(b, "x");
     EXPECT_EQ(r.entry, ax);
-    EXPECT_EQ(Lookup(b, "y").entry, by);   // a declaration in B hides A's
+    EXPECT_EQ(Lookup(b, "y").entry, by);  // a declaration in B hides A's
     EXPECT_TRUE(Numbers().empty());
 
     Object *gx = Var(global(), "x");
     r = Lookup(b, "x");
-    EXPECT_EQ(r.entry, gx);   // the first finding is kept
+    EXPECT_EQ(r.entry, gx);  // the first finding is kept
     ASSERT_EQ(Numbers(), std::vector<int>{220});
     EXPECT_EQ(Reports().back().text, "ambiguous access to name found 'x' and 'A::x'");
 }
@@ -558,7 +560,7 @@ TEST_F(MemberTest, QualifiedTypeNamesAndMemberSignatures)
     ClassType *ax = Class(a, "X");
     Class(b, "X");
     Using(n, a);
-    Using(n, b);   // searched first: the newest directive leads the list
+    Using(n, b);  // searched first: the newest directive leads the list
     LookupResult q{};
     ASSERT_TRUE(CScope_FindQualifiedTypeName(&q, n, N("X")));
     EXPECT_EQ(Numbers(), std::vector<int>{220});
@@ -610,7 +612,7 @@ TEST_F(ScopeTest, DeprecatedTypedefsWarnAtOnceOrWhenTheDeclaratorEnds)
     CScope_ReportDeprecation();
     EXPECT_EQ(Numbers(), std::vector<int>{403});
     ClearReports();
-    CScope_ReportDeprecation();   // reported once
+    CScope_ReportDeprecation();  // reported once
     EXPECT_TRUE(Numbers().empty());
 
     CScope_SetLookupResult(&r, list, N("old_t"), 1);
@@ -672,8 +674,9 @@ TEST_F(ScopeTest, AfterStartUpOnlyThePredefinedGlobalsExist)
     EXPECT_EQ(type->attributes, FUNC_CALL_CDECL);
     for (ScopeNameEntry *e : {CParser_GlobalArrayNewEntry, CParser_GlobalDeleteEntry, CParser_GlobalArrayDeleteEntry})
         ASSERT_NE(e, nullptr);
-    EXPECT_NE(static_cast<FunctionType *>(static_cast<Object *>(CParser_GlobalDeleteEntry->first.object)->type)->exspecs,
-              nullptr);
+    EXPECT_NE(
+        static_cast<FunctionType *>(static_cast<Object *>(CParser_GlobalDeleteEntry->first.object)->type)->exspecs,
+        nullptr);
 
     // A user declaration of operator new with the same type joins the
     // predeclared one, which then is no longer the only declaration.

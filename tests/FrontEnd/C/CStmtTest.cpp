@@ -83,7 +83,8 @@ protected:
         std::vector<Statement *> out;
         for (Statement *s : List()) {
             ENode *e = s->type == ST_EXPRESSION ? s->expr : nullptr;
-            if (e && e->type == EINDIRECT && e->left->type == EOBJREF && !std::strcmp(e->left->object->name->text, name))
+            if (e && e->type == EINDIRECT && e->left->type == EOBJREF &&
+                !std::strcmp(e->left->object->name->text, name))
                 out.push_back(s);
         }
         return out;
@@ -168,8 +169,8 @@ TEST_P(LoopWeightTest, NestedLoopBodiesWeighMore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, LoopWeightTest,
-                         ::testing::Values(WeightCase{0, 1}, WeightCase{1, 8}, WeightCase{3, 512},
-                                           WeightCase{4, 4096}, WeightCase{5, 8192}, WeightCase{6, 12288}));
+                         ::testing::Values(WeightCase{0, 1}, WeightCase{1, 8}, WeightCase{3, 512}, WeightCase{4, 4096},
+                                           WeightCase{5, 8192}, WeightCase{6, 12288}));
 
 TEST_F(StmtTest, LoopTestsCarryTheLoopFlag)
 {
@@ -215,14 +216,13 @@ TEST_P(SwitchCaseTest, CaseValuesAreCheckedAgainstEachOther)
     EXPECT_EQ(Numbers(), GetParam().errors) << GetParam().body;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SwitchCaseTest,
-    ::testing::Values(CaseErrorRow{"switch (x) { case 1: case 2: break; }", {}},
-                      CaseErrorRow{"switch (x) { case 1: a++; case 1: break; }", {73}},
-                      CaseErrorRow{"switch (x) { case 5 ... 1: break; }", {267}},
-                      CaseErrorRow{"switch (x) { case 3: case 1 ... 5: break; }", {73}},
-                      CaseErrorRow{"switch (x) { default: default: break; }", {74}},
-                      CaseErrorRow{"case 1: a++;", {70}}, CaseErrorRow{"break;", {70}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SwitchCaseTest,
+                         ::testing::Values(CaseErrorRow{"switch (x) { case 1: case 2: break; }", {}},
+                                           CaseErrorRow{"switch (x) { case 1: a++; case 1: break; }", {73}},
+                                           CaseErrorRow{"switch (x) { case 5 ... 1: break; }", {267}},
+                                           CaseErrorRow{"switch (x) { case 3: case 1 ... 5: break; }", {73}},
+                                           CaseErrorRow{"switch (x) { default: default: break; }", {74}},
+                                           CaseErrorRow{"case 1: a++;", {70}}, CaseErrorRow{"break;", {70}}));
 
 TEST_F(StmtTest, InABoolSwitchEveryNonZeroCaseIsOne)
 {

@@ -13,23 +13,22 @@
 
 namespace {
 
-const char kPrelude[] =
-    "template <class T> struct Tag {};\n"
-    "template <class T> struct Box { T v; };\n"
-    "struct Derived : Box<int> {};\n"
-    "struct Deeper : Derived {};\n"
-    "struct Typed { typedef int type; };\n"
-    "struct Fields { int a; char b; long get(); };\n"
-    "int ov(int);\ndouble ov(double);\nvoid fn(int);\n"
-    "char probe(...);\n";
+const char kPrelude[] = "template <class T> struct Tag {};\n"
+                        "template <class T> struct Box { T v; };\n"
+                        "struct Derived : Box<int> {};\n"
+                        "struct Deeper : Derived {};\n"
+                        "struct Typed { typedef int type; };\n"
+                        "struct Fields { int a; char b; long get(); };\n"
+                        "int ov(int);\ndouble ov(double);\nvoid fn(int);\n"
+                        "char probe(...);\n";
 
 struct DeductionCase {
     const char *name;
-    const char *head;      // the template's parameter list
-    const char *pattern;   // its function parameters
-    const char *result;    // what the instance's result tags
-    const char *call;      // the call, with the objects it names declared before
-    const char *deduced;   // the tag the call must give, or null: deduction fails
+    const char *head;     // the template's parameter list
+    const char *pattern;  // its function parameters
+    const char *result;   // what the instance's result tags
+    const char *call;     // the call, with the objects it names declared before
+    const char *deduced;  // the tag the call must give, or null: deduction fails
 };
 
 const DeductionCase kDeductions[] = {
@@ -43,8 +42,7 @@ const DeductionCase kDeductions[] = {
     {"a pointer's target with its const", "class T", "T *", "T", "const char *a = 0; probe(a)", "const char"},
     {"a pointer to const takes a plain pointer", "class T", "const T *", "T", "char *a = 0; probe(a)", "char"},
     {"a pointer from a non-pointer", "class T", "T *", "T", "int a; probe(a)", nullptr},
-    {"the bound and element of an array", "class T, int N", "T (&)[N]", "T[N]", "double a[10]; probe(a)",
-     "double[10]"},
+    {"the bound and element of an array", "class T, int N", "T (&)[N]", "T[N]", "double a[10]; probe(a)", "double[10]"},
     {"an array bound from a pointer", "class T, int N", "T (&)[N]", "T[N]", "double *a = 0; probe(a)", nullptr},
     {"one parameter from two arguments that agree", "class T", "T, T", "T", "probe(1, 2)", "int"},
     {"one parameter from two arguments that disagree", "class T", "T, T", "T", "probe(1, 2.0)", nullptr},
@@ -59,8 +57,8 @@ const DeductionCase kDeductions[] = {
     {"a member pointer's member type", "class T, class C", "T C::*", "T", "probe(&Fields::b)", "char"},
     {"a member pointer's class", "class T, class C", "T C::*", "C", "probe(&Fields::b)", "Fields"},
     {"a member function's pointer", "class R, class C", "R (C::*)()", "R", "probe(&Fields::get)", "long"},
-    {"a data member's pointer for a member function's", "class R, class C", "R (C::*)()", "R",
-     "probe(&Fields::a)", nullptr},
+    {"a data member's pointer for a member function's", "class R, class C", "R (C::*)()", "R", "probe(&Fields::a)",
+     nullptr},
     {"a member function's type as its member pointer's member", "class T, class C", "T C::*", "T",
      "typedef long F(); probe(&Fields::get)", "F"},
     {"explicit arguments first", "class T", "T", "T", "probe<double>(1)", "double"},
@@ -69,30 +67,29 @@ const DeductionCase kDeductions[] = {
     {"a parameter no argument deduces", "class T", "int", "T", "probe(1)", nullptr},
     {"a non-dependent parameter the argument cannot take", "class T", "T, int *", "T", "probe(1, 2.5)", nullptr},
     {"a parameter type the arguments cannot form", "class T", "T, typename T::type *", "T", "probe(1, 0)", nullptr},
-    {"a parameter type the arguments form", "class T", "T, typename T::type *", "T",
-     "Typed t; probe(t, 0)", "Typed"},
+    {"a parameter type the arguments form", "class T", "T, typename T::type *", "T", "Typed t; probe(t, 0)", "Typed"},
     {"by reference to const a function", "class T", "const T &", "T", "probe(fn)", "void(int)"},
     {"by reference to const a function's address", "class T", "const T &", "T", "probe(&fn)", "void (*)(int)"},
     {"by reference to const a pointer", "class T", "const T &", "T", "char *a = 0; probe(a)", "char *"},
     {"an explicit argument gives an instance's parameter", "class T", "Box<T> *", "T", "probe<int>(0)", "int"},
-    {"an explicit non-type argument has its parameter's type", "unsigned N", "", "char[(-N > 0) + 1]",
-     "probe<1>()", "char[2]"},
+    {"an explicit non-type argument has its parameter's type", "unsigned N", "", "char[(-N > 0) + 1]", "probe<1>()",
+     "char[2]"},
     {"an array's bound has its parameter's type", "unsigned N", "char (&)[N]", "char[(-N > 0) + 1]",
      "char a[3]; probe(a)", "char[2]"},
     {"a template template parameter from an instance", "template <class> class TT, class T", "TT<T>", "TT<T> ",
      "Box<char> b; probe(b)", "Box<char> "},
-    {"a template template parameter from a base", "template <class> class TT, class T", "const TT<T> &",
-     "TT<T> ", "Derived d; probe(d)", "Box<int> "},
-    {"a template template parameter from a base's base", "template <class> class TT, class T", "TT<T> *",
-     "TT<T> ", "Deeper d; probe(&d)", "Box<int> "},
-    {"a template template parameter with its argument written", "template <class> class TT", "TT<int>",
-     "TT<int> ", "Box<int> b; probe(b)", "Box<int> "},
-    {"a template template parameter whose written argument differs", "template <class> class TT", "TT<int>",
-     "TT<int> ", "Box<char> b; probe(b)", nullptr},
-    {"a template template parameter from two instances", "template <class> class TT", "TT<int>, TT<int>",
-     "TT<int> ", "Box<int> b; Tag<int> g; probe(b, g)", nullptr},
-    {"a template template parameter from a class that is none", "template <class> class TT, class T", "TT<T>",
-     "T", "int a; probe(a)", nullptr},
+    {"a template template parameter from a base", "template <class> class TT, class T", "const TT<T> &", "TT<T> ",
+     "Derived d; probe(d)", "Box<int> "},
+    {"a template template parameter from a base's base", "template <class> class TT, class T", "TT<T> *", "TT<T> ",
+     "Deeper d; probe(&d)", "Box<int> "},
+    {"a template template parameter with its argument written", "template <class> class TT", "TT<int>", "TT<int> ",
+     "Box<int> b; probe(b)", "Box<int> "},
+    {"a template template parameter whose written argument differs", "template <class> class TT", "TT<int>", "TT<int> ",
+     "Box<char> b; probe(b)", nullptr},
+    {"a template template parameter from two instances", "template <class> class TT", "TT<int>, TT<int>", "TT<int> ",
+     "Box<int> b; Tag<int> g; probe(b, g)", nullptr},
+    {"a template template parameter from a class that is none", "template <class> class TT, class T", "TT<T>", "T",
+     "int a; probe(a)", nullptr},
 };
 
 // What the most specialised of the overloads is: each returns a reference
@@ -101,40 +98,45 @@ struct OrderingCase {
     const char *name;
     const char *templates;
     const char *call;
-    int chosen;   // 0: ambiguous
+    int chosen;  // 0: ambiguous
 };
 
 const OrderingCase kOrderings[] = {
-    {"a pointer over a value",
-     "template <class T> char (&f(T))[1];\ntemplate <class T> char (&f(T *))[2];\n", "int *p = 0; f(p)", 2},
+    {"a pointer over a value", "template <class T> char (&f(T))[1];\ntemplate <class T> char (&f(T *))[2];\n",
+     "int *p = 0; f(p)", 2},
     {"a pointer to const over a pointer",
-     "template <class T> char (&f(T *))[1];\ntemplate <class T> char (&f(const T *))[2];\n",
-     "const int *p = 0; f(p)", 2},
+     "template <class T> char (&f(T *))[1];\ntemplate <class T> char (&f(const T *))[2];\n", "const int *p = 0; f(p)",
+     2},
     {"a pointer only where the argument is one",
      "template <class T> char (&f(T))[1];\ntemplate <class T> char (&f(T *))[2];\n", "f(1)", 1},
     {"a plain function over an instance with the same conversions",
      "template <class T> char (&f(T))[1];\nchar (&f(int))[2];\n", "f(1)", 2},
-    {"an instance over a plain function that converts",
-     "template <class T> char (&f(T))[1];\nchar (&f(long))[2];\n", "f(1)", 1},
+    {"an instance over a plain function that converts", "template <class T> char (&f(T))[1];\nchar (&f(long))[2];\n",
+     "f(1)", 1},
     {"an instance's pattern over a plain parameter",
      "template <class T> struct B {};\ntemplate <class T> char (&f(T))[1];\n"
-     "template <class T> char (&f(B<T>))[2];\n", "B<int> b; f(b)", 2},
+     "template <class T> char (&f(B<T>))[2];\n",
+     "B<int> b; f(b)", 2},
     {"a function's parts over a reference to const",
      "void fn(int);\ntemplate <class T> char (&f(const T &))[1];\n"
-     "template <class R, class P> char (&f(R (&)(P)))[2];\n", "f(fn)", 2},
+     "template <class R, class P> char (&f(R (&)(P)))[2];\n",
+     "f(fn)", 2},
     {"a pointer over a reference to const",
      "template <class T> char (&f(const T &))[1];\ntemplate <class T> char (&f(T *))[2];\n", "int i = 0; f(&i)", 2},
     {"a class template over a template template parameter",
      "template <class T> struct B {};\ntemplate <template <class> class TT, class T> char (&f(TT<T>))[1];\n"
-     "template <class T> char (&f(B<T>))[2];\n", "B<int> b; f(b)", 2},
+     "template <class T> char (&f(B<T>))[2];\n",
+     "B<int> b; f(b)", 2},
     {"an array of const over an array",
      "template <class T, int N> char (&f(T (&)[N]))[1];\ntemplate <class T, int N> char (&f(const T (&)[N]))[2];\n",
      "const int a[3] = {0}; f(a)", 2},
     {"an array only where the argument's elements are not const",
      "template <class T, int N> char (&f(T (&)[N]))[1];\ntemplate <class T, int N> char (&f(const T (&)[N]))[2];\n",
      "int a[3]; f(a)", 1},
-    {"two templates that fit alike", "template <class T> char (&f(T, int))[1];\n"
-     "template <class T> char (&f(int, T))[2];\n", "f(1, 1)", 0},
+    {"two templates that fit alike",
+     "template <class T> char (&f(T, int))[1];\n"
+     "template <class T> char (&f(int, T))[2];\n",
+     "f(1, 1)", 0},
 };
 
 std::string TestName(const char *text)
@@ -172,8 +174,8 @@ TEST_P(DeductionTest, DeducesAsTheTableSays)
 {
     const DeductionCase &c = GetParam();
     auto [decls, call] = SplitCall(c.call);
-    std::string source = std::string(kPrelude) + "template <" + c.head + "> Tag<" + c.result + "> *probe(" +
-                         c.pattern + ");\nvoid use() {\n" + decls;
+    std::string source = std::string(kPrelude) + "template <" + c.head + "> Tag<" + c.result + "> *probe(" + c.pattern +
+                         ");\nvoid use() {\n" + decls;
     if (c.deduced)
         source += std::string("Tag<") + c.deduced + "> *p = " + call + ";\n}\n";
     else

@@ -12,7 +12,7 @@ void CParser_ParseTranslationUnit()
         CompileDoubles::parse(Compiler_CurrentState);
 }
 
-void ObjGen_Finish(CompilerRequestState* state)
+void ObjGen_Finish(CompilerRequestState *state)
 {
     if (CompileDoubles::finish)
         CompileDoubles::finish(state);
@@ -49,13 +49,13 @@ int16_t CPrep_LookAheadToken()
 
 bool CPrep_PragmaNotEndOfLine() { return CompileDoubles::tokensLeftOnLine > 0; }
 
-const char* CPrep_GetIncludeChainText() { return CompileDoubles::includeChain; }
+const char *CPrep_GetIncludeChainText() { return CompileDoubles::includeChain; }
 
 struct MacroRecord {
     CompileDoubles::Macro macro;
 };
 
-void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback)
+void CPrep_ListPredefinedMacros(CompilerRequestState *state, CPrepMacroCallback callback)
 {
     for (int i = 0; i < CompileDoubles::macroCount; ++i) {
         MacroRecord record{CompileDoubles::macros[i]};
@@ -63,11 +63,10 @@ void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback 
     }
 }
 
-const char* CPrep_GetMacroText(CompilerRequestState*, MacroRecord* macro) { return macro->macro.text; }
+const char *CPrep_GetMacroText(CompilerRequestState *, MacroRecord *macro) { return macro->macro.text; }
 
-void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallback callback)
+void CPrep_ListBuiltinDeclarations(CompilerRequestState *state, CPrepLineCallback callback)
 {
     for (int i = 0; i < CompileDoubles::builtinCount; ++i)
         callback(state, CompileDoubles::builtins[i]);
 }
-

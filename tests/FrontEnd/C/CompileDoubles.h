@@ -17,31 +17,31 @@ struct CompilerRequestState;
 struct CompileDoubles {
     // Runs as the parse of the translation unit; null: a parse that finds
     // nothing to report.
-    static inline std::function<void(CompilerRequestState*)> parse;
+    static inline std::function<void(CompilerRequestState *)> parse;
     // Runs as the writing of the object; null: nothing is written.
-    static inline std::function<void(CompilerRequestState*)> finish;
+    static inline std::function<void(CompilerRequestState *)> finish;
     static inline int parses = 0;
 
     // The parser's token stream: the codes CPrep_NextToken reads in turn (0
     // after the last), else `tokensLeftOnLine` tokens 'x' of a pragma line
     // and then its end; the include chain text.
-    static inline const std::int16_t* tokens = nullptr;
+    static inline const std::int16_t *tokens = nullptr;
     static inline int tokenCount = 0;
     static inline int tokenIndex = 0;
     static inline int tokensLeftOnLine = 0;
-    static inline const char* includeChain = nullptr;
+    static inline const char *includeChain = nullptr;
     // Set: the token stream is the real one over the lexer (parser tests).
     static inline bool realTokens = false;
 
     // The predefined macros and built-in declarations the listings find.
     struct Macro {
-        const char* name;
-        const char* value;   // null: taken through CPrep_GetMacroText
-        const char* text;    // the current replacement text
+        const char *name;
+        const char *value;  // null: taken through CPrep_GetMacroText
+        const char *text;   // the current replacement text
     };
-    static inline const Macro* macros = nullptr;
+    static inline const Macro *macros = nullptr;
     static inline int macroCount = 0;
-    static inline const char* const* builtins = nullptr;
+    static inline const char *const *builtins = nullptr;
     static inline int builtinCount = 0;
 
     static void Reset()
@@ -60,7 +60,7 @@ struct CompileDoubles {
 };
 
 // Makes a token at `ref` the parser's current token, as reading it would.
-inline void CompileDoubles_CurrentTokenAt(const SourceRef& ref)
+inline void CompileDoubles_CurrentTokenAt(const SourceRef &ref)
 {
     Token token{};
     token.code = -3;
@@ -79,7 +79,7 @@ inline void CompileDoubles_UseRealTokens()
     lexer_reset_lookahead();
     lexer_reset_keywords();
     std::uint32_t count = 0;
-    const KeywordRow* rows = CPrep_KeywordRows(&count);
+    const KeywordRow *rows = CPrep_KeywordRows(&count);
     lexer_add_keywords(rows, count);
     CompileDoubles::realTokens = true;
 }

@@ -44,6 +44,5 @@ inline void DeclareSource(const char *file, const std::string &text, int limit)
         if (CurTokenCode == -7)
             break;
     }
-    while (CPrep_GetToken(true) != 0) {
-    }
+    while (CPrep_GetToken(true) != 0) {}
 }

@@ -47,8 +47,7 @@ void AddPanel(const char *name, const std::string &bytes)
     Prefs_AddPanel(PrefPanel_New(name, bytes.data(), uint32_t(bytes.size())));
 }
 
-template <void (*Defaults)(uint8_t *)>
-std::string DefaultPanel(uint32_t size)
+template <void (*Defaults)(uint8_t *)> std::string DefaultPanel(uint32_t size)
 {
     std::string bytes(size, '\0');
     Defaults(reinterpret_cast<uint8_t *>(bytes.data()));
@@ -108,9 +107,11 @@ TEST_F(DiagnosticsThroughFramework, UndefinedIdentifierInEachStyleFailsTheReques
         {"msvs", messagestyleMSVS, "a.c(1) : error: undefined identifier 'zork'\n"},
         {"parseable", messagestyleParseable,
          "qzcomp|Compiler|Error\n"
-         "(" + dir_ + "/a.c|1|0|4|0|4)\n"
-         "=zork;\n"
-         ">undefined identifier 'zork'\n"},
+         "(" +
+             dir_ +
+             "/a.c|1|0|4|0|4)\n"
+             "=zork;\n"
+             ">undefined identifier 'zork'\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,7 +25,7 @@ struct Event {
 std::vector<Event> gEvents;
 int gNewLines = 0;
 
-void OnFile(SourceFile*, NameNode* name, std::int32_t line, std::int32_t depth, bool, int event)
+void OnFile(SourceFile *, NameNode *name, std::int32_t line, std::int32_t depth, bool, int event)
 {
     gEvents.push_back({name ? name->text : "", line, depth, event});
 }
@@ -51,7 +51,7 @@ protected:
         CPreprocessor_Cleanup();
         PoolTest::TearDown();
     }
-    void Main(const std::string& text)
+    void Main(const std::string &text)
     {
         source = text;
         file = SourceFile{};
@@ -94,7 +94,7 @@ TEST_F(LexerTest, LineDirectiveRenumbersAndNamesTheFile)
     Next();
     EXPECT_EQ(Next(), "d");
     EXPECT_EQ(lexer_get_current_linenum(), 7);
-    EXPECT_STREQ(lexer_get_current_filename()->text, "x.c");   // the name stays
+    EXPECT_STREQ(lexer_get_current_filename()->text, "x.c");  // the name stays
     Next();
     EXPECT_EQ(Next(), "e");
     EXPECT_EQ(lexer_get_current_linenum(), 20);
@@ -123,8 +123,7 @@ TEST_F(LexerTest, LineDirectiveRenumbersAndNamesTheFile)
 TEST_F(LexerTest, LinesAreCountedOncePerLineEnd)
 {
     Main("a\nb \\\n c\n\n#\nd");
-    while (Next() != "<end>") {
-    }
+    while (Next() != "<end>") {}
     // The spliced line counts as a source line but ends no line.
     EXPECT_EQ(lexer_get_total_lines(), 5);
     EXPECT_EQ(gNewLines, 4);
@@ -133,7 +132,7 @@ TEST_F(LexerTest, LinesAreCountedOncePerLineEnd)
 TEST_F(LexerTest, PushedStringIsReadFirstThenTheFile)
 {
     Main("m\n");
-    SourceFile* text = lexer_push_string("(pushed)", "p", 1, true);
+    SourceFile *text = lexer_push_string("(pushed)", "p", 1, true);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(lexer_get_include_depth(), 1);
     EXPECT_TRUE(lexer_get_stream_flag());
@@ -152,13 +151,13 @@ TEST_F(LexerTest, ContextTextListsTheEnclosingStreams)
     EXPECT_EQ(Next(), "m");
     Next();
     EXPECT_EQ(Next(), "n");
-    EXPECT_EQ(lexer_context_text(false, true), nullptr);   // the main file
-    EXPECT_EQ(lexer_context_text(true, true), nullptr);    // nothing around it
+    EXPECT_EQ(lexer_context_text(false, true), nullptr);  // the main file
+    EXPECT_EQ(lexer_context_text(true, true), nullptr);   // nothing around it
     lexer_push_string("(one)", "a", 1, true);
     lexer_push_string("(two)", "b", 1, true);
     lexer_push_string("(three)", "c", 1, true);
     EXPECT_EQ(Next(), "c");
-    const char* text = lexer_context_text(false, true);
+    const char *text = lexer_context_text(false, true);
     ASSERT_NE(text, nullptr);
     // A pushed text is named by the file it was pushed in, with its own line.
     EXPECT_STREQ(text, "\tm.c:1\n\tm.c:1\n\tm.c:2\n");
@@ -174,7 +173,9 @@ TEST_F(LexerTest, HashInsideALineIsAToken)
 
 TEST_F(LexerTest, ExcerptOfAUtf16TextIsDecoded)
 {
-    std::string text("\xff\xfe" "x\0=\0\xe9\0;\0", 10);
+    std::string text("\xff\xfe"
+                     "x\0=\0\xe9\0;\0",
+                     10);
     SourceFile f{};
     f.name = NameTable_GetName("/src/w.c");
     f.text = text.data();
@@ -199,8 +200,8 @@ TEST_F(LexerTest, ExcerptOfAUtf16TextIsDecoded)
 // next expansion gives the new body, not the one expanded before.
 TEST_F(LexerTest, MacroExpandsToTheBodyItHoldsNow)
 {
-    MacroRecord* m = lexer_macro_define_text("M", "1 + 1");
-    MacroRecord* n = lexer_macro_define_text("N", "( 2 )");
+    MacroRecord *m = lexer_macro_define_text("M", "1 + 1");
+    MacroRecord *n = lexer_macro_define_text("N", "( 2 )");
     Main("M M\n");
     EXPECT_EQ(Next(), "1");
     EXPECT_EQ(Next(), "+");
@@ -229,7 +230,7 @@ TEST_F(LexerTest, NestedExpansionsKeepEachTextOnce)
         while (text == "\n");
         return text;
     };
-    for (const char* expected : {"alpha", "+", "12345", ";"})
+    for (const char *expected : {"alpha", "+", "12345", ";"})
         EXPECT_EQ(word(), expected);
     EXPECT_EQ(lexer_macro_kept_text_size(), 6u);
     for (int i = 0; i < 3000; ++i)
@@ -250,20 +251,20 @@ TEST_F(LexerTest, MacroLookupSurvivesRemovalsAndRedefinitions)
         name.append(static_cast<std::size_t>(i * 7919 % 37), '_');
         return name;
     };
-    std::vector<MacroRecord*> records;
+    std::vector<MacroRecord *> records;
     for (int i = 0; i < kNames; ++i)
         records.push_back(lexer_macro_define_text(nameOf(i).c_str(), "1"));
     for (int i = 0; i < kNames; i += 3)
         lexer_macro_remove(records[i]);
-    NameNode* shadowed = NameTable_GetName(nameOf(1).c_str());
-    MacroRecord* inner = records[1];
-    MacroRecord* outer = lexer_macro_new(shadowed, 0);
+    NameNode *shadowed = NameTable_GetName(nameOf(1).c_str());
+    MacroRecord *inner = records[1];
+    MacroRecord *outer = lexer_macro_new(shadowed, 0);
     lexer_macro_insert(outer);
     EXPECT_EQ(lexer_macro_lookup(shadowed), outer);
     lexer_macro_remove(outer);
     EXPECT_EQ(lexer_macro_lookup(shadowed), inner);
     for (int i = 0; i < kNames; ++i) {
-        MacroRecord* found = lexer_macro_lookup(NameTable_GetName(nameOf(i).c_str()));
+        MacroRecord *found = lexer_macro_lookup(NameTable_GetName(nameOf(i).c_str()));
         EXPECT_EQ(found, i % 3 == 0 ? nullptr : records[i]) << nameOf(i);
     }
     lexer_clear_macro_table();

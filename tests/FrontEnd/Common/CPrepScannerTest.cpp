@@ -22,7 +22,10 @@ struct Diagnostic {
 
 std::vector<Diagnostic> gDiagnostics;
 
-void Record(int type, const KXMessageRef*, const char*, int number, va_list*) { gDiagnostics.push_back({type, number}); }
+void Record(int type, const KXMessageRef *, const char *, int number, va_list *)
+{
+    gDiagnostics.push_back({type, number});
+}
 
 // The scanner on a buffer alone: no compile, no host.
 class ScannerTest : public ::testing::Test {
@@ -39,15 +42,15 @@ protected:
     void TearDown() override
     {
         scanner_reset();
-        for (SourceFile& f : files)
+        for (SourceFile &f : files)
             sourcetext_free_lines(&f);
         scanner_set_report_hook(nullptr);
         std::memset(&copts, 0, sizeof copts);
     }
-    SourceFile* Begin(const std::string& text, std::uint8_t encoding = 2)
+    SourceFile *Begin(const std::string &text, std::uint8_t encoding = 2)
     {
         texts.push_back(text);
-        SourceFile& f = files.emplace_back();
+        SourceFile &f = files.emplace_back();
         f.text = texts.back().data();
         f.length = static_cast<std::uint32_t>(texts.back().size());
         f.encoding = encoding;
@@ -55,7 +58,7 @@ protected:
         return &f;
     }
     // The tokens up to the end as "code:text" words.
-    std::vector<std::string> Tokens(const std::string& text, std::uint8_t encoding = 2)
+    std::vector<std::string> Tokens(const std::string &text, std::uint8_t encoding = 2)
     {
         Begin(text, encoding);
         std::vector<std::string> out;
@@ -71,7 +74,7 @@ protected:
     std::vector<int> Numbers() const
     {
         std::vector<int> n;
-        for (const Diagnostic& d : gDiagnostics)
+        for (const Diagnostic &d : gDiagnostics)
             n.push_back(d.number);
         return n;
     }
@@ -85,7 +88,7 @@ using Words = std::vector<std::string>;
 TEST_F(ScannerTest, Tokens)
 {
     struct Case {
-        const char* what;
+        const char *what;
         std::string text;
         Words tokens;
         std::uint8_t cplusplus = 0, c99 = 0, strict = 0, trigraphs = 0, keep = 0;
@@ -94,8 +97,9 @@ TEST_F(ScannerTest, Tokens)
         {"numbers", "1e+5 0x1p-3 1.2.3 1+5 .5", {"-8:1e+5", "-8:0x1p-3", "-8:1.2.3", "-8:1", "43:+", "-8:5", "-8:.5"}},
         {"prefixed literals", "L\"s\" LL\"t\" __L32'c'", {"-13:s", "-3:LL", "-12:t", "-11:c"}},
         {"escaped quote", "\"a\\\"b\"", {"-12:a\\\"b"}},
-        {"punctuators", "a->b <<= ... .. ##", {"-3:a", "370:->", "-3:b", "355:<<=", "371:...", "46:.", "46:.",
-                                             "-18:##"}},
+        {"punctuators",
+         "a->b <<= ... .. ##",
+         {"-3:a", "370:->", "-3:b", "355:<<=", "371:...", "46:.", "46:.", "-18:##"}},
         {"digraphs off in C89", "<%", {"60:<", "37:%"}},
         {"digraphs in C99", "<% %:%:", {"123:<%", "-18:%:%:"}, 0, 1},
         {":: only in C++", "a::b", {"-3:a", "58::", "58::", "-3:b"}},
@@ -104,8 +108,13 @@ TEST_F(ScannerTest, Tokens)
         {"// is a comment", "a//x\nb", {"-3:a", "-7:\n", "-3:b"}},
         {"trigraphs", "?\?=x ?\?\?=", {"35:#", "-3:x", "63:?", "35:#"}, 0, 0, 0, 1},
         {"trigraph splice", "a?\?/\nb", {"-3:ab"}, 0, 0, 0, 1},
-        {"trigraph splice inside literals", "'?\?/\n' 'x?\?/\ny' \"a?\?/\n?\?/\r\nb\" L'x?\?/\ny'",
-         {"-9:", "-9:xy", "-12:ab", "-10:xy"}, 0, 0, 0, 1},
+        {"trigraph splice inside literals",
+         "'?\?/\n' 'x?\?/\ny' \"a?\?/\n?\?/\r\nb\" L'x?\?/\ny'",
+         {"-9:", "-9:xy", "-12:ab", "-10:xy"},
+         0,
+         0,
+         0,
+         1},
         {"trigraph backslash escapes a quote", "'?\?/''", {"-9:\\'"}, 0, 0, 0, 1},
         {"trigraphs off: the three characters stay in a literal", "'?\?/'", {"-9:?\?/"}},
         {"kept comment", "/* c */x", {"-17:/* c */", "-3:x"}, 0, 0, 0, 0, 1},
@@ -114,7 +123,7 @@ TEST_F(ScannerTest, Tokens)
         {"short universal character name", "\\u12 ", {"92:\\", "-3:u12"}},
         {"a character that is no token", "\x7f", {"127:\x7f"}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         copts.cplusplus = c.cplusplus;
         copts.c9x = c.c99;
@@ -128,7 +137,7 @@ TEST_F(ScannerTest, Tokens)
 TEST_F(ScannerTest, Diagnostics)
 {
     struct Case {
-        const char* what;
+        const char *what;
         std::string text;
         std::vector<int> numbers;
         std::uint8_t encoding = 2;
@@ -146,7 +155,7 @@ TEST_F(ScannerTest, Diagnostics)
         {"standard identifier characters", "\xd0\x96\xce\xb1", {}, 3, 1, 1},
         {"combining mark first", "\xcc\x81x", {364}, 3, 0, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         gDiagnostics.clear();
         copts.ANSI_strict = c.strict;
@@ -161,7 +170,7 @@ TEST_F(ScannerTest, AMalformedUtf8SpotIsReportedOnceAndDecodesToFFFF)
     const std::uint8_t bytes[] = {0xC0, 0xAF};
     TextDecoderUTF8 decoder;
     Begin("x", 3);
-    const std::uint8_t* next = nullptr;
+    const std::uint8_t *next = nullptr;
     EXPECT_EQ(decoder.decode_char(bytes, bytes + 2, &next), 0xFFFFu);
     EXPECT_EQ(next, bytes + 2);
     EXPECT_EQ(decoder.decode_char(bytes, bytes + 2, &next), 0xFFFFu);
@@ -170,8 +179,8 @@ TEST_F(ScannerTest, AMalformedUtf8SpotIsReportedOnceAndDecodesToFFFF)
 
 TEST_F(ScannerTest, Detection)
 {
-    auto detect = [](const std::string& s, bool multibyte) {
-        auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+    auto detect = [](const std::string &s, bool multibyte) {
+        auto *p = reinterpret_cast<const std::uint8_t *>(s.data());
         return scanner_detect_encoding(p, p + s.size(), multibyte);
     };
     std::string ascii16le, ascii16be;
@@ -180,7 +189,7 @@ TEST_F(ScannerTest, Detection)
         ascii16be += '\0', ascii16be += c;
     }
     struct Case {
-        const char* what;
+        const char *what;
         std::string text;
         bool multibyte;
         int encoding;
@@ -201,7 +210,7 @@ TEST_F(ScannerTest, Detection)
         {"Shift-JIS", "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8", true, 11},
         {"ISO-2022-JP", "\x1b$B$\"\x1b(B", true, 10},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(detect(c.text, c.multibyte), c.encoding) << c.what;
 }
 
@@ -254,7 +263,7 @@ TEST_F(ScannerTest, FixedSpellings)
     LexToken token{};
     scanner_readtoken(&token);
     EXPECT_EQ(token.code, '#');
-    EXPECT_FALSE(scanner_tokenhasfixedtext(&token));   // the digraph
+    EXPECT_FALSE(scanner_tokenhasfixedtext(&token));  // the digraph
     scanner_readtoken(&token);
     EXPECT_TRUE(scanner_tokenhasfixedtext(&token));
     scanner_readtoken(&token);
@@ -281,7 +290,7 @@ TEST_F(ScannerTest, ClassesFollowTheSettings)
     EXPECT_EQ(Tokens("$x"), (Words{"-3:$x"}));
     copts.dollar_identifiers = 0;
     scanner_options_changed(nullptr);
-    EXPECT_TRUE(scanner_is_digit_char(0x0661));   // Arabic-Indic one
+    EXPECT_TRUE(scanner_is_digit_char(0x0661));  // Arabic-Indic one
     EXPECT_FALSE(scanner_is_ident_char('$'));
 }
 
@@ -306,7 +315,7 @@ TEST_F(ScannerTest, LogicalCharacters)
     Begin("\\u00e9\\\nx");
     EXPECT_EQ(scanner_peek_char(), 0xE9u);
     EXPECT_EQ(scanner_next_char(), 0xE9u);
-    EXPECT_EQ(scanner_next_char(), static_cast<std::uint32_t>('x'));   // the splice is joined
+    EXPECT_EQ(scanner_next_char(), static_cast<std::uint32_t>('x'));  // the splice is joined
     EXPECT_EQ(scanner_next_char(), 0u);
 }
 
@@ -331,7 +340,7 @@ TEST_F(ScannerTest, PairFilterIndexIsNeverNegative)
 TEST_F(ScannerTest, SkippedLineEndsAtItsLogicalEnd)
 {
     const struct {
-        const char* text;
+        const char *text;
         std::uint32_t nextLine;
     } cases[] = {
         {"a b\nnext", 2},
@@ -343,7 +352,7 @@ TEST_F(ScannerTest, SkippedLineEndsAtItsLogicalEnd)
         {"\xC3\xA9 /* \xE2\x82\xAC\n */ z\nnext", 3},
         {"x = y ? 1 : 2;\nnext", 2},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         Begin(c.text);
         ASSERT_TRUE(scanner_skip_line()) << c.text;
         LexToken token{};
@@ -357,10 +366,9 @@ TEST_F(ScannerTest, SkippedLineEndsAtItsLogicalEnd)
 
 TEST_F(ScannerTest, LinesAreRecordedOnceAndSeekingPastTheEnd)
 {
-    SourceFile* f = Begin("a\nb\\\nc\nd");
+    SourceFile *f = Begin("a\nb\\\nc\nd");
     LexToken token{};
-    while (scanner_readtoken(&token) != 0) {
-    }
+    while (scanner_readtoken(&token) != 0) {}
     EXPECT_EQ(sourcetext_line_count(f), 4u);
     EXPECT_EQ(sourcetext_line_start(f, 3), 5u);
     EXPECT_EQ(sourcetext_line_of_offset(f, 6), 3u);
@@ -368,8 +376,7 @@ TEST_F(ScannerTest, LinesAreRecordedOnceAndSeekingPastTheEnd)
     EXPECT_EQ(sourcetext_line_start(f, 9), f->length);
     // Reading again after backing up counts nothing twice.
     scanner_seek_line(2);
-    while (scanner_readtoken(&token) != 0) {
-    }
+    while (scanner_readtoken(&token) != 0) {}
     EXPECT_EQ(sourcetext_line_count(f), 4u);
     // Lines beyond the end all begin where the last line does.
     scanner_seek_line(10);
@@ -381,10 +388,9 @@ TEST_F(ScannerTest, LinesAreRecordedOnceAndSeekingPastTheEnd)
 TEST_F(ScannerTest, Utf16LineTableHoldsByteOffsets)
 {
     std::string text("a\0\n\0b\0", 6);
-    SourceFile* f = Begin(text, 5);
+    SourceFile *f = Begin(text, 5);
     LexToken token{};
-    while (scanner_readtoken(&token) != 0) {
-    }
+    while (scanner_readtoken(&token) != 0) {}
     EXPECT_EQ(sourcetext_line_count(f), 2u);
     EXPECT_EQ(sourcetext_line_start(f, 2), 4u);
     EXPECT_EQ(token.pos.source, f);
@@ -393,7 +399,9 @@ TEST_F(ScannerTest, Utf16LineTableHoldsByteOffsets)
 TEST_F(ScannerTest, DecodedTextOfASlice)
 {
     std::string out;
-    std::string text("\xff\xfe" "a\0\xe9\0", 6);
+    std::string text("\xff\xfe"
+                     "a\0\xe9\0",
+                     6);
     scanner_decode_to_string(out, text.data(), 6, 4, 0, 6);
     EXPECT_EQ(out, "a\xe9");
     out.clear();

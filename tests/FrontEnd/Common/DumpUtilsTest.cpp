@@ -15,19 +15,15 @@
 namespace {
 
 // Fields of packed interface records are read by value.
-template <typename T>
-T Copy(T value)
-{
-    return value;
-}
+template <typename T> T Copy(T value) { return value; }
 
-bool Exists(const std::string& path)
+bool Exists(const std::string &path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string ReadFile(const std::string& path)
+std::string ReadFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -44,7 +40,7 @@ protected:
         char pattern[] = "/tmp/qzdumptestXXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
-        const char* temp = std::getenv("TEMP");
+        const char *temp = std::getenv("TEMP");
         savedTemp = temp ? temp : "";
         hadTemp = temp != nullptr;
         ::setenv("TEMP", dir.c_str(), 1);
@@ -60,9 +56,9 @@ protected:
         KXSetCurrentPluginContext(previousContext);
     }
 
-    DumpStream* Open(const char* name)
+    DumpStream *Open(const char *name)
     {
-        DumpStream* s = Dump_New(fake.Context());
+        DumpStream *s = Dump_New(fake.Context());
         EXPECT_NE(s, nullptr);
         EXPECT_EQ(Dump_Open(s, name), s);
         return s;
@@ -70,13 +66,13 @@ protected:
     // The text of the document the last close handed to the host.
     std::string Document()
     {
-        OSHandle* h = Copy(fake.seenDocument.text);
-        return h ? std::string(static_cast<const char*>(h->data), h->size) : "<none>";
+        OSHandle *h = Copy(fake.seenDocument.text);
+        return h ? std::string(static_cast<const char *>(h->data), h->size) : "<none>";
     }
     bool DocumentMade() const { return fake.Called("CreateNewTextDocument"); }
 
     FakeFramework fake;
-    KXPluginPrivateContext* previousContext = nullptr;
+    KXPluginPrivateContext *previousContext = nullptr;
     std::string dir;
     std::string savedTemp;
     bool hadTemp = false;
@@ -94,11 +90,10 @@ TEST_F(DumpStreamTest, LineEndsBecomeLineFeeds)
         {{"no ends"}, {0}, "no ends"},
         {{"\r\r\n\n"}, {3}, "\n\n\n"},
     };
-    for (const Case& c : cases) {
-        DumpStream* s = Open("out.txt");
+    for (const Case &c : cases) {
+        DumpStream *s = Open("out.txt");
         for (std::size_t i = 0; i < c.writes.size(); ++i)
-            EXPECT_EQ(Dump_Write(s, c.writes[i].data(), static_cast<std::int32_t>(c.writes[i].size())),
-                      c.counts[i]);
+            EXPECT_EQ(Dump_Write(s, c.writes[i].data(), static_cast<std::int32_t>(c.writes[i].size())), c.counts[i]);
         EXPECT_EQ(Dump_GetSize(s), c.text.size());
         EXPECT_EQ(Dump_Close(s, 0), kKXNoErr);
         EXPECT_EQ(Document(), c.text);
@@ -108,12 +103,12 @@ TEST_F(DumpStreamTest, LineEndsBecomeLineFeeds)
 
 TEST_F(DumpStreamTest, EmptyStreamsMakeADocumentOnlyWhenAsked)
 {
-    DumpStream* quiet = Open(nullptr);
+    DumpStream *quiet = Open(nullptr);
     EXPECT_EQ(Dump_Close(quiet, 0), kKXNoErr);
     EXPECT_FALSE(DocumentMade());
     Dump_Dispose(quiet);
 
-    DumpStream* shown = Open(nullptr);
+    DumpStream *shown = Open(nullptr);
     EXPECT_EQ(Dump_Close(shown, 1), kKXNoErr);
     EXPECT_TRUE(DocumentMade());
     EXPECT_EQ(Document(), "");
@@ -122,13 +117,13 @@ TEST_F(DumpStreamTest, EmptyStreamsMakeADocumentOnlyWhenAsked)
 
 TEST_F(DumpStreamTest, DocumentNames)
 {
-    DumpStream* temp = Open(nullptr);
+    DumpStream *temp = Open(nullptr);
     Dump_Printf(temp, "t");
     EXPECT_EQ(Dump_Close(temp, 0), kKXNoErr);
     EXPECT_EQ(Copy(fake.seenDocument.name), nullptr);
     Dump_Dispose(temp);
 
-    DumpStream* named = Open("out/list.txt");
+    DumpStream *named = Open("out/list.txt");
     Dump_Printf(named, "n");
     EXPECT_EQ(Dump_Close(named, 0), kKXNoErr);
     ASSERT_NE(Copy(fake.seenDocument.name), nullptr);
@@ -139,8 +134,8 @@ TEST_F(DumpStreamTest, DocumentNames)
 
 TEST_F(DumpStreamTest, TemporaryFilesAreMadeSafelyAndNeverLeftBehind)
 {
-    DumpStream* a = Open(nullptr);
-    DumpStream* b = Open(nullptr);
+    DumpStream *a = Open(nullptr);
+    DumpStream *b = Open(nullptr);
     std::string pathA = a->name;
     EXPECT_EQ(pathA.compare(0, dir.size() + 1, dir + "/"), 0) << pathA;
     EXPECT_NE(pathA, std::string(b->name));
@@ -160,7 +155,7 @@ TEST_F(DumpStreamTest, TemporaryFilesAreMadeSafelyAndNeverLeftBehind)
 TEST_F(DumpStreamTest, FormattedTextOfAnyLength)
 {
     for (std::size_t length : {std::size_t{1022}, std::size_t{1023}, std::size_t{1024}, std::size_t{5000}}) {
-        DumpStream* s = Open("long.txt");
+        DumpStream *s = Open("long.txt");
         std::string text(length, 'q');
         Dump_Printf(s, "%s", text.c_str());
         EXPECT_EQ(Dump_Close(s, 0), kKXNoErr);
@@ -171,7 +166,7 @@ TEST_F(DumpStreamTest, FormattedTextOfAnyLength)
 
 TEST_F(DumpStreamTest, MemoryLimitMovesTheStreamToItsFile)
 {
-    DumpStream* s = Open(nullptr);
+    DumpStream *s = Open(nullptr);
     Dump_SetMemoryLimit(s, 100);
     std::string sixty(60, 'x');
     Dump_Write(s, sixty.data(), 60);
@@ -191,7 +186,7 @@ TEST_F(DumpStreamTest, MemoryLimitMovesTheStreamToItsFile)
 TEST_F(DumpStreamTest, CloseFileLeavesTheTextOnDisk)
 {
     std::string path = dir + "/listing.txt";
-    DumpStream* s = Open(path.c_str());
+    DumpStream *s = Open(path.c_str());
     Dump_Printf(s, "line %d\r\n", 1);
     Dump_Printf(s, "line %d\n", 2);
     EXPECT_EQ(Dump_CloseFile(s), s);
@@ -204,7 +199,7 @@ TEST_F(DumpStreamTest, CloseFileLeavesTheTextOnDisk)
 
 TEST_F(DumpStreamTest, RenameGivesTheDocumentItsName)
 {
-    DumpStream* memory = Open(nullptr);
+    DumpStream *memory = Open(nullptr);
     Dump_Printf(memory, "asm");
     EXPECT_EQ(Dump_Rename(memory, "out/a.asm"), memory);
     EXPECT_EQ(Dump_Close(memory, 0), kKXNoErr);
@@ -213,7 +208,7 @@ TEST_F(DumpStreamTest, RenameGivesTheDocumentItsName)
 
     // In its file: the text stays in the stream's own file, and nothing is
     // written under the new name before the stream is closed.
-    DumpStream* file = Open(nullptr);
+    DumpStream *file = Open(nullptr);
     Dump_Printf(file, "first ");
     ASSERT_EQ(Dump_ToFile(file), file);
     std::string oldPath = file->path;
@@ -237,7 +232,7 @@ TEST_F(DumpStreamTest, NullNowhereAndFailedStreams)
     EXPECT_EQ(Dump_GetSize(nullptr), 0u);
     EXPECT_EQ(Dump_Close(nullptr, 1), kKXRequestFailed);
 
-    DumpStream* fresh = Dump_New(fake.Context());
+    DumpStream *fresh = Dump_New(fake.Context());
     EXPECT_EQ(Dump_Write(fresh, "x", 1), -1);
     EXPECT_EQ(Dump_Close(fresh, 1), kKXRequestFailed);
     Dump_Dispose(fresh);
@@ -245,8 +240,8 @@ TEST_F(DumpStreamTest, NullNowhereAndFailedStreams)
     // Neither a file (the folder for temporary files is missing) nor
     // memory: the stream fails.
     std::string path = dir + "/missing/x.txt";
-    DumpStream* s = Open(path.c_str());
-    const char* temp = std::getenv("TEMP");
+    DumpStream *s = Open(path.c_str());
+    const char *temp = std::getenv("TEMP");
     std::string savedTemp = temp ? temp : "";
     ::setenv("TEMP", (dir + "/missing").c_str(), 1);
     Dump_SetMemoryLimit(s, 0);
@@ -271,7 +266,7 @@ TEST_F(DumpStreamTest, NullNowhereAndFailedStreams)
 TEST_F(DumpStreamTest, ANameThatCannotTakeTheTextFailsTheClose)
 {
     std::string path = dir + "/missing/x.txt";
-    DumpStream* s = Open(path.c_str());
+    DumpStream *s = Open(path.c_str());
     Dump_Printf(s, "text\n");
     ASSERT_EQ(Dump_ToFile(s), s);
     std::string backing = s->path;
@@ -287,13 +282,13 @@ TEST_F(DumpStreamTest, NoTemporaryFileIsAnInternalError)
 {
     static std::string seen;
     seen.clear();
-    Dump_SetInternalErrorHook([](std::int32_t fatal, const char*, const char* source, const char* function,
-                                 std::int32_t line) {
-        seen = std::to_string(fatal) + " " + source + " " + function + " " + std::to_string(line);
-    });
+    Dump_SetInternalErrorHook(
+        [](std::int32_t fatal, const char *, const char *source, const char *function, std::int32_t line) {
+            seen = std::to_string(fatal) + " " + source + " " + function + " " + std::to_string(line);
+        });
     std::string missing = dir + "/no-such-dir";
     ::setenv("TEMP", missing.c_str(), 1);
-    DumpStream* s = Dump_New(fake.Context());
+    DumpStream *s = Dump_New(fake.Context());
     EXPECT_EQ(Dump_Open(s, nullptr), nullptr);
     EXPECT_EQ(seen, "1 DumpUtils Dump_Open 346");
     EXPECT_NE(Dump_GetError(s), 0);

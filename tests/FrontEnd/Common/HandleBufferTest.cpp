@@ -8,9 +8,9 @@
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const HandleBuffer& buffer)
+std::vector<std::uint8_t> Bytes(const HandleBuffer &buffer)
 {
-    const std::uint8_t* data = HandleBuffer_Data(&buffer);
+    const std::uint8_t *data = HandleBuffer_Data(&buffer);
     return std::vector<std::uint8_t>(data, data + buffer.used);
 }
 
@@ -34,21 +34,21 @@ protected:
 TEST_F(HandleBufferTest, AppendsFieldByFieldLittleEndian)
 {
     struct Case {
-        const char* what;
-        void (*append)(HandleBuffer*);
+        const char *what;
+        void (*append)(HandleBuffer *);
         std::vector<std::uint8_t> bytes;
     } cases[] = {
-        {"byte", [](HandleBuffer* b) { HandleBuffer_AppendByte(b, 0xA7); }, {0xA7}},
-        {"word", [](HandleBuffer* b) { HandleBuffer_AppendWord(b, 0x1234); }, {0x34, 0x12}},
-        {"long", [](HandleBuffer* b) { HandleBuffer_AppendLong(b, 0x11223344); }, {0x44, 0x33, 0x22, 0x11}},
-        {"ulong", [](HandleBuffer* b) { HandleBuffer_AppendULong(b, 0xFEDCBA98); }, {0x98, 0xBA, 0xDC, 0xFE}},
-        {"c string", [](HandleBuffer* b) { HandleBuffer_AppendCString(b, "ab"); }, {'a', 'b', 0}},
-        {"empty c string", [](HandleBuffer* b) { HandleBuffer_AppendCString(b, ""); }, {0}},
-        {"string", [](HandleBuffer* b) { HandleBuffer_AppendString(b, "ab"); }, {'a', 'b'}},
-        {"empty string", [](HandleBuffer* b) { HandleBuffer_AppendString(b, ""); }, {}},
-        {"data", [](HandleBuffer* b) { HandleBuffer_AppendData(b, "\x01\x00\x02", 3); }, {1, 0, 2}},
+        {"byte", [](HandleBuffer *b) { HandleBuffer_AppendByte(b, 0xA7); }, {0xA7}},
+        {"word", [](HandleBuffer *b) { HandleBuffer_AppendWord(b, 0x1234); }, {0x34, 0x12}},
+        {"long", [](HandleBuffer *b) { HandleBuffer_AppendLong(b, 0x11223344); }, {0x44, 0x33, 0x22, 0x11}},
+        {"ulong", [](HandleBuffer *b) { HandleBuffer_AppendULong(b, 0xFEDCBA98); }, {0x98, 0xBA, 0xDC, 0xFE}},
+        {"c string", [](HandleBuffer *b) { HandleBuffer_AppendCString(b, "ab"); }, {'a', 'b', 0}},
+        {"empty c string", [](HandleBuffer *b) { HandleBuffer_AppendCString(b, ""); }, {0}},
+        {"string", [](HandleBuffer *b) { HandleBuffer_AppendString(b, "ab"); }, {'a', 'b'}},
+        {"empty string", [](HandleBuffer *b) { HandleBuffer_AppendString(b, ""); }, {}},
+        {"data", [](HandleBuffer *b) { HandleBuffer_AppendData(b, "\x01\x00\x02", 3); }, {1, 0, 2}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         buffer.used = 0;
         c.append(&buffer);
         EXPECT_EQ(Bytes(buffer), c.bytes) << c.what;
@@ -93,7 +93,7 @@ TEST_F(HandleBufferTest, ReserveCompactLockAndFree)
     EXPECT_EQ(buffer.used, 41u);
     EXPECT_EQ(buffer.capacity, 16u + 8 + 40);
     HandleBuffer_Lock(&buffer);
-    std::uint8_t* data = HandleBuffer_Data(&buffer);
+    std::uint8_t *data = HandleBuffer_Data(&buffer);
     data[40] = 0x77;
     HandleBuffer_Unlock(&buffer);
 
@@ -107,7 +107,7 @@ TEST_F(HandleBufferTest, ReserveCompactLockAndFree)
     EXPECT_EQ(buffer.used, 0u);
     EXPECT_EQ(buffer.capacity, 0u);
     EXPECT_EQ(buffer.growStep, 8u);
-    HandleBuffer_Free(&buffer);   // a second free finds no handle
+    HandleBuffer_Free(&buffer);  // a second free finds no handle
 }
 
 TEST_F(HandleBufferTest, InitAsksForTemporaryMemoryFirst)
@@ -167,13 +167,13 @@ protected:
     {
         std::uint32_t size = 0;
         EXPECT_EQ(KXGetMemHandleSize(KXGetCurrentPluginContext(), memHandle, &size), kKXNoErr);
-        void* data = nullptr;
+        void *data = nullptr;
         KXLockMemHandle(KXGetCurrentPluginContext(), memHandle, 0, &data);
-        std::string text(static_cast<const char*>(data), size);
+        std::string text(static_cast<const char *>(data), size);
         KXUnlockMemHandle(KXGetCurrentPluginContext(), memHandle);
         return text;
     }
-    KXMemHandlePrivateStruct* memHandle = nullptr;
+    KXMemHandlePrivateStruct *memHandle = nullptr;
 };
 
 TEST_F(TextHandleTest, AppendsGrowTheHostHandleAndCloseTrimsIt)
@@ -184,9 +184,9 @@ TEST_F(TextHandleTest, AppendsGrowTheHostHandleAndCloseTrimsIt)
     TextHandle_AppendString(&text, "abc");
     EXPECT_EQ(text.capacity, 4u);
     TextHandle_AppendString(&text, "de");
-    EXPECT_EQ(text.capacity, 8u);                  // doubled
+    EXPECT_EQ(text.capacity, 8u);  // doubled
     TextHandle_AppendString(&text, std::string(20, 'x').c_str());
-    EXPECT_EQ(text.capacity, 16u + 20);            // doubling was not enough
+    EXPECT_EQ(text.capacity, 16u + 20);  // doubling was not enough
     TextHandle_Printf(&text, "[%d:%s]", 42, "ok");
     TextHandle_AppendData(&text, "\0z", 2);
     TextHandle_Close(&text);
@@ -220,7 +220,7 @@ TEST_F(TextHandleTest, TheFirstFailureIsKeptAndLaterAppendsFailQuietly)
     // A growth that cannot be had stores its result and drops the data.
     ASSERT_EQ(TextHandle_Open(KXGetCurrentPluginContext(), &text, memHandle), 1);
     TextHandle_AppendString(&text, "ab");
-    text.capacity = 0x90000000u;       // the next growth would ask for more than a handle holds
+    text.capacity = 0x90000000u;  // the next growth would ask for more than a handle holds
     text.used = 0x90000000u;
     TextHandle_AppendString(&text, "cd");
     EXPECT_EQ(text.error, kKXOutOfMemory);

@@ -104,7 +104,7 @@ struct HostCapture {
             context.base.apiVersion = 15;
             context.base.shadow = &shadow;
             context.base.shellSignature = KXSHELLSIGNATURE;
-            context.base.pluginType = 0x436F6D70;   // 'Comp'
+            context.base.pluginType = 0x436F6D70;  // 'Comp'
             context.base.callbacks = &base;
             context.clCallbacks = &clTable;
         }
@@ -123,4 +123,3 @@ struct HostCapture {
     }
     static void Remove() {}
 };
-

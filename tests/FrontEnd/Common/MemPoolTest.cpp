@@ -9,21 +9,15 @@ namespace {
 constexpr std::uint32_t kKB = 1024;
 constexpr std::int32_t kHeader = sizeof(MemPoolBlock);
 
-MemPool& Pool(MemPoolId id)
-{
-    return Mem_PoolTable[id];
-}
+MemPool &Pool(MemPoolId id) { return Mem_PoolTable[id]; }
 
 int gHookCalls = 0;
-void CountingHook()
-{
-    ++gHookCalls;
-}
+void CountingHook() { ++gHookCalls; }
 
 std::uint32_t Taken(MemPoolId id, std::uint32_t size)
 {
-    char* before = Pool(id).nextFree;
-    void* memory = Mem_PoolAlloc(Pool(id), size);
+    char *before = Pool(id).nextFree;
+    void *memory = Mem_PoolAlloc(Pool(id), size);
     EXPECT_EQ(memory, before);
     return static_cast<std::uint32_t>(Pool(id).nextFree - before);
 }
@@ -31,7 +25,7 @@ std::uint32_t Taken(MemPoolId id, std::uint32_t size)
 std::vector<std::uint32_t> BlockSizes(MemPoolId id)
 {
     std::vector<std::uint32_t> sizes;
-    for (MemPoolBlock* block = Pool(id).blocks; block; block = block->next)
+    for (MemPoolBlock *block = Pool(id).blocks; block; block = block->next)
         sizes.push_back(block->size);
     return sizes;
 }
@@ -41,7 +35,7 @@ TEST_F(PoolTest, CompilerRoundsEveryRequestUpToEightBytes)
     struct Case {
         std::uint32_t size, taken;
     } cases[] = {{0, 0}, {1, 8}, {2, 8}, {7, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 24}, {1000, 1000}, {1001, 1008}};
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(Taken(kMemPoolFunction, c.size), c.taken) << "size " << c.size;
 }
 
@@ -54,7 +48,7 @@ TEST_F(ResourceCompilerPoolTest, RoundsDownToFourAndAddsFour)
     struct Case {
         std::uint32_t size, taken;
     } cases[] = {{0, 4}, {1, 4}, {3, 4}, {4, 8}, {7, 8}, {8, 12}, {9, 12}, {12, 16}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Mem_ResetPreprocessorPool();
         EXPECT_EQ(Taken(kMemPoolPreprocessor, c.size), c.taken) << "size " << c.size;
     }
@@ -63,20 +57,20 @@ TEST_F(ResourceCompilerPoolTest, RoundsDownToFourAndAddsFour)
 TEST_F(ResourceCompilerPoolTest, RecordsStayAlignedForHostPointers)
 {
     // 1 takes 4 bytes; the next record skips to the following 8-byte boundary.
-    auto* first = static_cast<char*>(Mem_GlobalAlloc(1));
-    auto* second = static_cast<char*>(Mem_GlobalAlloc(8));
-    auto* third = static_cast<char*>(Mem_GlobalAlloc(16));
+    auto *first = static_cast<char *>(Mem_GlobalAlloc(1));
+    auto *second = static_cast<char *>(Mem_GlobalAlloc(8));
+    auto *third = static_cast<char *>(Mem_GlobalAlloc(16));
     EXPECT_EQ(second - first, 8);
     EXPECT_EQ(third - second, 16);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(third) % 8, 0u);
 
     // A block whose free space starts at 4 mod 8 is only chosen when the
     // request fits after the skip.
-    MemPool& pool = Pool(kMemPoolFunction);
-    Mem_FunctionAlloc(static_cast<std::uint32_t>(pool.bytesLeft) - 16);   // leaves 12 at 4 mod 8
+    MemPool &pool = Pool(kMemPoolFunction);
+    Mem_FunctionAlloc(static_cast<std::uint32_t>(pool.bytesLeft) - 16);  // leaves 12 at 4 mod 8
     ASSERT_EQ(pool.bytesLeft, 12);
-    MemPoolBlock* firstBlock = pool.current;
-    void* next = Mem_FunctionAlloc(8);   // takes 12 bytes but needs 16 here: a new block
+    MemPoolBlock *firstBlock = pool.current;
+    void *next = Mem_FunctionAlloc(8);  // takes 12 bytes but needs 16 here: a new block
     EXPECT_NE(pool.current, firstBlock);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(next) % 8, 0u);
     EXPECT_EQ(firstBlock->free, 12);
@@ -102,12 +96,12 @@ TEST_F(PoolTest, StartUpGivesEachPoolItsFirstBlockAndGrowthSize)
         MemPoolId id;
         std::uint32_t first, growth;
     } cases[] = {
-        {kMemPoolGlobal, 512 * kKB, 256 * kKB},      {kMemPoolFunction, 256 * kKB, 128 * kKB},
-        {kMemPoolPreprocessor, 16 * kKB, 16 * kKB},  {kMemPoolOptimizer, 256 * kKB, 256 * kKB},
+        {kMemPoolGlobal, 512 * kKB, 256 * kKB},     {kMemPoolFunction, 256 * kKB, 128 * kKB},
+        {kMemPoolPreprocessor, 16 * kKB, 16 * kKB}, {kMemPoolOptimizer, 256 * kKB, 256 * kKB},
         {kMemPoolScheduler, 16 * kKB, 16 * kKB},
     };
     std::uint32_t total = 0;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_EQ(BlockSizes(c.id), std::vector<std::uint32_t>{2 * c.first}) << c.id;
         EXPECT_EQ(Pool(c.id).growthSize, c.growth) << c.id;
         EXPECT_EQ(Pool(c.id).bytesLeft, static_cast<std::int32_t>(2 * c.first) - kHeader) << c.id;
@@ -178,12 +172,12 @@ TEST_F(PoolTest, RequestThatFitsAnOlderBlockIsServedFromIt)
 {
     // A large request forces a new block; the small remainder of the first
     // block stays available.
-    MemPool& pool = Pool(kMemPoolFunction);
-    MemPoolBlock* first = pool.current;
+    MemPool &pool = Pool(kMemPoolFunction);
+    MemPoolBlock *first = pool.current;
     Mem_FunctionAlloc(static_cast<std::uint32_t>(pool.bytesLeft) - 64);
-    char* firstRest = pool.nextFree;
+    char *firstRest = pool.nextFree;
     Mem_FunctionAlloc(600 * kKB);
-    MemPoolBlock* big = pool.current;
+    MemPoolBlock *big = pool.current;
     ASSERT_NE(big, first);
     // Fill the big block up to 32 bytes.
     Mem_FunctionAlloc(static_cast<std::uint32_t>(pool.bytesLeft) - 32);
@@ -197,14 +191,14 @@ TEST_F(PoolTest, RequestThatFitsAnOlderBlockIsServedFromIt)
 
 TEST_F(PoolTest, OlderBlocksAreSearchedNewestFirst)
 {
-    MemPool& pool = Pool(kMemPoolScheduler);
-    MemPoolBlock* oldest = pool.current;
+    MemPool &pool = Pool(kMemPoolScheduler);
+    MemPoolBlock *oldest = pool.current;
     Mem_SchedulerAlloc(static_cast<std::uint32_t>(pool.bytesLeft) - 200);
-    Mem_SchedulerAlloc(40 * kKB);   // new block
-    MemPoolBlock* middle = pool.current;
+    Mem_SchedulerAlloc(40 * kKB);  // new block
+    MemPoolBlock *middle = pool.current;
     Mem_SchedulerAlloc(static_cast<std::uint32_t>(pool.bytesLeft) - 200);
-    Mem_SchedulerAlloc(40 * kKB);   // newest block
-    MemPoolBlock* newest = pool.current;
+    Mem_SchedulerAlloc(40 * kKB);  // newest block
+    MemPoolBlock *newest = pool.current;
     Mem_SchedulerAlloc(static_cast<std::uint32_t>(pool.bytesLeft) - 8);
     ASSERT_EQ(BlockSizes(kMemPoolScheduler).size(), 3u);
     Mem_SchedulerAlloc(100);
@@ -215,18 +209,18 @@ TEST_F(PoolTest, OlderBlocksAreSearchedNewestFirst)
 
 TEST_F(PoolTest, ResetReusesTheNewestBlockThenTheOlderOnes)
 {
-    MemPool& pool = Pool(kMemPoolOptimizer);
-    MemPoolBlock* oldest = pool.current;
-    char* oldestStart = pool.nextFree;
+    MemPool &pool = Pool(kMemPoolOptimizer);
+    MemPoolBlock *oldest = pool.current;
+    char *oldestStart = pool.nextFree;
     Mem_OptimizerAlloc(300 * kKB);
-    Mem_OptimizerAlloc(600 * kKB);   // does not fit: a second, newer block
-    MemPoolBlock* newest = pool.current;
+    Mem_OptimizerAlloc(600 * kKB);  // does not fit: a second, newer block
+    MemPoolBlock *newest = pool.current;
     ASSERT_NE(newest, oldest);
     std::uint32_t blocks = static_cast<std::uint32_t>(BlockSizes(kMemPoolOptimizer).size());
 
     Mem_ResetOptimizerPool();
     EXPECT_EQ(pool.current, newest);
-    EXPECT_EQ(Mem_OptimizerAlloc(16), reinterpret_cast<char*>(newest) + kHeader);
+    EXPECT_EQ(Mem_OptimizerAlloc(16), reinterpret_cast<char *>(newest) + kHeader);
     // Fill the newest block; the next request goes to the oldest, from its start.
     Mem_OptimizerAlloc(static_cast<std::uint32_t>(pool.bytesLeft));
     EXPECT_EQ(Mem_OptimizerAlloc(16), oldestStart);
@@ -242,10 +236,10 @@ TEST_F(PoolTest, ResetKeepsTheGrowthSizeOfUsedBytesAndGivesBackTheRestsPages)
     // The function pool keeps 128 KB: the start of its newest block, which
     // is used first after the reset. Whole pages after that read as zero
     // again.
-    MemPool& pool = Pool(kMemPoolFunction);
+    MemPool &pool = Pool(kMemPoolFunction);
     const std::uint32_t kept = pool.growthSize;
-    auto* older = static_cast<char*>(Mem_FunctionAlloc(300 * kKB));
-    auto* newer = static_cast<char*>(Mem_FunctionAlloc(600 * kKB));
+    auto *older = static_cast<char *>(Mem_FunctionAlloc(300 * kKB));
+    auto *newer = static_cast<char *>(Mem_FunctionAlloc(600 * kKB));
     ASSERT_NE(older + 300 * kKB, newer);
     std::memset(older, 0x5A, 300 * kKB);
     std::memset(newer, 0x5A, 600 * kKB);
@@ -254,7 +248,7 @@ TEST_F(PoolTest, ResetKeepsTheGrowthSizeOfUsedBytesAndGivesBackTheRestsPages)
     QZ_POOL_UNPOISON(older, 300 * kKB);
     QZ_POOL_UNPOISON(newer, 600 * kKB);
     struct Case {
-        const char* at;
+        const char *at;
         int value;
     } cases[] = {
         {newer, 0x5A},
@@ -264,7 +258,7 @@ TEST_F(PoolTest, ResetKeepsTheGrowthSizeOfUsedBytesAndGivesBackTheRestsPages)
         {older + 8 * kKB, 0},
         {older + 300 * kKB - 8 * kKB, 0},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(static_cast<unsigned char>(*c.at), c.value) << "offset " << (c.at - newer);
 }
 
@@ -272,8 +266,8 @@ TEST_F(PoolTest, ANewBlockIsAnIdleBlockOfAnotherPoolBeforeTheHosts)
 {
     // The optimizer pool grows a second block for one function and is reset:
     // its newest block stays current, the older one is idle.
-    MemPool& optimizer = Pool(kMemPoolOptimizer);
-    MemPoolBlock* idle = optimizer.current;
+    MemPool &optimizer = Pool(kMemPoolOptimizer);
+    MemPoolBlock *idle = optimizer.current;
     Mem_OptimizerAlloc(600 * kKB);
     ASSERT_NE(optimizer.current, idle);
     Mem_ResetOptimizerPool();
@@ -281,15 +275,15 @@ TEST_F(PoolTest, ANewBlockIsAnIdleBlockOfAnotherPoolBeforeTheHosts)
     Mem_OptimizerAlloc(8);
 
     RefusingHost::Install();
-    MemPool& function = Pool(kMemPoolFunction);
-    auto fill = [](MemPool& pool) { Mem_PoolAlloc(pool, static_cast<std::uint32_t>(pool.bytesLeft)); };
+    MemPool &function = Pool(kMemPoolFunction);
+    auto fill = [](MemPool &pool) { Mem_PoolAlloc(pool, static_cast<std::uint32_t>(pool.bytesLeft)); };
     fill(function);
     // Larger than the idle block: the host's.
     Mem_FunctionAlloc(idle->size);
     EXPECT_EQ(RefusingHost::tempCalls, 1);
     // It fits: taken over, from its start, without asking the host.
     fill(function);
-    EXPECT_EQ(Mem_FunctionAlloc(64), reinterpret_cast<char*>(idle) + kHeader);
+    EXPECT_EQ(Mem_FunctionAlloc(64), reinterpret_cast<char *>(idle) + kHeader);
     EXPECT_EQ(function.current, idle);
     EXPECT_EQ(RefusingHost::tempCalls, 1);
     EXPECT_EQ(BlockSizes(kMemPoolFunction).size(), 3u);
@@ -317,28 +311,28 @@ TEST_F(PoolTest, ANewBlockIsAnIdleBlockOfAnotherPoolBeforeTheHosts)
 // and go between pools, also when the question was asked before they moved.
 TEST_F(PoolTest, FunctionPoolMembershipFollowsItsBlocks)
 {
-    MemPool& optimizer = Pool(kMemPoolOptimizer);
-    MemPool& function = Pool(kMemPoolFunction);
-    char* first = static_cast<char*>(Mem_FunctionAlloc(8));
-    char* global = static_cast<char*>(Mem_GlobalAlloc(8));
+    MemPool &optimizer = Pool(kMemPoolOptimizer);
+    MemPool &function = Pool(kMemPoolFunction);
+    char *first = static_cast<char *>(Mem_FunctionAlloc(8));
+    char *global = static_cast<char *>(Mem_GlobalAlloc(8));
     EXPECT_TRUE(Mem_InFunctionPool(first));
     EXPECT_FALSE(Mem_InFunctionPool(global));
-    EXPECT_FALSE(Mem_InFunctionPool(function.blocks));   // the header is not a record's
+    EXPECT_FALSE(Mem_InFunctionPool(function.blocks));  // the header is not a record's
 
     // An optimizer block left idle by its reset, asked about while it is not
     // the function pool's.
-    MemPoolBlock* idle = optimizer.current;
+    MemPoolBlock *idle = optimizer.current;
     Mem_OptimizerAlloc(600 * kKB);
     Mem_ResetOptimizerPool();
     Mem_OptimizerAlloc(8);
-    char* inIdle = reinterpret_cast<char*>(idle) + kHeader;
+    char *inIdle = reinterpret_cast<char *>(idle) + kHeader;
     EXPECT_FALSE(Mem_InFunctionPool(inIdle));
 
     // A block of the host's, then the idle one taken over.
     RefusingHost::Install();
-    auto fill = [](MemPool& pool) { Mem_PoolAlloc(pool, static_cast<std::uint32_t>(pool.bytesLeft)); };
+    auto fill = [](MemPool &pool) { Mem_PoolAlloc(pool, static_cast<std::uint32_t>(pool.bytesLeft)); };
     fill(function);
-    char* grown = static_cast<char*>(Mem_FunctionAlloc(idle->size));
+    char *grown = static_cast<char *>(Mem_FunctionAlloc(idle->size));
     EXPECT_TRUE(Mem_InFunctionPool(grown));
     EXPECT_TRUE(Mem_InFunctionPool(grown + idle->size - 1));
     fill(function);
@@ -350,23 +344,23 @@ TEST_F(PoolTest, FunctionPoolMembershipFollowsItsBlocks)
 
 TEST_F(PoolTest, AnIdleCurrentBlockGoesFirstAndItsPoolServesAndResetsWithoutIt)
 {
-    MemPool& optimizer = Pool(kMemPoolOptimizer);
-    MemPoolBlock* older = optimizer.current;
+    MemPool &optimizer = Pool(kMemPoolOptimizer);
+    MemPoolBlock *older = optimizer.current;
     Mem_OptimizerAlloc(600 * kKB);
-    MemPoolBlock* newer = optimizer.current;
+    MemPoolBlock *newer = optimizer.current;
     Mem_ResetOptimizerPool();
-    MemPool& function = Pool(kMemPoolFunction);
-    auto fill = [](MemPool& pool) { Mem_PoolAlloc(pool, static_cast<std::uint32_t>(pool.bytesLeft)); };
+    MemPool &function = Pool(kMemPoolFunction);
+    auto fill = [](MemPool &pool) { Mem_PoolAlloc(pool, static_cast<std::uint32_t>(pool.bytesLeft)); };
 
     // The current block goes before the older idle one; the pool keeps that
     // one as current, untouched since the reset.
     fill(function);
-    EXPECT_EQ(Mem_FunctionAlloc(64), reinterpret_cast<char*>(newer) + kHeader);
+    EXPECT_EQ(Mem_FunctionAlloc(64), reinterpret_cast<char *>(newer) + kHeader);
     EXPECT_EQ(optimizer.current, older);
     EXPECT_EQ(optimizer.bytesLeft, static_cast<std::int32_t>(older->size) - kHeader);
     // That one goes as well, as an idle current block.
     fill(function);
-    EXPECT_EQ(Mem_FunctionAlloc(64), reinterpret_cast<char*>(older) + kHeader);
+    EXPECT_EQ(Mem_FunctionAlloc(64), reinterpret_cast<char *>(older) + kHeader);
     ASSERT_EQ(optimizer.blocks, nullptr);
     EXPECT_EQ(optimizer.current, nullptr);
 
@@ -374,17 +368,17 @@ TEST_F(PoolTest, AnIdleCurrentBlockGoesFirstAndItsPoolServesAndResetsWithoutIt)
     // a zero-byte one too, gets memory of its own.
     Mem_ResetOptimizerPool();
     EXPECT_EQ(optimizer.blocks, nullptr);
-    void* zero = Mem_OptimizerAlloc(0);
+    void *zero = Mem_OptimizerAlloc(0);
     ASSERT_NE(optimizer.current, nullptr);
-    EXPECT_EQ(zero, reinterpret_cast<char*>(optimizer.current) + kHeader);
+    EXPECT_EQ(zero, reinterpret_cast<char *>(optimizer.current) + kHeader);
     EXPECT_NE(Mem_OptimizerAlloc(16), nullptr);
     EXPECT_EQ(BlockSizes(kMemPoolOptimizer).size(), 1u);
 }
 
 TEST_F(PoolTest, FunctionPoolResetWaitsForTheLastUnlock)
 {
-    MemPool& pool = Pool(kMemPoolFunction);
-    char* start = pool.nextFree;
+    MemPool &pool = Pool(kMemPoolFunction);
+    char *start = pool.nextFree;
     Mem_FunctionAlloc(64);
     Mem_LockFunctionPool();
     Mem_LockFunctionPool();
@@ -392,11 +386,11 @@ TEST_F(PoolTest, FunctionPoolResetWaitsForTheLastUnlock)
     Mem_ResetFunctionPool();
     EXPECT_EQ(pool.nextFree, start + 64) << "reset while locked";
     Mem_UnlockFunctionPool();
-    Mem_UnlockFunctionPool();   // one more than locked: ignored
+    Mem_UnlockFunctionPool();  // one more than locked: ignored
     Mem_ResetFunctionPool();
     EXPECT_EQ(pool.nextFree, start);
     Mem_FunctionAlloc(8);
-    Mem_LockFunctionPool();     // the extra unlock did not leave the counter below zero
+    Mem_LockFunctionPool();  // the extra unlock did not leave the counter below zero
     Mem_ResetFunctionPool();
     EXPECT_EQ(pool.nextFree, start + 8);
     Mem_UnlockFunctionPool();
@@ -411,10 +405,10 @@ TEST_F(PoolTest, EachResetEmptiesOnlyItsPool)
                  {kMemPoolPreprocessor, Mem_ResetPreprocessorPool},
                  {kMemPoolOptimizer, Mem_ResetOptimizerPool},
                  {kMemPoolScheduler, Mem_ResetSchedulerPool}};
-    for (const Case& c : cases) {
-        char* start = Pool(c.id).nextFree;
+    for (const Case &c : cases) {
+        char *start = Pool(c.id).nextFree;
         Mem_PoolAlloc(Pool(c.id), 128);
-        char* global = static_cast<char*>(Mem_GlobalAlloc(8));
+        char *global = static_cast<char *>(Mem_GlobalAlloc(8));
         c.reset();
         EXPECT_EQ(Pool(c.id).nextFree, start) << c.id;
         EXPECT_EQ(Pool(kMemPoolGlobal).nextFree, global + 8) << c.id;
@@ -425,14 +419,14 @@ TEST_F(PoolTest, FreeAllClearsEveryDescriptor)
 {
     Mem_GlobalAlloc(2000 * kKB);
     Mem_FreeAllPools();
-    for (const MemPool& pool : Mem_PoolTable) {
+    for (const MemPool &pool : Mem_PoolTable) {
         EXPECT_EQ(pool.blocks, nullptr);
         EXPECT_EQ(pool.current, nullptr);
         EXPECT_EQ(pool.growthSize, 0u);
         EXPECT_EQ(pool.bytesLeft, 0);
     }
     EXPECT_EQ(Mem_TotalPoolSize(), 0u);
-    ASSERT_EQ(Mem_InitPools(ThrowSupportAbort), 0);   // and the cycle starts again
+    ASSERT_EQ(Mem_InitPools(ThrowSupportAbort), 0);  // and the cycle starts again
 }
 
 TEST(MemPoolStartUp, FailureCallsNoHookAndAnswersMinusOne)
@@ -491,7 +485,7 @@ TEST_F(PoolDeathTest, UseAfterResetIsCaught)
 {
     if (!kPoisonedPools)
         GTEST_SKIP() << "needs the sanitizer build";
-    auto* record = static_cast<volatile int*>(Mem_FunctionAlloc(sizeof(int)));
+    auto *record = static_cast<volatile int *>(Mem_FunctionAlloc(sizeof(int)));
     *record = 1;
     Mem_ResetFunctionPool();
     EXPECT_DEATH(*record = 2, "use-after-poison");

@@ -36,16 +36,13 @@ TEST_F(MessageTablesTest, ListsHaveTheirTextsAndClosingEntry)
     struct Case {
         const char *const *list;
         int16_t id;
-        int texts;         // message texts
-        bool closed;       // one empty text before the null entry
+        int texts;    // message texts
+        bool closed;  // one empty text before the null entry
     };
     const Case cases[] = {
-        {MsgTables_CompilerErrors, 10000, 403, true},
-        {MsgTables_CompilerStrings, 10100, 13, false},
-        {MsgTables_X86CompilerErrors, 10001, 97, true},
-        {MsgTables_X86ObjectImporterErrors, 10002, 5, true},
-        {MsgTables_X86LibraryImporterErrors, 10003, 14, true},
-        {MsgTables_X86DLLImporterErrors, 10004, 7, true},
+        {MsgTables_CompilerErrors, 10000, 403, true},          {MsgTables_CompilerStrings, 10100, 13, false},
+        {MsgTables_X86CompilerErrors, 10001, 97, true},        {MsgTables_X86ObjectImporterErrors, 10002, 5, true},
+        {MsgTables_X86LibraryImporterErrors, 10003, 14, true}, {MsgTables_X86DLLImporterErrors, 10004, 7, true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(CountOf(c.list), c.texts + (c.closed ? 1 : 0)) << c.id;
@@ -93,7 +90,9 @@ TEST_F(MessageTablesTest, TextsByNumber)
         {10000, 284, "deprecated"},
         {10000, 285, "illegal use of const/volatile function qualifier sequence"},
         {10000, 287, "no UUID defined for type '%t'"},
-        {10000, 324, "types that are declared in parameter lists ('%u') go out of scope at the end of the function declaration/definition,\nthis is probably not what you want (maybe use a forward declaration?)"},
+        {10000, 324,
+         "types that are declared in parameter lists ('%u') go out of scope at the end of the function "
+         "declaration/definition,\nthis is probably not what you want (maybe use a forward declaration?)"},
         {10000, 331, "system does not support converting from '%u',\ntreating as ASCII"},
         {10000, 333, "unknown escape sequence '\\%u'"},
         {10000, 336, "    (corresponding #line reference)"},
@@ -114,9 +113,13 @@ TEST_F(MessageTablesTest, TextsByNumber)
         {10001, 4, "illegal operand: %m"},
         {10001, 7, " or "},
         {10001, 18, "missing closing ')'"},
-        {10001, 73, "too many virtual %s registers allocated in function (%d);\nreduce its size or reduce optimizations and recompile"},
+        {10001, 73,
+         "too many virtual %s registers allocated in function (%d);\nreduce its size or reduce optimizations and "
+         "recompile"},
         {10001, 93, "register '%s' has a fixed use in this function or is allocated to another local"},
-        {10001, 97, "too many virtual %s registers allocated in function (%d);\nreduce its size or enable global optimizations and recompile"},
+        {10001, 97,
+         "too many virtual %s registers allocated in function (%d);\nreduce its size or enable global optimizations "
+         "and recompile"},
         {10002, 1, "Internal error"},
         {10002, 2, "Too many errors reported"},
         {10002, 3, "Cannot read object file '%s'"},
@@ -158,16 +161,11 @@ TEST_F(MessageTablesTest, CodesThroughTheMessageContexts)
         int32_t code;
     };
     const Case cases[] = {
-        {10000, 404, 10099, 1, 10100},
-        {10000, 404, 10099, 5, 10104},
-        {10000, 404, 10099, 403, 10502},
-        {10000, 404, 10099, 404, 10503},
-        {10000, 404, 10099, 405, -1},
-        {10001, 98, 12000, 1, 12001},
-        {10001, 98, 12000, 97, 12097},
-        {10002, 6, 0, 5, 5},
-        {10003, 15, 0, 14, 14},
-        {10004, 8, 0, 7, 7},
+        {10000, 404, 10099, 1, 10100},   {10000, 404, 10099, 5, 10104},
+        {10000, 404, 10099, 403, 10502}, {10000, 404, 10099, 404, 10503},
+        {10000, 404, 10099, 405, -1},    {10001, 98, 12000, 1, 12001},
+        {10001, 98, 12000, 97, 12097},   {10002, 6, 0, 5, 5},
+        {10003, 15, 0, 14, 14},          {10004, 8, 0, 7, 7},
     };
     for (const Case &c : cases) {
         MsgContext *context = Msg_NewContext(HostCapture::PluginContext(), c.id, 1, c.last, 0, c.base, 0, 1, 2);

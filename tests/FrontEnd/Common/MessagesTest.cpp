@@ -78,13 +78,11 @@ TEST_F(MessagesTest, SuppressedList)
         bool suppressedAfter;
     };
     const Step steps[] = {
-        {7, false, false, false},    // removing an absent number changes nothing
-        {7, true, false, true},      // new node
-        {7, true, true, true},       // already there
-        {9, true, false, true},
-        {7, false, true, false},     // unlinked
-        {9, true, true, true},
-        {405, true, false, false},   // outside the range: nothing
+        {7, false, false, false},                             // removing an absent number changes nothing
+        {7, true, false, true},                               // new node
+        {7, true, true, true},                                // already there
+        {9, true, false, true},   {7, false, true, false},    // unlinked
+        {9, true, true, true},    {405, true, false, false},  // outside the range: nothing
         {0, true, false, false},
     };
     for (const Step &s : steps) {
@@ -99,14 +97,11 @@ TEST_F(MessagesTest, WarningPolicy)
         uint8_t off;
         uint8_t asErrors;
         bool suppressed;
-        int16_t kind;   // reported kind, -1 none
+        int16_t kind;  // reported kind, -1 none
     };
     const Case cases[] = {
-        {0, 0, false, MSG_WARNING},
-        {1, 0, false, -1},
-        {0, 1, false, MSG_ERROR},
-        {0, 0, true, -1},
-        {0, 1, true, -1},   // a suppressed warning never becomes an error
+        {0, 0, false, MSG_WARNING}, {1, 0, false, -1}, {0, 1, false, MSG_ERROR},
+        {0, 0, true, -1},           {0, 1, true, -1},  // a suppressed warning never becomes an error
     };
     for (const Case &c : cases) {
         Reports().clear();
@@ -142,7 +137,7 @@ TEST_F(MessagesTest, FilterSeesWarningsTurnedIntoErrors)
     EXPECT_FALSE(Msg_ReportNumbered(context, MSG_WARNING, 12));
     EXPECT_EQ(gFilterSawType, MSG_ERROR);
     EXPECT_TRUE(Reports().empty());
-    EXPECT_EQ(Msg_ErrorCount(), 0u);   // dropped before it is counted
+    EXPECT_EQ(Msg_ErrorCount(), 0u);  // dropped before it is counted
 }
 
 TEST_F(MessagesTest, NumberedPrefix)
@@ -313,7 +308,7 @@ TEST_F(MessagesTest, InternalErrorReport)
     Msg_ClearFatalJump(context);
     Msg_ReportInternal(context, 1, nullptr, nullptr);
     EXPECT_EQ(Reports().back().text, MsgTables_CompilerErrors[324]);
-    Msg_FatalExit(context);   // no jump: returns
+    Msg_FatalExit(context);  // no jump: returns
 }
 
 TEST_F(MessagesTest, StatusLines)
@@ -333,7 +328,7 @@ TEST_F(MessagesTest, SourceReferences)
     const uint32_t length = sizeof text - 1;
     KXMessageRef ref;
     struct Case {
-        const char *token;   // null: by line number
+        const char *token;  // null: by line number
         uint32_t tokenLength;
         uint32_t line;
         const char *excerpt;
@@ -343,14 +338,10 @@ TEST_F(MessagesTest, SourceReferences)
         uint32_t length32;
     };
     const Case cases[] = {
-        {nullptr, 0, 1, "first", 0, 0, 0, 0},
-        {nullptr, 0, 2, "second line", 0, 0, 0, 0},
-        {nullptr, 0, 3, "third", 0, 0, 0, 0},
-        {nullptr, 0, 4, "fourth", 0, 0, 0, 0},
-        {text + 14, 4, 2, "second line", 7, 4, 14, 4},
-        {text + 14, 0, 2, "second line", 7, 1, 14, 0},
-        {text + 7, 50, 2, "second line", 0, 11, 7, 11},
-        {text + 26, 3, 4, "fourth", 1, 3, 26, 3},
+        {nullptr, 0, 1, "first", 0, 0, 0, 0},           {nullptr, 0, 2, "second line", 0, 0, 0, 0},
+        {nullptr, 0, 3, "third", 0, 0, 0, 0},           {nullptr, 0, 4, "fourth", 0, 0, 0, 0},
+        {text + 14, 4, 2, "second line", 7, 4, 14, 4},  {text + 14, 0, 2, "second line", 7, 1, 14, 0},
+        {text + 7, 50, 2, "second line", 0, 11, 7, 11}, {text + 26, 3, 4, "fourth", 1, 3, 26, 3},
     };
     for (const Case &c : cases) {
         const char *excerpt = Msg_MakeSourceRef(&ref, text, length, c.token, c.tokenLength, "/src/a.c", c.line);

@@ -15,15 +15,9 @@ struct SupportAbort {
     int line;
 };
 
-[[noreturn]] inline void ThrowSupportAbort()
-{
-    throw SupportAbort{nullptr, 0};
-}
+[[noreturn]] inline void ThrowSupportAbort() { throw SupportAbort{nullptr, 0}; }
 
-[[noreturn]] inline void ThrowSupportInternalError(const char *file, int line)
-{
-    throw SupportAbort{file, line};
-}
+[[noreturn]] inline void ThrowSupportInternalError(const char *file, int line) { throw SupportAbort{file, line}; }
 
 // The four message settings the tests may change.
 inline MsgSettingValues gSupportTestSettings;
@@ -67,7 +61,7 @@ struct RefusingHost {
     static inline int tempCalls = 0;
     static inline int plainCalls = 0;
     static inline int resizeCalls = 0;
-    static inline std::int32_t refuseTempAbove = 0x7FFFFFFF;   // temporary requests larger than this fail
+    static inline std::int32_t refuseTempAbove = 0x7FFFFFFF;  // temporary requests larger than this fail
     static inline bool refusePlain = false;
     static inline bool refuseResize = false;
 
@@ -89,8 +83,8 @@ struct RefusingHost {
     // Installs the calls with nothing refused yet.
     static void Install()
     {
-        static const SupportHandleCalls calls = {Temp, Plain, Resize, PluginOS_HLockHi, PluginOS_HUnlock,
-                                                 PluginOS_DisposeHandle};
+        static const SupportHandleCalls calls = {
+            Temp, Plain, Resize, PluginOS_HLockHi, PluginOS_HUnlock, PluginOS_DisposeHandle};
         tempCalls = plainCalls = resizeCalls = 0;
         refuseTempAbove = 0x7FFFFFFF;
         refusePlain = refuseResize = false;

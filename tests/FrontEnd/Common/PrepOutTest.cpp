@@ -22,7 +22,7 @@
 
 namespace {
 
-void FileEvent(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth, bool internal, int)
+void FileEvent(SourceFile *file, NameNode *name, std::int32_t line, std::int32_t depth, bool internal, int)
 {
     if (!copts.simple_prepdump)
         PrepOut_FileEntered(file, name, line, depth, internal);
@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        if (HandleBuffer* out = PrepOut_OutputBuffer())
+        if (HandleBuffer *out = PrepOut_OutputBuffer())
             HandleBuffer_Free(out);
         CPreprocessor_Cleanup();
         CPrep_SetAsmMode(false);
@@ -58,10 +58,10 @@ protected:
         PoolTest::TearDown();
     }
 
-    SourceFile* File(const char* name, const std::string& text = "")
+    SourceFile *File(const char *name, const std::string &text = "")
     {
         texts.push_back(text);
-        SourceFile& f = files.emplace_back();
+        SourceFile &f = files.emplace_back();
         f.name = NameTable_GetName(name);
         f.text = texts.back().c_str();
         f.length = static_cast<std::uint32_t>(texts.back().size());
@@ -69,7 +69,7 @@ protected:
         return &f;
     }
     // Preprocesses `text` as the main file `name`.
-    std::string Run(const std::string& text, const char* name = "/abs/a.c")
+    std::string Run(const std::string &text, const char *name = "/abs/a.c")
     {
         PrepOut_Init();
         EXPECT_TRUE(lexer_push_file(File(name, text), false, true));
@@ -78,10 +78,10 @@ protected:
     }
     std::string Output()
     {
-        HandleBuffer* out = PrepOut_OutputBuffer();
+        HandleBuffer *out = PrepOut_OutputBuffer();
         if (!out)
             return "<no buffer>";
-        return std::string(reinterpret_cast<const char*>(HandleBuffer_Data(out)), out->used);
+        return std::string(reinterpret_cast<const char *>(HandleBuffer_Data(out)), out->used);
     }
     void Again()
     {
@@ -107,16 +107,16 @@ TEST_F(PrepOutTest, LineModeFillsSmallGapsWithBlankLinesAndMarksLargeOnes)
 {
     struct Case {
         int second;
-        const char* between;
+        const char *between;
     } cases[] = {
         {10, " "},
         {11, "\n"},
-        {14, "\n\n\n\n"},        // three blank lines
+        {14, "\n\n\n\n"},          // three blank lines
         {18, "\n\n\n\n\n\n\n\n"},  // seven blank lines at most after x's line end
         {19, "\n#line 19\n"},
         {30, "\n#line 30\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.second);
         std::string text = Lines(9) + "x" + (c.second == 10 ? std::string(" ") : Lines(c.second - 10)) + "y\n";
         EXPECT_EQ(Run(text), std::string(kMarkerA) + "#line 10\nx" + c.between + "y\n");
@@ -128,22 +128,21 @@ TEST_F(PrepOutTest, LineModeFillsSmallGapsWithBlankLinesAndMarksLargeOnes)
 
 TEST_F(PrepOutTest, EnteringAHeaderMarksItAndReturningMarksTheIncluder)
 {
-    SourceFile* h = File("/abs/inc/h.h");
+    SourceFile *h = File("/abs/inc/h.h");
     EXPECT_EQ(Run("a\n"), std::string(kMarkerA) + "a\n");
-    SourceFile* a = lexer_get_current_file();
+    SourceFile *a = lexer_get_current_file();
     PrepOut_FileEntered(h, h->name, 1, 2, false);
     PrepOut_FileEntered(a, a->name, 2, 1, false);
-    EXPECT_EQ(Output(), std::string(kMarkerA) +
-                            "a\n"
-                            "#line 1 \"/abs/inc/h.h\"\t/* stack depth 2 */\n"
-                            "#line 2 \"/abs/a.c\"\t/* stack depth 1 */\n");
+    EXPECT_EQ(Output(), std::string(kMarkerA) + "a\n"
+                                                "#line 1 \"/abs/inc/h.h\"\t/* stack depth 2 */\n"
+                                                "#line 2 \"/abs/a.c\"\t/* stack depth 1 */\n");
 }
 
 TEST_F(PrepOutTest, CommentModeWritesCommentMarkersAndFollowsEndOfLineTokens)
 {
     copts.line_prepdump = 0;
     copts.fullpath_prepdump = 0;
-    SourceFile* h = File("/abs/inc/h.h");
+    SourceFile *h = File("/abs/inc/h.h");
     std::string out = Run("int x;\n\n\n" + Lines(16) + "y\n");
     PrepOut_FileEntered(h, h->name, 1, 2, false);
     EXPECT_EQ(Output(), "/* #line 1 \"a.c\" */\t/* stack depth 0 */\n"
@@ -167,8 +166,8 @@ TEST_F(PrepOutTest, NoMarkersInSimpleForm)
 
 TEST_F(PrepOutTest, NoMarkerForTextPushedWithoutMarkersOrPrecompiledFiles)
 {
-    SourceFile* pushed = File("(C-C++ Preprocessor Panel)");
-    SourceFile* pch = File("/abs/p.pch");
+    SourceFile *pushed = File("(C-C++ Preprocessor Panel)");
+    SourceFile *pch = File("/abs/p.pch");
     pch->textKind = kSourceTextPrecompiled;
     EXPECT_EQ(Run("a\n"), std::string(kMarkerA) + "a\n");
     PrepOut_FileEntered(pushed, pushed->name, 1, 2, true);
@@ -184,16 +183,14 @@ TEST_F(PrepOutTest, FileNamesAreEscaped)
 TEST_F(PrepOutTest, TokensKeepTheirSeparation)
 {
     struct Case {
-        const char* source;
-        const char* text;
+        const char *source;
+        const char *text;
     } cases[] = {
-        {"a + +", "a + +"},
-        {"a(", "a("},
-        {"x=-1", "x=-1"},   // "=-" is no punctuator
-        {"f();", "f();"},
-        {"L\"s\" 'c' \"t\"", "L\"s\" 'c' \"t\""},
+        {"a + +", "a + +"}, {"a(", "a("},
+        {"x=-1", "x=-1"},  // "=-" is no punctuator
+        {"f();", "f();"},   {"L\"s\" 'c' \"t\"", "L\"s\" 'c' \"t\""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Run(c.source), std::string(kMarkerA) + c.text + "\n");
         Again();
@@ -204,18 +201,18 @@ TEST_F(PrepOutTest, SpaceModeCopiesTheWhiteSpaceOfTheSource)
 {
     copts.space_prepdump = 1;
     EXPECT_EQ(Run("int\t  x /*c*/= 1;\n  y", "/abs/s.c"), "#line 1 \"/abs/s.c\"\t/* stack depth 0 */\n"
-                                                            "int\t  x = 1;\n"
-                                                            "  y\n");
+                                                          "int\t  x = 1;\n"
+                                                          "  y\n");
 }
 
 TEST_F(PrepOutTest, DirectiveLines)
 {
     struct Case {
-        const char* what;
+        const char *what;
         std::uint8_t lineMode;
         std::uint8_t pragmas;
-        const char* text;
-        const char* expected;
+        const char *text;
+        const char *expected;
     } cases[] = {
         {"define commented out", 1, 0, "#define X 1", "a\n/*#define X 1*/\n"},
         {"undef, comment mode", 0, 0, "# undef X", "a\n/*# undef X*/\n"},
@@ -223,7 +220,7 @@ TEST_F(PrepOutTest, DirectiveLines)
         {"pragma dropped", 1, 0, "#pragma once", "a\n\n"},
         {"multi-line define", 1, 0, "#define X \\\r\n 1", "a\n/*#define X \\*/\n 1\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         copts.line_prepdump = c.lineMode;
         copts.pragma_prepdump = c.pragmas;
@@ -247,14 +244,14 @@ TEST_F(PrepOutTest, PragmaLinesOfTheSourceAreKeptWhenAsked)
 TEST_F(PrepOutTest, KeepsOnlyTheDirectivesTheSettingsAsk)
 {
     struct Case {
-        const char* name;
+        const char *name;
         std::uint8_t pragmas, macros;
         bool keep;
     } cases[] = {
-        {"pragma", 1, 0, true},  {"pragma", 0, 1, false}, {"define", 0, 1, true}, {"undef", 0, 1, true},
-        {"define", 1, 0, false}, {"include", 1, 1, false}, {"", 1, 1, false},     {"pragmas", 1, 1, false},
+        {"pragma", 1, 0, true},  {"pragma", 0, 1, false},  {"define", 0, 1, true}, {"undef", 0, 1, true},
+        {"define", 1, 0, false}, {"include", 1, 1, false}, {"", 1, 1, false},      {"pragmas", 1, 1, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         copts.pragma_prepdump = c.pragmas;
         copts.macro_prepdump = c.macros;
         EXPECT_EQ(PrepOut_KeepDirective(c.name), c.keep) << c.name;
@@ -263,11 +260,11 @@ TEST_F(PrepOutTest, KeepsOnlyTheDirectivesTheSettingsAsk)
 
 TEST_F(PrepOutTest, PrecompiledIncludes)
 {
-    SourceFile* sys = File("/abs/inc/win.pch");
+    SourceFile *sys = File("/abs/inc/win.pch");
     sys->include = new SourceInclude{nullptr, NameTable_GetName("win.pch"), nullptr, 0, 0, 1, 0};
-    SourceFile* local = File("/abs/my.pch");
+    SourceFile *local = File("/abs/my.pch");
     local->include = new SourceInclude{nullptr, NameTable_GetName("my.pch"), nullptr, 0, 0, 0, 0};
-    SourceFile* text = File("(pushed)");
+    SourceFile *text = File("(pushed)");
     text->kind = kSourceFileKindText;
     Run("a");
     PrepOut_PrecompiledInclude(sys);

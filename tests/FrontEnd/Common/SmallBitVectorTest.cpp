@@ -11,17 +11,17 @@ class SmallBitVectorTest : public PoolTest {
 protected:
     void TearDown() override
     {
-        for (SmallBitVector& v : vectors)
+        for (SmallBitVector &v : vectors)
             SmallBitVector_Clear(&v);
         PoolTest::TearDown();
     }
     SmallBitVector vectors[3] = {};
-    SmallBitVector& a = vectors[0];
-    SmallBitVector& b = vectors[1];
-    SmallBitVector& c = vectors[2];
+    SmallBitVector &a = vectors[0];
+    SmallBitVector &b = vectors[1];
+    SmallBitVector &c = vectors[2];
 };
 
-void SetWords(SmallBitVector* v, std::uint32_t first, std::vector<std::uint32_t> words)
+void SetWords(SmallBitVector *v, std::uint32_t first, std::vector<std::uint32_t> words)
 {
     SmallBitVector_WordIndex(first * 32, v);
     SmallBitVector_WordIndex((first + static_cast<std::uint32_t>(words.size()) - 1) * 32, v);
@@ -29,10 +29,7 @@ void SetWords(SmallBitVector* v, std::uint32_t first, std::vector<std::uint32_t>
         v->words[first + i - v->firstWord] = words[i];
 }
 
-std::vector<std::uint32_t> Window(const SmallBitVector& v)
-{
-    return {v.firstWord, v.endWord, v.wordCount};
-}
+std::vector<std::uint32_t> Window(const SmallBitVector &v) { return {v.firstWord, v.endWord, v.wordCount}; }
 
 TEST_F(SmallBitVectorTest, WindowGrowsAroundTouchedBits)
 {
@@ -56,8 +53,8 @@ TEST_F(SmallBitVectorTest, WindowGrowsAroundTouchedBits)
 TEST_F(SmallBitVectorTest, RegrowingAfterAShrinkReadsClearWords)
 {
     struct Case {
-        const char* name;
-        std::uint32_t keep;  // the one word And leaves
+        const char *name;
+        std::uint32_t keep;       // the one word And leaves
         std::uint32_t low, high;  // bits set afterwards, growing the window
     };
     const Case cases[] = {
@@ -66,7 +63,7 @@ TEST_F(SmallBitVectorTest, RegrowingAfterAShrinkReadsClearWords)
         {"grow both ways", 1, 0, 200},
         {"move past the old window", 1, 40 * 32, 40 * 32},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         SmallBitVector_Clear(&a);
         SmallBitVector_Clear(&b);
@@ -182,7 +179,7 @@ TEST_F(SmallBitVectorTest, OrSpansBothWindowsAndCopyReplaces)
     EXPECT_EQ(a.words[3], 0x1u);
     EXPECT_EQ(SmallBitVector_Count(&a), 2u);
 
-    SmallBitVector_Or(&a, &c);   // into an empty vector
+    SmallBitVector_Or(&a, &c);  // into an empty vector
     EXPECT_EQ(SmallBitVector_Equal(&a, &c), 1);
 
     SmallBitVector_Copy(&b, &a);
@@ -224,7 +221,7 @@ TEST_F(SmallBitVectorTest, CountUsesWholeWordShortcuts)
 
 TEST_F(SmallBitVectorTest, NewAndDelete)
 {
-    SmallBitVector* v = nullptr;
+    SmallBitVector *v = nullptr;
     SmallBitVector_New(&v);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(Window(*v), (std::vector<std::uint32_t>{0, 0, 0}));
@@ -232,7 +229,7 @@ TEST_F(SmallBitVectorTest, NewAndDelete)
     SmallBitVector_SetBit(77, v);
     SmallBitVector_Delete(&v);
     EXPECT_EQ(v, nullptr);
-    SmallBitVector_Delete(&v);   // null stays null
+    SmallBitVector_Delete(&v);  // null stays null
 }
 
 }  // namespace

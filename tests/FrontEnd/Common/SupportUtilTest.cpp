@@ -18,11 +18,11 @@ TEST(SupportUtil, ByteSwaps)
 
 TEST(SupportUtil, NumberScanners)
 {
-    using Scanner = const char* (*)(const char*, std::uint32_t*, std::uint8_t*);
+    using Scanner = const char *(*)(const char *, std::uint32_t *, std::uint8_t *);
     struct Case {
-        const char* what;
+        const char *what;
         Scanner scan;
-        const char* text;
+        const char *text;
         std::uint32_t value;
         std::uint8_t overflow;
         std::size_t taken;
@@ -40,10 +40,10 @@ TEST(SupportUtil, NumberScanners)
         {"hex nine digits", ScanHex, "123456789", 0x23456789u, 1, 9},
         {"hex none", ScanHex, "g1", 0, 0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         std::uint32_t value = 0xDEADBEEF;
         std::uint8_t overflow = 0xEE;
-        const char* end = c.scan(c.text, &value, &overflow);
+        const char *end = c.scan(c.text, &value, &overflow);
         EXPECT_EQ(value, c.value) << c.what;
         EXPECT_EQ(overflow, c.overflow) << c.what;
         EXPECT_EQ(static_cast<std::size_t>(end - c.text), c.taken) << c.what;
@@ -53,20 +53,17 @@ TEST(SupportUtil, NumberScanners)
 TEST(SupportUtil, StrAppendBounded)
 {
     struct Case {
-        const char* destination;
-        const char* source;
+        const char *destination;
+        const char *source;
         std::int32_t size;
-        const char* result;
+        const char *result;
         int cut;
     } cases[] = {
-        {"abc", "xyz", 6, "abcxy", 1},
-        {"abc", "xy", 6, "abcxy", 0},
-        {"abc", "", 4, "abc", 0},
-        {"abc", "x", 4, "abc", 1},
-        {"abc", "x", 3, "ab", 1},   // no room at all: the text itself is cut
+        {"abc", "xyz", 6, "abcxy", 1},   {"abc", "xy", 6, "abcxy", 0}, {"abc", "", 4, "abc", 0},
+        {"abc", "x", 4, "abc", 1},       {"abc", "x", 3, "ab", 1},  // no room at all: the text itself is cut
         {"abcdef", "x", 4, "abcdef", 1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         char buffer[16] = {};
         std::strcpy(buffer, c.destination);
         EXPECT_EQ(StrAppendBounded(buffer, c.source, c.size), c.cut) << c.destination << "+" << c.source;
@@ -84,7 +81,7 @@ TEST(SupportUtil, StrCopyBoundedAlwaysTerminates)
     StrCopyBounded("ab", buffer, 8);
     EXPECT_STREQ(buffer, "ab");
     EXPECT_EQ(buffer[7], '\0');
-    StrCopyBounded("ab", buffer, 0);   // no room: nothing written
+    StrCopyBounded("ab", buffer, 0);  // no room: nothing written
     EXPECT_STREQ(buffer, "ab");
 }
 
@@ -103,11 +100,11 @@ TEST(SupportUtil, StrCaseCompare)
 TEST(SupportUtil, PascalStringsInPlace)
 {
     char buffer[300] = "hello";
-    unsigned char* p = CToPStr(buffer);
-    EXPECT_EQ(static_cast<void*>(p), static_cast<void*>(buffer));
+    unsigned char *p = CToPStr(buffer);
+    EXPECT_EQ(static_cast<void *>(p), static_cast<void *>(buffer));
     EXPECT_EQ(p[0], 5);
     EXPECT_EQ(std::memcmp(p + 1, "hello", 5), 0);
-    char* c = PToCStr(p);
+    char *c = PToCStr(p);
     EXPECT_STREQ(c, "hello");
 
     std::string longText(260, 'k');
@@ -116,7 +113,7 @@ TEST(SupportUtil, PascalStringsInPlace)
 
     char empty[4] = "";
     EXPECT_EQ(CToPStr(empty)[0], 0);
-    EXPECT_STREQ(PToCStr(reinterpret_cast<unsigned char*>(empty)), "");
+    EXPECT_STREQ(PToCStr(reinterpret_cast<unsigned char *>(empty)), "");
 }
 
 }  // namespace

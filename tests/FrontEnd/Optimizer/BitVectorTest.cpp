@@ -12,7 +12,8 @@ namespace {
 
 class BitVectorTest : public PoolTest {
 protected:
-    BitVector *Make(uint32_t nbits, std::initializer_list<uint32_t> bits = {}) {
+    BitVector *Make(uint32_t nbits, std::initializer_list<uint32_t> bits = {})
+    {
         BitVector *v;
         BitVect_Alloc(&v, nbits);
         for (uint32_t b : bits)
@@ -21,7 +22,8 @@ protected:
     }
 };
 
-TEST_F(BitVectorTest, SizesHoldBitNbits) {
+TEST_F(BitVectorTest, SizesHoldBitNbits)
+{
     EXPECT_EQ(Make(31)->size, 1u);
     EXPECT_EQ(Make(32)->size, 2u);
     BitVector *v = Make(32, {32});
@@ -29,7 +31,8 @@ TEST_F(BitVectorTest, SizesHoldBitNbits) {
     EXPECT_ANY_THROW(BitVect_SetBit(64, v));
 }
 
-TEST_F(BitVectorTest, OperationsOverDifferentLengths) {
+TEST_F(BitVectorTest, OperationsOverDifferentLengths)
+{
     // A longer source's extra words are ignored.
     BitVector *shortDst = Make(31, {1}), *longSrc = Make(95, {2, 40, 90});
     BitVect_Or(longSrc, shortDst);
@@ -50,7 +53,8 @@ TEST_F(BitVectorTest, OperationsOverDifferentLengths) {
     EXPECT_TRUE(BitVect_TestBit(33, wide));
 }
 
-TEST_F(BitVectorTest, CountsRangesAcrossBytesAndWords) {
+TEST_F(BitVectorTest, CountsRangesAcrossBytesAndWords)
+{
     BitVector *v = Make(200);
     BitVect_SetAll(v);
     struct Row {

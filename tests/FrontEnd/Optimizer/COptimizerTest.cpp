@@ -30,14 +30,16 @@ protected:
     std::deque<ENode> enodes;
     std::deque<CodeLabel> labels;
 
-    CodeLabel *Label(size_t n) {
+    CodeLabel *Label(size_t n)
+    {
         while (labels.size() <= n) {
             labels.emplace_back();
             std::memset(static_cast<void *>(&labels.back()), 0, sizeof(CodeLabel));
         }
         return &labels[n];
     }
-    ENode *E(uint8_t kind, int value = 0) {
+    ENode *E(uint8_t kind, int value = 0)
+    {
         enodes.emplace_back();
         ENode *e = &enodes.back();
         std::memset(static_cast<void *>(e), 0, sizeof *e);
@@ -46,7 +48,8 @@ protected:
         e->intval.lo = uint32_t(value);
         return e;
     }
-    ENode *Condition(const std::string &c) {
+    ENode *Condition(const std::string &c)
+    {
         if (c == "x") {
             ENode *e = E(EEQU);
             e->left = E(EINTCONST, 1);
@@ -57,7 +60,8 @@ protected:
         return E(EINTCONST, c == "1");
     }
 
-    Statement *Build(const std::vector<std::string> &body) {
+    Statement *Build(const std::vector<std::string> &body)
+    {
         Statement *head = nullptr, **link = &head;
         for (const std::string &text : body) {
             std::istringstream in(text);
@@ -102,7 +106,8 @@ protected:
         return head;
     }
 
-    std::string Show(Statement *s) {
+    std::string Show(Statement *s)
+    {
         std::string out;
         for (; s; s = s->next) {
             if (!out.empty())
@@ -134,7 +139,8 @@ struct CleanupCase {
     const char *left;
 };
 
-TEST_F(COptimizerTest, TidiesJumpsAndRemovesWhatNoPathReaches) {
+TEST_F(COptimizerTest, TidiesJumpsAndRemovesWhatNoPathReaches)
+{
     const CleanupCase cases[] = {
         {"a jump never taken keeps its condition as an expression", {"if 0 0", "e", "L0", "ret"}, "e; e; ret"},
         {"a jump always taken skips the code before its label", {"ifn 0 0", "e", "L0", "e", "ret"}, "e; e; ret"},

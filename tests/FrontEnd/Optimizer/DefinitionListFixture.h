@@ -26,14 +26,16 @@ protected:
     std::deque<CodeLabel> labels;
     LinearNode *head = nullptr, *tail = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         IRO_InitOpAssigns();
         IRO_ClearVarRecords();
         IRO_ResetDependsKills();
         IRO_ResetLinear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         IRO_FreeUseDefRecords();
         IRO_ClearVarRecords();
         IRO_ResetDependsKills();
@@ -42,40 +44,47 @@ protected:
         PoolTest::TearDown();
     }
 
-    Object *Var(uint8_t datatype = DATA_KIND_LOCAL) {
+    Object *Var(uint8_t datatype = DATA_KIND_LOCAL)
+    {
         Object *o = Zeroed(objects);
         o->datatype = datatype;
         o->type = &stsignedint;
         return o;
     }
-    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr)
+    {
         return AppendLinear(head, tail, kind, op, &stsignedint, a, b);
     }
-    LinearNode *Ref(Object *o) {
+    LinearNode *Ref(Object *o)
+    {
         LinearNode *n = Add(LK_OPERAND, EOBJREF);
         n->enode = RefNode(enodes, o);
         n->flags |= LN_IND;
         return n;
     }
-    LinearNode *Int(int32_t v) {
+    LinearNode *Int(int32_t v)
+    {
         LinearNode *n = Add(LK_OPERAND, EINTCONST);
         n->enode = IntNode(enodes, v, &stsignedint);
         return n;
     }
     LinearNode *Load(Object *o) { return Add(LK_MONADIC, EINDIRECT, Ref(o)); }
-    LinearNode *Assign(Object *o, LinearNode *value) {
+    LinearNode *Assign(Object *o, LinearNode *value)
+    {
         LinearNode *target = Load(o);
         target->flags |= LN_ASSIGNED;
         target->a->flags |= LN_ASSIGNED;
         return Add(LK_DIADIC, EASS, target, value);
     }
     CodeLabel *NewLabel() { return Zeroed(labels); }
-    void Place(CodeLabel *l) {
+    void Place(CodeLabel *l)
+    {
         LinearNode *n = Add(LK_LABEL);
         n->label = l;
         n->flags |= LN_BLOCK_START;
     }
-    void IfLess(Object *o, int32_t bound, CodeLabel *target) {
+    void IfLess(Object *o, int32_t bound, CodeLabel *target)
+    {
         LinearNode *test = Add(LK_DIADIC, ELESS, Load(o), Int(bound));
         Add(LK_IF, 0, nullptr, test)->label = target;
     }

@@ -28,22 +28,26 @@ namespace {
 class IroAccessDataflowTest : public DefinitionListTest {
 protected:
     // The 4-byte member at `offset` of an 8-byte variable.
-    LinearNode *Member(Object *o, int32_t offset) {
+    LinearNode *Member(Object *o, int32_t offset)
+    {
         LinearNode *ref = Add(LK_OPERAND, EOBJREF);
         ref->enode = RefNode(enodes, o);
         return Add(LK_MONADIC, EINDIRECT, Add(LK_DIADIC, EADD, ref, Int(offset)));
     }
-    LinearNode *StoreMember(Object *o, int32_t offset, int32_t value) {
+    LinearNode *StoreMember(Object *o, int32_t offset, int32_t value)
+    {
         LinearNode *target = Member(o, offset);
         target->flags |= LN_ASSIGNED;
         return Add(LK_DIADIC, EASS, target, Int(value));
     }
-    Object *Pair() {
+    Object *Pair()
+    {
         Object *o = Var();
         o->type = &stsignedlonglong;
         return o;
     }
-    bool Run() {
+    bool Run()
+    {
         IRO_FirstLinear = head;
         IRO_LastLinear = tail;
         IRO_SetReffedFlags(head);
@@ -51,7 +55,8 @@ protected:
         EXPECT_TRUE(IRO_BuildflowGraph(head));
         return IRO_ComputeAccessDataflow();
     }
-    AccessUseRecord *UseAt(LinearNode *read) {
+    AccessUseRecord *UseAt(LinearNode *read)
+    {
         for (AccessUseRecord *u = IRO_FirstAccessUse; u; u = reinterpret_cast<AccessUseRecord *>(u->use.next))
             if (u->use.node == read->a || u->use.node == read)
                 return u;
@@ -59,7 +64,8 @@ protected:
     }
     // The stores (null for the value on entry) whose bits reach the read,
     // and how many bits of each.
-    std::vector<std::pair<LinearNode *, uint32_t>> Reaching(LinearNode *read) {
+    std::vector<std::pair<LinearNode *, uint32_t>> Reaching(LinearNode *read)
+    {
         std::vector<std::pair<LinearNode *, uint32_t>> found;
         AccessUseRecord *u = UseAt(read);
         EXPECT_NE(u, nullptr);
@@ -76,7 +82,8 @@ protected:
     }
 };
 
-TEST_F(IroAccessDataflowTest, MemberStoresReachTheBitsTheyWrite) {
+TEST_F(IroAccessDataflowTest, MemberStoresReachTheBitsTheyWrite)
+{
     Object *s = Pair(), *k = Var();
     LinearNode *low = StoreMember(s, 0, 1);
     CodeLabel *join = NewLabel();
@@ -110,7 +117,8 @@ TEST_F(IroAccessDataflowTest, MemberStoresReachTheBitsTheyWrite) {
     }
 }
 
-TEST_F(IroAccessDataflowTest, AStoreThroughANestedSumWritesTheBitsItNames) {
+TEST_F(IroAccessDataflowTest, AStoreThroughANestedSumWritesTheBitsItNames)
+{
     Object *s = Pair(), *k = Var();
     StoreMember(s, 4, 2);
     // `*((&s + 2) + 2) = 3` writes the high half as much as `&s + 4` does.
@@ -127,15 +135,16 @@ TEST_F(IroAccessDataflowTest, AStoreThroughANestedSumWritesTheBitsItNames) {
     EXPECT_EQ(Reaching(readHigh), (Seen{{nested, 32}}));
 }
 
-TEST_F(IroAccessDataflowTest, PastItsLimitsItAnswersFalseAndKeepsNothing) {
+TEST_F(IroAccessDataflowTest, PastItsLimitsItAnswersFalseAndKeepsNothing)
+{
     // An 8-byte variable has 64 entry definitions; each member store adds 32.
     struct Case {
         int stores, reads;
         bool fits;
     } cases[] = {
-        {348, 1, true},     // 64 + 348 * 32 = 11200 definitions
+        {348, 1, true},  // 64 + 348 * 32 = 11200 definitions
         {349, 1, false},
-        {1, 1399, true},    // with the exit's read of memory, 1400 reads
+        {1, 1399, true},  // with the exit's read of memory, 1400 reads
         {1, 1400, false},
     };
     for (const Case &c : cases) {

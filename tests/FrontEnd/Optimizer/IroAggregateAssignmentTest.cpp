@@ -27,18 +27,21 @@ public:
     std::deque<PointerType> pointers;
     LinearNode *head = nullptr, *tail = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         IRO_InitOpAssigns();
         IRO_ResetLinear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         IRO_ResetLinear();
         PoolTest::TearDown();
     }
 
     StructType *Struct(std::vector<std::pair<Type *, uint32_t>> members, uint32_t size,
-                       uint8_t stype = STRUCT_KIND_STRUCT) {
+                       uint8_t stype = STRUCT_KIND_STRUCT)
+    {
         StructType *s = Zeroed(structs);
         s->kind = TK_STRUCT;
         s->size = size;
@@ -54,16 +57,19 @@ public:
         }
         return s;
     }
-    LinearNode *Add(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+    LinearNode *Add(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr)
+    {
         return AppendLinear(head, tail, kind, op, type, a, b);
     }
-    Object *Var(Type *type) {
+    Object *Var(Type *type)
+    {
         Object *o = Zeroed(objects);
         o->datatype = DATA_KIND_LOCAL;
         o->type = type;
         return o;
     }
-    LinearNode *Load(Object *o) {
+    LinearNode *Load(Object *o)
+    {
         PointerType *p = Zeroed(pointers);
         p->kind = TK_POINTER;
         p->size = 4;
@@ -72,18 +78,21 @@ public:
         r->enode = RefNode(enodes, o);
         return Add(LK_MONADIC, EINDIRECT, o->type, r);
     }
-    LinearNode *Copy(Object *to, Object *from) {
+    LinearNode *Copy(Object *to, Object *from)
+    {
         LinearNode *target = Load(to);
         IRO_MarkAssignedTarget(target, false);
         return Add(LK_DIADIC, EASS, to->type, target, Load(from));
     }
-    void Finish() {
+    void Finish()
+    {
         IRO_FirstLinear = head;
         IRO_LastLinear = tail;
         IRO_SetReffedFlags(head);
     }
     // (offset, size, destination) of every member copy, in list order.
-    std::vector<std::tuple<uint32_t, uint32_t, Object *>> MemberCopies() {
+    std::vector<std::tuple<uint32_t, uint32_t, Object *>> MemberCopies()
+    {
         std::vector<std::tuple<uint32_t, uint32_t, Object *>> out;
         for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
             if (n->kind != LK_DIADIC || n->op != EASS || n->type->kind == TK_STRUCT)
@@ -100,7 +109,8 @@ public:
     }
 };
 
-TEST_F(IroAggregateAssignmentTest, AStructureCopyBecomesItsMembers) {
+TEST_F(IroAggregateAssignmentTest, AStructureCopyBecomesItsMembers)
+{
     // struct { int x; struct { short y, z; } s; }
     StructType *inner = Struct({{&stsignedshort, 0}, {&stsignedshort, 2}}, 4);
     StructType *outer = Struct({{&stsignedint, 0}, {inner, 4}}, 8);
@@ -118,7 +128,8 @@ TEST_F(IroAggregateAssignmentTest, AStructureCopyBecomesItsMembers) {
         }
 }
 
-TEST_F(IroAggregateAssignmentTest, CopiesThatStayWhole) {
+TEST_F(IroAggregateAssignmentTest, CopiesThatStayWhole)
+{
     struct Case {
         const char *what;
         std::vector<std::pair<Type *, uint32_t>> members;
@@ -147,7 +158,8 @@ TEST_F(IroAggregateAssignmentTest, CopiesThatStayWhole) {
     }
 }
 
-TEST_F(IroAggregateAssignmentTest, FieldsMoveThroughTheirFieldAndFloatsAsBytes) {
+TEST_F(IroAggregateAssignmentTest, FieldsMoveThroughTheirFieldAndFloatsAsBytes)
+{
     // struct { unsigned a : 3; float f; union { int i; short h; } u; }
     BitfieldType field{};
     field.kind = TK_BITFIELD;

@@ -35,7 +35,8 @@ protected:
     std::deque<Object> objects;
     Object *x = nullptr, *y = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         IRO_InitOpAssigns();
         IRO_ClearVarRecords();
@@ -43,7 +44,8 @@ protected:
         x = Local();
         y = Local();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         IRO_ClearVarRecords();
         IRO_ResetFlowGraph();
         IRO_ResetLinear();
@@ -58,7 +60,8 @@ protected:
     LinearNode *head = nullptr, *tail = nullptr;
     ENode *five = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         DelinearizeFixture::SetUp();
         // A record of the function's own pool, as the parser makes it.
         five = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
@@ -69,10 +72,12 @@ protected:
         Assign(y, five);
         Add(LK_END);
     }
-    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr)
+    {
         return AppendLinear(head, tail, kind, op, &stsignedint, a, b);
     }
-    void Assign(Object *o, ENode *value) {
+    void Assign(Object *o, ENode *value)
+    {
         LinearNode *r = Add(LK_OPERAND, EOBJREF);
         r->enode = RefNode(enodes, o);
         r->flags |= LN_IND;
@@ -83,7 +88,8 @@ protected:
         Add(LK_DIADIC, EASS, target, v);
     }
     // The constants on the right of the rebuilt assignments.
-    static std::vector<ENode *> Values(Statement *list) {
+    static std::vector<ENode *> Values(Statement *list)
+    {
         std::vector<ENode *> values;
         for (Statement *s = list; s; s = s->next)
             if (s->type == ST_EXPRESSION && s->expr && s->expr->type == EASS)
@@ -178,7 +184,8 @@ class IroDelinearizeSpentTest : public DelinearizeFixture {
 protected:
     std::set<ENode *> functionRecords, globalRecords;
 
-    ENode *Node(bool global, uint8_t kind, ENode *left = nullptr, ENode *right = nullptr) {
+    ENode *Node(bool global, uint8_t kind, ENode *left = nullptr, ENode *right = nullptr)
+    {
         auto *e = static_cast<ENode *>(global ? Mem_GlobalAlloc(sizeof(ENode)) : Mem_FunctionAlloc(sizeof(ENode)));
         std::memset(static_cast<void *>(e), 0, sizeof *e);
         e->type = kind;
@@ -188,17 +195,20 @@ protected:
         (global ? globalRecords : functionRecords).insert(e);
         return e;
     }
-    ENode *Load(bool global, Object *o) {
+    ENode *Load(bool global, Object *o)
+    {
         ENode *r = Node(global, EOBJREF);
         r->object = o;
         return Node(global, EINDIRECT, r);
     }
-    ENode *Int(bool global, int32_t v) {
+    ENode *Int(bool global, int32_t v)
+    {
         ENode *e = Node(global, EINTCONST);
         e->intval.lo = uint32_t(v);
         return e;
     }
-    Statement *Expression(Statement *&tail, ENode *e) {
+    Statement *Expression(Statement *&tail, ENode *e)
+    {
         auto *s = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
         std::memset(static_cast<void *>(s), 0, sizeof *s);
         s->type = ST_EXPRESSION;
@@ -208,7 +218,8 @@ protected:
         tail = s;
         return s;
     }
-    static void Collect(ENode *e, std::vector<ENode *> &out) {
+    static void Collect(ENode *e, std::vector<ENode *> &out)
+    {
         if (!e)
             return;
         out.push_back(e);
@@ -262,24 +273,28 @@ TEST_F(IroDelinearizeSpentTest, TheRebuildTakesTheFunctionsOwnRecordsOnceAndNone
 // first unless it defines another.
 class IroArgumentOrderTest : public IroDelinearizeSpentTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         IroDelinearizeSpentTest::SetUp();
         NameTable_Init();  // the split-off parts' temporaries take unique names
         CFunc_Locals = nullptr;
     }
     // The temporaries' list lives in the pools the base frees.
-    void TearDown() override {
+    void TearDown() override
+    {
         CFunc_ClearStatementState();
         IroDelinearizeSpentTest::TearDown();
     }
     static inline std::vector<uint16_t> given;
-    static int Hook(ENode *, uint16_t *order) {
+    static int Hook(ENode *, uint16_t *order)
+    {
         std::copy(given.begin(), given.end(), order);
         return 1;
     }
     // (*x)(a0, a1, a2): each argument a load of its own local, or with
     // `split` a comma whose left side stores its position into y.
-    ENode *CallOfThree(bool split, std::vector<Object *> &loaded) {
+    ENode *CallOfThree(bool split, std::vector<Object *> &loaded)
+    {
         ENode *call = Node(false, EFUNCCALL, Load(false, x));
         ENodeList **tail = &call->args;
         for (int i = 0; i < 3; ++i) {
@@ -297,7 +312,8 @@ protected:
     }
 };
 
-TEST_F(IroArgumentOrderTest, ArgumentsFollowTheBackEndsOrder) {
+TEST_F(IroArgumentOrderTest, ArgumentsFollowTheBackEndsOrder)
+{
     struct Row {
         const char *what;
         bool defined, hook;

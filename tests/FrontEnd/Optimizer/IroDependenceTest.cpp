@@ -32,9 +32,10 @@ namespace {
 // One access: an element of array `array` at i + offset (`scaled` through
 // `index`'s own element when set, as b[c[i]]), a scalar, or *p.
 struct Access {
-    char what;  // 'a', 'b', 'c' arrays of int, 'q' of char, 'f' of float; 'x' a scalar; 'p' through a pointer, 'r' through a float pointer; 0 none
+    char
+        what;  // 'a', 'b', 'c' arrays of int, 'q' of char, 'f' of float; 'x' a scalar; 'p' through a pointer, 'r' through a float pointer; 0 none
     int offset;
-    char index = 0;  // the array whose element is the index
+    char index = 0;      // the array whose element is the index
     bool shift = false;  // the index scaled by a shift, as the front end may emit it
 };
 
@@ -55,14 +56,16 @@ protected:
     Object *arrays[5] = {};
     PointerType *intPtr = nullptr, *charPtr = nullptr, *floatPtr = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         IRO_InitOpAssigns();
         IRO_ClearVarRecords();
         IRO_ResetDependsKills();
         IRO_ResetLinear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         IRO_ClearLoopAssignments();
         IRO_ClearVarRecords();
         IRO_ResetDependsKills();
@@ -71,7 +74,8 @@ protected:
         IRO_ResetLinear();
         PoolTest::TearDown();
     }
-    Object *Var(Type *type, uint8_t kind = DATA_KIND_LOCAL) {
+    Object *Var(Type *type, uint8_t kind = DATA_KIND_LOCAL)
+    {
         Object *o = Zeroed(objects);
         o->datatype = kind;
         o->type = type;
@@ -79,16 +83,19 @@ protected:
         return o;
     }
     LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr,
-                    Type *type = &stsignedint) {
+                    Type *type = &stsignedint)
+    {
         return AppendLinear(head, tail, kind, op, type, a, b);
     }
-    LinearNode *Ref(Object *o, Type *type = &stsignedint) {
+    LinearNode *Ref(Object *o, Type *type = &stsignedint)
+    {
         LinearNode *node = Add(LK_OPERAND, EOBJREF, nullptr, nullptr, type);
         node->enode = RefNode(enodes, o);
         node->flags |= LN_IND;
         return node;
     }
-    LinearNode *Int(int32_t v) {
+    LinearNode *Int(int32_t v)
+    {
         LinearNode *node = Add(LK_OPERAND, EINTCONST);
         node->enode = IntNode(enodes, v, &stsignedint);
         return node;
@@ -97,7 +104,8 @@ protected:
 
     // The indirection of an access, its address built as the front end
     // builds a subscript: base + (i + k) * size, or base + ((i + k) << 2).
-    LinearNode *Place(const Access &a) {
+    LinearNode *Place(const Access &a)
+    {
         if (a.what == 'x')
             return Load(x);
         if (a.what == 'p')
@@ -109,15 +117,16 @@ protected:
         LinearNode *index = a.index ? Place(Access{a.index, a.offset}) : Load(i);
         if (!a.index && a.offset)
             index = Add(LK_DIADIC, EADD, index, Int(a.offset));
-        LinearNode *scaled = a.shift ? Add(LK_DIADIC, ESHL, index, Int(bytes ? 0 : 2))
-                                     : Add(LK_DIADIC, EMUL, index, Int(bytes ? 1 : 4));
+        LinearNode *scaled =
+            a.shift ? Add(LK_DIADIC, ESHL, index, Int(bytes ? 0 : 2)) : Add(LK_DIADIC, EMUL, index, Int(bytes ? 1 : 4));
         Type *ptr = bytes ? charPtr : floats ? floatPtr : intPtr;
         LinearNode *address = Add(LK_DIADIC, EADD, Ref(array, ptr), scaled, ptr);
         Type *element = bytes ? static_cast<Type *>(&stchar) : floats ? static_cast<Type *>(&stfloat) : &stsignedint;
         return Add(LK_MONADIC, EINDIRECT, address, nullptr, element);
     }
 
-    void Build(const std::vector<Statement1> &body, bool constantBound) {
+    void Build(const std::vector<Statement1> &body, bool constantBound)
+    {
         head = tail = nullptr;
         intPtr = CDecl_NewPointerType(&stsignedint);
         charPtr = CDecl_NewPointerType(&stchar);
@@ -162,7 +171,8 @@ protected:
     }
 };
 
-TEST_F(IroDependenceTest, StoresAgainstLoadsAndStores) {
+TEST_F(IroDependenceTest, StoresAgainstLoadsAndStores)
+{
     struct Row {
         const char *what;
         std::vector<Statement1> body;
@@ -170,25 +180,64 @@ TEST_F(IroDependenceTest, StoresAgainstLoadsAndStores) {
         bool loadStrong, loadStrict;    // store-load with 16-byte vectors; strict
         bool storeStrong, storeStrict;  // store-store
     } rows[] = {
-        {"a[i] = a[i] + 1: the same element in the same pass", {{{'a', 0}, {'a', 0}, true}}, false, false, false,
-         false, false},
-        {"a[i] = a[i] + 1 scaled by a shift", {{{'a', 0, 0, true}, {'a', 0, 0, true}, true}}, false, false, false,
-         false, false},
-        {"a[i+1] = a[i]: the next pass reads what this one stored, within a vector", {{{'a', 1}, {'a', 0}}}, false,
-         true, true, false, false},
+        {"a[i] = a[i] + 1: the same element in the same pass",
+         {{{'a', 0}, {'a', 0}, true}},
+         false,
+         false,
+         false,
+         false,
+         false},
+        {"a[i] = a[i] + 1 scaled by a shift",
+         {{{'a', 0, 0, true}, {'a', 0, 0, true}, true}},
+         false,
+         false,
+         false,
+         false,
+         false},
+        {"a[i+1] = a[i]: the next pass reads what this one stored, within a vector",
+         {{{'a', 1}, {'a', 0}}},
+         false,
+         true,
+         true,
+         false,
+         false},
         {"a[i+4] = a[i]: a whole vector further on", {{{'a', 4}, {'a', 0}}}, false, false, true, false, false},
-        {"a[i] = a[i+1]: the load runs ahead of the stores", {{{'a', 0}, {'a', 1}}}, false, false, true, false,
-         false},
+        {"a[i] = a[i+1]: the load runs ahead of the stores", {{{'a', 0}, {'a', 1}}}, false, false, true, false, false},
         {"a[i] = 7; a[i+1] = 7: the second store is overwritten a pass later",
-         {{{'a', 0}, {}}, {{'a', 1}, {}}}, false, false, false, true, true},
+         {{{'a', 0}, {}}, {{'a', 1}, {}}},
+         false,
+         false,
+         false,
+         true,
+         true},
         {"a[i+1] = 7; a[i] = 7: each element's last store is the sequential one",
-         {{{'a', 1}, {}}, {{'a', 0}, {}}}, false, false, false, false, true},
-        {"x = x + a[i]: a scalar read and written", {{{'x', 0}, {'x', 0}, true}, {{'b', 0}, {'a', 0}}}, false, false,
-         true, false, false},
-        {"b[c[i]] = a[i]: an index read from another array", {{{'b', 0, 'c'}, {'a', 0}}}, false, false, true, false,
+         {{{'a', 1}, {}}, {{'a', 0}, {}}},
+         false,
+         false,
+         false,
+         false,
+         true},
+        {"x = x + a[i]: a scalar read and written",
+         {{{'x', 0}, {'x', 0}, true}, {{'b', 0}, {'a', 0}}},
+         false,
+         false,
+         true,
+         false,
          false},
-        {"a[i+100] = a[i] over 0 .. 10: further apart than the loop reaches", {{{'a', 100}, {'a', 0}}}, true, false,
-         false, false, false},
+        {"b[c[i]] = a[i]: an index read from another array",
+         {{{'b', 0, 'c'}, {'a', 0}}},
+         false,
+         false,
+         true,
+         false,
+         false},
+        {"a[i+100] = a[i] over 0 .. 10: further apart than the loop reaches",
+         {{{'a', 100}, {'a', 0}}},
+         true,
+         false,
+         false,
+         false,
+         false},
         {"a[i+100] = a[i] under an invariant bound", {{{'a', 100}, {'a', 0}}}, false, false, true, false, false},
         {"a[i+1] = a[i] over 0 .. 10 within the span", {{{'a', 1}, {'a', 0}}}, true, true, true, false, false},
         {"*p = 7: no base object", {{{'p', 0}, {}}}, false, true, true, false, false},
@@ -218,7 +267,8 @@ TEST_F(IroDependenceTest, StoresAgainstLoadsAndStores) {
 // the pair. Inside the loop passes it has no maps: it may only tell the
 // accesses apart by type, in its type mode, where a character access and
 // one of the same type still overlap.
-TEST_F(IroDependenceTest, WithoutABaseObjectPointerAnalysisDecides) {
+TEST_F(IroDependenceTest, WithoutABaseObjectPointerAnalysisDecides)
+{
     struct Row {
         const char *what;
         char store, load;
@@ -234,7 +284,8 @@ TEST_F(IroDependenceTest, WithoutABaseObjectPointerAnalysisDecides) {
     };
     struct Restore {
         uint8_t analysis = copts.opt_pointer_analysis, mode = copts.opt_pointer_analysis_mode;
-        ~Restore() {
+        ~Restore()
+        {
             copts.opt_pointer_analysis = analysis;
             copts.opt_pointer_analysis_mode = mode;
         }
@@ -258,7 +309,8 @@ TEST_F(IroDependenceTest, WithoutABaseObjectPointerAnalysisDecides) {
 
 // The classification: unit-stride accesses get the vector marks and reach
 // the callback with their element size; an index read from memory does not.
-TEST_F(IroDependenceTest, UnitStrideAccessesAreMarkedForVectors) {
+TEST_F(IroDependenceTest, UnitStrideAccessesAreMarkedForVectors)
+{
     Build({{{'b', 0, 'c'}, {'q', 2}}}, false);
     static std::vector<uint32_t> sizes;
     sizes.clear();

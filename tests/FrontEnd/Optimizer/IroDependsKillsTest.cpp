@@ -33,7 +33,8 @@ protected:
     std::deque<LinearNode *> argSlots;
     uint8_t savedObey = 0;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         IRO_InitOpAssigns();
         IRO_ClearVarRecords();
@@ -41,7 +42,8 @@ protected:
         IRO_ResetErrnoModel();
         savedObey = copts.opt_obeyfunceffects;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         copts.opt_obeyfunceffects = savedObey;
         IRO_ClearVarRecords();
         IRO_ResetDependsKills();
@@ -49,14 +51,16 @@ protected:
     }
 
     // A variable of the function: a local (addressed or not) or global data.
-    IroVar *Var(Type *type, uint8_t datatype, bool addressed = false, uint32_t qual = 0) {
+    IroVar *Var(Type *type, uint8_t datatype, bool addressed = false, uint32_t qual = 0)
+    {
         Object *o = Zeroed(objects);
         o->datatype = datatype;
         o->type = type;
         o->qual = qual;
         return IRO_RegisterVar(o, true, !addressed, false);
     }
-    LinearNode *N(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+    LinearNode *N(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr)
+    {
         LinearNode *n = Zeroed(nodes);
         n->kind = kind;
         n->op = op;
@@ -66,24 +70,28 @@ protected:
         n->index = uint32_t(nodes.size());
         return n;
     }
-    LinearNode *Ref(IroVar *v) {
+    LinearNode *Ref(IroVar *v)
+    {
         LinearNode *n = N(LK_OPERAND, EOBJREF, &stvoidptr);
         n->enode = RefNode(enodes, v->object);
         return n;
     }
-    LinearNode *Int(int32_t value) {
+    LinearNode *Int(int32_t value)
+    {
         LinearNode *n = N(LK_OPERAND, EINTCONST, &stsignedint);
         n->enode = IntNode(enodes, value, &stsignedint);
         return n;
     }
     LinearNode *Load(IroVar *v) { return N(LK_MONADIC, EINDIRECT, v->object->type, Ref(v)); }
     // *p = value, the store `size` bytes wide.
-    LinearNode *StoreThrough(IroVar *p, Type *type) {
+    LinearNode *StoreThrough(IroVar *p, Type *type)
+    {
         LinearNode *target = N(LK_MONADIC, EINDIRECT, type, Load(p));
         target->flags |= LN_ASSIGNED;
         return N(LK_DIADIC, EASS, type, target, N(LK_OPERAND, EINTCONST, type));
     }
-    LinearNode *Call(uint8_t effects, std::initializer_list<LinearNode *> args) {
+    LinearNode *Call(uint8_t effects, std::initializer_list<LinearNode *> args)
+    {
         functions.emplace_back();
         FunctionType *f = &functions.back();
         std::memset(static_cast<void *>(f), 0, sizeof *f);
@@ -98,21 +106,24 @@ protected:
         call->args = args.size() ? &argSlots[first] : nullptr;
         return call;
     }
-    static std::vector<uint32_t> Bits(const BitVector *v) {
+    static std::vector<uint32_t> Bits(const BitVector *v)
+    {
         std::vector<uint32_t> out;
         for (uint32_t i = 0; i <= IRO_NumVars; ++i)
             if (BitVect_TestBit(i, v))
                 out.push_back(i);
         return out;
     }
-    std::vector<uint32_t> Kills(LinearNode *n) {
+    std::vector<uint32_t> Kills(LinearNode *n)
+    {
         if (!IRO_FuncKills)
             BitVect_Alloc(&IRO_FuncKills, IRO_NumVars + 1);
         BitVect_Clear(IRO_FuncKills);
         IRO_SetFuncKills(n);
         return Bits(IRO_FuncKills);
     }
-    std::vector<uint32_t> Depends(LinearNode *n) {
+    std::vector<uint32_t> Depends(LinearNode *n)
+    {
         IRO_CollectDepends(n, false, false, true);
         return Bits(IRO_Depends);
     }
@@ -120,7 +131,8 @@ protected:
 
 using Set = std::vector<uint32_t>;
 
-TEST_F(IroDependsKillsTest, StoresThroughPointersReachVariablesLargeEnough) {
+TEST_F(IroDependsKillsTest, StoresThroughPointersReachVariablesLargeEnough)
+{
     IroVar *g1 = Var(&stsignedint, DATA_KIND_DATA);
     IroVar *g2 = Var(&stsignedint, DATA_KIND_DATA);
     IroVar *readOnly = Var(&stsignedint, DATA_KIND_DATA, false, Q_CONST);
@@ -149,7 +161,8 @@ TEST_F(IroDependsKillsTest, StoresThroughPointersReachVariablesLargeEnough) {
     EXPECT_FALSE(IRO_HasSideEffects);
 }
 
-TEST_F(IroDependsKillsTest, WithoutMemoryVariablesOnlyUnknownMemoryIsReached) {
+TEST_F(IroDependsKillsTest, WithoutMemoryVariablesOnlyUnknownMemoryIsReached)
+{
     IroVar *p = Var(&stvoidptr, DATA_KIND_LOCAL);
     IRO_ComputeMemoryVarSets();
     EXPECT_EQ(Depends(N(LK_MONADIC, EINDIRECT, &stsignedint, Load(p))), Set({0, p->index}));
@@ -157,7 +170,8 @@ TEST_F(IroDependsKillsTest, WithoutMemoryVariablesOnlyUnknownMemoryIsReached) {
     EXPECT_EQ(Kills(Call(0, {})), Set({0}));
 }
 
-TEST_F(IroDependsKillsTest, CallsFollowTheirFunctionsEffectsWhenAsked) {
+TEST_F(IroDependsKillsTest, CallsFollowTheirFunctionsEffectsWhenAsked)
+{
     IroVar *g = Var(&stsignedint, DATA_KIND_DATA);
     IroVar *addressed = Var(&stsignedint, DATA_KIND_LOCAL, true);
     IroVar *arg = Var(&stsignedint, DATA_KIND_LOCAL);
@@ -169,13 +183,26 @@ TEST_F(IroDependsKillsTest, CallsFollowTheirFunctionsEffectsWhenAsked) {
         Set depends, kills;
         bool callsConst;
     } cases[] = {
-        {"an ordinary call", true, 0, {0, g->index, addressed->index, arg->index}, {0, g->index, addressed->index}, false},
+        {"an ordinary call",
+         true,
+         0,
+         {0, g->index, addressed->index, arg->index},
+         {0, g->index, addressed->index},
+         false},
         {"a const call reads only its arguments", true, kConst, {arg->index}, {}, true},
-        {"a const call with effects not obeyed", false, kConst, {0, g->index, addressed->index, arg->index},
-         {0, g->index, addressed->index}, false},
+        {"a const call with effects not obeyed",
+         false,
+         kConst,
+         {0, g->index, addressed->index, arg->index},
+         {0, g->index, addressed->index},
+         false},
         {"a pure call reads global data", true, kPure, {0, g->index, arg->index}, {}, false},
-        {"errno unknown: a pure call that sets it is treated worst-case", true, kPure | kErrno,
-         {0, g->index, arg->index}, {0, g->index, addressed->index}, false},
+        {"errno unknown: a pure call that sets it is treated worst-case",
+         true,
+         kPure | kErrno,
+         {0, g->index, arg->index},
+         {0, g->index, addressed->index},
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +225,8 @@ TEST_F(IroDependsKillsTest, CallsFollowTheirFunctionsEffectsWhenAsked) {
     EXPECT_TRUE(BitVect_TestBit(arg->index, IRO_Depends));
 }
 
-TEST_F(IroDependsKillsTest, DivisionsAndIndexedReadsMayFault) {
+TEST_F(IroDependsKillsTest, DivisionsAndIndexedReadsMayFault)
+{
     IroVar *x = Var(&stsignedint, DATA_KIND_LOCAL);
     IroVar *array = Var(&stsignedlonglong, DATA_KIND_LOCAL, true);
     IRO_ComputeMemoryVarSets();
@@ -212,11 +240,15 @@ TEST_F(IroDependsKillsTest, DivisionsAndIndexedReadsMayFault) {
         {"x / 0", N(LK_DIADIC, EDIV, &stsignedint, Load(x), Int(0)), {x->index}, true},
         {"4 / x", N(LK_DIADIC, EDIV, &stsignedint, Int(4), Load(x)), {x->index}, true},
         {"x % 0", N(LK_DIADIC, EMODULO, &stsignedint, Load(x), Int(0)), {x->index}, true},
-        {"a[1]", N(LK_MONADIC, EINDIRECT, &stsignedint, N(LK_DIADIC, EADD, &stvoidptr, Ref(array), Int(4))),
-         {array->index}, false},
-        {"a[x]", N(LK_MONADIC, EINDIRECT, &stsignedint,
-                   N(LK_DIADIC, EADD, &stvoidptr, Ref(array), N(LK_DIADIC, ESHL, &stsignedint, Load(x), Int(2)))),
-         {x->index, array->index}, true},
+        {"a[1]",
+         N(LK_MONADIC, EINDIRECT, &stsignedint, N(LK_DIADIC, EADD, &stvoidptr, Ref(array), Int(4))),
+         {array->index},
+         false},
+        {"a[x]",
+         N(LK_MONADIC, EINDIRECT, &stsignedint,
+           N(LK_DIADIC, EADD, &stvoidptr, Ref(array), N(LK_DIADIC, ESHL, &stsignedint, Load(x), Int(2)))),
+         {x->index, array->index},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,7 +260,8 @@ TEST_F(IroDependsKillsTest, DivisionsAndIndexedReadsMayFault) {
 
 // Whether another operand of a node may change, or read something changed
 // by, the operand in question.
-TEST_F(IroDependsKillsTest, OtherOperandsInterfereByEffectsOrReads) {
+TEST_F(IroDependsKillsTest, OtherOperandsInterfereByEffectsOrReads)
+{
     IroVar *x = Var(&stsignedint, DATA_KIND_LOCAL);
     IroVar *y = Var(&stsignedint, DATA_KIND_LOCAL);
     IroVar *g = Var(&stsignedint, DATA_KIND_DATA);

@@ -24,28 +24,33 @@ protected:
     std::deque<LinearNode> nodes;
     std::deque<ENode> enodes;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         IRO_InitOpCommutative();
         IRO_InitOpAssociative();
     }
-    LinearNode *N(uint8_t kind, uint8_t op, Type *type) {
+    LinearNode *N(uint8_t kind, uint8_t op, Type *type)
+    {
         LinearNode *n = Zeroed(nodes);
         n->kind = kind;
         n->op = op;
         n->type = type;
         return n;
     }
-    LinearNode *Int(int64_t v, Type *type) {
+    LinearNode *Int(int64_t v, Type *type)
+    {
         LinearNode *n = N(LK_OPERAND, EINTCONST, type);
         n->enode = IntNode(enodes, v, type);
         return n;
     }
-    LinearNode *Float(double v, Type *type) {
+    LinearNode *Float(double v, Type *type)
+    {
         LinearNode *n = N(LK_OPERAND, EFLOATCONST, type);
         n->enode = FloatNode(enodes, v, type);
         return n;
     }
-    LinearNode *Var(Type *type) {
+    LinearNode *Var(Type *type)
+    {
         enodes.emplace_back();
         ENode *e = &enodes.back();
         std::memset(static_cast<void *>(e), 0, sizeof *e);
@@ -56,7 +61,8 @@ protected:
         load->a = ref;
         return load;
     }
-    LinearNode *Bin(uint8_t op, LinearNode *a, LinearNode *b, Type *type) {
+    LinearNode *Bin(uint8_t op, LinearNode *a, LinearNode *b, Type *type)
+    {
         LinearNode *n = N(LK_DIADIC, op, type);
         n->a = a;
         n->b = b;
@@ -64,7 +70,8 @@ protected:
     }
 };
 
-TEST_F(IroEvalTest, FoldsTwoConstantsOrLeavesTheOperationToRunTime) {
+TEST_F(IroEvalTest, FoldsTwoConstantsOrLeavesTheOperationToRunTime)
+{
     Type *si = &stsignedint, *ui = &stunsignedint, *sll = &stsignedlonglong;
     const int64_t llmin = INT64_MIN;
     struct Case {
@@ -106,7 +113,8 @@ TEST_F(IroEvalTest, FoldsTwoConstantsOrLeavesTheOperationToRunTime) {
     }
 }
 
-TEST_F(IroEvalTest, BringsConstantsTogether) {
+TEST_F(IroEvalTest, BringsConstantsTogether)
+{
     Type *si = &stsignedint;
     // x - 5 becomes x + (-5)
     LinearNode *x = Var(si);
@@ -129,7 +137,8 @@ TEST_F(IroEvalTest, BringsConstantsTogether) {
     EXPECT_EQ(wide->a->kind, LK_DIADIC);
 }
 
-TEST_F(IroEvalTest, FoldsOneConstantOperand) {
+TEST_F(IroEvalTest, FoldsOneConstantOperand)
+{
     Type *si = &stsignedint;
     struct Case {
         uint8_t op;
@@ -186,7 +195,8 @@ TEST_F(IroEvalTest, FoldsOneConstantOperand) {
 // Floating constants fold only where the program's own run gives the same
 // value whatever the floating unit's precision, and never past an
 // overflow, an underflow, a NaN or a division by zero.
-TEST_F(IroEvalTest, FoldsFloatingConstantsInTheirOwnPrecision) {
+TEST_F(IroEvalTest, FoldsFloatingConstantsInTheirOwnPrecision)
+{
     Type *d = &stdouble, *f = &stfloat, *si = &stsignedint;
     const double third = 1.0 / 3.0;
     struct Case {

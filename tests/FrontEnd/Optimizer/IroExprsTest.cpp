@@ -42,7 +42,8 @@ protected:
     OptHook savedTest = nullptr;
     uint8_t savedAnalysis = 0;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         NameTable_Init();
         IRO_InitOpAssigns();
@@ -58,7 +59,8 @@ protected:
         IRO_Hooks[0] = reinterpret_cast<OptHook>(&products);
         savedAnalysis = copts.opt_pointer_analysis;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         IRO_Hooks[0] = savedTest;
         copts.opt_pointer_analysis = savedAnalysis;
         IRO_CurrentFunction = nullptr;
@@ -72,43 +74,50 @@ protected:
         PoolTest::TearDown();
     }
 
-    PointerType *Pointer(Type *target) {
+    PointerType *Pointer(Type *target)
+    {
         PointerType *p = Zeroed(pointers);
         p->kind = TK_POINTER;
         p->size = 4;
         p->target = target;
         return p;
     }
-    Object *Var(Type *type) {
+    Object *Var(Type *type)
+    {
         Object *o = Zeroed(objects);
         o->datatype = DATA_KIND_LOCAL;
         o->type = type;
         o->name = NameTable_GetName(("v" + std::to_string(objects.size())).c_str());
         return o;
     }
-    LinearNode *Add(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+    LinearNode *Add(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr)
+    {
         return AppendLinear(head, tail, kind, op, type, a, b);
     }
-    LinearNode *Addr(Object *o) {
+    LinearNode *Addr(Object *o)
+    {
         LinearNode *n = Add(LK_OPERAND, EOBJREF, Pointer(o->type));
         n->enode = RefNode(enodes, o);
         return n;
     }
     LinearNode *Load(Object *o) { return Add(LK_MONADIC, EINDIRECT, o->type, Addr(o)); }
-    LinearNode *Store(LinearNode *address, LinearNode *value) {
+    LinearNode *Store(LinearNode *address, LinearNode *value)
+    {
         LinearNode *target = Add(LK_MONADIC, EINDIRECT, static_cast<PointerType *>(address->type)->target, address);
         target->flags |= LN_ASSIGNED;
         return Add(LK_DIADIC, EASS, target->type, target, value);
     }
     LinearNode *Assign(Object *o, LinearNode *value) { return Store(Addr(o), value); }
-    LinearNode *Int(int32_t v) {
+    LinearNode *Int(int32_t v)
+    {
         LinearNode *n = Add(LK_OPERAND, EINTCONST, &stsignedint);
         n->enode = IntNode(enodes, v, &stsignedint);
         return n;
     }
 };
 
-TEST_F(IroExprsKillTest, AStoreThroughAPointerEndsTheClassesOfThePlacesItMayHold) {
+TEST_F(IroExprsKillTest, AStoreThroughAPointerEndsTheClassesOfThePlacesItMayHold)
+{
     // p = &x; q = &y; a = x * x; b = y * y; *p = 0;
     Object *x = Var(&stsignedint), *y = Var(&stsignedint), *p = Var(Pointer(&stsignedint)),
            *q = Var(Pointer(&stsignedint)), *a = Var(&stsignedint), *b = Var(&stsignedint);
@@ -155,7 +164,8 @@ TEST_F(IroExprsKillTest, AStoreThroughAPointerEndsTheClassesOfThePlacesItMayHold
 //   if ((x = x + 1) + x * x) goto L;   -- this x * x stays
 //   e = b * b; a = x * x; b = 1; d = x * x;   -- d reuses a's product
 //   L: return;
-TEST_F(IroExprsKillTest, AComputationThatStaysEndsItsClassOnlyWhereItIs) {
+TEST_F(IroExprsKillTest, AComputationThatStaysEndsItsClassOnlyWhereItIs)
+{
     Object *x = Var(&stsignedint), *b = Var(&stsignedint), *e = Var(&stsignedint), *a = Var(&stsignedint),
            *d = Var(&stsignedint);
     LinearNode *step = Assign(x, Add(LK_DIADIC, EADD, &stsignedint, Load(x), Int(1)));

@@ -38,24 +38,56 @@ const int64_t kMin = INT64_MIN;
 
 // The Part's cases and the edges around them.
 const Chain kChains[] = {
-    {"three in one window", ELOR, {1, 3, 5}, &stsignedint, true,
+    {"three in one window",
+     ELOR,
+     {1, 3, 5},
+     &stsignedint,
+     true,
      "((((unsigned)x - 1) <= 4) && !!(21 & (1 << ((unsigned)x - 1))))"},
     {"two tests do not pay", ELOR, {1, 2}, &stsignedint, true, "((x == 1) || (x == 2))"},
     {"a window without gaps is its range", ELOR, {4, 5, 6, 7}, &stsignedint, true, "(((unsigned)x - 4) <= 3)"},
-    {"the dual chain", ELAND, {1, 3, 5}, &stsignedint, true,
+    {"the dual chain",
+     ELAND,
+     {1, 3, 5},
+     &stsignedint,
+     true,
      "((((unsigned)x - 1) > 4) || !!!(21 & (1 << ((unsigned)x - 1))))"},
-    {"two 32-bit windows", ELOR, {0, 1, 2, 40, 41, 42}, &stsignedint, false,
+    {"two 32-bit windows",
+     ELOR,
+     {0, 1, 2, 40, 41, 42},
+     &stsignedint,
+     false,
      "((((unsigned)x - 0) <= 2) || (((unsigned)x - 40) <= 2))"},
-    {"one 64-bit window", ELOR, {0, 1, 2, 40, 41, 42}, &stsignedint, true,
+    {"one 64-bit window",
+     ELOR,
+     {0, 1, 2, 40, 41, 42},
+     &stsignedint,
+     true,
      "((((unsigned)x - 0) <= 42) && !!(7696581394439 & (1 << ((ull)x - 0))))"},
-    {"another tested value cuts the chain", ELOR, {3, kOther, 5}, &stsignedint, true,
+    {"another tested value cuts the chain",
+     ELOR,
+     {3, kOther, 5},
+     &stsignedint,
+     true,
      "(((x == 3) || (y == 4)) || (x == 5))"},
-    {"the rest stays in front", ELOR, {kOther, 1, 3, 5}, &stsignedint, true,
+    {"the rest stays in front",
+     ELOR,
+     {kOther, 1, 3, 5},
+     &stsignedint,
+     true,
      "((y == 4) || ((((unsigned)x - 1) <= 4) && !!(21 & (1 << ((unsigned)x - 1)))))"},
     {"repeated values are one", ELOR, {2, 2, 2}, &stsignedint, true, "(x == 2)"},
-    {"an overflowing spread orders unsigned", ELOR, {1, kMin, 3, 5, 7}, &stsignedlonglong, true,
+    {"an overflowing spread orders unsigned",
+     ELOR,
+     {1, kMin, 3, 5, 7},
+     &stsignedlonglong,
+     true,
      "(((((ull)x - 1) <= 6) && !!(85 & (1 << ((unsigned)x - 1)))) || (x == -9223372036854775808))"},
-    {"negative values", ELOR, {-1, -3, 2, 20}, &stsignedint, true,
+    {"negative values",
+     ELOR,
+     {-1, -3, 2, 20},
+     &stsignedint,
+     true,
      "((((unsigned)x - 4294967293) <= 23) && !!(8388645 & (1 << ((unsigned)x - 4294967293))))"},
 };
 
@@ -66,19 +98,22 @@ protected:
     Object *x = nullptr, *y = nullptr;
     uint8_t savedLongLong = 0;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         IRO_InitOpAssigns();
         savedLongLong = copts.opt_collapselogicalselectionintobittest_uselonglong;
         x = Zeroed(objects);
         y = Zeroed(objects);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         copts.opt_collapselogicalselectionintobittest_uselonglong = savedLongLong;
         PoolTest::TearDown();
     }
 
-    ENode *E(uint8_t kind, Type *type, ENode *left = nullptr, ENode *right = nullptr) {
+    ENode *E(uint8_t kind, Type *type, ENode *left = nullptr, ENode *right = nullptr)
+    {
         ENode *e = Zeroed(enodes);
         e->type = kind;
         e->rtype = type;
@@ -86,26 +121,23 @@ protected:
         e->right = right;
         return e;
     }
-    ENode *Load(Object *o, Type *type) {
+    ENode *Load(Object *o, Type *type)
+    {
         ENode *ref = E(EOBJREF, &stvoidptr);
         ref->object = o;
         return E(EINDIRECT, type, ref);
     }
 
-    std::string Print(const ENode *e) {
+    std::string Print(const ENode *e)
+    {
         char buffer[64];
         switch (e->type) {
-        case EINTCONST:
-            std::snprintf(buffer, sizeof buffer, "%" PRId64, CInt64_GetLongLong(e->intval));
-            return buffer;
-        case EINDIRECT:
-            return e->left->object == x ? "x" : "y";
+        case EINTCONST: std::snprintf(buffer, sizeof buffer, "%" PRId64, CInt64_GetLongLong(e->intval)); return buffer;
+        case EINDIRECT: return e->left->object == x ? "x" : "y";
         case ETYPCON:
             return std::string("(") + (e->rtype == &stunsignedlonglong ? "ull" : "unsigned") + ")" + Print(e->left);
-        case ELOGNOT:
-            return "!" + Print(e->left);
-        default:
-            break;
+        case ELOGNOT: return "!" + Print(e->left);
+        default: break;
         }
         const char *op = "?";
         switch (e->type) {
@@ -126,7 +158,8 @@ protected:
 
 class IroLogicalSelectionTest : public SelectionFixture, public ::testing::WithParamInterface<Chain> {};
 
-TEST_P(IroLogicalSelectionTest, RewritesTheChain) {
+TEST_P(IroLogicalSelectionTest, RewritesTheChain)
+{
     const Chain &c = GetParam();
     copts.opt_collapselogicalselectionintobittest_uselonglong = c.useLongLong;
     x->type = c.type;
@@ -145,7 +178,8 @@ TEST_P(IroLogicalSelectionTest, RewritesTheChain) {
     EXPECT_EQ(Print(tree), c.expected);
 }
 
-template <typename Row> std::string RowName(const ::testing::TestParamInfo<Row> &info) {
+template <typename Row> std::string RowName(const ::testing::TestParamInfo<Row> &info)
+{
     std::string name;
     for (const char *p = info.param.name; *p; ++p)
         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
@@ -169,37 +203,62 @@ struct JumpRun {
 void PrintTo(const JumpRun &r, std::ostream *os) { *os << r.name; }
 
 const JumpRun kRuns[] = {
-    {"an if's || ends in the inverted jump", {"i=1F", "i=3F", "n=5E", "F"}, true,
+    {"an if's || ends in the inverted jump",
+     {"i=1F", "i=3F", "n=5E", "F"},
+     true,
      "if ((((unsigned)x - 1) > 4)) goto E; ifnot ((21 & (1 << ((unsigned)x - 1)))) goto E; F:"},
-    {"jumps to one label", {"i=1L", "i=3L", "i=5L"}, true,
+    {"jumps to one label",
+     {"i=1L", "i=3L", "i=5L"},
+     true,
      "if ((((unsigned)x - 1) > 4)) goto N; if ((21 & (1 << ((unsigned)x - 1)))) goto L; N:"},
-    {"an && chain's jumps", {"n!1E", "n!3E", "n!5E"}, true,
+    {"an && chain's jumps",
+     {"n!1E", "n!3E", "n!5E"},
+     true,
      "if ((((unsigned)x - 1) > 4)) goto N; if ((21 & (1 << ((unsigned)x - 1)))) goto E; N:"},
-    {"a window without gaps is one range jump", {"i=4L", "i=5L", "i=6L", "i=7L"}, true,
+    {"a window without gaps is one range jump",
+     {"i=4L", "i=5L", "i=6L", "i=7L"},
+     true,
      "if ((((unsigned)x - 4) <= 3)) goto L;"},
-    {"two windows, the last inverted", {"i=0F", "i=1F", "i=2F", "i=40F", "i=41F", "n=42E", "F"}, false,
+    {"two windows, the last inverted",
+     {"i=0F", "i=1F", "i=2F", "i=40F", "i=41F", "n=42E", "F"},
+     false,
      "if ((((unsigned)x - 0) <= 2)) goto F; if ((((unsigned)x - 40) > 2)) goto E; F:"},
-    {"jumps test 32-bit masks only", {"i=0L", "i=1L", "i=2L", "i=40L", "i=41L", "i=42L"}, true,
+    {"jumps test 32-bit masks only",
+     {"i=0L", "i=1L", "i=2L", "i=40L", "i=41L", "i=42L"},
+     true,
      "if ((((unsigned)x - 0) <= 2)) goto L; if ((((unsigned)x - 40) <= 2)) goto L;"},
     {"two tests do not pay", {"i=1L", "i=3L"}, true, "if ((x == 1)) goto L; if ((x == 3)) goto L;"},
-    {"a label reached from elsewhere cuts the run", {"i=1L", "i=3L", "R", "i=5L", "i=7L", "i=9L"}, true,
+    {"a label reached from elsewhere cuts the run",
+     {"i=1L", "i=3L", "R", "i=5L", "i=7L", "i=9L"},
+     true,
      "if ((x == 1)) goto L; if ((x == 3)) goto L; R: if ((((unsigned)x - 5) > 4)) goto N; "
      "if ((21 & (1 << ((unsigned)x - 5)))) goto L; N:"},
-    {"a label only fallen into does not", {"i=1L", "F", "i=3L", "i=5L"}, true,
+    {"a label only fallen into does not",
+     {"i=1L", "F", "i=3L", "i=5L"},
+     true,
      "if ((((unsigned)x - 1) > 4)) goto N; if ((21 & (1 << ((unsigned)x - 1)))) goto L; N: F:"},
-    {"another tested value ends the run", {"i=1L", "iy4L", "i=3L", "i=5L"}, true,
+    {"another tested value ends the run",
+     {"i=1L", "iy4L", "i=3L", "i=5L"},
+     true,
      "if ((x == 1)) goto L; if ((y == 4)) goto L; if ((x == 3)) goto L; if ((x == 5)) goto L;"},
-    {"another label ends the run", {"i=1L", "i=3L", "i=5E", "i=7E"}, true,
+    {"another label ends the run",
+     {"i=1L", "i=3L", "i=5E", "i=7E"},
+     true,
      "if ((x == 1)) goto L; if ((x == 3)) goto L; if ((x == 5)) goto E; if ((x == 7)) goto E;"},
-    {"an inverted jump with code before the label stays", {"i=1F", "i=3F", "n=5E", "iy4L", "F"}, true,
+    {"an inverted jump with code before the label stays",
+     {"i=1F", "i=3F", "n=5E", "iy4L", "F"},
+     true,
      "if ((x == 1)) goto F; if ((x == 3)) goto F; ifnot ((x == 5)) goto E; if ((y == 4)) goto L; F:"},
-    {"labels only before it do not", {"i=1F", "i=3F", "n=5E", "L", "F"}, true,
+    {"labels only before it do not",
+     {"i=1F", "i=3F", "n=5E", "L", "F"},
+     true,
      "if ((((unsigned)x - 1) > 4)) goto E; ifnot ((21 & (1 << ((unsigned)x - 1)))) goto E; L: F:"},
 };
 
 class IroJumpRunTest : public SelectionFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SelectionFixture::SetUp();
         NameTable_Init();  // new labels take unique names
     }
@@ -208,13 +267,15 @@ protected:
     std::deque<CodeLabel> labels;
     CodeLabel *named[26] = {};
 
-    CodeLabel *Label(char c) {
+    CodeLabel *Label(char c)
+    {
         CodeLabel *&l = named[c - 'A'];
         if (!l)
             l = Zeroed(labels);
         return l;
     }
-    std::string LabelName(const CodeLabel *l) {
+    std::string LabelName(const CodeLabel *l)
+    {
         for (int i = 0; i < 26; ++i)
             if (named[i] == l)
                 return std::string(1, char('A' + i));
@@ -224,7 +285,8 @@ protected:
 
 class IroJumpRunRows : public IroJumpRunTest, public ::testing::WithParamInterface<JumpRun> {};
 
-TEST_P(IroJumpRunRows, RewritesTheRun) {
+TEST_P(IroJumpRunRows, RewritesTheRun)
+{
     const JumpRun &r = GetParam();
     copts.opt_collapselogicalselectionintobittest_uselonglong = r.useLongLong;
     x->type = y->type = &stsignedint;
@@ -244,8 +306,8 @@ TEST_P(IroJumpRunRows, RewritesTheRun) {
             s->type = text[0] == 'i' ? ST_IFGOTO : ST_IFNGOTO;
             ENode *constant = E(EINTCONST, &stsignedint);
             constant->intval = CInt64_FromLongLong(std::stoll(text.substr(2, text.size() - 3)));
-            s->expr = E(text[1] == '!' ? ENOTEQU : EEQU, &stsignedint, Load(text[1] == 'y' ? y : x, &stsignedint),
-                        constant);
+            s->expr =
+                E(text[1] == '!' ? ENOTEQU : EEQU, &stsignedint, Load(text[1] == 'y' ? y : x, &stsignedint), constant);
             s->label = Label(text.back());
         }
         at->next = s;

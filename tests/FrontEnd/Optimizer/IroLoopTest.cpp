@@ -42,14 +42,16 @@ public:  // the case tables build their loop bodies through a reference
     std::deque<CodeLabel> labels;
     LinearNode *head = nullptr, *tail = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         IRO_InitOpAssigns();
         IRO_ClearVarRecords();
         IRO_ResetDependsKills();
         IRO_ResetLinear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         IRO_ClearVarRecords();
         IRO_ResetDependsKills();
         IRO_FreeLoops();
@@ -58,47 +60,55 @@ public:  // the case tables build their loop bodies through a reference
         PoolTest::TearDown();
     }
 
-    Object *Local(uint32_t qual = 0) {
+    Object *Local(uint32_t qual = 0)
+    {
         Object *o = Zeroed(objects);
         o->datatype = DATA_KIND_LOCAL;
         o->type = &stsignedint;
         o->qual = qual;
         return o;
     }
-    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr)
+    {
         return AppendLinear(head, tail, kind, op, &stsignedint, a, b);
     }
-    LinearNode *Ref(Object *o) {
+    LinearNode *Ref(Object *o)
+    {
         LinearNode *n = Add(LK_OPERAND, EOBJREF);
         n->enode = RefNode(enodes, o);
         n->flags |= LN_IND;
         return n;
     }
-    LinearNode *Int(int32_t v) {
+    LinearNode *Int(int32_t v)
+    {
         LinearNode *n = Add(LK_OPERAND, EINTCONST);
         n->enode = IntNode(enodes, v, &stsignedint);
         return n;
     }
     LinearNode *Load(Object *o) { return Add(LK_MONADIC, EINDIRECT, Ref(o)); }
-    void Assign(Object *o, LinearNode *value) {
+    void Assign(Object *o, LinearNode *value)
+    {
         LinearNode *target = Load(o);
         target->flags |= LN_ASSIGNED;
         Add(LK_DIADIC, EASS, target, value);
     }
-    CodeLabel *Label() {
+    CodeLabel *Label()
+    {
         CodeLabel *l = Zeroed(labels);
         LinearNode *n = Add(LK_LABEL);
         n->label = l;
         n->flags |= LN_BLOCK_START;
         return l;
     }
-    LinearNode *Target(Object *o) {
+    LinearNode *Target(Object *o)
+    {
         LinearNode *target = Load(o);
         target->flags |= LN_ASSIGNED;
         return target;
     }
     // target op= value, or target++ and its kin with a null value.
-    LinearNode *Update(uint8_t op, Object *o, LinearNode *value = nullptr) {
+    LinearNode *Update(uint8_t op, Object *o, LinearNode *value = nullptr)
+    {
         LinearNode *target = Target(o);
         LinearNode *n = Add(value ? LK_DIADIC : LK_MONADIC, op, target, value);
         n->type = o->type;
@@ -106,14 +116,16 @@ public:  // the case tables build their loop bodies through a reference
     }
     // Flow graph, variables and loops of the list built so far.
     void Analyze() { AnalyzeLoops(head, tail); }
-    void IfLess(Object *o, int32_t bound, CodeLabel *target) {
+    void IfLess(Object *o, int32_t bound, CodeLabel *target)
+    {
         LinearNode *test = Add(LK_DIADIC, ELESS, Load(o), Int(bound));
         LinearNode *branch = Add(LK_IF, 0, nullptr, test);
         branch->label = target;
     }
     // counter = 0; L: s = s + read; counter = counter + 1;
     // if (counter < 10) goto L;
-    void SumTenTimes(Object *counter, Object *s, Object *read) {
+    void SumTenTimes(Object *counter, Object *s, Object *read)
+    {
         Assign(counter, Int(0));
         CodeLabel *top = Label();
         Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(read)));
@@ -122,7 +134,8 @@ public:  // the case tables build their loop bodies through a reference
     }
     // j = 0; L1: i = 0; L2: s = s + i; then the nest closed as below, and
     // its loops found.
-    void SumNest() {
+    void SumNest()
+    {
         Object *i = Local(), *j = Local(), *s = Local();
         Assign(j, Int(0));
         CodeLabel *outer = Label();
@@ -134,7 +147,8 @@ public:  // the case tables build their loop bodies through a reference
     }
     // The end of a two-level nest: i and j stepped and tested against 10,
     // then `return s`.
-    void CloseNest(Object *i, CodeLabel *inner, Object *j, CodeLabel *outer, Object *s) {
+    void CloseNest(Object *i, CodeLabel *inner, Object *j, CodeLabel *outer, Object *s)
+    {
         Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
         IfLess(i, 10, inner);
         Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
@@ -144,7 +158,8 @@ public:  // the case tables build their loop bodies through a reference
     }
 };
 
-TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked) {
+TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked)
+{
     Object *i = Local(), *j = Local(), *s = Local(), *t = Local(), *x = Local(), *y = Local();
     Object *v = Local(Q_VOLATILE);
     Assign(j, Int(0));
@@ -185,14 +200,15 @@ TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked) {
     // The outer loop changes y: the inner loop's mark does not survive.
     IRO_MarkLoopInvariants(outerLoop);
     EXPECT_FALSE(product->flags & LN_LOOP_INVARIANT);
-    EXPECT_TRUE(product->a->flags & LN_LOOP_INVARIANT);   // x
+    EXPECT_TRUE(product->a->flags & LN_LOOP_INVARIANT);  // x
     EXPECT_FALSE(product->flags & LN_COULD_ERROR);
 }
 
 // The passes build the graph and find and analyse the loops again after
 // every change: what one round takes, the next gives back, so a function
 // rebuilt many times holds one graph's memory, not one per build.
-TEST_F(IroLoopTest, RebuildingTheGraphAndTheLoopsTakesNoMoreMemory) {
+TEST_F(IroLoopTest, RebuildingTheGraphAndTheLoopsTakesNoMoreMemory)
+{
     ASSERT_NO_FATAL_FAILURE(SumNest());
     auto round = [] {
         ASSERT_TRUE(IRO_BuildflowGraph(IRO_FirstLinear));
@@ -213,7 +229,8 @@ TEST_F(IroLoopTest, RebuildingTheGraphAndTheLoopsTakesNoMoreMemory) {
 
 // A function of many loops: each loop's sets take the words of its own node
 // numbers, so their room grows with the loop, not with the function.
-TEST_F(IroLoopTest, LoopSetsSpanTheirOwnNodes) {
+TEST_F(IroLoopTest, LoopSetsSpanTheirOwnNodes)
+{
     constexpr int kLoops = 300;
     Object *s = Local();
     for (int k = 0; k < kLoops; ++k) {
@@ -241,8 +258,9 @@ TEST_F(IroLoopTest, LoopSetsSpanTheirOwnNodes) {
 // A node made after the loops were found is in no loop's sets, whatever its
 // number; found again, the outer loop holds the inner one's new preheader
 // though its number lies past the others'.
-TEST_F(IroLoopTest, ANewNodeJoinsItsLoopsWhenTheyAreFoundAgain) {
-    NameTable_Init();   // the new node's label takes a unique name
+TEST_F(IroLoopTest, ANewNodeJoinsItsLoopsWhenTheyAreFoundAgain)
+{
+    NameTable_Init();  // the new node's label takes a unique name
     ASSERT_NO_FATAL_FAILURE(SumNest());
     LoopRecord *innerLoop = IRO_LoopList->next;
     ASSERT_NE(innerLoop, nullptr);
@@ -272,7 +290,8 @@ TEST_F(IroLoopTest, ANewNodeJoinsItsLoopsWhenTheyAreFoundAgain) {
 
 // One loop: i = 0; L: body; if (i < 10) goto L; the body's updates decide
 // which variables are inductions and by what step.
-TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass) {
+TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass)
+{
     PointerType intPointer;
     std::memset(static_cast<void *>(&intPointer), 0, sizeof intPointer);
     intPointer.kind = TK_POINTER;
@@ -281,7 +300,7 @@ TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass) {
     struct Case {
         const char *what;
         std::function<void(IroLoopTest &, Object *i, Object *p, Object *y)> body;
-        bool induction;       // i is an induction
+        bool induction;  // i is an induction
         int64_t step;
         bool decrements;
         uint32_t stepFlags;
@@ -292,16 +311,15 @@ TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass) {
              t.Assign(i, t.Add(LK_DIADIC, EADD, t.Load(i), t.Int(1)));
          },
          true, 1, false, LP_STEP_IS_ONE | LP_STEP_IS_POS, 0},
-        {"i += -4 subtracts 4",
-         [](IroLoopTest &t, Object *i, Object *, Object *) { t.Update(EADDASS, i, t.Int(-4)); }, true, 4, true,
-         LP_STEP_IS_NEG, 0},
+        {"i += -4 subtracts 4", [](IroLoopTest &t, Object *i, Object *, Object *) { t.Update(EADDASS, i, t.Int(-4)); },
+         true, 4, true, LP_STEP_IS_NEG, 0},
         {"i = 2 + i adds 2",
          [](IroLoopTest &t, Object *i, Object *, Object *) {
              t.Assign(i, t.Add(LK_DIADIC, EADD, t.Int(2), t.Load(i)));
          },
          true, 2, false, LP_STEP_IS_POS, 0},
-        {"i-- steps down by one", [](IroLoopTest &t, Object *i, Object *, Object *) { t.Update(EPOSTDEC, i); },
-         true, 1, true, LP_STEP_IS_NEG_ONE | LP_STEP_IS_NEG, 0},
+        {"i-- steps down by one", [](IroLoopTest &t, Object *i, Object *, Object *) { t.Update(EPOSTDEC, i); }, true, 1,
+         true, LP_STEP_IS_NEG_ONE | LP_STEP_IS_NEG, 0},
         {"p++ over ints steps 4",
          [](IroLoopTest &t, Object *i, Object *p, Object *) {
              t.Update(EPREINC, i);
@@ -321,8 +339,7 @@ TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass) {
          },
          false, 0, false, 0, 0},
         {"i += 0 is no induction",
-         [](IroLoopTest &t, Object *i, Object *, Object *) { t.Update(EADDASS, i, t.Int(0)); }, false, 0, false, 0,
-         0},
+         [](IroLoopTest &t, Object *i, Object *, Object *) { t.Update(EADDASS, i, t.Int(0)); }, false, 0, false, 0, 0},
         {"i += y with y changed in the loop is no induction",
          [](IroLoopTest &t, Object *i, Object *, Object *y) {
              t.Update(EADDASS, i, t.Load(y));
@@ -388,7 +405,8 @@ TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass) {
 // value at marks other passes left on the blocks.
 //   i = 0; L1: i = i + 1; if (i < 10) goto L1;
 //   j = 0; L2: s = s + i; j = j + 1; if (j < 10) goto L2;
-TEST_F(IroLoopTest, EachAnalysisStandsOnItsOwnLoop) {
+TEST_F(IroLoopTest, EachAnalysisStandsOnItsOwnLoop)
+{
     Object *i = Local(), *j = Local(), *s = Local();
     Assign(i, Int(0));
     CodeLabel *first = Label();
@@ -410,7 +428,7 @@ TEST_F(IroLoopTest, EachAnalysisStandsOnItsOwnLoop) {
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         f->visited = 1;
     IRO_AnalyzeLoop(loop2);
-    EXPECT_NE(vi->inductionState, 2);   // read in the loop, never stepped
+    EXPECT_NE(vi->inductionState, 2);  // read in the loop, never stepped
     EXPECT_EQ(vj->inductionState, 2);
     ASSERT_NE(loop2->induction, nullptr);
     EXPECT_EQ(loop2->induction->var, vj);
@@ -428,21 +446,22 @@ TEST_F(IroLoopTest, EachAnalysisStandsOnItsOwnLoop) {
 // The test reads i through a conversion when i is narrower than int.
 enum Shape { kTop, kBottom, kWhile, kUpdateAtTest };
 
-TEST_F(IroLoopTest, CountsAndFinalValuesOfConstantLoops) {
+TEST_F(IroLoopTest, CountsAndFinalValuesOfConstantLoops)
+{
     struct Case {
         const char *what;
         Shape shape;
         Type *type;
         int32_t start;
-        uint8_t update;   // EPOSTINC, EPOSTDEC, EADDASS or ESUBASS
+        uint8_t update;  // EPOSTINC, EPOSTDEC, EADDASS or ESUBASS
         int32_t step;
         uint8_t op;
         int32_t bound;
-        bool boundLeft;   // the test is written bound op' i
+        bool boundLeft;  // the test is written bound op' i
         bool counted;
         int64_t count;
         int64_t final;
-        uint8_t testOp;   // the test's operator after the analysis
+        uint8_t testOp;  // the test's operator after the analysis
     } cases[] = {
         {"i < 10", kTop, &stsignedint, 0, EPOSTINC, 1, ELESS, 10, false, true, 10, 10, ELESS},
         {"i <= 10", kTop, &stsignedint, 0, EPOSTINC, 1, ELESSEQU, 10, false, true, 11, 11, ELESSEQU},
@@ -454,10 +473,10 @@ TEST_F(IroLoopTest, CountsAndFinalValuesOfConstantLoops) {
          ENOTEQU},
         {"i = 10; i != 0; i -= 3 never meets 0", kTop, &stsignedint, 10, ESUBASS, 3, ENOTEQU, 0, false, false, 0, 0,
          ENOTEQU},
-        {"unsigned char 250 < 254 by 3 wraps past the bound", kTop, &stunsignedchar, 250, EADDASS, 3, ELESS, 254,
-         false, false, 0, 0, ELESS},
-        {"unsigned char <= 255 never ends", kTop, &stunsignedchar, 250, EPOSTINC, 1, ELESSEQU, 255, false, false, 0,
-         0, ELESSEQU},
+        {"unsigned char 250 < 254 by 3 wraps past the bound", kTop, &stunsignedchar, 250, EADDASS, 3, ELESS, 254, false,
+         false, 0, 0, ELESS},
+        {"unsigned char <= 255 never ends", kTop, &stunsignedchar, 250, EPOSTINC, 1, ELESSEQU, 255, false, false, 0, 0,
+         ELESSEQU},
         {"signed char 120 < 127 by 4 wraps", kTop, &stsignedchar, 120, EADDASS, 4, ELESS, 127, false, false, 0, 0,
          ELESS},
         {"i = 10; i < 5", kTop, &stsignedint, 10, EPOSTINC, 1, ELESS, 5, false, true, 0, 10, ELESS},
@@ -465,16 +484,15 @@ TEST_F(IroLoopTest, CountsAndFinalValuesOfConstantLoops) {
         {"i > 0 stepping up never ends", kTop, &stsignedint, 10, EPOSTINC, 1, EGREATER, 0, false, false, 0, 0,
          EGREATER},
         {"10 > i turns round", kTop, &stsignedint, 0, EPOSTINC, 1, EGREATER, 10, true, true, 10, 10, ELESS},
-        {"i != 10 upward becomes i < 10", kTop, &stsignedint, 0, EPOSTINC, 1, ENOTEQU, 10, false, true, 10, 10,
-         ELESS},
+        {"i != 10 upward becomes i < 10", kTop, &stsignedint, 0, EPOSTINC, 1, ENOTEQU, 10, false, true, 10, 10, ELESS},
         {"i != 10 by 4 from 2 becomes i < 10", kTop, &stsignedint, 2, EADDASS, 4, ENOTEQU, 10, false, true, 2, 10,
          ELESS},
         {"i != 10 by 4 from 3 misses the bound", kTop, &stsignedint, 3, EADDASS, 4, ENOTEQU, 10, false, false, 0, 0,
          ENOTEQU},
         {"while (i--) from 5", kWhile, &stsignedint, 5, EPOSTDEC, 1, 0, 0, false, true, 5, -1, EPOSTDEC},
         // Every test sees the stepped value: 1 .. 9 pass, 10 fails.
-        {"i++ before the test at the top", kUpdateAtTest, &stsignedint, 0, EPOSTINC, 1, ELESS, 10, false, true, 9,
-         10, ELESS},
+        {"i++ before the test at the top", kUpdateAtTest, &stsignedint, 0, EPOSTINC, 1, ELESS, 10, false, true, 9, 10,
+         ELESS},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -534,7 +552,8 @@ TEST_F(IroLoopTest, CountsAndFinalValuesOfConstantLoops) {
 // One loop body, several facts: a break leaves through a second exit, i is
 // read outside its update (as i & 7 and i >> 2), a call is made, and a
 // pointer tested for truth is compared with 0 though it is no induction.
-TEST_F(IroLoopTest, FlagsTailsAndExitsOfALoop) {
+TEST_F(IroLoopTest, FlagsTailsAndExitsOfALoop)
+{
     PointerType intPointer;
     std::memset(static_cast<void *>(&intPointer), 0, sizeof intPointer);
     intPointer.kind = TK_POINTER;
@@ -598,15 +617,15 @@ TEST_F(IroLoopTest, FlagsTailsAndExitsOfALoop) {
             EXPECT_EQ(loop->induction, loop->inductions);
             // The break may skip the update: no count.
             EXPECT_FALSE(loop->hasIterCount);
-            EXPECT_TRUE(IRO_FirstNode->nextNode->mustReach1);   // the body's first block
+            EXPECT_TRUE(IRO_FirstNode->nextNode->mustReach1);  // the body's first block
             EXPECT_FALSE(loop->induction->updateNode->mustReach1);
         }
     }
 }
 
-
 // Whether a loop test `x op b` holds (op an ordering test or !=).
-bool LoopTestHolds(uint8_t op, int64_t x, int64_t b) {
+bool LoopTestHolds(uint8_t op, int64_t x, int64_t b)
+{
     switch (op) {
     case ELESS: return x < b;
     case ELESSEQU: return x <= b;
@@ -619,8 +638,9 @@ bool LoopTestHolds(uint8_t op, int64_t x, int64_t b) {
 // Loops over i whose start or bound reads the variables n and m (neither
 // changed by the loop): top-tested, i op= step, the test i op bound.
 //   i = start; [n = n + 5;] goto T; B: c++; i op= step; T: if (i op bound) goto B;
-TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
-    enum Value { kConst, kN, kNPlus, kM };   // c, n, n + c, m
+TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds)
+{
+    enum Value { kConst, kN, kNPlus, kM };  // c, n, n + c, m
     struct Case {
         const char *what;
         Type *type;
@@ -631,10 +651,10 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
         uint8_t op;
         Value bound;
         int32_t boundConst;
-        bool killStart;   // n changes between the start and the loop
-        bool constant;    // counted without a condition, as a constant
+        bool killStart;  // n changes between the start and the loop
+        bool constant;   // counted without a condition, as a constant
         int64_t count;
-        bool withCondition;   // counted as code under a condition
+        bool withCondition;  // counted as code under a condition
     } cases[] = {
         {"i = n; i < n + 10", &stsignedint, kN, 0, EPOSTINC, 1, ELESS, kNPlus, 10, false, true, 10, true},
         {"i = n; i < n + 10; i += 3", &stsignedint, kN, 0, EADDASS, 3, ELESS, kNPlus, 10, false, true, 4, true},
@@ -642,13 +662,13 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
          true},
         {"i = n + 9; i > n; i--", &stsignedint, kNPlus, 9, EPOSTDEC, 1, EGREATER, kN, 0, false, true, 9, true},
         {"i = n + 5; i < n", &stsignedint, kNPlus, 5, EPOSTINC, 1, ELESS, kN, 0, false, true, 0, true},
-        {"unsigned u = n; u != n + 12; u += 3", &stunsignedint, kN, 0, EADDASS, 3, ENOTEQU, kNPlus, 12, false, true,
-         4, true},
+        {"unsigned u = n; u != n + 12; u += 3", &stunsignedint, kN, 0, EADDASS, 3, ENOTEQU, kNPlus, 12, false, true, 4,
+         true},
         // n + 10 may wrap below n: no constant and no code.
         {"unsigned u = n; u < n + 10", &stunsignedint, kN, 0, EPOSTINC, 1, ELESS, kNPlus, 10, false, false, 0, true},
         {"i = n; n += 5; i < n + 3", &stsignedint, kN, 0, EPOSTINC, 1, ELESS, kNPlus, 3, true, false, 0, false},
-        {"short h = n; h < n + 3 compares after promotion", &stsignedshort, kN, 0, EPOSTINC, 1, ELESS, kNPlus, 3,
-         false, false, 0, false},
+        {"short h = n; h < n + 3 compares after promotion", &stsignedshort, kN, 0, EPOSTINC, 1, ELESS, kNPlus, 3, false,
+         false, 0, false},
         {"i = 0; i < n", &stsignedint, kConst, 0, EPOSTINC, 1, ELESS, kN, 0, false, false, 0, true},
         {"i = n; i < m; i += 4", &stsignedint, kN, 0, EADDASS, 4, ELESS, kM, 0, false, false, 0, true},
         {"i = n; i <= 1000; i += 7", &stsignedint, kN, 0, EADDASS, 7, ELESSEQU, kConst, 1000, false, false, 0, true},
@@ -749,8 +769,8 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
             // condition holds, the code gives the count and final value.
             const bool u = IRO_IsUnsigned(c.type);
             const int64_t lo = u ? 0 : INT32_MIN, hi = u ? int64_t(UINT32_MAX) : INT32_MAX;
-            const int64_t samples[] = {lo, lo + 1, lo + 7, -1000, -3, -1, 0, 1, 2, 17, 999, 1000, 1001,
-                                       hi - 10, hi - 3, hi - 2, hi - 1, hi};
+            const int64_t samples[] = {lo, lo + 1, lo + 7, -1000, -3,      -1,     0,      1,      2,
+                                       17, 999,    1000,   1001,  hi - 10, hi - 3, hi - 2, hi - 1, hi};
             int held = 0;
             for (int64_t nv : samples)
                 for (int64_t mv : samples) {
@@ -800,9 +820,10 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
                         wrapped = false;
                     }
                     if (passes == 5000 || undefined || wrapped)
-                        continue;   // a long loop, or one the language leaves undefined
+                        continue;  // a long loop, or one the language leaves undefined
                     SCOPED_TRACE(testing::Message() << "n = " << nv << ", m = " << mv);
-                    int64_t counted = code ? Evaluate(loop->iterCountCode.last, env) : CInt64_GetLongLong(loop->iterCount);
+                    int64_t counted =
+                        code ? Evaluate(loop->iterCountCode.last, env) : CInt64_GetLongLong(loop->iterCount);
                     EXPECT_EQ(counted, passes);
                     EXPECT_EQ(Evaluate(iv->finalValueCode.last, env), x);
                 }
@@ -815,11 +836,12 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
 // Loops over u with no start to count from: the value after the loop is
 // the bound itself where a unit step must meet it.
 //   goto T; B: c++; [n = c;] u op= step; T: if (u != bound) goto B;   or   T: if (u--) goto B;
-TEST_F(IroLoopTest, FinalValueIsTheBoundWithoutAStart) {
+TEST_F(IroLoopTest, FinalValueIsTheBoundWithoutAStart)
+{
     struct Case {
         const char *what;
         Type *type;
-        uint8_t update;   // EPOSTINC, EPOSTDEC, EADDASS; or the test itself with `whileTest`
+        uint8_t update;  // EPOSTINC, EPOSTDEC, EADDASS; or the test itself with `whileTest`
         int32_t step;
         bool whileTest;
         bool boundIsN;
@@ -910,7 +932,8 @@ TEST_F(IroLoopTest, FinalValueIsTheBoundWithoutAStart) {
 // Where the count's condition holds, its code gives the passes and the
 // value i ends on; a signed i that would pass its type's end is undefined
 // and must be left out by the condition.
-TEST_F(IroLoopTest, CountsOfIncrementTestsFromAVariableStart) {
+TEST_F(IroLoopTest, CountsOfIncrementTestsFromAVariableStart)
+{
     struct Case {
         const char *what;
         Type *type;
@@ -958,7 +981,7 @@ TEST_F(IroLoopTest, CountsOfIncrementTestsFromAVariableStart) {
         LoopRecord *loop = IRO_LoopList;
         IRO_AnalyzeLoop(loop);
         ASSERT_EQ(loop->induction ? loop->induction->var->object : nullptr, i);
-        EXPECT_FALSE(loop->hasIterCount);   // no constant without a condition
+        EXPECT_FALSE(loop->hasIterCount);  // no constant without a condition
         ASSERT_TRUE(IRO_ComputeIterationCount(loop, true));
         ASSERT_NE(loop->iterCountCode.last, nullptr);
         EXPECT_TRUE(IRO_IsUnsigned(loop->iterCountCode.last->type));
@@ -1031,7 +1054,8 @@ TEST_F(IroLoopTest, CountsOfIncrementTestsFromAVariableStart) {
 // with base the address of an array or a pointer q read at run time. A
 // start and bound of the same base are counted by their distance; others
 // only as code on the addresses, under its conditions.
-TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
+TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject)
+{
     PointerType intPointer;
     std::memset(static_cast<void *>(&intPointer), 0, sizeof intPointer);
     intPointer.kind = TK_POINTER;
@@ -1043,13 +1067,13 @@ TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
         Base startBase;
         int32_t from;
         uint8_t update;
-        int32_t step;   // bytes, for += and -=
+        int32_t step;  // bytes, for += and -=
         uint8_t op;
         Base boundBase;
         int32_t to;
         bool counted;
         int64_t count;
-        bool code;   // counted as code under a condition
+        bool code;  // counted as code under a condition
     } cases[] = {
         {"p = a; p < a + 10; p++", kArray, 0, EPOSTINC, 0, ELESS, kArray, 40, true, 10, false},
         {"p = a; p != a + 10; p += 2", kArray, 0, EADDASS, 8, ENOTEQU, kArray, 40, true, 5, false},
@@ -1128,8 +1152,8 @@ TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
         // array, at the ends of the address space among them: where the
         // condition holds, the code gives the passes and the final address.
         const int64_t s = (c.update == EPOSTDEC || c.update == ESUBASS ? -1 : 1) * (c.step ? c.step : 4);
-        const int64_t samples[] = {0, 4, 8, 100, 0x1000, 0x1004, 0x1008, 0x1010, 0x102C,
-                                   0xFFFFFFF0, 0xFFFFFFF8, 0xFFFFFFFC};
+        const int64_t samples[] = {0,      4,      8,      100,        0x1000,     0x1004,
+                                   0x1008, 0x1010, 0x102C, 0xFFFFFFF0, 0xFFFFFFF8, 0xFFFFFFFC};
         const int64_t arrayAt = 0x1000;
         int held = 0;
         for (int64_t qv : samples)
@@ -1157,7 +1181,7 @@ TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
                 EXPECT_FALSE(wrapped) << "counted a loop whose address wraps";
                 EXPECT_FALSE(past) << "counted a loop that steps past its bound";
                 if (wrapped || past || passes == 100000)
-                    continue;   // or a long loop
+                    continue;  // or a long loop
                 EXPECT_EQ(Evaluate(loop->iterCountCode.last, env), passes);
                 EXPECT_EQ(Evaluate(loop->induction->finalValueCode.last, env) & 0xFFFFFFFF, x);
             }
@@ -1169,7 +1193,8 @@ TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
 // an address, formed as the sum of the pointer and an integer; two
 // addresses differ by a ptrdiff_t number; anything else takes an address
 // as an unsigned long. Constants fold in those types.
-TEST_F(IroLoopTest, CountArithmeticOverAddresses) {
+TEST_F(IroLoopTest, CountArithmeticOverAddresses)
+{
     PointerType intPointer;
     std::memset(static_cast<void *>(&intPointer), 0, sizeof intPointer);
     intPointer.kind = TK_POINTER;
@@ -1193,8 +1218,8 @@ TEST_F(IroLoopTest, CountArithmeticOverAddresses) {
         uint8_t op;
         LinearNode *b;
         Type *result;
-        bool pointerKept;   // the pointer operand is used as it is
-        int64_t folded;     // for two constants
+        bool pointerKept;  // the pointer operand is used as it is
+        int64_t folded;    // for two constants
     } cases[] = {
         {"p + n", load(p), EADD, load(n), &intPointer, true, 0},
         {"n + p", load(n), EADD, load(p), &intPointer, true, 0},

@@ -46,15 +46,17 @@ protected:
     std::deque<CodeLabel> labels;
     LinearNode *head = nullptr, *tail = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
-        NameTable_Init();   // new labels take unique names
+        NameTable_Init();  // new labels take unique names
         IRO_InitOpAssigns();
         IRO_ClearVarRecords();
         IRO_ResetDependsKills();
         IRO_ResetLinear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         IRO_ClearVarRecords();
         IRO_ResetDependsKills();
         IRO_FreeLoops();
@@ -63,35 +65,42 @@ protected:
         PoolTest::TearDown();
     }
     Object *Local() { return LocalObject(objects, &stsignedint); }
-    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr)
+    {
         return AppendLinear(head, tail, kind, op, &stsignedint, a, b);
     }
-    LinearNode *Load(Object *o) {
+    LinearNode *Load(Object *o)
+    {
         LinearNode *r = Add(LK_OPERAND, EOBJREF);
         r->enode = RefNode(enodes, o);
         r->flags |= LN_IND;
         return Add(LK_MONADIC, EINDIRECT, r);
     }
-    LinearNode *Int(int32_t v) {
+    LinearNode *Int(int32_t v)
+    {
         LinearNode *n = Add(LK_OPERAND, EINTCONST);
         n->enode = IntNode(enodes, v, &stsignedint);
         return n;
     }
-    void Assign(Object *o, LinearNode *value) {
+    void Assign(Object *o, LinearNode *value)
+    {
         LinearNode *target = Load(o);
         target->flags |= LN_ASSIGNED;
         Add(LK_DIADIC, EASS, target, value);
     }
-    void Place(CodeLabel *l) {
+    void Place(CodeLabel *l)
+    {
         Add(LK_LABEL)->label = l;
         tail->flags |= LN_BLOCK_START;
     }
-    void Branch(uint8_t op, LinearNode *a, LinearNode *b, CodeLabel *to) {
+    void Branch(uint8_t op, LinearNode *a, LinearNode *b, CodeLabel *to)
+    {
         Add(LK_IF, 0, nullptr, Add(LK_DIADIC, op, a, b))->label = to;
     }
     // v = 0; goto T; B: body; v = v + 1; T: if (v < n) goto B. Returns T,
     // the loop's header.
-    template <class Body> CodeLabel *CountingLoop(Object *v, Object *n, Body body) {
+    template <class Body> CodeLabel *CountingLoop(Object *v, Object *n, Body body)
+    {
         CodeLabel *b = Zeroed(labels), *t = Zeroed(labels);
         Assign(v, Int(0));
         Add(LK_GOTO)->label = t;
@@ -106,7 +115,8 @@ protected:
 
 using Edges = std::map<FNode *, std::pair<std::vector<FNode *>, std::vector<FNode *>>>;
 
-Edges edgesOfGraph() {
+Edges edgesOfGraph()
+{
     Edges edges;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         auto &[succ, pred] = edges[f];
@@ -120,7 +130,8 @@ Edges edgesOfGraph() {
     return edges;
 }
 
-TEST_F(IroLoopTransformTest, NodesAddedInARoundLeaveTheEdgesARebuildGives) {
+TEST_F(IroLoopTransformTest, NodesAddedInARoundLeaveTheEdgesARebuildGives)
+{
     Object *i = Local(), *n = Local(), *s = Local();
     // The last loop's entry has a second way in; the middle loop's header
     // a second predecessor outside it, far from it in layout.
@@ -193,9 +204,9 @@ TEST_F(IroLoopTransformTest, NodesAddedInARoundLeaveTheEdgesARebuildGives) {
     EXPECT_EQ(loops, 3);
 }
 
-
 // The linear nodes' indices in list order.
-std::vector<uint32_t> listOrder() {
+std::vector<uint32_t> listOrder()
+{
     std::vector<uint32_t> order;
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
         order.push_back(n->index);
@@ -204,7 +215,8 @@ std::vector<uint32_t> listOrder() {
 
 // Code put into a block that holds no nodes yet goes where the block stands
 // in layout, at the function's start, between two blocks and at its end.
-TEST_F(IroLoopTransformTest, CodeForAnEmptyBlockGoesWhereTheBlockStands) {
+TEST_F(IroLoopTransformTest, CodeForAnEmptyBlockGoesWhereTheBlockStands)
+{
     enum Where { kFront, kMiddle, kEnd };
     for (Where where : {kFront, kMiddle, kEnd}) {
         SCOPED_TRACE(where);
@@ -290,15 +302,15 @@ TEST_F(IroLoopTransformTest, CodeForAnEmptyBlockGoesWhereTheBlockStands) {
 // A preheader made for an inner loop of a nest after the loops were found
 // joins the loops holding it, without their sets stretching to its number
 // (the function's highest), and the members come in layout order.
-TEST_F(IroLoopTransformTest, ANodeJoinsTheEnclosingLoopsInLayoutOrder) {
+TEST_F(IroLoopTransformTest, ANodeJoinsTheEnclosingLoopsInLayoutOrder)
+{
     Object *i = Local(), *j = Local(), *k = Local(), *n = Local(), *s = Local();
     // i = 0; goto T0; B0: j = 0; goto T1; B1: s = s + j; j = j + 1;
     // T1: if (j < n) goto B1; i = i + 1; T0: if (i < n) goto B0;
     // then a loop of its own, and a hundred branches after it.
     CodeLabel *t1 = nullptr;
-    CodeLabel *t0 = CountingLoop(i, n, [&] {
-        t1 = CountingLoop(j, n, [&] { Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j))); });
-    });
+    CodeLabel *t0 = CountingLoop(
+        i, n, [&] { t1 = CountingLoop(j, n, [&] { Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j))); }); });
     CountingLoop(k, n, [] {});
     for (int c = 0; c < 100; ++c) {
         CodeLabel *skip = Zeroed(labels);
@@ -340,7 +352,8 @@ TEST_F(IroLoopTransformTest, ANodeJoinsTheEnclosingLoopsInLayoutOrder) {
 // them, mend only the edges they touch: meanwhile the dominance between the
 // older nodes stays what it was, and at the end the edges and dominators
 // are those a rebuild gives.
-TEST_F(IroLoopTransformTest, PreheadersMadeLoopByLoopLeaveTheGraphARebuildGives) {
+TEST_F(IroLoopTransformTest, PreheadersMadeLoopByLoopLeaveTheGraphARebuildGives)
+{
     Object *i = Local(), *j = Local(), *n = Local(), *s = Local(), *c = Local();
     // Two loops in a row, each entered from both arms of a choice before it:
     // j = i; if (c) s = s + 1; else s = s - 2; B: s = s + j; j = j + 1;
@@ -405,12 +418,13 @@ TEST_F(IroLoopTransformTest, PreheadersMadeLoopByLoopLeaveTheGraphARebuildGives)
 // loop changed earlier in the round. The loops are in header order: a
 // bottom-tested nest has its inner header first, a top-tested one its
 // outer header; a loop apart from both comes last.
-TEST_F(IroLoopTransformTest, ARoundSkipsTheLoopsNestedWithAChangedOne) {
+TEST_F(IroLoopTransformTest, ARoundSkipsTheLoopsNestedWithAChangedOne)
+{
     struct Case {
         const char *name;
         bool topTested;
-        const char *changing;   // the loops whose visit changes them
-        const char *visited;    // the loops handed to the pass, in order
+        const char *changing;  // the loops whose visit changes them
+        const char *visited;   // the loops handed to the pass, in order
     };
     const Case cases[] = {
         {"bottom-tested, all change", false, "IOS", "IS"},
@@ -441,7 +455,7 @@ TEST_F(IroLoopTransformTest, ARoundSkipsTheLoopsNestedWithAChangedOne) {
             // goto T0; B0: j = 0; goto T1; B1: ...; T1: if (j < n) goto B1;
             // i = i + 1; T0: if (i < n) goto B0;
             Add(LK_GOTO)->label = t0;
-            Place(x0);   // the outer body's label
+            Place(x0);  // the outer body's label
         }
         CodeLabel *t1 = CountingLoop(j, n, [&] { Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(j))); });
         Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
@@ -477,19 +491,20 @@ TEST_F(IroLoopTransformTest, ARoundSkipsTheLoopsNestedWithAChangedOne) {
 // goto B; return s.
 struct CountedCase {
     const char *name;
-    bool call = false;         // the body calls
-    bool addressTaken = false; // p = &i before the loop
-    bool headerWork = false;   // T: s = s + 1; before the test
-    bool breakOut = false;     // the body may leave the loop after the update
-    bool variableBound = false;  // i < n
-    bool bodyReadsI = false;   // s = s + i, else s = s + 3
+    bool call = false;            // the body calls
+    bool addressTaken = false;    // p = &i before the loop
+    bool headerWork = false;      // T: s = s + 1; before the test
+    bool breakOut = false;        // the body may leave the loop after the update
+    bool variableBound = false;   // i < n
+    bool bodyReadsI = false;      // s = s + i, else s = s + 3
     bool variableCounts = false;  // opt_markvariablecounterloops
     bool marked;
     uint8_t kind;
     bool updateDropped;
 };
 
-TEST_F(IroLoopTransformTest, CountedLoopsAreMarkedReshapedAndBecomeLoopStatements) {
+TEST_F(IroLoopTransformTest, CountedLoopsAreMarkedReshapedAndBecomeLoopStatements)
+{
     const CountedCase cases[] = {
         {.name = "constant count", .marked = true, .kind = 1, .updateDropped = true},
         {.name = "body reads the counter", .bodyReadsI = true, .marked = true, .kind = 2, .updateDropped = false},
@@ -499,8 +514,12 @@ TEST_F(IroLoopTransformTest, CountedLoopsAreMarkedReshapedAndBecomeLoopStatement
         // The reshaped loop tests before the header's work would run.
         {.name = "header work", .headerWork = true, .marked = false, .kind = 0, .updateDropped = false},
         {.name = "count from code", .variableBound = true, .marked = false, .kind = 0, .updateDropped = false},
-        {.name = "count from code, asked for", .variableBound = true, .variableCounts = true, .marked = true,
-         .kind = 1, .updateDropped = true},
+        {.name = "count from code, asked for",
+         .variableBound = true,
+         .variableCounts = true,
+         .marked = true,
+         .kind = 1,
+         .updateDropped = true},
     };
     uint8_t saved = copts.opt_markcounterloops, savedVariable = copts.opt_markvariablecounterloops;
     copts.opt_markcounterloops = 1;
@@ -623,7 +642,8 @@ TEST_F(IroLoopTransformTest, CountedLoopsAreMarkedReshapedAndBecomeLoopStatement
 
 // for i { for j { for k s += 3; } }: the outermost loop, two levels above
 // the innermost, gives its marking back; the other two keep theirs.
-TEST_F(IroLoopTransformTest, CountedLoopsTwoLevelsAboveTheInnermostAreUnmarked) {
+TEST_F(IroLoopTransformTest, CountedLoopsTwoLevelsAboveTheInnermostAreUnmarked)
+{
     uint8_t saved = copts.opt_markcounterloops;
     copts.opt_markcounterloops = 1;
     Object *s = Local(), *vars[3] = {Local(), Local(), Local()};

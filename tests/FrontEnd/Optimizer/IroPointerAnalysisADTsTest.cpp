@@ -19,7 +19,8 @@ struct Blocks {
     std::deque<PALocalVar> locals;
     std::deque<PAMemoryBlock> blocks;
 
-    PAMemoryBlock *Global() {
+    PAMemoryBlock *Global()
+    {
         Object *o = Zeroed(objects);
         o->datatype = DATA_KIND_DATA;
         o->type = &stsignedint;
@@ -30,7 +31,8 @@ struct Blocks {
         PAMemoryBlock_Init(&b, PAMB_GLOBAL, &g);
         return &b;
     }
-    PAMemoryBlock *Param(const std::string &name) {
+    PAMemoryBlock *Param(const std::string &name)
+    {
         PALocalVar &l = locals.emplace_back();
         l.object = nullptr;
         l.name = name;
@@ -38,7 +40,8 @@ struct Blocks {
         PAMemoryBlock_Init(&b, PAMB_LOCAL, &l);
         return &b;
     }
-    PAMemoryBlock *Int(uint64_t address) {
+    PAMemoryBlock *Int(uint64_t address)
+    {
         PAMemoryBlock &b = blocks.emplace_back();
         PAMemoryBlock_Init(&b, PAMB_INT, &address);
         return &b;
@@ -47,7 +50,8 @@ struct Blocks {
 
 PALocation At(PAMemoryBlock *b, uint32_t stride = 0) { return PALocation_Init(b, 0, stride, &stvoidptr); }
 
-TEST(PointerAnalysisSets, AdditionRules) {
+TEST(PointerAnalysisSets, AdditionRules)
+{
     Blocks k;
     PAMemoryBlock *b[5] = {k.Global(), k.Global(), k.Global(), k.Global(), k.Global()};
     PAMemoryBlock *r = k.Global();
@@ -61,12 +65,21 @@ TEST(PointerAnalysisSets, AdditionRules) {
     const Row rows[] = {
         {"four distinct places stay", {At(b[0]), At(b[1]), At(b[2]), At(b[3])}, 4, false, nullptr},
         {"a fifth collapses to the unknown place of its type",
-         {At(b[0]), At(b[1]), At(b[2]), At(b[3]), PALocation_Init(b[4], 0, 0, &stcharptr)}, 1, true, &stcharptr},
+         {At(b[0]), At(b[1]), At(b[2]), At(b[3]), PALocation_Init(b[4], 0, 0, &stcharptr)},
+         1,
+         true,
+         &stcharptr},
         {"an untyped fifth gives the untyped unknown place",
-         {At(b[0]), At(b[1]), At(b[2]), At(b[3]), PALocation_Init(b[4], 0, 0, nullptr)}, 1, true, nullptr},
+         {At(b[0]), At(b[1]), At(b[2]), At(b[3]), PALocation_Init(b[4], 0, 0, nullptr)},
+         1,
+         true,
+         nullptr},
         {"an equal place is not added twice", {At(b[0]), At(b[0])}, 1, false, nullptr},
         {"an unknown place absorbs everything after it",
-         {PALocation_Unknown(&stvoidptr), At(b[0]), PALocation_Unknown(nullptr, r)}, 1, true, &stvoidptr},
+         {PALocation_Unknown(&stvoidptr), At(b[0]), PALocation_Unknown(nullptr, r)},
+         1,
+         true,
+         &stvoidptr},
         {"an unknown place replaces the set", {At(b[0]), At(b[1]), PALocation_Unknown(nullptr, r)}, 1, true, nullptr},
         {"a strided place replaces its block's places", {At(b[0]), At(b[1]), At(b[0], 4)}, 2, false, nullptr},
     };
@@ -82,7 +95,8 @@ TEST(PointerAnalysisSets, AdditionRules) {
     }
 }
 
-TEST(PointerAnalysisSets, PlacesAreBuiltWholeOrUnknown) {
+TEST(PointerAnalysisSets, PlacesAreBuiltWholeOrUnknown)
+{
     Blocks k;
     PAMemoryBlock *g = k.Global();
     PALocation moved = PALocation_Init(g, 8, 0, &stvoidptr);
@@ -101,7 +115,8 @@ TEST(PointerAnalysisSets, PlacesAreBuiltWholeOrUnknown) {
     EXPECT_FALSE(PAMemoryBlock_Equal(k.Param("p"), k.Param("q")));
 }
 
-TEST(PointerAnalysisSets, OverlapAndAlias) {
+TEST(PointerAnalysisSets, OverlapAndAlias)
+{
     Blocks k;
     PAMemoryBlock *g = k.Global(), *h = k.Global();
     PALocation anywhere = PA_UnknownLocation;
@@ -133,7 +148,8 @@ TEST(PointerAnalysisSets, OverlapAndAlias) {
     EXPECT_FALSE(PALocation_MayAlias(a, b));
 }
 
-TEST(PointerAnalysisMaps, EntriesAndEquality) {
+TEST(PointerAnalysisMaps, EntriesAndEquality)
+{
     Blocks k;
     PAMemoryBlock *g = k.Global(), *h = k.Global(), *x = k.Global(), *y = k.Global();
     auto targets = [](std::vector<PALocation> ls) {

@@ -34,11 +34,11 @@ public:
     std::deque<PointerType> pointers;
     LinearNode *head = nullptr, *tail = nullptr;
     Object *function = nullptr;
-    PointerType *intPtr = nullptr, *intPtrPtr = nullptr, *floatPtr = nullptr, *charPtr = nullptr,
-                *uintPtr = nullptr;
+    PointerType *intPtr = nullptr, *intPtrPtr = nullptr, *floatPtr = nullptr, *charPtr = nullptr, *uintPtr = nullptr;
     uint8_t savedMode = 0;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         NameTable_Init();
         IRO_InitOpAssigns();
@@ -54,7 +54,8 @@ public:
         uintPtr = Pointer(&stunsignedint);
         savedMode = copts.opt_pointer_analysis_mode;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         copts.opt_pointer_analysis_mode = savedMode;
         IRO_FreePointerAnalysis();
         CFunc_Arguments = nullptr;
@@ -64,21 +65,24 @@ public:
         PoolTest::TearDown();
     }
 
-    PointerType *Pointer(Type *target) {
+    PointerType *Pointer(Type *target)
+    {
         PointerType *p = Zeroed(pointers);
         p->kind = TK_POINTER;
         p->size = 4;
         p->target = target;
         return p;
     }
-    Object *Var(Type *type, uint8_t datatype = DATA_KIND_LOCAL) {
+    Object *Var(Type *type, uint8_t datatype = DATA_KIND_LOCAL)
+    {
         Object *o = Zeroed(objects);
         o->datatype = datatype;
         o->type = type;
         o->name = NameTable_GetName(("v" + std::to_string(objects.size())).c_str());
         return o;
     }
-    Object *Param(Type *type) {
+    Object *Param(Type *type)
+    {
         Object *o = Var(type);
         ObjectList *cell = Zeroed(params);
         cell->object = o;
@@ -86,16 +90,19 @@ public:
         CFunc_Arguments = cell;
         return o;
     }
-    LinearNode *Add(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+    LinearNode *Add(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr)
+    {
         return AppendLinear(head, tail, kind, op, type, a, b);
     }
     // &o
-    LinearNode *Addr(Object *o) {
+    LinearNode *Addr(Object *o)
+    {
         LinearNode *n = Add(LK_OPERAND, EOBJREF, Pointer(o->type));
         n->enode = RefNode(enodes, o);
         return n;
     }
-    LinearNode *Int(int32_t v) {
+    LinearNode *Int(int32_t v)
+    {
         LinearNode *n = Add(LK_OPERAND, EINTCONST, &stsignedint);
         n->enode = IntNode(enodes, v, &stsignedint);
         return n;
@@ -103,53 +110,59 @@ public:
     // o, read
     LinearNode *Load(Object *o) { return Add(LK_MONADIC, EINDIRECT, o->type, Addr(o)); }
     // *address, read with the address' target type
-    LinearNode *Deref(LinearNode *address) {
+    LinearNode *Deref(LinearNode *address)
+    {
         return Add(LK_MONADIC, EINDIRECT, static_cast<PointerType *>(address->type)->target, address);
     }
-    LinearNode *Store(LinearNode *address, LinearNode *value) {
+    LinearNode *Store(LinearNode *address, LinearNode *value)
+    {
         LinearNode *target = Deref(address);
         target->flags |= LN_ASSIGNED;
         return Add(LK_DIADIC, EASS, target->type, target, value);
     }
     LinearNode *Assign(Object *o, LinearNode *value) { return Store(Addr(o), value); }
-    LinearNode *Call() {
+    LinearNode *Call()
+    {
         Object *callee = Var(&stvoid, DATA_KIND_FUNCTION);
         LinearNode *c = Add(LK_FUNCCALL, 0, &stvoidptr);
         c->callee = Addr(callee);
         return c;
     }
     CodeLabel *NewLabel() { return Zeroed(labels); }
-    void Place(CodeLabel *l) {
+    void Place(CodeLabel *l)
+    {
         LinearNode *n = Add(LK_LABEL, 0, nullptr);
         n->label = l;
         n->flags |= LN_BLOCK_START;
     }
-    void IfZero(Object *o, CodeLabel *target) {
-        Add(LK_IFNOT, 0, nullptr, nullptr, Load(o))->label = target;
-    }
+    void IfZero(Object *o, CodeLabel *target) { Add(LK_IFNOT, 0, nullptr, nullptr, Load(o))->label = target; }
     // g(inner) where inner is a call, or a store p = 0.
-    void NestedCall(bool store) {
+    void NestedCall(bool store)
+    {
         LinearNode *inner = store ? Assign(Var(intPtr), Int(0)) : Call();
         IRO_MarkArgumentTree(inner);
         LinearNode *outer = Call();
         outer->argCount = 1;
-        outer->args = new LinearNode *[1]{inner};
+        outer->args = new LinearNode *[1] { inner };
     }
     // The front end leaves the arguments' order open and the back end
     // orders them, while it is in scope.
     struct OpenArgumentOrder {
         uint8_t savedOrder = copts.opt_defineargorder;
         OptHook savedHook = IRO_Hooks[2];
-        OpenArgumentOrder() {
+        OpenArgumentOrder()
+        {
             copts.opt_defineargorder = 0;
             IRO_Hooks[2] = reinterpret_cast<OptHook>(&IRO_Hooks);
         }
-        ~OpenArgumentOrder() {
+        ~OpenArgumentOrder()
+        {
             copts.opt_defineargorder = savedOrder;
             IRO_Hooks[2] = savedHook;
         }
     };
-    void Run() {
+    void Run()
+    {
         Add(LK_RETURN, 0, nullptr);
         IRO_FirstLinear = head;
         IRO_LastLinear = tail;
@@ -161,7 +174,8 @@ public:
     }
     // The objects a pointer value may designate; null for a place the
     // analysis cannot name.
-    std::set<Object *> Targets(LinearNode *pointer) {
+    std::set<Object *> Targets(LinearNode *pointer)
+    {
         PATargetRecord *records = nullptr;
         IRO_ListPointerTargets(function, pointer, &records);
         std::set<Object *> found;
@@ -171,7 +185,8 @@ public:
     }
 };
 
-TEST_F(IroPointerAnalysisTest, AReadDependsOnTheTwoPlacesItsPointerMayHold) {
+TEST_F(IroPointerAnalysisTest, AReadDependsOnTheTwoPlacesItsPointerMayHold)
+{
     // p = &x; if (c) p = &y; v = *p;
     Object *x = Var(&stsignedint), *y = Var(&stsignedint), *z = Var(&stsignedint), *c = Var(&stsignedint);
     Object *p = Var(intPtr), *v = Var(&stsignedint);
@@ -192,7 +207,8 @@ TEST_F(IroPointerAnalysisTest, AReadDependsOnTheTwoPlacesItsPointerMayHold) {
     EXPECT_FALSE(IRO_AccessesMayAlias(function, read, toZ));
 }
 
-TEST_F(IroPointerAnalysisTest, StrongAndWeakUpdates) {
+TEST_F(IroPointerAnalysisTest, StrongAndWeakUpdates)
+{
     // p = &x; p = &y;  (strong: only y)
     // pp = c ? &a : &b; a = &x; b = &x; *pp = &y;  (weak: a and b keep x)
     Object *x = Var(&stsignedint), *y = Var(&stsignedint), *c = Var(&stsignedint);
@@ -221,7 +237,8 @@ TEST_F(IroPointerAnalysisTest, StrongAndWeakUpdates) {
     EXPECT_EQ(Targets(readA2), (std::set<Object *>{y}));
 }
 
-TEST_F(IroPointerAnalysisTest, AStoreThroughALocalPointerKillsNoGlobal) {
+TEST_F(IroPointerAnalysisTest, AStoreThroughALocalPointerKillsNoGlobal)
+{
     // g = &x; p = &l; *p = 0; v = g;   the global keeps its target
     Object *g = Var(intPtr, DATA_KIND_DATA), *x = Var(&stsignedint, DATA_KIND_DATA);
     Object *l = Var(intPtr), *p = Var(intPtrPtr);
@@ -236,7 +253,8 @@ TEST_F(IroPointerAnalysisTest, AStoreThroughALocalPointerKillsNoGlobal) {
     EXPECT_FALSE(IRO_AccessesMayAlias(function, address, gAddress));
 }
 
-TEST_F(IroPointerAnalysisTest, AnUnknownCallForgetsWhatItCanReach) {
+TEST_F(IroPointerAnalysisTest, AnUnknownCallForgetsWhatItCanReach)
+{
     // g = &x; q = &x; r = &x; s = &r; f(); the global and the local whose
     // address escaped point anywhere after the call, q keeps x.
     Object *g = Var(intPtr, DATA_KIND_DATA), *x = Var(&stsignedint, DATA_KIND_DATA);
@@ -253,7 +271,8 @@ TEST_F(IroPointerAnalysisTest, AnUnknownCallForgetsWhatItCanReach) {
     EXPECT_EQ(Targets(readR), (std::set<Object *>{nullptr}));
 }
 
-TEST_F(IroPointerAnalysisTest, ParametersPointToWhatTheCallerPassed) {
+TEST_F(IroPointerAnalysisTest, ParametersPointToWhatTheCallerPassed)
+{
     // *a = 1 may write *b: a parameter's memory is nobody's in particular.
     Object *a = Param(intPtr), *b = Param(intPtr);
     LinearNode *readA = Load(a);
@@ -269,7 +288,8 @@ TEST_F(IroPointerAnalysisTest, ParametersPointToWhatTheCallerPassed) {
 
 // A parameter's entry memory and a global's own memory are groups hung on
 // their objects while one analysis' results live, and on no object after.
-TEST_F(IroPointerAnalysisTest, GroupsHangOnObjectsForOneAnalysis) {
+TEST_F(IroPointerAnalysisTest, GroupsHangOnObjectsForOneAnalysis)
+{
     Object *a = Param(intPtr), *b = Param(intPtr);
     Object *g = Var(intPtr, DATA_KIND_DATA), *again = Var(intPtr, DATA_KIND_DATA);
     again->name = g->name;  // a second declaration of the same global
@@ -303,7 +323,8 @@ TEST_F(IroPointerAnalysisTest, GroupsHangOnObjectsForOneAnalysis) {
 // A matched summary's entries in the order they are read: those on no
 // group first, then by group number, a parameter's own place (a local
 // naming it) before the memory of its group.
-TEST_F(IroPointerAnalysisTest, MatchingOrdersASummarysEntriesByGroup) {
+TEST_F(IroPointerAnalysisTest, MatchingOrdersASummarysEntriesByGroup)
+{
     // Group 0's parameter place sorts after the entries on no group too.
     for (uint32_t first : {10u, 0u}) {
         SCOPED_TRACE(first);
@@ -340,11 +361,13 @@ TEST_F(IroPointerAnalysisTest, MatchingOrdersASummarysEntriesByGroup) {
             order.push_back(e.size);
         const bool aFirst = static_cast<PAObjectGroup *>(repA.block->payload)->number <
                             static_cast<PAObjectGroup *>(repB.block->payload)->number;
-        EXPECT_EQ(order, aFirst ? (std::vector<uint32_t>{3, 6, 2, 4, 5, 1}) : (std::vector<uint32_t>{3, 6, 5, 1, 2, 4}));
+        EXPECT_EQ(order,
+                  aFirst ? (std::vector<uint32_t>{3, 6, 2, 4, 5, 1}) : (std::vector<uint32_t>{3, 6, 5, 1, 2, 4}));
     }
 }
 
-TEST_F(IroPointerAnalysisTest, CodeItCannotDescribeGetsNoMaps) {
+TEST_F(IroPointerAnalysisTest, CodeItCannotDescribeGetsNoMaps)
+{
     struct Case {
         const char *what;
         void (*build)(IroPointerAnalysisTest &t);
@@ -377,7 +400,8 @@ TEST_F(IroPointerAnalysisTest, CodeItCannotDescribeGetsNoMaps) {
 
 // An argument's store happens where the linear order puts it unless the
 // back end orders the arguments and the front end left the order open.
-TEST_F(IroPointerAnalysisTest, EffectsInArgumentsAreFollowedInTheDefinedOrder) {
+TEST_F(IroPointerAnalysisTest, EffectsInArgumentsAreFollowedInTheDefinedOrder)
+{
     struct Row {
         uint8_t defined;
         bool hook, maps;
@@ -394,7 +418,7 @@ TEST_F(IroPointerAnalysisTest, EffectsInArgumentsAreFollowedInTheDefinedOrder) {
         LinearNode *store = Assign(p, Addr(x));
         LinearNode *call = Call();
         call->argCount = 1;
-        call->args = new LinearNode *[1]{store};
+        call->args = new LinearNode *[1] { store };
         IRO_MarkArgumentTree(store);
         LinearNode *read = Load(p);
         Run();
@@ -407,7 +431,8 @@ TEST_F(IroPointerAnalysisTest, EffectsInArgumentsAreFollowedInTheDefinedOrder) {
     IRO_Hooks[2] = savedHook;
 }
 
-TEST_F(IroPointerAnalysisTest, TypeModeSeparatesOnlyUnrelatedTypes) {
+TEST_F(IroPointerAnalysisTest, TypeModeSeparatesOnlyUnrelatedTypes)
+{
     Object *x = Var(&stsignedint);
     Assign(x, Int(0));
     Run();
@@ -417,10 +442,8 @@ TEST_F(IroPointerAnalysisTest, TypeModeSeparatesOnlyUnrelatedTypes) {
         bool alias;
     };
     const Row rows[] = {
-        {intPtr, floatPtr, false},
-        {intPtr, charPtr, true},   // bytes alias everything
-        {floatPtr, charPtr, true},
-        {intPtr, uintPtr, true},   // signedness alone does not separate
+        {intPtr, floatPtr, false}, {intPtr, charPtr, true},  // bytes alias everything
+        {floatPtr, charPtr, true}, {intPtr, uintPtr, true},  // signedness alone does not separate
         {intPtr, intPtr, true},
     };
     for (const Row &r : rows) {
@@ -431,7 +454,8 @@ TEST_F(IroPointerAnalysisTest, TypeModeSeparatesOnlyUnrelatedTypes) {
     EXPECT_TRUE(IRO_AccessesMayAlias(function, Add(LK_OPERAND, EOBJREF, intPtr), Add(LK_OPERAND, EOBJREF, floatPtr)));
 }
 
-TEST_F(IroPointerAnalysisTest, CallQueriesWithoutSummariesMeanAnyMemory) {
+TEST_F(IroPointerAnalysisTest, CallQueriesWithoutSummariesMeanAnyMemory)
+{
     Object *callee = Var(&stvoid, DATA_KIND_FUNCTION), *data = Var(&stsignedint, DATA_KIND_DATA);
     for (Object *f : {callee, function}) {
         PAObjectRecord *killed = nullptr, *used = nullptr;
@@ -447,7 +471,8 @@ TEST_F(IroPointerAnalysisTest, CallQueriesWithoutSummariesMeanAnyMemory) {
     EXPECT_EQ(none, nullptr);
 }
 
-TEST_F(IroPointerAnalysisTest, AnnotatedCalleeKillsWhatItsSummaryModifies) {
+TEST_F(IroPointerAnalysisTest, AnnotatedCalleeKillsWhatItsSummaryModifies)
+{
     Object *callee = Var(&stvoid, DATA_KIND_FUNCTION), *b = Var(&stsignedint, DATA_KIND_DATA);
     PAObjectGroup group{{b}, 1};
     PALocalVar param{nullptr, "q", 0};
@@ -467,8 +492,8 @@ TEST_F(IroPointerAnalysisTest, AnnotatedCalleeKillsWhatItsSummaryModifies) {
     };
     PALocation atB = PALocation_Init(&global, 0, 0, intPtr), atQ = PALocation_Init(&local, 0, 0, intPtrPtr);
     EXPECT_EQ(killed({atB}), std::vector<Object *>{b});
-    EXPECT_EQ(killed({}), std::vector<Object *>{});          // modifies nothing
-    EXPECT_EQ(killed({atQ}), std::vector<Object *>{});       // its own parameter: out of the caller's sight
+    EXPECT_EQ(killed({}), std::vector<Object *>{});     // modifies nothing
+    EXPECT_EQ(killed({atQ}), std::vector<Object *>{});  // its own parameter: out of the caller's sight
     EXPECT_EQ(killed({PA_UnknownLocation, atB}), (std::vector<Object *>{nullptr, b}));
 }
 
@@ -476,7 +501,8 @@ TEST_F(IroPointerAnalysisTest, AnnotatedCalleeKillsWhatItsSummaryModifies) {
 // representative its entry map names, and a representative stands for
 // what the argument, a global or another representative's memory held in
 // the caller's map at the call.
-TEST_F(IroPointerAnalysisTest, ASummarysRepresentativesStandForTheCallersPlaces) {
+TEST_F(IroPointerAnalysisTest, ASummarysRepresentativesStandForTheCallersPlaces)
+{
     enum Source { Argument, Global, Nested };
     for (Source source : {Argument, Global, Nested}) {
         SCOPED_TRACE(int(source));
@@ -530,7 +556,7 @@ TEST_F(IroPointerAnalysisTest, ASummarysRepresentativesStandForTheCallersPlaces)
         call->callee = Addr(callee);
         if (source != Global) {
             call->argCount = 1;
-            call->args = new LinearNode *[1]{argument};
+            call->args = new LinearNode *[1] { argument };
         }
         LinearNode *read = Load(a);
         Run();
@@ -547,7 +573,8 @@ TEST_F(IroPointerAnalysisTest, ASummarysRepresentativesStandForTheCallersPlaces)
     }
 }
 
-TEST_F(IroPointerAnalysisTest, ComparisonsOfPointersToSingleObjectsFold) {
+TEST_F(IroPointerAnalysisTest, ComparisonsOfPointersToSingleObjectsFold)
+{
     Object *x = Var(&stsignedint), *y = Var(&stsignedint), *p = Var(intPtr), *q = Var(intPtr);
     Assign(p, Addr(x));
     Assign(q, Addr(y));

@@ -17,12 +17,14 @@ namespace {
 
 class IroUnrollLoopTest : public DefinitionListTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DefinitionListTest::SetUp();
-        NameTable_Init();   // the count's temporary takes a unique name
+        NameTable_Init();  // the count's temporary takes a unique name
         CFunc_Locals = nullptr;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CFunc_Locals = nullptr;
         IRO_FreeLoops();
         DefinitionListTest::TearDown();
@@ -31,12 +33,13 @@ protected:
 
 // i = m; goto T; B: c++; i op= step; T: if (i op n) goto B (or n op i);
 // the count is read where the loop is entered, after its first test held.
-TEST_F(IroUnrollLoopTest, CountCodeWithoutACountIsHowOftenTheTestHolds) {
+TEST_F(IroUnrollLoopTest, CountCodeWithoutACountIsHowOftenTheTestHolds)
+{
     struct Case {
         const char *what;
         Type *type;
-        int32_t step;      // signed: i += step
-        uint8_t op;        // as written
+        int32_t step;  // signed: i += step
+        uint8_t op;    // as written
         bool inductionLeft;
     } cases[] = {
         {"i < n; i++", &stsignedint, 1, ELESS, true},
@@ -98,8 +101,8 @@ TEST_F(IroUnrollLoopTest, CountCodeWithoutACountIsHowOftenTheTestHolds) {
 
         const bool u = IRO_IsUnsigned(c.type);
         const int64_t lo = u ? 0 : INT32_MIN, hi = u ? int64_t(UINT32_MAX) : INT32_MAX;
-        const int64_t samples[] = {lo, lo + 1, lo + 6, -1000, -3, -1, 0, 1, 2, 17, 999, 1000,
-                                   hi - 10, hi - 8, hi - 3, hi - 1, hi};
+        const int64_t samples[] = {lo, lo + 1, lo + 6, -1000,   -3,     -1,     0,      1, 2,
+                                   17, 999,    1000,   hi - 10, hi - 8, hi - 3, hi - 1, hi};
         const bool up = c.step > 0;
         const bool strict = c.op == ELESS || c.op == EGREATER;
         const int64_t s = c.step < 0 ? -int64_t(c.step) : c.step;
@@ -109,8 +112,8 @@ TEST_F(IroUnrollLoopTest, CountCodeWithoutACountIsHowOftenTheTestHolds) {
                 if (u && (start < 0 || limit < 0))
                     continue;
                 // The first test, as i op n.
-                const bool first = up ? (strict ? start < limit : start <= limit)
-                                      : (strict ? start > limit : start >= limit);
+                const bool first =
+                    up ? (strict ? start < limit : start <= limit) : (strict ? start > limit : start >= limit);
                 if (!first)
                     continue;
                 ++held;

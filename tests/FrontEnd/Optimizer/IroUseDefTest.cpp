@@ -28,13 +28,15 @@ namespace {
 
 class IroUseDefTest : public DefinitionListTest {
 protected:
-    void Run() {
+    void Run()
+    {
         ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
         IRO_UseDef();
     }
     // The stores (by their nodes) the read at `load` sees; null for the
     // entry definition.
-    std::vector<LinearNode *> Reaching(LinearNode *load) {
+    std::vector<LinearNode *> Reaching(LinearNode *load)
+    {
         std::vector<LinearNode *> found;
         for (UseRecord *u = IRO_FirstUse; u; u = u->next) {
             if (u->node != load->a)
@@ -46,7 +48,8 @@ protected:
         }
         return found;
     }
-    DefRecord *DefOf(LinearNode *store) {
+    DefRecord *DefOf(LinearNode *store)
+    {
         for (DefRecord *d = IRO_FirstDef; d; d = d->next)
             if (d->node == store)
                 return d;
@@ -55,7 +58,8 @@ protected:
     bool Used(LinearNode *store) { return BitVect_TestBit(DefOf(store)->number, IRO_UsedDefs); }
 };
 
-TEST_F(IroUseDefTest, BothStoresReachAReadAfterAJoin) {
+TEST_F(IroUseDefTest, BothStoresReachAReadAfterAJoin)
+{
     Object *x = Var(), *k = Var();
     LinearNode *first = Assign(x, Int(1));
     CodeLabel *join = NewLabel();
@@ -70,7 +74,8 @@ TEST_F(IroUseDefTest, BothStoresReachAReadAfterAJoin) {
     EXPECT_TRUE(Used(second));
 }
 
-TEST_F(IroUseDefTest, AReplacingStoreHidesTheOneBefore) {
+TEST_F(IroUseDefTest, AReplacingStoreHidesTheOneBefore)
+{
     // x is read and written in one block only; y crosses a block.
     Object *x = Var(), *y = Var(), *k = Var();
     LinearNode *first = Assign(x, Int(1));
@@ -90,7 +95,8 @@ TEST_F(IroUseDefTest, AReplacingStoreHidesTheOneBefore) {
     EXPECT_FALSE(Used(toY));
 }
 
-TEST_F(IroUseDefTest, AStoreInALoopReachesTheReadAtItsTop) {
+TEST_F(IroUseDefTest, AStoreInALoopReachesTheReadAtItsTop)
+{
     Object *x = Var(), *y = Var();
     LinearNode *init = Assign(x, Int(0));
     CodeLabel *top = NewLabel();
@@ -104,7 +110,8 @@ TEST_F(IroUseDefTest, AStoreInALoopReachesTheReadAtItsTop) {
     EXPECT_EQ(Reaching(read), (std::vector<LinearNode *>{init, step}));
 }
 
-TEST_F(IroUseDefTest, AGlobalStoreIsUsedAtTheExitALocalOneIsNot) {
+TEST_F(IroUseDefTest, AGlobalStoreIsUsedAtTheExitALocalOneIsNot)
+{
     Object *g = Var(DATA_KIND_DATA), *x = Var();
     LinearNode *global = Assign(g, Int(1));
     LinearNode *local = Assign(x, Int(2));
@@ -115,7 +122,8 @@ TEST_F(IroUseDefTest, AGlobalStoreIsUsedAtTheExitALocalOneIsNot) {
     EXPECT_EQ(DefOf(local)->useCount, 0u);
 }
 
-TEST_F(IroUseDefTest, AGlobalIsReadByACallAndAtTheExitInLaterBlocks) {
+TEST_F(IroUseDefTest, AGlobalIsReadByACallAndAtTheExitInLaterBlocks)
+{
     // Nothing reads the global by name: a call and the exit do, each in a
     // block after the store, and a store replaced in the next block before
     // either is not used.
@@ -139,7 +147,8 @@ TEST_F(IroUseDefTest, AGlobalIsReadByACallAndAtTheExitInLaterBlocks) {
     EXPECT_TRUE(Used(last));
 }
 
-TEST_F(IroUseDefTest, TheEntryValueReachesALoopThatStartsTheFunction) {
+TEST_F(IroUseDefTest, TheEntryValueReachesALoopThatStartsTheFunction)
+{
     // The first block has a predecessor: what enters it is the value on
     // entry and the loop's own store.
     Object *x = Var();
@@ -153,7 +162,8 @@ TEST_F(IroUseDefTest, TheEntryValueReachesALoopThatStartsTheFunction) {
     EXPECT_EQ(Reaching(read), (std::vector<LinearNode *>{step, nullptr}));
 }
 
-TEST_F(IroUseDefTest, ANarrowerStoreKeepsTheOneBeforeAcrossBlocks) {
+TEST_F(IroUseDefTest, ANarrowerStoreKeepsTheOneBeforeAcrossBlocks)
+{
     Object *x = Var(), *k = Var();
     // The read's block follows only the narrower store's block.
     LinearNode *first = Assign(x, Int(1));
@@ -169,7 +179,8 @@ TEST_F(IroUseDefTest, ANarrowerStoreKeepsTheOneBeforeAcrossBlocks) {
     EXPECT_EQ(Reaching(read), (std::vector<LinearNode *>{first, low}));
 }
 
-TEST_F(IroUseDefTest, AReadThroughAnAddressUsesTheStoreBeforeIt) {
+TEST_F(IroUseDefTest, AReadThroughAnAddressUsesTheStoreBeforeIt)
+{
     // No read names the array; the load through its address reads it.
     Object *a = Var();
     LinearNode *store = Assign(a, Int(7));
@@ -182,7 +193,8 @@ TEST_F(IroUseDefTest, AReadThroughAnAddressUsesTheStoreBeforeIt) {
     EXPECT_TRUE(Used(store));
 }
 
-TEST_F(IroUseDefTest, TwoReferencesAreOneValueOnlyWhenOneStoreAloneReachesBoth) {
+TEST_F(IroUseDefTest, TwoReferencesAreOneValueOnlyWhenOneStoreAloneReachesBoth)
+{
     // x = 1; a = x; b = x; if (k < 0) x = 2; c = x;
     Object *x = Var(), *k = Var(), *y = Var();
     LinearNode *first = Assign(x, Int(1));

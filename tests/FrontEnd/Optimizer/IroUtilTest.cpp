@@ -25,7 +25,8 @@ namespace {
 
 // A back end's asm description: the one statement named calls.
 Statement *gCallingAsm = nullptr;
-void DescribeAsm(Statement *statement, AsmEffects *effects) {
+void DescribeAsm(Statement *statement, AsmEffects *effects)
+{
     std::memset(static_cast<void *>(effects), 0, sizeof *effects);
     effects->calls = statement == gCallingAsm;
 }
@@ -40,12 +41,14 @@ protected:
 
     // The optimizer's set-up fills the operator tables before any function;
     // these tests ask the utilities without it.
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         IRO_InitOpTables();
     }
 
-    Object *Var(const char *) {
+    Object *Var(const char *)
+    {
         objects.emplace_back();
         Object *o = &objects.back();
         std::memset(static_cast<void *>(o), 0, sizeof *o);
@@ -53,7 +56,8 @@ protected:
         o->type = &stsignedint;
         return o;
     }
-    ENode *E(uint8_t kind, Type *type = &stsignedint, ENode *left = nullptr, ENode *right = nullptr) {
+    ENode *E(uint8_t kind, Type *type = &stsignedint, ENode *left = nullptr, ENode *right = nullptr)
+    {
         enodes.emplace_back();
         ENode *e = &enodes.back();
         std::memset(static_cast<void *>(e), 0, sizeof *e);
@@ -63,13 +67,15 @@ protected:
         e->right = right;
         return e;
     }
-    ENode *EInt(int64_t v) {
+    ENode *EInt(int64_t v)
+    {
         ENode *e = E(EINTCONST);
         e->intval.lo = uint32_t(v);
         e->intval.hi = int32_t(uint32_t(uint64_t(v) >> 32));
         return e;
     }
-    ENode *ERef(Object *o) {
+    ENode *ERef(Object *o)
+    {
         ENode *e = E(EOBJREF, &stsignedint);
         e->object = o;
         return e;
@@ -77,7 +83,8 @@ protected:
     ENode *ELoad(Object *o) { return E(EINDIRECT, &stsignedint, ERef(o)); }
 
     LinearNode *N(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr,
-                  LinearNode *c = nullptr) {
+                  LinearNode *c = nullptr)
+    {
         nodes.emplace_back();
         LinearNode *n = &nodes.back();
         std::memset(static_cast<void *>(n), 0, sizeof *n);
@@ -89,21 +96,24 @@ protected:
         n->c = c;
         return n;
     }
-    LinearNode *Operand(ENode *e, Type *type = &stsignedint) {
+    LinearNode *Operand(ENode *e, Type *type = &stsignedint)
+    {
         LinearNode *n = N(LK_OPERAND, e->type);
         n->enode = e;
         n->type = type;
         return n;
     }
     LinearNode *Int(int64_t v) { return Operand(EInt(v)); }
-    LinearNode *Float(double v) {
+    LinearNode *Float(double v)
+    {
         ENode *e = E(EFLOATCONST, &stdouble);
         e->floatval = v;
         return Operand(e, &stdouble);
     }
     LinearNode *Load(Object *o) { return N(LK_MONADIC, EINDIRECT, Operand(ERef(o))); }
     LinearNode *Bin(uint8_t op, LinearNode *a, LinearNode *b) { return N(LK_DIADIC, op, a, b); }
-    LinearNode *Call(LinearNode *callee, std::vector<LinearNode *> args) {
+    LinearNode *Call(LinearNode *callee, std::vector<LinearNode *> args)
+    {
         LinearNode *n = N(LK_FUNCCALL);
         argArrays.push_back(std::move(args));
         n->callee = callee;
@@ -113,14 +123,15 @@ protected:
     }
 };
 
-TEST_F(IroUtilTest, ConstantTests) {
+TEST_F(IroUtilTest, ConstantTests)
+{
     int e = 99;
     struct Case {
         LinearNode *node;
         int zero, one, minusOne, power, exponent;
     } cases[] = {
-        {Int(0), 1, 0, 0, 0, 0},   {Int(1), 0, 1, 0, 1, 0},        {Int(6), 0, 0, 0, 0, 0},
-        {Int(64), 0, 0, 0, 1, 6},  {Int(-1), 0, 0, 1, 0, 0},       {Int(int64_t(1) << 40), 0, 0, 0, 1, 40},
+        {Int(0), 1, 0, 0, 0, 0},     {Int(1), 0, 1, 0, 1, 0},     {Int(6), 0, 0, 0, 0, 0},
+        {Int(64), 0, 0, 0, 1, 6},    {Int(-1), 0, 0, 1, 0, 0},    {Int(int64_t(1) << 40), 0, 0, 0, 1, 40},
         {Float(0.0), 1, 0, 0, 0, 0}, {Float(1.0), 0, 1, 0, 0, 0}, {Float(-1.0), 0, 0, 1, 0, 0},
     };
     for (auto &c : cases) {
@@ -137,7 +148,8 @@ TEST_F(IroUtilTest, ConstantTests) {
     EXPECT_EQ(IRO_IsConstOperand(p), 1);
 }
 
-TEST_F(IroUtilTest, NodeQueries) {
+TEST_F(IroUtilTest, NodeQueries)
+{
     Object *x = Var("x");
     LinearNode *load = Load(x);
     EXPECT_EQ(IRO_GetDirectLoadVar(load), x);
@@ -189,7 +201,8 @@ TEST_F(IroUtilTest, NodeQueries) {
     IRO_Hooks[kAsmEffectsSlot] = saved;
 }
 
-TEST_F(IroUtilTest, StructuralAndSemanticEquality) {
+TEST_F(IroUtilTest, StructuralAndSemanticEquality)
+{
     Object *a = Var("a"), *b = Var("b"), *c = Var("c");
     auto sum3 = [&] { return Bin(EADD, Bin(EADD, Load(a), Load(b)), Load(c)); };
     auto sum3Rotated = [&] { return Bin(EADD, Load(c), Bin(EADD, Load(a), Load(b))); };
@@ -253,7 +266,8 @@ TEST_F(IroUtilTest, StructuralAndSemanticEquality) {
 
 // String literals are one value when the pools give them one place: equal
 // bytes, length, Pascal form and element size, and storage may be shared.
-TEST_F(IroUtilTest, StringLiteralsEqualByTheirBytes) {
+TEST_F(IroUtilTest, StringLiteralsEqualByTheirBytes)
+{
     auto literal = [&](const char *bytes, uint32_t length, Type *element, bool pascal) {
         ENode *e = E(ESTRINGCONST, CDecl_NewPointerType(CDecl_NewArrayType(element, length)));
         char *copy = static_cast<char *>(Mem_GlobalAlloc(length));
@@ -292,7 +306,8 @@ TEST_F(IroUtilTest, StringLiteralsEqualByTheirBytes) {
     copts.dont_reuse_strings = 0;
 }
 
-TEST_F(IroUtilTest, SideEffects) {
+TEST_F(IroUtilTest, SideEffects)
+{
     Object *a = Var("a"), *v = Var("v");
     v->qual = Q_VOLATILE;
     LinearNode *ass = Bin(EASS, Operand(ERef(a)), Int(1));
@@ -326,12 +341,14 @@ struct Trace {
     std::string text;
 };
 
-void record(LinearNode *node, int pre, void *arg) {
+void record(LinearNode *node, int pre, void *arg)
+{
     auto *t = static_cast<Trace *>(arg);
     t->text += (pre ? "+" : "-") + std::to_string(node->index) + " ";
 }
 
-TEST_F(IroUtilTest, LinearWalkers) {
+TEST_F(IroUtilTest, LinearWalkers)
+{
     Object *a = Var("a");
     LinearNode *x = Int(1), *y = Int(2), *callee = Operand(ERef(a)), *arg = Int(3);
     LinearNode *sum = Bin(EADD, x, y);
@@ -378,13 +395,15 @@ struct ETrace {
     uint8_t stopAt = 255;
 };
 
-int recordE(ENode **slot, int flag, void *arg) {
+int recordE(ENode **slot, int flag, void *arg)
+{
     auto *t = static_cast<ETrace *>(arg);
     t->text += (flag == 1 ? "+" : "-") + std::to_string((*slot)->type) + " ";
     return (*slot)->type != t->stopAt;
 }
 
-TEST_F(IroUtilTest, FrontEndWalker) {
+TEST_F(IroUtilTest, FrontEndWalker)
+{
     Object *a = Var("a");
     ENode *call = E(EFUNCCALL, &stsignedint, ERef(a));
     lists.emplace_back();
@@ -422,7 +441,8 @@ TEST_F(IroUtilTest, FrontEndWalker) {
     EXPECT_THROW(IRO_WalkENodeTree(&odd, recordE, IRO_WALK_PRE, &both), CErrorRecovery);
 }
 
-TEST_F(IroUtilTest, FrontEndEquality) {
+TEST_F(IroUtilTest, FrontEndEquality)
+{
     Object *a = Var("a"), *b = Var("b");
     auto sum = [&](bool swapped) {
         return swapped ? E(EADD, &stsignedint, ELoad(b), ELoad(a)) : E(EADD, &stsignedint, ELoad(a), ELoad(b));
@@ -476,7 +496,8 @@ KXResult gBreakAnswer = kKXNoErr;
 
 // The rebuilt tree written out: operators by name, loads of variables by
 // the variable's name, constants by value, with each node's type size.
-std::string Shape(const LinearNode *n, const std::vector<std::pair<Object *, char>> &names) {
+std::string Shape(const LinearNode *n, const std::vector<std::pair<Object *, char>> &names)
+{
     if (!n)
         return "?";
     auto size = "/" + std::to_string(n->type ? n->type->size : 0);
@@ -490,8 +511,10 @@ std::string Shape(const LinearNode *n, const std::vector<std::pair<Object *, cha
     case LK_MONADIC:
         if (n->op == EINDIRECT)
             return Shape(n->a, names) + size;
-        return std::string(n->op == ETYPCON ? "conv" : n->op == ELOGNOT ? "not" : "op") + size + "(" +
-               Shape(n->a, names) + ")";
+        return std::string(n->op == ETYPCON   ? "conv"
+                           : n->op == ELOGNOT ? "not"
+                                              : "op") +
+               size + "(" + Shape(n->a, names) + ")";
     case LK_DIADIC: {
         const char *op = n->op == EMUL ? "*" : n->op == EADD ? "+" : n->op == ESUB ? "-" : "op";
         return "(" + Shape(n->a, names) + " " + op + size + " " + Shape(n->b, names) + ")";
@@ -501,7 +524,8 @@ std::string Shape(const LinearNode *n, const std::vector<std::pair<Object *, cha
     }
 }
 
-TEST_F(IroUtilTest, RebuildsTheModelInThePatternsShape) {
+TEST_F(IroUtilTest, RebuildsTheModelInThePatternsShape)
+{
     Object *x = Var("x"), *y = Var("y"), *g = Var("g");
     const std::vector<std::pair<Object *, char>> names = {{x, 'x'}, {y, 'y'}, {g, 'g'}};
     auto conv = [&](Type *t, LinearNode *v) {
@@ -566,7 +590,8 @@ TEST_F(IroUtilTest, RebuildsTheModelInThePatternsShape) {
     }
 }
 
-TEST(IroUserBreakTest, ABreakLeavesForTheRecoveryPointAndNoBreakGoesOn) {
+TEST(IroUserBreakTest, ABreakLeavesForTheRecoveryPointAndNoBreakGoesOn)
+{
     FakeFramework fake;
     fake.base.UserBreak = [](KXCtx) -> KXCB { return gBreakAnswer; };
     CompilerRequestState state{};

@@ -10,7 +10,8 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 
-template <typename T> T *Zeroed(std::deque<T> &store) {
+template <typename T> T *Zeroed(std::deque<T> &store)
+{
     store.emplace_back();
     T *p = &store.back();
     std::memset(static_cast<void *>(p), 0, sizeof *p);
@@ -18,14 +19,16 @@ template <typename T> T *Zeroed(std::deque<T> &store) {
 }
 
 // A local variable of the function being optimized.
-inline Object *LocalObject(std::deque<Object> &store, Type *type) {
+inline Object *LocalObject(std::deque<Object> &store, Type *type)
+{
     Object *o = Zeroed(store);
     o->datatype = DATA_KIND_LOCAL;
     o->type = type;
     return o;
 }
 
-inline ENode *IntNode(std::deque<ENode> &store, int64_t value, Type *type) {
+inline ENode *IntNode(std::deque<ENode> &store, int64_t value, Type *type)
+{
     ENode *e = Zeroed(store);
     e->type = EINTCONST;
     e->rtype = type;
@@ -34,7 +37,8 @@ inline ENode *IntNode(std::deque<ENode> &store, int64_t value, Type *type) {
     return e;
 }
 
-inline ENode *FloatNode(std::deque<ENode> &store, double value, Type *type) {
+inline ENode *FloatNode(std::deque<ENode> &store, double value, Type *type)
+{
     ENode *e = Zeroed(store);
     e->type = EFLOATCONST;
     e->rtype = type;
@@ -42,7 +46,8 @@ inline ENode *FloatNode(std::deque<ENode> &store, double value, Type *type) {
     return e;
 }
 
-inline ENode *RefNode(std::deque<ENode> &store, Object *object) {
+inline ENode *RefNode(std::deque<ENode> &store, Object *object)
+{
     ENode *e = Zeroed(store);
     e->type = EOBJREF;
     e->object = object;
@@ -52,7 +57,8 @@ inline ENode *RefNode(std::deque<ENode> &store, Object *object) {
 // Appends a new node to the list that `head` and `tail` hold, numbered in
 // the order the nodes are made.
 inline LinearNode *AppendLinear(LinearNode *&head, LinearNode *&tail, uint8_t kind, uint8_t op, Type *type,
-                                LinearNode *a, LinearNode *b) {
+                                LinearNode *a, LinearNode *b)
+{
     LinearNode *n = IRO_AllocLinearNode(kind);
     n->op = op;
     n->type = type;

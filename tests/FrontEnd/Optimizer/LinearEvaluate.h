@@ -16,7 +16,8 @@
 #include "FrontEnd/Optimizer/IroVars.h"
 
 // Variables and flow graph of the list from `head` to `tail`.
-inline void BuildListGraph(LinearNode *head, LinearNode *tail) {
+inline void BuildListGraph(LinearNode *head, LinearNode *tail)
+{
     IRO_FirstLinear = head;
     IRO_LastLinear = tail;
     IRO_SetReffedFlags(head);
@@ -25,7 +26,8 @@ inline void BuildListGraph(LinearNode *head, LinearNode *tail) {
 }
 
 // Flow graph, variables and loops of the list from `head` to `tail`.
-inline void AnalyzeLoops(LinearNode *head, LinearNode *tail) {
+inline void AnalyzeLoops(LinearNode *head, LinearNode *tail)
+{
     ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
     IRO_ComputeDominators();
     IRO_FindLoops();
@@ -35,7 +37,8 @@ inline void AnalyzeLoops(LinearNode *head, LinearNode *tail) {
 // The value of count code for given variable values: constants, loads of
 // the variables, addresses of objects (the value given for the object),
 // conversions, arithmetic and the tests a condition joins.
-inline int64_t Evaluate(LinearNode *n, const std::function<int64_t(Object *)> &value) {
+inline int64_t Evaluate(LinearNode *n, const std::function<int64_t(Object *)> &value)
+{
     auto fit = [](int64_t v, Type *t) {
         uint64_t raw = uint64_t(v);
         IRO_NormalizeConstForType(&raw, t);

@@ -19,14 +19,18 @@ using BaseCallbacks = CallbacksTest;
 
 struct TraceCase {
     const char *name;
-    int16_t threshold;   // 0: never traced
+    int16_t threshold;  // 0: never traced
     std::function<void(const KXBaseCallbacks &, KXPluginPrivateContext *)> call;
 };
 
 TEST_F(BaseCallbacks, EachSlotTracesItsNameAtItsVerbosity)
 {
     const std::vector<TraceCase> cases = {
-        {"UCBGetTargetName", 4, [](auto &t, auto c) { char b[4]; t.GetTargetName(c, b, 4); }},
+        {"UCBGetTargetName", 4,
+         [](auto &t, auto c) {
+             char b[4];
+             t.GetTargetName(c, b, 4);
+         }},
         {"UCBGetFileText", 4, [](auto &t, auto c) { t.GetFileText(c, nullptr, nullptr, nullptr, nullptr); }},
         {"UCBCacheAccessPathList", 4, [](auto &t, auto c) { t.CacheAccessPathList(c); }},
         {"UCBGetSegmentInfo", 4, [](auto &t, auto c) { t.GetSegmentInfo(c, 0, nullptr); }},
@@ -269,7 +273,7 @@ TEST_F(BaseCallbacks, FindAndLoadFileCases)
         uint8_t missingIsEmpty;
         int32_t result;
         const char *specName;
-        const char *text;   // null: no text
+        const char *text;  // null: no text
         uint16_t type;
     } cases[] = {
         {"a virtual file wins even with directory parts", "some/dir/v.h", 0, 0, 0, "v.h", "virt\r", 1},
@@ -322,8 +326,10 @@ TEST_F(BaseCallbacks, IncludedFilesAreReportedByVerbosity)
     });
     // Status lines: tabs are laid out as blanks.
     std::string path = dir_ + "/h.h";
-    EXPECT_EQ(r.out, "  Status : Including:   '" + path + "' (browse fileID 1)\n"
-                     "  Status : Included:    '" + path + "'\n");
+    EXPECT_EQ(r.out, "  Status : Including:   '" + path +
+                         "' (browse fileID 1)\n"
+                         "  Status : Included:    '" +
+                         path + "'\n");
     Browser_Terminate(&gBrowseTable);
 }
 
@@ -706,7 +712,7 @@ TEST_F(BaseCallbacks, AccessPathCacheFollowsTheChangedFlags)
 
     Paths_AddPath(&gTarg->userPaths, Path_New("/tmp/"));
     EXPECT_EQ(Base().CacheAccessPathList(Comp()), 0);
-    EXPECT_EQ(cache->userCount, 1);   // not marked as changed
+    EXPECT_EQ(cache->userCount, 1);  // not marked as changed
     CompShadow().userPathsChanged = 1;
     EXPECT_EQ(Base().CacheAccessPathList(Comp()), 0);
     EXPECT_EQ(cache->userCount, 2);

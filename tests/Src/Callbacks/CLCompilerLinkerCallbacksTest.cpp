@@ -220,7 +220,11 @@ TEST_F(CompilerLinkerCallbacks, CompilerAndParserSlotsTraceFromVerbosityFour)
         const char *name;
         std::function<void()> call;
     } cases[] = {
-        {"UCBUnitNameToFileName", [&] { char n[8]; CLTable().UnitNameToFileName(Comp(), "u", n); }},
+        {"UCBUnitNameToFileName",
+         [&] {
+             char n[8];
+             CLTable().UnitNameToFileName(Comp(), "u", n);
+         }},
         {"UCBStoreObjectData", [&] { CLTable().StoreObjectData(Comp(), 99, nullptr); }},
         {"UCBGetRuntimeSettings", [&] { CLTable().GetRuntimeSettings(Comp()); }},
         {"UCBOSAlert", [&] { CLTable().OSAlert(Comp(), "x", 0); }},
@@ -269,8 +273,8 @@ TEST_F(CompilerLinkerCallbacks, PrecompiledHeaderSpecs)
         std::printf("%d ", CLTable().GetPrecompiledHeaderSpec(Comp(), &spec, "sub\\x.mch"));
         std::printf("%s%s\n", spec.path.s, spec.name.s);
     });
-    EXPECT_EQ(r.out, "  Status : No precompiled header name given, '" + dir_ + "/b.vlh' \n           assumed\n0 " + dir_ +
-                         "/b.vlh b.vlh\n0 " + dir_ + "/a/sub/x.mch\n")
+    EXPECT_EQ(r.out, "  Status : No precompiled header name given, '" + dir_ + "/b.vlh' \n           assumed\n0 " +
+                         dir_ + "/b.vlh b.vlh\n0 " + dir_ + "/a/sub/x.mch\n")
         << r.err;
 
     Comp()->pluginType = KXDROPINPARSERTYPE;

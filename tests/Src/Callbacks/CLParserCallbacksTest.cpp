@@ -81,9 +81,8 @@ TEST_F(ParserCallbacks, OutputNamesAndKinds)
     EXPECT_EQ(ParserTable().SetFileOutputName(Pars(), 7, 1, "x.o"), 9);
     EXPECT_EQ(ParserTable().SetFileOutputName(Pars(), number, 2, "a.i"), 0);
     EXPECT_EQ(file->outfileowner, kOutputPreprocessed);
-    ChildResult r = RunInChild([&] {
-        std::printf("%d %s\n", ParserTable().SetFileOutputName(Pars(), number, 5, "b.x"), file->outfilename);
-    });
+    ChildResult r = RunInChild(
+        [&] { std::printf("%d %s\n", ParserTable().SetFileOutputName(Pars(), number, 5, "b.x"), file->outfilename); });
     // The unknown kind is refused after the name was taken.
     EXPECT_EQ(r.out, "3 b.x\n");
     EXPECT_NE(r.err.find("More than one output filename specified for 'a.c'; ignoring 'a.i'"), std::string::npos)

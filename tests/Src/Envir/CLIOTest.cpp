@@ -35,31 +35,30 @@ const OSType kTargetOses[] = {kOs};
 const TargetList kTargets{1, 1, kTargetCpus, 1, kTargetOses};
 
 // Stand-in plug-ins, each registered from static tables that describe it.
-template <const char *Name, const DropInFlags &Flags, const ObjectFlags *Objects>
-struct StandIn {
-    static int16_t Main(KXPluginPrivateContext*) { return 0; }
-    static int16_t GetName(const char** name)
+template <const char *Name, const DropInFlags &Flags, const ObjectFlags *Objects> struct StandIn {
+    static int16_t Main(KXPluginPrivateContext *) { return 0; }
+    static int16_t GetName(const char **name)
     {
         *name = Name;
         return 0;
     }
-    static int16_t GetFlags(const DropInFlags** flags, int32_t* size)
+    static int16_t GetFlags(const DropInFlags **flags, int32_t *size)
     {
         *flags = &Flags;
         *size = sizeof(DropInFlags);
         return 0;
     }
-    static int16_t GetTargets(const TargetList** targets)
+    static int16_t GetTargets(const TargetList **targets)
     {
         *targets = &kTargets;
         return 0;
     }
-    static int16_t GetObjectFlags(const ObjectFlags** flags)
+    static int16_t GetObjectFlags(const ObjectFlags **flags)
     {
         *flags = Objects;
-        return *flags ? 0 : 1;   // none: as if the slot were empty
+        return *flags ? 0 : 1;  // none: as if the slot were empty
     }
-    static Plugin* Make(bool compilerLinker)
+    static Plugin *Make(bool compilerLinker)
     {
         BasePluginCallbacks cb{};
         if (!(Flags.dropinflags & kDropInIsExecutableTool))
@@ -86,11 +85,11 @@ const DropInFlags kParserFlags{2, KXDROPINPARSERTYPE, 7, 0, MakeOSType('S', 'e',
 const DropInFlags kLinkerFlags{2, KXDROPINLINKERTYPE, 8, 1, KXANYTYPE, 15};
 const DropInFlags kResourcesFlags{2, KXDROPINCOMPILERTYPE, 8, 0, MakeOSType('r', 'e', 'z', ' '), 15};
 
-Plugin* gCompiler = StandIn<kCompilerName, kCompilerFlags, &kMakesCode>::Make(true);
-Plugin* gImporter = StandIn<kImporterName, kImporterFlags, &kImports>::Make(true);
-Plugin* gAssembler = StandIn<kAssemblerName, kAssemblerFlags, nullptr>::Make(true);
-Plugin* gParser = StandIn<kParserName, kParserFlags, nullptr>::Make(false);
-Plugin* gLinker = StandIn<kLinkerName, kLinkerFlags, nullptr>::Make(true);
+Plugin *gCompiler = StandIn<kCompilerName, kCompilerFlags, &kMakesCode>::Make(true);
+Plugin *gImporter = StandIn<kImporterName, kImporterFlags, &kImports>::Make(true);
+Plugin *gAssembler = StandIn<kAssemblerName, kAssemblerFlags, nullptr>::Make(true);
+Plugin *gParser = StandIn<kParserName, kParserFlags, nullptr>::Make(false);
+Plugin *gLinker = StandIn<kLinkerName, kLinkerFlags, nullptr>::Make(true);
 
 // The console as the driver leaves it after parsing: program qzcomp, an
 // 80-column console, the chosen style, no limits.
@@ -107,12 +106,12 @@ void Console(uint16_t style)
 std::string RealTempDir()
 {
     char tmpl[] = "/tmp/qzconsoleXXXXXX";
-    const char* made = ::mkdtemp(tmpl);
+    const char *made = ::mkdtemp(tmpl);
     char real[PATH_MAX];
     return made && ::realpath(made, real) ? std::string(real) : std::string();
 }
 
-OSSpec SpecIn(const std::string& dir, const char* name)
+OSSpec SpecIn(const std::string &dir, const char *name)
 {
     OSSpec spec{};
     std::snprintf(spec.path.s, sizeof spec.path.s, "%s/", dir.c_str());
@@ -120,7 +119,7 @@ OSSpec SpecIn(const std::string& dir, const char* name)
     return spec;
 }
 
-CLMessageRef RefIn(const std::string& dir, const char* source, const char* error)
+CLMessageRef RefIn(const std::string &dir, const char *source, const char *error)
 {
     CLMessageRef ref{};
     ref.sourcefile = SpecIn(dir, source);
@@ -134,7 +133,7 @@ CLMessageRef RefIn(const std::string& dir, const char* source, const char* error
     return ref;
 }
 
-std::string Subst(std::string text, const std::string& dir)
+std::string Subst(std::string text, const std::string &dir)
 {
     for (size_t at; (at = text.find("$DIR")) != std::string::npos;)
         text.replace(at, 4, dir);
@@ -156,13 +155,13 @@ protected:
 // One error, warning and note in each style
 
 struct StyleCase {
-    const char* name;
+    const char *name;
     uint16_t style;
     int16_t kind;
     bool withRef;
-    bool fromCompiler;   // else from the driver itself
-    const char* out;
-    const char* err;
+    bool fromCompiler;  // else from the driver itself
+    const char *out;
+    const char *err;
 };
 
 const StyleCase kStyleCases[] = {
@@ -178,19 +177,17 @@ const StyleCase kStyleCases[] = {
      ""},
     {"std error without position", messagestyleStd, messagetypeError, false, false, "",
      "### qzcomp Driver Error:\n#   undefined identifier 'z'\n"},
-    {"std status without position", messagestyleStd, messagetypeStatus, false, false,
-     "#   undefined identifier 'z'\n", ""},
+    {"std status without position", messagestyleStd, messagetypeStatus, false, false, "#   undefined identifier 'z'\n",
+     ""},
 
     {"gcc error", messagestyleGCC, messagetypeError, true, true, "", "a.c:2: undefined identifier 'z'\n"},
-    {"gcc warning", messagestyleGCC, messagetypeWarning, true, true, "",
-     "a.c:2: warning: undefined identifier 'z'\n"},
+    {"gcc warning", messagestyleGCC, messagetypeWarning, true, true, "", "a.c:2: warning: undefined identifier 'z'\n"},
     {"gcc note", messagestyleGCC, messagetypeInfo, true, true, "a.c:2: note: undefined identifier 'z'\n", ""},
     {"gcc error without position", messagestyleGCC, messagetypeError, false, false, "",
      "qzcomp: undefined identifier 'z'\n"},
     {"gcc warning without position", messagestyleGCC, messagetypeWarning, false, true, "",
      "qzcomp: warning: undefined identifier 'z'\n"},
-    {"gcc status without position", messagestyleGCC, messagetypeStatus, false, false,
-     "undefined identifier 'z'\n", ""},
+    {"gcc status without position", messagestyleGCC, messagetypeStatus, false, false, "undefined identifier 'z'\n", ""},
 
     {"mpw error", messagestyleMPW, messagetypeError, true, true, "",
      "### qzcomp Compiler Error:\n#\tint y = z;\n#\t        ^\n#   undefined identifier 'z'\n"
@@ -226,8 +223,7 @@ const StyleCase kStyleCases[] = {
     {"parseable error without position", messagestyleParseable, messagetypeError, false, false, "",
      "qzcomp|Driver|Error\n>undefined identifier 'z'\n"},
 
-    {"msvs error", messagestyleMSVS, messagetypeError, true, true, "",
-     "a.c(2) : error: undefined identifier 'z'\n"},
+    {"msvs error", messagestyleMSVS, messagetypeError, true, true, "", "a.c(2) : error: undefined identifier 'z'\n"},
     {"msvs warning", messagestyleMSVS, messagetypeWarning, true, true, "",
      "a.c(2) : warning: undefined identifier 'z'\n"},
     {"msvs note", messagestyleMSVS, messagetypeInfo, true, true, "a.c(2) : info: undefined identifier 'z'\n", ""},
@@ -242,14 +238,14 @@ const StyleCase kStyleCases[] = {
 
 TEST_F(ConsoleTest, EachStylePrintsErrorWarningAndNote)
 {
-    for (const StyleCase& c : kStyleCases) {
+    for (const StyleCase &c : kStyleCases) {
         SCOPED_TRACE(c.name);
         ChildResult r = RunInChild([&] {
             Console(c.style);
             ::chdir(dir_.c_str());
             CLMessageRef ref = RefIn(dir_, "a.c", "a.c");
-            CLStyledMessageDispatch(c.fromCompiler ? gCompiler : nullptr, c.withRef ? &ref : nullptr, 1, c.kind,
-                                    "%\n", "undefined identifier 'z'");
+            CLStyledMessageDispatch(c.fromCompiler ? gCompiler : nullptr, c.withRef ? &ref : nullptr, 1, c.kind, "%\n",
+                                    "undefined identifier 'z'");
         });
         EXPECT_EQ(r.ExitCode(), 0);
         EXPECT_EQ(r.out, Subst(c.out, dir_));
@@ -289,7 +285,8 @@ TEST_F(ConsoleTest, StdRuleIsCutToTheWidth)
         CLMessageRef ref = RefIn(dir_, "a.c", "a.c");
         CLStyledMessageDispatch(gCompiler, &ref, 1, messagetypeError, "%\n", "x");
     });
-    EXPECT_EQ(r.err, "### qzcomp Compiler:\n#    File: a.c\n# -------\n#       2: int y = z;\n#   Error:         ^\n#   x\n");
+    EXPECT_EQ(r.err,
+              "### qzcomp Compiler:\n#    File: a.c\n# -------\n#       2: int y = z;\n#   Error:         ^\n#   x\n");
 }
 
 TEST_F(ConsoleTest, MpwNamesTheFileBeingCompiledWhenTheLineIsInAnother)
@@ -311,22 +308,18 @@ TEST_F(ConsoleTest, ToolLabelFollowsThePluginKind)
 {
     // A compiler-kind plug-in that makes no object code is an importer
     // unless it is the program's own compiler for the target.
-    static Plugin* resources = StandIn<kResourcesName, kResourcesFlags, &kImports>::Make(true);
+    static Plugin *resources = StandIn<kResourcesName, kResourcesFlags, &kImports>::Make(true);
     struct {
-        Plugin* plugin;
+        Plugin *plugin;
         OSType ownLanguage;
-        const char* label;
+        const char *label;
     } cases[] = {
-        {nullptr, kLangCpp, "Driver"},
-        {gCompiler, kLangCpp, "Compiler"},
-        {gImporter, kLangCpp, "Importer"},
-        {gAssembler, kLangCpp, "Assembler"},
-        {resources, kLangCpp, "Importer"},
-        {resources, MakeOSType('r', 'e', 'z', ' '), "Compiler"},
-        {gParser, kLangCpp, "Usage"},
-        {gLinker, kLangCpp, "Linker"},
+        {nullptr, kLangCpp, "Driver"},     {gCompiler, kLangCpp, "Compiler"},
+        {gImporter, kLangCpp, "Importer"}, {gAssembler, kLangCpp, "Assembler"},
+        {resources, kLangCpp, "Importer"}, {resources, MakeOSType('r', 'e', 'z', ' '), "Compiler"},
+        {gParser, kLangCpp, "Usage"},      {gLinker, kLangCpp, "Linker"},
     };
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         SCOPED_TRACE(c.label);
         ChildResult r = RunInChild([&] {
             Console(messagestyleParseable);
@@ -397,17 +390,18 @@ TEST_F(ConsoleTest, CaretColumnWrapsAtTheTerminalWidth)
 TEST(MessageBuilder, LaysOutTextWithIndentAndWordWrap)
 {
     struct Case {
-        const char* name;
+        const char *name;
         int16_t width;
         uint8_t noWrap;
         uint8_t indentOff;
-        const char* indent;
-        const char* format;
-        const char* arg;
-        const char* expected;
+        const char *indent;
+        const char *format;
+        const char *arg;
+        const char *expected;
     } cases[] = {
-        {"trailing line break leaves no indent-only line", 80, 0, 0, "#   ", "%\n", "text", "#   text"
-                                                                                            "\n"},
+        {"trailing line break leaves no indent-only line", 80, 0, 0, "#   ", "%\n", "text",
+         "#   text"
+         "\n"},
         {"line breaks in template and argument", 80, 0, 0, "> ", "a\r\n%", "b\rc", "> a\n> \n> b\n> c"},
         {"no indent turns breaks into spaces", 80, 0, 0, nullptr, "a\n%", "b\nc", "a b c"},
         {"tab in an argument goes to the next multiple of 8", 80, 0, 0, "#   ", "%", "a\tb", "#   a   b"},
@@ -422,18 +416,17 @@ TEST(MessageBuilder, LaysOutTextWithIndentAndWordWrap)
         {"word wrap off", 20, 1, 0, "#   ", "%", "one two three four five six", "#   one two three four five six"},
         {"indent longer than half the width never wraps", 10, 0, 0, "#   .....", "%", "one two three",
          "#   .....one two three"},
-        {"a console of zero columns never wraps", 0, 0, 0, "#   ", "%", "one two three",
-         "#   one two three"},
+        {"a console of zero columns never wraps", 0, 0, 0, "#   ", "%", "one two three", "#   one two three"},
         {"continuation indent off", 80, 0, 1, "#   ", "%\n", "first\nsecond", "first\nsecond\n"},
         {"empty text loses its indent", 80, 0, 0, "           ", "%", "", ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         gPanels.environment.cols = c.width;
         gPanels.environment.noContinuationIndent = c.indentOff;
         gPanels.cmdline.noWrapOutput = c.noWrap;
         char buffer[256];
-        char* text = CLBuildMessage(buffer, sizeof buffer, c.indent, c.format, c.arg);
+        char *text = CLBuildMessage(buffer, sizeof buffer, c.indent, c.format, c.arg);
         EXPECT_EQ(std::string(text), c.expected);
         if (text != buffer)
             xfree(text);
@@ -447,7 +440,7 @@ TEST(MessageBuilder, GrowsBeyondTheCallersBuffer)
     gPanels.cmdline.noWrapOutput = 1;
     std::string arg(600, 'q');
     char buffer[16];
-    char* text = CLBuildMessage(buffer, sizeof buffer, "#   ", "%\n%", arg.c_str(), arg.c_str());
+    char *text = CLBuildMessage(buffer, sizeof buffer, "#   ", "%\n%", arg.c_str(), arg.c_str());
     EXPECT_NE(text, buffer);
     EXPECT_EQ(std::string(text), "#   " + arg + "\n#   " + arg);
     xfree(text);
@@ -465,7 +458,7 @@ TEST(MessageLimits, ErrorLimitStopsTheRunOrTheFile)
             Console(messagestyleStd);
             gPanels.cmdline.maxErrors = 3;
             gPanels.compiler.switchesAfterErrors = keepGoing;
-            for (const char* e : {"e1", "e2", "e3", "e4"})
+            for (const char *e : {"e1", "e2", "e3", "e4"})
                 CLStyledMessageDispatch(nullptr, nullptr, 1, messagetypeError, "%\n", e);
             std::printf("break=%d\n", CLCheckUserBreak());
             CLClearMessageCounts();
@@ -485,7 +478,7 @@ TEST(MessageLimits, WarningLimitSuppressesWarnings)
     ChildResult r = RunInChild([&] {
         Console(messagestyleGCC);
         gPanels.cmdline.maxWarnings = 2;
-        for (const char* w : {"w1", "w2", "w3"})
+        for (const char *w : {"w1", "w2", "w3"})
             CLStyledMessageDispatch(gCompiler, nullptr, 1, messagetypeWarning, "%\n", w);
         CLStyledMessageDispatch(gCompiler, nullptr, 1, messagetypeError, "%\n", "e1");
         std::printf("break=%d\n", CLCheckUserBreak());
@@ -510,16 +503,16 @@ TEST(MessageLimits, WarningsAreErrorsCountTowardTheErrorLimit)
 TEST(MessageLimits, WarningFilters)
 {
     struct {
-        const char* name;
+        const char *name;
         uint8_t noWarnings;
         uint8_t noCmdLineWarnings;
-        const char* expected;
+        const char *expected;
     } cases[] = {
         {"all shown", 0, 0, "qzcomp: warning: driver\nqzcomp: warning: parser\nqzcomp: warning: compiler\n"},
         {"no command-line warnings", 0, 1, "qzcomp: warning: compiler\n"},
         {"no warnings", 1, 0, ""},
     };
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult r = RunInChild([&] {
             Console(messagestyleGCC);
@@ -539,12 +532,12 @@ TEST(MessageLimits, WarningFilters)
 TEST(PrintDispatch, RoutesByKindAndTranslatesLineEnds)
 {
     struct {
-        const char* name;
+        const char *name;
         int16_t kind;
         uint8_t streamMode;
-        const char* text;
-        const char* out;
-        const char* err;
+        const char *text;
+        const char *out;
+        const char *err;
     } cases[] = {
         {"note to stdout", messagetypeInfo, 2, "n\n", "n\n", ""},
         {"status to stdout", messagetypeStatus, 2, "s\n", "s\n", ""},
@@ -557,7 +550,7 @@ TEST(PrintDispatch, RoutesByKindAndTranslatesLineEnds)
         {"two final line ends print one", messagetypeInfo, 0, "x\n\n", "x\n", ""},
         {"three final line ends print two", messagetypeInfo, 0, "x\n\n\n", "x\n\n", ""},
     };
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult r = RunInChild([&] {
             gPanels.cmdline.stderr2stdout = c.streamMode;
@@ -700,10 +693,10 @@ TEST(ConsoleSetup, CrashHookTurnsAnAbortIntoAMemoryFault)
 // ---------------------------------------------------------------------------
 // Text output
 
-std::string ReadFile(const std::string& path)
+std::string ReadFile(const std::string &path)
 {
     std::string data;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE *f = std::fopen(path.c_str(), "rb");
     if (!f)
         return "<missing>";
     char buf[4096];
@@ -713,7 +706,7 @@ std::string ReadFile(const std::string& path)
     return data;
 }
 
-OSHandle HandleOf(const std::string& bytes)
+OSHandle HandleOf(const std::string &bytes)
 {
     OSHandle h{};
     OS_NewHandle(uint32_t(bytes.size()), &h);
@@ -805,7 +798,7 @@ TEST_F(ConsoleTest, TextHandlesAndFilesAreShownOnStdout)
     for (int i = 0; i < 300; i++)
         big += "line " + std::to_string(i) + "\r";
     {
-        FILE* f = std::fopen((dir_ + "/big.txt").c_str(), "wb");
+        FILE *f = std::fopen((dir_ + "/big.txt").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(big.data(), 1, big.size(), f);
         std::fclose(f);
@@ -833,7 +826,7 @@ TEST_F(ConsoleTest, TextHandlesAndFilesAreShownOnStdout)
 
 TEST(TextOutput, WriteTextTranslatesLineEnds)
 {
-    FILE* f = std::tmpfile();
+    FILE *f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     const char text[] = "a\r\nb\rc\nd";
     EXPECT_EQ(CLWriteText(f, text, sizeof text - 1), 1);
@@ -848,7 +841,7 @@ TEST(TextOutput, WriteFailureIsReportedWithTheSystemText)
 {
     ChildResult r = RunInChild([] {
         Console(messagestyleStd);
-        FILE* full = std::fopen("/dev/full", "w");
+        FILE *full = std::fopen("/dev/full", "w");
         int ok = CLWriteText(full, "data\n", 5);
         std::fclose(full);
         std::printf("ok=%d\n", ok);

@@ -20,10 +20,10 @@ struct ChildResult {
     int Signal() const { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
 };
 
-inline void ReadPipes(int outFd, int errFd, ChildResult& result)
+inline void ReadPipes(int outFd, int errFd, ChildResult &result)
 {
     struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
+    std::string *sinks[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0)
@@ -46,7 +46,7 @@ inline void ReadPipes(int outFd, int errFd, ChildResult& result)
 
 // The body runs in the child with stdout and stderr on pipes; the child
 // flushes both and exits 0 when the body returns.
-inline ChildResult RunInChild(const std::function<void()>& body)
+inline ChildResult RunInChild(const std::function<void()> &body)
 {
     ChildResult result;
     int outPipe[2];

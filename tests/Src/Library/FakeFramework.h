@@ -68,7 +68,7 @@ public:
 
     // What the slots saw and answer.
     std::vector<std::string> calls;
-    KXResult answer = kKXNoErr;             // of the slots that do not serve memory
+    KXResult answer = kKXNoErr;  // of the slots that do not serve memory
     OSSpec seenSpec{};
     OSSpec answerSpec{};
     std::int32_t seenNumber = 0;
@@ -83,7 +83,7 @@ public:
     std::uint32_t seenDate = 0;
     KXParserAccessPathOS seenAccessPath{};
     KXFrameworkEntryOS answerFrameworkEntry{};
-    KXAccessPathCache *cacheToInstall = nullptr;   // what CacheAccessPathList puts in the context
+    KXAccessPathCache *cacheToInstall = nullptr;  // what CacheAccessPathList puts in the context
     int runtimeCalls = 0;
     KXNewTextDocumentInfo seenDocument{};
 
@@ -142,8 +142,7 @@ private:
             *info = F().answerFileInfo;
             return Note("FindAndLoadFile");
         };
-        base.GetFileText = [](KXCtx, const OSSpec *spec, const char **text, std::int32_t *size,
-                              std::uint16_t *type) {
+        base.GetFileText = [](KXCtx, const OSSpec *spec, const char **text, std::int32_t *size, std::uint16_t *type) {
             *text = "text";
             *size = 4;
             *type = 1;
@@ -270,9 +269,8 @@ private:
         clTable.StoreObjectData = [](KXCtx, std::int32_t file, const KXObjectDataOS *data) {
             F().seenNumber = file;
             std::memcpy(&F().seenObject, data, sizeof *data);
-            F().seenDependencies.assign(data->dependencies, data->dependencies + (data->dependencies
-                                                                                     ? data->dependencyCount
-                                                                                     : 0));
+            F().seenDependencies.assign(data->dependencies,
+                                        data->dependencies + (data->dependencies ? data->dependencyCount : 0));
             if (data->objectFileSpec)
                 F().seenObjectFile = *data->objectFileSpec;
             return Note("StoreObjectData");

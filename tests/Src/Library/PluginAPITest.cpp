@@ -11,11 +11,7 @@
 namespace {
 
 // A field of a packed record, by value.
-template <typename T>
-T Val(T value)
-{
-    return value;
-}
+template <typename T> T Val(T value) { return value; }
 
 OSSpec Spec(const char *dir, const char *name)
 {
@@ -25,10 +21,7 @@ OSSpec Spec(const char *dir, const char *name)
     return spec;
 }
 
-std::string Path(const OSSpec &spec)
-{
-    return std::string(spec.path.s) + spec.name.s;
-}
+std::string Path(const OSSpec &spec) { return std::string(spec.path.s) + spec.name.s; }
 
 IDEFileSpec PathSpec(const char *path)
 {
@@ -55,7 +48,7 @@ TEST_F(PluginAPITest, RequestStateDecidesWhichBaseCallsAnswer)
     std::uint16_t type = 0;
     struct Case {
         std::int32_t request;
-        KXResult normal;   // KXGetFileText
+        KXResult normal;  // KXGetFileText
     };
     for (const Case &c : {Case{-2, 3}, Case{-1, 3}, Case{-100, 3}, Case{0, 0}, Case{2, 0}, Case{-16, 0}}) {
         SCOPED_TRACE(c.request);
@@ -124,7 +117,7 @@ TEST_F(PluginAPITest, OldDriversGetTheGateResults)
     int first = 0, second = 0;
     struct Case {
         const char *call;
-        std::int32_t lastRefused;   // the newest driver API version that is refused
+        std::int32_t lastRefused;  // the newest driver API version that is refused
         KXResult refused;
         std::function<KXResult()> run;
     };
@@ -265,7 +258,7 @@ TEST_F(PluginAPITest, CallbackErrorCodeFollowsTheLevel)
     std::int16_t shortCode[2] = {0, 0x5555};
     ASSERT_EQ(KXGetCallbackErrorCode(context, shortCode), kKXNoErr);
     EXPECT_EQ(shortCode[0], -1);
-    EXPECT_EQ(shortCode[1], 0x5555);   // nothing written past the 16 bits
+    EXPECT_EQ(shortCode[1], 0x5555);  // nothing written past the 16 bits
 }
 
 TEST(PluginAPIDeathTest, AnUnsupportedLevelIsFatal)
@@ -288,7 +281,7 @@ TEST(PluginAPIAdapterTest, DatesAndErrorsByLevel)
     EXPECT_EQ(out, unixTime);
     std::uint32_t mac = 0;
     ASSERT_EQ(KXPlugin_OSTimeToAPI(1, unixTime, &mac), 0);
-    EXPECT_GT(mac, unixTime);   // 66 years more
+    EXPECT_GT(mac, unixTime);  // 66 years more
     ASSERT_EQ(KXPlugin_APITimeToOS(1, &mac, &out), 0);
     EXPECT_EQ(out, unixTime);
     ASSERT_EQ(KXPlugin_APITimeToOS(3, &unixTime, &out), 0);
@@ -317,7 +310,7 @@ TEST(PluginAPIAdapterTest, PathSpecsThatDoNotFitAnswer36)
     spec.path.s[0] = '/';
     std::memset(spec.name.s, 'b', 255);
     IDEFileSpec out{};
-    EXPECT_EQ(KXPlugin_OSSpecToAPI(3, &spec, &out), 0);   // 510 characters fit the 4096-byte form
+    EXPECT_EQ(KXPlugin_OSSpecToAPI(3, &spec, &out), 0);  // 510 characters fit the 4096-byte form
     EXPECT_EQ(std::strlen(out.path), 510u);
 }
 
@@ -327,8 +320,8 @@ TEST(PluginAPIAdapterTest, ErrorCodesAsResults)
         int error;
         KXResult result;
     };
-    for (const Case &c : {Case{0, 0}, Case{-128, 1}, Case{-43, 8}, Case{-50, 3}, Case{-108, 7}, Case{-36, 2},
-                          Case{5, 2}}) {
+    for (const Case &c :
+         {Case{0, 0}, Case{-128, 1}, Case{-43, 8}, Case{-50, 3}, Case{-108, 7}, Case{-36, 2}, Case{5, 2}}) {
         EXPECT_EQ(KXErrorToResult(c.error), c.result) << c.error;
     }
 }
@@ -450,7 +443,7 @@ TEST_F(PluginAPITest, TargetInfoRoundTripsAtBothLevels)
         if (level == 1) {
             ASSERT_EQ(KXSetPluginAPI(context, 1), kKXNoErr);
         }
-        KXTargetInfo info{};   // large enough for either form
+        KXTargetInfo info{};  // large enough for either form
         ASSERT_EQ(KXGetTargetInfo(context, &info), kKXNoErr);
         KXTargetInfoContext saved = target;
         target = KXTargetInfoContext{};
@@ -469,8 +462,7 @@ TEST_F(PluginAPITest, TargetInfoRoundTripsAtBothLevels)
     // The level-1 form puts the fourth spec at its own offset.
     KXTargetInfoL1 mac{};
     ASSERT_EQ(KXGetTargetInfo(context, &mac), kKXNoErr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(mac.linkAgainstFile.name + 1),
-                          mac.linkAgainstFile.name[0]),
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(mac.linkAgainstFile.name + 1), mac.linkAgainstFile.name[0]),
               "a.lib");
     EXPECT_EQ(Val(mac.targetCPU), 0x38303836u);
 }
@@ -522,7 +514,7 @@ TEST_F(PluginAPITest, StoreObjectDataBuildsTheFrameworkRecord)
     EXPECT_EQ(Path(fake.seenObjectFile), "/tmp/a.o");
 
     EXPECT_EQ(KXStoreObjectData(context, 3, nullptr), kKXBadArgument);
-    data.dependencies = nullptr;   // a count without its array
+    data.dependencies = nullptr;  // a count without its array
     fake.calls.clear();
     EXPECT_EQ(KXStoreObjectData(context, 3, &data), kKXBadArgument);
     EXPECT_FALSE(fake.Called("StoreObjectData"));
@@ -694,8 +686,8 @@ TEST_F(PluginAPITest, AccessPathsComeFromTheCacheFilledOnDemand)
     struct Case {
         std::int32_t list, index, subindex;
     };
-    for (const Case &c : {Case{2, 0, 0}, Case{-1, 0, 0}, Case{0, 2, 0}, Case{1, 1, 0}, Case{0, -1, 0},
-                          Case{0, 0, 2}, Case{0, 0, -1}, Case{0, 1, 0}}) {
+    for (const Case &c : {Case{2, 0, 0}, Case{-1, 0, 0}, Case{0, 2, 0}, Case{1, 1, 0}, Case{0, -1, 0}, Case{0, 0, 2},
+                          Case{0, 0, -1}, Case{0, 1, 0}}) {
         SCOPED_TRACE(testing::Message() << c.list << "," << c.index << "," << c.subindex);
         EXPECT_EQ(KXGetAccessPathSubdirectory(context, c.list, c.index, c.subindex, &spec), kKXBadArgument);
         if (c.subindex == 0 && !(c.list == 0 && c.index == 1)) {
@@ -723,7 +715,7 @@ TEST_F(PluginAPITest, ParserCallsWantAParserContext)
     EXPECT_EQ(KXParserSetPluginArgs(parser, 2, &args), kKXBadArgument);
     EXPECT_EQ(KXParserSetPluginArgs(parser, -1, &args), kKXBadArgument);
     EXPECT_EQ(KXParserSetPluginArgs(parser, 0, nullptr), kKXBadArgument);
-    EXPECT_EQ(KXParserSetPanelArgs(parser, 0, &args), kKXBadArgument);   // no panels
+    EXPECT_EQ(KXParserSetPanelArgs(parser, 0, &args), kKXBadArgument);  // no panels
     EXPECT_EQ(KXParserSetPluginArgs(context, 0, &args), kKXInvalidCallback);
     EXPECT_EQ(KXParserSetPluginArgs(nullptr, 0, &args), kKXInvalidCallback);
 

@@ -39,9 +39,9 @@ TEST_F(PluginOSHandleTest, NewHandleGoesThroughTheFrameworkAndDisposeGivesEveryt
     EXPECT_EQ(handle->lockState, 0);
     ASSERT_NE(handle->memHandle, nullptr);
     EXPECT_EQ(handle->master, handle->memHandle->data);
-    EXPECT_EQ(*reinterpret_cast<void **>(handle), handle->master);   // a handle dereferences to its data
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"AllocateMemory", "AllocMemHandle", "LockMemHandle",
-                                                      "UnlockMemHandle"}));
+    EXPECT_EQ(*reinterpret_cast<void **>(handle), handle->master);  // a handle dereferences to its data
+    EXPECT_EQ(fake.calls,
+              (std::vector<std::string>{"AllocateMemory", "AllocMemHandle", "LockMemHandle", "UnlockMemHandle"}));
     EXPECT_EQ(fake.blocks.size(), 1u);
     EXPECT_EQ(fake.handles.size(), 1u);
 
@@ -66,9 +66,9 @@ TEST_F(PluginOSHandleTest, FailuresFreeWhatWasMadeAndSetTheErrorByte)
         const char *what;
         bool FakeFramework::*refuse;
     };
-    for (const Case &c : {Case{"record", &FakeFramework::refuseAllocate},
-                          Case{"memory handle", &FakeFramework::refuseAllocHandle},
-                          Case{"lock", &FakeFramework::refuseLock}, Case{"unlock", &FakeFramework::refuseUnlock}}) {
+    for (const Case &c :
+         {Case{"record", &FakeFramework::refuseAllocate}, Case{"memory handle", &FakeFramework::refuseAllocHandle},
+          Case{"lock", &FakeFramework::refuseLock}, Case{"unlock", &FakeFramework::refuseUnlock}}) {
         SCOPED_TRACE(c.what);
         KXSetCurrentPluginContext(fake.Context());
         fake.*c.refuse = true;
@@ -104,7 +104,7 @@ TEST_F(PluginOSHandleTest, SetHandleSizeKeepsTheLockStateAndRefreshesTheMaster)
 
     PluginOS_HLockHi(handle);
     EXPECT_EQ(handle->lockState, 2);
-    PluginOS_HLock(handle);   // already locked: stays locked high
+    PluginOS_HLock(handle);  // already locked: stays locked high
     EXPECT_EQ(handle->lockState, 2);
     fake.calls.clear();
     ASSERT_EQ(PluginOS_SetHandleSize(handle, 8), 1);
@@ -136,7 +136,7 @@ TEST_F(PluginOSHandleTest, DisposeOfAHandleThatWillNotUnlockStillFreesTheRecord)
     PluginOS_DisposeHandle(handle);
     fake.refuseUnlock = false;
     EXPECT_TRUE(fake.blocks.empty());
-    EXPECT_EQ(fake.handles.count(memHandle), 1u);   // the framework still owns it
+    EXPECT_EQ(fake.handles.count(memHandle), 1u);  // the framework still owns it
 }
 
 TEST_F(PluginOSHandleTest, DetachHandsOverTheMemoryHandle)
@@ -221,7 +221,7 @@ TEST_F(PluginOSFileTest, ReadAtReportsAReadThatPassesTheEnd)
         }
         std::uint32_t position = 0;
         ASSERT_EQ(PluginOS_Tell(fd, &position), 0);
-        EXPECT_EQ(position, 3u);   // always back where it was
+        EXPECT_EQ(position, 3u);  // always back where it was
     }
     PluginOS_Close(fd);
 }
@@ -233,7 +233,7 @@ TEST_F(PluginOSFileTest, ShortReadsAreReported)
     ASSERT_EQ(PluginOS_OpenRead(path.c_str(), &fd), 0);
     char buffer[20];
     EXPECT_EQ(PluginOS_Read(fd, buffer, 4), 0);
-    EXPECT_EQ(PluginOS_Read(fd, buffer, 10), EIO);   // only 6 left
+    EXPECT_EQ(PluginOS_Read(fd, buffer, 10), EIO);  // only 6 left
     EXPECT_EQ(PluginOS_Read(fd, buffer, 0), 0);
     PluginOS_Close(fd);
     EXPECT_EQ(PluginOS_Read(fd, buffer, 1), EBADF);
@@ -270,8 +270,8 @@ TEST(PluginOSPathTest, SetFileExtension)
         {"dir/a.c", 4096, ".o", 0, 0, "dir/a.o"},
         {"dir/a.c", 4096, ".o", 1, 0, "dir/a.c.o"},
         {"Makefile", 4096, ".o", 0, 0, "Makefile.o"},
-        {"d.x/name", 4096, ".o", 0, 0, "d.x/name.o"},   // a dot in the directory is no extension
-        {"abcdefgh", 8, ".obj", 0, 0, "abc.obj"},     // cut to fit the buffer
+        {"d.x/name", 4096, ".o", 0, 0, "d.x/name.o"},  // a dot in the directory is no extension
+        {"abcdefgh", 8, ".obj", 0, 0, "abc.obj"},      // cut to fit the buffer
         {"ab", 3, ".obj", 0, 36, "ab"},
     };
     for (const Case &c : cases) {
@@ -338,7 +338,7 @@ TEST(PluginOSPathTest, RelativePathsJoinTheCurrentDirectory)
     forktest::WriteFile(src + "/a.c", {});
     ASSERT_EQ(PluginOS_ResolvePath(out, (src + "/a.c").c_str(), "inc/b.h"), 0);
     EXPECT_EQ(std::string(out), src + "/inc/b.h");
-    ASSERT_EQ(PluginOS_ResolvePath(out, src.c_str(), "b.h"), 0);   // a directory base
+    ASSERT_EQ(PluginOS_ResolvePath(out, src.c_str(), "b.h"), 0);  // a directory base
     EXPECT_EQ(std::string(out), src + "/b.h");
     ASSERT_EQ(PluginOS_ResolvePath(out, nullptr, "c.h"), 0);
     EXPECT_EQ(std::string(out), src + "/c.h");

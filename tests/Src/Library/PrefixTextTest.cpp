@@ -12,12 +12,12 @@ using namespace parsertest;
 
 namespace {
 
-constexpr OSType kLangC = 0x632B2B20;      // 'c++ '
-constexpr OSType kLangAsm = 0x41736D20;    // 'Asm '
-constexpr OSType kLangRez = 0x72657A20;    // 'rez '
-constexpr OSType kLangPascal = 0x70617363; // 'pasc'
-constexpr OSType kLangMacAsm = 0x4D41736D; // 'MAsm'
-constexpr OSType kLangAny = 0x2A2A2A2A;    // '****', the linker's
+constexpr OSType kLangC = 0x632B2B20;       // 'c++ '
+constexpr OSType kLangAsm = 0x41736D20;     // 'Asm '
+constexpr OSType kLangRez = 0x72657A20;     // 'rez '
+constexpr OSType kLangPascal = 0x70617363;  // 'pasc'
+constexpr OSType kLangMacAsm = 0x4D41736D;  // 'MAsm'
+constexpr OSType kLangAny = 0x2A2A2A2A;     // '****', the linker's
 
 // Option records shaped like the compiler's.
 VARIABLE_T defineParam = {{PT_VARIABLE, PF_OPTARG | PF_VALUE, "name", nullptr}, DefineHandler, "value"};
@@ -30,39 +30,45 @@ Option prefixOption = {"prefix", 0, &includeParam, nullptr, nullptr, "prefix fil
 GENERIC_T pragmaEnd = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, PrefixTextHandler, (void *)"\n", nullptr};
 GENERIC_T pragmaParam = {{PT_CALLBACK, 0, "...", &pragmaEnd}, PrefixTextHandler, (void *)"#pragma ", nullptr};
 Option pragmaOption = {"pragma", 0, &pragmaParam, nullptr, nullptr, "a pragma"};
-GENERIC_T onceParam = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, PrefixTextHandler, (void *)"#pragma once on\n",
-                       nullptr};
+GENERIC_T onceParam = {
+    {PT_CALLBACK, PF_NOARG, nullptr, nullptr}, PrefixTextHandler, (void *)"#pragma once on\n", nullptr};
 Option onceOption = {"once", 0, &onceParam, nullptr, nullptr, "once"};
 GENERIC_T flagParam = {{PT_CALLBACK, 0, "pragma", nullptr}, PragmaFlagHandler, nullptr, nullptr};
 Option flagOption = {"fl|flag", 0, &flagParam, nullptr, nullptr, "pragma flag"};
 GENERIC_T mapcrParam = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, PragmaFlagHandler, (void *)"mpwc_newline", nullptr};
 Option mapcrOption = {"mapcr", OF_NEG_NO, &mapcrParam, nullptr, nullptr, "map cr"};
 Option *prefixOptions[] = {&defineOption, &undefineOption, &includeOption, &prefixOption, &pragmaOption,
-                           &onceOption, &flagOption, &mapcrOption, nullptr};
+                           &onceOption,   &flagOption,     &mapcrOption,   nullptr};
 OptionList prefixList = {"Prefix", OL_COMPILER, prefixOptions};
 
 class PrefixTextTest : public ParserTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ParserTest::SetUp();
         beCompiler();
         tool.language = kLangC;
         drop();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         drop();
         ParserTest::TearDown();
     }
 
-    void drop() {
-        if (gPrefixText) DisposeHandle(gPrefixText);
+    void drop()
+    {
+        if (gPrefixText)
+            DisposeHandle(gPrefixText);
         gPrefixText = nullptr;
     }
 
     // The text so far, without its terminator; "<none>" before any line.
-    std::string prefix() const {
-        if (!gPrefixText) return "<none>";
+    std::string prefix() const
+    {
+        if (!gPrefixText)
+            return "<none>";
         std::string s(*gPrefixText, GetHandleSize(gPrefixText));
         EXPECT_FALSE(s.empty());
         EXPECT_EQ(s.back(), '\0');
@@ -71,7 +77,8 @@ protected:
     }
 };
 
-TEST_F(PrefixTextTest, OptionsBecomeLinesInCommandLineOrder) {
+TEST_F(PrefixTextTest, OptionsBecomeLinesInCommandLineOrder)
+{
     struct Case {
         std::vector<std::string> words;
         std::string text;
@@ -105,7 +112,8 @@ TEST_F(PrefixTextTest, OptionsBecomeLinesInCommandLineOrder) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(PrefixTextTest, LineFormsFollowTheSourceLanguage) {
+TEST_F(PrefixTextTest, LineFormsFollowTheSourceLanguage)
+{
     struct Case {
         OSType language;
         std::string define, defineNoValue, undefine, include, includeBracketed;
@@ -135,7 +143,8 @@ TEST_F(PrefixTextTest, LineFormsFollowTheSourceLanguage) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(PrefixTextTest, OtherLanguagesRejectTheOptions) {
+TEST_F(PrefixTextTest, OtherLanguagesRejectTheOptions)
+{
     tool.language = kLangAny;
     EXPECT_EQ(DefineHandler("N", "v"), 0);
     EXPECT_EQ(UndefineHandler("undefine", nullptr, "N", 0), 0);
@@ -152,7 +161,8 @@ TEST_F(PrefixTextTest, OtherLanguagesRejectTheOptions) {
     EXPECT_EQ(parse({&prefixList}, {"-DX"}), "1,0");
 }
 
-TEST_F(PrefixTextTest, LongTexts) {
+TEST_F(PrefixTextTest, LongTexts)
+{
     // Definitions are formed whole.
     std::string name(3000, 'N'), value(1000, 'v');
     EXPECT_EQ(DefineHandler(name.c_str(), value.c_str()), 1);
@@ -168,7 +178,8 @@ TEST_F(PrefixTextTest, LongTexts) {
     EXPECT_EQ(prefix(), first + "\n#include \"next.h\"\n");
 }
 
-TEST_F(PrefixTextTest, PragmaHandlers) {
+TEST_F(PrefixTextTest, PragmaHandlers)
+{
     struct Case {
         void *data;
         const char *value;
@@ -204,12 +215,13 @@ TEST_F(PrefixTextTest, PragmaHandlers) {
     EXPECT_EQ(prefix(), "#pragma a b\n#pragma simple_prepdump on\n");
 }
 
-TEST_F(PrefixTextTest, PragmaTables) {
+TEST_F(PrefixTextTest, PragmaTables)
+{
     uint8_t settings[6] = {PR_UNSET, PR_ON, PR_OFF, PR_AUTO, PR_RESET, PR_ON};
     uint8_t off = PR_OFF;
     const Pragma table[] = {
-        {&settings[0], "unset", 0}, {&settings[1], "one", 0},   {&settings[2], "two", 0},
-        {&settings[3], "three", 0}, {&settings[4], "four", 1},  {&settings[5], "inverted_on", 1},
+        {&settings[0], "unset", 0}, {&settings[1], "one", 0},  {&settings[2], "two", 0},
+        {&settings[3], "three", 0}, {&settings[4], "four", 1}, {&settings[5], "inverted_on", 1},
         {&off, "inverted_off", 1},  {nullptr, nullptr, 0},
     };
     EXPECT_EQ(SetupPragmas(table), 1);
@@ -223,7 +235,8 @@ TEST_F(PrefixTextTest, PragmaTables) {
     EXPECT_EQ(prefix(), "<none>");
 }
 
-TEST(PrefixTextDeathTest, PragmaTableMistakes) {
+TEST(PrefixTextDeathTest, PragmaTableMistakes)
+{
     uint8_t on = PR_ON, bad = 9;
     const Pragma polarity[] = {{&on, "p", 2}, {nullptr, nullptr, 0}};
     const Pragma setting[] = {{&bad, "p", 0}, {nullptr, nullptr, 0}};

@@ -23,11 +23,10 @@ struct PStr {
     explicit PStr(const std::string &text) { c2pstrcpy(s, text.c_str()); }
 };
 
-std::string Name(const FSSpec &fss) {
-    return std::string(reinterpret_cast<const char *>(fss.name + 1), fss.name[0]);
-}
+std::string Name(const FSSpec &fss) { return std::string(reinterpret_cast<const char *>(fss.name + 1), fss.name[0]); }
 
-std::string PathOf(const FSSpec &fss) {
+std::string PathOf(const FSSpec &fss)
+{
     OSSpec spec;
     EXPECT_EQ(OS_FSSpecToOSSpec(&fss, &spec), 0);
     return std::string(spec.path.s) + spec.name.s;
@@ -35,7 +34,8 @@ std::string PathOf(const FSSpec &fss) {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(dir.path().empty());
         MacSpecs_Initialize();
         oldCwd = std::filesystem::current_path();
@@ -43,14 +43,16 @@ protected:
     }
     void TearDown() override { std::filesystem::current_path(oldCwd); }
 
-    FSSpec SpecOf(const std::string &rel) {
+    FSSpec SpecOf(const std::string &rel)
+    {
         OSSpec spec;
         EXPECT_EQ(OS_MakeSpec((dir / rel).c_str(), &spec, nullptr), 0);
         FSSpec fss;
         EXPECT_EQ(OS_OSSpecToFSSpec(&spec, &fss), 0);
         return fss;
     }
-    uint32_t DirID(const std::string &rel) {
+    uint32_t DirID(const std::string &rel)
+    {
         OSPathSpec p;
         std::string s = (dir / rel) + "/";
         std::strcpy(p.s, s.c_str());
@@ -64,7 +66,8 @@ protected:
     std::filesystem::path oldCwd;
 };
 
-TEST_F(FilesTest, MakeSpecInTheCurrentDirectory) {
+TEST_F(FilesTest, MakeSpecInTheCurrentDirectory)
+{
     FSSpec fss;
     EXPECT_EQ(FSMakeFSSpec(0, 0, PStr("x.c").s, &fss), fnfErr);
     EXPECT_EQ(Name(fss), "x.c");
@@ -75,7 +78,8 @@ TEST_F(FilesTest, MakeSpecInTheCurrentDirectory) {
     EXPECT_EQ(PathOf(fss), dir / "x.c");
 }
 
-TEST_F(FilesTest, MakeSpecFromPartialPaths) {
+TEST_F(FilesTest, MakeSpecFromPartialPaths)
+{
     std::filesystem::create_directories(dir.path() / "a/b");
     uint32_t ab = DirID("a/b");
     struct {
@@ -83,12 +87,9 @@ TEST_F(FilesTest, MakeSpecFromPartialPaths) {
         OSErr result;
         std::string names;  // the file named, relative to the temporary directory
     } cases[] = {
-        {"x.c", fnfErr, "a/b/x.c"},
-        {"/sub//x.c", fnfErr, "a/b/x.c"},
-        {"/sub/x.c", fnfErr, "a/b/sub/x.c"},
-        {"///x.c", fnfErr, "x.c"},
-        {"/../b/x.c", fnfErr, "a/b/x.c"},
-        {"", 0, "a/b/"},  // the directory itself, with an empty name
+        {"x.c", fnfErr, "a/b/x.c"},          {"/sub//x.c", fnfErr, "a/b/x.c"},
+        {"/sub/x.c", fnfErr, "a/b/sub/x.c"}, {"///x.c", fnfErr, "x.c"},
+        {"/../b/x.c", fnfErr, "a/b/x.c"},    {"", 0, "a/b/"},  // the directory itself, with an empty name
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -98,7 +99,8 @@ TEST_F(FilesTest, MakeSpecFromPartialPaths) {
     }
 }
 
-TEST_F(FilesTest, MakeSpecWithAVolumeComponent) {
+TEST_F(FilesTest, MakeSpecWithAVolumeComponent)
+{
     DirID("");  // enters the volume and its root in the table
     FSSpec fss;
     EXPECT_EQ(FSMakeFSSpec(-2, 2, PStr("toolong/x.c").s, &fss), nsvErr);
@@ -112,7 +114,8 @@ TEST_F(FilesTest, MakeSpecWithAVolumeComponent) {
     EXPECT_EQ(FSMakeFSSpec(-2, 2, PStr("etc/passwd").s, &fss), 0);
 }
 
-TEST_F(FilesTest, MakeSpecFailures) {
+TEST_F(FilesTest, MakeSpecFailures)
+{
     FSSpec fss;
     EXPECT_EQ(FSMakeFSSpec(-2, 4000, PStr("x.c").s, &fss), fnfErr);  // unknown directory ID
     EXPECT_EQ(fss.name[0], 0);
@@ -122,13 +125,15 @@ TEST_F(FilesTest, MakeSpecFailures) {
     EXPECT_EQ(Name(fss), "last");
 }
 
-TEST(FilesDeathTest, DirectoryIdWithoutVolumeIsMisuse) {
+TEST(FilesDeathTest, DirectoryIdWithoutVolumeIsMisuse)
+{
     FSSpec fss;
     Str255 name = {3, 'x', '.', 'c'};
     EXPECT_DEATH(FSMakeFSSpec(0, 5, name, &fss), "vRefNum!=0");
 }
 
-TEST_F(FilesTest, ReferenceNumberZero) {
+TEST_F(FilesTest, ReferenceNumberZero)
+{
     int32_t count = 4, length = 0;
     char buf[4];
     EXPECT_EQ(FSRead(0, &count, buf), rfNumErr);
@@ -139,7 +144,8 @@ TEST_F(FilesTest, ReferenceNumberZero) {
     EXPECT_EQ(FSClose(0), rfNumErr);
 }
 
-TEST_F(FilesTest, OpenReadWriteAndPositions) {
+TEST_F(FilesTest, OpenReadWriteAndPositions)
+{
     std::filesystem::create_directory(dir.path() / "sub");
     FSSpec sub = SpecOf("sub");
     int16_t ref = 7;
@@ -162,10 +168,9 @@ TEST_F(FilesTest, OpenReadWriteAndPositions) {
         OSErr result;
         char next;  // the byte read at the position afterwards
     } moves[] = {
-        {fsFromStart, 3, 0, '3'},   {fsFromMark, 2, 0, '6'},  // after reading '3' the mark is 4
-        {fsFromLEOF, -1, 0, '9'},   {fsAtMark, 100, 0, '\0'}, // at the end: nothing to read
-        {fsFromStart, 11, eofErr, '\0'}, {fsFromStart | 4, 0, 0, '0'},
-        {fsFromLEOF, 1, eofErr, '1'},
+        {fsFromStart, 3, 0, '3'},        {fsFromMark, 2, 0, '6'},   // after reading '3' the mark is 4
+        {fsFromLEOF, -1, 0, '9'},        {fsAtMark, 100, 0, '\0'},  // at the end: nothing to read
+        {fsFromStart, 11, eofErr, '\0'}, {fsFromStart | 4, 0, 0, '0'}, {fsFromLEOF, 1, eofErr, '1'},
     };
     for (const auto &m : moves) {
         SCOPED_TRACE(m.mode * 1000 + m.offset);
@@ -204,7 +209,8 @@ TEST_F(FilesTest, OpenReadWriteAndPositions) {
     EXPECT_EQ(HOpenDF(f.vRefNum, f.parID, PStr("nope").s, fsRdPerm, &ref), fnfErr);
 }
 
-TEST_F(FilesTest, CreateDeleteAndFinderInfo) {
+TEST_F(FilesTest, CreateDeleteAndFinderInfo)
+{
     FSSpec f = SpecOf("new.c");
     EXPECT_EQ(FSpCreate(&f, FourCC("CWIE"), FourCC("TEXT")), 0);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "new.c"));
@@ -233,7 +239,8 @@ TEST_F(FilesTest, CreateDeleteAndFinderInfo) {
     EXPECT_EQ(FSpDelete(&f), fnfErr);
 }
 
-TEST_F(FilesTest, DeleteTakesTheSideFileAlong) {
+TEST_F(FilesTest, DeleteTakesTheSideFileAlong)
+{
     WriteFile(dir / "a", Bytes("a"));
     WriteFile(dir / "b", Bytes("b"));
     std::filesystem::create_directory(dir.path() / "resource.frk");
@@ -247,7 +254,8 @@ TEST_F(FilesTest, DeleteTakesTheSideFileAlong) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "resource.frk"));
 }
 
-TEST_F(FilesTest, InfoOfAFile) {
+TEST_F(FilesTest, InfoOfAFile)
+{
     WriteFile(dir / "data", Bytes("some data"));
     OSSpec spec;
     ASSERT_EQ(OS_MakeSpec((dir / "data").c_str(), &spec, nullptr), 0);
@@ -286,7 +294,8 @@ TEST_F(FilesTest, InfoOfAFile) {
     EXPECT_LE(std::abs(int64_t(dates.modificationDate) - int64_t(block.dates.modificationDate)), 3600);
 }
 
-TEST(TextToMacLineEndsTest, LoneLineFeedsBecomeReturns) {
+TEST(TextToMacLineEndsTest, LoneLineFeedsBecomeReturns)
+{
     struct {
         std::string in, out;
     } cases[] = {

@@ -24,19 +24,22 @@ struct Type {
     std::vector<Res> resources;
 };
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
+constexpr uint32_t FourCC(const char (&s)[5])
+{
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
+           uint32_t(uint8_t(s[3]));
 }
 
-inline void Put(std::vector<uint8_t> &v, size_t at, uint64_t value, int bytes) {
+inline void Put(std::vector<uint8_t> &v, size_t at, uint64_t value, int bytes)
+{
     if (v.size() < at + bytes)
         v.resize(at + bytes);
     for (int i = 0; i < bytes; ++i)
         v[at + i] = uint8_t(value >> (8 * (bytes - 1 - i)));
 }
 
-inline uint32_t Get(const std::vector<uint8_t> &v, size_t at, int bytes) {
+inline uint32_t Get(const std::vector<uint8_t> &v, size_t at, int bytes)
+{
     uint32_t value = 0;
     for (int i = 0; i < bytes; ++i)
         value = (value << 8) | v.at(at + i);
@@ -51,7 +54,8 @@ struct Layout {
 };
 
 // Header, 240-byte header area, data area, then the map.
-inline std::vector<uint8_t> Build(const std::vector<Type> &types, Layout *layout = nullptr) {
+inline std::vector<uint8_t> Build(const std::vector<Type> &types, Layout *layout = nullptr)
+{
     std::vector<uint8_t> data, refs, names;
     std::vector<uint8_t> typeList;
     Put(typeList, 0, types.size() - 1, 2);
@@ -96,17 +100,20 @@ inline std::vector<uint8_t> Build(const std::vector<Type> &types, Layout *layout
     image.insert(image.end(), data.begin(), data.end());
     image.insert(image.end(), map.begin(), map.end());
     if (layout)
-        *layout = {256, mapOffs, uint32_t(data.size()), uint32_t(map.size()), 28,
+        *layout = {256,
+                   mapOffs,
+                   uint32_t(data.size()),
+                   uint32_t(map.size()),
+                   28,
                    uint32_t(28 + typeList.size() + refs.size())};
     return image;
 }
 
-inline std::vector<uint8_t> Bytes(const std::string &s) {
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
+inline std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 // A 'STR#' resource body: big-endian count, then length-prefixed strings.
-inline std::vector<uint8_t> StrList(const std::vector<std::string> &texts) {
+inline std::vector<uint8_t> StrList(const std::vector<std::string> &texts)
+{
     std::vector<uint8_t> v;
     Put(v, 0, texts.size(), 2);
     for (const std::string &s : texts) {
@@ -119,14 +126,16 @@ inline std::vector<uint8_t> StrList(const std::vector<std::string> &texts) {
 // A fresh directory under the temporary directory, removed at the end.
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         std::string tmpl = (std::filesystem::temp_directory_path() / "qzmacXXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         char *made = mkdtemp(buf.data());
         path_ = made ? std::filesystem::canonical(made) : std::filesystem::path();
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -137,12 +146,14 @@ private:
     std::filesystem::path path_;
 };
 
-inline void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+inline void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-inline std::vector<uint8_t> ReadFile(const std::string &path) {
+inline std::vector<uint8_t> ReadFile(const std::string &path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

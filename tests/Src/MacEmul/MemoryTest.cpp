@@ -8,11 +8,10 @@
 
 namespace {
 
-MacHandle *rec(Handle h) {
-    return reinterpret_cast<MacHandle *>(h);
-}
+MacHandle *rec(Handle h) { return reinterpret_cast<MacHandle *>(h); }
 
-TEST(Memory, NewHandleKeepsEarlierErrorUntilCleared) {
+TEST(Memory, NewHandleKeepsEarlierErrorUntilCleared)
+{
     HLock(nullptr);
     ASSERT_EQ(MemError(), nilHandleErr);
     Handle h = NewHandle(0);
@@ -39,7 +38,8 @@ TEST(Memory, NewHandleKeepsEarlierErrorUntilCleared) {
     DisposeHandle(t);
 }
 
-TEST(Memory, ValidationOfNullAndForeignHandles) {
+TEST(Memory, ValidationOfNullAndForeignHandles)
+{
     // Something that is not one of our records: its second word is no magic.
     struct {
         char *master;
@@ -88,7 +88,8 @@ TEST(Memory, ValidationOfNullAndForeignHandles) {
     EXPECT_EQ(MemError(), notAMacHandleErr);
 }
 
-TEST(Memory, DisposeReleasesOnlyTheData) {
+TEST(Memory, DisposeReleasesOnlyTheData)
+{
     Handle h = NewHandle(16);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(HGetState(h), 0);
@@ -101,7 +102,8 @@ TEST(Memory, DisposeReleasesOnlyTheData) {
     EXPECT_EQ(MemError(), memFullErr);
 }
 
-TEST(Memory, ResizeAndAppendRefreshMasterPointer) {
+TEST(Memory, ResizeAndAppendRefreshMasterPointer)
+{
     Handle h = NewHandle(10);
     memcpy(*h, "0123456789", 10);
     SetHandleSize(h, 1000);
@@ -127,7 +129,8 @@ TEST(Memory, ResizeAndAppendRefreshMasterPointer) {
     DisposeHandle(h);
 }
 
-TEST(Memory, StaleMasterPointerIsRefreshedByLock) {
+TEST(Memory, StaleMasterPointerIsRefreshedByLock)
+{
     Handle h = NewHandle(4);
     OSHandle *os = MacHandle_GetOSHandle(h);
     ASSERT_EQ(OS_ResizeHandle(os, 100000), 0);
@@ -140,7 +143,8 @@ TEST(Memory, StaleMasterPointerIsRefreshedByLock) {
     DisposeHandle(h);
 }
 
-TEST(Memory, ConversionsWithOSHandles) {
+TEST(Memory, ConversionsWithOSHandles)
+{
     Handle h = NewHandle(3);
     memcpy(*h, "xyz", 3);
     OSHandle *os = MacHandle_GetOSHandle(h);
@@ -174,7 +178,8 @@ TEST(Memory, ConversionsWithOSHandles) {
     EXPECT_FALSE(OS_ValidHandle(&rest));
 }
 
-TEST(Memory, PointersAndBlockMoves) {
+TEST(Memory, PointersAndBlockMoves)
+{
     Ptr p = NewPtr(0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(MemError(), noErr);
@@ -199,4 +204,4 @@ TEST(Memory, PointersAndBlockMoves) {
     EXPECT_STREQ(buf, "abcdefefij");
 }
 
-} // namespace
+}  // namespace

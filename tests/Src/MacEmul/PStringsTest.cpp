@@ -9,30 +9,32 @@ namespace {
 
 struct PStr {
     Str255 s;
-    explicit PStr(const std::string &text) {
+    explicit PStr(const std::string &text)
+    {
         s[0] = static_cast<unsigned char>(text.size());
         std::memcpy(s + 1, text.data(), text.size());
     }
 };
 
-std::string Text(const unsigned char *s) {
-    return std::string(reinterpret_cast<const char *>(s + 1), s[0]);
-}
+std::string Text(const unsigned char *s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
 
-TEST(PStringsTest, Compare) {
+TEST(PStringsTest, Compare)
+{
     struct {
         const char *a, *b;
         int32_t expected;
     } cases[] = {
-        {"abc", "abc", 0}, {"", "", 0},   {"abc", "abd", 1}, {"abd", "abc", 1},
+        {"abc", "abc", 0},  {"", "", 0},      {"abc", "abd", 1},   {"abd", "abc", 1},
         {"ab", "abcd", -2}, {"abcd", "a", 3}, {"\xff", "\x01", 1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(pstrcmp(PStr(c.a).s, PStr(c.b).s), c.expected) << c.a << " vs " << c.b;
 }
 
-TEST(PStringsTest, FindByte) {
-    PStr s("ab\xE9" "cb");
+TEST(PStringsTest, FindByte)
+{
+    PStr s("ab\xE9"
+           "cb");
     EXPECT_EQ(pstrchr(s.s, 'a'), 1);
     EXPECT_EQ(pstrchr(s.s, 'b'), 2);
     EXPECT_EQ(pstrchr(s.s, 0xE9), 3);
@@ -42,7 +44,8 @@ TEST(PStringsTest, FindByte) {
     EXPECT_EQ(pstrchr(s.s, 5), 0);
 }
 
-TEST(PStringsTest, Conversions) {
+TEST(PStringsTest, Conversions)
+{
     Str255 p;
     c2pstrcpy(p, "hello");
     EXPECT_EQ(Text(p), "hello");
@@ -66,7 +69,8 @@ TEST(PStringsTest, Conversions) {
     EXPECT_EQ(c2pstr(buf)[0], 0);
 }
 
-TEST(PStringsTest, Numbers) {
+TEST(PStringsTest, Numbers)
+{
     Str255 p;
     for (int32_t n : {0, 42, -7, 2147483647, int32_t(-2147483647 - 1)}) {
         NumToString(n, p);

@@ -17,13 +17,15 @@ namespace {
 constexpr uint32_t kSTR = FourCC("STR#");
 constexpr uint32_t kTEXT = FourCC("TEXT");
 
-OSSpec SpecOf(const std::string &path) {
+OSSpec SpecOf(const std::string &path)
+{
     OSSpec spec;
     EXPECT_EQ(OS_MakeSpec(path.c_str(), &spec, nullptr), 0) << path;
     return spec;
 }
 
-FSSpec FSSpecOf(const std::string &path) {
+FSSpec FSSpecOf(const std::string &path)
+{
     OSSpec spec = SpecOf(path);
     FSSpec fss;
     EXPECT_EQ(OS_OSSpecToFSSpec(&spec, &fss), 0);
@@ -31,7 +33,8 @@ FSSpec FSSpecOf(const std::string &path) {
 }
 
 // Empties the fork list: the program "itself" has no fork anywhere.
-void ResetForks() {
+void ResetForks()
+{
     OSSpec none;
     std::strcpy(none.path.s, "/nonexistent-qz-dir/");
     std::strcpy(none.name.s, "tool");
@@ -40,17 +43,17 @@ void ResetForks() {
 
 // Makes the most recently read fork the current one (CloseResFile of a
 // number no fork has only resets the current fork to the first).
-void UseNewestFork() {
-    CloseResFile(0);
-}
+void UseNewestFork() { CloseResFile(0); }
 
-std::vector<uint8_t> HandleBytes(Handle h) {
+std::vector<uint8_t> HandleBytes(Handle h)
+{
     HLock(h);
     auto *p = reinterpret_cast<const uint8_t *>(*h);
     return std::vector<uint8_t>(p, p + GetHandleSize(h));
 }
 
-std::vector<Type> SampleTypes() {
+std::vector<Type> SampleTypes()
+{
     return {
         {kSTR, {{128, "", 0, StrList({"one", "two"})}, {-5, "neg", 0x20, Bytes("negative")}}},
         {kTEXT, {{1, "", 0, Bytes("text body")}}},
@@ -63,7 +66,8 @@ protected:
     void TearDown() override { ResetForks(); }
 };
 
-TEST_F(ResourcesTest, ReadsTypesInFileOrderAndFindsResourcesById) {
+TEST_F(ResourcesTest, ReadsTypesInFileOrderAndFindsResourcesById)
+{
     std::vector<uint8_t> image = Build(SampleTypes());
     ReadResourceFork(900, true, image.data(), uint32_t(image.size()));
     ASSERT_EQ(ResError(), 0);
@@ -103,7 +107,8 @@ TEST_F(ResourcesTest, ReadsTypesInFileOrderAndFindsResourcesById) {
     EXPECT_EQ(ResError(), 0);
 }
 
-TEST_F(ResourcesTest, LaterResourceWithSameIdIsFoundFirst) {
+TEST_F(ResourcesTest, LaterResourceWithSameIdIsFoundFirst)
+{
     std::vector<uint8_t> image =
         Build({{kTEXT, {{7, "", 0, Bytes("first")}, {8, "", 0, Bytes("other")}, {7, "", 0, Bytes("second")}}}});
     ReadResourceFork(901, false, image.data(), uint32_t(image.size()));
@@ -118,7 +123,8 @@ TEST_F(ResourcesTest, LaterResourceWithSameIdIsFoundFirst) {
     EXPECT_EQ(order, (std::vector<int16_t>{7, 7, 8}));
 }
 
-TEST_F(ResourcesTest, SearchRunsFromTheCurrentForkToOlderOnes) {
+TEST_F(ResourcesTest, SearchRunsFromTheCurrentForkToOlderOnes)
+{
     std::vector<uint8_t> older = Build({{kTEXT, {{1, "", 0, Bytes("older")}, {2, "", 0, Bytes("only old")}}}});
     std::vector<uint8_t> newer = Build({{kTEXT, {{1, "", 0, Bytes("newer")}}}, {kSTR, {{3, "", 0, Bytes("x")}}}});
     ReadResourceFork(910, true, older.data(), uint32_t(older.size()));
@@ -129,7 +135,8 @@ TEST_F(ResourcesTest, SearchRunsFromTheCurrentForkToOlderOnes) {
     EXPECT_NE(GetResource(kSTR, 3), nullptr);
 }
 
-TEST_F(ResourcesTest, CloseResFileOfUnknownNumberOnlyResetsCurrentFork) {
+TEST_F(ResourcesTest, CloseResFileOfUnknownNumberOnlyResetsCurrentFork)
+{
     EXPECT_EQ(CurResFile(), 0);
     CloseResFile(1234);
     EXPECT_EQ(CurResFile(), 0);
@@ -143,7 +150,8 @@ TEST_F(ResourcesTest, CloseResFileOfUnknownNumberOnlyResetsCurrentFork) {
 // A corrupt or hostile fork is refused as a whole and leaves the fork list
 // as it was; nothing outside the image or the map is ever read (the
 // sanitizer build checks the latter).
-TEST_F(ResourcesTest, RefusesInconsistentForks) {
+TEST_F(ResourcesTest, RefusesInconsistentForks)
+{
     Layout lay;
     const std::vector<uint8_t> good =
         Build({{kSTR, {{128, "name", 0, StrList({"a"})}}}, {kTEXT, {{1, "", 0, Bytes("0123456789")}}}}, &lay);
@@ -160,9 +168,7 @@ TEST_F(ResourcesTest, RefusesInconsistentForks) {
         {"map beyond end", [&](std::vector<uint8_t> &v) { Put(v, 12, lay.mapLen + 1, 4); }},
         {"map offset beyond end", [&](std::vector<uint8_t> &v) { Put(v, 4, v.size() + 1, 4); }},
         {"data offset beyond end", [&](std::vector<uint8_t> &v) { Put(v, 0, 0xFFFFFFF0u, 4); }},
-        {"map too short for its header", [&](std::vector<uint8_t> &v) {
-             Put(v, 12, 20, 4);
-         }},
+        {"map too short for its header", [&](std::vector<uint8_t> &v) { Put(v, 12, 20, 4); }},
         {"type list outside map", [&](std::vector<uint8_t> &v) { Put(v, map + 24, lay.mapLen - 1, 2); }},
         {"type entries past map end", [&](std::vector<uint8_t> &v) { Put(v, typeList, 200, 2); }},
         {"reference list outside map", [&](std::vector<uint8_t> &v) { Put(v, typeList + 2 + 6, 0xFFF0, 2); }},
@@ -190,7 +196,8 @@ TEST_F(ResourcesTest, RefusesInconsistentForks) {
     }
 }
 
-TEST_F(ResourcesTest, RandomlyDamagedForksAreReadOrRefusedNeverOverrun) {
+TEST_F(ResourcesTest, RandomlyDamagedForksAreReadOrRefusedNeverOverrun)
+{
     const std::vector<uint8_t> good = Build(SampleTypes());
     std::mt19937 rng(12345);
     for (int round = 0; round < 3000; ++round) {
@@ -211,7 +218,8 @@ protected:
     TempDir dir;
 };
 
-TEST_F(ForkFileTest, WritingAChangedForkOfOneSmallResource) {
+TEST_F(ForkFileTest, WritingAChangedForkOfOneSmallResource)
+{
     std::string path = dir / "one.rsrc";
     WriteFile(path, {});
     FSSpec fss = FSSpecOf(path);
@@ -231,10 +239,10 @@ TEST_F(ForkFileTest, WritingAChangedForkOfOneSmallResource) {
 
     std::vector<uint8_t> file = ReadFile(path);
     ASSERT_EQ(file.size(), 320u);
-    EXPECT_EQ(Get(file, 0, 4), 256u);   // data_offs
-    EXPECT_EQ(Get(file, 4, 4), 270u);   // map_offs
-    EXPECT_EQ(Get(file, 8, 4), 14u);    // data_len
-    EXPECT_EQ(Get(file, 12, 4), 50u);   // map length: 30 + 8 + 12
+    EXPECT_EQ(Get(file, 0, 4), 256u);  // data_offs
+    EXPECT_EQ(Get(file, 4, 4), 270u);  // map_offs
+    EXPECT_EQ(Get(file, 8, 4), 14u);   // data_len
+    EXPECT_EQ(Get(file, 12, 4), 50u);  // map length: 30 + 8 + 12
     for (int i = 0; i < 240; ++i)
         ASSERT_EQ(file[16 + i], uint8_t(i)) << i;
     EXPECT_EQ(Get(file, 256, 4), 10u);
@@ -246,13 +254,13 @@ TEST_F(ForkFileTest, WritingAChangedForkOfOneSmallResource) {
     EXPECT_EQ(Get(file, map + 22, 2), 0x60u);  // the fork's attributes
     EXPECT_EQ(Get(file, map + 24, 2), 28u);
     EXPECT_EQ(Get(file, map + 26, 2), 50u);
-    EXPECT_EQ(Get(file, map + 28, 2), 0u);     // one type
+    EXPECT_EQ(Get(file, map + 28, 2), 0u);  // one type
     EXPECT_EQ(Get(file, map + 30, 4), kTEXT);
-    EXPECT_EQ(Get(file, map + 34, 2), 0u);     // one resource
-    EXPECT_EQ(Get(file, map + 36, 2), 10u);    // reference list from the type list
-    EXPECT_EQ(Get(file, map + 38, 2), 5u);     // id
+    EXPECT_EQ(Get(file, map + 34, 2), 0u);   // one resource
+    EXPECT_EQ(Get(file, map + 36, 2), 10u);  // reference list from the type list
+    EXPECT_EQ(Get(file, map + 38, 2), 5u);   // id
     EXPECT_EQ(Get(file, map + 40, 2), 0xFFFFu);
-    EXPECT_EQ(file[map + 42], 0x20);           // changed bit cleared
+    EXPECT_EQ(file[map + 42], 0x20);  // changed bit cleared
     EXPECT_EQ(Get(file, map + 43, 3), 0u);
     EXPECT_EQ(Get(file, map + 46, 4), 0u);
 
@@ -266,7 +274,8 @@ TEST_F(ForkFileTest, WritingAChangedForkOfOneSmallResource) {
     CloseResFile(ref);
 }
 
-TEST_F(ForkFileTest, WrittenForkKeepsTypesNamesAndOrder) {
+TEST_F(ForkFileTest, WrittenForkKeepsTypesNamesAndOrder)
+{
     std::string path = dir / "many.rsrc";
     WriteFile(path, {});
     FSSpec fss = FSSpecOf(path);
@@ -285,7 +294,8 @@ TEST_F(ForkFileTest, WrittenForkKeepsTypesNamesAndOrder) {
     EXPECT_EQ(file, image);
 }
 
-TEST_F(ForkFileTest, WriteRefusals) {
+TEST_F(ForkFileTest, WriteRefusals)
+{
     std::vector<uint8_t> image = Build(SampleTypes());
     WriteResourceFork(777);
     EXPECT_EQ(ResError(), resFNotFound);
@@ -314,7 +324,8 @@ TEST_F(ForkFileTest, WriteRefusals) {
     EXPECT_EQ(ReadFile(path), image);
 }
 
-TEST_F(ForkFileTest, SideFileOpensAndAnEmptyOneIsRemovedOnClose) {
+TEST_F(ForkFileTest, SideFileOpensAndAnEmptyOneIsRemovedOnClose)
+{
     std::string file = dir / "tool";
     WriteFile(file, Bytes("data fork"));
     FSSpec fss = FSSpecOf(file);
@@ -337,7 +348,8 @@ TEST_F(ForkFileTest, SideFileOpensAndAnEmptyOneIsRemovedOnClose) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "resource.frk"));
 }
 
-TEST_F(ForkFileTest, NonEmptySideFileStaysWithItsFolder) {
+TEST_F(ForkFileTest, NonEmptySideFileStaysWithItsFolder)
+{
     std::string file = dir / "tool";
     WriteFile(file, {});
     std::filesystem::create_directory(dir.path() / "resource.frk");
@@ -350,9 +362,11 @@ TEST_F(ForkFileTest, NonEmptySideFileStaysWithItsFolder) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "resource.frk/tool"));
 }
 
-TEST_F(ForkFileTest, OwnForkFromTheSideFile) {
+TEST_F(ForkFileTest, OwnForkFromTheSideFile)
+{
     std::string tool = dir / "tool";
-    WriteFile(tool, Bytes("\x7f" "ELF but not really"));
+    WriteFile(tool, Bytes("\x7f"
+                          "ELF but not really"));
     std::filesystem::create_directory(dir.path() / "resource.frk");
     WriteFile(dir / "resource.frk/tool", Build(SampleTypes()));
     OSSpec self = SpecOf(tool);
@@ -366,7 +380,8 @@ TEST_F(ForkFileTest, OwnForkFromTheSideFile) {
     CloseResFile(ref);
 }
 
-TEST_F(ForkFileTest, OwnForkMissingEverywhere) {
+TEST_F(ForkFileTest, OwnForkMissingEverywhere)
+{
     std::string tool = dir / "tool";
     WriteFile(tool, Bytes("plain"));
     OSSpec self = SpecOf(tool);
@@ -375,7 +390,8 @@ TEST_F(ForkFileTest, OwnForkMissingEverywhere) {
     EXPECT_EQ(CurResFile(), 0);
 }
 
-TEST_F(ForkFileTest, UnreadableOwnSideFileIsClosed) {
+TEST_F(ForkFileTest, UnreadableOwnSideFileIsClosed)
+{
     std::string tool = dir / "tool";
     WriteFile(tool, Bytes("plain"));
     std::filesystem::create_directory(dir.path() / "resource.frk");
@@ -388,7 +404,8 @@ TEST_F(ForkFileTest, UnreadableOwnSideFileIsClosed) {
 }
 
 // An ELF32 file whose ".macrsrc" section holds `fork`.
-std::vector<uint8_t> ElfWithSection(const std::vector<uint8_t> &fork) {
+std::vector<uint8_t> ElfWithSection(const std::vector<uint8_t> &fork)
+{
     const std::string names("\0.shstrtab\0.macrsrc\0", 20);
     std::vector<uint8_t> elf(52);
     elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
@@ -416,7 +433,8 @@ std::vector<uint8_t> ElfWithSection(const std::vector<uint8_t> &fork) {
     return elf;
 }
 
-TEST_F(ForkFileTest, OwnForkFromTheExecutableSection) {
+TEST_F(ForkFileTest, OwnForkFromTheExecutableSection)
+{
     std::string tool = dir / "tool";
     WriteFile(tool, ElfWithSection(Build(SampleTypes())));
     OSSpec self = SpecOf(tool);
@@ -437,7 +455,8 @@ TEST_F(ForkFileTest, OwnForkFromTheExecutableSection) {
     EXPECT_NE(Resources_FindFork(-1), nullptr);
 }
 
-TEST(RemoveForkDirectoryTest, RemovesWithOrWithoutTrailingSlash) {
+TEST(RemoveForkDirectoryTest, RemovesWithOrWithoutTrailingSlash)
+{
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "a");
     std::filesystem::create_directory(dir.path() / "b");

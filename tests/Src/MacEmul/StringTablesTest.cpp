@@ -13,11 +13,10 @@ using namespace forktest;
 
 namespace {
 
-std::string P(const Str255 s) {
-    return std::string(reinterpret_cast<const char *>(s + 1), s[0]);
-}
+std::string P(const Str255 s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
 
-std::string IndString(int16_t id, int16_t index) {
+std::string IndString(int16_t id, int16_t index)
+{
     Str255 out;
     GetIndString(out, id, index);
     return P(out);
@@ -27,8 +26,8 @@ std::string IndString(int16_t id, int16_t index) {
 // it runs in a child process of its own.
 // Runs `body` in a child process of its own; the test fails unless the
 // child's checks pass and its standard error matches `stderrPattern`.
-template <class Body>
-void InChild(const char *stderrPattern, Body body) {
+template <class Body> void InChild(const char *stderrPattern, Body body)
+{
     EXPECT_EXIT(
         {
             body();
@@ -39,17 +38,15 @@ void InChild(const char *stderrPattern, Body body) {
 
 const char *const kCommandLineStrings[] = {"first %s", "second", nullptr};
 
-TEST(StaticStringsTest, LookupFromOneWithFallbackTexts) {
+TEST(StaticStringsTest, LookupFromOneWithFallbackTexts)
+{
     InChild("^$", [&] {
         ASSERT_EQ(StaticStrings_Add("Command-line strings", 12000, kCommandLineStrings), 1);
         EXPECT_EQ(StaticStrings_Get(12000, 1), kCommandLineStrings[0]);
         EXPECT_STREQ(StaticStrings_Get(12000, 2), "second");
-        EXPECT_STREQ(StaticStrings_Get(12000, 0),
-                     "[Illegal string index #-1 in list 'Command-line strings' (12000)]");
-        EXPECT_STREQ(StaticStrings_Get(12000, -4),
-                     "[Illegal string index #-5 in list 'Command-line strings' (12000)]");
-        EXPECT_STREQ(StaticStrings_Get(12000, 3),
-                     "[String #3 not found in resource 'Command-line strings' (12000)]");
+        EXPECT_STREQ(StaticStrings_Get(12000, 0), "[Illegal string index #-1 in list 'Command-line strings' (12000)]");
+        EXPECT_STREQ(StaticStrings_Get(12000, -4), "[Illegal string index #-5 in list 'Command-line strings' (12000)]");
+        EXPECT_STREQ(StaticStrings_Get(12000, 3), "[String #3 not found in resource 'Command-line strings' (12000)]");
         EXPECT_EQ(StaticStrings_Get(12001, 1), nullptr);
         EXPECT_EQ(StaticStrings_Get(0, 1), nullptr);  // free slots never match
 
@@ -61,7 +58,8 @@ TEST(StaticStringsTest, LookupFromOneWithFallbackTexts) {
     });
 }
 
-TEST(StaticStringsTest, DuplicateIdIsRefusedWithAMessage) {
+TEST(StaticStringsTest, DuplicateIdIsRefusedWithAMessage)
+{
     InChild("^Resource 12000 is already added!\n$", [&] {
         ASSERT_EQ(StaticStrings_Add("Command-line strings", 12000, kCommandLineStrings), 1);
         static const char *const other[] = {"other", nullptr};
@@ -71,7 +69,8 @@ TEST(StaticStringsTest, DuplicateIdIsRefusedWithAMessage) {
 }
 
 // A second run in one process registers its tables afresh.
-TEST(StaticStringsTest, ResetForgetsEveryTable) {
+TEST(StaticStringsTest, ResetForgetsEveryTable)
+{
     InChild("^$", [&] {
         ASSERT_EQ(StaticStrings_Add("Command-line strings", 12000, kCommandLineStrings), 1);
         StaticStrings_Reset();
@@ -82,7 +81,8 @@ TEST(StaticStringsTest, ResetForgetsEveryTable) {
     });
 }
 
-TEST(StaticStringsTest, SeventeenthTableIsRefusedSilently) {
+TEST(StaticStringsTest, SeventeenthTableIsRefusedSilently)
+{
     InChild("^$", [&] {
         for (int16_t i = 0; i < 16; ++i)
             ASSERT_EQ(StaticStrings_Add("table", int16_t(100 + i), kCommandLineStrings), 1) << i;
@@ -92,19 +92,17 @@ TEST(StaticStringsTest, SeventeenthTableIsRefusedSilently) {
     });
 }
 
-TEST(GetIndStringTest, StaticTextsAsLengthPrefixedStrings) {
+TEST(GetIndStringTest, StaticTextsAsLengthPrefixedStrings)
+{
     InChild("^$", [&] {
         static const std::string longText(300, 'L');
         static const std::string fits251 = std::string(251, 'a') + "\xC9";
         static const std::string over251 = std::string(252, 'a') + "\xC9";
         static const std::string full = std::string(254, 'a') + "\xD2" + "tail";
         static const char *const texts[] = {
-            "plain",
-            "\xD2quoted\xD3 \xD4single\xD5 wait\xC9",
-            longText.c_str(),
-            fits251.c_str(),
-            over251.c_str(),
-            full.c_str(),
+            "plain",          "\xD2quoted\xD3 \xD4single\xD5 wait\xC9",
+            longText.c_str(), fits251.c_str(),
+            over251.c_str(),  full.c_str(),
             nullptr,
         };
         ASSERT_EQ(StaticStrings_Add("Test strings", 12100, texts), 1);
@@ -123,31 +121,37 @@ class ResourceStringTest : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
-    static void Reset() {
+    static void Reset()
+    {
         OSSpec none;
         std::strcpy(none.path.s, "/nonexistent-qz-dir/");
         std::strcpy(none.name.s, "tool");
         Resources_Initialize(&none);
     }
-    static void Load(const std::vector<uint8_t> &image) {
+    static void Load(const std::vector<uint8_t> &image)
+    {
         ReadResourceFork(950, true, image.data(), uint32_t(image.size()));
         ASSERT_EQ(ResError(), 0);
         CloseResFile(0);  // makes it the current fork
     }
 };
 
-TEST_F(ResourceStringTest, NoTableAndNoResource) {
+TEST_F(ResourceStringTest, NoTableAndNoResource)
+{
     EXPECT_EQ(IndString(30555, 3), "[Resource string id=30555 index=3 not found]");
     EXPECT_EQ(IndString(-2, 0), "[Resource string id=-2 index=0 not found]");
 }
 
-TEST_F(ResourceStringTest, TextsOfAStrListResource) {
+TEST_F(ResourceStringTest, TextsOfAStrListResource)
+{
     std::vector<uint8_t> truncated = StrList({"one", "two", "three"});
     truncated.resize(truncated.size() - 6);  // "three" lost, count still 3
     std::vector<uint8_t> clipped = StrList({"ab", "cdefgh"});
     clipped.resize(clipped.size() - 3);  // the last text's length runs past the end
     Load(Build({{FourCC("STR#"),
-                 {{30555, "", 0, StrList({"alpha", "\xD2" "beta\xD3\xC9"})},
+                 {{30555, "", 0,
+                   StrList({"alpha", "\xD2"
+                                     "beta\xD3\xC9"})},
                   {30556, "", 0, truncated},
                   {30557, "", 0, clipped},
                   {30558, "", 0, {0x00}}}}}));
@@ -161,7 +165,8 @@ TEST_F(ResourceStringTest, TextsOfAStrListResource) {
     EXPECT_EQ(IndString(30558, 1), "[Resource string id=30558 index=1 not found]");
 }
 
-TEST_F(ResourceStringTest, StaticTableComesBeforeTheResource) {
+TEST_F(ResourceStringTest, StaticTableComesBeforeTheResource)
+{
     InChild("^$", [&] {
         Load(Build({{FourCC("STR#"), {{30600, "", 0, StrList({"from fork"})}}}}));
         EXPECT_EQ(IndString(30600, 1), "from fork");

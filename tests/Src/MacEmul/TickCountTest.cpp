@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(TickCount, SixtiethsOfTheMillisecondClock) {
+TEST(TickCount, SixtiethsOfTheMillisecondClock)
+{
     struct Case {
         uint32_t ms, ticks;
     } cases[] = {
@@ -17,14 +18,15 @@ TEST(TickCount, SixtiethsOfTheMillisecondClock) {
         {1000, 60},
         {16, 0},
         {17, 1},
-        {72000000, 4320000},            // 20 hours: ms * 60 exceeds 32 bits
+        {72000000, 4320000},  // 20 hours: ms * 60 exceeds 32 bits
         {0xFFFFFFFFu, 257698037},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TickCount_FromMilliseconds(c.ms), c.ticks) << c.ms;
 }
 
-TEST(TickCount, FollowsTheClock) {
+TEST(TickCount, FollowsTheClock)
+{
     uint32_t a = TickCount();
     struct timespec ts = {0, 100 * 1000 * 1000};
     nanosleep(&ts, nullptr);
@@ -33,4 +35,4 @@ TEST(TickCount, FollowsTheClock) {
     EXPECT_LE(b - a, 600u);
 }
 
-} // namespace
+}  // namespace

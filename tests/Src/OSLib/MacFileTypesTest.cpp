@@ -18,8 +18,8 @@ namespace {
 // that registers mappings runs in a child process of its own.
 // Runs `body` in a child process of its own; the test fails unless the
 // child's checks pass and its standard error matches `stderrPattern`.
-template <class Body>
-void InChild(const char *stderrPattern, Body body) {
+template <class Body> void InChild(const char *stderrPattern, Body body)
+{
     EXPECT_EXIT(
         {
             body();
@@ -29,10 +29,10 @@ void InChild(const char *stderrPattern, Body body) {
 }
 
 const FileTypeMapping kObjMappings[] = {
-    {FourCC("NUL "), nullptr, 0, 0, nullptr},      // no magic: never matches
+    {FourCC("NUL "), nullptr, 0, 0, nullptr},  // no magic: never matches
     {FourCC("LONG"), "\x4c\x01\x02\x03", 4, 0, nullptr},
     {FourCC("COFF"), "\x4c\x01", 2, 0, nullptr},
-    {FourCC("COF2"), "\x4c\x01", 2, 1, nullptr},   // shadowed by the entry before
+    {FourCC("COF2"), "\x4c\x01", 2, 1, nullptr},  // shadowed by the entry before
 };
 const FileTypeMappingList kObjList = {4, kObjMappings};
 
@@ -45,7 +45,8 @@ const FileTypeMappingList kExeList = {2, kExeMappings};
 const FileTypeMapping kAnyMapping[] = {{FourCC("ANY "), "", 0, 0, nullptr}};
 const FileTypeMappingList kAnyList = {1, kAnyMapping};
 
-uint32_t TypeOfData(const std::string &bytes) {
+uint32_t TypeOfData(const std::string &bytes)
+{
     uint32_t type = 0xDEADBEEF;
     int found = OS_GetMacFileTypeFromData(bytes.data(), uint32_t(bytes.size()), &type);
     EXPECT_EQ(found != 0, type != 0);
@@ -53,14 +54,16 @@ uint32_t TypeOfData(const std::string &bytes) {
 }
 
 // The lists of a chain, in order.
-std::vector<const FileTypeMappingList *> ListsOf(const OSFileTypeMappings *chain) {
+std::vector<const FileTypeMappingList *> ListsOf(const OSFileTypeMappings *chain)
+{
     std::vector<const FileTypeMappingList *> lists;
     for (; chain; chain = chain->next)
         lists.push_back(chain->mappingList);
     return lists;
 }
 
-uint32_t TypeOfFile(const std::string &path) {
+uint32_t TypeOfFile(const std::string &path)
+{
     OSSpec spec;
     EXPECT_EQ(OS_MakeSpec(path.c_str(), &spec, nullptr), 0);
     uint32_t type = 0;
@@ -68,7 +71,8 @@ uint32_t TypeOfFile(const std::string &path) {
     return type;
 }
 
-TEST(MacFileTypesTest, TypeByMagicInRegistrationOrder) {
+TEST(MacFileTypesTest, TypeByMagicInRegistrationOrder)
+{
     InChild("", [&] {
         EXPECT_EQ(TypeOfData("\x4c\x01"), 0u);
         OS_AddFileTypeMappingList(nullptr, &kObjList);
@@ -85,7 +89,8 @@ TEST(MacFileTypesTest, TypeByMagicInRegistrationOrder) {
     });
 }
 
-TEST(MacFileTypesTest, OwnChainLeavesTheDefaultAlone) {
+TEST(MacFileTypesTest, OwnChainLeavesTheDefaultAlone)
+{
     InChild("", [&] {
         static OSFileTypeMappings *chain = nullptr;  // the chain is never freed
         OS_AddFileTypeMappingList(&chain, &kObjList);
@@ -95,7 +100,8 @@ TEST(MacFileTypesTest, OwnChainLeavesTheDefaultAlone) {
     });
 }
 
-TEST(MacFileTypesTest, AListRegisteredAgainIsKeptOnce) {
+TEST(MacFileTypesTest, AListRegisteredAgainIsKeptOnce)
+{
     InChild("", [&] {
         static OSFileTypeMappings *chain = nullptr;  // the chain is never freed
         for (int run = 0; run < 3; ++run) {
@@ -106,7 +112,8 @@ TEST(MacFileTypesTest, AListRegisteredAgainIsKeptOnce) {
     });
 }
 
-TEST(MacFileTypesTest, TypeOfAFile) {
+TEST(MacFileTypesTest, TypeOfAFile)
+{
     InChild("", [&] {
         OS_AddFileTypeMappingList(nullptr, &kExeList);
         TempDir dir;
@@ -127,7 +134,8 @@ TEST(MacFileTypesTest, TypeOfAFile) {
     });
 }
 
-TEST(MacFileTypesTest, TypeBecomesThePermissionMode) {
+TEST(MacFileTypesTest, TypeBecomesThePermissionMode)
+{
     InChild("", [&] {
         OS_AddFileTypeMappingList(nullptr, &kObjList);
         OS_AddFileTypeMappingList(nullptr, &kExeList);

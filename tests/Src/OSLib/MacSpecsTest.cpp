@@ -12,7 +12,8 @@ using forktest::TempDir;
 
 namespace {
 
-OSPathSpec PathSpec(const char *s) {
+OSPathSpec PathSpec(const char *s)
+{
     OSPathSpec p;
     std::strcpy(p.s, s);
     return p;
@@ -23,7 +24,8 @@ protected:
     void SetUp() override { MacSpecs_Initialize(); }
     void TearDown() override { MacSpecs_Terminate(); }
 
-    static uint32_t IdOf(const char *path) {
+    static uint32_t IdOf(const char *path)
+    {
         OSPathSpec p = PathSpec(path);
         uint16_t volume = 0;
         uint32_t id = 0;
@@ -33,7 +35,8 @@ protected:
     }
 };
 
-TEST_F(MacSpecsTest, DirectoriesGetStableIdsFromThree) {
+TEST_F(MacSpecsTest, DirectoriesGetStableIdsFromThree)
+{
     EXPECT_EQ(IdOf("/"), 2u);
     EXPECT_EQ(IdOf("/usr/"), 3u);
     EXPECT_EQ(IdOf("/usr/include/"), 4u);
@@ -50,7 +53,8 @@ TEST_F(MacSpecsTest, DirectoriesGetStableIdsFromThree) {
     EXPECT_EQ(FindOrAdd(&empty, &volume, &id), 0);
 }
 
-TEST_F(MacSpecsTest, IdsPathsAndBack) {
+TEST_F(MacSpecsTest, IdsPathsAndBack)
+{
     const char *paths[] = {"/", "/a/", "/a/b/c/", "/a/x y/", "/b/a/"};
     for (const char *path : paths) {
         uint32_t id = IdOf(path);
@@ -69,7 +73,8 @@ TEST_F(MacSpecsTest, IdsPathsAndBack) {
     EXPECT_STREQ(out.s, cwd.s);
 }
 
-TEST_F(MacSpecsTest, OSSpecToFSSpecAndBack) {
+TEST_F(MacSpecsTest, OSSpecToFSSpecAndBack)
+{
     OSSpec spec;
     std::strcpy(spec.path.s, "/tmp/some/dir/");
     std::strcpy(spec.name.s, "file.c");
@@ -86,7 +91,8 @@ TEST_F(MacSpecsTest, OSSpecToFSSpecAndBack) {
     EXPECT_EQ(OS_FSSpecToOSSpec(&bad, &back), 2);
 }
 
-TEST_F(MacSpecsTest, IdsRunOutAfter65535) {
+TEST_F(MacSpecsTest, IdsRunOutAfter65535)
+{
     // Two levels keep every directory's list of children short.
     uint32_t last = 0;
     char path[32];
@@ -121,7 +127,8 @@ TEST_F(MacSpecsTest, IdsRunOutAfter65535) {
     EXPECT_EQ(back.s, lastPath);
 }
 
-TEST_F(MacSpecsTest, SideFileSpec) {
+TEST_F(MacSpecsTest, SideFileSpec)
+{
     TempDir dir;
     OSSpec file;
     ASSERT_EQ(OS_MakeSpec((dir / "x.c").c_str(), &file, nullptr), 0);
@@ -140,7 +147,8 @@ TEST_F(MacSpecsTest, SideFileSpec) {
     EXPECT_EQ(OS_GetRsrcOSSpec(&file, &side, true), 20);
 }
 
-TEST(MacSpecsDeathTest, PathWithoutLeadingSlashIsMisuse) {
+TEST(MacSpecsDeathTest, PathWithoutLeadingSlashIsMisuse)
+{
     OSPathSpec p = PathSpec("relative/");
     uint16_t volume;
     uint32_t id;

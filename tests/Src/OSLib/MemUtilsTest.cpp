@@ -13,7 +13,8 @@ namespace {
 // test child is a fresh run of this program and reads the variable anew.
 class OutOfMemory : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const char *old = getenv("ASAN_OPTIONS");
         had_ = old != nullptr;
         if (had_)
@@ -21,7 +22,8 @@ protected:
         std::string opts = had_ ? old_ + ":" : "";
         setenv("ASAN_OPTIONS", (opts + "allocator_may_return_null=1").c_str(), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (had_)
             setenv("ASAN_OPTIONS", old_.c_str(), 1);
         else
@@ -33,7 +35,8 @@ protected:
 
 constexpr size_t kHuge = size_t(1) << 62;
 
-TEST_F(OutOfMemory, CheckedAllocatorsExitWithMinus23) {
+TEST_F(OutOfMemory, CheckedAllocatorsExitWithMinus23)
+{
     EXPECT_EXIT(xmalloc("big table", kHuge), ::testing::ExitedWithCode(233),
                 "\\*\\*\\* Out of memory when allocating 4611686018427387904 bytes for big table$");
     EXPECT_EXIT(xcalloc(nullptr, kHuge), ::testing::ExitedWithCode(233),
@@ -45,7 +48,8 @@ TEST_F(OutOfMemory, CheckedAllocatorsExitWithMinus23) {
                 "for list$");
 }
 
-TEST_F(OutOfMemory, UncheckedAllocatorAnswersNull) {
+TEST_F(OutOfMemory, UncheckedAllocatorAnswersNull)
+{
     EXPECT_EXIT(
         {
             void *p = nmalloc(kHuge);
@@ -54,7 +58,8 @@ TEST_F(OutOfMemory, UncheckedAllocatorAnswersNull) {
         ::testing::ExitedWithCode(7), "");
 }
 
-TEST(MemUtils, AllocatesAndCopies) {
+TEST(MemUtils, AllocatesAndCopies)
+{
     auto *one = static_cast<char *>(xmalloc(nullptr, 0));
     one[0] = 'x';
     xfree(one);
@@ -73,4 +78,4 @@ TEST(MemUtils, AllocatesAndCopies) {
     xfree(nullptr);
 }
 
-} // namespace
+}  // namespace

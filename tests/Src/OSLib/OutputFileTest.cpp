@@ -89,7 +89,7 @@ protected:
 // discarded output leave there. "target" is the file a link names.
 struct PathCase {
     const char *name;
-    char kind;               // '-' nothing, 'f' a file (mode 0640), 'l' a link to target, 'd' a dangling link
+    char kind;  // '-' nothing, 'f' a file (mode 0640), 'l' a link to target, 'd' a dangling link
 };
 
 const PathCase kPathCases[] = {
@@ -145,12 +145,11 @@ TEST_P(OutputPathTest, CommitWritesTheFileAndDiscardLeavesThePath)
     EXPECT_EQ(Entries(), after) << "no staging file is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OutputPathTest, ::testing::ValuesIn(kPathCases),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, OutputPathTest, ::testing::ValuesIn(kPathCases), [](const auto &info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+});
 
 // A named pipe is opened only at the commit: a discarded output never
 // touches it (nor waits for a reader), a committed one reaches the reader.

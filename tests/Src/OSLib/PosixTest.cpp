@@ -21,26 +21,30 @@ namespace {
 // A scratch directory that is also the current directory while a test runs.
 class PosixTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char tmpl[] = "/tmp/qzos.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ASSERT_EQ(chdir(oldCwd_), 0);
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);
     }
     std::string path(const std::string &rel) const { return dir_ + "/" + rel; }
-    void writeFile(const std::string &rel, const std::string &data, mode_t mode = 0644) {
+    void writeFile(const std::string &rel, const std::string &data, mode_t mode = 0644)
+    {
         int fd = open(path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
         close(fd);
     }
-    std::string readFile(const std::string &rel) {
+    std::string readFile(const std::string &rel)
+    {
         std::string out;
         int fd = open(path(rel).c_str(), O_RDONLY);
         if (fd < 0)
@@ -53,7 +57,8 @@ protected:
         return out;
     }
     void makeDir(const std::string &rel) { ASSERT_EQ(mkdir(path(rel).c_str(), 0755), 0); }
-    OSSpec spec(const std::string &p) {
+    OSSpec spec(const std::string &p)
+    {
         OSSpec s;
         EXPECT_EQ(OS_MakeSpec(p.c_str(), &s, nullptr), 0) << p;
         return s;
@@ -65,7 +70,8 @@ protected:
 
 // Changes the current directory for one scope.
 struct InDir {
-    explicit InDir(const char *d) {
+    explicit InDir(const char *d)
+    {
         EXPECT_NE(getcwd(old, sizeof old), nullptr);
         EXPECT_EQ(chdir(d), 0);
     }
@@ -75,14 +81,16 @@ struct InDir {
 
 // Sets an environment variable for one scope.
 struct EnvVar {
-    EnvVar(const char *n, const char *v) : name(n) {
+    EnvVar(const char *n, const char *v) : name(n)
+    {
         const char *o = getenv(n);
         had = o != nullptr;
         if (had)
             old = o;
         setenv(n, v, 1);
     }
-    ~EnvVar() {
+    ~EnvVar()
+    {
         if (had)
             setenv(name, old.c_str(), 1);
         else
@@ -93,7 +101,8 @@ struct EnvVar {
     std::string old;
 };
 
-TEST_F(PosixTest, MakeSpecNormalises) {
+TEST_F(PosixTest, MakeSpecNormalises)
+{
     makeDir("d");
     writeFile("f", "x");
     struct Case {
@@ -131,7 +140,8 @@ TEST_F(PosixTest, MakeSpecNormalises) {
     }
 }
 
-TEST_F(PosixTest, MakeSpecRelativePathTooLongWithCwd) {
+TEST_F(PosixTest, MakeSpecRelativePathTooLongWithCwd)
+{
     // The current directory plus the relative path must fit as well.
     std::string rel(255 - dir_.size(), 'r');
     OSSpec s;
@@ -141,7 +151,8 @@ TEST_F(PosixTest, MakeSpecRelativePathTooLongWithCwd) {
     EXPECT_EQ(std::string(s.path.s) + s.name.s, dir_ + "/" + rel);
 }
 
-TEST_F(PosixTest, HeldCurrentDirectoryFollowsChdirOnly) {
+TEST_F(PosixTest, HeldCurrentDirectoryFollowsChdirOnly)
+{
     makeDir("d");
     OSSpec s;
     OSPathSpec here;
@@ -160,7 +171,7 @@ TEST_F(PosixTest, HeldCurrentDirectoryFollowsChdirOnly) {
     EXPECT_EQ(resolved("x"), dir_ + "/d/x") << "OS_Chdir is seen";
     ASSERT_EQ(OS_GetCWD(&here), 0);
     EXPECT_EQ(std::string(here.s), dir_ + "/d/");
-    OS_HoldCurrentDirectory(true);   // holds nest
+    OS_HoldCurrentDirectory(true);  // holds nest
     OS_HoldCurrentDirectory(false);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     EXPECT_EQ(resolved("x"), dir_ + "/d/x") << "still held once";
@@ -170,7 +181,8 @@ TEST_F(PosixTest, HeldCurrentDirectoryFollowsChdirOnly) {
     EXPECT_EQ(std::string(here.s), dir_ + "/");
 }
 
-TEST_F(PosixTest, FileAndPathSpecsReportKindMismatches) {
+TEST_F(PosixTest, FileAndPathSpecsReportKindMismatches)
+{
     makeDir("d");
     writeFile("f", "x");
     OSSpec s;
@@ -184,10 +196,8 @@ TEST_F(PosixTest, FileAndPathSpecsReportKindMismatches) {
         int err;
         std::string out;
     } cases[] = {
-        {nullptr, "d", 0, dir_ + "/d/"},
-        {nullptr, "f", ENOTDIR, dir_ + "/"},
-        {nullptr, "none", ENOENT, dir_ + "/"},
-        {dir_.c_str() + 1, "/d", 0, dir_ + "/d/"},
+        {nullptr, "d", 0, dir_ + "/d/"},        {nullptr, "f", ENOTDIR, dir_ + "/"},
+        {nullptr, "none", ENOENT, dir_ + "/"},  {dir_.c_str() + 1, "/d", 0, dir_ + "/d/"},
         {dir_.c_str(), "/d/", 0, dir_ + "/d/"},
     };
     for (const auto &c : cases) {
@@ -200,7 +210,8 @@ TEST_F(PosixTest, FileAndPathSpecsReportKindMismatches) {
     EXPECT_EQ(OS_MakePathSpec(longBase.c_str(), longPath.c_str(), false, &p), ENAMETOOLONG);
 }
 
-TEST_F(PosixTest, NameSpecs) {
+TEST_F(PosixTest, NameSpecs)
+{
     OSNameSpec n;
     EXPECT_EQ(OS_MakeNameSpec("a.c", &n), 0);
     EXPECT_STREQ(n.s, "a.c");
@@ -211,24 +222,16 @@ TEST_F(PosixTest, NameSpecs) {
 
     struct Case {
         const char *name, *ext;
-        int op;   // 0 change, 1 change with append, 2 set
+        int op;  // 0 change, 1 change with append, 2 set
         std::string out;
     } cases[] = {
-        {"a.c", ".o", 0, "a.o"},
-        {"a", ".o", 0, "a.o"},
-        {"a.b.c", ".o", 0, "a.b.o"},
-        {"a.c", "o", 1, "a.c.o"},
-        {"a.c", ".o", 1, "a.c.o"},
-        {"a.c", ".o", 2, "a.c.o"},
-        {"a.c", "o", 2, "a.o"},
-        {"a", "o", 2, "a.o"},
-        {"a.b.c", "", 2, "a.b"},
-        {"a", "", 2, "a"},
+        {"a.c", ".o", 0, "a.o"},   {"a", ".o", 0, "a.o"},     {"a.b.c", ".o", 0, "a.b.o"}, {"a.c", "o", 1, "a.c.o"},
+        {"a.c", ".o", 1, "a.c.o"}, {"a.c", ".o", 2, "a.c.o"}, {"a.c", "o", 2, "a.o"},      {"a", "o", 2, "a.o"},
+        {"a.b.c", "", 2, "a.b"},   {"a", "", 2, "a"},
     };
     for (const auto &c : cases) {
         OS_MakeNameSpec(c.name, &n);
-        int err = c.op == 2 ? OS_NameSpecSetExtension(&n, c.ext)
-                            : OS_NameSpecChangeExtension(&n, c.ext, c.op == 1);
+        int err = c.op == 2 ? OS_NameSpecSetExtension(&n, c.ext) : OS_NameSpecChangeExtension(&n, c.ext, c.op == 1);
         EXPECT_EQ(err, 0);
         EXPECT_EQ(std::string(n.s), c.out) << c.name << " " << c.ext << " " << c.op;
     }
@@ -239,7 +242,8 @@ TEST_F(PosixTest, NameSpecs) {
     EXPECT_EQ(std::string(n.s), std::string(251, 'n') + ".obj");
 }
 
-TEST_F(PosixTest, SpecWithPathAndDirAndName) {
+TEST_F(PosixTest, SpecWithPathAndDirAndName)
+{
     // The given directory is one of the test's own, apart from the current
     // one, so that what a name resolves to depends on nothing else.
     writeFile("f", "x");
@@ -272,8 +276,7 @@ TEST_F(PosixTest, SpecWithPathAndDirAndName) {
     // A directory that leaves no room for the name is refused, not cut.
     std::string longDir = "/" + std::string(200, 'd') + "/";
     strcpy(d.s, longDir.c_str());
-    EXPECT_EQ(OS_MakeSpecWithPath(&d, std::string(60, 'n').c_str(), false, &s, &kind),
-              ENAMETOOLONG);
+    EXPECT_EQ(OS_MakeSpecWithPath(&d, std::string(60, 'n').c_str(), false, &s, &kind), ENAMETOOLONG);
 
     EXPECT_EQ(OS_MakeSpecFromDirAndName(dir_.c_str(), "q", &s), 0);
     EXPECT_EQ(std::string(s.path.s), dir_ + "/");
@@ -281,11 +284,11 @@ TEST_F(PosixTest, SpecWithPathAndDirAndName) {
     EXPECT_EQ(OS_MakeSpecFromDirAndName(sub.c_str(), "q", &s), 0);
     EXPECT_EQ(std::string(s.path.s), sub);
     EXPECT_STREQ(s.name.s, "q");
-    EXPECT_EQ(OS_MakeSpecFromDirAndName(longDir.c_str(), std::string(60, 'n').c_str(), &s),
-              ENAMETOOLONG);
+    EXPECT_EQ(OS_MakeSpecFromDirAndName(longDir.c_str(), std::string(60, 'n').c_str(), &s), ENAMETOOLONG);
 }
 
-TEST_F(PosixTest, SpecToStrings) {
+TEST_F(PosixTest, SpecToStrings)
+{
     OSSpec s;
     strcpy(s.path.s, "/home/u/proj/");
     strcpy(s.name.s, "file.c");
@@ -337,7 +340,8 @@ TEST_F(PosixTest, SpecToStrings) {
     EXPECT_FALSE(OS_IsFullPath("x"));
 }
 
-TEST_F(PosixTest, FilesByDescriptor) {
+TEST_F(PosixTest, FilesByDescriptor)
+{
     OSSpec s = spec("data");
     uint32_t mode = 0600;
     ASSERT_EQ(OS_Create(&s, &mode), 0);
@@ -387,7 +391,8 @@ TEST_F(PosixTest, FilesByDescriptor) {
     EXPECT_EQ(OS_FdFromRefNum(-3), -1);
 }
 
-TEST_F(PosixTest, ZeroByteWriteExtendsToPosition) {
+TEST_F(PosixTest, ZeroByteWriteExtendsToPosition)
+{
     OSSpec s = spec("empty");
     uint32_t mode = 0644;
     ASSERT_EQ(OS_Create(&s, &mode), 0);
@@ -401,7 +406,8 @@ TEST_F(PosixTest, ZeroByteWriteExtendsToPosition) {
     EXPECT_EQ(readFile("empty"), std::string(10, '\0'));
 }
 
-TEST_F(PosixTest, FileSystemBySpec) {
+TEST_F(PosixTest, FileSystemBySpec)
+{
     OSSpec d = spec("sub");
     EXPECT_EQ(OS_Mkdir(&d), 0);
     EXPECT_EQ(OS_Mkdir(&d), EEXIST);
@@ -459,7 +465,8 @@ TEST_F(PosixTest, FileSystemBySpec) {
     EXPECT_FALSE(OS_IsFile(&longSpec));
 }
 
-TEST_F(PosixTest, LinksAndDirectories) {
+TEST_F(PosixTest, LinksAndDirectories)
+{
     makeDir("d");
     writeFile("d/one", "1");
     writeFile("d/two", "2");
@@ -524,7 +531,8 @@ TEST_F(PosixTest, LinksAndDirectories) {
     EXPECT_EQ(OS_OpenDir(&none.path, &od), ENOENT);
 }
 
-TEST_F(PosixTest, MemoryBlocks) {
+TEST_F(PosixTest, MemoryBlocks)
+{
     struct Case {
         uint32_t size, capacity;
     } cases[] = {{0, 256}, {1, 256}, {255, 256}, {256, 512}, {1000, 1024}};
@@ -572,7 +580,8 @@ TEST_F(PosixTest, MemoryBlocks) {
 
 // Appending byte by byte must not move the whole block each time: the
 // capacity at least doubles when it grows, and shrinks only below half.
-TEST_F(PosixTest, MemoryBlocksGrowGeometrically) {
+TEST_F(PosixTest, MemoryBlocksGrowGeometrically)
+{
     OSHandle h;
     ASSERT_EQ(OS_NewHandle(0, &h), 0);
     int growths = 0;
@@ -595,7 +604,8 @@ TEST_F(PosixTest, MemoryBlocksGrowGeometrically) {
     OS_FreeHandle(&h);
 }
 
-TEST_F(PosixTest, FileHandles) {
+TEST_F(PosixTest, FileHandles)
+{
     writeFile("in", "contents");
     OSSpec in = spec("in");
     OSFileHandle fh;
@@ -638,7 +648,8 @@ TEST_F(PosixTest, FileHandles) {
     EXPECT_FALSE(OS_ValidHandle(&fh.hand));
 }
 
-TEST_F(PosixTest, FailedWriteBackLeavesNoFile) {
+TEST_F(PosixTest, FailedWriteBackLeavesNoFile)
+{
     OSHandle h;
     OS_NewHandle(0, &h);
     std::string big(4096, 'x');
@@ -669,7 +680,8 @@ TEST_F(PosixTest, FailedWriteBackLeavesNoFile) {
     EXPECT_EQ(readFile("out"), big);
 }
 
-TEST_F(PosixTest, FindProgram) {
+TEST_F(PosixTest, FindProgram)
+{
     makeDir("p1");
     makeDir("p2");
     makeDir("p2/sub");
@@ -722,7 +734,8 @@ TEST_F(PosixTest, FindProgram) {
     }
 }
 
-TEST_F(PosixTest, ExecuteReportsExitStatus) {
+TEST_F(PosixTest, ExecuteReportsExitStatus)
+{
     writeFile("noexec", "#!/bin/sh\nexit 0\n", 0644);
     std::string noexec = path("noexec");
     struct Case {
@@ -746,7 +759,8 @@ TEST_F(PosixTest, ExecuteReportsExitStatus) {
     }
 }
 
-TEST_F(PosixTest, ExecuteRedirectsAndPassesEnvironment) {
+TEST_F(PosixTest, ExecuteRedirectsAndPassesEnvironment)
+{
     std::string out = path("out.txt"), err = path("err.txt");
     char sh[] = "/bin/sh", dashC[] = "-c";
     char script[] = "echo \"out $QZ_VAR\"; echo err >&2";
@@ -779,28 +793,27 @@ TEST_F(PosixTest, ExecuteRedirectsAndPassesEnvironment) {
     ASSERT_EQ(stat(out.c_str(), &b), 0);
     EXPECT_FALSE(a.st_dev == b.st_dev && a.st_ino == b.st_ino);
 
-    EXPECT_EQ(OS_Execute(nullptr, argv, nullptr, path("no/such/dir").c_str(), nullptr, &code),
-              ENOENT);
-    EXPECT_EQ(OS_Execute(nullptr, argv, nullptr, nullptr, path("no/such/dir").c_str(), &code),
-              ENOENT);
+    EXPECT_EQ(OS_Execute(nullptr, argv, nullptr, path("no/such/dir").c_str(), nullptr, &code), ENOENT);
+    EXPECT_EQ(OS_Execute(nullptr, argv, nullptr, nullptr, path("no/such/dir").c_str(), &code), ENOENT);
     ASSERT_EQ(fstat(1, &b), 0);
     EXPECT_TRUE(a.st_dev == b.st_dev && a.st_ino == b.st_ino);
 }
 
-TEST(PosixTime, MacTimeUtc) {
+TEST(PosixTime, MacTimeUtc)
+{
     EnvVar tz("TZ", "UTC0");
     tzset();
     struct Case {
         time_t unix;
         uint32_t mac;
     } cases[] = {
-        {0, 2082844800u},                // 1970-01-01
-        {-2082844800, 0u},               // 1904-01-01
-        {946684800, 3029529600u},        // 2000-01-01
-        {951782400, 3029529600u + 59 * 86400},   // 2000-02-29
-        {951868800, 3034713600u},        // 2000-03-01
-        {1234567890, 3317412690u},       // 2009-02-13 23:31:30
-        {2208988800 - 1, 4291833600u - 1},   // 2039-12-31 23:59:59
+        {0, 2082844800u},                       // 1970-01-01
+        {-2082844800, 0u},                      // 1904-01-01
+        {946684800, 3029529600u},               // 2000-01-01
+        {951782400, 3029529600u + 59 * 86400},  // 2000-02-29
+        {951868800, 3034713600u},               // 2000-03-01
+        {1234567890, 3317412690u},              // 2009-02-13 23:31:30
+        {2208988800 - 1, 4291833600u - 1},      // 2039-12-31 23:59:59
     };
     for (const auto &c : cases) {
         uint32_t mac = 0;
@@ -812,12 +825,12 @@ TEST(PosixTime, MacTimeUtc) {
     }
 }
 
-TEST(PosixTime, MacTimeRoundTripsWithDaylightSaving) {
+TEST(PosixTime, MacTimeRoundTripsWithDaylightSaving)
+{
     EnvVar tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     tzset();
     // Mac time is local standard time: one hour ahead of UTC here, all year.
-    for (time_t t : {time_t(0), time_t(963000000), time_t(978307200), time_t(1719835200),
-                     time_t(2082844800 - 3600)}) {
+    for (time_t t : {time_t(0), time_t(963000000), time_t(978307200), time_t(1719835200), time_t(2082844800 - 3600)}) {
         uint32_t mac;
         OS_TimeToMac(t, &mac);
         EXPECT_EQ(mac, static_cast<uint32_t>(t + 2082844800 + 3600)) << t;
@@ -828,7 +841,8 @@ TEST(PosixTime, MacTimeRoundTripsWithDaylightSaving) {
     unsetenv("TZ");
 }
 
-TEST(PosixTime, ClocksAdvance) {
+TEST(PosixTime, ClocksAdvance)
+{
     int32_t a = OS_GetMilliseconds();
     time_t now = OS_GetTime(nullptr), out = 0;
     OS_GetTime(&out);
@@ -840,13 +854,13 @@ TEST(PosixTime, ClocksAdvance) {
     EXPECT_LT(b - a, 5000);
 }
 
-TEST(PosixErrors, MacErrorTables) {
+TEST(PosixErrors, MacErrorTables)
+{
     struct Case {
         int err;
         int16_t mac;
-    } both[] = {{0, 0},       {2, -43},     {4, -27},   {5, -36},   {12, -108}, {9, -51},
-                {13, -54},    {14, -50},    {16, -117}, {17, -48},  {20, -120}, {21, -1302},
-                {24, -42},    {27, -1310},  {36, -37}};
+    } both[] = {{0, 0},     {2, -43},  {4, -27},   {5, -36},    {12, -108}, {9, -51},    {13, -54}, {14, -50},
+                {16, -117}, {17, -48}, {20, -120}, {21, -1302}, {24, -42},  {27, -1310}, {36, -37}};
     for (const auto &c : both) {
         EXPECT_EQ(OS_ErrorToMac(c.err), c.mac) << c.err;
         EXPECT_EQ(OS_MacToError(c.mac), c.err) << c.mac;
@@ -859,7 +873,8 @@ TEST(PosixErrors, MacErrorTables) {
     EXPECT_STREQ(OS_GetErrText(ENOENT), strerror(ENOENT));
 }
 
-TEST(PosixLibraries, LoaderErrorsAreKept) {
+TEST(PosixLibraries, LoaderErrorsAreKept)
+{
     EXPECT_STREQ(OS_GetErrText(OS_ERR_LIBRARY), "Shared library function failed");
     OSSpec s;
     strcpy(s.path.s, "/nonexistent/");
@@ -876,12 +891,14 @@ struct Section {
     std::string name, data;
 };
 
-void put(std::string &out, size_t at, uint64_t v, int width) {
+void put(std::string &out, size_t at, uint64_t v, int width)
+{
     for (int i = 0; i < width; i++)
         out[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-std::string makeElf(bool wide, const std::vector<Section> &sections) {
+std::string makeElf(bool wide, const std::vector<Section> &sections)
+{
     size_t ehsize = wide ? 64 : 52, entSize = wide ? 64 : 40;
     std::string strtab(1, '\0');
     std::vector<size_t> nameOffsets;
@@ -901,7 +918,7 @@ std::string makeElf(bool wide, const std::vector<Section> &sections) {
     size_t strOff = image.size();
     image += strtab;
     size_t shoff = image.size();
-    size_t count = sections.size() + 2;   // null section first
+    size_t count = sections.size() + 2;  // null section first
     image.append(count * entSize, '\0');
 
     image[0] = 0x7F, image[1] = 'E', image[2] = 'L', image[3] = 'F';
@@ -936,7 +953,8 @@ std::string makeElf(bool wide, const std::vector<Section> &sections) {
     return image;
 }
 
-TEST_F(PosixTest, ResourceForkFromElf) {
+TEST_F(PosixTest, ResourceForkFromElf)
+{
     std::string fork("RSRC\0\x01\x02", 7);
     struct Case {
         const char *label;
@@ -977,7 +995,8 @@ TEST_F(PosixTest, ResourceForkFromElf) {
     EXPECT_EQ(OS_LoadMacResourceFork(&missing, &data, &size), ENOENT);
 }
 
-TEST_F(PosixTest, ResourceForkFromRealExecutable) {
+TEST_F(PosixTest, ResourceForkFromRealExecutable)
+{
     OSSpec objcopy;
     if (OS_FindProgram("llvm-objcopy", &objcopy) != 0)
         GTEST_SKIP() << "llvm-objcopy not installed";
@@ -1004,4 +1023,4 @@ TEST_F(PosixTest, ResourceForkFromRealExecutable) {
     EXPECT_EQ(OS_LoadMacResourceFork(&plain, &data, &size), ENOENT);
 }
 
-} // namespace
+}  // namespace

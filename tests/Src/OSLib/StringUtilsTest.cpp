@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(StringUtils, FormatsIntoCallerBufferWhenItFits) {
+TEST(StringUtils, FormatsIntoCallerBufferWhenItFits)
+{
     char buf[256];
     struct Case {
         size_t length;
@@ -30,7 +31,8 @@ TEST(StringUtils, FormatsIntoCallerBufferWhenItFits) {
     free(got);
 }
 
-TEST(StringUtils, FormatterFailureGivesOutOfMemoryText) {
+TEST(StringUtils, FormatterFailureGivesOutOfMemoryText)
+{
     // A wide character that the C locale cannot convert makes every attempt
     // fail; the retries must still end.
     char buf[64];
@@ -42,7 +44,8 @@ TEST(StringUtils, FormatterFailureGivesOutOfMemoryText) {
     EXPECT_STREQ(mprintf(small, sizeof small, "%ls", bad), "<out ");
 }
 
-TEST(StringUtils, HPrintFAppendsToHandle) {
+TEST(StringUtils, HPrintFAppendsToHandle)
+{
     Handle h = NewHandle(0);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(HPrintF(h, "%s=%d;", "a", 1), 4);
@@ -55,7 +58,8 @@ TEST(StringUtils, HPrintFAppendsToHandle) {
     DisposeHandle(h);
 }
 
-TEST(StringUtils, BoundedCopy) {
+TEST(StringUtils, BoundedCopy)
+{
     std::string src(300, 's');
     char buf[256];
     strcpyn(buf, src.c_str(), static_cast<size_t>(-1), sizeof buf);
@@ -70,7 +74,8 @@ TEST(StringUtils, BoundedCopy) {
     EXPECT_STREQ(buf, "abc");
 }
 
-TEST(StringUtils, CaseInsensitiveCompare) {
+TEST(StringUtils, CaseInsensitiveCompare)
+{
     EXPECT_EQ(ustrcmp("Hello.C", "hELLO.c"), 0);
     EXPECT_LT(ustrcmp("a", "B"), 0);
     EXPECT_GT(ustrcmp("b", "A"), 0);
@@ -83,4 +88,4 @@ TEST(StringUtils, CaseInsensitiveCompare) {
     EXPECT_EQ(ustrncmp("ab", "AB", 10), 0);
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,8 @@ struct TokenCase {
 
 class TokenizerTest : public ParserTest, public ::testing::WithParamInterface<TokenCase> {};
 
-TEST_P(TokenizerTest, Splits) {
+TEST_P(TokenizerTest, Splits)
+{
     const TokenCase &c = GetParam();
     ArgCompatMode = c.mode;
     tokenize(c.words);
@@ -34,29 +35,45 @@ TEST_P(TokenizerTest, Splits) {
 const std::vector<TokenCase> kTokenCases = {
     {"Empty", SYNTAX_NATIVE, {}, {Eol()}},
     {"OptionThenFile", SYNTAX_NATIVE, {"-c", "a.c"}, {Opt("c"), Text(""), Text("a.c"), Eoa(), Eol()}},
-    {"OptionWithKeyword", SYNTAX_NATIVE, {"-opt", "level=4"},
+    {"OptionWithKeyword",
+     SYNTAX_NATIVE,
+     {"-opt", "level=4"},
      {Opt("opt"), Text("pt"), Text("level"), Eq(), Text("4"), Eoa(), Eoa(), Eol()}},
     {"OptionWithEquals", SYNTAX_NATIVE, {"-x=1"}, {Opt("x"), Text("x"), Eq(), Text("1"), Eoa(), Eoa(), Eol()}},
-    {"DefineTwoWords", SYNTAX_NATIVE, {"-D", "X=1"},
+    {"DefineTwoWords",
+     SYNTAX_NATIVE,
+     {"-D", "X=1"},
      {Opt("D"), Text(""), Text("X"), Eq(), Text("1"), Eoa(), Eoa(), Eol()}},
     {"TwoOptions", SYNTAX_NATIVE, {"-c", "-g"}, {Opt("c"), Text(""), Eoa(), Opt("g"), Text(""), Eoa(), Eol()}},
     {"LoneDashIsText", SYNTAX_NATIVE, {"-"}, {Text("-"), Eoa(), Eol()}},
     {"SeparatorAfterOptionChar", SYNTAX_NATIVE, {"-=x"}, {Opt("=x"), Text("x"), Eoa(), Eol()}},
     {"EscapedComma", SYNTAX_NATIVE, {"a\\,b"}, {Text("a,b"), Eoa(), Eol()}},
     {"OtherBackslashKept", SYNTAX_NATIVE, {"a\\b"}, {Text("a\\b"), Eoa(), Eol()}},
-    {"TrailingSeparatorRunsOn", SYNTAX_NATIVE, {"-lib", "a,", "b"},
+    {"TrailingSeparatorRunsOn",
+     SYNTAX_NATIVE,
+     {"-lib", "a,", "b"},
      {Opt("lib"), Text("ib"), Text("a"), Comma(), Text("b"), Eoa(), Eol()}},
     {"LeadingSeparatorContinues", SYNTAX_NATIVE, {"a", ",b"}, {Text("a"), Comma(), Text("b"), Eoa(), Eoa(), Eol()}},
-    {"EqualsAfterOptionNameKept", SYNTAX_NATIVE, {"-x=", "y"},
+    {"EqualsAfterOptionNameKept",
+     SYNTAX_NATIVE,
+     {"-x=", "y"},
      {Opt("x"), Text("x"), Eq(), Text(""), Eoa(), Text("y"), Eoa(), Eol()}},
-    {"CommaList", SYNTAX_NATIVE, {"-opt", "speed,level=4"},
+    {"CommaList",
+     SYNTAX_NATIVE,
+     {"-opt", "speed,level=4"},
      {Opt("opt"), Text("pt"), Text("speed"), Comma(), Text("level"), Eq(), Text("4"), Eoa(), Eoa(), Eol()}},
-    {"ParserDebugLaterIsOption", SYNTAX_NATIVE, {"a", "--parser-debug"},
+    {"ParserDebugLaterIsOption",
+     SYNTAX_NATIVE,
+     {"a", "--parser-debug"},
      {Text("a"), Eoa(), Opt("-parser-debug"), Text("parser-debug"), Eoa(), Eol()}},
     {"HighBytesKept", SYNTAX_NATIVE, {"\xC3\xA9t\xC3\xA9"}, {Text("\xC3\xA9t\xC3\xA9"), Eoa(), Eol()}},
-    {"VcSlashOption", SYNTAX_VCSTYLE, {"/Fo:c:\\out"},
+    {"VcSlashOption",
+     SYNTAX_VCSTYLE,
+     {"/Fo:c:\\out"},
      {Opt("Fo"), Text("Fo"), Eq(), Text("c:\\out"), Eoa(), Eoa(), Eol()}},
-    {"VcDashOption", SYNTAX_VCSTYLE, {"-c", "/nologo"},
+    {"VcDashOption",
+     SYNTAX_VCSTYLE,
+     {"-c", "/nologo"},
      {Opt("c"), Text(""), Eoa(), Opt("nologo"), Text("ologo"), Eoa(), Eol()}},
     {"VcEqualsToo", SYNTAX_VCSTYLE, {"/x=1"}, {Opt("x"), Text("x"), Eq(), Text("1"), Eoa(), Eoa(), Eol()}},
     {"VcEscapedColon", SYNTAX_VCSTYLE, {"a\\:b"}, {Text("a:b"), Eoa(), Eol()}},
@@ -70,18 +87,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, TokenizerTest, ::testing::ValuesIn(kTokenCases),
 // A scratch directory with response files.
 class ResponseFileTest : public ParserTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ParserTest::SetUp();
         char tmpl[] = "/tmp/qzargsXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
-    void TearDown() override {
-        for (auto &f : files) std::remove(f.c_str());
+    void TearDown() override
+    {
+        for (auto &f : files)
+            std::remove(f.c_str());
         rmdir(dir.c_str());
         ParserTest::TearDown();
     }
-    std::string write(const std::string &name, const std::string &text) {
+    std::string write(const std::string &name, const std::string &text)
+    {
         std::string path = dir + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         files.push_back(path);
@@ -91,13 +112,13 @@ protected:
     std::vector<std::string> files;
 };
 
-TEST_F(ResponseFileTest, WordsQuotesEscapesAndComments) {
-    std::string path = write("r1",
-                             "# a comment line\n"
-                             "  -c \"two words\" a\\\"b\r\n"
-                             "\\#hash @other\n"
-                             "#another\r\n\r\n"
-                             "last\\ word");
+TEST_F(ResponseFileTest, WordsQuotesEscapesAndComments)
+{
+    std::string path = write("r1", "# a comment line\n"
+                                   "  -c \"two words\" a\\\"b\r\n"
+                                   "\\#hash @other\n"
+                                   "#another\r\n\r\n"
+                                   "last\\ word");
     tokenize({"@" + path, "tail"});
     EXPECT_EQ(currentTokens(),
               (std::vector<Token>{Opt("c"), Text(""), Text("two words"), Eoa(), Text("a\"b"), Eoa(), Text("#hash"),
@@ -105,7 +126,8 @@ TEST_F(ResponseFileTest, WordsQuotesEscapesAndComments) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(ResponseFileTest, NameAfterEqualsAndSeveralFiles) {
+TEST_F(ResponseFileTest, NameAfterEqualsAndSeveralFiles)
+{
     std::string a = write("a.rsp", "one\n");
     std::string b = write("b.rsp", "two three\n");
     std::string empty = write("empty.rsp", "# only a comment\n\n");
@@ -114,9 +136,11 @@ TEST_F(ResponseFileTest, NameAfterEqualsAndSeveralFiles) {
               (std::vector<Token>{Text("one"), Eoa(), Text("two"), Eoa(), Text("three"), Eoa(), Eol()}));
 }
 
-TEST_F(ResponseFileTest, VeryLongFile) {
+TEST_F(ResponseFileTest, VeryLongFile)
+{
     std::string text;
-    for (int i = 0; i < 5000; ++i) text += "w" + std::to_string(i) + (i % 7 ? " " : "\n");
+    for (int i = 0; i < 5000; ++i)
+        text += "w" + std::to_string(i) + (i % 7 ? " " : "\n");
     std::string path = write("long.rsp", text);
     tokenize({"@" + path});
     auto tokens = currentTokens();
@@ -128,18 +152,21 @@ TEST_F(ResponseFileTest, VeryLongFile) {
 
 // Forty thousand options: the list doubles, keeping its sixteen spare
 // records, so the work stays linear.
-TEST_F(ResponseFileTest, TokenListGrowsGeometrically) {
+TEST_F(ResponseFileTest, TokenListGrowsGeometrically)
+{
     std::string text;
-    for (int i = 0; i < 40000; ++i) text += "-DM" + std::to_string(i) + "\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "-DM" + std::to_string(i) + "\n";
     tokenize({"@" + write("many.rsp", text)});
     ASSERT_EQ(Tok_Count(), 40000 * 3 + 1);
     int capacity = Tok_Capacity();
     EXPECT_GE(capacity, Tok_Count());
     EXPECT_LT(capacity, 2 * Tok_Count());
-    EXPECT_EQ(capacity & (capacity - 1), 0) << capacity;   // 16 doubled
+    EXPECT_EQ(capacity & (capacity - 1), 0) << capacity;  // 16 doubled
 }
 
-TEST_F(ResponseFileTest, MissingFileEndsTokenizing) {
+TEST_F(ResponseFileTest, MissingFileEndsTokenizing)
+{
     std::string missing = dir + "/nope.rsp";
     tokenize({"a.c", "@" + missing, "b.c"});
     EXPECT_EQ(currentTokens(), (std::vector<Token>{Text("a.c"), Eoa(), Eol()}));
@@ -151,7 +178,8 @@ TEST_F(ResponseFileTest, MissingFileEndsTokenizing) {
     EXPECT_TRUE(Tok_Failed());
 }
 
-TEST_F(ResponseFileTest, DirectoryIsNotAResponseFile) {
+TEST_F(ResponseFileTest, DirectoryIsNotAResponseFile)
+{
     tokenize({"@" + dir, "-c"});
     EXPECT_EQ(currentTokens(), (std::vector<Token>{Eol()}));
     ASSERT_EQ(messages().size(), 1u);
@@ -160,17 +188,20 @@ TEST_F(ResponseFileTest, DirectoryIsNotAResponseFile) {
 }
 
 // A pipe reports no size; its words are read to the end all the same.
-TEST_F(ResponseFileTest, PipeIsReadToItsEnd) {
+TEST_F(ResponseFileTest, PipeIsReadToItsEnd)
+{
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::string text = "-c nosuch.c\n";
-    for (int i = 0; i < 2000; ++i) text += "w" + std::to_string(i) + " ";
+    for (int i = 0; i < 2000; ++i)
+        text += "w" + std::to_string(i) + " ";
     // The writer runs alongside, as the pipe holds less than the text.
     std::thread writer([&] {
         size_t done = 0;
         while (done < text.size()) {
             ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             done += size_t(n);
         }
         close(fds[1]);
@@ -186,7 +217,8 @@ TEST_F(ResponseFileTest, PipeIsReadToItsEnd) {
 }
 
 // A NUL byte would silently end the file's words early.
-TEST_F(ResponseFileTest, NulByteIsAnErrorNamingTheFile) {
+TEST_F(ResponseFileTest, NulByteIsAnErrorNamingTheFile)
+{
     std::string path = write("nul.rsp", std::string("-c a.c\0b.c\n", 12));
     tokenize({"@" + path, "tail"});
     EXPECT_EQ(currentTokens(), (std::vector<Token>{Eol()}));
@@ -196,26 +228,29 @@ TEST_F(ResponseFileTest, NulByteIsAnErrorNamingTheFile) {
     EXPECT_TRUE(Tok_Failed());
 }
 
-TEST_F(ResponseFileTest, PendingOptionClosedAtEndOfFile) {
+TEST_F(ResponseFileTest, PendingOptionClosedAtEndOfFile)
+{
     std::string path = write("o.rsp", "-o");
     tokenize({"@" + path});
     EXPECT_EQ(currentTokens(), (std::vector<Token>{Opt("o"), Text(""), Eoa(), Eol()}));
     EXPECT_FALSE(Tok_Failed());
 }
 
-TEST_F(ParserTest, CustomSyntaxFillsOnlyUnsetFields) {
+TEST_F(ParserTest, CustomSyntaxFillsOnlyUnsetFields)
+{
     ArgCompatMode = SYNTAX_CUSTOM;
     argSyntax = {"+", 0, 0, ':', 0, "", nullptr};
     tokenize({"+x:1", "-y", "@z"});
-    EXPECT_EQ(currentTokens(), (std::vector<Token>{Opt("x"), Text("x"), Eq(), Text("1"), Eoa(), Text("-y"), Eoa(),
-                                                   Eol()}));
+    EXPECT_EQ(currentTokens(),
+              (std::vector<Token>{Opt("x"), Text("x"), Eq(), Text("1"), Eoa(), Text("-y"), Eoa(), Eol()}));
     EXPECT_EQ(argSyntax.responseChar, '@');
     EXPECT_STREQ(argSyntax.helpSeparator, " ");
     // "@z" named a response file that does not exist.
     EXPECT_TRUE(Tok_Failed());
 }
 
-TEST_F(ParserTest, ResponsePrefixComparedWithoutCase) {
+TEST_F(ParserTest, ResponsePrefixComparedWithoutCase)
+{
     ArgCompatMode = SYNTAX_CUSTOM;
     argSyntax = {"-", ',', '=', '=', 0, "FILE:", " "};
     tokenize({"file:", "@x"});
@@ -227,7 +262,8 @@ TEST_F(ParserTest, ResponsePrefixComparedWithoutCase) {
     EXPECT_EQ(messages()[0].text, "Cannot open response  file '/nonexistent/qz.rsp'");
 }
 
-TEST_F(ParserTest, UnknownCompatibilityModeIsFatal) {
+TEST_F(ParserTest, UnknownCompatibilityModeIsFatal)
+{
     ArgCompatMode = 7;
     try {
         tokenize({"a"});
@@ -239,10 +275,12 @@ TEST_F(ParserTest, UnknownCompatibilityModeIsFatal) {
     EXPECT_EQ(messages()[0].text, "Unknown parser compatibility type (7)\n");
 }
 
-TEST_F(ParserTest, ParserDebugFirstIsRemoved) {
+TEST_F(ParserTest, ParserDebugFirstIsRemoved)
+{
     std::vector<std::string> storage = {"prog", "--parser-debug", "-c", "a.c"};
     std::vector<char *> argv;
-    for (auto &s : storage) argv.push_back(s.data());
+    for (auto &s : storage)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -259,7 +297,8 @@ TEST_F(ParserTest, ParserDebugFirstIsRemoved) {
     EXPECT_NE(err.find("Got arg = '-c'\n"), std::string::npos);
 }
 
-TEST_F(ParserTest, ArgumentTooLong) {
+TEST_F(ParserTest, ArgumentTooLong)
+{
     std::string huge(5000, 'a');
     huge.replace(0, 3, "BEG");
     huge.replace(huge.size() - 3, 3, "END");
@@ -273,15 +312,15 @@ TEST_F(ParserTest, ArgumentTooLong) {
                                   "maximum accepted length is 4096 characters");
 }
 
-TEST_F(ParserTest, CursorOperations) {
-    tokenize({"a", "b"});   // TEXT a, EOA, TEXT b, EOA, EOL
+TEST_F(ParserTest, CursorOperations)
+{
+    tokenize({"a", "b"});  // TEXT a, EOA, TEXT b, EOA, EOL
     EXPECT_EQ(Tok_Back(), nullptr);
     EXPECT_EQ(Tok_Take()->kind, TOK_TEXT);
     EXPECT_EQ(Tok_Current()->kind, TOK_END_OF_ARG);
     EXPECT_STREQ(Tok_Advance()->text, "b");
     EXPECT_EQ(Tok_Back()->kind, TOK_END_OF_ARG);
-    while (Tok_Take()) {
-    }
+    while (Tok_Take()) {}
     EXPECT_EQ(Tok_Current(), nullptr);
     EXPECT_EQ(Tok_Take(), nullptr);
     EXPECT_EQ(Tok_Advance(), nullptr);
@@ -292,9 +331,11 @@ TEST_F(ParserTest, CursorOperations) {
     EXPECT_FALSE(Tok_AtEnd());
 }
 
-TEST_F(ParserTest, CutHandsOverTheRest) {
+TEST_F(ParserTest, CutHandsOverTheRest)
+{
     std::vector<std::string> words;
-    for (int i = 0; i < 14; ++i) words.push_back("w" + std::to_string(i));   // 28 tokens + EOL
+    for (int i = 0; i < 14; ++i)
+        words.push_back("w" + std::to_string(i));  // 28 tokens + EOL
     tokenize(words);
     ArgToken *first = Tok_At(0);
     ArgToken *cutAt = Tok_At(4);
@@ -304,7 +345,8 @@ TEST_F(ParserTest, CutHandsOverTheRest) {
     EXPECT_EQ(Tok_Current(), Tok_At(4));
 }
 
-TEST_F(ParserTest, CopyTextAndDescribe) {
+TEST_F(ParserTest, CopyTextAndDescribe)
+{
     tokenize({"-opt", "abcdefghij", ","});
     char buffer[8];
     EXPECT_STREQ(Tok_CopyText(Tok_At(0), buffer, sizeof buffer, true), "opt");
@@ -326,7 +368,8 @@ TEST_F(ParserTest, CopyTextAndDescribe) {
     EXPECT_STREQ(Tok_Describe(&eq), "colon or equals");
 }
 
-TEST_F(ParserTest, ArgumentVector) {
+TEST_F(ParserTest, ArgumentVector)
+{
     ArgList list;
     ArgList_Init(&list);
     EXPECT_EQ(list.last, 1);

@@ -23,7 +23,7 @@ constexpr OSType k8086 = MakeOSType('8', '0', '8', '6');
 constexpr OSType kWint = MakeOSType('w', 'i', 'n', 't');
 constexpr OSType kAny = MakeOSType('*', '*', '*', '*');
 
-const char* const kPanels[] = {"C/C++ Compiler", "CmdLine Panel"};
+const char *const kPanels[] = {"C/C++ Compiler", "CmdLine Panel"};
 
 class CmdLineParserTest : public parsertest::ParserTest {
 protected:
@@ -78,7 +78,7 @@ TEST_F(CmdLineParserTest, ToolMatchesEachCodeOrWildcard)
         {MakeOSType('L', 'i', 'n', 'k'), kAny, kAny, kAny, k8086, false},
         {kComp, MakeOSType('r', 'e', 'z', ' '), kAny, kAny, k8086, false},
     };
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         tool.cpu = row.toolCpu;
         EXPECT_EQ(ParserToolMatches(row.type, row.language, row.cpu, row.os), row.match)
             << std::hex << row.type << " " << row.cpu;
@@ -87,9 +87,9 @@ TEST_F(CmdLineParserTest, ToolMatchesEachCodeOrWildcard)
 
 TEST_F(CmdLineParserTest, PanelsMatchIgnoringCase)
 {
-    const char* lower[] = {"c/c++ compiler"};
-    const char* both[] = {"CMDLINE PANEL", "C/C++ Compiler"};
-    const char* unknown[] = {"C/C++ Compiler", "x86 Linker"};
+    const char *lower[] = {"c/c++ compiler"};
+    const char *both[] = {"CMDLINE PANEL", "C/C++ Compiler"};
+    const char *unknown[] = {"C/C++ Compiler", "x86 Linker"};
     EXPECT_TRUE(ParserToolMatchesPanels(1, lower));
     EXPECT_TRUE(ParserToolMatchesPanels(2, both));
     EXPECT_FALSE(ParserToolMatchesPanels(2, unknown));
@@ -127,43 +127,36 @@ TEST_F(CmdLineParserTest, NoToolRecord)
 TEST_F(CmdLineParserTest, StageCodes)
 {
     struct Row {
-        const char* codes;
+        const char *codes;
         bool negated;
         uint16_t before, after;
         int16_t mode;
     } rows[] = {
-        {"Cg", false, 0, 2, 1},
-        {"Cg", true, 2, 0, 1},
-        {"-Cg", false, 2, 0, 1},
-        {"Pp", false, 0, 1, 2},
-        {"Ds", false, 0, 4, 3},
-        {"Dp", false, 0, 8, 0},
-        {"DpCg", false, 0, 10, 1},
-        {"PpCgDs", false, 0, 7, 3},
-        {"Cg-Pp+Ds", false, 1, 6, 3},
-        {"Cg|Ds", true, 7, 1, 3},
+        {"Cg", false, 0, 2, 1},       {"Cg", true, 2, 0, 1},    {"-Cg", false, 2, 0, 1},   {"Pp", false, 0, 1, 2},
+        {"Ds", false, 0, 4, 3},       {"Dp", false, 0, 8, 0},   {"DpCg", false, 0, 10, 1}, {"PpCgDs", false, 0, 7, 3},
+        {"Cg-Pp+Ds", false, 1, 6, 3}, {"Cg|Ds", true, 7, 1, 3},
     };
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         pCmdLine.stages = row.before;
         parseopts.outputMode = 0;
         parseopts.actionGiven = false;
-        EXPECT_EQ(StageHandler("x", const_cast<char*>(row.codes), nullptr, row.negated ? 0x8 : 0), 1);
+        EXPECT_EQ(StageHandler("x", const_cast<char *>(row.codes), nullptr, row.negated ? 0x8 : 0), 1);
         EXPECT_EQ(pCmdLine.stages, row.after) << row.codes;
         EXPECT_EQ(parseopts.outputMode, row.mode) << row.codes;
         EXPECT_TRUE(parseopts.actionGiven);
     }
     parseopts.actionGiven = false;
-    EXPECT_EQ(StageHandler("x", const_cast<char*>(""), nullptr, 0), 1);
+    EXPECT_EQ(StageHandler("x", const_cast<char *>(""), nullptr, 0), 1);
     EXPECT_FALSE(parseopts.actionGiven);
 
-    EXPECT_THROW(StageHandler("x", const_cast<char*>("CgXy"), nullptr, 0), CLPRecoveryJump);
+    EXPECT_THROW(StageHandler("x", const_cast<char *>("CgXy"), nullptr, 0), CLPRecoveryJump);
     EXPECT_EQ(messages().back().text, "Bad stage settings in CgXy (Xy)\n");
 }
 
 TEST_F(CmdLineParserTest, EnvironmentOptionsGoAfterLeadingDoubleDashArguments)
 {
-    const char* argv[] = {"qzcomp", "--qz-compat", "a.c"};
-    KXArgVector args{3, const_cast<char**>(argv), nullptr};
+    const char *argv[] = {"qzcomp", "--qz-compat", "a.c"};
+    KXArgVector args{3, const_cast<char **>(argv), nullptr};
     ParserState_SetCommandLine(&args);
     ParseEnvironmentOptions(" -v\t\"a b\"  x\\\"y\nm#n ");
     EXPECT_EQ(arguments(), (std::vector<std::string>{"qzcomp", "--qz-compat", "-v", "a b", "x\"y", "m=n", "a.c"}));
@@ -175,13 +168,13 @@ TEST_F(CmdLineParserTest, EnvironmentOptionsGoAfterLeadingDoubleDashArguments)
 TEST_F(CmdLineParserTest, InstallRelativePath)
 {
     struct Row {
-        const char* program;
-        const char* relative;
-        const char* prefix;
+        const char *program;
+        const char *relative;
+        const char *prefix;
         int size;
-        const char* before;
+        const char *before;
         int result;
-        const char* after;
+        const char *after;
     } rows[] = {
         {"/opt/qz/bin/x86/qzcomp", "/Include\\Sub;x", nullptr, 256, "", 1, "/opt/qz/Include/Sub:x"},
         {"/opt/qz/bin/x86/qzcomp", "/Lib", "-L", 256, "a:", 1, "a:-L/opt/qz/Lib"},
@@ -189,9 +182,9 @@ TEST_F(CmdLineParserTest, InstallRelativePath)
         {"/opt/qz/bin/x86/qzcomp", "/Lib", nullptr, 11, "", 0, ""},
         {"/bin/qzcomp", "/Lib", nullptr, 256, "keep", 0, ""},
     };
-    for (const Row& row : rows) {
-        const char* argv[] = {row.program};
-        KXArgVector args{1, const_cast<char**>(argv), nullptr};
+    for (const Row &row : rows) {
+        const char *argv[] = {row.program};
+        KXArgVector args{1, const_cast<char **>(argv), nullptr};
         ParserState_SetCommandLine(&args);
         char buffer[256];
         std::snprintf(buffer, sizeof buffer, "%s", row.before);
@@ -204,8 +197,8 @@ TEST_F(CmdLineParserTest, FindEnvironmentVariable)
 {
     setenv("QZ_TEST_SECOND", "two", 1);
     unsetenv("QZ_TEST_FIRST");
-    const char* name = nullptr;
-    const char* value = FindEnvironmentVariable("QZ_TEST_FIRST\0QZ_TEST_SECOND\0", true, &name);
+    const char *name = nullptr;
+    const char *value = FindEnvironmentVariable("QZ_TEST_FIRST\0QZ_TEST_SECOND\0", true, &name);
     ASSERT_NE(value, nullptr);
     EXPECT_STREQ(value, "two");
     EXPECT_STREQ(name, "QZ_TEST_SECOND");
@@ -222,17 +215,16 @@ TEST_F(CmdLineParserTest, FindEnvironmentVariable)
 TEST_F(CmdLineParserTest, CheckFilesToBuild)
 {
     struct Row {
-        const char* name;
+        const char *name;
         int filesNamed, notFound;
         bool otherActions, actionGiven;
         uint16_t state, stages;
         int result;
         uint16_t stateAfter, stagesAfter, toDiskAfter;
-        const char* error;
+        const char *error;
     } rows[] = {
         {"help alone", 0, 0, true, false, 0, 0, 1, 1, 0, 0, nullptr},
-        {"nothing at all", 0, 0, false, false, 0, 0, 0, 0, 0, 0,
-         "Nothing to do:  no source or object files specified"},
+        {"nothing at all", 0, 0, false, false, 0, 0, 0, 0, 0, 0, "Nothing to do:  no source or object files specified"},
         {"a file not found", 2, 1, false, false, 0, 0, 0, 0, 0, 0,
          "Some of the files specified could not be found;  build aborted"},
         {"a file: compile and link", 1, 0, false, false, 0, 0, 1, 3, 2, 0, nullptr},
@@ -240,7 +232,7 @@ TEST_F(CmdLineParserTest, CheckFilesToBuild)
         {"preprocess only stops linking", 1, 0, false, true, 0, 1, 1, 2, 1, 0, nullptr},
         {"compile stage keeps linking", 1, 0, false, true, 0, 2, 1, 3, 2, 0, nullptr},
     };
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         messages().clear();
         parseopts.good = true;
         parseopts.noArgs = false;
@@ -327,28 +319,24 @@ TEST_F(CmdLineParserTest, PathAndFileChecksBeforeTheFramework)
 TEST_F(CmdLineParserTest, ComposeOutputFileName)
 {
     struct Row {
-        const char* name;
-        const char* defaultName;
+        const char *name;
+        const char *defaultName;
         bool addExtension;
         int kind;
         int size;
-        const char* result;
+        const char *result;
         bool warned;
     } rows[] = {
-        {"prog", nullptr, true, 1, 64, "prog.exe", false},
-        {"prog", nullptr, true, 2, 64, "prog.dll", false},
-        {"prog", nullptr, false, 1, 64, "prog", false},
-        {"prog.bin", nullptr, true, 1, 64, "prog.bin", false},
-        {"", "deflt", true, 3, 64, "deflt", false},
-        {"", "", true, 1, 64, "a.out", false},
-        {"longname", nullptr, true, 1, 8, "lon.exe", false},
-        {"longname.x", nullptr, true, 1, 8, "longnam", true},
+        {"prog", nullptr, true, 1, 64, "prog.exe", false},   {"prog", nullptr, true, 2, 64, "prog.dll", false},
+        {"prog", nullptr, false, 1, 64, "prog", false},      {"prog.bin", nullptr, true, 1, 64, "prog.bin", false},
+        {"", "deflt", true, 3, 64, "deflt", false},          {"", "", true, 1, 64, "a.out", false},
+        {"longname", nullptr, true, 1, 8, "lon.exe", false}, {"longname.x", nullptr, true, 1, 8, "longnam", true},
     };
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         messages().clear();
         char out[64];
-        EXPECT_EQ(ComposeOutputFileName(row.name, out, row.size, false, row.addExtension, row.kind, row.defaultName,
-                                        1, ".exe", 2, ".dll", -1),
+        EXPECT_EQ(ComposeOutputFileName(row.name, out, row.size, false, row.addExtension, row.kind, row.defaultName, 1,
+                                        ".exe", 2, ".dll", -1),
                   1);
         EXPECT_STREQ(out, row.result) << row.name;
         EXPECT_EQ(!messages().empty(), row.warned) << row.name;

@@ -14,22 +14,26 @@ using namespace parsertest;
 
 namespace {
 
-std::vector<std::string> &shown() {
+std::vector<std::string> &shown()
+{
     static std::vector<std::string> list;
     return list;
 }
 
-bool captureText(Handle text) {
+bool captureText(Handle text)
+{
     shown().emplace_back(*text, GetHandleSize(text));
     return true;
 }
 
 // The lines of a screen W columns wide: every line is padded to W - 1
 // columns; an empty entry is the bare empty line that ends a list.
-std::string screen(int width, const std::vector<std::string> &lines) {
+std::string screen(int width, const std::vector<std::string> &lines)
+{
     std::string out;
     for (const std::string &line : lines) {
-        if (!line.empty()) out += line + std::string(static_cast<size_t>(width - 1) - line.size(), ' ');
+        if (!line.empty())
+            out += line + std::string(static_cast<size_t>(width - 1) - line.size(), ' ');
         out += '\n';
     }
     return out;
@@ -49,14 +53,14 @@ SET_T setQuiet = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 0, &quiet};
 Option quietOption = {"q|quiet", OF_NEG_NO, &setQuiet, nullptr, nullptr, "no messages"};
 
 STRING_T pathParam = {{PT_STRING, 0, "path", nullptr}, 64, 0, pathBuffer};
-Option includeOption = {"I", OF_PREFIX, &pathParam, nullptr, nullptr,
-                        "add a directory to the search path; see also ~~nostdinc"};
+Option includeOption = {"I",     OF_PREFIX, &pathParam,
+                        nullptr, nullptr,   "add a directory to the search path; see also ~~nostdinc"};
 
 SET_T setHidden = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 1, &hidden};
 Option secretOption = {"zz", OF_SECRET, &setHidden, nullptr, nullptr, "secret switch"};
 
-Option longOption = {"long", 0, nullptr, nullptr, nullptr,
-                     "a help text long enough to wrap over several lines of the description column"};
+Option longOption = {"long",  0,       nullptr,
+                     nullptr, nullptr, "a help text long enough to wrap over several lines of the description column"};
 
 Option noHelpOption = {"nohelp", 0, nullptr, nullptr, nullptr, nullptr};
 
@@ -68,8 +72,8 @@ Option *warnKeywords[] = {&warnAll, &warnOff, nullptr};
 OptionList warnList = {nullptr, OL_LIST_OF, warnKeywords};
 Option warnOption = {"w|warnings", OF_SUBLIST, nullptr, &warnList, nullptr, "warning messages"};
 
-Option *generalOptions[] = {&verboseOption, &quietOption, &includeOption, &secretOption, &longOption,
-                            &noHelpOption, &warnOption, nullptr};
+Option *generalOptions[] = {&verboseOption, &quietOption,  &includeOption, &secretOption,
+                            &longOption,    &noHelpOption, &warnOption,    nullptr};
 OptionList generalList = {"General Options", OL_LINKER, generalOptions};
 
 Option *emptyOptions[] = {nullptr};
@@ -91,7 +95,7 @@ Option *keyOptions[] = {&keyOptional, nullptr};
 OptionList keyList = {"choice", OL_ONE_OF, keyOptions};
 Option keyedOption = {"k", OF_SUBLIST | OF_SUBLIST_OPTIONAL, nullptr, &keyList, nullptr, "keywords"};
 Option *categoryOptions[] = {&globalOption, &optionalOption, &deprecatedOption, &ignoredOption, &meaninglessOption,
-                             &keyedOption, nullptr};
+                             &keyedOption,  nullptr};
 OptionList categoryList = {"Categories", OL_LINKER, categoryOptions};
 
 // A compiler's lists: options of the compiler, of the linker, and of both.
@@ -110,7 +114,8 @@ OptionList linkerList = {"Linker", OL_LINKER, linkerOptions};
 
 class HelpTest : public ParserTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ParserTest::SetUp();
         shown().clear();
         previousDisplay = Help_SetDisplay(captureText);
@@ -121,14 +126,17 @@ protected:
         verbose = quiet = hidden = warnings = 0;
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         Help_SetDisplay(previousDisplay);
         ParserTest::TearDown();
     }
 
-    void registerLists(const std::vector<OptionList *> &lists) {
+    void registerLists(const std::vector<OptionList *> &lists)
+    {
         Options_Init();
-        for (OptionList *l : lists) Options_AddList(l);
+        for (OptionList *l : lists)
+            Options_AddList(l);
         Options_FinishLists();
     }
 
@@ -137,84 +145,88 @@ protected:
     HelpDisplayFn previousDisplay = nullptr;
 };
 
-TEST_F(HelpTest, StandardListsAt80Columns) {
+TEST_F(HelpTest, StandardListsAt80Columns)
+{
     registerLists({&generalList, &emptyList});
     ASSERT_EQ(Help_Dispatch(), 1);
     EXPECT_EQ(text(), screen(80, {
-                          rule(80, '-'),
-                          "General Options",
-                          rule(80, '-'),
-                          "  -v[erbose]                 # verbose output",
-                          "  -[no]q[uiet]               # no messages; default",
-                          "  -I+path                    # add a directory to the search path; see also",
-                          "                             #   -nostdinc; for 'path', maximum length 63",
-                          "                             #   chars; default is none",
-                          "  -long                      # a help text long enough to wrap over several",
-                          "                             #   lines of the description column",
-                          "  -w[arnings] keyword[,...]  # warning messages",
-                          "     all                     #    all warnings",
-                          "     off                     #    no warnings; default",
-                          "                             #",
-                          "",
-                      }));
+                                     rule(80, '-'),
+                                     "General Options",
+                                     rule(80, '-'),
+                                     "  -v[erbose]                 # verbose output",
+                                     "  -[no]q[uiet]               # no messages; default",
+                                     "  -I+path                    # add a directory to the search path; see also",
+                                     "                             #   -nostdinc; for 'path', maximum length 63",
+                                     "                             #   chars; default is none",
+                                     "  -long                      # a help text long enough to wrap over several",
+                                     "                             #   lines of the description column",
+                                     "  -w[arnings] keyword[,...]  # warning messages",
+                                     "     all                     #    all warnings",
+                                     "     off                     #    no warnings; default",
+                                     "                             #",
+                                     "",
+                                 }));
 }
 
-TEST_F(HelpTest, StandardListsAt40ColumnsCutLongWords) {
+TEST_F(HelpTest, StandardListsAt40ColumnsCutLongWords)
+{
     registerLists({&generalList});
     parseopts.cols = 40;
     ASSERT_EQ(Help_Dispatch(), 1);
     EXPECT_EQ(text(), screen(40, {
-                          rule(40, '-'),
-                          "General Options",
-                          rule(40, '-'),
-                          " -v[erbose]    # verbose output",
-                          " -[no]q[uiet]  # no messages; default",
-                          " -I+path       # add a directory to",
-                          "               #  the search path; see",
-                          "               #  also -nostdinc; for",
-                          "               #  'path', maximum",
-                          "               #  length 63 chars;",
-                          "               #  default is none",
-                          " -long         # a help text long",
-                          "               #  enough to wrap over",
-                          "               #  several lines of the",
-                          "               #  description column",
-                          " -w[arnings]   # warning messages",
-                          "  keyword[,... #",
-                          "  ]            #",
-                          "  all          #  all warnings",
-                          "  off          #  no warnings; default",
-                          "               #",
-                          "",
-                      }));
+                                     rule(40, '-'),
+                                     "General Options",
+                                     rule(40, '-'),
+                                     " -v[erbose]    # verbose output",
+                                     " -[no]q[uiet]  # no messages; default",
+                                     " -I+path       # add a directory to",
+                                     "               #  the search path; see",
+                                     "               #  also -nostdinc; for",
+                                     "               #  'path', maximum",
+                                     "               #  length 63 chars;",
+                                     "               #  default is none",
+                                     " -long         # a help text long",
+                                     "               #  enough to wrap over",
+                                     "               #  several lines of the",
+                                     "               #  description column",
+                                     " -w[arnings]   # warning messages",
+                                     "  keyword[,... #",
+                                     "  ]            #",
+                                     "  all          #  all warnings",
+                                     "  off          #  no warnings; default",
+                                     "               #",
+                                     "",
+                                 }));
 }
 
-TEST_F(HelpTest, CategoryNotesAndOptionalParameters) {
+TEST_F(HelpTest, CategoryNotesAndOptionalParameters)
+{
     registerLists({&categoryList});
     parseopts.helpFlags = 0x680 | HELP_DEPRECATED | HELP_IGNORED | HELP_MEANINGLESS;
     ASSERT_EQ(Help_Dispatch(), 1);
     EXPECT_EQ(text(), screen(80, {
-                          rule(80, '-'),
-                          "Categories",
-                          rule(80, '-'),
-                          "  -g[lobal]                  # global; cased; a global switch",
-                          "  -o[pt] [name]              # optional name; if parameter specified, maximum",
-                          "                             #   length 31 chars",
-                          "  -old                       # deprecated;",
-                          "                             #   instead use -new",
-                          "  -ign                       # compatibility;",
-                          "                             #   ignored;",
-                          "                             #   does nothing",
-                          "  -mean                      # for another target; meaningless for this target",
-                          "  -k [choice]                # keywords",
-                          "     name[=name]             #    keyword with a name; if parameter specified,",
-                          "                             #      maximum length 31 chars; default is none",
-                          "                             #",
-                          "",
-                      }));
+                                     rule(80, '-'),
+                                     "Categories",
+                                     rule(80, '-'),
+                                     "  -g[lobal]                  # global; cased; a global switch",
+                                     "  -o[pt] [name]              # optional name; if parameter specified, maximum",
+                                     "                             #   length 31 chars",
+                                     "  -old                       # deprecated;",
+                                     "                             #   instead use -new",
+                                     "  -ign                       # compatibility;",
+                                     "                             #   ignored;",
+                                     "                             #   does nothing",
+                                     "  -mean                      # for another target; meaningless for this target",
+                                     "  -k [choice]                # keywords",
+                                     "     name[=name]             #    keyword with a name; if parameter specified,",
+                                     "                             #      maximum length 31 chars; default is none",
+                                     "                             #",
+                                     "",
+                                 }));
 }
 
-TEST_F(HelpTest, HelpFlagsChooseTheCategoriesShown) {
+TEST_F(HelpTest, HelpFlagsChooseTheCategoriesShown)
+{
     registerLists({&generalList, &categoryList});
     struct Case {
         uint32_t flags;
@@ -239,20 +251,21 @@ TEST_F(HelpTest, HelpFlagsChooseTheCategoriesShown) {
     }
 }
 
-TEST_F(HelpTest, ToolKeywordsSelectListsAndOptions) {
+TEST_F(HelpTest, ToolKeywordsSelectListsAndOptions)
+{
     beCompiler();
     parseopts.hasExecutableTool = true;
     registerLists({&compilerList, &linkerList});
     struct Case {
-        uint32_t flags;   // as the tool keywords leave them
+        uint32_t flags;  // as the tool keywords leave them
         std::vector<std::string> headers;
         std::vector<std::string> options;
     };
     const std::vector<Case> cases = {
-        {0x680, {"Compiler"}, {"-c", "-g"}},                    // help alone: this tool
-        {0xA80, {"Linker"}, {"-L+path"}},                       // tool=other
-        {0xC80, {"Compiler", "Linker"}, {"-g"}},                // tool=both
-        {0xE80, {"Compiler", "Linker"}, {"-c", "-g", "-L+path"}},   // tool=all
+        {0x680, {"Compiler"}, {"-c", "-g"}},                       // help alone: this tool
+        {0xA80, {"Linker"}, {"-L+path"}},                          // tool=other
+        {0xC80, {"Compiler", "Linker"}, {"-g"}},                   // tool=both
+        {0xE80, {"Compiler", "Linker"}, {"-c", "-g", "-L+path"}},  // tool=all
     };
     for (const Case &c : cases) {
         parseopts.helpFlags = c.flags;
@@ -263,15 +276,18 @@ TEST_F(HelpTest, ToolKeywordsSelectListsAndOptions) {
             size_t end = all.find('\n', at);
             std::string line = all.substr(at, end - at);
             at = end + 1;
-            if (line.rfind("  -", 0) == 0) options.push_back(line.substr(2, line.find(' ', 2) - 2));
-            else if (!line.empty() && line[0] != ' ' && line[0] != '-') headers.push_back(line.substr(0, line.find(' ')));
+            if (line.rfind("  -", 0) == 0)
+                options.push_back(line.substr(2, line.find(' ', 2) - 2));
+            else if (!line.empty() && line[0] != ' ' && line[0] != '-')
+                headers.push_back(line.substr(0, line.find(' ')));
         }
         EXPECT_EQ(headers, c.headers) << std::hex << c.flags;
         EXPECT_EQ(options, c.options) << std::hex << c.flags;
     }
 }
 
-TEST_F(HelpTest, ToolNotes) {
+TEST_F(HelpTest, ToolNotes)
+{
     beCompiler();
     registerLists({&compilerList, &linkerList});
     parseopts.helpFlags = 0xE80;
@@ -298,7 +314,8 @@ TEST_F(HelpTest, ToolNotes) {
               std::string::npos);
 }
 
-TEST_F(HelpTest, SearchAndGroupKeywords) {
+TEST_F(HelpTest, SearchAndGroupKeywords)
+{
     registerLists({&generalList, &categoryList});
     struct Case {
         uint32_t flags;
@@ -323,15 +340,19 @@ TEST_F(HelpTest, SearchAndGroupKeywords) {
         ASSERT_EQ(Help_Dispatch(), 1);
         for (const char *header : {"General Options", "Categories"}) {
             bool expected = false;
-            for (const std::string &h : c.headers) expected |= h == header;
+            for (const std::string &h : c.headers)
+                expected |= h == header;
             EXPECT_EQ(text().find(std::string("\n") + header + " ") != std::string::npos, expected) << c.key;
         }
-        for (const std::string &p : c.present) EXPECT_NE(text().find("  " + p + " "), std::string::npos) << c.key;
-        for (const std::string &a : c.absent) EXPECT_EQ(text().find("  " + a + " "), std::string::npos) << c.key;
+        for (const std::string &p : c.present)
+            EXPECT_NE(text().find("  " + p + " "), std::string::npos) << c.key;
+        for (const std::string &a : c.absent)
+            EXPECT_EQ(text().find("  " + a + " "), std::string::npos) << c.key;
     }
 }
 
-TEST_F(HelpTest, VisualCppSyntaxWritesItsOptionCharacterAndSeparator) {
+TEST_F(HelpTest, VisualCppSyntaxWritesItsOptionCharacterAndSeparator)
+{
     ArgCompatMode = SYNTAX_VCSTYLE;
     argSyntax = {"/-", ',', '=', ':', '@', "", ":"};
     registerLists({&generalList, &categoryList});
@@ -346,31 +367,33 @@ TEST_F(HelpTest, VisualCppSyntaxWritesItsOptionCharacterAndSeparator) {
     EXPECT_NE(text().find("  /g[lobal]                  # global; a global switch"), std::string::npos);
 }
 
-TEST_F(HelpTest, SpacesPutABlankLineBeforeEachOption) {
+TEST_F(HelpTest, SpacesPutABlankLineBeforeEachOption)
+{
     Option *two[] = {&verboseOption, &warnOption, nullptr};
     OptionList list = {"Two", OL_LINKER, two};
     registerLists({&list});
     parseopts.helpFlags = 0x680 | HELP_SPACES;
     ASSERT_EQ(Help_Dispatch(), 1);
     EXPECT_EQ(text(), screen(80, {
-                          rule(80, '-'),
-                          "Two",
-                          rule(80, '-'),
-                          "                             #",
-                          "  -v[erbose]                 # verbose output",
-                          "                             #",
-                          "  -w[arnings] keyword[,...]  # warning messages",
-                          "                             #",
-                          "     all                     #    all warnings",
-                          "                             #",
-                          "     off                     #    no warnings; default",
-                          "                             #",
-                          "                             #",
-                          "",
-                      }));
+                                     rule(80, '-'),
+                                     "Two",
+                                     rule(80, '-'),
+                                     "                             #",
+                                     "  -v[erbose]                 # verbose output",
+                                     "                             #",
+                                     "  -w[arnings] keyword[,...]  # warning messages",
+                                     "                             #",
+                                     "     all                     #    all warnings",
+                                     "                             #",
+                                     "     off                     #    no warnings; default",
+                                     "                             #",
+                                     "                             #",
+                                     "",
+                                 }));
 }
 
-TEST_F(HelpTest, HelpForOneOption) {
+TEST_F(HelpTest, HelpForOneOption)
+{
     registerLists({&generalList});
     parseopts.helpFlags = 0x680 | HELP_OPTION;
     std::snprintf(curopt, sizeof curopt, "%s", "before");
@@ -408,40 +431,41 @@ TEST_F(HelpTest, HelpForOneOption) {
     EXPECT_EQ(Args_Depth(), 0);
 }
 
-TEST_F(HelpTest, UsageGuide) {
+TEST_F(HelpTest, UsageGuide)
+{
     registerLists({&generalList});
     parseopts.helpFlags = 0x680 | HELP_USAGE;
     ASSERT_EQ(Help_Dispatch(), 1);
     std::string blank = " ";
     std::string start = screen(80, {
-        rule(80, '='),
-        blank,
-        "   Guide to help:",
-        blank,
-        "   When an option is specified as '-xxx | yy[y] | zzz', then either '-xxx',",
-        "   '-yy', '-yyy', or '-zzz' matches the option.",
-        blank,
-        "   An option given as '-[no]xxx' may be given as '-xxx' or '-noxxx'; '-noxxx'",
-        "   reverses the meaning of the option.",
-        blank,
-        "   For most options, the option and the parameters are separated by a space.",
-        "   When the option's name is '-xxx+', however, the parameter must directly",
-        "   follow the option, without the '+' (as in '-xxx45').",
-        blank,
-        "   A parameter included in brackets '[]' is optional. An ellipsis '...'",
-        "   indicates that the previous type of parameter may be repeated as a list.",
-        blank,
-        "   -- \"cased\" indicates that the option is case-sensitive.  By default, no",
-        "   options are case-sensitive.",
-    });
+                                       rule(80, '='),
+                                       blank,
+                                       "   Guide to help:",
+                                       blank,
+                                       "   When an option is specified as '-xxx | yy[y] | zzz', then either '-xxx',",
+                                       "   '-yy', '-yyy', or '-zzz' matches the option.",
+                                       blank,
+                                       "   An option given as '-[no]xxx' may be given as '-xxx' or '-noxxx'; '-noxxx'",
+                                       "   reverses the meaning of the option.",
+                                       blank,
+                                       "   For most options, the option and the parameters are separated by a space.",
+                                       "   When the option's name is '-xxx+', however, the parameter must directly",
+                                       "   follow the option, without the '+' (as in '-xxx45').",
+                                       blank,
+                                       "   A parameter included in brackets '[]' is optional. An ellipsis '...'",
+                                       "   indicates that the previous type of parameter may be repeated as a list.",
+                                       blank,
+                                       "   -- \"cased\" indicates that the option is case-sensitive.  By default, no",
+                                       "   options are case-sensitive.",
+                                   });
     EXPECT_EQ(text().substr(0, start.size()), start);
     std::string end = screen(80, {
-        blank,
-        "   The symbols ',' and '=' separate options and parameters unconditionally; to",
-        "   include one of these symbols in a parameter or filename, escape it (e.g.,",
-        "   as '\\,' in qzxcomp file.c\\,v).",
-        blank,
-    });
+                                     blank,
+                                     "   The symbols ',' and '=' separate options and parameters unconditionally; to",
+                                     "   include one of these symbols in a parameter or filename, escape it (e.g.,",
+                                     "   as '\\,' in qzxcomp file.c\\,v).",
+                                     blank,
+                                 });
     ASSERT_GE(text().size(), end.size());
     EXPECT_EQ(text().substr(text().size() - end.size()), end);
     EXPECT_EQ(text().find("This tool calls the linker"), std::string::npos);
@@ -462,9 +486,11 @@ TEST_F(HelpTest, UsageGuide) {
     EXPECT_EQ(text().find("\"cased\""), std::string::npos);
 }
 
-TEST_F(HelpTest, TextLongerThanTheColumnRingKeepsEveryWord) {
+TEST_F(HelpTest, TextLongerThanTheColumnRingKeepsEveryWord)
+{
     std::string help;
-    for (int i = 0; help.size() < 1000; ++i) help += "w" + std::to_string(i) + " ";
+    for (int i = 0; help.size() < 1000; ++i)
+        help += "w" + std::to_string(i) + " ";
     Option big = {"big", 0, &setVerbose, nullptr, nullptr, help.c_str()};
     Option *one[] = {&big, nullptr};
     OptionList list = {nullptr, OL_LINKER, one};
@@ -476,17 +502,21 @@ TEST_F(HelpTest, TextLongerThanTheColumnRingKeepsEveryWord) {
         size_t end = all.find('\n', at);
         std::string line = all.substr(at, end - at);
         at = end + 1;
-        if (line.size() > 31) words += line.substr(31);
+        if (line.size() > 31)
+            words += line.substr(31);
     }
     std::string squeezed, expected;
     for (char c : words)
-        if (c != ' ') squeezed += c;
+        if (c != ' ')
+            squeezed += c;
     for (char c : help)
-        if (c != ' ') expected += c;
+        if (c != ' ')
+            expected += c;
     EXPECT_EQ(squeezed, expected);
 }
 
-TEST_F(HelpTest, ScreenWidthLimits) {
+TEST_F(HelpTest, ScreenWidthLimits)
+{
     registerLists({&generalList});
     struct Case {
         uint16_t cols;

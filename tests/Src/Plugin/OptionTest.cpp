@@ -13,20 +13,25 @@ using namespace parsertest;
 namespace {
 
 // What the handlers of the test tables saw.
-std::vector<std::string> &calls() {
+std::vector<std::string> &calls()
+{
     static std::vector<std::string> list;
     return list;
 }
 
-int recordCall(const char *option, void *arg, const char *text, int flags) {
+int recordCall(const char *option, void *arg, const char *text, int flags)
+{
     std::string entry = std::string(static_cast<const char *>(arg)) + ":" + option;
-    if (text) entry += std::string("=") + text;
-    if (flags & PARAMPARSEFLAGS_NEGATED) entry += " (negated)";
+    if (text)
+        entry += std::string("=") + text;
+    if (flags & PARAMPARSEFLAGS_NEGATED)
+        entry += " (negated)";
     calls().push_back(entry);
     return 1;
 }
 
-int recordDefine(const char *name, const char *value) {
+int recordDefine(const char *name, const char *value)
+{
     calls().push_back(std::string("define ") + name + (value ? std::string("=[") + value + "]" : std::string()));
     return 1;
 }
@@ -78,8 +83,8 @@ Option toolKeyword = {"tool", OF_GLOBAL | OF_SUBLIST, nullptr, &toolList, nullpt
 Option *helpKeywords[] = {&usageKeyword, &toolKeyword, nullptr};
 OptionList helpList = {nullptr, OL_LIST_OF, helpKeywords};
 GENERIC_T helpParam = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, recordCall, const_cast<char *>("help"), nullptr};
-Option helpOption = {"help||-help", OF_GLOBAL | OF_ONCE | OF_SUBLIST | OF_SUBLIST_OPTIONAL, &helpParam, &helpList,
-                     nullptr, nullptr};
+Option helpOption = {
+    "help||-help", OF_GLOBAL | OF_ONCE | OF_SUBLIST | OF_SUBLIST_OPTIONAL, &helpParam, &helpList, nullptr, nullptr};
 
 extern Option optionA;
 extern Option optionB;
@@ -122,10 +127,10 @@ Option *mapKeywords[] = {&xrefKeyword, &fileKeyword, nullptr};
 OptionList mapKeywordList = {nullptr, OL_LIST_OF, mapKeywords};
 Option mapOptsOption = {"mapopts", OF_TOOL_LINKER | OF_SUBLIST, nullptr, &mapKeywordList, nullptr, nullptr};
 
-Option *mainOptions[] = {&helpOption,     &exactOOption,    &prefixOOption,   &defineOption,  &stdincOption,
-                         &optOption,      &optionA,         &optionB,         &obsoleteOption, &obsoletePlain,
-                         &ignoredOption,  &ignoredHelp,     &deprecatedOption, &deprecatedPlain,
-                         &substitutedOption, &warnOption,   &meaninglessOption, &fileOption,    nullptr};
+Option *mainOptions[] = {&helpOption,    &exactOOption,      &prefixOOption,    &defineOption,    &stdincOption,
+                         &optOption,     &optionA,           &optionB,          &obsoleteOption,  &obsoletePlain,
+                         &ignoredOption, &ignoredHelp,       &deprecatedOption, &deprecatedPlain, &substitutedOption,
+                         &warnOption,    &meaninglessOption, &fileOption,       nullptr};
 OptionList mainList = {"Main Options", OL_COMPILER, mainOptions};
 
 Option *linkerOptions[] = {&mapOption, &keepOption, &libsOption, &disOption, &mapOptsOption, nullptr};
@@ -136,7 +141,8 @@ OptionList noDefaultList = {"Bare", 0, noDefaultOptions};
 
 class OptionParseTest : public ParserTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ParserTest::SetUp();
         calls().clear();
         exactO = optLevel = peephole = space = speed = optA = optB = helpUsage = toolThis = toolOther = 0;
@@ -147,14 +153,16 @@ protected:
     std::string run(const std::vector<std::string> &words) { return parse({&mainList, &linkerList}, words); }
 };
 
-TEST_F(OptionParseTest, ExactNameWinsOverPrefix) {
+TEST_F(OptionParseTest, ExactNameWinsOverPrefix)
+{
     EXPECT_EQ(run({"-O"}), "1,1");
     EXPECT_EQ(exactO, 1);
     EXPECT_EQ(optLevel, 0);
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(OptionParseTest, PrefixWithGluedKeywords) {
+TEST_F(OptionParseTest, PrefixWithGluedKeywords)
+{
     EXPECT_EQ(run({"-O4"}), "1,1");
     EXPECT_EQ(exactO, 0);
     EXPECT_EQ(optLevel, 4);
@@ -166,7 +174,8 @@ TEST_F(OptionParseTest, PrefixWithGluedKeywords) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(OptionParseTest, CasedPrefixDefine) {
+TEST_F(OptionParseTest, CasedPrefixDefine)
+{
     EXPECT_EQ(run({"-DX", "-d", "Y", "-define", "Z=1", "-DW="}), "1,1");
     EXPECT_EQ(calls(), (std::vector<std::string>{"define X", "define Y", "define Z=[1]", "define W=[]"}));
     EXPECT_TRUE(messages().empty());
@@ -176,21 +185,24 @@ TEST_F(OptionParseTest, CasedPrefixDefine) {
     EXPECT_EQ(messages()[0].text, "Unexpected additional argument 'b'\nwhile parsing option '-D'");
 }
 
-TEST_F(OptionParseTest, PrefixWithoutGluedParameterIsRefused) {
+TEST_F(OptionParseTest, PrefixWithoutGluedParameterIsRefused)
+{
     EXPECT_EQ(run({"-D", "X"}), "0");
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages()[0].text, "Argument(s) expected\nwhile parsing option '-D'");
     EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(OptionParseTest, NegatedForm) {
+TEST_F(OptionParseTest, NegatedForm)
+{
     EXPECT_EQ(run({"-nostdinc"}), "1,1");
     EXPECT_EQ(stdinc, 0);
     EXPECT_EQ(run({"-stdinc"}), "1,1");
     EXPECT_EQ(stdinc, 1);
 }
 
-TEST_F(OptionParseTest, UnknownOptionStopsInTheFirstPass) {
+TEST_F(OptionParseTest, UnknownOptionStopsInTheFirstPass)
+{
     EXPECT_EQ(run({"-zz", "a.c", "-O"}), "0");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].kind, CLP_ERROR);
@@ -199,7 +211,8 @@ TEST_F(OptionParseTest, UnknownOptionStopsInTheFirstPass) {
     EXPECT_EQ(exactO, 0);
 }
 
-TEST_F(OptionParseTest, UnknownKeywordOfListIsAWarning) {
+TEST_F(OptionParseTest, UnknownKeywordOfListIsAWarning)
+{
     EXPECT_EQ(run({"-opt", "foo,speed", "a.c"}), "1,1");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].kind, CLP_WARNING);
@@ -209,7 +222,8 @@ TEST_F(OptionParseTest, UnknownKeywordOfListIsAWarning) {
     EXPECT_EQ(calls(), (std::vector<std::string>{"file:a.c"}));
 }
 
-TEST_F(OptionParseTest, UnknownKeywordOfOneOfListIsAnError) {
+TEST_F(OptionParseTest, UnknownKeywordOfOneOfListIsAnError)
+{
     EXPECT_EQ(run({"-help", "tool=them"}), "0");
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages()[0].kind, CLP_ERROR);
@@ -217,7 +231,8 @@ TEST_F(OptionParseTest, UnknownKeywordOfOneOfListIsAnError) {
               "Unknown option 'them'; expected one of 'this, or other|skipped'\nwhile parsing option '-help tool'");
 }
 
-TEST_F(OptionParseTest, OptionalKeywordsLeaveTheWord) {
+TEST_F(OptionParseTest, OptionalKeywordsLeaveTheWord)
+{
     EXPECT_EQ(run({"-help", "a.c"}), "1,1");
     EXPECT_EQ(calls(), (std::vector<std::string>{"help:help", "file:a.c"}));
     EXPECT_TRUE(messages().empty());
@@ -227,7 +242,8 @@ TEST_F(OptionParseTest, OptionalKeywordsLeaveTheWord) {
     EXPECT_EQ(toolThis, 0);
 }
 
-TEST_F(OptionParseTest, RepeatedKeywordWarnsAndKeepsTheLast) {
+TEST_F(OptionParseTest, RepeatedKeywordWarnsAndKeepsTheLast)
+{
     EXPECT_EQ(run({"-opt", "level=1,level=2"}), "1,1");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].kind, CLP_WARNING);
@@ -235,7 +251,8 @@ TEST_F(OptionParseTest, RepeatedKeywordWarnsAndKeepsTheLast) {
     EXPECT_EQ(optLevel, 2);
 }
 
-TEST_F(OptionParseTest, KeywordForms) {
+TEST_F(OptionParseTest, KeywordForms)
+{
     EXPECT_EQ(run({"-opt=speed"}), "1,1");
     EXPECT_EQ(speed, 1);
     EXPECT_EQ(run({"-opt", "space", "-opt", "l=3"}), "1,1");
@@ -244,33 +261,36 @@ TEST_F(OptionParseTest, KeywordForms) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(OptionParseTest, CommaAfterOptionWordIsRefused) {
+TEST_F(OptionParseTest, CommaAfterOptionWordIsRefused)
+{
     EXPECT_EQ(run({"-opt,speed"}), "0");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, "Unexpected additional argument 'speed'\nwhile parsing option '-opt'");
     EXPECT_EQ(speed, 0);
 }
 
-TEST_F(OptionParseTest, MissingKeywords) {
+TEST_F(OptionParseTest, MissingKeywords)
+{
     EXPECT_EQ(run({"-opt"}), "0") << "keywords are read in the first pass too";
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, "Argument(s) expected\nwhile parsing option '-opt'");
 }
 
-TEST_F(OptionParseTest, KeywordParameterErrorCarriesThePath) {
+TEST_F(OptionParseTest, KeywordParameterErrorCarriesThePath)
+{
     EXPECT_EQ(run({"-opt", "level=x", "a.c"}), "1,0");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, "Invalid decimal constant 'x'\nwhile parsing option '-opt level'");
     EXPECT_TRUE(calls().empty()) << "the rest of the command line is skipped";
 }
 
-TEST_F(OptionParseTest, ConflictingOptions) {
+TEST_F(OptionParseTest, ConflictingOptions)
+{
     EXPECT_EQ(run({"-a", "-b"}), "1,1");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].kind, CLP_WARNING);
-    EXPECT_EQ(messages()[0].text,
-              "Option overrides the effect of 'a'; only one of '-a, or -b' should be specified\n"
-              "while parsing option '-b'");
+    EXPECT_EQ(messages()[0].text, "Option overrides the effect of 'a'; only one of '-a, or -b' should be specified\n"
+                                  "while parsing option '-b'");
     EXPECT_EQ(optA, 1);
     EXPECT_EQ(optB, 1);
     messages().clear();
@@ -278,7 +298,8 @@ TEST_F(OptionParseTest, ConflictingOptions) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(OptionParseTest, ConflictListHeaderIsNamed) {
+TEST_F(OptionParseTest, ConflictListHeaderIsNamed)
+{
     abList.header = "Choose a or b";
     EXPECT_EQ(run({"-b", "-a"}), "1,1");
     abList.header = nullptr;
@@ -294,7 +315,8 @@ struct StatusCase {
     const char *text;
 };
 
-TEST_F(OptionParseTest, SpecialOptionsReportTheirStatus) {
+TEST_F(OptionParseTest, SpecialOptionsReportTheirStatus)
+{
     const StatusCase cases[] = {
         {"-obs", CLP_ERROR, "Option is obsolete; use -new\nwhile parsing option '-obs'"},
         {"-obs2", CLP_ERROR, "Option is obsolete\nwhile parsing option '-obs2'"},
@@ -314,14 +336,16 @@ TEST_F(OptionParseTest, SpecialOptionsReportTheirStatus) {
     }
 }
 
-TEST_F(OptionParseTest, IgnoredOptionReadsButDoesNotCall) {
+TEST_F(OptionParseTest, IgnoredOptionReadsButDoesNotCall)
+{
     EXPECT_EQ(run({"-ign", "value", "a.c"}), "1,1");
     EXPECT_EQ(calls(), (std::vector<std::string>{"file:a.c"}));
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, "Option ignored\nwhile parsing option '-ign'");
 }
 
-TEST_F(OptionParseTest, PlainWordWithoutDefaultStopsTheLine) {
+TEST_F(OptionParseTest, PlainWordWithoutDefaultStopsTheLine)
+{
     EXPECT_EQ(parse({&noDefaultList}, {"a.c", "-nostdinc"}), "1,1");
     ASSERT_EQ(messages().size(), 2u) << "once in each pass";
     EXPECT_EQ(messages()[0].kind, CLP_WARNING);
@@ -329,7 +353,8 @@ TEST_F(OptionParseTest, PlainWordWithoutDefaultStopsTheLine) {
     EXPECT_EQ(stdinc, 7);
 }
 
-TEST_F(OptionParseTest, FirstPassCountsSkippedWords) {
+TEST_F(OptionParseTest, FirstPassCountsSkippedWords)
+{
     Options_Init();
     Options_AddList(&mainList);
     Options_FinishLists();
@@ -340,7 +365,8 @@ TEST_F(OptionParseTest, FirstPassCountsSkippedWords) {
     EXPECT_EQ(exactO, 0) << "not global";
 }
 
-TEST_F(OptionParseTest, GlobalListOrdersPrefixAndCasedFirst) {
+TEST_F(OptionParseTest, GlobalListOrdersPrefixAndCasedFirst)
+{
     Options_Init();
     Options_AddList(&mainList);
     Options_AddList(&linkerList);
@@ -351,20 +377,24 @@ TEST_F(OptionParseTest, GlobalListOrdersPrefixAndCasedFirst) {
     EXPECT_EQ(options[2], &helpOption);
     EXPECT_EQ(options[3], &exactOOption);
     int n = 0;
-    while (options[n]) ++n;
+    while (options[n])
+        ++n;
     EXPECT_EQ(n, 23);
     EXPECT_EQ(Options_ListCount(), 2);
     EXPECT_EQ(Options_GetGlobalList()->flags, OL_LINKER);
 }
 
-TEST_F(OptionParseTest, TooManyListsIsFatal) {
+TEST_F(OptionParseTest, TooManyListsIsFatal)
+{
     Options_Init();
-    for (int i = 0; i < 32; ++i) Options_AddList(&noDefaultList);
+    for (int i = 0; i < 32; ++i)
+        Options_AddList(&noDefaultList);
     EXPECT_THROW(Options_AddList(&noDefaultList), CLPRecoveryJump);
     EXPECT_EQ(messages().back().text, "Too many option lists defined!");
 }
 
-TEST_F(OptionParseTest, LinkerOptionsArePassedOnByTheCompiler) {
+TEST_F(OptionParseTest, LinkerOptionsArePassedOnByTheCompiler)
+{
     beCompiler();
     EXPECT_EQ(run({"-map", "out.map", "-keep", "a.c", "-dis", "-libs", "a,b", "-O"}), "1,1");
     EXPECT_EQ(linkerArgs(), (std::vector<std::string>{"-map", "out.map", "-keep", "-dis", "-libs", "a,b"}));
@@ -375,7 +405,8 @@ TEST_F(OptionParseTest, LinkerOptionsArePassedOnByTheCompiler) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(OptionParseTest, PassedKeywordsAndTheirArgumentsReadBackInTheLinker) {
+TEST_F(OptionParseTest, PassedKeywordsAndTheirArgumentsReadBackInTheLinker)
+{
     beCompiler();
     xref = 0;
     mapFile[0] = 0;
@@ -395,13 +426,15 @@ TEST_F(OptionParseTest, PassedKeywordsAndTheirArgumentsReadBackInTheLinker) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(OptionParseTest, LinkerExecutesItsOwnOptions) {
+TEST_F(OptionParseTest, LinkerExecutesItsOwnOptions)
+{
     EXPECT_EQ(run({"-map", "out.map"}), "1,1");
     EXPECT_STREQ(mapName, "out.map");
     EXPECT_TRUE(linkerArgs().empty());
 }
 
-TEST_F(OptionParseTest, VisualCStyleSyntax) {
+TEST_F(OptionParseTest, VisualCStyleSyntax)
+{
     ArgCompatMode = SYNTAX_VCSTYLE;
     EXPECT_EQ(run({"/opt:level=3", "-O4", "/DX"}), "1,1");
     EXPECT_EQ(optLevel, 4);
@@ -422,7 +455,8 @@ struct MatchCase {
     uint32_t negation;
 };
 
-TEST(OptionNames, Matches) {
+TEST(OptionNames, Matches)
+{
     const MatchCase cases[] = {
         {"v|verbose", "verbose", 0, 1, 0},
         {"v|verbose", "VERBOSE", 0, 1, 0},
@@ -446,7 +480,8 @@ TEST(OptionNames, Matches) {
     }
 }
 
-TEST(OptionNames, FindPrefersExactThenLastPrefix) {
+TEST(OptionNames, FindPrefersExactThenLastPrefix)
+{
     Option longPrefix = {"Fo", OF_PREFIX, nullptr, nullptr, nullptr, nullptr};
     Option shortPrefix = {"F", OF_PREFIX, nullptr, nullptr, nullptr, nullptr};
     Option exactF = {"f", 0, nullptr, nullptr, nullptr, nullptr};
@@ -466,7 +501,8 @@ TEST(OptionNames, FindPrefersExactThenLastPrefix) {
     EXPECT_TRUE(prefix);
 }
 
-TEST(OptionNames, OneCharacterExactMatchYieldsToPrefixCandidate) {
+TEST(OptionNames, OneCharacterExactMatchYieldsToPrefixCandidate)
+{
     Option prefixF = {"F", OF_PREFIX, nullptr, nullptr, nullptr, nullptr};
     Option otherName = {"x|f", 0, nullptr, nullptr, nullptr, nullptr};
     Option sameName = {"f", 0, nullptr, nullptr, nullptr, nullptr};
@@ -484,7 +520,8 @@ TEST(OptionNames, OneCharacterExactMatchYieldsToPrefixCandidate) {
 
 // The global list is searched through an index of its names; every answer
 // must be the one the scan of the same options in order gives.
-TEST_F(ParserTest, GlobalListSearchAnswersAsTheScan) {
+TEST_F(ParserTest, GlobalListSearchAnswersAsTheScan)
+{
     Option longPrefix = {"Fo", OF_PREFIX, nullptr, nullptr, nullptr, nullptr};
     Option shortPrefix = {"F", OF_PREFIX, nullptr, nullptr, nullptr, nullptr};
     Option exactF = {"f", 0, nullptr, nullptr, nullptr, nullptr};
@@ -507,13 +544,13 @@ TEST_F(ParserTest, GlobalListSearchAnswersAsTheScan) {
     Options_AddList(&secondList);
     Options_FinishLists();
     OptionList *global = Options_GetGlobalList();
-    OptionList scanned = {nullptr, 0, global->options};   // another list: searched by the scan
+    OptionList scanned = {nullptr, 0, global->options};  // another list: searched by the scan
 
-    const char *words[] = {"f",        "F",        "Foo",       "Fo",        "x",         "include",  "INCLUDE",
-                           "Ipath",    "iNCLUDE",  "Dname=1",   "d",         "define",    "DEFINE",   "dx",
-                           "help",     "-help",    "HELP",      "stdinc",    "nostdinc",  "NOSTDINC", "stdinc-",
-                           "no-stdinc", "no",      "nO",        "n",         "v",         "v-",       "verbose-",
-                           "W",        "w",        "any",       "",          "f|g",       "nostdinc|x", "-",
+    const char *words[] = {"f",          "F",       "Foo",     "Fo",     "x",        "include",    "INCLUDE",
+                           "Ipath",      "iNCLUDE", "Dname=1", "d",      "define",   "DEFINE",     "dx",
+                           "help",       "-help",   "HELP",    "stdinc", "nostdinc", "NOSTDINC",   "stdinc-",
+                           "no-stdinc",  "no",      "nO",      "n",      "v",        "v-",         "verbose-",
+                           "W",          "w",       "any",     "",       "f|g",      "nostdinc|x", "-",
                            "verbose|v-", "q"};
     for (const char *word : words) {
         uint32_t scanNeg = 77, indexNeg = 77;
@@ -526,7 +563,8 @@ TEST_F(ParserTest, GlobalListSearchAnswersAsTheScan) {
     }
 }
 
-TEST(OptionNames, Format) {
+TEST(OptionNames, Format)
+{
     struct Case {
         const char *names;
         int flags;
@@ -554,7 +592,8 @@ TEST(OptionNames, Format) {
     EXPECT_STREQ(tiny, "disas");
 }
 
-TEST_F(ParserTest, DescribeHidesSpecialOptions) {
+TEST_F(ParserTest, DescribeHidesSpecialOptions)
+{
     Option plain = {"a", 0, nullptr, nullptr, nullptr, nullptr};
     Option keywords = {"b", OF_SUBLIST, nullptr, nullptr, nullptr, nullptr};
     Option subst = {"c", OF_SUBSTITUTED, nullptr, nullptr, nullptr, nullptr};
@@ -578,7 +617,8 @@ TEST_F(ParserTest, DescribeHidesSpecialOptions) {
 
 // ---- the context stack ----------------------------------------------------------
 
-TEST_F(ParserTest, OptionTextOfTheStack) {
+TEST_F(ParserTest, OptionTextOfTheStack)
+{
     argSyntax = {"-", ',', '=', '=', '@', "", " "};
     OptionList top = {nullptr, 0, nullptr}, sub = {nullptr, 0, nullptr};
     Option opt = {"opt", 0, nullptr, nullptr, nullptr, nullptr};
@@ -607,7 +647,8 @@ TEST_F(ParserTest, OptionTextOfTheStack) {
 
 using OptionStackDeathTest = ParserTest;
 
-TEST_F(OptionStackDeathTest, MisuseIsAnInternalError) {
+TEST_F(OptionStackDeathTest, MisuseIsAnInternalError)
+{
     OptionList list = {nullptr, 0, nullptr};
     EXPECT_DEATH(Args_Pop(OSTACK_LIST), "Src/Plugin/Option.cpp:[0-9]+: Args_Pop: Assertion `oStackPtr>0' failed");
     EXPECT_DEATH(
@@ -624,7 +665,8 @@ TEST_F(OptionStackDeathTest, MisuseIsAnInternalError) {
         "Args_Pop: Assertion `\\(oStack\\[oStackPtr\\].flags & flags\\)' failed");
     EXPECT_DEATH(
         {
-            for (int i = 0; i < 9; ++i) Args_Push(i % 2 ? OSTACK_OPTION : OSTACK_LIST, &list, "x");
+            for (int i = 0; i < 9; ++i)
+                Args_Push(i % 2 ? OSTACK_OPTION : OSTACK_LIST, &list, "x");
         },
         "Args_Push: Assertion `oStackPtr<8' failed");
 }

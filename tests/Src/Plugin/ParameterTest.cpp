@@ -18,14 +18,16 @@ namespace {
 
 class ParameterTest : public ParserTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ParserTest::SetUp();
         argSyntax = {"-", ',', '=', '=', '@', "", " "};
     }
 
     // Reads and applies `param` as the parameter of an option "-opt" given
     // `words` after it.
-    int apply(PARAM_T *param, const std::vector<std::string> &words, int flags = 0) {
+    int apply(PARAM_T *param, const std::vector<std::string> &words, int flags = 0)
+    {
         messages().clear();
         tokenize(words);
         Args_Push(OSTACK_LIST, &list, nullptr);
@@ -37,8 +39,10 @@ protected:
         return result;
     }
 
-    std::string onlyMessage() const {
-        if (messages().size() != 1) return "<" + std::to_string(messages().size()) + " messages>";
+    std::string onlyMessage() const
+    {
+        if (messages().size() != 1)
+            return "<" + std::to_string(messages().size()) + " messages>";
         return messages()[0].text;
     }
 
@@ -55,11 +59,12 @@ struct NumberCase {
     uint32_t lo, hi;
     int result;
     uint32_t stored;
-    const char *message;   // "" for none
+    const char *message;  // "" for none
     int kind;
 };
 
-TEST_F(ParameterTest, Numbers) {
+TEST_F(ParameterTest, Numbers)
+{
     const NumberCase cases[] = {
         {"0x1F", 4, 0, 0, 0, 1, 31, "", 0},
         {"0X1f", 4, 0, 0, 0, 1, 31, "", 0},
@@ -92,14 +97,16 @@ TEST_F(ParameterTest, Numbers) {
         EXPECT_EQ(apply(&record, {c.text}), c.result) << c.text;
         uint32_t stored = 77;
         if (c.result) {
-            if (c.size == 1) stored = storage[1];
+            if (c.size == 1)
+                stored = storage[1];
             if (c.size == 2) {
                 uint16_t v;
                 std::memcpy(&v, storage + 1, 2);
                 stored = v;
                 EXPECT_EQ(storage[3], 0x4D) << "nothing beyond two bytes";
             }
-            if (c.size == 4) std::memcpy(&stored, storage + 1, 4);
+            if (c.size == 4)
+                std::memcpy(&stored, storage + 1, 4);
         } else {
             EXPECT_EQ(storage[1], 0x4D) << c.text << ": nothing stored";
         }
@@ -115,7 +122,8 @@ TEST_F(ParameterTest, Numbers) {
     }
 }
 
-TEST_F(ParameterTest, Strings) {
+TEST_F(ParameterTest, Strings)
+{
     char var[64];
     STRING_T record = {{PT_STRING, 0, nullptr, nullptr}, 64, 0, var};
     std::string s63(63, 'x');
@@ -126,8 +134,8 @@ TEST_F(ParameterTest, Strings) {
     std::string s64 = "ABCDEFGHIJKLMNOP" + std::string(43, 'y') + "vwxyz";
     EXPECT_EQ(apply(&record, {s64}), 0);
     EXPECT_EQ(std::string(var), s64.substr(0, 63));
-    EXPECT_EQ(onlyMessage(), "String constant 'ABCDEFGHIJKLMNOP...vwxyz' too long, expected maximum 63 characters" +
-                                 kSuffix);
+    EXPECT_EQ(onlyMessage(),
+              "String constant 'ABCDEFGHIJKLMNOP...vwxyz' too long, expected maximum 63 characters" + kSuffix);
 
     unsigned char pvar[16];
     STRING_T prefixed = {{PT_STRING, 0, nullptr, nullptr}, 16, 1, reinterpret_cast<char *>(pvar)};
@@ -142,12 +150,15 @@ struct IdentCase {
     std::vector<std::string> warnings;
 };
 
-TEST_F(ParameterTest, IdentifiersAndSymbols) {
+TEST_F(ParameterTest, IdentifiersAndSymbols)
+{
     const IdentCase cases[] = {
         {PT_IDENT, "a$_9", {}},
         {PT_IDENT, "9abc", {"Identifier '9abc' cannot start with a digit"}},
-        {PT_IDENT, "a-b.c", {"Identifier 'a-b.c' cannot contain the character '-'",
-                             "Identifier 'a-b.c' cannot contain the character '.'"}},
+        {PT_IDENT,
+         "a-b.c",
+         {"Identifier 'a-b.c' cannot contain the character '-'",
+          "Identifier 'a-b.c' cannot contain the character '.'"}},
         {PT_SYMBOL, "?f@@YAHXZ", {}},
         {PT_SYMBOL, "_x.y$#", {}},
         {PT_SYMBOL, "a-b", {"Identifier 'a-b' cannot contain the character '-'"}},
@@ -158,12 +169,14 @@ TEST_F(ParameterTest, IdentifiersAndSymbols) {
         EXPECT_EQ(apply(&record, {c.text}), 1) << c.text << ": warnings do not fail";
         EXPECT_STREQ(var, c.text);
         std::vector<std::string> expected;
-        for (auto &w : c.warnings) expected.push_back(w + kSuffix);
+        for (auto &w : c.warnings)
+            expected.push_back(w + kSuffix);
         EXPECT_EQ(texts(CLP_WARNING), expected) << c.text;
     }
 }
 
-TEST_F(ParameterTest, OnOff) {
+TEST_F(ParameterTest, OnOff)
+{
     struct Case {
         uint8_t which;
         const char *text;
@@ -188,7 +201,8 @@ TEST_F(ParameterTest, OnOff) {
     EXPECT_EQ(onlyMessage(), "Expected 'on' or 'off', but got 'maybe'" + kSuffix);
 }
 
-TEST_F(ParameterTest, FourCharacterCodes) {
+TEST_F(ParameterTest, FourCharacterCodes)
+{
     uint32_t code = 0;
     FILETYPE_T record = {{PT_FILETYPE, 0, nullptr, nullptr}, &code, 0};
     EXPECT_EQ(apply(&record, {"ab"}), 1);
@@ -200,7 +214,8 @@ TEST_F(ParameterTest, FourCharacterCodes) {
     EXPECT_EQ(onlyMessage(), "Four-char type 'abcde' is too long, expected maximum four characters" + kSuffix);
 }
 
-TEST_F(ParameterTest, FilePaths) {
+TEST_F(ParameterTest, FilePaths)
+{
     char cwd[256];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     std::string base = std::string(cwd) == "/" ? "" : cwd;
@@ -223,14 +238,16 @@ TEST_F(ParameterTest, FilePaths) {
     EXPECT_EQ(apply(&shortVar, {"/a/very/long/directory/name/file.c"}), 0);
     EXPECT_STREQ(var, "keep");
     EXPECT_EQ(onlyMessage(), "Filename or directory '.../very/long/directory/name/file.c' is too long, "
-                             "expected maximum 20 characters" + kSuffix);
+                             "expected maximum 20 characters" +
+                                 kSuffix);
 
     std::string tooLong = "/" + std::string(300, 'p');
     EXPECT_EQ(apply(&record, {tooLong}), 0);
     EXPECT_EQ(onlyMessage(), "File path '" + tooLong + "' not accepted\n(" + OS_GetErrText(36) + ")" + kSuffix);
 }
 
-TEST_F(ParameterTest, BitsAndFixedValues) {
+TEST_F(ParameterTest, BitsAndFixedValues)
+{
     uint8_t byte = 0xF0;
     MASK_T mask = {{PT_MASK, PF_NOARG, nullptr, nullptr}, 1, 0x01, 0x10, &byte};
     EXPECT_EQ(apply(&mask, {}), 1);
@@ -282,18 +299,21 @@ TEST_F(ParameterTest, BitsAndFixedValues) {
 
 std::vector<std::string> seen;
 
-int handler(const char *option, void *arg, const char *text, int flags) {
+int handler(const char *option, void *arg, const char *text, int flags)
+{
     seen.push_back(std::string(option) + "|" + static_cast<const char *>(arg) + "|" + (text ? text : "(null)") + "|" +
                    std::to_string(flags));
     return std::string(text ? text : "") != "bad";
 }
 
-int setter(const char *name, const char *value) {
+int setter(const char *name, const char *value)
+{
     seen.push_back(std::string(name) + (value ? std::string("=") + value + "." : std::string()));
     return 1;
 }
 
-TEST_F(ParameterTest, CallbacksAndVariables) {
+TEST_F(ParameterTest, CallbacksAndVariables)
+{
     seen.clear();
     GENERIC_T callback = {{PT_CALLBACK, 0, nullptr, nullptr}, handler, const_cast<char *>("data"), nullptr};
     EXPECT_EQ(apply(&callback, {"value"}), 1);
@@ -318,7 +338,8 @@ TEST_F(ParameterTest, CallbacksAndVariables) {
     EXPECT_EQ(Tok_Current()->kind, TOK_END_OF_ARG);
 }
 
-TEST_F(ParameterTest, IfArgument) {
+TEST_F(ParameterTest, IfArgument)
+{
     uint8_t level = 0;
     NUM_T withArg = {{PT_NUMBER, 0, "n", nullptr}, 1, 0, 0, 9, &level};
     SET_T withoutArg = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 4, &level};
@@ -336,7 +357,8 @@ TEST_F(ParameterTest, IfArgument) {
     EXPECT_EQ(messages().back().text, "PARAM_T is NULL");
 }
 
-TEST_F(ParameterTest, ArgumentShapes) {
+TEST_F(ParameterTest, ArgumentShapes)
+{
     STRING_T required = {{PT_STRING, 0, nullptr, nullptr}, 32, 0, nullptr};
     EXPECT_EQ(apply(&required, {}), 0);
     EXPECT_EQ(onlyMessage(), "Argument(s) expected" + kSuffix);
@@ -348,7 +370,7 @@ TEST_F(ParameterTest, ArgumentShapes) {
     tokenize({"=x"});
     Args_Push(OSTACK_LIST, &list, nullptr);
     Args_Push(OSTACK_OPTION, &option, "opt");
-    Tok_Advance();   // past the empty text before '='
+    Tok_Advance();  // past the empty text before '='
     messages().clear();
     EXPECT_EQ(Params_Parse(&none, 0), 0);
     EXPECT_EQ(onlyMessage(), "Encountered extraneous arguments" + kSuffix);
@@ -368,11 +390,13 @@ TEST_F(ParameterTest, ArgumentShapes) {
     EXPECT_EQ(messages().back().text, "Unhandled PARAM_T (16)");
 }
 
-TEST_F(ParameterTest, OptionalArgumentSkipsNonTextFiles) {
-    static const FileTypeMapping mapping[] = {{0x42494E46, "QZBINARY", 8, 0, nullptr}};   // 'BINF'
+TEST_F(ParameterTest, OptionalArgumentSkipsNonTextFiles)
+{
+    static const FileTypeMapping mapping[] = {{0x42494E46, "QZBINARY", 8, 0, nullptr}};  // 'BINF'
     static const FileTypeMappingList mappingList = {1, mapping};
     static bool registered = false;
-    if (!registered) OS_AddFileTypeMappingList(nullptr, &mappingList);
+    if (!registered)
+        OS_AddFileTypeMappingList(nullptr, &mappingList);
     registered = true;
 
     char tmpl[] = "/tmp/qzparamXXXXXX";
@@ -404,11 +428,13 @@ TEST_F(ParameterTest, OptionalArgumentSkipsNonTextFiles) {
 
 // Within a parse the names of the current directory are read once; the
 // answers must be those of looking each word up on the file system.
-TEST_F(ParameterTest, OptionalArgumentInAParseSkipsNonTextFilesOfTheCurrentDirectory) {
-    static const FileTypeMapping mapping[] = {{0x42494E47, "QZBINARX", 8, 0, nullptr}};   // 'BING'
+TEST_F(ParameterTest, OptionalArgumentInAParseSkipsNonTextFilesOfTheCurrentDirectory)
+{
+    static const FileTypeMapping mapping[] = {{0x42494E47, "QZBINARX", 8, 0, nullptr}};  // 'BING'
     static const FileTypeMappingList mappingList = {1, mapping};
     static bool registered = false;
-    if (!registered) OS_AddFileTypeMappingList(nullptr, &mappingList);
+    if (!registered)
+        OS_AddFileTypeMappingList(nullptr, &mappingList);
     registered = true;
 
     char tmpl[] = "/tmp/qzparamXXXXXX";
@@ -425,11 +451,12 @@ TEST_F(ParameterTest, OptionalArgumentInAParseSkipsNonTextFilesOfTheCurrentDirec
         const char *word;
         bool taken;
     } cases[] = {
-        {"lib.bin", false},     {"notes.txt", true}, {"absent.bin", true}, {"sub", true},
-        {"./lib.bin", false},   {"sub/deep.bin", false}, {"sub/../lib.bin", false}, {"LIB.BIN", true},
+        {"lib.bin", false},   {"notes.txt", true},     {"absent.bin", true},      {"sub", true},
+        {"./lib.bin", false}, {"sub/deep.bin", false}, {"sub/../lib.bin", false}, {"LIB.BIN", true},
     };
     for (bool inParse : {true, false}) {
-        if (inParse) Param_BeginFileNames();
+        if (inParse)
+            Param_BeginFileNames();
         for (const Case &c : cases) {
             char var[256] = "unset";
             STRING_T optional = {{PT_STRING, PF_OPTARG, nullptr, nullptr}, 256, 0, var};
@@ -437,7 +464,8 @@ TEST_F(ParameterTest, OptionalArgumentInAParseSkipsNonTextFilesOfTheCurrentDirec
             EXPECT_EQ(std::string(var), c.taken ? c.word : "") << c.word << (inParse ? " in a parse" : "");
             EXPECT_EQ(messages().empty(), c.taken) << c.word;
         }
-        if (inParse) Param_EndFileNames();
+        if (inParse)
+            Param_EndFileNames();
     }
 
     std::remove("sub/deep.bin");
@@ -448,7 +476,8 @@ TEST_F(ParameterTest, OptionalArgumentInAParseSkipsNonTextFilesOfTheCurrentDirec
     rmdir(tmpl);
 }
 
-TEST_F(ParameterTest, HelpTexts) {
+TEST_F(ParameterTest, HelpTexts)
+{
     struct Expect {
         const char *name, *description, *current;
     };

@@ -14,8 +14,8 @@ namespace {
 
 using parsertest::messages;
 
-constexpr std::uint32_t kText = 0x54455854;   // 'TEXT'
-constexpr std::uint32_t kObj = 0x4F424A20;    // 'OBJ '
+constexpr std::uint32_t kText = 0x54455854;  // 'TEXT'
+constexpr std::uint32_t kObj = 0x4F424A20;   // 'OBJ '
 
 struct NameSent {
     std::int32_t file;
@@ -36,7 +36,7 @@ protected:
         tool.copyright = "2026";
         gFileTypes.clear();
         gNamesSent.clear();
-        fake.base.GetFileInfo = [](KXCtx, std::int32_t file, std::uint8_t, KXFileEntryInfoOS* info) -> KXResult {
+        fake.base.GetFileInfo = [](KXCtx, std::int32_t file, std::uint8_t, KXFileEntryInfoOS *info) -> KXResult {
             if (file < 0 || size_t(file) >= gFileTypes.size())
                 return kKXFileNotInProject;
             *info = {};
@@ -44,7 +44,7 @@ protected:
             return kKXNoErr;
         };
         fake.parserTable.SetFileOutputName = [](KXCtx, std::int32_t file, std::int16_t kind,
-                                                const char* name) -> KXResult {
+                                                const char *name) -> KXResult {
             gNamesSent.push_back({file, kind, name});
             return kKXNoErr;
         };
@@ -66,7 +66,7 @@ protected:
         fake.ParserContext()->numFiles = std::int32_t(gFileTypes.size());
     }
 
-    int output(const char* value) { return OutputHandler("o", nullptr, value, 0); }
+    int output(const char *value) { return OutputHandler("o", nullptr, value, 0); }
 
     FakeFramework fake{FakeFramework::kPars};
     CmdLinePanel savedCmdLine{};
@@ -75,7 +75,7 @@ protected:
 TEST_F(ParserRequestTest, RequestsWithoutAToolRecord)
 {
     pTool = nullptr;
-    KXPluginPrivateContext* context = fake.ParserContext();
+    KXPluginPrivateContext *context = fake.ParserContext();
     context->request = 2;
     EXPECT_EQ(Parser_PluginMain(context), 2);
     context->request = 7;
@@ -90,7 +90,7 @@ TEST_F(ParserRequestTest, OutputNameGoesToTheLastTextFile)
     EXPECT_EQ(output("b.o"), 1);
     ASSERT_EQ(gNamesSent.size(), 1u);
     EXPECT_EQ(gNamesSent[0].file, 1);
-    EXPECT_EQ(gNamesSent[0].kind, 1);   // no stage given: object code
+    EXPECT_EQ(gNamesSent[0].kind, 1);  // no stage given: object code
     EXPECT_EQ(gNamesSent[0].name, "b.o");
     EXPECT_EQ(parseopts.outputPlacement, 1);
     EXPECT_EQ(parseopts.outputName[0], 0);

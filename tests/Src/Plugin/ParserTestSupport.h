@@ -22,12 +22,14 @@ struct Message {
     std::string line2;
 };
 
-inline std::vector<Message> &messages() {
+inline std::vector<Message> &messages()
+{
     static std::vector<Message> list;
     return list;
 }
 
-inline void captureSink(int kind, const char *text, const char *line2) {
+inline void captureSink(int kind, const char *text, const char *line2)
+{
     messages().push_back({kind, text ? text : "", line2 ? line2 : ""});
 }
 
@@ -37,10 +39,12 @@ struct Token {
     bool operator==(const Token &o) const { return kind == o.kind && text == o.text; }
 };
 
-inline std::ostream &operator<<(std::ostream &os, const Token &t) {
+inline std::ostream &operator<<(std::ostream &os, const Token &t)
+{
     static const char *const names[] = {"EOL", "EOA", "TEXT", "OPT", "EQ", "COMMA"};
     os << (t.kind <= 5 ? names[t.kind] : "?");
-    if (t.kind == TOK_TEXT || t.kind == TOK_OPTION) os << "'" << t.text << "'";
+    if (t.kind == TOK_TEXT || t.kind == TOK_OPTION)
+        os << "'" << t.text << "'";
     return os;
 }
 
@@ -51,7 +55,8 @@ inline Token Opt(const std::string &s) { return {TOK_OPTION, s}; }
 inline Token Eq() { return {TOK_EQUALS, ""}; }
 inline Token Comma() { return {TOK_COMMA, ""}; }
 
-inline std::vector<Token> currentTokens() {
+inline std::vector<Token> currentTokens()
+{
     std::vector<Token> out;
     for (int i = 0; i < Tok_Count(); ++i) {
         ArgToken *t = Tok_At(i);
@@ -61,34 +66,38 @@ inline std::vector<Token> currentTokens() {
 }
 
 // Tokenizes the words after a program name.
-inline void tokenize(const std::vector<std::string> &words) {
+inline void tokenize(const std::vector<std::string> &words)
+{
     static std::vector<std::string> storage;
     static std::vector<char *> argv;
     storage = words;
     storage.insert(storage.begin(), "prog");
     argv.clear();
-    for (auto &s : storage) argv.push_back(s.data());
+    for (auto &s : storage)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
     Tok_Tokenize(static_cast<int>(storage.size()), argv.data());
 }
 
 class ParserTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         messages().clear();
         previousSink = CLPSetMessageSink(captureSink);
         CLPClearErrorsReported();
         ArgCompatMode = SYNTAX_NATIVE;
         argSyntax = {};
         tool = {};
-        tool.plugintype = 0x4C696E6B;   // 'Link'
+        tool.plugintype = 0x4C696E6B;  // 'Link'
         pTool = &tool;
         parseopts = {};
         ArgList_Init(&linkargs);
         Options_Init();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         Tok_Free();
         ArgList_Free(&linkargs);
         Options_Init();
@@ -97,39 +106,48 @@ protected:
         pTool = nullptr;
     }
 
-    void beCompiler() {
+    void beCompiler()
+    {
         tool.plugintype = kCompilerToolType;
         Options_Init();
     }
 
     // Registers the lists and runs both passes; answers the pass results as
     // "first,second" (the second runs only when the first succeeded).
-    std::string parse(const std::vector<OptionList *> &lists, const std::vector<std::string> &words) {
+    std::string parse(const std::vector<OptionList *> &lists, const std::vector<std::string> &words)
+    {
         CLPClearErrorsReported();
         Options_Init();
-        for (OptionList *l : lists) Options_AddList(l);
+        for (OptionList *l : lists)
+            Options_AddList(l);
         Options_FinishLists();
         tokenize(words);
         int first = Options_Parse(Options_GetGlobalList(), OFLAGS_FIRST_PASS);
         bool good = first && !CLPErrorsReported();
         Tok_Rewind();
         std::string result = std::to_string(first);
-        if (good) result += "," + std::to_string(Options_Parse(Options_GetGlobalList(), 0));
+        if (good)
+            result += "," + std::to_string(Options_Parse(Options_GetGlobalList(), 0));
         return result;
     }
 
-    std::vector<std::string> texts(int kind) const {
+    std::vector<std::string> texts(int kind) const
+    {
         std::vector<std::string> out;
         for (auto &m : messages())
-            if (m.kind == kind) out.push_back(m.text);
+            if (m.kind == kind)
+                out.push_back(m.text);
         return out;
     }
 
-    std::vector<std::string> linkerArgs() const {
+    std::vector<std::string> linkerArgs() const
+    {
         std::vector<std::string> out;
-        if (!linkargs.argv) return out;
+        if (!linkargs.argv)
+            return out;
         for (int i = 1; i <= linkargs.last; ++i)
-            if (linkargs.argv[i]) out.push_back(linkargs.argv[i]);
+            if (linkargs.argv[i])
+                out.push_back(linkargs.argv[i]);
         return out;
     }
 

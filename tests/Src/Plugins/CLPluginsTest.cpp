@@ -30,10 +30,7 @@ constexpr OSType kObj = MakeOSType('i', 'O', 'B', 'J');
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        StartStandInFramework();
-    }
+    void SetUp() override { StartStandInFramework(); }
     void TearDown() override
     {
         // the tests' actions capture their own locals
@@ -146,16 +143,19 @@ TEST_F(Registry, AcceptsWellFormedDescriptions)
         void (*change)(StandInDesc &);
     } cases[] = {
         {"compiler", [](StandInDesc &) {}},
-        {"version 1 of 16 bytes", [](StandInDesc &d) {
+        {"version 1 of 16 bytes",
+         [](StandInDesc &d) {
              d.flags.rsrcversion = 1;
              d.flagsSize = 16;
          }},
-        {"executable linker", [](StandInDesc &d) {
+        {"executable linker",
+         [](StandInDesc &d) {
              d = Linker("tool", {kCpu}, {kWin}, kDropInIsExecutableTool);
              d.hasEntry = false;
          }},
         {"linker with the default object flags", [](StandInDesc &d) { d = Linker("ld", {kCpu}, {kWin}); }},
-        {"parser", [](StandInDesc &d) {
+        {"parser",
+         [](StandInDesc &d) {
              d.flags = {2, KXDROPINPARSERTYPE, 7, 0, MakeOSType('S', 'e', 'e', 'p'), 15};
              d.compilerLinker = false;
              d.parser = true;
@@ -218,7 +218,7 @@ TEST_F(Registry, FunctionalityTheDriverLacksIsReportedButThePluginStays)
         {[] {
              StandInDesc d;
              d.name = "cc";
-             d.flags.dropinflags = 0x00100000u;   // uses target storage
+             d.flags.dropinflags = 0x00100000u;  // uses target storage
              return d;
          }(),
          "qzcomp: The compiler 'cc' requires functionality not present in the command-line driver.\n"},
@@ -226,7 +226,7 @@ TEST_F(Registry, FunctionalityTheDriverLacksIsReportedButThePluginStays)
          "qzcomp: The linker 'ld' requires functionality not present in the command-line driver.\n"},
         {[] {
              StandInDesc d;
-             d.flags.dropinflags = 0xB0C00E80u;   // the real compiler's flags
+             d.flags.dropinflags = 0xB0C00E80u;  // the real compiler's flags
              return d;
          }(),
          ""},
@@ -257,16 +257,15 @@ TEST_F(Registry, PluginDebugDescribesTheDriver)
         d.compilerLinker = false;
         Add(0);
     });
-    EXPECT_EQ(r.out,
-              "Initializing 'Command-Line Driver'\n"
-              "Added plugin 'Command-Line Driver', version 'Version 3.0'\n"
-              "Type: 'cldr';  Lang: '----';  API range: 7-15\n"
-              "Pref panels needed:\n"
-              "\t'CmdLine Panel'\n"
-              "\t'CmdLine Compiler Panel'\n"
-              "\t'CmdLine Linker Panel'\n"
-              "Dropin flags:\n"
-              "\n");
+    EXPECT_EQ(r.out, "Initializing 'Command-Line Driver'\n"
+                     "Added plugin 'Command-Line Driver', version 'Version 3.0'\n"
+                     "Type: 'cldr';  Lang: '----';  API range: 7-15\n"
+                     "Pref panels needed:\n"
+                     "\t'CmdLine Panel'\n"
+                     "\t'CmdLine Compiler Panel'\n"
+                     "\t'CmdLine Linker Panel'\n"
+                     "Dropin flags:\n"
+                     "\n");
 }
 
 TEST_F(Registry, PluginDebugDescribesACompilerAndALinker)
@@ -288,39 +287,38 @@ TEST_F(Registry, PluginDebugDescribesACompilerAndALinker)
         Add(0);
         Add(1);
     });
-    EXPECT_EQ(r.out,
-              "Initializing 'C/C++ Compiler'\n"
-              "Added plugin 'C/C++ Compiler', version 'Version 1.2.3 build 4'\n"
-              "Type: 'Comp';  Lang: 'c++ ';  API range: 8-15\n"
-              "Target CPUs: '8086', \n"
-              "Target OSes: 'wint', '****', \n"
-              "File mappings:\n"
-              "\tFile type: 'TEXT'  Extension: '.c'\n"
-              "\tFile type: <none>  Extension: '.obj'\n"
-              "Pref panels needed:\n"
-              "\t'C/C++ Compiler'\n"
-              "Dropin flags:\n"
-              "\tgenerates code,\n"
-              "\tcan preprocess, \n"
-              "\tcan precompile, \n"
-              "\tallow duplicate filenames, \n"
-              "\tallow multiple targets, \n"
-              "\trequires target compile started msg, \n"
-              "\tsupports source-relative includes, \n"
-              "\tsupports compiler querying, \n"
-              "\tsupports mmap'ed files, \n"
-              "\n"
-              "Added plugin 'Tool', version ''\n"
-              "Type: 'Link';  Lang: '****';  API range: 8-15\n"
-              "Target CPUs: '8086', \n"
-              "Target OSes: 'wint', \n"
-              "File mappings:\n"
-              "Pref panels needed:\n"
-              "Dropin flags:\n"
-              "\texecutable tool,\n"
-              "\tcan't disassemble, \n"
-              "\tuses package actions, \n"
-              "\n");
+    EXPECT_EQ(r.out, "Initializing 'C/C++ Compiler'\n"
+                     "Added plugin 'C/C++ Compiler', version 'Version 1.2.3 build 4'\n"
+                     "Type: 'Comp';  Lang: 'c++ ';  API range: 8-15\n"
+                     "Target CPUs: '8086', \n"
+                     "Target OSes: 'wint', '****', \n"
+                     "File mappings:\n"
+                     "\tFile type: 'TEXT'  Extension: '.c'\n"
+                     "\tFile type: <none>  Extension: '.obj'\n"
+                     "Pref panels needed:\n"
+                     "\t'C/C++ Compiler'\n"
+                     "Dropin flags:\n"
+                     "\tgenerates code,\n"
+                     "\tcan preprocess, \n"
+                     "\tcan precompile, \n"
+                     "\tallow duplicate filenames, \n"
+                     "\tallow multiple targets, \n"
+                     "\trequires target compile started msg, \n"
+                     "\tsupports source-relative includes, \n"
+                     "\tsupports compiler querying, \n"
+                     "\tsupports mmap'ed files, \n"
+                     "\n"
+                     "Added plugin 'Tool', version ''\n"
+                     "Type: 'Link';  Lang: '****';  API range: 8-15\n"
+                     "Target CPUs: '8086', \n"
+                     "Target OSes: 'wint', \n"
+                     "File mappings:\n"
+                     "Pref panels needed:\n"
+                     "Dropin flags:\n"
+                     "\texecutable tool,\n"
+                     "\tcan't disassemble, \n"
+                     "\tuses package actions, \n"
+                     "\n");
 }
 
 TEST_F(Registry, PluginDebugWarnsOfAnOldNewestAPIVersion)
@@ -650,14 +648,10 @@ TEST_F(Registry, LinkerLookupPrefersTheFirstExactElseTheLastLooseMatch)
         OSType os;
         const char *answer;
     } cases[] = {
-        {Plugins_GetLinker, kWin, "windows"},
-        {Plugins_GetLinker, kQnx, "any-os"},
-        {Plugins_GetLinker, KXANYTYPE, "any-os"},
-        {Plugins_GetPreLinker, kWin, "pre"},
-        {Plugins_GetPreLinker, kQnx, nullptr},
-        {Plugins_GetPostLinker, kQnx, "post"},
-        {Plugins_GetDisassembler, kQnx, "any-os"},
-        {Plugins_GetDisassembler, kWin, "windows"},
+        {Plugins_GetLinker, kWin, "windows"},      {Plugins_GetLinker, kQnx, "any-os"},
+        {Plugins_GetLinker, KXANYTYPE, "any-os"},  {Plugins_GetPreLinker, kWin, "pre"},
+        {Plugins_GetPreLinker, kQnx, nullptr},     {Plugins_GetPostLinker, kQnx, "post"},
+        {Plugins_GetDisassembler, kQnx, "any-os"}, {Plugins_GetDisassembler, kWin, "windows"},
     };
     for (auto &c : cases) {
         Plugin *pl = c.lookup(nullptr, kCpu, c.os);
@@ -707,27 +701,27 @@ TEST_F(Registry, CompilerForAFile)
         const char *answer;
     } cases[] = {
         {kText, ".c", kWin, "cc"},
-        {0, ".C", kWin, "cc"},              // extensions compare ignoring case
+        {0, ".C", kWin, "cc"},  // extensions compare ignoring case
         {0, ".obj", kWin, "importer"},
         {kObj, ".obj", kWin, "importer"},
-        {kText, ".p", kWin, "cc"},          // a known type alone matches exactly
+        {kText, ".p", kWin, "cc"},  // a known type alone matches exactly
         {kText, ".LIB", kWin, "cc"},
-        {kObj, ".LIB", kWin, "importer"},   // by extension, loosely
-        {kText, ".asm", kQnx, "any-os"},    // the only target match, loosely
+        {kObj, ".LIB", kWin, "importer"},  // by extension, loosely
+        {kText, ".asm", kQnx, "any-os"},   // the only target match, loosely
         {0, ".asm", kWin, "any-os"},
-        {kText, ".c", kQnx, nullptr},       // the target matches, the mapping does not
+        {kText, ".c", kQnx, nullptr},  // the target matches, the mapping does not
         {kObj, ".p", kWin, "importer"},
         {MakeOSType('B', 'I', 'N', ' '), ".p", kWin, nullptr},
         // a later plug-in that names the extension for the type comes first
         {kText, ".res", kWin, "stub"},
         {kText, ".DEF", kWin, "stub"},
-        {kText, ".asm", kWin, "cc"},        // named, but only for another target
+        {kText, ".asm", kWin, "cc"},  // named, but only for another target
         {kText, "", kWin, "cc"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.extension);
-        Plugin *pl = Plugins_GetCompilerForFile(nullptr, KXDROPINCOMPILERTYPE, kCpu, c.os, c.filetype, c.extension,
-                                                KXANYTYPE);
+        Plugin *pl =
+            Plugins_GetCompilerForFile(nullptr, KXDROPINCOMPILERTYPE, kCpu, c.os, c.filetype, c.extension, KXANYTYPE);
         if (c.answer) {
             ASSERT_NE(pl, nullptr);
             EXPECT_STREQ(Plugin_GetDropInName(pl), c.answer);
@@ -743,8 +737,8 @@ TEST_F(Registry, CompilerForAFile)
 TEST_F(Registry, FileMappingFlagsComeFromTheFirstExactElseTheLastLooseEntry)
 {
     gStandIns[0].mappings = {
-        Mapping(kText, ".c", 1), Mapping(0, ".c", 2), Mapping(kText, "", 3), Mapping(0, ".pch", 4),
-        Mapping(0, ".pch", 5),
+        Mapping(kText, ".c", 1), Mapping(0, ".c", 2),   Mapping(kText, "", 3),
+        Mapping(0, ".pch", 4),   Mapping(0, ".pch", 5),
     };
     Plugin *pl = MakeStandIn(0);
     struct {

@@ -38,15 +38,15 @@ struct StandInDesc {
     int16_t objectFlagsResult = 0;
     ObjectFlags objectFlags = {2, 0x80000000u, "obj", ".b", "inc", "asm", "dep", "vlh", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     bool parser = false;
-    std::vector<OSType> servedTypes;          // parser: plug-in types it serves
-    std::vector<std::string> servedPanels;    // parser: panels it serves
-    std::function<void(KXPluginPrivateContext *)> action;   // run inside each request
+    std::vector<OSType> servedTypes;                       // parser: plug-in types it serves
+    std::vector<std::string> servedPanels;                 // parser: panels it serves
+    std::function<void(KXPluginPrivateContext *)> action;  // run inside each request
     const FileTypeMappingList *fileTypes = nullptr;
     bool hasWriteObjectSlot = false;
     int16_t writeObjectResult = 0;
 
     // filled by the plug-in
-    std::vector<std::string> written;          // "source -> output (size)" per WriteObjectFile
+    std::vector<std::string> written;  // "source -> output (size)" per WriteObjectFile
     std::vector<SeenRequest> seen;
     PanelList panelList = {};
     TargetList targetList = {};
@@ -65,8 +65,7 @@ inline ExtensionMapping Mapping(OSType type, const char *extension, uint32_t fla
 constexpr int kStandInSlots = 8;
 inline StandInDesc gStandIns[kStandInSlots];
 
-template <int N>
-struct StandInSlots {
+template <int N> struct StandInSlots {
     static StandInDesc &D() { return gStandIns[N]; }
     static int16_t Main(KXPluginPrivateContext *context)
     {
@@ -121,8 +120,8 @@ struct StandInSlots {
     }
     static int16_t WriteObject(const OSSpec *src, const OSSpec *out, OSType, OSType, OSHandle *data)
     {
-        D().written.push_back(std::string(src->name.s) + " -> " + out->name.s + " (" +
-                              std::to_string(data->size) + ")");
+        D().written.push_back(std::string(src->name.s) + " -> " + out->name.s + " (" + std::to_string(data->size) +
+                              ")");
         return D().writeObjectResult;
     }
     static int16_t MatchesPlugin(const CLPluginInfo *info, OSType, OSType, Boolean *match)
@@ -163,8 +162,7 @@ struct StandInSlots {
     }
 };
 
-template <int... N>
-Plugin *MakeStandInAt(int n, std::integer_sequence<int, N...>)
+template <int... N> Plugin *MakeStandInAt(int n, std::integer_sequence<int, N...>)
 {
     Plugin *made = nullptr;
     ((n == N ? (made = StandInSlots<N>::Make(), 0) : 0), ...);
@@ -172,10 +170,7 @@ Plugin *MakeStandInAt(int n, std::integer_sequence<int, N...>)
 }
 
 // A new Plugin record for stand-in `n`, described by gStandIns[n].
-inline Plugin *MakeStandIn(int n)
-{
-    return MakeStandInAt(n, std::make_integer_sequence<int, kStandInSlots>{});
-}
+inline Plugin *MakeStandIn(int n) { return MakeStandInAt(n, std::make_integer_sequence<int, kStandInSlots>{}); }
 
 inline void ResetStandIns()
 {

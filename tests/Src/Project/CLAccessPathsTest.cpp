@@ -22,14 +22,16 @@ struct AccessPathsFixture : ::testing::Test {
     std::string root;  // ends in '/'
     Target *targ = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         char tmpl[] = "/tmp/qzpathsXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = std::string(tmpl) + "/";
         targ = Target_New("default", 0, 0, 0);
         gTarg = targ;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Target_Delete(targ);
         gTarg = nullptr;
         fs::remove_all(root);
@@ -38,34 +40,43 @@ struct AccessPathsFixture : ::testing::Test {
     // its own scratch tree before it dies.
     void RemoveScratchInChild() { fs::remove_all(root); }
 
-    std::string Touch(const std::string &rel) {
+    std::string Touch(const std::string &rel)
+    {
         fs::path p = root + rel;
         fs::create_directories(p.parent_path());
         std::ofstream(p) << "x";
         return p.string();
     }
-    std::string Dir(const std::string &rel) {
+    std::string Dir(const std::string &rel)
+    {
         fs::create_directories(root + rel);
         return root + rel + "/";
     }
-    Path *AddPath(Paths *list, const std::string &dir, uint16_t flags) {
+    Path *AddPath(Paths *list, const std::string &dir, uint16_t flags)
+    {
         Path *p = Path_New(dir.c_str());
         p->flags = flags;
         Paths_AddPath(list, p);
         return p;
     }
-    std::vector<std::string> Texts(Paths *list) {
+    std::vector<std::string> Texts(Paths *list)
+    {
         std::vector<std::string> out;
-        for (uint16_t i = 0; i < Paths_Count(list); i++) out.push_back(Paths_GetPath(list, i)->spec->s);
+        for (uint16_t i = 0; i < Paths_Count(list); i++)
+            out.push_back(Paths_GetPath(list, i)->spec->s);
         return out;
     }
-    std::string Find(const char *name, bool full, bool *user = nullptr, Path **where = nullptr) {
+    std::string Find(const char *name, bool full, bool *user = nullptr, Path **where = nullptr)
+    {
         OSSpec spec;
         bool isUser = false;
         Path *path = nullptr;
-        if (!Target_FindFileName(targ, name, full, &path, &spec, &isUser)) return "";
-        if (user) *user = isUser;
-        if (where) *where = path;
+        if (!Target_FindFileName(targ, name, full, &path, &spec, &isUser))
+            return "";
+        if (user)
+            *user = isUser;
+        if (where)
+            *where = path;
         return std::string(spec.path.s) + spec.name.s;
     }
 };
@@ -79,32 +90,36 @@ struct InsertCase {
 
 class PathsInsertTest : public ::testing::TestWithParam<InsertCase> {};
 
-TEST_P(PathsInsertTest, PlacesThePath) {
+TEST_P(PathsInsertTest, PlacesThePath)
+{
     const InsertCase &c = GetParam();
     Paths list;
     Paths_Initialize(&list);
-    for (int i = 0; i < c.initial; i++) Paths_AddPath(&list, Path_New(("p" + std::to_string(i)).c_str()));
+    for (int i = 0; i < c.initial; i++)
+        Paths_AddPath(&list, Path_New(("p" + std::to_string(i)).c_str()));
     EXPECT_EQ(Paths_InsertPath(&list, c.index, Path_New("new")), 1);
     std::vector<std::string> got;
-    for (uint16_t i = 0; i < Paths_Count(&list); i++) got.push_back(Paths_GetPath(&list, i)->spec->s);
+    for (uint16_t i = 0; i < Paths_Count(&list); i++)
+        got.push_back(Paths_GetPath(&list, i)->spec->s);
     EXPECT_EQ(got, c.after);
     Paths_Terminate(&list);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Indexes, PathsInsertTest,
-    ::testing::Values(InsertCase{"Front", 2, 0, {"new", "p0", "p1"}},
-                      InsertCase{"Middle", 3, 1, {"p0", "new", "p1", "p2"}},
-                      InsertCase{"AtCount", 2, 2, {"p0", "p1", "new"}},
-                      InsertCase{"AboveCountGoesBeforeLast", 3, 9, {"p0", "p1", "new", "p2"}},
-                      InsertCase{"AboveCountOfEmptyList", 0, 5, {"new"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Indexes, PathsInsertTest,
+                         ::testing::Values(InsertCase{"Front", 2, 0, {"new", "p0", "p1"}},
+                                           InsertCase{"Middle", 3, 1, {"p0", "new", "p1", "p2"}},
+                                           InsertCase{"AtCount", 2, 2, {"p0", "p1", "new"}},
+                                           InsertCase{"AboveCountGoesBeforeLast", 3, 9, {"p0", "p1", "new", "p2"}},
+                                           InsertCase{"AboveCountOfEmptyList", 0, 5, {"new"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Paths, ListOperations) {
+TEST(Paths, ListOperations)
+{
     Paths list;
     Paths_Initialize(&list);
     // More than one growth step of the array.
-    for (int i = 0; i < 45; i++) Paths_AddPath(&list, Path_New(("/d" + std::to_string(i) + "/").c_str()));
+    for (int i = 0; i < 45; i++)
+        Paths_AddPath(&list, Path_New(("/d" + std::to_string(i) + "/").c_str()));
     EXPECT_EQ(Paths_Count(&list), 45);
     EXPECT_EQ(Paths_GetPath(&list, 45), nullptr);
     EXPECT_STREQ(Paths_GetPath(&list, 44)->spec->s, "/d44/");
@@ -122,7 +137,8 @@ TEST(Paths, ListOperations) {
     EXPECT_EQ(Paths_Count(&list), 0);
 }
 
-TEST(Paths, NewPathCopiesAtMost255Characters) {
+TEST(Paths, NewPathCopiesAtMost255Characters)
+{
     std::string text(300, 'p');
     Path *p = Path_New(text.c_str());
     EXPECT_EQ(std::string(p->spec->s), std::string(255, 'p'));
@@ -133,7 +149,8 @@ TEST(Paths, NewPathCopiesAtMost255Characters) {
     Path_Delete(p);
 }
 
-TEST_F(AccessPathsFixture, EarlierUserPathWinsAfterOrdering) {
+TEST_F(AccessPathsFixture, EarlierUserPathWinsAfterOrdering)
+{
     std::string a = Dir("A"), b = Dir("B");
     Touch("A/x.h");
     Touch("B/x.h");
@@ -149,7 +166,8 @@ TEST_F(AccessPathsFixture, EarlierUserPathWinsAfterOrdering) {
     EXPECT_EQ(where, pa);
 }
 
-TEST_F(AccessPathsFixture, UserPathsComeBeforeSystemPaths) {
+TEST_F(AccessPathsFixture, UserPathsComeBeforeSystemPaths)
+{
     std::string s = Dir("S"), u = Dir("U");
     Touch("S/x.h");
     Touch("U/x.h");
@@ -168,7 +186,8 @@ TEST_F(AccessPathsFixture, UserPathsComeBeforeSystemPaths) {
     EXPECT_FALSE(user);
 }
 
-TEST_F(AccessPathsFixture, LookupWithoutFullSearchSkipsUserPaths) {
+TEST_F(AccessPathsFixture, LookupWithoutFullSearchSkipsUserPaths)
+{
     std::string u = Dir("U"), s = Dir("S");
     Touch("U/only.h");
     Touch("S/sys.h");
@@ -182,7 +201,8 @@ TEST_F(AccessPathsFixture, LookupWithoutFullSearchSkipsUserPaths) {
     EXPECT_EQ(Find("U", true), "");       // directories are not entered
 }
 
-TEST_F(AccessPathsFixture, FileRemovedAfterScanFallsThroughToNextPath) {
+TEST_F(AccessPathsFixture, FileRemovedAfterScanFallsThroughToNextPath)
+{
     std::string a = Dir("A"), b = Dir("B");
     std::string gone = Touch("A/x.h");
     Touch("B/x.h");
@@ -195,15 +215,18 @@ TEST_F(AccessPathsFixture, FileRemovedAfterScanFallsThroughToNextPath) {
     EXPECT_EQ(Find("late.h", true), "");
 }
 
-TEST_F(AccessPathsFixture, UnreadableDirectoryIsNotScanned) {
+TEST_F(AccessPathsFixture, UnreadableDirectoryIsNotScanned)
+{
     Path *p = AddPath(&targ->userPaths, root + "missing/", kPathFlagUser);
     Path_ScanFiles(p);
     EXPECT_EQ(Path_MakeRecursive(AddPath(&targ->userPaths, root + "missing2/", kPathFlagUser)), 0);
     Target_OrderFileNames(targ);
-    for (FileNameCacheEntry *head : targ->fileNameCache) EXPECT_EQ(head, nullptr);
+    for (FileNameCacheEntry *head : targ->fileNameCache)
+        EXPECT_EQ(head, nullptr);
 }
 
-TEST_F(AccessPathsFixture, RecursivePathKeepsSubdirectoriesWithFiles) {
+TEST_F(AccessPathsFixture, RecursivePathKeepsSubdirectoriesWithFiles)
+{
     Dir("R");
     Touch("R/top.h");
     Touch("R/(old)/x.h");
@@ -246,7 +269,8 @@ TEST_F(AccessPathsFixture, RecursivePathKeepsSubdirectoriesWithFiles) {
     EXPECT_EQ(std::string(specs[1].path.s), order[0]);
     EXPECT_EQ(std::string(specs[3].path.s), order[2]);
     EXPECT_EQ(std::string(specs[4].path.s), plain->spec->s);
-    for (const OSSpec &s : specs) EXPECT_STREQ(s.name.s, "");
+    for (const OSSpec &s : specs)
+        EXPECT_STREQ(s.name.s, "");
     // Numbering: each path, right after it its subdirectories.
     EXPECT_EQ(Paths_Number(list, 0), 5);
     EXPECT_EQ(r->index, 0);
@@ -254,7 +278,8 @@ TEST_F(AccessPathsFixture, RecursivePathKeepsSubdirectoriesWithFiles) {
     EXPECT_EQ(plain->index, 4);
 }
 
-TEST_F(AccessPathsFixture, FilesOfAScannedPathAreNotEnteredTwice) {
+TEST_F(AccessPathsFixture, FilesOfAScannedPathAreNotEnteredTwice)
+{
     Dir("R");
     Touch("R/a.h");
     Touch("R/sub/b.h");
@@ -263,11 +288,13 @@ TEST_F(AccessPathsFixture, FilesOfAScannedPathAreNotEnteredTwice) {
     Path_MakeRecursive(r);
     int entries = 0;
     for (FileNameCacheEntry *head : targ->fileNameCache)
-        for (FileNameCacheEntry *e = head; e; e = e->next) entries++;
+        for (FileNameCacheEntry *e = head; e; e = e->next)
+            entries++;
     EXPECT_EQ(entries, 2);
 }
 
-TEST_F(AccessPathsFixture, SymbolicLinkCycleEndsTheScan) {
+TEST_F(AccessPathsFixture, SymbolicLinkCycleEndsTheScan)
+{
     Dir("R/a");
     Touch("R/a/x.h");
     fs::create_directory_symlink(root + "R", root + "R/a/up");
@@ -278,7 +305,8 @@ TEST_F(AccessPathsFixture, SymbolicLinkCycleEndsTheScan) {
 }
 
 // The user-break flag cannot be cleared again, so the run happens in a child.
-TEST_F(AccessPathsFixture, UserBreakBeforeARecursiveScanEntersNothing) {
+TEST_F(AccessPathsFixture, UserBreakBeforeARecursiveScanEntersNothing)
+{
     Dir("R");
     Touch("R/a.h");
     Touch("R/sub/b.h");
@@ -290,14 +318,16 @@ TEST_F(AccessPathsFixture, UserBreakBeforeARecursiveScanEntersNothing) {
             int kept = Path_MakeRecursive(r);
             int entries = 0;
             for (FileNameCacheEntry *head : targ->fileNameCache)
-                for (FileNameCacheEntry *e = head; e; e = e->next) entries++;
+                for (FileNameCacheEntry *e = head; e; e = e->next)
+                    entries++;
             RemoveScratchInChild();
             std::exit(kept == 0 && entries == 0 && !r->scanned ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "User break, cancelling");
 }
 
-TEST_F(AccessPathsFixture, CopyRecurseSpecsChecksTheCount) {
+TEST_F(AccessPathsFixture, CopyRecurseSpecsChecksTheCount)
+{
     AddPath(&targ->userPaths, "/a/", kPathFlagUser);
     AddPath(&targ->userPaths, "/b/", kPathFlagUser);
     std::vector<OSSpec> specs(3);
@@ -314,19 +344,20 @@ struct NullListCase {
 
 class PathsNullListTest : public ::testing::TestWithParam<NullListCase> {};
 
-TEST_P(PathsNullListTest, IsFatalAssertionNamingTheModule) {
+TEST_P(PathsNullListTest, IsFatalAssertionNamingTheModule)
+{
     EXPECT_DEATH(GetParam().run(), "Src/Project/CLAccessPaths.*paths != \\(\\(void \\*\\)0\\)");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, PathsNullListTest,
-    ::testing::Values(NullListCase{"Add", [] { Paths_AddPath(nullptr, Path_New("/a/")); }},
-                      NullListCase{"Insert", [] { Paths_InsertPath(nullptr, 0, Path_New("/a/")); }},
-                      NullListCase{"Remove", [] { Paths_RemovePath(nullptr, 0); }},
-                      NullListCase{"Get", [] { Paths_GetPath(nullptr, 0); }},
-                      NullListCase{"Count", [] { Paths_Count(nullptr); }},
-                      NullListCase{"Find", [] { Paths_FindPathSpec(nullptr, "/a/"); }},
-                      NullListCase{"Terminate", [] { Paths_Terminate(nullptr); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, PathsNullListTest,
+                         ::testing::Values(NullListCase{"Add", [] { Paths_AddPath(nullptr, Path_New("/a/")); }},
+                                           NullListCase{"Insert",
+                                                        [] { Paths_InsertPath(nullptr, 0, Path_New("/a/")); }},
+                                           NullListCase{"Remove", [] { Paths_RemovePath(nullptr, 0); }},
+                                           NullListCase{"Get", [] { Paths_GetPath(nullptr, 0); }},
+                                           NullListCase{"Count", [] { Paths_Count(nullptr); }},
+                                           NullListCase{"Find", [] { Paths_FindPathSpec(nullptr, "/a/"); }},
+                                           NullListCase{"Terminate", [] { Paths_Terminate(nullptr); }}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

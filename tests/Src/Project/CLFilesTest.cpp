@@ -16,9 +16,11 @@ struct FilesFixture : ::testing::Test {
     void SetUp() override { Files_Initialize(&files); }
     void TearDown() override { Files_Terminate(&files); }
 
-    std::vector<int32_t> ListOrder() const {
+    std::vector<int32_t> ListOrder() const
+    {
         std::vector<int32_t> order;
-        for (File *f = files.files; f; f = f->next) order.push_back(f->filenum);
+        for (File *f = files.files; f; f = f->next)
+            order.push_back(f->filenum);
         return order;
     }
 };
@@ -31,7 +33,8 @@ struct InsertCase {
 
 class FilesInsertTest : public FilesFixture, public ::testing::WithParamInterface<InsertCase> {};
 
-TEST_P(FilesInsertTest, ListOrderAndNumbering) {
+TEST_P(FilesInsertTest, ListOrderAndNumbering)
+{
     const InsertCase &c = GetParam();
     std::vector<File *> inserted;
     for (int32_t pos : c.positions) {
@@ -42,20 +45,21 @@ TEST_P(FilesInsertTest, ListOrderAndNumbering) {
     EXPECT_EQ(ListOrder(), c.listOrder);
     ASSERT_EQ(Files_Count(&files), static_cast<int32_t>(c.positions.size()));
     // Lookups by number answer the file inserted n-th whatever its place.
-    for (size_t n = 0; n < inserted.size(); n++) EXPECT_EQ(Files_GetFile(&files, static_cast<int32_t>(n)), inserted[n]);
+    for (size_t n = 0; n < inserted.size(); n++)
+        EXPECT_EQ(Files_GetFile(&files, static_cast<int32_t>(n)), inserted[n]);
     EXPECT_EQ(Files_GetFile(&files, Files_Count(&files)), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, FilesInsertTest,
-    ::testing::Values(InsertCase{"ThreeAtHead", {0, 0, 0}, {2, 1, 0}},
-                      InsertCase{"Appends", {0, 1, 2}, {0, 1, 2}},
-                      InsertCase{"NegativeIsHead", {0, 0, -7}, {2, 1, 0}},
-                      InsertCase{"BeyondCountIsEnd", {0, 99, 99}, {0, 1, 2}},
-                      InsertCase{"Middle", {0, 1, 1, 2}, {0, 2, 3, 1}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, FilesInsertTest,
+                         ::testing::Values(InsertCase{"ThreeAtHead", {0, 0, 0}, {2, 1, 0}},
+                                           InsertCase{"Appends", {0, 1, 2}, {0, 1, 2}},
+                                           InsertCase{"NegativeIsHead", {0, 0, -7}, {2, 1, 0}},
+                                           InsertCase{"BeyondCountIsEnd", {0, 99, 99}, {0, 1, 2}},
+                                           InsertCase{"Middle", {0, 1, 1, 2}, {0, 2, 3, 1}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(FilesFixture, MapIsRebuiltAfterEveryInsertion) {
+TEST_F(FilesFixture, MapIsRebuiltAfterEveryInsertion)
+{
     File *a = File_New();
     Files_AddFile(&files, a);
     EXPECT_EQ(Files_GetFile(&files, 0), a);
@@ -67,12 +71,14 @@ TEST_F(FilesFixture, MapIsRebuiltAfterEveryInsertion) {
     EXPECT_EQ(files.files, b);
 }
 
-TEST_F(FilesFixture, EmptyListAnswersNull) {
+TEST_F(FilesFixture, EmptyListAnswersNull)
+{
     EXPECT_EQ(Files_GetFile(&files, 0), nullptr);
     EXPECT_EQ(Files_Count(&files), 0);
 }
 
-TEST_F(FilesFixture, FindFileAnswersFirstInListOrder) {
+TEST_F(FilesFixture, FindFileAnswersFirstInListOrder)
+{
     File *a = File_New();
     File *b = File_New();
     File *c = File_New();
@@ -92,7 +98,8 @@ TEST_F(FilesFixture, FindFileAnswersFirstInListOrder) {
     EXPECT_EQ(Files_FindFile(&files, &other), nullptr);
 }
 
-OSHandle *NewPlainHandle(const char *text) {
+OSHandle *NewPlainHandle(const char *text)
+{
     auto *h = static_cast<OSHandle *>(std::calloc(1, sizeof(OSHandle)));
     OS_NewHandle(static_cast<uint32_t>(std::strlen(text)), h);
     std::memcpy(h->data, text, std::strlen(text));
@@ -100,7 +107,8 @@ OSHandle *NewPlainHandle(const char *text) {
 }
 
 // The sanitizer build catches a handle that the list leaks or frees wrongly.
-TEST(FilesTerminate, FreesEveryHandedOverHandle) {
+TEST(FilesTerminate, FreesEveryHandedOverHandle)
+{
     Files files;
     Files_Initialize(&files);
     File *f = File_New();
@@ -125,43 +133,39 @@ struct MisuseCase {
 
 class FilesMisuseTest : public ::testing::TestWithParam<MisuseCase> {};
 
-TEST_P(FilesMisuseTest, IsFatalAssertionNamingTheModule) {
-    EXPECT_DEATH(GetParam().run(), GetParam().pattern);
-}
+TEST_P(FilesMisuseTest, IsFatalAssertionNamingTheModule) { EXPECT_DEATH(GetParam().run(), GetParam().pattern); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FilesMisuseTest,
-    ::testing::Values(
-        MisuseCase{"NegativeFileNumber",
-                   [] {
-                       Files l;
-                       Files_Initialize(&l);
-                       Files_GetFile(&l, -1);
-                   },
-                   "Src/Project/CLFiles.*Files_GetFile.*filenum >= 0"},
-        MisuseCase{"NullListAdd", [] { Files_AddFile(nullptr, File_New()); },
-                   "Src/Project/CLFiles.*this != \\(\\(void \\*\\)0\\)"},
-        MisuseCase{"NullFileInsert",
-                   [] {
-                       Files l;
-                       Files_Initialize(&l);
-                       Files_InsertFile(&l, nullptr, 0);
-                   },
-                   "Src/Project/CLFiles.*file != \\(\\(void \\*\\)0\\)"},
-        MisuseCase{"NullListGet", [] { Files_GetFile(nullptr, 0); },
-                   "Src/Project/CLFiles.*this != \\(\\(void \\*\\)0\\)"},
-        MisuseCase{"NumberAtOrAboveCount",
-                   [] {
-                       Files l;
-                       Files_Initialize(&l);
-                       File *f = File_New();
-                       Files_AddFile(&l, f);
-                       Files_AddFile(&l, File_New());
-                       f->filenum = 2;  // corrupt: not below the count
-                       Files_GetFile(&l, 0);
-                   },
-                   "Src/Project/CLFiles.*file->filenum < this->fileCount"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FilesMisuseTest,
+                         ::testing::Values(MisuseCase{"NegativeFileNumber",
+                                                      [] {
+                                                          Files l;
+                                                          Files_Initialize(&l);
+                                                          Files_GetFile(&l, -1);
+                                                      },
+                                                      "Src/Project/CLFiles.*Files_GetFile.*filenum >= 0"},
+                                           MisuseCase{"NullListAdd", [] { Files_AddFile(nullptr, File_New()); },
+                                                      "Src/Project/CLFiles.*this != \\(\\(void \\*\\)0\\)"},
+                                           MisuseCase{"NullFileInsert",
+                                                      [] {
+                                                          Files l;
+                                                          Files_Initialize(&l);
+                                                          Files_InsertFile(&l, nullptr, 0);
+                                                      },
+                                                      "Src/Project/CLFiles.*file != \\(\\(void \\*\\)0\\)"},
+                                           MisuseCase{"NullListGet", [] { Files_GetFile(nullptr, 0); },
+                                                      "Src/Project/CLFiles.*this != \\(\\(void \\*\\)0\\)"},
+                                           MisuseCase{"NumberAtOrAboveCount",
+                                                      [] {
+                                                          Files l;
+                                                          Files_Initialize(&l);
+                                                          File *f = File_New();
+                                                          Files_AddFile(&l, f);
+                                                          Files_AddFile(&l, File_New());
+                                                          f->filenum = 2;  // corrupt: not below the count
+                                                          Files_GetFile(&l, 0);
+                                                      },
+                                                      "Src/Project/CLFiles.*file->filenum < this->fileCount"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct VFileTextCase {
     const char *name;
@@ -171,11 +175,13 @@ struct VFileTextCase {
 
 class VFileTextTest : public ::testing::TestWithParam<VFileTextCase> {};
 
-TEST_P(VFileTextTest, LineFeedsBecomeCarriageReturns) {
+TEST_P(VFileTextTest, LineFeedsBecomeCarriageReturns)
+{
     const VFileTextCase &c = GetParam();
     OSHandle text;
     ASSERT_EQ(OS_NewHandle(static_cast<uint32_t>(c.in.size()), &text), 0);
-    if (!c.in.empty()) std::memcpy(text.data, c.in.data(), c.in.size());
+    if (!c.in.empty())
+        std::memcpy(text.data, c.in.data(), c.in.size());
     VFile *vf = VFile_New("a.h", &text);
     ASSERT_NE(vf, nullptr);
     EXPECT_EQ(std::string(static_cast<char *>(vf->data.data), vf->data.size), c.out);
@@ -189,17 +195,17 @@ TEST_P(VFileTextTest, LineFeedsBecomeCarriageReturns) {
     EXPECT_EQ(list, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, VFileTextTest,
-    ::testing::Values(VFileTextCase{"MixedEnds", "x\r\ny\nz", "x\r\ny\rz"},
-                      VFileTextCase{"LeadingLineFeed", "\nx", "\rx"},
-                      VFileTextCase{"RunOfLineFeeds", "a\n\n\nb", "a\r\r\rb"},
-                      VFileTextCase{"LoneCarriageReturnsStay", "a\rb\r", "a\rb\r"},
-                      VFileTextCase{"CrLfPairsStay", "\r\n\r\n", "\r\n\r\n"},
-                      VFileTextCase{"Empty", "", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, VFileTextTest,
+                         ::testing::Values(VFileTextCase{"MixedEnds", "x\r\ny\nz", "x\r\ny\rz"},
+                                           VFileTextCase{"LeadingLineFeed", "\nx", "\rx"},
+                                           VFileTextCase{"RunOfLineFeeds", "a\n\n\nb", "a\r\r\rb"},
+                                           VFileTextCase{"LoneCarriageReturnsStay", "a\rb\r", "a\rb\r"},
+                                           VFileTextCase{"CrLfPairsStay", "\r\n\r\n", "\r\n\r\n"},
+                                           VFileTextCase{"Empty", "", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-TEST(VFiles, FoundByExactNameInCreationOrder) {
+TEST(VFiles, FoundByExactNameInCreationOrder)
+{
     OSHandle text;
     ASSERT_EQ(OS_NewHandle(1, &text), 0);
     static_cast<char *>(text.data)[0] = 'x';

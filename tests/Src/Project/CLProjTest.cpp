@@ -8,19 +8,23 @@
 
 namespace {
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
+constexpr uint32_t FourCC(const char (&s)[5])
+{
     return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
            uint32_t(uint8_t(s[3]));
 }
 
-std::string Cwd() {
+std::string Cwd()
+{
     char buf[4096];
     std::string s = getcwd(buf, sizeof buf) ? buf : "";
-    if (s.empty() || s.back() != '/') s += '/';
+    if (s.empty() || s.back() != '/')
+        s += '/';
     return s;
 }
 
-TEST(Project, InitializeHasNoTargetAndTheWorkingDirectory) {
+TEST(Project, InitializeHasNoTargetAndTheWorkingDirectory)
+{
     Project proj;
     std::memset(&proj, 0x55, sizeof proj);
     EXPECT_EQ(Proj_Initialize(&proj), 1);
@@ -30,7 +34,8 @@ TEST(Project, InitializeHasNoTargetAndTheWorkingDirectory) {
     EXPECT_EQ(Proj_Terminate(&proj), 1);
 }
 
-TEST(Project, TargetsAreAppendedAndAllFreed) {
+TEST(Project, TargetsAreAppendedAndAllFreed)
+{
     Project proj;
     Proj_Initialize(&proj);
     Target *a = Target_New("a", FourCC("8086"), FourCC("wint"), FourCC("c++ "));
@@ -45,11 +50,13 @@ TEST(Project, TargetsAreAppendedAndAllFreed) {
     EXPECT_EQ(proj.targets, nullptr);
 }
 
-TEST(Project, NullProjectIsFatal) {
+TEST(Project, NullProjectIsFatal)
+{
     EXPECT_DEATH(Proj_Terminate(nullptr), "Src/Project/CLProj.*Proj_Terminate.*this != \\(\\(void \\*\\)0\\)");
 }
 
-TEST(Target, NewTargetHoldsItsDefaults) {
+TEST(Target, NewTargetHoldsItsDefaults)
+{
     Target *t = Target_New("default", FourCC("8086"), FourCC("wint"), FourCC("c++ "));
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->targetName, "default");
@@ -67,7 +74,8 @@ TEST(Target, NewTargetHoldsItsDefaults) {
     EXPECT_EQ(t->incls.count, 0);
     EXPECT_EQ(t->incls.target, t);
     EXPECT_EQ(t->linker, nullptr);
-    for (FileNameCacheEntry *head : t->fileNameCache) EXPECT_EQ(head, nullptr);
+    for (FileNameCacheEntry *head : t->fileNameCache)
+        EXPECT_EQ(head, nullptr);
 
     ASSERT_EQ(Segments_Count(&t->segs), 2);
     EXPECT_STREQ(Segments_GetSegment(&t->segs, 0)->name, "Jump Table");
@@ -90,7 +98,8 @@ TEST(Target, NewTargetHoldsItsDefaults) {
     Target_Delete(t);
 }
 
-TEST(Target, NameIsCutAtSixtyFourCharacters) {
+TEST(Target, NameIsCutAtSixtyFourCharacters)
+{
     std::string longName(80, 'n');
     Target *t = Target_New(longName.c_str(), 0, 0, 0);
     EXPECT_EQ(std::string(t->targetName, sizeof t->targetName), std::string(64, 'n'));

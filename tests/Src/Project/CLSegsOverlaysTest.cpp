@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(Segments, AddGetAndCount) {
+TEST(Segments, AddGetAndCount)
+{
     Segments segs;
     Segments_Initialize(&segs);
     uint16_t idx = 0;
@@ -26,7 +27,8 @@ TEST(Segments, AddGetAndCount) {
     EXPECT_EQ(Segments_Count(&segs), 0);
 }
 
-TEST(Segments, NameIsCutTo31Characters) {
+TEST(Segments, NameIsCutTo31Characters)
+{
     Segment *s = Segment_New(std::string(40, 'n').c_str(), 7);
     EXPECT_EQ(std::string(s->name), std::string(31, 'n'));
     Segment_Free(s);
@@ -36,7 +38,8 @@ TEST(Segments, NameIsCutTo31Characters) {
 // and g1 holding overlays o0 {10, 11} and o1 {}.
 struct OverlaysFixture : ::testing::Test {
     Overlays ovls{};
-    void SetUp() override {
+    void SetUp() override
+    {
         Overlays_Initialize(&ovls);
         int32_t idx = -1;
         OvlGroup *g1 = OvlGroup_New("g1", 0x1000, 0x2);
@@ -62,7 +65,8 @@ struct FileInOverlayCase {
 
 class FileInOverlayTest : public OverlaysFixture, public ::testing::WithParamInterface<FileInOverlayCase> {};
 
-TEST_P(FileInOverlayTest, AnswersFileNumberOrMinusOne) {
+TEST_P(FileInOverlayTest, AnswersFileNumberOrMinusOne)
+{
     const FileInOverlayCase &c = GetParam();
     EXPECT_EQ(Overlays_GetFileInOverlay(&ovls, c.grp, c.oly, c.file), c.expected);
 }
@@ -71,14 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
     Lookups, FileInOverlayTest,
     ::testing::Values(FileInOverlayCase{"First", 1, 0, 0, 10}, FileInOverlayCase{"Second", 1, 0, 1, 11},
                       FileInOverlayCase{"IndexEqualToCount", 1, 0, 2, -1},
-                      FileInOverlayCase{"NegativeIndex", 1, 0, -1, -1},
-                      FileInOverlayCase{"EmptyOverlay", 1, 1, 0, -1},
-                      FileInOverlayCase{"DefaultOverlay", 0, 0, 0, -1},
-                      FileInOverlayCase{"NoSuchOverlay", 1, 2, 0, -1},
+                      FileInOverlayCase{"NegativeIndex", 1, 0, -1, -1}, FileInOverlayCase{"EmptyOverlay", 1, 1, 0, -1},
+                      FileInOverlayCase{"DefaultOverlay", 0, 0, 0, -1}, FileInOverlayCase{"NoSuchOverlay", 1, 2, 0, -1},
                       FileInOverlayCase{"NoSuchGroup", 2, 0, 0, -1}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(OverlaysFixture, WalksGroupsAndOverlays) {
+TEST_F(OverlaysFixture, WalksGroupsAndOverlays)
+{
     EXPECT_EQ(Overlays_CountGroups(&ovls), 2);
     OvlGroup *g1 = Overlays_GetOvlGroup(&ovls, 1);
     ASSERT_NE(g1, nullptr);
@@ -94,10 +97,12 @@ TEST_F(OverlaysFixture, WalksGroupsAndOverlays) {
     EXPECT_EQ(Overlay_CountFiles(OvlGroup_GetOverlay(g1, 0)), 2);
 }
 
-TEST(Overlays, FileListGrowsPastSeveralSteps) {
+TEST(Overlays, FileListGrowsPastSeveralSteps)
+{
     Overlay *oly = Overlay_New(std::string(300, 'o').c_str());
     EXPECT_EQ(std::string(oly->name), std::string(255, 'o'));
-    for (int32_t i = 0; i < 100; i++) Overlay_AddFile(oly, i * 3, nullptr);
+    for (int32_t i = 0; i < 100; i++)
+        Overlay_AddFile(oly, i * 3, nullptr);
     EXPECT_EQ(Overlay_CountFiles(oly), 100);
     EXPECT_EQ(oly->list[99], 297);
     Overlay_Delete(oly);
@@ -111,9 +116,7 @@ struct MisuseCase {
 
 class SegsOverlaysMisuseTest : public ::testing::TestWithParam<MisuseCase> {};
 
-TEST_P(SegsOverlaysMisuseTest, IsFatalAssertionNamingTheModule) {
-    EXPECT_DEATH(GetParam().run(), GetParam().pattern);
-}
+TEST_P(SegsOverlaysMisuseTest, IsFatalAssertionNamingTheModule) { EXPECT_DEATH(GetParam().run(), GetParam().pattern); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SegsOverlaysMisuseTest,
@@ -130,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Overlays_AddOvlGroup(&o, nullptr, nullptr);
                    },
                    "Src/Project/CLOverlays.*`grp'"},
-        MisuseCase{"NullOverlayAdded",
-                   [] { OvlGroup_AddOverlay(OvlGroup_New("g", 0, 0), nullptr, nullptr); },
+        MisuseCase{"NullOverlayAdded", [] { OvlGroup_AddOverlay(OvlGroup_New("g", 0, 0), nullptr, nullptr); },
                    "Src/Project/CLOverlays.*`oly'"},
         MisuseCase{"GroupWithoutName", [] { OvlGroup_New(nullptr, 0, 0); },
                    "Src/Project/CLOverlays.*OvlGroup_New.*`name'"},
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Exhausting memory while a list grows ends the run through the checked
 // allocator with the list's label.
-TEST(Overlays, GrowthFailureGoesThroughCheckedAllocator) {
+TEST(Overlays, GrowthFailureGoesThroughCheckedAllocator)
+{
 #ifdef QZ_UNDER_ASAN
     GTEST_SKIP() << "address-space limits do not work under the sanitizer";
 #else
@@ -164,10 +167,12 @@ TEST(Overlays, GrowthFailureGoesThroughCheckedAllocator) {
                 lim.rlim_cur = pages * 4096ul + (8ul << 20);
                 setrlimit(RLIMIT_AS, &lim);
             }
-            for (int32_t i = 0; i < 0x7FFFFFFF / 8; i++) Overlay_AddFile(oly, i, nullptr);
+            for (int32_t i = 0; i < 0x7FFFFFFF / 8; i++)
+                Overlay_AddFile(oly, i, nullptr);
             std::exit(0);
         },
-        ::testing::ExitedWithCode(233), "\\*\\*\\* Out of memory when resizing buffer to [0-9]+ bytes for overlay file list");
+        ::testing::ExitedWithCode(233),
+        "\\*\\*\\* Out of memory when resizing buffer to [0-9]+ bytes for overlay file list");
 #endif
 }
 

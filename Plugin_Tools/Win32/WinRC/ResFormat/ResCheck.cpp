@@ -8,7 +8,7 @@ constexpr std::uint32_t kTrailerSize = 16;
 
 // Bytes of the field at `at` (ordinal form or NUL-terminated string) when it
 // ends at or before `end`; 0 when it does not.
-std::uint32_t FieldSize(const std::uint8_t* entry, std::uint32_t at, std::uint32_t end)
+std::uint32_t FieldSize(const std::uint8_t *entry, std::uint32_t at, std::uint32_t end)
 {
     if (at + 2 > end)
         return 0;
@@ -22,7 +22,7 @@ std::uint32_t FieldSize(const std::uint8_t* entry, std::uint32_t at, std::uint32
 
 }  // namespace
 
-ResHeaderCheck ResEntry_CheckHeader(const std::uint8_t* entry, std::uint32_t available, ResHeaderShape* shape)
+ResHeaderCheck ResEntry_CheckHeader(const std::uint8_t *entry, std::uint32_t available, ResHeaderShape *shape)
 {
     if (available < 8)
         return ResHeaderCheck::truncated;

@@ -24,7 +24,7 @@ ResDataErrorHook gErrorHook = nullptr;
 const std::uint8_t kBaseMark = 0;
 
 struct Output {
-    std::FILE* file = nullptr;   // writes through its own descriptor into `staged`
+    std::FILE *file = nullptr;  // writes through its own descriptor into `staged`
     OSOutputFile staged{};
     Handle handle = nullptr;
 };
@@ -55,12 +55,9 @@ bool Reserve(std::uint64_t end)
     return true;
 }
 
-std::uint8_t* Bytes()
-{
-    return reinterpret_cast<std::uint8_t*>(*gData.handle);
-}
+std::uint8_t *Bytes() { return reinterpret_cast<std::uint8_t *>(*gData.handle); }
 
-std::int32_t Append(const void* bytes, std::uint32_t n)
+std::int32_t Append(const void *bytes, std::uint32_t n)
 {
     if (n == 0)
         return 0;
@@ -70,16 +67,13 @@ std::int32_t Append(const void* bytes, std::uint32_t n)
     if (!gOut.file)
         return -1;
     if (std::fwrite(bytes, 1, n, gOut.file) != n)
-        return -36;   // the file services' I/O error
+        return -36;  // the file services' I/O error
     return 0;
 }
 
 }  // namespace
 
-void ResData_SetErrorHook(ResDataErrorHook hook)
-{
-    gErrorHook = hook;
-}
+void ResData_SetErrorHook(ResDataErrorHook hook) { gErrorHook = hook; }
 
 std::int32_t ResData_Init()
 {
@@ -101,17 +95,11 @@ std::int32_t ResData_Free()
     return MemError();
 }
 
-const void* ResData_Base()
-{
-    return gData.based ? &kBaseMark : nullptr;
-}
+const void *ResData_Base() { return gData.based ? &kBaseMark : nullptr; }
 
-std::uint32_t ResData_Capacity()
-{
-    return gData.capacity;
-}
+std::uint32_t ResData_Capacity() { return gData.capacity; }
 
-std::uint32_t ResData_Write(std::uint32_t offset, const void* source, std::uint32_t n)
+std::uint32_t ResData_Write(std::uint32_t offset, const void *source, std::uint32_t n)
 {
     if (n == 0)
         return 0;
@@ -121,7 +109,7 @@ std::uint32_t ResData_Write(std::uint32_t offset, const void* source, std::uint3
     return n;
 }
 
-std::uint32_t ResData_Read(void* destination, std::uint32_t offset, std::uint32_t n)
+std::uint32_t ResData_Read(void *destination, std::uint32_t offset, std::uint32_t n)
 {
     if (n == 0)
         return 0;
@@ -156,10 +144,7 @@ void ResData_PutShort(std::uint32_t offset, std::uint16_t value)
     ResData_Write(offset, b, 2);
 }
 
-void ResData_PutByte(std::uint32_t offset, std::uint8_t value)
-{
-    ResData_Write(offset, &value, 1);
-}
+void ResData_PutByte(std::uint32_t offset, std::uint8_t value) { ResData_Write(offset, &value, 1); }
 
 std::uint32_t ResData_GetLong(std::uint32_t offset)
 {
@@ -182,12 +167,12 @@ std::int8_t ResData_GetByte(std::uint32_t offset)
     return std::int8_t(b);
 }
 
-std::int32_t ResFile_Open(const char* path)
+std::int32_t ResFile_Open(const char *path)
 {
     gOut = Output{};
     if (path) {
         if (OS_OpenOutput(path, 0, &gOut.staged) != 0)
-            return -43;   // file not found / cannot be created
+            return -43;  // file not found / cannot be created
         int copy = dup(gOut.staged.fd);
         gOut.file = copy >= 0 ? fdopen(copy, "wb") : nullptr;
         if (!gOut.file) {
@@ -214,7 +199,7 @@ std::int32_t ResFile_Open(const char* path)
     return result;
 }
 
-std::int32_t ResFile_WriteEntry(const std::uint8_t* header, const void* data)
+std::int32_t ResFile_WriteEntry(const std::uint8_t *header, const void *data)
 {
     std::uint32_t headerSize = ResEntry_GetHeaderSize(header);
     std::uint32_t dataSize = ResEntry_GetDataSize(header);
@@ -227,7 +212,7 @@ std::int32_t ResFile_WriteEntry(const std::uint8_t* header, const void* data)
         if (inBuffer)
             ResData_Read(piece, offset, n);
         else
-            std::memcpy(piece, static_cast<const std::uint8_t*>(data) + offset, n);
+            std::memcpy(piece, static_cast<const std::uint8_t *>(data) + offset, n);
         result = Append(piece, n);
         offset += n;
     }
@@ -259,7 +244,4 @@ std::int32_t ResFile_Close()
     return result;
 }
 
-Handle ResFile_Handle()
-{
-    return gOut.handle;
-}
+Handle ResFile_Handle() { return gOut.handle; }

@@ -18,10 +18,10 @@ std::int32_t ResData_Init();
 std::int32_t ResData_Free();
 // The data pointer that tells ResFile_WriteEntry the data is in the buffer
 // (from offset 0); null until ResData_Init.
-const void* ResData_Base();
+const void *ResData_Base();
 std::uint32_t ResData_Capacity();
-std::uint32_t ResData_Write(std::uint32_t offset, const void* source, std::uint32_t n);
-std::uint32_t ResData_Read(void* destination, std::uint32_t offset, std::uint32_t n);
+std::uint32_t ResData_Write(std::uint32_t offset, const void *source, std::uint32_t n);
+std::uint32_t ResData_Read(void *destination, std::uint32_t offset, std::uint32_t n);
 std::uint32_t ResData_Move(std::uint32_t to, std::uint32_t from, std::uint32_t n);
 void ResData_PutLong(std::uint32_t offset, std::uint32_t value);
 void ResData_PutShort(std::uint32_t offset, std::uint16_t value);
@@ -32,8 +32,8 @@ std::int8_t ResData_GetByte(std::uint32_t offset);
 
 // The .res output: `path` names a file to create, or null for a new memory
 // handle (ResFile_Handle). Each starts with the 32-byte leading entry.
-std::int32_t ResFile_Open(const char* path);
-std::int32_t ResFile_WriteEntry(const std::uint8_t* header, const void* data);
+std::int32_t ResFile_Open(const char *path);
+std::int32_t ResFile_WriteEntry(const std::uint8_t *header, const void *data);
 std::int32_t ResFile_Close();
 // The output handle of a memory output (owned by the caller), or null.
 Handle ResFile_Handle();

@@ -19,7 +19,8 @@ struct Image {
     uint32_t symbolTable() const { return u32(8); }
     uint32_t symbolCount() const { return u32(12); }
     size_t header(uint32_t n) const { return 20 + 40 * size_t(n - 1); }  // 1-based section number
-    std::string sectionName(uint32_t n) const {
+    std::string sectionName(uint32_t n) const
+    {
         std::string name(reinterpret_cast<const char *>(&bytes[header(n)]), 8);
         name.resize(std::strlen(name.c_str()));
         if (name[0] == '/')
@@ -30,12 +31,14 @@ struct Image {
     uint32_t relocCount(uint32_t n) const { return u16(header(n) + 32); }
     uint32_t relocTable(uint32_t n) const { return u32(header(n) + 24); }
     uint32_t rawData(uint32_t n) const { return u32(header(n) + 20); }
-    std::string stringAt(uint32_t offset) const {
+    std::string stringAt(uint32_t offset) const
+    {
         size_t table = symbolTable() + 18 * size_t(symbolCount());
         return reinterpret_cast<const char *>(&bytes[table + offset]);
     }
     size_t symbol(uint32_t index) const { return symbolTable() + 18 * size_t(index); }
-    std::string symbolName(uint32_t index) const {
+    std::string symbolName(uint32_t index) const
+    {
         size_t at = symbol(index);
         if (u32(at) == 0)
             return stringAt(u32(at + 4));
@@ -43,7 +46,8 @@ struct Image {
         name.resize(std::strlen(name.c_str()));
         return name;
     }
-    uint32_t findSection(const std::string &name, uint32_t after = 0) const {
+    uint32_t findSection(const std::string &name, uint32_t after = 0) const
+    {
         for (uint32_t n = after + 1; n <= sections(); ++n)
             if (sectionName(n) == name)
                 return n;
@@ -53,7 +57,8 @@ struct Image {
 
 class ObjGenPathTest : public CodeGenMessagesTest {};
 
-TEST_F(ObjGenPathTest, ImportNamesBringTheirPlainNameAlong) {
+TEST_F(ObjGenPathTest, ImportNamesBringTheirPlainNameAlong)
+{
     uint32_t imp = ObjGen_AddNameRef("__imp__GetTickCount@0");
     EXPECT_EQ(ObjGen_GetRef(imp)->kind, 2);
     EXPECT_STREQ(ObjGen_GetRef(imp)->name, "__imp__GetTickCount@0");
@@ -65,7 +70,8 @@ TEST_F(ObjGenPathTest, ImportNamesBringTheirPlainNameAlong) {
     EXPECT_EQ(ObjGen_GetRef(ObjGen_AddCommonRef("_c", 12))->value, 12u);
 }
 
-TEST_F(ObjGenPathTest, FinishResolvesReferencesAndRelocations) {
+TEST_F(ObjGenPathTest, FinishResolvesReferencesAndRelocations)
+{
     Object *main = Obj("main", DATA_KIND_FUNCTION);
     COFFSection *code = ObjGen_BeginFunction(main);
     uint8_t bytes[16] = {};
@@ -108,7 +114,8 @@ TEST_F(ObjGenPathTest, FinishResolvesReferencesAndRelocations) {
 // A debug record's address into a section position: the offset goes into
 // the SECREL slot only; the 16-bit SECTION slot and the bytes after it keep
 // their values.
-TEST_F(ObjGenPathTest, SectionRelocationsTakeNoOffset) {
+TEST_F(ObjGenPathTest, SectionRelocationsTakeNoOffset)
+{
     Object *main = Obj("main", DATA_KIND_FUNCTION);
     COFFSection *code = ObjGen_BeginFunction(main);
     ObjGen_AppendSectionData(code, "\x90\x90\x90\x90", 4);
@@ -131,7 +138,8 @@ TEST_F(ObjGenPathTest, SectionRelocationsTakeNoOffset) {
     EXPECT_EQ(image.u16(relocs + 18), 10u);
 }
 
-TEST_F(ObjGenPathTest, SectionsOfTheCodePath) {
+TEST_F(ObjGenPathTest, SectionsOfTheCodePath)
+{
     Object *f = Obj("f", DATA_KIND_FUNCTION);
     f->qual = 0x10;  // inline: any of the duplicates
     COFFSection *code = ObjGen_BeginFunction(f);
@@ -196,7 +204,8 @@ TEST_F(ObjGenPathTest, SectionsOfTheCodePath) {
     EXPECT_TRUE(sawLabel);
 }
 
-TEST_F(ObjGenPathTest, StaticInitializerRegistersItsPointer) {
+TEST_F(ObjGenPathTest, StaticInitializerRegistersItsPointer)
+{
     Object *init = Obj("$static_initializer$0", DATA_KIND_FUNCTION);
     init->sclass = SCLASS_STATIC;
     COFFSection *code = ObjGen_BeginFunction(init);
@@ -215,7 +224,8 @@ TEST_F(ObjGenPathTest, StaticInitializerRegistersItsPointer) {
 
 // Line numbers: the encoder records a line where the source line changes;
 // the first record names the function's symbol.
-TEST_F(ObjGenPathTest, LineNumbersOfAFunction) {
+TEST_F(ObjGenPathTest, LineNumbersOfAFunction)
+{
     copts.coff_debug = 1;
     CodeGen_HasSourcePositions = true;
     static SourceFile file{};
@@ -241,11 +251,12 @@ TEST_F(ObjGenPathTest, LineNumbersOfAFunction) {
     uint32_t lines = image.u32(image.header(text) + 28);
     EXPECT_EQ(image.symbolName(image.u32(lines)), "_lines");
     EXPECT_EQ(image.u16(lines + 4), 0u);
-    EXPECT_EQ(image.u32(lines + 6), 6u);  // RETN after MOV (5) and INC (1)
+    EXPECT_EQ(image.u32(lines + 6), 6u);   // RETN after MOV (5) and INC (1)
     EXPECT_EQ(image.u16(lines + 10), 3u);  // relative to the base line 5
 }
 
-TEST_F(ObjGenPathTest, CleanupForgetsTheFile) {
+TEST_F(ObjGenPathTest, CleanupForgetsTheFile)
+{
     Object *f = Obj("g", DATA_KIND_FUNCTION);
     ObjGen_BeginFunction(f);
     EXPECT_GE(CMangler_GetLinkName(f)->number, 0);
@@ -260,7 +271,8 @@ TEST_F(ObjGenPathTest, CleanupForgetsTheFile) {
 namespace {
 
 // The symbol record of a name in the image (its byte offset), or 0.
-size_t FindSymbol(const Image &image, const std::string &name) {
+size_t FindSymbol(const Image &image, const std::string &name)
+{
     for (uint32_t i = 0; i < image.symbolCount(); i += 1 + image.bytes[image.symbol(i) + 17])
         if (image.symbolName(i) == name)
             return image.symbol(i);
@@ -270,7 +282,8 @@ size_t FindSymbol(const Image &image, const std::string &name) {
 }  // namespace
 
 // Each kind of data object lands where the linker expects it.
-TEST_F(ObjGenPathTest, DataObjectsByKind) {
+TEST_F(ObjGenPathTest, DataObjectsByKind)
+{
     Object *fixed = Obj("port", DATA_KIND_ABSOLUTE, &stsignedint);
     fixed->word2 = 0x100;
     ObjGen_WriteDataObject(fixed, nullptr, nullptr, 4);
@@ -314,7 +327,8 @@ TEST_F(ObjGenPathTest, DataObjectsByKind) {
 }
 
 // The 65536th relocation of a section switches to the overflow form.
-TEST_F(ObjGenPathTest, RelocationsPastTheCountLimit) {
+TEST_F(ObjGenPathTest, RelocationsPastTheCountLimit)
+{
     COFFSection *data = COFF_CreateSection(".data", 0xC0300040, 0, 0);
     data->symbol = COFF_AddSymbol(3, NameTable_GetName(".data"), int16_t(data->number), 0, 1, false);
     std::vector<uint8_t> *bytes = COFF_GetSectionData(data);
@@ -335,7 +349,8 @@ TEST_F(ObjGenPathTest, RelocationsPastTheCountLimit) {
 
 // ".file" records: one per change of source file that symbols follow; a
 // change without symbols in between leaves one record, and the first stays.
-TEST_F(ObjGenPathTest, FileRecordsFollowTheSourceFiles) {
+TEST_F(ObjGenPathTest, FileRecordsFollowTheSourceFiles)
+{
     uint32_t one = 1;
     ObjGen_SetSourceFile(NameTable_GetName("/inc/a.h"), 0, false);
     ObjGen_SetSourceFile(NameTable_GetName("/inc/b.h"), 0, false);  // no symbol from a.h

@@ -11,13 +11,15 @@
 
 namespace {
 
-std::string WorkDir() {
+std::string WorkDir()
+{
     std::string dir = std::string(QZ_BINARY_DIR) + "/objgen-test-" + std::to_string(getpid());
     RunTool("mkdir -p '" + dir + "'");
     return dir;
 }
 
-void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -25,7 +27,8 @@ void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
 class ObjGenTest : public CodeGenTest {
 protected:
     // Generates the current instruction list as the body of `function`.
-    void Generate(Object *function) {
+    void Generate(Object *function)
+    {
         COFFSection *section = ObjGen_BeginFunction(function);
         CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
         Asm_SetStartAddr(ObjGen_GetSectionSize(section));
@@ -36,9 +39,11 @@ protected:
 
     // Links the object with lld-link or with our own linker and runs the
     // program under Wine; returns its exit status.
-    int LinkAndRun(const std::string &obj, const char *entry, const char *library, bool ours = false) {
+    int LinkAndRun(const std::string &obj, const char *entry, const char *library, bool ours = false)
+    {
         std::string exe = obj + (ours ? ".qz.exe" : ".exe");
-        std::string link = ours ? "'" + std::string(QZ_BINARY_DIR) + "/qzlink' -nostdlib -nodefaultlibs -subsystem console -main _" +
+        std::string link = ours ? "'" + std::string(QZ_BINARY_DIR) +
+                                      "/qzlink' -nostdlib -nodefaultlibs -subsystem console -main _" +
                                       std::string(entry) + " -o '" + exe + "' '" + obj + "'"
                                 : "lld-link /nologo /entry:" + std::string(entry) +
                                       " /subsystem:console /nodefaultlib /safeseh:no /out:'" + exe + "' '" + obj + "'";
@@ -54,7 +59,8 @@ protected:
 
 // MOV ECX,OFFSET L1; JMP ECX; L1: MOV EAX,42; RETN. The jump through the
 // label's address needs the DIR32 relocation to land.
-TEST_F(ObjGenTest, LabelAddressAndReturnValueLinkAndRun) {
+TEST_F(ObjGenTest, LabelAddressAndReturnValueLinkAndRun)
+{
     Object *main = Obj("main42", DATA_KIND_FUNCTION);
     uint32_t l1 = CodeGen_NewLabel();
     ResetInsts();
@@ -84,7 +90,8 @@ TEST_F(ObjGenTest, LabelAddressAndReturnValueLinkAndRun) {
 }
 
 // PUSH 3; CALL _exit: a REL32 relocation to an external function.
-TEST_F(ObjGenTest, CallToAnExternalFunctionLinksAndRuns) {
+TEST_F(ObjGenTest, CallToAnExternalFunctionLinksAndRuns)
+{
     Object *main = Obj("main3", DATA_KIND_FUNCTION);
     Object *exitFunction = Obj("exit", DATA_KIND_FUNCTION);
     Oper target;

@@ -133,16 +133,20 @@ TEST_F(COFFReadTest, ReadsAnLldLinkedDllAndItsExportFile)
 
     std::string text = DLLImport_ExportText(&reader, COFFRead_BuildExportList(&reader, &exports), "a.dll");
     const std::string pad = std::string(46, ' ');
-    EXPECT_EQ(text,
-              "; export file generated from a.dll\n"
-              ";\n"
-              "; to remove enumerations, use Find/Replace to replace\n"
-              "; this regular expression with an empty string: [ ]+@ [0-9]+\n"
-              ";\n"
-              "EXPORTS\n"
-              "\t_f@4" + pad + "\t@ 1   \t\n"
-              "\texported_data" + std::string(37, ' ') + "\t@ 2   \tDATA\n"
-              "\tg" + std::string(49, ' ') + "\t@ 3   \t\n");
+    EXPECT_EQ(text, "; export file generated from a.dll\n"
+                    ";\n"
+                    "; to remove enumerations, use Find/Replace to replace\n"
+                    "; this regular expression with an empty string: [ ]+@ [0-9]+\n"
+                    ";\n"
+                    "EXPORTS\n"
+                    "\t_f@4" +
+                        pad +
+                        "\t@ 1   \t\n"
+                        "\texported_data" +
+                        std::string(37, ' ') +
+                        "\t@ 2   \tDATA\n"
+                        "\tg" +
+                        std::string(49, ' ') + "\t@ 3   \t\n");
 
     // An address beyond the last section, or inside one but past its raw
     // data, maps to nothing.
@@ -259,7 +263,7 @@ TEST_F(COFFReadTest, EveryTableIsBoundedByTheData)
         const char *name;
         std::string bytes;
         bool reads;
-        const char *error;   // the first complaint
+        const char *error;  // the first complaint
     } cases[] = {
         {"raw data past the end", OneSection(100, 60, 0, 0, 0x60000020, 10), true,
          "extent of section data (100 entries, 100 bytes) exceeds size of object data (70 bytes) in section 1"},
@@ -289,7 +293,7 @@ TEST_F(COFFReadTest, SeventyThousandRelocationsUseTheOverflowForm)
 {
     const uint32_t count = 70000;
     std::string bytes = OneSection(0, 0, 60, 65535, 0x61000020, size_t(count) * 10);
-    Put32(bytes, 60, count);   // the first entry holds the true count, type 0
+    Put32(bytes, 60, count);  // the first entry holds the true count, type 0
     COFFReader reader;
     ASSERT_TRUE(ReadAll(reader, bytes));
     EXPECT_TRUE(gErrors.empty());
@@ -319,8 +323,8 @@ TEST_F(COFFReadTest, NamesFromTheStringTable)
     EXPECT_STREQ(reader.symbols[2]->name->text, "<invalid>");
     ASSERT_EQ(gErrors.size(), 1u);
     char expected[128];
-    std::snprintf(expected, sizeof expected,
-                  "string table offset (400) points beyond end of the string table (%u)", unsigned(strings.size()));
+    std::snprintf(expected, sizeof expected, "string table offset (400) points beyond end of the string table (%u)",
+                  unsigned(strings.size()));
     EXPECT_EQ(gErrors[0], expected);
 }
 

@@ -59,8 +59,8 @@ TEST_F(LibImportTest, WalksTheLibrariesOfTheWindowsTools)
     // The object's own totals, as the object importer counts them.
     std::string object = ReadFile("a.obj");
     uint32_t code = 0, udata = 0, idata = 0;
-    ASSERT_EQ(ObjImport_CheckObject(reinterpret_cast<const uint8_t *>(object.data()), uint32_t(object.size()),
-                                    &code, &udata, &idata),
+    ASSERT_EQ(ObjImport_CheckObject(reinterpret_cast<const uint8_t *>(object.data()), uint32_t(object.size()), &code,
+                                    &udata, &idata),
               1);
     EXPECT_GT(code, 0u);
 
@@ -99,7 +99,7 @@ TEST_F(LibImportTest, BrokenArchivesGiveTheirMessage)
     const std::string index = Member("/", std::string(4, '\0'));
     std::string object(20, '\0');
     Put16(object, 0, 0x14c);
-    Put16(object, 2, 2);   // two section headers announced, one present
+    Put16(object, 2, 2);  // two section headers announced, one present
     std::string section(40, '\0');
     Put32(section, 16, 12);
     Put32(section, 36, 0x60000020);

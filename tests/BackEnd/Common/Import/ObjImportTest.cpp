@@ -25,8 +25,9 @@ namespace {
 // 2 request done but the stored data differs, 3 set-up failed.
 constexpr int kDataDiffers = 2;
 
-const ObjectFlags kImportFlags = {2, kObjectFlagsGeneratesResources, nullptr, nullptr, nullptr, "asm",
-                                  nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const ObjectFlags kImportFlags = {
+    2, kObjectFlagsGeneratesResources, nullptr, nullptr, nullptr, "asm", nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0};
 
 int16_t GetImportFlags(const ObjectFlags **flags)
 {
@@ -45,8 +46,15 @@ int16_t GetObjectTypes(const FileTypeMappingList **mappings)
 }
 
 const BasePluginCallbacks kBase = {
-    ObjImport_Main, ObjImport_GetDropInFlags, ObjImport_GetDisplayName, ObjImport_GetDropInName,
-    ObjImport_GetPanelList, nullptr, nullptr, nullptr, GetObjectTypes,
+    ObjImport_Main,
+    ObjImport_GetDropInFlags,
+    ObjImport_GetDisplayName,
+    ObjImport_GetDropInName,
+    ObjImport_GetPanelList,
+    nullptr,
+    nullptr,
+    nullptr,
+    GetObjectTypes,
 };
 const CompilerLinkerPluginCallbacks kCompilerLinker = {
     ObjImport_GetTargetList, ObjImport_GetExtMapList, nullptr, nullptr, GetImportFlags, nullptr,

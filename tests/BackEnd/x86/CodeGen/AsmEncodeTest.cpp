@@ -6,7 +6,8 @@ namespace {
 
 class AsmEncodeTest : public CodeGenTest {};
 
-TEST_F(AsmEncodeTest, IntegerFormsMatchTheReferenceAssembler) {
+TEST_F(AsmEncodeTest, IntegerFormsMatchTheReferenceAssembler)
+{
     // Pentium Pro: no extra zero displacements.
     const EncodingRow rows[] = {
 #include "EncodingRows.inc"
@@ -18,7 +19,8 @@ TEST_F(AsmEncodeTest, IntegerFormsMatchTheReferenceAssembler) {
     }
 }
 
-TEST_F(AsmEncodeTest, SizingAgreesWithEmission) {
+TEST_F(AsmEncodeTest, SizingAgreesWithEmission)
+{
     const EncodingRow rows[] = {
 #include "EncodingRows.inc"
     };

@@ -11,7 +11,8 @@ class AsmErrorTest : public CodeGenMessagesTest {
 protected:
     // Runs the layout of a NOP and `inst` and expects the internal error of
     // `function` at `line`, with no byte written to the object.
-    void ExpectInternalError(Inst *inst, const char *function, int line) {
+    void ExpectInternalError(Inst *inst, const char *function, int line)
+    {
         ResetInsts();
         AppendInst(X(OP_NOP, SZ_NONE));
         AppendInst(inst);
@@ -27,17 +28,18 @@ protected:
     }
 };
 
-TEST_F(AsmErrorTest, RowsWithoutAnEncoderStopWithoutBytes) {
+TEST_F(AsmErrorTest, RowsWithoutAnEncoderStopWithoutBytes)
+{
     Oper xmm;
     RegClassOp(&xmm, OmXMMReg, nullptr, 1, kNoReg);
     ExpectInternalError(X(OP_PS_FLOAD, SZ_QWORD, xmm, xmm), "AssembleInst", 4750);
-    EXPECT_NE(Reports().back().text.find("while executing in file Asm: 'AssembleInst' (line 4750)"),
-              std::string::npos);
+    EXPECT_NE(Reports().back().text.find("while executing in file Asm: 'AssembleInst' (line 4750)"), std::string::npos);
     // Other floating pseudo-operations must be gone before the final pass.
     ExpectInternalError(X(OP_PS_LS, SZ_NONE), "AssembleInst", 2711);
 }
 
-TEST_F(AsmErrorTest, CompilerMadeFaultsAreInternalErrors) {
+TEST_F(AsmErrorTest, CompilerMadeFaultsAreInternalErrors)
+{
     ExpectInternalError(X(OP_IN, SZ_BYTE, R(0), R(3)), "OperandError", 572);
     ExpectInternalError(X(OP_RETN, SZ_NONE, I(0x10000)), "AssembleInst", 3361);
     ExpectInternalError(X(OP_SETCC, SZ_WORD, R(0), Oper{}, Oper{}, 4), "AssembleInst", 3248);
@@ -59,7 +61,8 @@ TEST_F(AsmErrorTest, CompilerMadeFaultsAreInternalErrors) {
     CodeGen_FrameLaidOut = true;
 }
 
-TEST_F(AsmErrorTest, LabelNumberEqualToTheCountPassesOnlyTheNumberCheck) {
+TEST_F(AsmErrorTest, LabelNumberEqualToTheCountPassesOnlyTheNumberCheck)
+{
     Asm.pass = 1;
     CodeGen_LabelCount = 3;
     CheckLabelNum(3);
@@ -69,7 +72,8 @@ TEST_F(AsmErrorTest, LabelNumberEqualToTheCountPassesOnlyTheNumberCheck) {
     EXPECT_TRUE(LastReportNames("CheckLabel", 427));
 }
 
-TEST_F(AsmErrorTest, UserWrittenFaultsAreReportedOnceAndEncodingGoesOn) {
+TEST_F(AsmErrorTest, UserWrittenFaultsAreReportedOnceAndEncodingGoesOn)
+{
     ResetInsts();
     Inst *in = X(OP_IN, SZ_BYTE, R(0), R(3));
     in->flags |= INST_INLINEASM;
@@ -87,7 +91,8 @@ TEST_F(AsmErrorTest, UserWrittenFaultsAreReportedOnceAndEncodingGoesOn) {
     EXPECT_EQ(Hex(bytes), "ec ec");
 }
 
-TEST_F(AsmErrorTest, UserShortJumpThatCannotReachIsLengthenedWithAWarning) {
+TEST_F(AsmErrorTest, UserShortJumpThatCannotReachIsLengthenedWithAWarning)
+{
     ResetInsts();
     uint32_t target = CodeGen_NewLabel();
     Inst *jump = X(OP_JMP, SZ_SHORT, L(target));
@@ -106,7 +111,8 @@ TEST_F(AsmErrorTest, UserShortJumpThatCannotReachIsLengthenedWithAWarning) {
     EXPECT_EQ(bytes.size(), 205u);
 }
 
-TEST_F(AsmErrorTest, OperandKindsText) {
+TEST_F(AsmErrorTest, OperandKindsText)
+{
     char buffer[256];
     EXPECT_STREQ(X86Error_OperandKinds(0x01, buffer), "memory");
     EXPECT_STREQ(X86Error_OperandKinds(0x07, buffer), "memory, register or FP register");

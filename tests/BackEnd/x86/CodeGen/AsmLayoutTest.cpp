@@ -5,20 +5,24 @@ namespace {
 
 class AsmLayoutTest : public CodeGenTest {
 protected:
-    static void Nops(int n) {
+    static void Nops(int n)
+    {
         for (int i = 0; i < n; ++i)
             AppendInst(X(OP_NOP, SZ_NONE));
     }
     static Inst *Jmp(uint32_t label) { return AppendInst(X(OP_JMP, SZ_NONE, L(label))); }
-    static Inst *Jcc(uint32_t label, uint8_t cc = 4) {
+    static Inst *Jcc(uint32_t label, uint8_t cc = 4)
+    {
         return AppendInst(X(OP_JCC, SZ_NONE, L(label), Oper{}, Oper{}, cc));
     }
-    static Inst *Align(uint32_t alignment, uint32_t maxPad) {
+    static Inst *Align(uint32_t alignment, uint32_t maxPad)
+    {
         return AppendInst(X(OP_ALIGN, SZ_DWORD, I(alignment), I(maxPad)));
     }
 };
 
-TEST_F(AsmLayoutTest, ForwardBranchesAreShortUpToTheirReach) {
+TEST_F(AsmLayoutTest, ForwardBranchesAreShortUpToTheirReach)
+{
     struct Case {
         bool conditional;
         int filler;
@@ -53,7 +57,8 @@ TEST_F(AsmLayoutTest, ForwardBranchesAreShortUpToTheirReach) {
     }
 }
 
-TEST_F(AsmLayoutTest, BackwardBranchesMeasureFromTheEndOfTheShortForm) {
+TEST_F(AsmLayoutTest, BackwardBranchesMeasureFromTheEndOfTheShortForm)
+{
     for (int filler : {124, 126, 127, 200}) {
         SCOPED_TRACE(filler);
         ResetInsts();
@@ -80,12 +85,13 @@ TEST_F(AsmLayoutTest, BackwardBranchesMeasureFromTheEndOfTheShortForm) {
 // A short jump whose reach depends on a later branch: when that one must
 // grow, the first is pushed out of range too; a backward branch over the
 // grown code is measured with the growth.
-TEST_F(AsmLayoutTest, GrowthCascades) {
+TEST_F(AsmLayoutTest, GrowthCascades)
+{
     ResetInsts();
     uint32_t l1 = CodeGen_NewLabel(), l2 = CodeGen_NewLabel();
     uint32_t top = CodeGen_NewLabel();
     AppendInst(Label(top));
-    Inst *first = Jmp(l1);    // 0: over 123 bytes and the second branch
+    Inst *first = Jmp(l1);  // 0: over 123 bytes and the second branch
     Nops(123);
     Inst *second = Jcc(l2);  // far forward target: grows by 4
     AppendInst(Label(l1));
@@ -108,7 +114,8 @@ TEST_F(AsmLayoutTest, GrowthCascades) {
 
 // The growth of a branch between a backward target and its branch lengthens
 // the backward distance: -128 before the growth, -131 after it.
-TEST_F(AsmLayoutTest, BackwardBranchCountsGrowthInBetween) {
+TEST_F(AsmLayoutTest, BackwardBranchCountsGrowthInBetween)
+{
     ResetInsts();
     uint32_t top = CodeGen_NewLabel(), far = CodeGen_NewLabel();
     AppendInst(Label(top));
@@ -124,7 +131,8 @@ TEST_F(AsmLayoutTest, BackwardBranchCountsGrowthInBetween) {
     EXPECT_EQ(bytes.size(), 5u + 124u + 5u + 200u);
 }
 
-TEST_F(AsmLayoutTest, ForwardBranchOnTheEdgeStaysShortWhenNothingGrows) {
+TEST_F(AsmLayoutTest, ForwardBranchOnTheEdgeStaysShortWhenNothingGrows)
+{
     ResetInsts();
     uint32_t l1 = CodeGen_NewLabel(), l2 = CodeGen_NewLabel();
     Inst *first = Jmp(l1);
@@ -139,19 +147,19 @@ TEST_F(AsmLayoutTest, ForwardBranchOnTheEdgeStaysShortWhenNothingGrows) {
     EXPECT_EQ(Asm_GetLabelAddr(l1), 127u);
 }
 
-TEST_F(AsmLayoutTest, AlignedLabelsArePaddedOnlyBelowTheMaximum) {
+TEST_F(AsmLayoutTest, AlignedLabelsArePaddedOnlyBelowTheMaximum)
+{
     struct Case {
         int filler;
         uint32_t maxPad;
         uint32_t labelAt;
     };
     const Case cases[] = {
-        {0x41, 8, 0x41},   // would need 15
-        {0x48, 8, 0x48},   // 8 is not below 8
-        {0x4A, 8, 0x50},   // 6 bytes
-        {0x41, 16, 0x50},  // the maximum equal to the alignment always aligns
-        {0x40, 16, 0x40},
-        {0x41, 17, 0x41},  // a maximum above the alignment never pads
+        {0x41, 8, 0x41},                     // would need 15
+        {0x48, 8, 0x48},                     // 8 is not below 8
+        {0x4A, 8, 0x50},                     // 6 bytes
+        {0x41, 16, 0x50},                    // the maximum equal to the alignment always aligns
+        {0x40, 16, 0x40}, {0x41, 17, 0x41},  // a maximum above the alignment never pads
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.filler);
@@ -168,7 +176,8 @@ TEST_F(AsmLayoutTest, AlignedLabelsArePaddedOnlyBelowTheMaximum) {
     }
 }
 
-TEST_F(AsmLayoutTest, PaddingFillsEveryLength) {
+TEST_F(AsmLayoutTest, PaddingFillsEveryLength)
+{
     const std::vector<uint8_t> k7 = {0x8D, 0x84, 0x20, 0x00, 0x00, 0x00, 0x00};
     struct Case {
         uint32_t length;
@@ -225,7 +234,8 @@ TEST_F(AsmLayoutTest, PaddingFillsEveryLength) {
 
 // Earlier growth is taken from an aligned label's padding before the label
 // moves; once the padding is used up it moves and is aligned again.
-TEST_F(AsmLayoutTest, PaddingAbsorbsGrowthBeforeTheLabelMoves) {
+TEST_F(AsmLayoutTest, PaddingAbsorbsGrowthBeforeTheLabelMoves)
+{
     for (int filler : {120, 126}) {
         SCOPED_TRACE(filler);
         ResetInsts();
@@ -250,7 +260,8 @@ TEST_F(AsmLayoutTest, PaddingAbsorbsGrowthBeforeTheLabelMoves) {
 // of the function does not move; an aligned label between the branch and it
 // has moved all the same and is aligned again (the encoder's second pass
 // finds each label where the layout put it).
-TEST_F(AsmLayoutTest, GrowthTakenUpByALaterPaddingStillRealignsTheLabelsBefore) {
+TEST_F(AsmLayoutTest, GrowthTakenUpByALaterPaddingStillRealignsTheLabelsBefore)
+{
     ResetInsts();
     CodeGen_LabelCount = 0;
     uint32_t between = CodeGen_NewLabel(), later = CodeGen_NewLabel(), far = CodeGen_NewLabel();
@@ -272,7 +283,8 @@ TEST_F(AsmLayoutTest, GrowthTakenUpByALaterPaddingStillRealignsTheLabelsBefore) 
     EXPECT_EQ(bytes.back(), 0xC3);
 }
 
-TEST_F(AsmLayoutTest, BranchTargetsAreAlignedOnlyWhenOptimizing) {
+TEST_F(AsmLayoutTest, BranchTargetsAreAlignedOnlyWhenOptimizing)
+{
     for (int level : {1, 2}) {
         SCOPED_TRACE(level);
         copts.optimization_level = int8_t(level);
@@ -303,7 +315,8 @@ TEST_F(AsmLayoutTest, BranchTargetsAreAlignedOnlyWhenOptimizing) {
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 13, bytes.begin() + 16), (std::vector<uint8_t>{0x8D, 0x40, 0x00}));
 }
 
-TEST_F(AsmLayoutTest, AthlonReturnAfterALabelTakesThreeBytes) {
+TEST_F(AsmLayoutTest, AthlonReturnAfterALabelTakesThreeBytes)
+{
     copts.x86_processor = 5;
     ResetInsts();
     uint32_t label = CodeGen_NewLabel();
@@ -314,7 +327,8 @@ TEST_F(AsmLayoutTest, AthlonReturnAfterALabelTakesThreeBytes) {
 
 // The Athlon targets take at most two branches per 16-byte block: the third
 // is padded into the next block, after the previous branch.
-TEST_F(AsmLayoutTest, AthlonSpreadsDenseBranches) {
+TEST_F(AsmLayoutTest, AthlonSpreadsDenseBranches)
+{
     copts.x86_processor = 5;
     ResetInsts();
     uint32_t top = CodeGen_NewLabel();

@@ -10,7 +10,8 @@
 
 namespace {
 
-std::string Disassemble(const std::vector<uint8_t> &image) {
+std::string Disassemble(const std::vector<uint8_t> &image)
+{
     std::string path = std::string(QZ_BINARY_DIR) + "/variant-" + std::to_string(getpid()) + ".obj";
     {
         std::ofstream out(path, std::ios::binary);
@@ -23,7 +24,8 @@ std::string Disassemble(const std::vector<uint8_t> &image) {
 
 class AsmVariantTest : public CodeGenTest {};
 
-TEST_F(AsmVariantTest, DeliberateFormsDecodeToTheSameInstruction) {
+TEST_F(AsmVariantTest, DeliberateFormsDecodeToTheSameInstruction)
+{
     struct Case {
         const char *text;  // as llvm-objdump prints it
         uint16_t cpu;

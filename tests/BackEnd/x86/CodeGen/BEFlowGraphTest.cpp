@@ -13,19 +13,22 @@ namespace {
 
 class BEFlowGraphTest : public CodeGenTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenTest::SetUp();
         ResetInsts();
         for (int k = 0; k < 3; ++k)
             RegAll_NewVirtReg(0);  // 8, 9 and 10
     }
-    static int Blocks() {
+    static int Blocks()
+    {
         int n = 0;
         for (BEFNode *b = BEF_FirstNode; b; b = b->next)
             ++n;
         return n;
     }
-    static bool HasEdge(BEFNode *from, BEFNode *to) {
+    static bool HasEdge(BEFNode *from, BEFNode *to)
+    {
         for (uint16_t k = 0; k < from->succCount; ++k)
             if (from->succs[k] == to)
                 return true;
@@ -35,7 +38,8 @@ protected:
     // from the default back to the chain, a jump into the first block and an
     // unreachable two-block cycle: long dominator paths, many predecessors on
     // one block, an entry with a predecessor and blocks nothing reaches.
-    static void BuildSwitchChain(int cases) {
+    static void BuildSwitchChain(int cases)
+    {
         uint32_t top = CodeGen_NewLabel(), def = CodeGen_NewLabel(), join = CodeGen_NewLabel();
         uint32_t start = CodeGen_NewLabel(), u1 = CodeGen_NewLabel(), u2 = CodeGen_NewLabel();
         std::vector<uint32_t> caseLabels;
@@ -66,7 +70,8 @@ protected:
     }
 };
 
-TEST_F(BEFlowGraphTest, BlockEndMarks) {
+TEST_F(BEFlowGraphTest, BlockEndMarks)
+{
     uint32_t l = CodeGen_NewLabel();
     Inst *jcc = AppendInst(X(OP_JCC, SZ_NONE, L(l), Oper{}, Oper{}, 4));
     Inst *jmp = AppendInst(X(OP_JMP, SZ_NONE, L(l)));
@@ -80,7 +85,8 @@ TEST_F(BEFlowGraphTest, BlockEndMarks) {
     EXPECT_EQ(BEF_FindLabelNode(l), ret->node);
 }
 
-TEST_F(BEFlowGraphTest, InsertingSplitsAndDeletingMerges) {
+TEST_F(BEFlowGraphTest, InsertingSplitsAndDeletingMerges)
+{
     Inst *a = AppendInst(X(OP_MOV, SZ_DWORD, R(0), I(1)));
     Inst *b = AppendInst(X(OP_MOV, SZ_DWORD, R(1), I(2)));
     Inst *c = AppendInst(X(OP_MOV, SZ_DWORD, R(2), I(3)));
@@ -110,7 +116,8 @@ TEST_F(BEFlowGraphTest, InsertingSplitsAndDeletingMerges) {
     EXPECT_EQ(BEF_FindLabelNode(l), nullptr);
 }
 
-TEST_F(BEFlowGraphTest, EdgesAndDominators) {
+TEST_F(BEFlowGraphTest, EdgesAndDominators)
+{
     // top: jcc else; mov; jmp join; else: mov; join: ret
     uint32_t elseL = CodeGen_NewLabel(), join = CodeGen_NewLabel();
     Inst *test = AppendInst(X(OP_CMP, SZ_DWORD, R(0), I(0)));
@@ -140,7 +147,8 @@ TEST_F(BEFlowGraphTest, EdgesAndDominators) {
 
 // A floating compare that branches, before the x87 pass lowers it, reaches
 // its label as a jump does; one that sets a register falls through only.
-TEST_F(BEFlowGraphTest, AFloatingCompareThatBranchesReachesItsLabel) {
+TEST_F(BEFlowGraphTest, AFloatingCompareThatBranchesReachesItsLabel)
+{
     for (bool branches : {true, false}) {
         SCOPED_TRACE(branches ? "to a label" : "into a register");
         ResetInsts();
@@ -160,7 +168,8 @@ TEST_F(BEFlowGraphTest, AFloatingCompareThatBranchesReachesItsLabel) {
     }
 }
 
-TEST_F(BEFlowGraphTest, DominatorsMatchTheirDefinition) {
+TEST_F(BEFlowGraphTest, DominatorsMatchTheirDefinition)
+{
     BuildSwitchChain(6);
     BEF_RefreshFlowgraph();
     // dom(b) = {b} plus the intersection over the predecessors, iterated
@@ -204,7 +213,8 @@ TEST_F(BEFlowGraphTest, DominatorsMatchTheirDefinition) {
     EXPECT_GT(strict, 20);  // the fixture has real chains, not only self-dominance
 }
 
-TEST_F(BEFlowGraphTest, DominatorWorkGrowsWithTheGraphOnly) {
+TEST_F(BEFlowGraphTest, DominatorWorkGrowsWithTheGraphOnly)
+{
     // A set per block costs blocks squared; the tree must not.
     BuildSwitchChain(20000);
     BEF_RefreshFlowgraph();
@@ -226,7 +236,8 @@ TEST_F(BEFlowGraphTest, DominatorWorkGrowsWithTheGraphOnly) {
     EXPECT_EQ(join->idom->first->next->op[1].value, 0);
 }
 
-TEST_F(BEFlowGraphTest, IndirectJumpReachesEveryBlock) {
+TEST_F(BEFlowGraphTest, IndirectJumpReachesEveryBlock)
+{
     uint32_t l = CodeGen_NewLabel();
     Inst *jmp = AppendInst(X(OP_JMP, SZ_DWORD, R(0)));
     AppendInst(Label(l));
@@ -236,7 +247,8 @@ TEST_F(BEFlowGraphTest, IndirectJumpReachesEveryBlock) {
     EXPECT_TRUE(HasEdge(jmp->node, jmp->node));
 }
 
-TEST_F(BEFlowGraphTest, DeadCodeAndRedundantLabels) {
+TEST_F(BEFlowGraphTest, DeadCodeAndRedundantLabels)
+{
     // jmp L; L: mov; ret; dead: mov (unreachable)
     uint32_t l = CodeGen_NewLabel();
     Inst *first = AppendInst(X(OP_MOV, SZ_DWORD, R(0), I(1)));
@@ -256,7 +268,8 @@ TEST_F(BEFlowGraphTest, DeadCodeAndRedundantLabels) {
     EXPECT_EQ(BEF_FindLabelNode(l), nullptr);
 }
 
-TEST_F(BEFlowGraphTest, RegisterLifetimes) {
+TEST_F(BEFlowGraphTest, RegisterLifetimes)
+{
     // 0: mov v8, 1   1: mov v9, 2   2: add v9, v8   3: mov eax, v9   4: mov v10, 5 (dead)   5: ret
     AppendInst(X(OP_MOV, SZ_DWORD, R(8), I(1)));
     AppendInst(X(OP_MOV, SZ_DWORD, R(9), I(2)));
@@ -279,7 +292,8 @@ TEST_F(BEFlowGraphTest, RegisterLifetimes) {
         SmallBitVector_Delete(&v);
 }
 
-TEST_F(BEFlowGraphTest, LifetimesFollowLoops) {
+TEST_F(BEFlowGraphTest, LifetimesFollowLoops)
+{
     // 0: mov v8, 0   1: top:   2: add v8, 1   3: cmp v8, 10   4: jcc top   5: ret
     uint32_t top = CodeGen_NewLabel();
     AppendInst(X(OP_MOV, SZ_DWORD, R(8), I(0)));
@@ -297,7 +311,8 @@ TEST_F(BEFlowGraphTest, LifetimesFollowLoops) {
     SmallBitVector_Delete(&lifetime[0]);
 }
 
-TEST_F(BEFlowGraphTest, LifetimesOfRegistersLiveTogether) {
+TEST_F(BEFlowGraphTest, LifetimesOfRegistersLiveTogether)
+{
     // Values that die out of the order they came to life in, and a value
     // carried over a loop with a forward branch inside it to a read after it.
     auto lifetimes = [](uint16_t count, uint32_t length) {

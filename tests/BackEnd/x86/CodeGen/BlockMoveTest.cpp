@@ -6,7 +6,8 @@ namespace {
 
 class BlockMoveTest : public CodeGenMessagesTest {};
 
-TEST_F(BlockMoveTest, ConstantSourceWritesEachByteOfItsOwn) {
+TEST_F(BlockMoveTest, ConstantSourceWritesEachByteOfItsOwn)
+{
     struct {
         uint32_t size, value;
         std::vector<std::pair<int8_t, uint32_t>> stores;  // (size code, value) of each chunk
@@ -45,15 +46,18 @@ TEST_F(BlockMoveTest, ConstantSourceWritesEachByteOfItsOwn) {
 // A string move names no operand, so a volatile copy is marked on the
 // string instructions themselves, counted (REP) or not; the count's load
 // is no access.
-TEST_F(BlockMoveTest, AVolatileCopyMarksItsStringInstructions) {
+TEST_F(BlockMoveTest, AVolatileCopyMarksItsStringInstructions)
+{
     struct Row {
         const char *text;
         bool destVolatile, srcVolatile;
         uint32_t size;
     };
     const Row rows[] = {
-        {"plain, counted", false, false, 66}, {"volatile target, counted", true, false, 66},
-        {"volatile source, counted", false, true, 66}, {"volatile target, short", true, false, 19},
+        {"plain, counted", false, false, 66},
+        {"volatile target, counted", true, false, 66},
+        {"volatile source, counted", false, true, 66},
+        {"volatile target, short", true, false, 19},
         {"plain, short", false, false, 19},
     };
     for (const Row &r : rows) {
@@ -79,7 +83,8 @@ TEST_F(BlockMoveTest, AVolatileCopyMarksItsStringInstructions) {
     }
 }
 
-TEST_F(BlockMoveTest, RegisterSourceIsAnInternalError) {
+TEST_F(BlockMoveTest, RegisterSourceIsAnInternalError)
+{
     ResetInsts();
     Inst *at = AppendInst(X(OP_NOOP, SZ_NONE));
     Oper dest = M(3, 0), src = R(1);

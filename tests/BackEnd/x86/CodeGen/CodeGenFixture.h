@@ -36,7 +36,8 @@ struct EncodingRow {
 
 class CodeGenTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::memset(&copts, 0, sizeof copts);
         Compiler_StartSupport();
         ASSERT_EQ(Mem_InitPools(CError_Abort), 0);
@@ -52,7 +53,8 @@ protected:
         Asm_InitFile();
         ObjGen_Setup();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ObjGen_Cleanup();
         Asm_TermFile();
         ResetInsts();
@@ -64,7 +66,8 @@ protected:
 
     static Inst *Add(Inst *inst) { return AppendInst(inst); }
     // The opcodes left in the list, NOOPs gone, as the table rows write them.
-    static std::vector<uint16_t> Opcodes() {
+    static std::vector<uint16_t> Opcodes()
+    {
         std::vector<uint16_t> out;
         for (Inst *i = InstList.first; i; i = i->next)
             if (i->opcode != OP_NOOP)
@@ -72,7 +75,8 @@ protected:
         return out;
     }
 
-    static Oper RegisterOf(uint8_t mode, uint16_t reg) {
+    static Oper RegisterOf(uint8_t mode, uint16_t reg)
+    {
         Oper o;
         return *RegClassOp(&o, mode, nullptr, reg, kNoReg);
     }
@@ -81,33 +85,39 @@ protected:
     static Oper MM(uint16_t reg) { return RegisterOf(OmMMReg, reg); }
     static Oper XMM(uint16_t reg) { return RegisterOf(OmXMMReg, reg); }
     static Oper Seg(uint16_t reg) { return RegisterOf(OmSeg, reg); }
-    static Oper M(int16_t base, int32_t disp = 0, int16_t index = -1, uint8_t scale = 0, uint8_t segment = 0) {
+    static Oper M(int16_t base, int32_t disp = 0, int16_t index = -1, uint8_t scale = 0, uint8_t segment = 0)
+    {
         Oper o;
         return *MemClassOp(&o, OmMem, nullptr, disp, base, index, scale, segment);
     }
     // what a volatile lvalue reached through a pointer gives
-    static Oper VM(int16_t base, int32_t disp = 0) {
+    static Oper VM(int16_t base, int32_t disp = 0)
+    {
         Oper o = M(base, disp);
         o.flags |= OPER_VOLATILE;
         return o;
     }
-    static Oper I(uint32_t value) {
+    static Oper I(uint32_t value)
+    {
         Oper o;
         return *ConstOp(&o, value);
     }
-    static Oper L(uint32_t label) {
+    static Oper L(uint32_t label)
+    {
         Oper o;
         return *LabelOp(&o, label);
     }
-    static Inst *X(uint16_t opcode, int8_t size, Oper a = Oper{}, Oper b = Oper{}, Oper c = Oper{},
-                   uint8_t cc = kNoCC, int8_t size2 = SZ_NONE) {
-        return NewInst(opcode, cc, a.opclass ? &a : nullptr, b.opclass ? &b : nullptr, c.opclass ? &c : nullptr,
-                       size, size2);
+    static Inst *X(uint16_t opcode, int8_t size, Oper a = Oper{}, Oper b = Oper{}, Oper c = Oper{}, uint8_t cc = kNoCC,
+                   int8_t size2 = SZ_NONE)
+    {
+        return NewInst(opcode, cc, a.opclass ? &a : nullptr, b.opclass ? &b : nullptr, c.opclass ? &c : nullptr, size,
+                       size2);
     }
     static Inst *Label(uint32_t n) { return X(OP_LABEL, SZ_NONE, L(n)); }
 
     // An object of the given kind named `name`, from the global pool.
-    static Object *Obj(const char *name, uint8_t datatype, Type *type = nullptr) {
+    static Object *Obj(const char *name, uint8_t datatype, Type *type = nullptr)
+    {
         auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
         std::memset(o, 0, sizeof *o);
         o->otype = 5;
@@ -119,7 +129,8 @@ protected:
     }
 
     // Lays the current list out into a fresh code section and returns its bytes.
-    static std::vector<uint8_t> Assemble() {
+    static std::vector<uint8_t> Assemble()
+    {
         COFFSection *section = ObjGen_BeginFunction(nullptr);
         CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
         Asm_SetStartAddr(ObjGen_GetSectionSize(section));
@@ -127,8 +138,8 @@ protected:
         return *ObjGen_GetSectionData(section);
     }
     // The sizing passes must count the bytes the final pass writes.
-    template <size_t N>
-    static void ExpectSizingAgreesWithEmission(const EncodingRow (&rows)[N]) {
+    template <size_t N> static void ExpectSizingAgreesWithEmission(const EncodingRow (&rows)[N])
+    {
         for (const EncodingRow &row : rows) {
             SCOPED_TRACE(row.text);
             ResetInsts();
@@ -137,12 +148,14 @@ protected:
             EXPECT_EQ(inst->length, bytes.size());
         }
     }
-    static std::vector<uint8_t> Encode(Inst *inst) {
+    static std::vector<uint8_t> Encode(Inst *inst)
+    {
         ResetInsts();
         AppendInst(inst);
         return Assemble();
     }
-    static std::string Hex(const std::vector<uint8_t> &bytes) {
+    static std::string Hex(const std::vector<uint8_t> &bytes)
+    {
         std::string out;
         char buffer[4];
         for (uint8_t b : bytes) {
@@ -160,7 +173,8 @@ protected:
 // capture, for internal errors and x86 messages.
 class CodeGenMessagesTest : public CodeGenTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenTest::SetUp();
         HostCapture::Install();
         Msg_Init();
@@ -175,7 +189,8 @@ protected:
         CError_Init();
         CError_AnyErrors = CError_FunctionErrors = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Msg_DisposeContext(&Compiler_MessageContext);
         Msg_DisposeContext(&CodeGen_MessageContext);
         HostCapture::Remove();
@@ -184,8 +199,8 @@ protected:
     static std::vector<HostReport> &Reports() { return HostCapture::reports; }
     // Each row encodes to the reference assembler's bytes; a row the encoder
     // refuses fails with the message it reported.
-    template <size_t N>
-    static void ExpectRowsEncode(const EncodingRow (&rows)[N]) {
+    template <size_t N> static void ExpectRowsEncode(const EncodingRow (&rows)[N])
+    {
         for (const EncodingRow &row : rows) {
             SCOPED_TRACE(row.text);
             try {
@@ -197,7 +212,8 @@ protected:
         }
     }
     // The last report names the failed check.
-    static bool LastReportNames(const char *function, int line) {
+    static bool LastReportNames(const char *function, int line)
+    {
         if (Reports().empty())
             return false;
         std::string expected = std::string("'") + function + "' (line " + std::to_string(line) + ")";

@@ -22,15 +22,16 @@ namespace {
 class CodeGenRunTest : public ProgramRunTest {
 protected:
     // The exit code of the same program built by clang.
-    int ClangExit(const std::string &source, const std::string &stem) {
+    int ClangExit(const std::string &source, const std::string &stem)
+    {
         return LinkAndRun(CompileC("extern int g_value; extern int g_array[8];\n" + source, stem), stem + "-clang");
     }
 };
 
 struct ProgramCase {
     const char *name;
-    const char *source;                 // the same program in C
-    std::function<void()> build;        // generates main (and helpers)
+    const char *source;           // the same program in C
+    std::function<void()> build;  // generates main (and helpers)
 };
 
 void PrintTo(const ProgramCase &c, std::ostream *os) { *os << c.name; }
@@ -38,7 +39,8 @@ void PrintTo(const ProgramCase &c, std::ostream *os) { *os << c.name; }
 FunctionType *IntMain() { return Func(Int(), {}); }
 
 // Loops in the builder's shape: `i = 0; top: if !(i < n) goto done; body; i++; goto top; done:`.
-void CountedLoop(Body &b, Object *i, ENode *limit, std::function<void(Body &)> inner) {
+void CountedLoop(Body &b, Object *i, ENode *limit, std::function<void(Body &)> inner)
+{
     CodeLabel *top = NewLabel(), *done = NewLabel();
     b.expr(Bin(EASS, Var(i), Const(0)));
     b.label(top).ifFalse(Bin(ELESS, Var(i), limit, Int()), done);
@@ -52,20 +54,19 @@ const ProgramCase kPrograms[] = {
          Object *a = Local("a", Int()), *b = Local("b", Int()), *c = Local("c", Int());
          Body body;
          body.expr(Bin(EASS, Var(a), Const(6))).expr(Bin(EASS, Var(b), Const(7)));
-         body.expr(Bin(EASS, Var(c), Bin(ESUB, Bin(EMUL, Var(a), Var(b)), Bin(EDIV, Bin(EADD, Var(a), Var(b)), Const(3)))));
+         body.expr(
+             Bin(EASS, Var(c), Bin(ESUB, Bin(EMUL, Var(a), Var(b)), Bin(EDIV, Bin(EADD, Var(a), Var(b)), Const(3)))));
          body.ret(Var(c));
          GenerateFunction(Function("main", IntMain()), body);
      }},
-    {"GlobalsAndArrays",
-     "int main(void){int i,s=0; for(i=0;i<8;i++) s+=g_array[i]*i; g_value+=s; return g_value&255;}",
+    {"GlobalsAndArrays", "int main(void){int i,s=0; for(i=0;i<8;i++) s+=g_array[i]*i; g_value+=s; return g_value&255;}",
      [] {
          Object *i = Local("i", Int()), *s = Local("s", Int());
          Object *ga = Global("g_array", Array(Int(), 8)), *gv = Global("g_value", Int());
          Body body;
          body.expr(Bin(EASS, Var(s), Const(0)));
-         CountedLoop(body, i, Const(8), [&](Body &b) {
-             b.expr(Bin(EADDASS, Var(s), Bin(EMUL, Index(Ref(ga), Var(i)), Var(i))));
-         });
+         CountedLoop(body, i, Const(8),
+                     [&](Body &b) { b.expr(Bin(EADDASS, Var(s), Bin(EMUL, Index(Ref(ga), Var(i)), Var(i)))); });
          body.expr(Bin(EADDASS, Var(gv), Var(s)));
          body.ret(Bin(EAND, Var(gv), Const(255)));
          GenerateFunction(Function("main", IntMain()), body);
@@ -75,9 +76,8 @@ const ProgramCase kPrograms[] = {
      [] {
          Object *a = Local("a", Array(Int(), 10)), *p = Local("p", PtrTo(Int())), *i = Local("i", Int());
          Body body;
-         CountedLoop(body, i, Const(10), [&](Body &b) {
-             b.expr(Bin(EASS, Index(Ref(a), Var(i)), Bin(EMUL, Var(i), Var(i))));
-         });
+         CountedLoop(body, i, Const(10),
+                     [&](Body &b) { b.expr(Bin(EASS, Index(Ref(a), Var(i)), Bin(EMUL, Var(i), Var(i)))); });
          body.expr(Bin(EASS, Var(p), Bin(EADD, Ref(a), Const(12), PtrTo(Int()))));
          body.expr(Un(EPREINC, Var(p)));
          body.ret(Bin(ESUB, Bin(EADD, Deref(Var(p)), Index(Var(p), Const(2))), Deref(Un(EPREDEC, Var(p)))));
@@ -121,7 +121,8 @@ const ProgramCase kPrograms[] = {
          body.expr(Bin(EASS, Var(c), Cast(SChar(), Var(x)))).expr(Bin(EASS, Var(u), Cast(UChar(), Var(x))));
          body.expr(Bin(EASS, Var(s), Cast(Short(), Bin(EMUL, Var(x), Const(200)))));
          body.expr(Bin(EADDASS, Var(c), Const(100)));
-         body.ret(Bin(EAND, Bin(EADD, Bin(EADD, Var(c), Var(u), Int()), Bin(EDIV, Var(s), Const(8), Int()), Int()), Const(255)));
+         body.ret(Bin(EAND, Bin(EADD, Bin(EADD, Var(c), Var(u), Int()), Bin(EDIV, Var(s), Const(8), Int()), Int()),
+                      Const(255)));
          GenerateFunction(Function("main", IntMain()), body);
      }},
     {"GotoAndConditions",
@@ -133,8 +134,9 @@ const ProgramCase kPrograms[] = {
          Body body;
          body.expr(Bin(EASS, Var(i), Const(0))).expr(Bin(EASS, Var(n), Const(0)));
          body.label(again);
-         ENode *cond = Bin(ELOR, Bin(ELAND, Bin(EEQU, Bin(EMODULO, Var(i), Const(3)), Const(0)), Bin(ENOTEQU, Var(i), Const(6))),
-                           Bin(EEQU, Var(i), Const(7)), Int());
+         ENode *cond =
+             Bin(ELOR, Bin(ELAND, Bin(EEQU, Bin(EMODULO, Var(i), Const(3)), Const(0)), Bin(ENOTEQU, Var(i), Const(6))),
+                 Bin(EEQU, Var(i), Const(7)), Int());
          body.ifFalse(cond, otherwise).expr(Bin(EADDASS, Var(n), Var(i))).go(next);
          body.label(otherwise).expr(Bin(ESUBASS, Var(n), Const(1))).label(next);
          body.expr(Un(EPOSTINC, Var(i)));
@@ -150,9 +152,8 @@ const ProgramCase kPrograms[] = {
          Object *i = Local("i", Int()), *s = Local("s", Int());
          Body body;
          body.expr(Bin(EASS, Var(s), Const(0)));
-         CountedLoop(body, i, Const(5), [&](Body &b) {
-             b.expr(Bin(EASS, Index(Ref(a), Var(i)), Bin(EADD, Var(i), Const(1))));
-         });
+         CountedLoop(body, i, Const(5),
+                     [&](Body &b) { b.expr(Bin(EASS, Index(Ref(a), Var(i)), Bin(EADD, Var(i), Const(1)))); });
          body.expr(Bin(EASS, Var(p), Ref(a))).expr(Bin(EASS, Var(q), Bin(EADD, Ref(a), Const(20), PtrTo(Int()))));
          CodeLabel *top = NewLabel(), *done = NewLabel();
          body.label(top).ifFalse(Bin(ELESS, Var(p), Var(q), Int()), done);
@@ -180,7 +181,8 @@ const ProgramCase kPrograms[] = {
 // slots, loaded into a spare register only where an operand must be one.
 const char *const kLetters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
 
-std::vector<Object *> NumberedLocals(Body &body, int count, uint16_t sclass = SCLASS_AUTO) {
+std::vector<Object *> NumberedLocals(Body &body, int count, uint16_t sclass = SCLASS_AUTO)
+{
     std::vector<Object *> v;
     for (int k = 0; k < count; ++k) {
         v.push_back(sb::Obj(kLetters[k], DATA_KIND_LOCAL, Int(), sclass));
@@ -285,7 +287,8 @@ const ProgramCase kSpillPrograms[] = {
 
 class ProgramTest : public CodeGenRunTest, public ::testing::WithParamInterface<ProgramCase> {};
 
-TEST_P(ProgramTest, ExitCodeMatchesClang) {
+TEST_P(ProgramTest, ExitCodeMatchesClang)
+{
     const ProgramCase &c = GetParam();
     c.build();
     ASSERT_TRUE(Reports().empty()) << Reports().front().text;
@@ -296,12 +299,17 @@ TEST_P(ProgramTest, ExitCodeMatchesClang) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ProgramCase> &info) {
+                             return std::string(info.param.name);
+                         });
 INSTANTIATE_TEST_SUITE_P(Spilling, ProgramTest, ::testing::ValuesIn(kSpillPrograms),
-                         [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ProgramCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // 5,000 bytes of locals come from the stack helper, and the program runs.
-TEST_F(CodeGenRunTest, LargeFrameCallsTheStackHelperAndRuns) {
+TEST_F(CodeGenRunTest, LargeFrameCallsTheStackHelperAndRuns)
+{
     Object *a = Local("a", Array(SChar(), 5000)), *i = Local("i", Int());
     Body body;
     body.expr(Bin(EASS, Var(i), Const(4999)));
@@ -319,7 +327,8 @@ TEST_F(CodeGenRunTest, LargeFrameCallsTheStackHelperAndRuns) {
 
 // Six values alive at once take every allocatable register: the callee-saved
 // ones are pushed EBX, ESI, EDI after the frame pointer and popped in reverse.
-TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
+TEST_F(CodeGenRunTest, SavedRegistersInOrder)
+{
     Object *v[6];
     const char *names[6] = {"a", "b", "c", "d", "e", "f"};
     Body body;
@@ -353,7 +362,8 @@ TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
 }
 
 // A __stdcall function of two ints finds them at 8 and 12 and pops them.
-TEST_F(CodeGenRunTest, StdcallReturnsWithRetn8) {
+TEST_F(CodeGenRunTest, StdcallReturnsWithRetn8)
+{
     FunctionType *ft = Func(Int(), {Int(), Int()}, 0x2000);
     Object *f = Function("sub2", ft), *x = Local("x", Int()), *y = Local("y", Int());
     Body fb;
@@ -373,7 +383,8 @@ TEST_F(CodeGenRunTest, StdcallReturnsWithRetn8) {
 
 // With the fill option, 12 bytes of locals are three stores of the pattern;
 // 16 bytes use the block fill.
-TEST_F(CodeGenRunTest, FillPattern) {
+TEST_F(CodeGenRunTest, FillPattern)
+{
     copts.fill_stack = 1;
     struct {
         uint32_t count;
@@ -398,7 +409,8 @@ TEST_F(CodeGenRunTest, FillPattern) {
 
 // 65,527 integer virtual registers fit in one function; one more reports
 // the message, and that function gets no code while the next one does.
-TEST_F(CodeGenRunTest, VirtualRegisterLimit) {
+TEST_F(CodeGenRunTest, VirtualRegisterLimit)
+{
     for (int extra = 0; extra < 2; ++extra) {
         Object *x = Local("x", Int()), *y = Local("y", Int());
         Body body;
@@ -413,7 +425,8 @@ TEST_F(CodeGenRunTest, VirtualRegisterLimit) {
         }
     }
     ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_NE(Reports()[0].text.find("too many virtual integer registers allocated in function (65536)"), std::string::npos)
+    EXPECT_NE(Reports()[0].text.find("too many virtual integer registers allocated in function (65536)"),
+              std::string::npos)
         << Reports()[0].text;
     EXPECT_NE(Reports()[0].text.find("enable global optimizations"), std::string::npos) << Reports()[0].text;
     std::string obj = WriteObject("limit");
@@ -424,7 +437,8 @@ TEST_F(CodeGenRunTest, VirtualRegisterLimit) {
 
 // A `register` parameter lives in a register loaded from its stack slot
 // where the function begins; a `register` local lives in one throughout.
-TEST_F(CodeGenRunTest, RegisterParameterIsLoaded) {
+TEST_F(CodeGenRunTest, RegisterParameterIsLoaded)
+{
     FunctionType *ft = Func(Int(), {Int()});
     Object *f = Function("sum", ft);
     Object *n = sb::Obj("n", DATA_KIND_LOCAL, Int(), SCLASS_REGISTER);
@@ -452,7 +466,8 @@ TEST_F(CodeGenRunTest, RegisterParameterIsLoaded) {
 // Each function's locals are placed by its own saved-register count: after a
 // function that saves three registers, one that saves none reaches its local
 // at -124 with a one-byte displacement.
-TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
+TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes)
+{
     {
         Object *v[6];
         const char *names[6] = {"a", "b", "c", "d", "e", "f"};
@@ -486,7 +501,8 @@ TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
 // function gets no code; a statement kind outside the table is an internal
 // error naming the statement generator, an asm statement without its
 // instruction one naming the asm generator.
-TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
+TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile)
+{
     struct Case {
         const char *name;
         std::function<void(Body &)> fill;
@@ -519,7 +535,8 @@ namespace {
 
 // The calling convention comes from the function type's calling-convention
 // word, where the declarations put it.
-TEST_F(CodeGenRunTest, ConventionComesFromTheCallingConventionWord) {
+TEST_F(CodeGenRunTest, ConventionComesFromTheCallingConventionWord)
+{
     FunctionType *ft = Func(Int(), {Int()});
     ft->flags = 0;
     ft->attributes = FUNC_CALL_FASTCALL;
@@ -538,7 +555,8 @@ TEST_F(CodeGenRunTest, ConventionComesFromTheCallingConventionWord) {
 // With `coff_labels` a label's address relocates against the label's own
 // symbol ("@number$function"), defined at the label: the code pushes the
 // label and returns into it.
-TEST_F(CodeGenRunTest, LabelAddressesRelocateAgainstTheLabelsSymbol) {
+TEST_F(CodeGenRunTest, LabelAddressesRelocateAgainstTheLabelsSymbol)
+{
     copts.coff_labels = 1;
     ResetInsts();
     CodeGen_LabelCount = 1;

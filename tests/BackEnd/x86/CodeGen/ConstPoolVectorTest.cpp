@@ -12,27 +12,32 @@ IntegralType kElement16 = {{TK_INT, 16}, 16};
 
 class ConstPoolVectorTest : public CodeGenMessagesTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenMessagesTest::SetUp();
         ConstPool_Init();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ConstPool_Term();
         CodeGenMessagesTest::TearDown();
     }
-    static std::string Image(const Oper &op) {
+    static std::string Image(const Oper &op)
+    {
         uint32_t size = 0;
         const uint8_t *bytes = ConstPool_GetConstOpMem(&op, &size);
         return Hex(std::vector<uint8_t>(bytes, bytes + size));
     }
     // The part of the object's name after the unique "@n".
-    static std::string NameValue(const Oper &op) {
+    static std::string NameValue(const Oper &op)
+    {
         std::string name = op.ref->name->text;
         return name.substr(name.find('$'));
     }
 };
 
-TEST_F(ConstPoolVectorTest, ImagesNamesAndAlignment) {
+TEST_F(ConstPoolVectorTest, ImagesNamesAndAlignment)
+{
     struct Row {
         const char *what;
         std::function<void(Oper *)> make;
@@ -53,8 +58,7 @@ TEST_F(ConstPoolVectorTest, ImagesNamesAndAlignment) {
         {"the low word of the low quadword four times",
          [](Oper *o) { ConstPool_XMMIntConstOp(o, 0x11111111, 0x22222222, 0x7FFFFFFF, 0x33333333, &stsignedint, 16); },
          "ff ff ff 7f ff ff ff 7f ff ff ff 7f ff ff ff 7f", "$333333337FFFFFFF"},
-        {"two different quadwords",
-         [](Oper *o) { ConstPool_XMMIntConstOp(o, 2, 1, 0xAB, 0, &kElement16, 16); },
+        {"two different quadwords", [](Oper *o) { ConstPool_XMMIntConstOp(o, 2, 1, 0xAB, 0, &kElement16, 16); },
          "ab 00 00 00 00 00 00 00 02 00 00 00 01 00 00 00", "$100000002$AB"},
         {"sixteen zero bytes", [](Oper *o) { ConstPool_XMMIntConstOp(o, 0, 0, 0, 0, &kElement16, 16); },
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "$0$0"},
@@ -73,7 +77,8 @@ TEST_F(ConstPoolVectorTest, ImagesNamesAndAlignment) {
     }
 }
 
-TEST_F(ConstPoolVectorTest, EqualBytesShareOneObject) {
+TEST_F(ConstPoolVectorTest, EqualBytesShareOneObject)
+{
     Oper a, b, c, d, e;
     ConstPool_MMIntConstOp(&a, 0, 0, &stsignedint, 8);
     ConstPool_MMFloatConstOp(&b, 0.0, &stfloat, 8);
@@ -89,7 +94,8 @@ TEST_F(ConstPoolVectorTest, EqualBytesShareOneObject) {
     EXPECT_EQ(ConstPool_ReadFloatConstOp(&b), 2.0L);
 }
 
-TEST_F(ConstPoolVectorTest, SixteenByteElementFillsSixteenBytesOnly) {
+TEST_F(ConstPoolVectorTest, SixteenByteElementFillsSixteenBytesOnly)
+{
     Oper op;
     EXPECT_ANY_THROW(ConstPool_XMMIntConstOp(&op, 1, 2, 3, 4, &kElement16, 8));
     ASSERT_FALSE(Reports().empty());

@@ -10,7 +10,8 @@ class EncodeSSETest : public CodeGenMessagesTest {
 protected:
     // Lays out a NOP and `inst` written by the inline assembler; returns the
     // bytes and the message numbers reported.
-    std::vector<uint8_t> AssembleUserLine(Inst *inst, std::vector<int> &messages) {
+    std::vector<uint8_t> AssembleUserLine(Inst *inst, std::vector<int> &messages)
+    {
         ResetInsts();
         AppendInst(X(OP_NOP, SZ_NONE));
         inst->flags |= INST_INLINEASM;
@@ -24,7 +25,8 @@ protected:
     }
 };
 
-TEST_F(EncodeSSETest, FormsMatchTheReferenceAssembler) {
+TEST_F(EncodeSSETest, FormsMatchTheReferenceAssembler)
+{
     const EncodingRow rows[] = {
 #include "SSEEncodingRows.inc"
     };
@@ -32,7 +34,8 @@ TEST_F(EncodeSSETest, FormsMatchTheReferenceAssembler) {
     ExpectRowsEncode(rows);
 }
 
-TEST_F(EncodeSSETest, SizingAgreesWithEmission) {
+TEST_F(EncodeSSETest, SizingAgreesWithEmission)
+{
     const EncodingRow rows[] = {
 #include "SSEEncodingRows.inc"
     };
@@ -45,7 +48,8 @@ TEST_F(EncodeSSETest, SizingAgreesWithEmission) {
 // The K6 decodes a SIB byte faster with a displacement: the 0F forms add a
 // zero one, except the MXCSR and prefetch rows. Each sequence decodes back
 // (llvm-objdump) to the instruction in the text.
-TEST_F(EncodeSSETest, K6AddsZeroDisplacementsAfterSIB) {
+TEST_F(EncodeSSETest, K6AddsZeroDisplacementsAfterSIB)
+{
     const EncodingRow rows[] = {
         {"pfadd mm0, qword ptr [ebx+esi]", [] { return X(OP_PFADD, SZ_QWORD, MM(0), M(3, 0, 6, 0)); },
          "0f 0f 44 33 00 9e"},
@@ -66,7 +70,8 @@ TEST_F(EncodeSSETest, K6AddsZeroDisplacementsAfterSIB) {
 
 // User-written lines with operands no form takes: one message each, at the
 // final pass, and the layout keeps the length the sizing passes gave.
-TEST_F(EncodeSSETest, BadOperandsOfUserLinesAreReportedOnce) {
+TEST_F(EncodeSSETest, BadOperandsOfUserLinesAreReportedOnce)
+{
     struct Case {
         const char *what;
         std::function<Inst *()> build;
@@ -115,7 +120,8 @@ TEST_F(EncodeSSETest, BadOperandsOfUserLinesAreReportedOnce) {
     EXPECT_EQ(Hex(AssembleUserLine(X(OP_PADDB, SZ_QWORD, XMM(0), MM(1)), messages)), "90 66 0f fc c1");
 }
 
-TEST_F(EncodeSSETest, CompilerMadeFaultsStopWithoutBytes) {
+TEST_F(EncodeSSETest, CompilerMadeFaultsStopWithoutBytes)
+{
     struct Case {
         std::function<Inst *()> build;
         const char *function;

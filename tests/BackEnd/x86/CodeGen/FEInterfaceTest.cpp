@@ -24,7 +24,8 @@ namespace {
 
 class TargetPragmaTest : public CompilerMessagesTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CompilerMessagesTest::SetUp();
         CPrep_InitPragmaTable();
         CPrep_ResetPragmas();
@@ -36,13 +37,15 @@ protected:
         copts.warn_illpragma = 1;
         CodeGen_CleanupFrontEndInterface();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CodeGen_CleanupFrontEndInterface();
         initialOptions = nullptr;
         CompilerMessagesTest::TearDown();
     }
     static void Run(const std::string &text) { ReadThroughLexer(text); }
-    int IllegalPragmas() {
+    int IllegalPragmas()
+    {
         int n = 0;
         for (const HostReport &r : HostCapture::reports)
             n += r.code == 10099 + 87;
@@ -51,7 +54,8 @@ protected:
     PrepCallbacks hooks{};
 };
 
-TEST_F(TargetPragmaTest, CommentKindsFillTheirLists) {
+TEST_F(TargetPragmaTest, CommentKindsFillTheirLists)
+{
     struct Case {
         const char *lines;
         const char *directives;
@@ -84,7 +88,8 @@ TEST_F(TargetPragmaTest, CommentKindsFillTheirLists) {
 }
 
 // Reads the raw data of a named section from a COFF image.
-std::string SectionData(const std::vector<uint8_t> &image, const char *name) {
+std::string SectionData(const std::vector<uint8_t> &image, const char *name)
+{
     auto u32 = [&](size_t at) {
         return uint32_t(image[at] | image[at + 1] << 8 | image[at + 2] << 16 | uint32_t(image[at + 3]) << 24);
     };
@@ -99,7 +104,8 @@ std::string SectionData(const std::vector<uint8_t> &image, const char *name) {
     return "(no section)";
 }
 
-TEST_F(TargetPragmaTest, LibraryCommentReachesTheObjectsDirectives) {
+TEST_F(TargetPragmaTest, LibraryCommentReachesTheObjectsDirectives)
+{
     ObjGen_Setup();
     Run("#pragma comment(lib, \"kernel32.lib\")\n#pragma comment(linker, \"/subsystem:console\")\n");
     std::vector<uint8_t> image = ObjGen_Finish();
@@ -107,16 +113,15 @@ TEST_F(TargetPragmaTest, LibraryCommentReachesTheObjectsDirectives) {
     EXPECT_EQ(SectionData(image, ".drectve"), "-defaultlib:kernel32 /subsystem:console ");
 }
 
-TEST_F(TargetPragmaTest, ProcessorAndThunkSize) {
+TEST_F(TargetPragmaTest, ProcessorAndThunkSize)
+{
     struct Case {
         const char *line;
         int processor;
         int warnings71;
     } cases[] = {
-        {"#pragma x86_processor(k7)\n", 5, 0},
-        {"#pragma x86_processor(pentiumIII)\n", 6, 0},
-        {"#pragma x86_processor(pentium4)\n", 6, 1},
-        {"#pragma x86_processor reset\n", 5, 0},
+        {"#pragma x86_processor(k7)\n", 5, 0},       {"#pragma x86_processor(pentiumIII)\n", 6, 0},
+        {"#pragma x86_processor(pentium4)\n", 6, 1}, {"#pragma x86_processor reset\n", 5, 0},
         {"#pragma x86_processor reset\n", 0, 0},
     };
     for (const Case &c : cases) {
@@ -142,7 +147,8 @@ TEST_F(TargetPragmaTest, ProcessorAndThunkSize) {
     EXPECT_EQ(IllegalPragmas(), 1);
 }
 
-TEST_F(TargetPragmaTest, SegmentNames) {
+TEST_F(TargetPragmaTest, SegmentNames)
+{
     ObjGen_Setup();
     struct Case {
         const char *line;
@@ -163,7 +169,8 @@ TEST_F(TargetPragmaTest, SegmentNames) {
     ObjGen_Cleanup();
 }
 
-TEST_F(TargetPragmaTest, PrecompiledHeaderBlock) {
+TEST_F(TargetPragmaTest, PrecompiledHeaderBlock)
+{
     append_named_list(".drectve", false, "%s ", "-defaultlib:a");
     append_named_list(".comment", false, "%s ", "note");
     std::vector<uint8_t> block;
@@ -189,7 +196,8 @@ TEST_F(TargetPragmaTest, PrecompiledHeaderBlock) {
     }
 }
 
-TEST_F(TargetPragmaTest, UniqueItemsMoveToTheEnd) {
+TEST_F(TargetPragmaTest, UniqueItemsMoveToTheEnd)
+{
     append_named_list(".drectve", true, "-defaultlib:%s ", "x");
     append_named_list(".drectve", true, "-defaultlib:%s ", "y");
     append_named_list(".drectve", true, "-defaultlib:%s ", "x");
@@ -201,7 +209,8 @@ TEST_F(TargetPragmaTest, UniqueItemsMoveToTheEnd) {
 
 namespace {
 
-TEST_F(TargetPragmaTest, ThrowRoutineFollowsTheExceptionScheme) {
+TEST_F(TargetPragmaTest, ThrowRoutineFollowsTheExceptionScheme)
+{
     CodeGen_ForgetThrowCandidates();
     CodeGen_ThrowFunction = nullptr;
     EXPECT_TRUE(CodeGen_SetupThrowFunction(1));
@@ -223,7 +232,8 @@ TEST_F(TargetPragmaTest, ThrowRoutineFollowsTheExceptionScheme) {
     CodeGen_ThrowFunction = nullptr;
 }
 
-TEST_F(TargetPragmaTest, PlatformPragmaAndQuery) {
+TEST_F(TargetPragmaTest, PlatformPragmaAndQuery)
+{
     CodeGen_ResetPlatformMode();
     copts.avoid_ebp = 1;
     EXPECT_EQ(CInt64_GetLongLong(CPrep_OptionValue("orvantis", false)), 0);
@@ -238,7 +248,8 @@ TEST_F(TargetPragmaTest, PlatformPragmaAndQuery) {
     CodeGen_ResetPlatformMode();
 }
 
-TEST_F(TargetPragmaTest, MarkedStaticObjectsBecomeExtern) {
+TEST_F(TargetPragmaTest, MarkedStaticObjectsBecomeExtern)
+{
     Object o{};
     o.sclass = SCLASS_STATIC;
     o.qual = 0x1000;

@@ -16,14 +16,16 @@ namespace {
 
 class FPRegAllTest : public CodeGenTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenTest::SetUp();
         ResetInsts();
         FPRegAll_Reset();
         FPRegAll_SetReturnMode(0);
         CodeGen_LabelCount = 1;  // label 0 is the function's end
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FPRegAll_Reset();
         RegAll_ResetVirtRegs();
         CFunc_Arguments = nullptr;
@@ -32,12 +34,14 @@ protected:
     }
     // A floating variable's register; an argument's object joins the
     // function's arguments.
-    static Oper Variable(Object *object = nullptr) {
+    static Oper Variable(Object *object = nullptr)
+    {
         uint16_t r = RegAll_NewVirtReg(1);
         RegAll_AddFloatVariableRegister(object, r);
         return FP(r);
     }
-    static Object *Argument(const char *name) {
+    static Object *Argument(const char *name)
+    {
         Object *o = Obj(name, DATA_KIND_LOCAL, &stdouble);
         auto *cell = static_cast<ObjectList *>(Mem_GlobalAlloc(sizeof(ObjectList)));
         cell->next = CFunc_Arguments;
@@ -45,36 +49,36 @@ protected:
         CFunc_Arguments = cell;
         return o;
     }
-    static bool IsPop(const Inst *i) {
+    static bool IsPop(const Inst *i)
+    {
         return i->opcode == OP_FSTP && i->op[0].mode == OmFPReg && i->op[0].reg == 0 && FPRegAll_IsAdjustment(i);
     }
     static bool IsPlaceholder(const Inst *i) { return i->opcode == OP_FLDZ && FPRegAll_IsAdjustment(i); }
     static Inst *Cmp() { return Add(X(OP_CMP, SZ_DWORD, R(0), I(0))); }
     static Inst *Jcc(uint32_t label) { return Add(X(OP_JCC, SZ_NONE, L(label), Oper{}, Oper{}, 4)); }
     static Inst *Exit() { return Add(X(OP_JMP, SZ_NONE, L(0))); }
-    static Inst *PS(uint16_t opcode, const Oper &a, const Oper &b = Oper{}) {
-        return Add(X(opcode, SZ_QWORD, a, b));
-    }
+    static Inst *PS(uint16_t opcode, const Oper &a, const Oper &b = Oper{}) { return Add(X(opcode, SZ_QWORD, a, b)); }
 };
 
 // Each temporary of one block is pushed where it is first named and popped
 // where it is last named; a loop head, a join and the block after a call
 // start from the depth their ways in bring.
-TEST_F(FPRegAllTest, DepthsFollowTheTemporariesThroughBlocks) {
+TEST_F(FPRegAllTest, DepthsFollowTheTemporariesThroughBlocks)
+{
     Oper a = FP(RegAll_NewVirtReg(1)), b = FP(RegAll_NewVirtReg(1)), c = FP(RegAll_NewVirtReg(1));
     Oper mem = M(5, -8), mem2 = M(5, -16);
     uint32_t loop = CodeGen_NewLabel(), join = CodeGen_NewLabel();
-    Inst *load = PS(OP_PS_FLOAD, a, mem);       // 8 -> 7
-    Inst *add = PS(OP_PS_FLOAD, b, mem2);       // 7 -> 6
-    Inst *sum = PS(OP_PS_FADD, a, b);           // b's last use: 6 -> 7
-    Inst *store = PS(OP_PS_FSTORE, mem, a);     // a's last use: 7 -> 8
+    Inst *load = PS(OP_PS_FLOAD, a, mem);    // 8 -> 7
+    Inst *add = PS(OP_PS_FLOAD, b, mem2);    // 7 -> 6
+    Inst *sum = PS(OP_PS_FADD, a, b);        // b's last use: 6 -> 7
+    Inst *store = PS(OP_PS_FSTORE, mem, a);  // a's last use: 7 -> 8
     Inst *head = Add(Label(loop));
-    Inst *again = PS(OP_PS_FLOAD, c, mem);      // 8 -> 7
-    PS(OP_PS_FSTORE, mem2, c);                  // 7 -> 8
+    Inst *again = PS(OP_PS_FLOAD, c, mem);  // 8 -> 7
+    PS(OP_PS_FSTORE, mem2, c);              // 7 -> 8
     Add(X(OP_JCC, SZ_NONE, L(loop), Oper{}, Oper{}, 4));
     Add(X(OP_JCC, SZ_NONE, L(join), Oper{}, Oper{}, 5));
-    Add(X(OP_FLDZ, SZ_NONE));                   // a raw push on one way only: 8 -> 7
-    Add(X(OP_FSTP, SZ_QWORD, FP(0)));           // and its pop
+    Add(X(OP_FLDZ, SZ_NONE));          // a raw push on one way only: 8 -> 7
+    Add(X(OP_FSTP, SZ_QWORD, FP(0)));  // and its pop
     Inst *at = Add(Label(join));
     Add(X(OP_JMP, SZ_NONE, L(0)));
     ASSERT_TRUE(FPRegAll_CheckStack());
@@ -95,7 +99,8 @@ TEST_F(FPRegAllTest, DepthsFollowTheTemporariesThroughBlocks) {
 // not known, a pop of the empty stack. A callee's value is counted where a
 // temporary takes it over; a value left for the caller ends the function
 // one deep.
-TEST_F(FPRegAllTest, CheckFailsWhereTheDepthCannotBeFollowed) {
+TEST_F(FPRegAllTest, CheckFailsWhereTheDepthCannotBeFollowed)
+{
     enum Step { LoadT, StoreT, RawPush, RawPop, Branch, Label1, Restore, Call, TakeResult, Return };
     const struct {
         const char *what;
@@ -128,7 +133,10 @@ TEST_F(FPRegAllTest, CheckFailsWhereTheDepthCannotBeFollowed) {
             case RawPop: last = Add(X(OP_FSTP, SZ_QWORD, FP(0))); break;
             case Branch: last = Add(X(OP_JCC, SZ_NONE, L(label), Oper{}, Oper{}, 4)); break;
             case Label1: last = Add(Label(label)); break;
-            case Restore: last = Add(X(OP_FRSTOR, SZ_NONE, mem)); last->flags |= INST_VOLATILE; break;
+            case Restore:
+                last = Add(X(OP_FRSTOR, SZ_NONE, mem));
+                last->flags |= INST_VOLATILE;
+                break;
             case Call: last = Add(X(OP_CALL, SZ_NEAR, R(0))); break;
             case TakeResult: last = PS(OP_PS_FLOAD, t, FP(0)); break;
             case Return: last = PS(OP_PS_FRET, t); break;
@@ -145,7 +153,8 @@ TEST_F(FPRegAllTest, CheckFailsWhereTheDepthCannotBeFollowed) {
 
 // Missing values are FLDZ placeholders; excess ones go two at a time with
 // FUCOMPP (no flag for a quiet NaN) and a single one with FSTP ST(0), or FFREEP ST(0) on the Athlons.
-TEST_F(FPRegAllTest, AdjustmentsPushPlaceholdersAndPopInPairs) {
+TEST_F(FPRegAllTest, AdjustmentsPushPlaceholdersAndPopInPairs)
+{
     const struct {
         int d;
         uint8_t processor;
@@ -185,7 +194,8 @@ TEST_F(FPRegAllTest, AdjustmentsPushPlaceholdersAndPopInPairs) {
 
 // A loop's variable keeps the bottom slot: a placeholder holds it from the
 // function's start, the loop works on it there, and the way out pops it.
-TEST_F(FPRegAllTest, ALoopVariableKeepsItsSlotFromThePlaceholderToTheExit) {
+TEST_F(FPRegAllTest, ALoopVariableKeepsItsSlotFromThePlaceholderToTheExit)
+{
     Oper v = Variable(), t = FP(RegAll_NewVirtReg(1)), mem = M(5, -8), mem2 = M(5, -16);
     uint32_t loop = CodeGen_NewLabel();
     PS(OP_PS_FLOAD, v, mem);
@@ -215,7 +225,8 @@ TEST_F(FPRegAllTest, ALoopVariableKeepsItsSlotFromThePlaceholderToTheExit) {
 // popped just before the call, one that is needed after it lives in its
 // frame slot, and one of the code after the call gets a placeholder there.
 // A variable live across a block of MMX code has no region either.
-TEST_F(FPRegAllTest, CallsAndMMXCodeEndRegions) {
+TEST_F(FPRegAllTest, CallsAndMMXCodeEndRegions)
+{
     Oper before = Variable(), across = Variable(), after = Variable(), mem = M(5, -8), mem2 = M(5, -16);
     PS(OP_PS_FLOAD, before, mem);
     PS(OP_PS_FLOAD, across, mem);
@@ -258,7 +269,8 @@ TEST_F(FPRegAllTest, CallsAndMMXCodeEndRegions) {
 // Three variables that die before a call leave three slots to pop there:
 // a pair with FUCOMPP, the last one with FSTP ST(0), or FFREEP ST(0) on the
 // Athlons.
-TEST_F(FPRegAllTest, ThreeValuesArePoppedBeforeACallInPairsFirst) {
+TEST_F(FPRegAllTest, ThreeValuesArePoppedBeforeACallInPairsFirst)
+{
     for (uint8_t processor : {0, 5}) {
         SCOPED_TRACE(processor ? "athlon" : "generic");
         ResetInsts();
@@ -288,7 +300,8 @@ TEST_F(FPRegAllTest, ThreeValuesArePoppedBeforeACallInPairsFirst) {
 // branch's block holds goes to a new label at the end of the function,
 // which pops the extra value and jumps on; a jump to the block pops before
 // jumping, and the way that falls through keeps its values.
-TEST_F(FPRegAllTest, ABranchGetsItsOwnAdjustmentAtANewLabel) {
+TEST_F(FPRegAllTest, ABranchGetsItsOwnAdjustmentAtANewLabel)
+{
     Oper t = FP(RegAll_NewVirtReg(1)), v = Variable(), mem = M(5, -8), mem2 = M(5, -16);
     uint32_t join = CodeGen_NewLabel();
     PS(OP_PS_FLOAD, t, mem);
@@ -328,7 +341,8 @@ TEST_F(FPRegAllTest, ABranchGetsItsOwnAdjustmentAtANewLabel) {
 
 // A floating argument kept in a slot is loaded from its home in the entry
 // block where its placeholder was; a local beside it keeps its placeholder.
-TEST_F(FPRegAllTest, AnArgumentIsLoadedInItsSlotInTheEntryBlock) {
+TEST_F(FPRegAllTest, AnArgumentIsLoadedInItsSlotInTheEntryBlock)
+{
     Object *a = Argument("a");
     Oper local = Variable(), arg = Variable(a), mem = M(5, -8);
     uint32_t loop = CodeGen_NewLabel();
@@ -368,7 +382,8 @@ namespace {
 
 // A conditional branch out of the function has no block to adjust the
 // stack on its way: the function's variables live in their frame slots.
-TEST_F(FPRegAllTest, AConditionalWayOutKeepsTheVariablesInMemory) {
+TEST_F(FPRegAllTest, AConditionalWayOutKeepsTheVariablesInMemory)
+{
     Oper v = Variable(), mem = M(5, -8), mem2 = M(5, -16);
     PS(OP_PS_FLOAD, v, mem);
     PS(OP_PS_FSTORE, mem2, v);

@@ -17,7 +17,8 @@ const uint32_t kStructSizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 31, 
 
 // The checksum both sides compute over a struct of n bytes (i*7+3) passed
 // between two ints.
-int32_t Checksum(uint32_t n, int32_t before, int32_t after) {
+int32_t Checksum(uint32_t n, int32_t before, int32_t after)
+{
     int32_t sum = 0;
     for (uint32_t i = 0; i < n; ++i)
         sum += int32_t((i * 7 + 3) & 255) * int32_t(i + 1);
@@ -25,15 +26,16 @@ int32_t Checksum(uint32_t n, int32_t before, int32_t after) {
 }
 
 struct Convention {
-    const char *name;   // prefix of the C names
-    const char *c;      // the keyword in C
-    uint32_t flags;     // the function type's convention bits
+    const char *name;  // prefix of the C names
+    const char *c;     // the keyword in C
+    uint32_t flags;    // the function type's convention bits
 };
-const Convention kConventions[] = {{"cd", "__cdecl", 0}, {"sc", "__stdcall", FUNC_CALL_STDCALL},
-                                   {"fc", "__fastcall", FUNC_CALL_FASTCALL}};
+const Convention kConventions[] = {
+    {"cd", "__cdecl", 0}, {"sc", "__stdcall", FUNC_CALL_STDCALL}, {"fc", "__fastcall", FUNC_CALL_FASTCALL}};
 
 // The decorated name of a function of `argBytes` argument bytes.
-std::string LinkName(const Convention &cv, const std::string &name, uint32_t argBytes) {
+std::string LinkName(const Convention &cv, const std::string &name, uint32_t argBytes)
+{
     if (cv.flags & FUNC_CALL_STDCALL)
         return "_" + name + "@" + std::to_string(argBytes);
     if (cv.flags & FUNC_CALL_FASTCALL)
@@ -41,13 +43,15 @@ std::string LinkName(const Convention &cv, const std::string &name, uint32_t arg
     return "_" + name;
 }
 
-Object *Fn(const std::string &link, FunctionType *type) {
+Object *Fn(const std::string &link, FunctionType *type)
+{
     Object *f = Function(link.c_str(), type);
     f->linkName = NameTable_GetName(link.c_str());
     return f;
 }
 
-Type *Struct(uint32_t size) {
+Type *Struct(uint32_t size)
+{
     auto *t = make<StructType>();
     t->kind = TK_STRUCT;
     t->size = size;
@@ -55,7 +59,8 @@ Type *Struct(uint32_t size) {
 }
 
 // The value of type `t` at byte `offset` of what `address` points to.
-ENode *At(ENode *address, uint32_t offset, Type *t) {
+ENode *At(ENode *address, uint32_t offset, Type *t)
+{
     ENode *bytes = Cast(PtrTo(UChar()), address);
     return Deref(Cast(PtrTo(t), Bin(EADD, bytes, Const(int32_t(offset)), bytes->rtype)));
 }
@@ -66,17 +71,20 @@ protected:
     Object *mismatches = nullptr;
     Body main;
     // Counts a mismatch when `value` is not `expected`.
-    void Expect(ENode *value, int32_t expected) {
+    void Expect(ENode *value, int32_t expected)
+    {
         main.expr(Bin(EADDASS, Var(mismatches), Bin(ENOTEQU, value, Const(expected), Int())));
     }
     // Fills the n bytes of `object` with i*7+3.
-    void Fill(Body &b, Object *object, uint32_t n) {
+    void Fill(Body &b, Object *object, uint32_t n)
+    {
         for (uint32_t i = 0; i < n; ++i)
             b.expr(Bin(EASS, At(Ref(object), i, UChar()), Const(int32_t((i * 7 + 3) & 255), UChar())));
     }
 };
 
-TEST_P(FunctionCallRunTest, BothDirectionsInEveryConvention) {
+TEST_P(FunctionCallRunTest, BothDirectionsInEveryConvention)
+{
     copts.struct_reg_return = 1;
     const bool stores = GetParam();
     copts.func_setup_with_mov = stores;
@@ -93,13 +101,16 @@ TEST_P(FunctionCallRunTest, BothDirectionsInEveryConvention) {
              "(char a, short b, int c, int *p) { return a * 1000000 + b * 1000 + c + *p; }\n";
         FunctionType *ft = Func(Int(), {SChar(), Short(), Int(), PtrTo(Int())}, cv.flags);
         Object *f = Fn(LinkName(cv, name, 16), ft);
-        Expect(Call(f, {Const(-5, SChar()), Const(-300, Short()), Const(77), Ref(cell)}), -5 * 1000000 - 300 * 1000 + 77 + 1000);
+        Expect(Call(f, {Const(-5, SChar()), Const(-300, Short()), Const(77), Ref(cell)}),
+               -5 * 1000000 - 300 * 1000 + 77 + 1000);
         // and the same signature generated here, called from C
         std::string ours = std::string("q") + name;
         Object *g = Fn(LinkName(cv, ours, 16), ft);
-        Object *a = Local("a", SChar()), *b = Local("b", Short()), *x = Local("c", Int()), *p = Local("p", PtrTo(Int()));
+        Object *a = Local("a", SChar()), *b = Local("b", Short()), *x = Local("c", Int()),
+               *p = Local("p", PtrTo(Int()));
         Body body;
-        body.ret(Bin(EADD, Bin(EADD, Bin(EMUL, Var(a), Const(1000000), Int()), Bin(EMUL, Var(b), Const(1000), Int()), Int()),
+        body.ret(Bin(EADD,
+                     Bin(EADD, Bin(EMUL, Var(a), Const(1000000), Int()), Bin(EMUL, Var(b), Const(1000), Int()), Int()),
                      Bin(EADD, Var(x), Deref(Var(p)), Int()), Int()));
         GenerateFunction(g, body, {a, b, x, p});
         c += std::string("int ") + cv.c + " " + ours + "(char, short, int, int *);\n";
@@ -152,7 +163,8 @@ TEST_P(FunctionCallRunTest, BothDirectionsInEveryConvention) {
             body.expr(Bin(EADDASS, Var(sum),
                           Bin(EMUL, Index(Cast(PtrTo(UChar()), Ref(s)), Var(i)), Bin(EADD, Var(i), Const(1)), Int())));
             body.expr(Un(EPOSTINC, Var(i))).go(top).label(done);
-            body.ret(Bin(EADD, Var(sum), Bin(EADD, Bin(EMUL, Var(before), Const(7)), Bin(EMUL, Var(after), Const(13)))));
+            body.ret(
+                Bin(EADD, Var(sum), Bin(EADD, Bin(EMUL, Var(before), Const(7)), Bin(EMUL, Var(after), Const(13)))));
             GenerateFunction(Fn(LinkName(cv, ours, bytes), ft), body, {before, s, after});
             c += std::string("int ") + cv.c + " " + ours + "(int, struct " + sn + ", int);\n";
             c += "static int check_" + ours + "(void) { struct " + sn + " s; int i; for (i = 0; i < " +
@@ -291,7 +303,8 @@ TEST_P(FunctionCallRunTest, BothDirectionsInEveryConvention) {
     GenerateFunction(Function("main", Func(Int(), {})), main);
     ASSERT_TRUE(Reports().empty()) << Reported();
     std::string obj = WriteObject("calls");
-    int status = LinkAndRun("'" + obj + "' " + CompileC(c, "calls_c"), "calls", "/usr/i686-w64-mingw32/lib/libmsvcrt.a");
+    int status =
+        LinkAndRun("'" + obj + "' " + CompileC(c, "calls_c"), "calls", "/usr/i686-w64-mingw32/lib/libmsvcrt.a");
     EXPECT_EQ(status, 0) << runOutput;
     EXPECT_NE(runOutput.find("hello from qz"), std::string::npos) << runOutput;
     EXPECT_NE(runOutput.find("42-hello from qz"), std::string::npos) << runOutput;
@@ -324,7 +337,8 @@ namespace {
 // The one register rule of caller and callee: only integer, enum and pointer
 // arguments of at most 4 bytes take registers, in the convention's order;
 // the hidden result pointer of a non-member function never does.
-TEST(FunctionCallRegisters, OneRuleForCallerAndCallee) {
+TEST(FunctionCallRegisters, OneRuleForCallerAndCallee)
+{
     static StructType s3;
     s3.kind = TK_STRUCT;
     s3.size = 3;
@@ -356,8 +370,12 @@ TEST(FunctionCallRegisters, OneRuleForCallerAndCallee) {
         {"regparm 5 acts as 3", 0, 5, CALL_CALLER_POPS, {Int(), Int(), Int(), Int()}, {0, 2, 1, -1}},
         {"regparm 1", 0, 1, CALL_CALLER_POPS, {SChar(), Int()}, {0, -1}},
         {"member in ECX", 0, 0, CALL_THIS | CALL_THIS_IN_ECX, {&pint, Int()}, {1, -1}},
-        {"fastcall member, hidden result", FUNC_CALL_FASTCALL, 0, CALL_THIS | CALL_HIDDEN_RESULT | CALL_THIS_IN_ECX,
-         {&p12, &pint, Int()}, {2, 1, -1}},
+        {"fastcall member, hidden result",
+         FUNC_CALL_FASTCALL,
+         0,
+         CALL_THIS | CALL_HIDDEN_RESULT | CALL_THIS_IN_ECX,
+         {&p12, &pint, Int()},
+         {2, 1, -1}},
     };
     for (const Row &r : rows) {
         FunctionType ft{};
@@ -379,7 +397,8 @@ namespace {
 // below the hidden result pointer; the callee's frame agrees.
 using FunctionCallArgOrder = CodeGenTest;
 
-TEST_F(FunctionCallArgOrder, TheObjectPointerOfAMemberCall) {
+TEST_F(FunctionCallArgOrder, TheObjectPointerOfAMemberCall)
+{
     static StructType s12;
     s12.kind = TK_STRUCT;
     s12.size = 12;
@@ -390,9 +409,9 @@ TEST_F(FunctionCallArgOrder, TheObjectPointerOfAMemberCall) {
         const char *name;
         uint16_t convention;
         bool hidden;
-        std::vector<uint32_t> order;   // argument positions in passing order
-        std::vector<uint8_t> kinds;    // 0 stack, 1 register
-        int objectSlot;                // index into `order` of the object slot
+        std::vector<uint32_t> order;  // argument positions in passing order
+        std::vector<uint8_t> kinds;   // 0 stack, 1 register
+        int objectSlot;               // index into `order` of the object slot
     } rows[] = {
         {"thiscall", 0, false, {2, 1, 0}, {0, 0, 1}, 2},
         {"thiscall, hidden result", 0, true, {3, 2, 0, 1}, {0, 0, 0, 1}, 3},

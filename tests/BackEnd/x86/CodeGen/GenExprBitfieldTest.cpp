@@ -52,21 +52,30 @@ struct Layout {
     std::string c;
 };
 
-std::string cTypeName(Type *t) {
-    if (t == LL()) return "s64";
-    if (t == ULL()) return "u64";
-    if (t == UInt()) return "unsigned";
-    if (t == UChar()) return "unsigned char";
-    if (t == SChar()) return "signed char";
-    if (t == Short()) return "short";
-    if (t == &stunsignedshort) return "unsigned short";
+std::string cTypeName(Type *t)
+{
+    if (t == LL())
+        return "s64";
+    if (t == ULL())
+        return "u64";
+    if (t == UInt())
+        return "unsigned";
+    if (t == UChar())
+        return "unsigned char";
+    if (t == SChar())
+        return "signed char";
+    if (t == Short())
+        return "short";
+    if (t == &stunsignedshort)
+        return "unsigned short";
     return "int";
 }
 
 // The front end lays out bit-fields of 64-bit types nowhere (it refuses
 // them), so their positions are given here in Microsoft's rule: one 8-byte
 // unit filled from bit 0.
-Layout MakeLayout(const std::string &name, const std::vector<Member> &members) {
+Layout MakeLayout(const std::string &name, const std::vector<Member> &members)
+{
     Layout l;
     l.type = make<StructType>();
     l.type->kind = TK_STRUCT;
@@ -112,14 +121,16 @@ Layout MakeLayout(const std::string &name, const std::vector<Member> &members) {
 
 // The type C gives arithmetic on the field: int for the fields that fit in
 // one, else the declared type.
-Type *Promoted(const BitfieldType *bf) {
+Type *Promoted(const BitfieldType *bf)
+{
     if (bf->bitfieldType->size == 8)
         return bf->bitfieldType;
     return bf->bitlength < 32 || !CParser_IsUnsignedType(bf->bitfieldType) ? Int() : UInt();
 }
 
 // The EINDIRECT of the field `k` of the struct *p.
-ENode *FieldRef(Layout &l, size_t k, Object *p) {
+ENode *FieldRef(Layout &l, size_t k, Object *p)
+{
     ENode *address = Var(p);
     if (l.offsets[k])
         address = Bin(EADD, Var(p), Const(int32_t(l.offsets[k])), p->type);
@@ -129,7 +140,8 @@ ENode *FieldRef(Layout &l, size_t k, Object *p) {
 
 class BitfieldRunTest : public ProgramRunTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ProgramRunTest::SetUp();
         copts.oldbitfieldlayout = 1;  // the x86 target's rule
     }
@@ -138,7 +150,8 @@ protected:
 
     // get_N(S *) and set_N(S *, v) for the field, checked against clang's
     // bytes and values for every test value.
-    void GetAndSet(Layout &l, const std::string &sname, size_t k, const std::string &field) {
+    void GetAndSet(Layout &l, const std::string &sname, size_t k, const std::string &field)
+    {
         Type *ptr = PtrTo(l.type);
         Type *vt = l.fields[k]->bitfieldType->size == 8 ? l.fields[k]->bitfieldType : Int();
         std::string n = sname + "_" + field, V = cTypeName(vt);
@@ -156,19 +169,26 @@ protected:
             GenerateFunction(Function(("set_" + n).c_str(), Func(Int(), {ptr, vt})), b, {p, v});
         }
         decls += V + " get_" + n + "(struct " + sname + " *);\nint set_" + n + "(struct " + sname + " *, " + V + ");\n";
-        checks += "static void check" + std::to_string(checkCount++) + "(void) { unsigned k; for (k = 0; k < NT; k++) { "
-                  "union { struct " + sname + " s; unsigned char b[sizeof(struct " + sname + ")]; } m1, m2; " + V +
-                  " v = (" + V + ")TV[k]; fill(m1.b, m2.b, sizeof m1.b, k); set_" + n + "(&m1.s, v); m2.s." + field +
+        checks += "static void check" + std::to_string(checkCount++) +
+                  "(void) { unsigned k; for (k = 0; k < NT; k++) { "
+                  "union { struct " +
+                  sname + " s; unsigned char b[sizeof(struct " + sname + ")]; } m1, m2; " + V + " v = (" + V +
+                  ")TV[k]; fill(m1.b, m2.b, sizeof m1.b, k); set_" + n + "(&m1.s, v); m2.s." + field +
                   " = v; if (!same(m1.b, m2.b, sizeof m1.b)) fail(\"set_" + n + "\", (u64)v); if (get_" + n +
-                  "(&m1.s) != (" + V + ")m1.s." + field + ") fail(\"get_" + n + "\", (u64)v); fill(m1.b, m2.b, sizeof m1.b, k + 3); "
-                  "if (get_" + n + "(&m1.s) != (" + V + ")m1.s." + field + ") fail(\"get_" + n + "\", k); } "
-                  "if (sizeof(struct " + sname + ") != " + std::to_string(l.type->size) + ") fail(\"size " + sname + "\", sizeof(struct " +
+                  "(&m1.s) != (" + V + ")m1.s." + field + ") fail(\"get_" + n +
+                  "\", (u64)v); fill(m1.b, m2.b, sizeof m1.b, k + 3); "
+                  "if (get_" +
+                  n + "(&m1.s) != (" + V + ")m1.s." + field + ") fail(\"get_" + n +
+                  "\", k); } "
+                  "if (sizeof(struct " +
+                  sname + ") != " + std::to_string(l.type->size) + ") fail(\"size " + sname + "\", sizeof(struct " +
                   sname + ")); }\n";
     }
 
     // r = <op on s->field with v>; returns r, checked with the bytes.
     void Compound(Layout &l, const std::string &sname, size_t k, const std::string &field, const std::string &tag,
-                  uint8_t kind, const std::string &cexpr) {
+                  uint8_t kind, const std::string &cexpr)
+    {
         Type *ptr = PtrTo(l.type);
         Type *vt = l.fields[k]->bitfieldType->size == 8 ? l.fields[k]->bitfieldType : Int();
         std::string n = sname + "_" + field + "_" + tag, V = cTypeName(vt);
@@ -179,14 +199,19 @@ protected:
         b.ret(Cast(vt, e));
         GenerateFunction(Function(("op_" + n).c_str(), Func(vt, {ptr, vt})), b, {p, v});
         decls += V + " op_" + n + "(struct " + sname + " *, " + V + ");\n";
-        checks += "static void check" + std::to_string(checkCount++) + "(void) { unsigned k; for (k = 0; k < NT; k++) { "
-                  "union { struct " + sname + " s; unsigned char b[sizeof(struct " + sname + ")]; } m1, m2; " + V +
-                  " v = (" + V + ")TV[k], g, w; fill(m1.b, m2.b, sizeof m1.b, k); g = op_" + n + "(&m1.s, v); w = (" + V +
-                  ")(" + cexpr + "); if (!same(m1.b, m2.b, sizeof m1.b)) fail(\"bytes op_" + n + "\", (u64)v); if (g != w) "
-                  "fail(\"value op_" + n + "\", (u64)v); } }\n";
+        checks += "static void check" + std::to_string(checkCount++) +
+                  "(void) { unsigned k; for (k = 0; k < NT; k++) { "
+                  "union { struct " +
+                  sname + " s; unsigned char b[sizeof(struct " + sname + ")]; } m1, m2; " + V + " v = (" + V +
+                  ")TV[k], g, w; fill(m1.b, m2.b, sizeof m1.b, k); g = op_" + n + "(&m1.s, v); w = (" + V + ")(" +
+                  cexpr + "); if (!same(m1.b, m2.b, sizeof m1.b)) fail(\"bytes op_" + n +
+                  "\", (u64)v); if (g != w) "
+                  "fail(\"value op_" +
+                  n + "\", (u64)v); } }\n";
     }
 
-    void Run(const std::string &stem, const std::string &structs) {
+    void Run(const std::string &stem, const std::string &structs)
+    {
         ASSERT_TRUE(Reports().empty()) << Reported();
         std::string obj = WriteObject(stem);
         std::string calls;
@@ -203,7 +228,8 @@ protected:
 
 // Fields of widths 1 to 32 at every position of a 32-bit unit, signed and
 // unsigned, after a member that moves the unit to offset 4 or not.
-TEST_F(BitfieldRunTest, EveryWidthAtEveryPosition) {
+TEST_F(BitfieldRunTest, EveryWidthAtEveryPosition)
+{
     std::string structs;
     for (Type *t : {Int(), UInt()}) {
         for (int w = 1; w <= 32; ++w)
@@ -230,9 +256,10 @@ TEST_F(BitfieldRunTest, EveryWidthAtEveryPosition) {
 // Compound assignments, increments and decrements read the unit once and
 // yield the stored value (the old one for the post forms); narrow base
 // types and units at offsets.
-TEST_F(BitfieldRunTest, CompoundAssignmentsAndSteps) {
-    std::vector<Member> members = {{"a", Int(), 5},  {"b", UInt(), 7},       {"c", Int(), 12},
-                                   {"x", Int(), -1}, {"d", UChar(), 3},      {"e", SChar(), 5},
+TEST_F(BitfieldRunTest, CompoundAssignmentsAndSteps)
+{
+    std::vector<Member> members = {{"a", Int(), 5},   {"b", UInt(), 7},           {"c", Int(), 12},
+                                   {"x", Int(), -1},  {"d", UChar(), 3},          {"e", SChar(), 5},
                                    {"g", Short(), 9}, {"h", &stunsignedshort, 4}, {"i", UInt(), 32}};
     Layout l = MakeLayout("C", members);
     std::string structs = l.c;
@@ -240,12 +267,21 @@ TEST_F(BitfieldRunTest, CompoundAssignmentsAndSteps) {
         const char *tag;
         uint8_t kind;
         const char *c;
-    } ops[] = {{"add", EADDASS, "m2.s.F += v"}, {"sub", ESUBASS, "m2.s.F -= v"}, {"mul", EMULASS, "m2.s.F *= v"},
-               {"and", EANDASS, "m2.s.F &= v"}, {"or", EORASS, "m2.s.F |= v"},  {"xor", EXORASS, "m2.s.F ^= v"},
-               {"shl", ESHLASS, "m2.s.F <<= (v & 7)"}, {"shr", ESHRASS, "m2.s.F >>= (v & 7)"},
-               {"div", EDIVASS, "m2.s.F /= (v | 1)"}, {"mod", EMODASS, "m2.s.F %= (v | 1)"},
-               {"ass", EASS, "m2.s.F = v"}, {"postinc", EPOSTINC, "m2.s.F++"}, {"postdec", EPOSTDEC, "m2.s.F--"},
-               {"preinc", EPREINC, "++m2.s.F"}, {"predec", EPREDEC, "--m2.s.F"}};
+    } ops[] = {{"add", EADDASS, "m2.s.F += v"},
+               {"sub", ESUBASS, "m2.s.F -= v"},
+               {"mul", EMULASS, "m2.s.F *= v"},
+               {"and", EANDASS, "m2.s.F &= v"},
+               {"or", EORASS, "m2.s.F |= v"},
+               {"xor", EXORASS, "m2.s.F ^= v"},
+               {"shl", ESHLASS, "m2.s.F <<= (v & 7)"},
+               {"shr", ESHRASS, "m2.s.F >>= (v & 7)"},
+               {"div", EDIVASS, "m2.s.F /= (v | 1)"},
+               {"mod", EMODASS, "m2.s.F %= (v | 1)"},
+               {"ass", EASS, "m2.s.F = v"},
+               {"postinc", EPOSTINC, "m2.s.F++"},
+               {"postdec", EPOSTDEC, "m2.s.F--"},
+               {"preinc", EPREINC, "++m2.s.F"},
+               {"predec", EPREDEC, "--m2.s.F"}};
     for (size_t k = 0; k < members.size(); ++k) {
         if (members[k].width < 0)
             continue;
@@ -261,16 +297,21 @@ TEST_F(BitfieldRunTest, CompoundAssignmentsAndSteps) {
                 std::string n = "C_" + f + "_" + op.tag;
                 Object *p = Local("p", PtrTo(l.type)), *v = Local("v", Int());
                 Body b;
-                ENode *right = op.kind == ESHLASS || op.kind == ESHRASS ? Bin(EAND, Var(v), Const(7)) : Bin(EOR, Var(v), Const(1));
+                ENode *right =
+                    op.kind == ESHLASS || op.kind == ESHRASS ? Bin(EAND, Var(v), Const(7)) : Bin(EOR, Var(v), Const(1));
                 ENode *e = Bin(op.kind, FieldRef(l, k, p), right, Promoted(l.fields[k]));
                 b.ret(Cast(Int(), e));
                 GenerateFunction(Function(("op_" + n).c_str(), Func(Int(), {PtrTo(l.type), Int()})), b, {p, v});
                 decls += "int op_" + n + "(struct C *, int);\n";
-                checks += "static void check" + std::to_string(checkCount++) + "(void) { unsigned k; for (k = 0; k < NT; k++) { "
+                checks += "static void check" + std::to_string(checkCount++) +
+                          "(void) { unsigned k; for (k = 0; k < NT; k++) { "
                           "union { struct C s; unsigned char b[sizeof(struct C)]; } m1, m2; int v = (int)TV[k], g, w; "
-                          "fill(m1.b, m2.b, sizeof m1.b, k); g = op_" + n + "(&m1.s, v); w = (int)(" + c +
-                          "); if (!same(m1.b, m2.b, sizeof m1.b)) fail(\"bytes op_" + n + "\", (u64)v); if (g != w) "
-                          "fail(\"value op_" + n + "\", (u64)v); } }\n";
+                          "fill(m1.b, m2.b, sizeof m1.b, k); g = op_" +
+                          n + "(&m1.s, v); w = (int)(" + c + "); if (!same(m1.b, m2.b, sizeof m1.b)) fail(\"bytes op_" +
+                          n +
+                          "\", (u64)v); if (g != w) "
+                          "fail(\"value op_" +
+                          n + "\", (u64)v); } }\n";
                 continue;
             }
             Compound(l, "C", k, f, op.tag, op.kind, c);
@@ -281,7 +322,8 @@ TEST_F(BitfieldRunTest, CompoundAssignmentsAndSteps) {
 
 // Fields of 64-bit types: `unsigned long long f : 40`, fields that cross
 // bit 32 of their unit (two-word access), signed ones, and the steps.
-TEST_F(BitfieldRunTest, SixtyFourBitFields) {
+TEST_F(BitfieldRunTest, SixtyFourBitFields)
+{
     std::vector<Member> members = {{"f", ULL(), 40}, {"x", Int(), -1}, {"a", ULL(), 20}, {"b", ULL(), 20},
                                    {"c", LL(), 30},  {"y", Int(), -1}, {"d", LL(), 30},  {"e", LL(), 31},
                                    {"z", Int(), -1}, {"g", ULL(), 7},  {"h", ULL(), 57}};
@@ -296,7 +338,9 @@ TEST_F(BitfieldRunTest, SixtyFourBitFields) {
             const char *tag;
             uint8_t kind;
             const char *c;
-        } ops[] = {{"add", EADDASS, "m2.s.F += v"}, {"xor", EXORASS, "m2.s.F ^= v"}, {"postinc", EPOSTINC, "m2.s.F++"},
+        } ops[] = {{"add", EADDASS, "m2.s.F += v"},
+                   {"xor", EXORASS, "m2.s.F ^= v"},
+                   {"postinc", EPOSTINC, "m2.s.F++"},
                    {"predec", EPREDEC, "--m2.s.F"}};
         for (auto &op : ops) {
             std::string c = op.c;
@@ -309,7 +353,8 @@ TEST_F(BitfieldRunTest, SixtyFourBitFields) {
 
 // The read of a byte: MOV of the byte, SHR by the position, no mask when the
 // field ends at the byte's top; 8 bits at 0 read as 255.
-TEST_F(BitfieldRunTest, ByteAccessInstructions) {
+TEST_F(BitfieldRunTest, ByteAccessInstructions)
+{
     Layout l = MakeLayout("B", {{"pad", UInt(), 3}, {"f", UInt(), 5}, {"s", Int(), 4}});
     GetAndSet(l, "B", 1, "f");
     GetAndSet(l, "B", 2, "s");
@@ -321,8 +366,10 @@ TEST_F(BitfieldRunTest, ByteAccessInstructions) {
         b.expr(Bin(EASS, FieldRef(l, 1, p), Const(v), UInt())).ret(Const(0));
         GenerateFunction(Function(("setk" + std::to_string(v)).c_str(), Func(Int(), {PtrTo(l.type)})), b, {p});
         decls += "int setk" + std::to_string(v) + "(struct B *);\n";
-        checks += "static void check" + std::to_string(checkCount++) + "(void) { union { struct B s; unsigned char b[4]; } m1, m2; "
-                  "fill(m1.b, m2.b, 4, 1); setk" + std::to_string(v) + "(&m1.s); m2.s.f = " + std::to_string(v) +
+        checks += "static void check" + std::to_string(checkCount++) +
+                  "(void) { union { struct B s; unsigned char b[4]; } m1, m2; "
+                  "fill(m1.b, m2.b, 4, 1); setk" +
+                  std::to_string(v) + "(&m1.s); m2.s.f = " + std::to_string(v) +
                   "; if (!same(m1.b, m2.b, 4)) fail(\"setk" + std::to_string(v) + "\", 0); }\n";
     }
     // a 2-byte record: a field across its two bytes takes a word access

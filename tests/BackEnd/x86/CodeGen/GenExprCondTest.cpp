@@ -19,7 +19,8 @@ struct Width {
     int64_t values[5];
 };
 
-bool Relation(uint8_t kind, int64_t a, int64_t b) {
+bool Relation(uint8_t kind, int64_t a, int64_t b)
+{
     switch (kind) {
     case ELESS: return a < b;
     case EGREATER: return a > b;
@@ -37,7 +38,8 @@ protected:
     Body *body = nullptr;
     // n += (value of the condition) != expected, in value form; and the same
     // through a conditional jump.
-    void Check(std::function<ENode *()> cond, bool expected) {
+    void Check(std::function<ENode *()> cond, bool expected)
+    {
         body->expr(Bin(EADDASS, Var(n), Bin(ENOTEQU, cond(), Const(expected ? 1 : 0), Int())));
         // the branches test the condition itself
         if (ENode *c = cond(); c->type == ELOGNOT && c->left->type == ELOGNOT)
@@ -55,7 +57,8 @@ protected:
     }
 };
 
-TEST_F(GenExprCondRunTest, RelationsAndLogicalOperatorsGiveCsResults) {
+TEST_F(GenExprCondRunTest, RelationsAndLogicalOperatorsGiveCsResults)
+{
     std::string text = RunAll();
     // compares of promoted chars are byte compares, of shorts word compares
     EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t[abcd]l, [abcd]l"))) << "no byte compare";
@@ -73,13 +76,15 @@ TEST_F(GenExprCondRunTest, RelationsAndLogicalOperatorsGiveCsResults) {
 }
 
 // The values widened by MOVZX, or cleared before the compare, are the same.
-TEST_F(GenExprCondRunTest, WideningOptionsGiveTheSameResults) {
+TEST_F(GenExprCondRunTest, WideningOptionsGiveTheSameResults)
+{
     copts.use_movsx_movzx = 1;
     std::string text = RunAll();
     EXPECT_TRUE(std::regex_search(text, std::regex("set[a-z]+\t[abcd]l\n[^\n]*movzx\te[abcd]x, [abcd]l\n")));
 }
 
-TEST_F(GenExprCondRunTest, ClearingBeforeTheCompareGivesTheSameResults) {
+TEST_F(GenExprCondRunTest, ClearingBeforeTheCompareGivesTheSameResults)
+{
     copts.preclear_with_setcc = 1;
     std::string text = RunAll();
     // nothing widens the byte after SETcc
@@ -90,7 +95,8 @@ TEST_F(GenExprCondRunTest, ClearingBeforeTheCompareGivesTheSameResults) {
 // whatever the condition says, so neither may have effects or fault where
 // the branch would have skipped it, and their cost must fit the statement's
 // execution weight, given as 1, 8, 64 ... or as a loop depth.
-TEST_F(GenExprCondRunTest, BranchFreeJudgement) {
+TEST_F(GenExprCondRunTest, BranchFreeJudgement)
+{
     Object *c = Local("c", Int()), *a = Local("a", Int()), *b = Local("b", Int()), *d = Local("d", Int());
     Object *p = Local("p", PtrTo(Int()));
     auto sum = [&] { return Bin(EADD, Bin(EADD, Var(a), Var(b)), Var(d)); };
@@ -109,8 +115,8 @@ TEST_F(GenExprCondRunTest, BranchFreeJudgement) {
         {"a costly select in a loop", [&] { return Cond(Var(c), sum(), difference()); }, 8, false, true},
         {"a costly select at loop depth 0", [&] { return Cond(Var(c), sum(), difference()); }, 0, true, false},
         {"a costly select at loop depth 1", [&] { return Cond(Var(c), sum(), difference()); }, 1, true, true},
-        {"a minimum however costly its operands",
-         [&] { return Cond(Bin(ELESS, sum(), Var(b), Int()), sum(), Var(b)); }, 1, false, true},
+        {"a minimum however costly its operands", [&] { return Cond(Bin(ELESS, sum(), Var(b), Int()), sum(), Var(b)); },
+         1, false, true},
         {"a value with a side effect", [&] { return Cond(Var(c), Un(EPOSTINC, Var(a)), Var(b)); }, 64, false, false},
         {"a condition that assigns what a value reads",
          [&] { return Cond(Bin(EASS, Var(d), Var(c)), Bin(EADD, Var(d), Const(4)), Const(0)); }, 64, false, false},
@@ -118,12 +124,11 @@ TEST_F(GenExprCondRunTest, BranchFreeJudgement) {
          false},
         {"a division by a constant", [&] { return Cond(Var(b), Bin(EDIV, Var(a), Const(3)), Const(0)); }, 64, false,
          true},
-        {"a pointer the condition only tests", [&] { return Cond(Var(p), Deref(Var(p)), Const(0)); }, 64, false,
-         false},
+        {"a pointer the condition only tests", [&] { return Cond(Var(p), Deref(Var(p)), Const(0)); }, 64, false, false},
         {"a maximum read through a pointer",
          [&] { return Cond(Bin(EGREATER, second(), Var(b), Int()), second(), Var(b)); }, 1, false, true},
-        {"two pointers, each read in one arm only",
-         [&] { return Cond(Var(c), Deref(Var(p)), second()); }, 64, false, false},
+        {"two pointers, each read in one arm only", [&] { return Cond(Var(c), Deref(Var(p)), second()); }, 64, false,
+         false},
     };
     for (bool cmov : {true, false}) {
         copts.use_cmov = cmov;
@@ -138,7 +143,8 @@ TEST_F(GenExprCondRunTest, BranchFreeJudgement) {
     }
 }
 
-std::string GenExprCondRunTest::RunAll() {
+std::string GenExprCondRunTest::RunAll()
+{
     const Width widths[] = {
         {"schar", SChar(), {-128, -1, 0, 1, 127}},
         {"uchar", UChar(), {0, 1, 127, 128, 255}},
@@ -161,12 +167,15 @@ std::string GenExprCondRunTest::RunAll() {
         f.expr(Bin(EASS, Var(n), Const(0)));
         for (int64_t va : w.values)
             for (int64_t vb : w.values) {
-                f.expr(Bin(EASS, Var(a), Const(int32_t(va), w.type))).expr(Bin(EASS, Var(b), Const(int32_t(vb), w.type)));
+                f.expr(Bin(EASS, Var(a), Const(int32_t(va), w.type)))
+                    .expr(Bin(EASS, Var(b), Const(int32_t(vb), w.type)));
                 for (uint8_t rel : relations) {
                     Check([&] { return Bin(rel, operand(a), operand(b), Int()); }, Relation(rel, va, vb));
                     // a constant on the right, and on the left (swapped)
-                    Check([&] { return Bin(rel, operand(a), Const(int32_t(vb), compareType), Int()); }, Relation(rel, va, vb));
-                    Check([&] { return Bin(rel, Const(int32_t(va), compareType), operand(b), Int()); }, Relation(rel, va, vb));
+                    Check([&] { return Bin(rel, operand(a), Const(int32_t(vb), compareType), Int()); },
+                          Relation(rel, va, vb));
+                    Check([&] { return Bin(rel, Const(int32_t(va), compareType), operand(b), Int()); },
+                          Relation(rel, va, vb));
                 }
                 // the plain value as a condition (its value form through !!),
                 // and its negation
@@ -186,7 +195,9 @@ std::string GenExprCondRunTest::RunAll() {
     };
     auto V = [](Object *o) { return Var(o); };
     const Shape shapes[] = {
-        {[&](Object *p, Object *q, Object *r, Object *) { return Bin(ELOR, Bin(ELAND, V(p), V(q), Int()), V(r), Int()); },
+        {[&](Object *p, Object *q, Object *r, Object *) {
+             return Bin(ELOR, Bin(ELAND, V(p), V(q), Int()), V(r), Int());
+         },
          [](int p, int q, int r, int) { return (p && q) || r; }},
         {[&](Object *p, Object *q, Object *r, Object *) {
              return Bin(ELAND, V(p), Bin(ELOR, V(q), Un(ELOGNOT, V(r), Int()), Int()), Int());

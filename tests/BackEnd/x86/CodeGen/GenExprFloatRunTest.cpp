@@ -16,13 +16,15 @@ Type *Dbl() { return &stdouble; }
 Type *Flt() { return &stfloat; }
 Type *UShort() { return &stunsignedshort; }
 
-ENode *FConst(double v, Type *t = Dbl()) {
+ENode *FConst(double v, Type *t = Dbl())
+{
     ENode *e = Node(EFLOATCONST, t);
     e->floatval = v;
     return e;
 }
 
-Object *Fn(const std::string &link, FunctionType *type) {
+Object *Fn(const std::string &link, FunctionType *type)
+{
     Object *f = Function(link.c_str(), type);
     f->linkName = NameTable_GetName(link.c_str());
     return f;
@@ -67,18 +69,23 @@ struct IntKind {
     const char *lo, *hi;
 };
 const IntKind kInts[] = {
-    {"sc", SCharT, "signed char", "-128.0", "127.0"},      {"uc", UCharT, "unsigned char", "0.0", "255.0"},
-    {"s", ShortT, "short", "-32768.0", "32767.0"},         {"us", UShortT, "unsigned short", "0.0", "65535.0"},
-    {"i", IntT, "int", "-2147483648.0", "2147483647.0"},   {"u", UIntT, "unsigned", "0.0", "4294967295.0"},
+    {"sc", SCharT, "signed char", "-128.0", "127.0"},    {"uc", UCharT, "unsigned char", "0.0", "255.0"},
+    {"s", ShortT, "short", "-32768.0", "32767.0"},       {"us", UShortT, "unsigned short", "0.0", "65535.0"},
+    {"i", IntT, "int", "-2147483648.0", "2147483647.0"}, {"u", UIntT, "unsigned", "0.0", "4294967295.0"},
 };
-const struct { const char *name; Type *(*type)(); const char *c; } kFloats[] = {{"f", Flt, "float"}, {"d", Dbl, "double"}};
+const struct {
+    const char *name;
+    Type *(*type)();
+    const char *c;
+} kFloats[] = {{"f", Flt, "float"}, {"d", Dbl, "double"}};
 
 class GenExprFloatRunTest : public ProgramRunTest {
 protected:
     void Run();
 };
 
-TEST_F(GenExprFloatRunTest, ConversionsArithmeticComparesAndCalls) {
+TEST_F(GenExprFloatRunTest, ConversionsArithmeticComparesAndCalls)
+{
     try {
         Run();
     } catch (...) {
@@ -86,10 +93,12 @@ TEST_F(GenExprFloatRunTest, ConversionsArithmeticComparesAndCalls) {
     }
 }
 
-void GenExprFloatRunTest::Run() {
+void GenExprFloatRunTest::Run()
+{
     std::string c = kProbe;
     c += "#include <stddef.h>\nint checks, failures;\n"
-         "static int first_line;\nstatic void expect(int ok, int line) { ++checks; if (!ok && !failures++) first_line = line; }\n";
+         "static int first_line;\nstatic void expect(int ok, int line) { ++checks; if (!ok && !failures++) first_line "
+         "= line; }\n";
     // Conversions: each ours(x) against the cast, and the source intact.
     for (const Conversion &cv : kConversions) {
         Object *x = Local("x", cv.from());
@@ -109,8 +118,7 @@ void GenExprFloatRunTest::Run() {
                 body.ret(Cast(to, Var(x)));
                 GenerateFunction(Fn("_q_" + (dir ? toFloat : toInt), Func(to, {from})), body, {x});
             }
-            c += std::string(ik.c) + " q_" + toInt + "(" + fk.c + ");\n" + fk.c + " q_" + toFloat + "(" + ik.c +
-                 ");\n";
+            c += std::string(ik.c) + " q_" + toInt + "(" + fk.c + ");\n" + fk.c + " q_" + toFloat + "(" + ik.c + ");\n";
             convChecks += std::string("    { ") + fk.c + " v = (" + fk.c + ")d; if (v > " + ik.lo + " - 1.0 && v < " +
                           ik.hi + " + 1.0) CHECK(q_" + toInt + "(v) == (" + ik.c + ")v); }\n";
             // through memory on both sides: clang keeps excess precision in
@@ -147,8 +155,10 @@ void GenExprFloatRunTest::Run() {
         c += "double q_keep(double);\n";
     }
     // Arithmetic.
-    const struct { const char *name; uint8_t kind; } kArith[] = {
-        {"add", EADD}, {"sub", ESUB}, {"mul", EMUL}, {"div", EDIV}};
+    const struct {
+        const char *name;
+        uint8_t kind;
+    } kArith[] = {{"add", EADD}, {"sub", ESUB}, {"mul", EMUL}, {"div", EDIV}};
     for (auto &a : kArith) {
         Object *x = Local("x", Dbl()), *y = Local("y", Dbl());
         Body body;
@@ -166,9 +176,12 @@ void GenExprFloatRunTest::Run() {
         c += "double q_" + name + "(double);\n";
     }
     // Relations in value form and in both branch senses.
-    const struct { const char *name; uint8_t kind; const char *op; } kRel[] = {
-        {"lt", ELESS, "<"}, {"gt", EGREATER, ">"}, {"le", ELESSEQU, "<="},
-        {"ge", EGREATEREQU, ">="}, {"eq", EEQU, "=="}, {"ne", ENOTEQU, "!="}};
+    const struct {
+        const char *name;
+        uint8_t kind;
+        const char *op;
+    } kRel[] = {{"lt", ELESS, "<"},        {"gt", EGREATER, ">"}, {"le", ELESSEQU, "<="},
+                {"ge", EGREATEREQU, ">="}, {"eq", EEQU, "=="},    {"ne", ENOTEQU, "!="}};
     for (auto &r : kRel) {
         for (int form = 0; form < 3; ++form) {
             Object *x = Local("x", Dbl()), *y = Local("y", Dbl());
@@ -236,8 +249,8 @@ void GenExprFloatRunTest::Run() {
     {
         Object *x = Local("x", Dbl()), *y = Local("y", Dbl());
         Body body;
-        body.ret(Cond(Bin(ELESS, Var(x), Var(y), Int()), Bin(EMUL, Var(x), FConst(2.0)),
-                      Bin(EMUL, Var(y), FConst(3.0))));
+        body.ret(
+            Cond(Bin(ELESS, Var(x), Var(y), Int()), Bin(EMUL, Var(x), FConst(2.0)), Bin(EMUL, Var(y), FConst(3.0))));
         GenerateFunction(Fn("_q_sel", Func(Dbl(), {Dbl(), Dbl()})), body, {x, y});
         c += "double q_sel(double, double);\n";
     }
@@ -259,51 +272,59 @@ void GenExprFloatRunTest::Run() {
     c += "#define CHECK(e) expect((e), __LINE__)\n"
          "#define SAME(a, b) (((a) != (a) && (b) != (b)) || (a) == (b))\n"
          "int main(void) {\n"
-         "  static const double dv[] = {2147483648.0, 2147483647.0, -2147483648.0, 4294967295.0, 4294967296.0, -0.5, 2.5, -2.7, 3e9, 0.0, 100.75, -100.75, 65535.0, 200.0, -128.0};\n"
+         "  static const double dv[] = {2147483648.0, 2147483647.0, -2147483648.0, 4294967295.0, 4294967296.0, -0.5, "
+         "2.5, -2.7, 3e9, 0.0, 100.75, -100.75, 65535.0, 200.0, -128.0};\n"
          "  static const int iv[] = {2147483647, -2147483647 - 1, 0, -1, 1, 127, -128, 255, 65535, -32768, 1000000};\n"
          "  static const unsigned uv[] = {0u, 1u, 2147483648u, 4294967295u, 3000000000u, 16777217u};\n"
          "  int n;\n"
          "  for (n = 0; n < sizeof dv / sizeof dv[0]; ++n) {\n"
-         "    double d = dv[n]; float f = (float)d;\n"
-         + convChecks +
+         "    double d = dv[n]; float f = (float)d;\n" +
+         convChecks +
          "    CHECK(q_d2f(d) == (float)d); CHECK(q_f2d(f) == (double)f);\n"
          "    if (d > -1.0 && d < 4294967296.0) CHECK(q_keep(d) == d);\n"
          "    probe();\n"
          "  }\n"
          "  for (n = 0; n < sizeof iv / sizeof iv[0]; ++n) {\n"
-         "    int i = iv[n];\n"
-         + intChecks +
+         "    int i = iv[n];\n" +
+         intChecks +
          "  }\n"
          "  for (n = 0; n < sizeof uv / sizeof uv[0]; ++n) {\n"
-         "    unsigned u = uv[n]; volatile double gd = q_u2d(u), wd = (double)u; volatile float gf = q_u2f(u), wf = (float)u;\n"
+         "    unsigned u = uv[n]; volatile double gd = q_u2d(u), wd = (double)u; volatile float gf = q_u2f(u), wf = "
+         "(float)u;\n"
          "    CHECK(gd == wd); CHECK(gf == wf);\n"
          "    CHECK(q_d2u((double)u) == u);\n"
          "    { volatile float fu = (float)u; float v = fu; if (v < 4294967296.0f) CHECK(q_f2u(v) == (unsigned)v); }\n"
          "  }\n"
          "  {\n"
-         "    static const double wide[] = {9223372036854775808.0, 9223372036854774784.0, 18446744073709549568.0, -0.5, 2.5, -2.7, 3e9, 0.0, -9223372036854775808.0, 4294967296.0};\n"
-         "    static const long long lv[] = {0, 1, -1, 9223372036854775807LL, -9223372036854775807LL - 1, 4294967296LL, 3000000000LL, -3000000000LL};\n"
+         "    static const double wide[] = {9223372036854775808.0, 9223372036854774784.0, 18446744073709549568.0, "
+         "-0.5, 2.5, -2.7, 3e9, 0.0, -9223372036854775808.0, 4294967296.0};\n"
+         "    static const long long lv[] = {0, 1, -1, 9223372036854775807LL, -9223372036854775807LL - 1, "
+         "4294967296LL, 3000000000LL, -3000000000LL};\n"
          "    for (n = 0; n < sizeof wide / sizeof wide[0]; ++n) {\n"
          "      double d = wide[n]; long long s; unsigned long long u;\n"
-         "      if (d > -9223372036854775809.0 && d < 9223372036854775808.0) { q_d2ll(d, &s); CHECK(s == (long long)d); }\n"
+         "      if (d > -9223372036854775809.0 && d < 9223372036854775808.0) { q_d2ll(d, &s); CHECK(s == (long "
+         "long)d); }\n"
          "      if (d > -1.0 && d < 18446744073709551616.0) { q_d2ull(d, &u); CHECK(u == (unsigned long long)d); }\n"
          "    }\n"
          "    for (n = 0; n < sizeof lv / sizeof lv[0]; ++n) {\n"
-         "      volatile double g = q_ll2d(lv[n]), w = (double)lv[n], gu = q_ull2d((unsigned long long)lv[n]), wu = (double)(unsigned long long)lv[n];\n"
+         "      volatile double g = q_ll2d(lv[n]), w = (double)lv[n], gu = q_ull2d((unsigned long long)lv[n]), wu = "
+         "(double)(unsigned long long)lv[n];\n"
          "      CHECK(g == w); CHECK(gu == wu);\n"
          "    }\n"
          "    CHECK(q_ull2d(18446744073709551615ULL) == 18446744073709551616.0);\n"
          "  }\n"
          "  CHECK(q_div(5.0, 3.0) == 1.6666666666666667); CHECK(q_divk30(5.0) == 5.0 / 3.0);\n"
          "  CHECK(q_divk40(5.0) == 1.25); CHECK(q_divk100(7.0) == 7.0 / 10.0); CHECK(q_divk5(3.0) == 6.0);\n"
-         "  CHECK(q_add(0.1, 0.2) == 0.1 + 0.2); CHECK(q_sub(1.0, 1e-17) == 1.0 - 1e-17); CHECK(q_mul(1.1, 1.1) == 1.1 * 1.1);\n"
+         "  CHECK(q_add(0.1, 0.2) == 0.1 + 0.2); CHECK(q_sub(1.0, 1e-17) == 1.0 - 1e-17); CHECK(q_mul(1.1, 1.1) == 1.1 "
+         "* 1.1);\n"
          "  {\n"
          "    volatile double zero = 0.0; double nan = zero / zero;\n"
          "    double a[6]; a[0] = 1.0; a[1] = 2.0; a[2] = -0.0; a[3] = 0.0; a[4] = nan; a[5] = -1e300;\n"
          "    int i, j;\n"
          "    for (i = 0; i < 6; ++i) for (j = 0; j < 6; ++j) {\n"
          "      double x = a[i], y = a[j];\n"
-         "#define REL(name, op) CHECK(q_##name##0(x, y) == (x op y)); CHECK(q_##name##1(x, y) == (x op y)); CHECK(q_##name##2(x, y) == (x op y));\n"
+         "#define REL(name, op) CHECK(q_##name##0(x, y) == (x op y)); CHECK(q_##name##1(x, y) == (x op y)); "
+         "CHECK(q_##name##2(x, y) == (x op y));\n"
          "      REL(lt, <) REL(gt, >) REL(le, <=) REL(ge, >=) REL(eq, ==) REL(ne, !=)\n"
          "    }\n"
          "  }\n"
@@ -312,7 +333,8 @@ void GenExprFloatRunTest::Run() {
          "  CHECK(q_misc(1.25f, 2.5, 3) == c_misc(1.25f, 2.5, 3));\n"
          "  CHECK(q_sel(1.0, 2.0) == 2.0); CHECK(q_sel(2.0, 1.0) == 3.0);\n"
          "  { volatile double zero = 0.0; double t[4]; t[0] = 0.0; t[1] = -0.0; t[2] = 0.5; t[3] = zero / zero;\n"
-         "    for (n = 0; n < 4; ++n) { CHECK(q_truth(t[n]) == (t[n] ? 1 : 0)); CHECK(q_not(t[n]) == !t[n]); CHECK(q_bool(t[n]) == (_Bool)t[n]); } }\n"
+         "    for (n = 0; n < 4; ++n) { CHECK(q_truth(t[n]) == (t[n] ? 1 : 0)); CHECK(q_not(t[n]) == !t[n]); "
+         "CHECK(q_bool(t[n]) == (_Bool)t[n]); } }\n"
          "  probe();\n"
          "  if (checks < 700) return 999;\n"
          "  return failures ? 10 + first_line : bad_stack ? 1 : 0;\n"
@@ -323,7 +345,8 @@ void GenExprFloatRunTest::Run() {
 
 // The relations again with FCOMI, and with FNSTSW/SAHF, both under
 // ieeefp: the parity flag gives NaN operands their answer.
-TEST_F(GenExprFloatRunTest, RelationsOnTheFlagsUnderIeeefp) {
+TEST_F(GenExprFloatRunTest, RelationsOnTheFlagsUnderIeeefp)
+{
     for (int variant = 0; variant < 2; ++variant) {
         SCOPED_TRACE(variant);
         ObjGen_Cleanup();
@@ -332,8 +355,11 @@ TEST_F(GenExprFloatRunTest, RelationsOnTheFlagsUnderIeeefp) {
         copts.use_fcomi = variant == 0;
         copts.use_sahf = variant == 1;
         std::string c = kProbe;
-        const struct { const char *name; uint8_t kind; } kRel[] = {
-            {"lt", ELESS}, {"gt", EGREATER}, {"le", ELESSEQU}, {"ge", EGREATEREQU}, {"eq", EEQU}, {"ne", ENOTEQU}};
+        const struct {
+            const char *name;
+            uint8_t kind;
+        } kRel[] = {{"lt", ELESS},       {"gt", EGREATER}, {"le", ELESSEQU},
+                    {"ge", EGREATEREQU}, {"eq", EEQU},     {"ne", ENOTEQU}};
         for (auto &r : kRel) {
             for (int form = 0; form < 3; ++form) {
                 Object *x = Local("x", Dbl()), *y = Local("y", Dbl());
@@ -355,18 +381,19 @@ TEST_F(GenExprFloatRunTest, RelationsOnTheFlagsUnderIeeefp) {
         }
         ASSERT_FALSE(CError_AnyErrors) << Reported();
         std::string ours = WriteObject("flags" + std::to_string(variant));
-        c += "int main(void) {\n"
-             "  volatile double zero = 0.0; double nan = zero / zero; double a[4]; int i, j, failures = 0, checks = 0;\n"
-             "  a[0] = 1.0; a[1] = 2.0; a[2] = nan; a[3] = -0.0;\n"
-             "  for (i = 0; i < 4; ++i) for (j = 0; j < 4; ++j) {\n"
-             "    double x = a[i], y = a[j];\n"
-             "#define REL(name, op) checks += 3; failures += q_##name##0(x, y) != (x op y); "
-             "failures += q_##name##1(x, y) != (x op y); failures += q_##name##2(x, y) != (x op y);\n"
-             "    REL(lt, <) REL(gt, >) REL(le, <=) REL(ge, >=) REL(eq, ==) REL(ne, !=)\n"
-             "    probe();\n"
-             "  }\n"
-             "  return checks != 288 ? 4 : (failures ? 2 : 0) | (bad_stack ? 1 : 0);\n"
-             "}\n";
+        c +=
+            "int main(void) {\n"
+            "  volatile double zero = 0.0; double nan = zero / zero; double a[4]; int i, j, failures = 0, checks = 0;\n"
+            "  a[0] = 1.0; a[1] = 2.0; a[2] = nan; a[3] = -0.0;\n"
+            "  for (i = 0; i < 4; ++i) for (j = 0; j < 4; ++j) {\n"
+            "    double x = a[i], y = a[j];\n"
+            "#define REL(name, op) checks += 3; failures += q_##name##0(x, y) != (x op y); "
+            "failures += q_##name##1(x, y) != (x op y); failures += q_##name##2(x, y) != (x op y);\n"
+            "    REL(lt, <) REL(gt, >) REL(le, <=) REL(ge, >=) REL(eq, ==) REL(ne, !=)\n"
+            "    probe();\n"
+            "  }\n"
+            "  return checks != 288 ? 4 : (failures ? 2 : 0) | (bad_stack ? 1 : 0);\n"
+            "}\n";
         std::string theirs = CompileC(c, "flags" + std::to_string(variant));
         EXPECT_EQ(LinkAndRun("'" + ours + "' " + theirs, "flags" + std::to_string(variant)), 0) << runOutput;
     }

@@ -14,7 +14,8 @@ using namespace sb;
 
 namespace {
 
-ENode *FConst(double v, Type *t = &stdouble) {
+ENode *FConst(double v, Type *t = &stdouble)
+{
     ENode *e = Node(EFLOATCONST, t);
     e->floatval = v;
     return e;
@@ -23,19 +24,22 @@ ENode *FConst(double v, Type *t = &stdouble) {
 class GenExprFloatTest : public ProgramRunTest {
 protected:
     // The opcodes of the instruction list, in order.
-    static std::vector<uint16_t> Opcodes() {
+    static std::vector<uint16_t> Opcodes()
+    {
         std::vector<uint16_t> out;
         for (Inst *i = InstList.first; i; i = i->next)
             out.push_back(i->opcode);
         return out;
     }
-    static int Count(uint16_t opcode) {
+    static int Count(uint16_t opcode)
+    {
         int n = 0;
         for (Inst *i = InstList.first; i; i = i->next)
             n += i->opcode == opcode;
         return n;
     }
-    static Inst *Find(uint16_t opcode) {
+    static Inst *Find(uint16_t opcode)
+    {
         for (Inst *i = InstList.first; i; i = i->next)
             if (i->opcode == opcode)
                 return i;
@@ -45,13 +49,21 @@ protected:
 
 // x / c is a product only where 1/c is exact: a power of two whose
 // reciprocal is no infinity (a subnormal power's may be, or may be exact).
-TEST_F(GenExprFloatTest, DivisionByAConstantBecomesAProductOnlyForPowersOfTwo) {
+TEST_F(GenExprFloatTest, DivisionByAConstantBecomesAProductOnlyForPowersOfTwo)
+{
     const double infinity = std::numeric_limits<double>::infinity();
-    const struct { double c; bool product; } cases[] = {
-        {4.0, true}, {0.5, true}, {-2.0, true}, {3.0, false}, {5.0, false}, {10.0, false}, {0.0, false},
-        {0x1p1023, true}, {0x1p-1022, true}, {0x1p-1023, true}, {-0x1p-1023, true},
-        {0x1p-1024, false}, {0x1p-1074, false}, {0x1.8p-1074 * 2, false}, {0x1.8p-1030, false},
-        {infinity, false}, {-infinity, false}};
+    const struct {
+        double c;
+        bool product;
+    } cases[] = {{4.0, true},          {0.5, true},
+                 {-2.0, true},         {3.0, false},
+                 {5.0, false},         {10.0, false},
+                 {0.0, false},         {0x1p1023, true},
+                 {0x1p-1022, true},    {0x1p-1023, true},
+                 {-0x1p-1023, true},   {0x1p-1024, false},
+                 {0x1p-1074, false},   {0x1.8p-1074 * 2, false},
+                 {0x1.8p-1030, false}, {infinity, false},
+                 {-infinity, false}};
     for (auto &k : cases) {
         SCOPED_TRACE(k.c);
         ResetInsts();
@@ -69,7 +81,8 @@ TEST_F(GenExprFloatTest, DivisionByAConstantBecomesAProductOnlyForPowersOfTwo) {
 
 // Exchanging the operands of a compare must not change the tree: generated
 // twice it gives the same relation.
-TEST_F(GenExprFloatTest, CompareExchangesOperandsWithoutChangingTheTree) {
+TEST_F(GenExprFloatTest, CompareExchangesOperandsWithoutChangingTheTree)
+{
     Object *x = Local("x", &stdouble), *y = Local("y", &stdouble);
     ENode *lt = Bin(ELESS, Var(x), Bin(EMUL, Var(y), Var(y)), Int());
     uint8_t conditions[2];
@@ -92,7 +105,8 @@ TEST_F(GenExprFloatTest, CompareExchangesOperandsWithoutChangingTheTree) {
 
 // The unsigned 64-bit store of a value that stays live works on a copy:
 // the value is stored afterwards unchanged.
-TEST_F(GenExprFloatTest, UnsignedQuadwordStoreLeavesALiveValueAlone) {
+TEST_F(GenExprFloatTest, UnsignedQuadwordStoreLeavesALiveValueAlone)
+{
     ResetInsts();
     Oper t = GenExprFloat_NewReg();
     Oper src = Oper_Memory(5, -16), q = Oper_Memory(5, -24), keep = Oper_Memory(5, -32);
@@ -118,7 +132,8 @@ TEST_F(GenExprFloatTest, UnsignedQuadwordStoreLeavesALiveValueAlone) {
 
 // Without FCOMI and SAHF the status-word form compares a (on top) with b
 // wherever b sits, and pops what it pushed or what died.
-TEST_F(GenExprFloatTest, StatusWordCompareNamesTheRightOperands) {
+TEST_F(GenExprFloatTest, StatusWordCompareNamesTheRightOperands)
+{
     ResetInsts();
     Oper a = GenExprFloat_NewReg(), b = GenExprFloat_NewReg();
     Oper ma = Oper_Memory(5, -8), mb = Oper_Memory(5, -16), keep = Oper_Memory(5, -24);
@@ -141,7 +156,8 @@ TEST_F(GenExprFloatTest, StatusWordCompareNamesTheRightOperands) {
 
 // The operand forms of a subtraction follow where the operands sit: the
 // popping and reversed forms save the exchange.
-TEST_F(GenExprFloatTest, BinaryOperationsPickTheFormThatNeedsNoExchange) {
+TEST_F(GenExprFloatTest, BinaryOperationsPickTheFormThatNeedsNoExchange)
+{
     struct Case {
         const char *name;
         bool xFirst;      // x is loaded first (so y ends on top)
@@ -184,15 +200,16 @@ TEST_F(GenExprFloatTest, BinaryOperationsPickTheFormThatNeedsNoExchange) {
 // The transcendental forms: an out-of-range argument goes through
 // "_reduce" and the instruction is repeated; the power takes "_inline_pow"
 // for a base that is not positive; each leaves one value for its result.
-TEST_F(GenExprFloatTest, TranscendentalFormsKeepTheStackModelAndEncode) {
+TEST_F(GenExprFloatTest, TranscendentalFormsKeepTheStackModelAndEncode)
+{
     struct Case {
         uint16_t pseudo;
-        uint16_t x87;      // the instruction expected
+        uint16_t x87;  // the instruction expected
         int x87Count;
         bool binary;
     } cases[] = {
-        {OP_PS_FSIN, OP_FSIN, 2, false}, {OP_PS_FCOS, OP_FCOS, 2, false}, {OP_PS_FTAN, OP_FPTAN, 2, false},
-        {OP_PS_FPOW, OP_FYL2X, 1, true},  {OP_PS_FATAN2, OP_FPATAN, 1, true},
+        {OP_PS_FSIN, OP_FSIN, 2, false}, {OP_PS_FCOS, OP_FCOS, 2, false},    {OP_PS_FTAN, OP_FPTAN, 2, false},
+        {OP_PS_FPOW, OP_FYL2X, 1, true}, {OP_PS_FATAN2, OP_FPATAN, 1, true},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(OpcodeTable[k.pseudo].name);
@@ -237,7 +254,8 @@ TEST_F(GenExprFloatTest, TranscendentalFormsKeepTheStackModelAndEncode) {
 
 // Constants live in read-only objects named after their value, one per
 // distinct image, doubles aligned to 8 bytes.
-TEST_F(GenExprFloatTest, PooledConstantsAreNamedSharedAndAligned) {
+TEST_F(GenExprFloatTest, PooledConstantsAreNamedSharedAndAligned)
+{
     Object *x = Local("x", &stdouble), *f = Local("f", &stfloat);
     Body body;
     body.expr(Bin(EASS, Var(x), Bin(EADD, Var(x), FConst(1.5))));
@@ -265,7 +283,8 @@ TEST_F(GenExprFloatTest, PooledConstantsAreNamedSharedAndAligned) {
 
 // The pool reads its values back, and an equal image is one entry whatever
 // the type that asked for it.
-TEST_F(GenExprFloatTest, PooledValuesReadBack) {
+TEST_F(GenExprFloatTest, PooledValuesReadBack)
+{
     Oper a, b, c;
     ConstPoolEntry *e1 = ConstPool_FloatConstOp(&a, 2.5L, &stdouble);
     ConstPoolEntry *e2 = ConstPool_FloatConstOp(&b, 2.5L, &stdouble);
@@ -285,7 +304,8 @@ TEST_F(GenExprFloatTest, PooledValuesReadBack) {
 // A call beside an operand of a floating operation: the operand goes into
 // a temporary first, so the call finds the x87 stack empty; integer
 // operations are left alone.
-TEST_F(GenExprFloatTest, OperandsBesideCallsAreHoistedInFloatingOperations) {
+TEST_F(GenExprFloatTest, OperandsBesideCallsAreHoistedInFloatingOperations)
+{
     Object *f = Function("f", Func(&stdouble, {}));
     Object *x = Local("x", &stdouble);
     ENode *value = Bin(EMUL, Var(x), Var(x));
@@ -322,7 +342,8 @@ TEST_F(GenExprFloatTest, OperandsBesideCallsAreHoistedInFloatingOperations) {
 // The depth check after the x87 pass: every way into a label brings the
 // same depth, a call finds the stack empty (a callee may leave its value),
 // and the function ends empty or holding only its result.
-TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
+TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut)
+{
     enum Step { Push, Pop, Call, CallWithResult, Label1, Label2, Jump1, Jump2, Branch1, Exit, Take1, JumpReg };
     const struct {
         const char *what;
@@ -337,7 +358,10 @@ TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
         {"a loop that grows the stack", {Label1, Push, Branch1, Pop, Exit}, false, false},
         {"a forward branch that skips a pop", {Push, Branch1, Pop, Label1, Exit}, false, false},
         {"a label reached only from below", {Push, Jump2, Label1, Pop, Push, Label2, Branch1, Pop, Exit}, false, true},
-        {"a label reached from below with another depth", {Push, Jump2, Label1, Pop, Label2, Branch1, Pop, Exit}, false, false},
+        {"a label reached from below with another depth",
+         {Push, Jump2, Label1, Pop, Label2, Branch1, Pop, Exit},
+         false,
+         false},
         {"the result left for the caller", {Push, Exit}, true, true},
         {"a value left where nothing is returned", {Push, Exit}, false, false},
         {"a pop of the empty stack", {Pop, Exit}, false, false},
@@ -346,7 +370,9 @@ TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
         {"a computed jump that leaves a value at a taken label", {Take1, Push, JumpReg, Label1, Exit}, false, false},
         // as the exception stub's funclets, which the run time enters
         {"code no jump reaches is not judged by a computed jump's depth",
-         {Take1, Push, JumpReg, Label1, Pop, Exit, Label2, Call, Exit}, false, true},
+         {Take1, Push, JumpReg, Label1, Pop, Exit, Label2, Call, Exit},
+         false,
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,7 +388,8 @@ TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
             switch (s) {
             case Push: i = NewInst(OP_FLDZ, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE); break;
             case Pop: i = NewInst(OP_FSTP, kNoCC, &st0, nullptr, nullptr, SZ_QWORD, SZ_NONE); break;
-            case Call: case CallWithResult: {
+            case Call:
+            case CallWithResult: {
                 Oper info = Oper_Immediate(0);
                 info.disp = s == CallWithResult ? 4 : 0;
                 i = NewInst(OP_CALL, kNoCC, &target, nullptr, nullptr, SZ_NEAR, SZ_NONE);
@@ -370,10 +397,11 @@ TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
                     i->op[2] = info;  // the call-information word
                 break;
             }
-            case Label1: case Label2: i = NewInst(OP_LABEL, kNoCC, &label, nullptr, nullptr, SZ_NONE, SZ_NONE); break;
-            case Jump1: case Jump2: case Exit:
-                i = NewInst(OP_JMP, kNoCC, &label, nullptr, nullptr, SZ_NONE, SZ_NONE);
-                break;
+            case Label1:
+            case Label2: i = NewInst(OP_LABEL, kNoCC, &label, nullptr, nullptr, SZ_NONE, SZ_NONE); break;
+            case Jump1:
+            case Jump2:
+            case Exit: i = NewInst(OP_JMP, kNoCC, &label, nullptr, nullptr, SZ_NONE, SZ_NONE); break;
             case Branch1: i = NewInst(OP_JCC, CC_E, &label, nullptr, nullptr, SZ_NONE, SZ_NONE); break;
             case Take1: {
                 Oper eax = Oper_Register(0);
@@ -397,7 +425,8 @@ TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
 // into a copy that takes the loaded value; subtraction and division do not
 // commute, ten-byte values have no memory forms of the arithmetic, and a
 // temporary still used later, or a variable's register, keeps its load.
-TEST_F(GenExprFloatTest, LoadsFoldIntoTheOperationThatEndsATemporary) {
+TEST_F(GenExprFloatTest, LoadsFoldIntoTheOperationThatEndsATemporary)
+{
     enum Shape { Arith, Copy };
     struct Case {
         const char *what;
@@ -431,8 +460,8 @@ TEST_F(GenExprFloatTest, LoadsFoldIntoTheOperationThatEndsATemporary) {
             AppendInst(NewInst(c.opcode, kNoCC, &t, &u, nullptr, SZ_QWORD, SZ_NONE));
         else
             AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &u, &t, nullptr, c.size, SZ_NONE));
-        Inst *use = AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &out, c.shape == Arith ? &t : &u, nullptr, SZ_QWORD,
-                                       SZ_NONE));
+        Inst *use =
+            AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &out, c.shape == Arith ? &t : &u, nullptr, SZ_QWORD, SZ_NONE));
         if (c.otherLivesOn)
             AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &out, &u, nullptr, SZ_QWORD, SZ_NONE));
         EXPECT_EQ(FPRegAll_CombineLoads(), c.folds);

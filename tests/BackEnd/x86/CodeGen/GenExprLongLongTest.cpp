@@ -15,7 +15,8 @@ namespace {
 Type *LL() { return &stsignedlonglong; }
 Type *ULL() { return &stunsignedlonglong; }
 
-ENode *Const64(uint64_t v, Type *type) {
+ENode *Const64(uint64_t v, Type *type)
+{
     ENode *e = Node(EINTCONST, type);
     e->intval.lo = uint32_t(v);
     e->intval.hi = int32_t(uint32_t(v >> 32));
@@ -45,29 +46,56 @@ static const int COUNTS[] = {0, 1, 2, 5, 8, 15, 16, 17, 30, 31, 32, 33, 34, 40, 
 
 // The driver's values, for results the host computes (the driver has no
 // native 64-bit division).
-const uint64_t kValues[] = {0, 1, 2, 3, 10, 0x7F, 0xFF, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFF, 0x100000000ull,
-    0x123456789ABCDEF0ull, 0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFF00000000ull,
-    0xFEDCBA9876543210ull, uint64_t(-2), uint64_t(-3), uint64_t(-10), 0x00000001FFFFFFFFull};
+const uint64_t kValues[] = {0,
+                            1,
+                            2,
+                            3,
+                            10,
+                            0x7F,
+                            0xFF,
+                            0x7FFFFFFF,
+                            0x80000000,
+                            0x80000001,
+                            0xFFFFFFFF,
+                            0x100000000ull,
+                            0x123456789ABCDEF0ull,
+                            0x7FFFFFFFFFFFFFFFull,
+                            0x8000000000000000ull,
+                            0xFFFFFFFFFFFFFFFFull,
+                            0xFFFFFFFF00000000ull,
+                            0xFEDCBA9876543210ull,
+                            uint64_t(-2),
+                            uint64_t(-3),
+                            uint64_t(-10),
+                            0x00000001FFFFFFFFull};
 
 // Collects qzcomp functions with their C twins and the driver's checks.
 struct Suite {
     std::string decls, checks;
     int count = 0;
 
-    static std::string cType(Type *t) {
-        if (t == LL()) return "s64";
-        if (t == ULL()) return "u64";
-        if (t == UInt()) return "unsigned";
-        if (t == SChar()) return "signed char";
-        if (t == UChar()) return "unsigned char";
-        if (t == Short()) return "short";
+    static std::string cType(Type *t)
+    {
+        if (t == LL())
+            return "s64";
+        if (t == ULL())
+            return "u64";
+        if (t == UInt())
+            return "unsigned";
+        if (t == SChar())
+            return "signed char";
+        if (t == UChar())
+            return "unsigned char";
+        if (t == Short())
+            return "short";
         return "int";
     }
 
     // T name(T a, T b) { return <qz expr> }, checked against `cexpr` over
     // every pair of values not excluded by `skip`.
     void binary(const std::string &name, Type *t, std::function<void(Body &, Object *, Object *)> body,
-                const std::string &cexpr, const std::string &skip = "0") {
+                const std::string &cexpr, const std::string &skip = "0")
+    {
         Object *a = Local("a", t), *b = Local("b", t);
         Body fb;
         body(fb, a, b);
@@ -83,12 +111,14 @@ struct Suite {
     // As binary(), with the expected results computed here; `host` returns
     // false for a pair to leave out.
     void hosted(const std::string &name, Type *t, std::function<void(Body &, Object *, Object *)> body,
-                std::function<bool(uint64_t, uint64_t, uint64_t *)> host) {
+                std::function<bool(uint64_t, uint64_t, uint64_t *)> host)
+    {
         Object *a = Local("a", t), *b = Local("b", t);
         Body fb;
         body(fb, a, b);
         GenerateFunction(Function(name.c_str(), Func(t, {t, t})), fb, {a, b});
-        std::string T = cType(t), table = "static const u64 W_" + name + "[] = {", skip = "static const char S_" + name + "[] = {";
+        std::string T = cType(t), table = "static const u64 W_" + name + "[] = {",
+                    skip = "static const char S_" + name + "[] = {";
         for (uint64_t x : kValues)
             for (uint64_t y : kValues) {
                 uint64_t w = 0;
@@ -105,7 +135,8 @@ struct Suite {
     }
     // R name(T a, int n): the count runs over COUNTS.
     void counted(const std::string &name, Type *t, std::function<void(Body &, Object *, Object *)> body,
-                 const std::string &cexpr) {
+                 const std::string &cexpr)
+    {
         Object *a = Local("a", t), *n = Local("n", Int());
         Body fb;
         body(fb, a, n);
@@ -118,8 +149,10 @@ struct Suite {
         ++count;
     }
     // R name(T a, U b) with a result type R and other operand types.
-    void mixed(const std::string &name, Type *r, Type *ta, Type *tb, std::function<void(Body &, Object *, Object *)> body,
-               const std::string &cexpr, const std::string &skip = "0") {
+    void mixed(const std::string &name, Type *r, Type *ta, Type *tb,
+               std::function<void(Body &, Object *, Object *)> body, const std::string &cexpr,
+               const std::string &skip = "0")
+    {
         Object *a = Local("a", ta), *b = Local("b", tb);
         Body fb;
         body(fb, a, b);
@@ -133,7 +166,8 @@ struct Suite {
         ++count;
     }
     // Each check is a function of its own, so that no frame grows large.
-    std::string driver(const std::string &extra = "") const {
+    std::string driver(const std::string &extra = "") const
+    {
         std::string out = std::string(kDriverHead) + decls + extra, calls;
         size_t start = 0;
         int n = 0;
@@ -148,7 +182,8 @@ struct Suite {
 class LongLongRunTest : public ProgramRunTest {
 protected:
     // Runs the suite's object with its driver; the output names each failure.
-    void RunSuite(const Suite &suite, const std::string &stem, const std::string &extra = "") {
+    void RunSuite(const Suite &suite, const std::string &stem, const std::string &extra = "")
+    {
         ASSERT_TRUE(Reports().empty()) << Reported();
         std::string obj = WriteObject(stem);
         int status = LinkAndRun("'" + obj + "' " + CompileC(suite.driver(extra), stem + "-driver"), stem);
@@ -158,7 +193,8 @@ protected:
     }
     std::string objectText;
     // The disassembly of one function of the last suite.
-    std::string FunctionText(const std::string &name) {
+    std::string FunctionText(const std::string &name)
+    {
         size_t at = objectText.find("<_" + name + ">:");
         if (at == std::string::npos)
             return "";
@@ -178,14 +214,18 @@ struct BinaryOp {
     const char *skip;
 };
 const BinaryOp kBinary[] = {
-    {"add", EADD, EADDASS, "+", "0"},       {"sub", ESUB, ESUBASS, "-", "0"},
-    {"and", EAND, EANDASS, "&", "0"},       {"or", EOR, EORASS, "|", "0"},
-    {"xor", EXOR, EXORASS, "^", "0"},       {"mul", EMUL, EMULASS, "*", "0"},
+    {"add", EADD, EADDASS, "+", "0"},
+    {"sub", ESUB, ESUBASS, "-", "0"},
+    {"and", EAND, EANDASS, "&", "0"},
+    {"or", EOR, EORASS, "|", "0"},
+    {"xor", EXOR, EXORASS, "^", "0"},
+    {"mul", EMUL, EMULASS, "*", "0"},
     {"div", EDIV, EDIVASS, "/", "b == 0 || (b == (T)-1 && a == (T)0x8000000000000000ull)"},
     {"mod", EMODULO, EMODASS, "%", "b == 0 || (b == (T)-1 && a == (T)0x8000000000000000ull)"},
 };
 
-std::string replaceT(std::string s, const std::string &t) {
+std::string replaceT(std::string s, const std::string &t)
+{
     for (size_t at; (at = s.find("(T)")) != std::string::npos;)
         s.replace(at, 3, "(" + t + ")");
     return s;
@@ -193,7 +233,8 @@ std::string replaceT(std::string s, const std::string &t) {
 
 // Every operator of both signednesses on memory and register operands, as a
 // value and as a compound assignment to memory.
-TEST_F(LongLongRunTest, OperatorsMatchTheHost) {
+TEST_F(LongLongRunTest, OperatorsMatchTheHost)
+{
     Suite s;
     for (Type *t : {LL(), ULL()}) {
         std::string sfx = t == LL() ? "_s" : "_u", T = Suite::cType(t);
@@ -211,83 +252,104 @@ TEST_F(LongLongRunTest, OperatorsMatchTheHost) {
                     return true;
                 };
                 for (bool reg : {false, true})
-                    s.hosted(std::string(op.name) + sfx + (reg ? "_r" : "_m"), t,
-                             [&](Body &b, Object *x, Object *y) { b.ret(Bin(op.kind, Operand(x, reg), Operand(y, reg))); },
-                             host);
-                s.hosted(std::string(op.name) + "ass" + sfx, t,
-                         [&](Body &b, Object *x, Object *y) { b.expr(Bin(op.assignKind, Var(x), Var(y))).ret(Var(x)); },
-                         host);
-                s.hosted(std::string(op.name) + "k" + sfx, t,
-                         [&](Body &b, Object *x, Object *) { b.ret(Bin(op.kind, Var(x), Const64(0xFFFFFFFFFFFFFFFDull, t))); },
-                         [&](uint64_t x, uint64_t, uint64_t *w) { return host(x, 0xFFFFFFFFFFFFFFFDull, w); });
+                    s.hosted(
+                        std::string(op.name) + sfx + (reg ? "_r" : "_m"), t,
+                        [&](Body &b, Object *x, Object *y) { b.ret(Bin(op.kind, Operand(x, reg), Operand(y, reg))); },
+                        host);
+                s.hosted(
+                    std::string(op.name) + "ass" + sfx, t,
+                    [&](Body &b, Object *x, Object *y) { b.expr(Bin(op.assignKind, Var(x), Var(y))).ret(Var(x)); },
+                    host);
+                s.hosted(
+                    std::string(op.name) + "k" + sfx, t,
+                    [&](Body &b, Object *x, Object *) {
+                        b.ret(Bin(op.kind, Var(x), Const64(0xFFFFFFFFFFFFFFFDull, t)));
+                    },
+                    [&](uint64_t x, uint64_t, uint64_t *w) { return host(x, 0xFFFFFFFFFFFFFFFDull, w); });
                 continue;
             }
             for (bool reg : {false, true})
-                s.binary(std::string(op.name) + sfx + (reg ? "_r" : "_m"), t,
-                         [&](Body &b, Object *x, Object *y) { b.ret(Bin(op.kind, Operand(x, reg), Operand(y, reg))); },
-                         std::string("a ") + op.c + " b", skip);
-            s.binary(std::string(op.name) + "ass" + sfx, t,
-                     [&](Body &b, Object *x, Object *y) { b.expr(Bin(op.assignKind, Var(x), Var(y))).ret(Var(x)); },
-                     std::string("a ") + op.c + " b", skip);
+                s.binary(
+                    std::string(op.name) + sfx + (reg ? "_r" : "_m"), t,
+                    [&](Body &b, Object *x, Object *y) { b.ret(Bin(op.kind, Operand(x, reg), Operand(y, reg))); },
+                    std::string("a ") + op.c + " b", skip);
+            s.binary(
+                std::string(op.name) + "ass" + sfx, t,
+                [&](Body &b, Object *x, Object *y) { b.expr(Bin(op.assignKind, Var(x), Var(y))).ret(Var(x)); },
+                std::string("a ") + op.c + " b", skip);
             // a constant right operand
-            s.binary(std::string(op.name) + "k" + sfx, t,
-                     [&](Body &b, Object *x, Object *) { b.ret(Bin(op.kind, Var(x), Const64(0xFFFFFFFFFFFFFFFDull, t))); },
-                     std::string("a ") + op.c + " (" + T + ")-3", "0");
+            s.binary(
+                std::string(op.name) + "k" + sfx, t,
+                [&](Body &b, Object *x, Object *) { b.ret(Bin(op.kind, Var(x), Const64(0xFFFFFFFFFFFFFFFDull, t))); },
+                std::string("a ") + op.c + " (" + T + ")-3", "0");
         }
-        s.binary("neg" + sfx, t, [&](Body &b, Object *x, Object *) { b.ret(Un(EMONMIN, Var(x))); }, "-a");
-        s.binary("not" + sfx, t, [&](Body &b, Object *x, Object *) { b.ret(Un(EBINNOT, Var(x))); }, "~a");
+        s.binary(
+            "neg" + sfx, t, [&](Body &b, Object *x, Object *) { b.ret(Un(EMONMIN, Var(x))); }, "-a");
+        s.binary(
+            "not" + sfx, t, [&](Body &b, Object *x, Object *) { b.ret(Un(EBINNOT, Var(x))); }, "~a");
         struct {
             const char *name;
             uint8_t kind;
             const char *c;
-        } steps[] = {{"postinc", EPOSTINC, "a ^ (a + 1) * 1000003"}, {"postdec", EPOSTDEC, "a ^ (a - 1) * 1000003"},
-                     {"preinc", EPREINC, "(a + 1) ^ (a + 1) * 1000003"}, {"predec", EPREDEC, "(a - 1) ^ (a - 1) * 1000003"}};
+        } steps[] = {{"postinc", EPOSTINC, "a ^ (a + 1) * 1000003"},
+                     {"postdec", EPOSTDEC, "a ^ (a - 1) * 1000003"},
+                     {"preinc", EPREINC, "(a + 1) ^ (a + 1) * 1000003"},
+                     {"predec", EPREDEC, "(a - 1) ^ (a - 1) * 1000003"}};
         for (auto &st : steps) {
             // r = a++; return r ^ a * 1000003
-            s.binary(std::string(st.name) + sfx, t,
-                     [&](Body &b, Object *x, Object *) {
-                         Object *r = Local("r", t);
-                         b.expr(Bin(EASS, Var(r), Un(st.kind, Var(x))));
-                         b.ret(Bin(EXOR, Var(r), Bin(EMUL, Var(x), Const64(1000003, t))));
-                     },
-                     st.c);
+            s.binary(
+                std::string(st.name) + sfx, t,
+                [&](Body &b, Object *x, Object *) {
+                    Object *r = Local("r", t);
+                    b.expr(Bin(EASS, Var(r), Un(st.kind, Var(x))));
+                    b.ret(Bin(EXOR, Var(r), Bin(EMUL, Var(x), Const64(1000003, t))));
+                },
+                st.c);
         }
         // variable and constant shift counts; the host masks the count by 63
         for (bool left : {true, false}) {
             uint8_t kind = left ? ESHL : ESHR, assign = left ? ESHLASS : ESHRASS;
             std::string op = left ? "<<" : ">>", base = std::string(left ? "shl" : "shr") + sfx;
             for (bool reg : {false, true})
-                s.counted(base + (reg ? "_vr" : "_vm"), t,
-                          [&](Body &b, Object *x, Object *n) { b.ret(Bin(kind, Operand(x, reg), Var(n), t)); },
-                          "a " + op + " (n & 63)");
-            s.counted(base + "_vass", t,
-                      [&](Body &b, Object *x, Object *n) { b.expr(Bin(assign, Var(x), Var(n), t)).ret(Var(x)); },
-                      "a " + op + " (n & 63)");
+                s.counted(
+                    base + (reg ? "_vr" : "_vm"), t,
+                    [&](Body &b, Object *x, Object *n) { b.ret(Bin(kind, Operand(x, reg), Var(n), t)); },
+                    "a " + op + " (n & 63)");
+            s.counted(
+                base + "_vass", t,
+                [&](Body &b, Object *x, Object *n) { b.expr(Bin(assign, Var(x), Var(n), t)).ret(Var(x)); },
+                "a " + op + " (n & 63)");
             for (int k = 0; k <= 70; ++k) {
                 std::string ks = std::to_string(k), masked = std::to_string(k & 63);
-                s.binary(base + "_c" + ks, t, [&](Body &b, Object *x, Object *) { b.ret(Bin(kind, Var(x), Const(k), t)); },
-                         "a " + op + " " + masked);
-                s.binary(base + "_cr" + ks, t,
-                         [&](Body &b, Object *x, Object *) { b.ret(Bin(kind, Operand(x, true), Const(k), t)); },
-                         "a " + op + " " + masked);
-                s.binary(base + "_cass" + ks, t,
-                         [&](Body &b, Object *x, Object *) { b.expr(Bin(assign, Var(x), Const(k), t)).ret(Var(x)); },
-                         "a " + op + " " + masked);
+                s.binary(
+                    base + "_c" + ks, t, [&](Body &b, Object *x, Object *) { b.ret(Bin(kind, Var(x), Const(k), t)); },
+                    "a " + op + " " + masked);
+                s.binary(
+                    base + "_cr" + ks, t,
+                    [&](Body &b, Object *x, Object *) { b.ret(Bin(kind, Operand(x, true), Const(k), t)); },
+                    "a " + op + " " + masked);
+                s.binary(
+                    base + "_cass" + ks, t,
+                    [&](Body &b, Object *x, Object *) { b.expr(Bin(assign, Var(x), Const(k), t)).ret(Var(x)); },
+                    "a " + op + " " + masked);
             }
         }
     }
     // more values alive at once than there are registers
     for (Type *t : {LL(), ULL()})
-        s.binary(std::string("deep") + (t == LL() ? "_s" : "_u"), t,
-                 [&](Body &b, Object *x, Object *y) {
-                     ENode *left = Bin(EADD, Bin(EMUL, Var(x), Var(y)), Bin(EMUL, Bin(ESUB, Var(x), Var(y)), Bin(EOR, Var(y), Const64(3, t))));
-                     ENode *right = Bin(ESUB, Bin(EMUL, Bin(EADD, Var(x), Const64(1, t)), Bin(EADD, Var(y), Const64(2, t))),
-                                        Bin(EMUL, Var(x), Const64(3, t)));
-                     ENode *shifted = Bin(ESHR, Bin(EXOR, left, right), Bin(EAND, Cast(Int(), Var(y)), Const(63)), t);
-                     b.ret(Bin(EADD, Bin(EMUL, shifted, Bin(EXOR, Var(x), Var(y))), Bin(EAND, left, Bin(EOR, right, Const64(1, t)))));
-                 },
-                 "(((a * b + (a - b) * (b | 3)) ^ ((a + 1) * (b + 2) - a * 3)) >> ((int)b & 63)) * (a ^ b) + "
-                 "((a * b + (a - b) * (b | 3)) & (((a + 1) * (b + 2) - a * 3) | 1))");
+        s.binary(
+            std::string("deep") + (t == LL() ? "_s" : "_u"), t,
+            [&](Body &b, Object *x, Object *y) {
+                ENode *left = Bin(EADD, Bin(EMUL, Var(x), Var(y)),
+                                  Bin(EMUL, Bin(ESUB, Var(x), Var(y)), Bin(EOR, Var(y), Const64(3, t))));
+                ENode *right = Bin(ESUB, Bin(EMUL, Bin(EADD, Var(x), Const64(1, t)), Bin(EADD, Var(y), Const64(2, t))),
+                                   Bin(EMUL, Var(x), Const64(3, t)));
+                ENode *shifted = Bin(ESHR, Bin(EXOR, left, right), Bin(EAND, Cast(Int(), Var(y)), Const(63)), t);
+                b.ret(Bin(EADD, Bin(EMUL, shifted, Bin(EXOR, Var(x), Var(y))),
+                          Bin(EAND, left, Bin(EOR, right, Const64(1, t)))));
+            },
+            "(((a * b + (a - b) * (b | 3)) ^ ((a + 1) * (b + 2) - a * 3)) >> ((int)b & 63)) * (a ^ b) + "
+            "((a * b + (a - b) * (b | 3)) & (((a + 1) * (b + 2) - a * 3) | 1))");
     RunSuite(s, "operators");
     // the helper calls carry the link names the runtime defines
     std::string relocs = RunTool("llvm-readobj -r '" + dir + "/operators.obj'").output;
@@ -300,20 +362,24 @@ TEST_F(LongLongRunTest, OperatorsMatchTheHost) {
 
 // The shift sequences of the other processors: the sign fill by SAR and the
 // byte load of the count.
-TEST_F(LongLongRunTest, ShiftsOnEveryProcessorStyle) {
+TEST_F(LongLongRunTest, ShiftsOnEveryProcessorStyle)
+{
     Suite s;
     for (uint16_t processor : {0, 1, 3, 4, 8}) {
         copts.x86_processor = processor;
         std::string p = "_p" + std::to_string(processor);
-        s.counted("sar" + p, LL(), [&](Body &b, Object *x, Object *n) { b.ret(Bin(ESHR, Var(x), Var(n), LL())); },
-                  "a >> (n & 63)");
-        s.counted("sarass" + p, LL(),
-                  [&](Body &b, Object *x, Object *n) { b.expr(Bin(ESHRASS, Var(x), Var(n), LL())).ret(Var(x)); },
-                  "a >> (n & 63)");
+        s.counted(
+            "sar" + p, LL(), [&](Body &b, Object *x, Object *n) { b.ret(Bin(ESHR, Var(x), Var(n), LL())); },
+            "a >> (n & 63)");
+        s.counted(
+            "sarass" + p, LL(),
+            [&](Body &b, Object *x, Object *n) { b.expr(Bin(ESHRASS, Var(x), Var(n), LL())).ret(Var(x)); },
+            "a >> (n & 63)");
         for (int k : {31, 32, 33, 40, 63})
-            s.binary("sar" + p + "_" + std::to_string(k), LL(),
-                     [&](Body &b, Object *x, Object *) { b.ret(Bin(ESHR, Var(x), Const(k), LL())); },
-                     "a >> " + std::to_string(k));
+            s.binary(
+                "sar" + p + "_" + std::to_string(k), LL(),
+                [&](Body &b, Object *x, Object *) { b.ret(Bin(ESHR, Var(x), Const(k), LL())); },
+                "a >> " + std::to_string(k));
     }
     RunSuite(s, "processors");
     // pentiumII: the high half of a shift by 40 comes from CDQ; athlon: SAR by 31
@@ -324,15 +390,18 @@ TEST_F(LongLongRunTest, ShiftsOnEveryProcessorStyle) {
 // A right shift by 32 or more of a variable in memory moves its high word
 // into the low word through a register: the two memory operands never meet
 // in one MOV.
-TEST_F(LongLongRunTest, RightShiftOfMemoryByThirtyTwoOrMore) {
+TEST_F(LongLongRunTest, RightShiftOfMemoryByThirtyTwoOrMore)
+{
     Suite s;
     for (int k : {32, 33, 40, 63}) {
-        s.binary("shrmem_s" + std::to_string(k), LL(),
-                 [&](Body &b, Object *x, Object *) { b.expr(Bin(ESHRASS, Var(x), Const(k), LL())).ret(Var(x)); },
-                 "a >> " + std::to_string(k));
-        s.binary("shrmem_u" + std::to_string(k), ULL(),
-                 [&](Body &b, Object *x, Object *) { b.expr(Bin(ESHRASS, Var(x), Const(k), ULL())).ret(Var(x)); },
-                 "a >> " + std::to_string(k));
+        s.binary(
+            "shrmem_s" + std::to_string(k), LL(),
+            [&](Body &b, Object *x, Object *) { b.expr(Bin(ESHRASS, Var(x), Const(k), LL())).ret(Var(x)); },
+            "a >> " + std::to_string(k));
+        s.binary(
+            "shrmem_u" + std::to_string(k), ULL(),
+            [&](Body &b, Object *x, Object *) { b.expr(Bin(ESHRASS, Var(x), Const(k), ULL())).ret(Var(x)); },
+            "a >> " + std::to_string(k));
     }
     RunSuite(s, "shrmem");
     std::string text = FunctionText("shrmem_u40");
@@ -342,7 +411,8 @@ TEST_F(LongLongRunTest, RightShiftOfMemoryByThirtyTwoOrMore) {
 // Rotates call the runtime by default and are expanded inline when every
 // 64-bit operation is; constant counts (negative ones turn round) and
 // variable ones.
-TEST_F(LongLongRunTest, Rotates) {
+TEST_F(LongLongRunTest, Rotates)
+{
     Suite s;
     for (bool inlineAll : {false, true}) {
         copts.longlong_expand_all = inlineAll;
@@ -351,14 +421,16 @@ TEST_F(LongLongRunTest, Rotates) {
             uint8_t kind = left ? EROTL : EROTR;
             std::string base = std::string(left ? "rotl" : "rotr") + p;
             std::string cl = left ? "(a << c) | (a >> (64 - c))" : "(a >> c) | (a << (64 - c))";
-            s.counted(base + "_v", ULL(), [&](Body &b, Object *x, Object *n) { b.ret(Bin(kind, Var(x), Var(n), ULL())); },
-                      "((n & 63) == 0 ? a : ((c = n & 63), " + cl + "))");
+            s.counted(
+                base + "_v", ULL(), [&](Body &b, Object *x, Object *n) { b.ret(Bin(kind, Var(x), Var(n), ULL())); },
+                "((n & 63) == 0 ? a : ((c = n & 63), " + cl + "))");
             for (int k : {1, 3, 31, 32, 33, 40, 63, -3}) {
                 std::string kn = k < 0 ? "m" + std::to_string(-k) : std::to_string(k);
                 int c = left ? (k & 63) : (-k & 63);  // as a left rotate
                 std::string expect = "((c = " + std::to_string(c) + "), c ? (a << c) | (a >> (64 - c)) : a)";
-                s.binary(base + "_c" + kn, ULL(), [&](Body &b, Object *x, Object *) { b.ret(Bin(kind, Var(x), Const(k), ULL())); },
-                         expect);
+                s.binary(
+                    base + "_c" + kn, ULL(),
+                    [&](Body &b, Object *x, Object *) { b.ret(Bin(kind, Var(x), Const(k), ULL())); }, expect);
             }
         }
     }
@@ -375,21 +447,24 @@ TEST_F(LongLongRunTest, Rotates) {
 // (long long)a * (long long)b of 32-bit factors: one MUL for unsigned
 // factors, one IMUL for signed ones whatever the product's type; mixed
 // signedness takes the general product.
-TEST_F(LongLongRunTest, WideningMultiplyByTheFactorsSignedness) {
+TEST_F(LongLongRunTest, WideningMultiplyByTheFactorsSignedness)
+{
     Suite s;
     struct Pair {
         const char *name;
         Type *a, *b, *product;
-    } pairs[] = {{"mul_ss", Int(), Int(), LL()},   {"mul_uu", UInt(), UInt(), LL()},   {"mul_su", Int(), UInt(), LL()},
-                 {"mul_us", UInt(), Int(), LL()},  {"mul_uuu", UInt(), UInt(), ULL()}, {"mul_ssu", Int(), Int(), ULL()},
+    } pairs[] = {{"mul_ss", Int(), Int(), LL()},     {"mul_uu", UInt(), UInt(), LL()},
+                 {"mul_su", Int(), UInt(), LL()},    {"mul_us", UInt(), Int(), LL()},
+                 {"mul_uuu", UInt(), UInt(), ULL()}, {"mul_ssu", Int(), Int(), ULL()},
                  {"mul_cs", SChar(), Short(), LL()}, {"mul_cu", UChar(), Int(), LL()}};
     for (const Pair &p : pairs) {
         std::string C = Suite::cType(p.product);
-        s.mixed(p.name, p.product, p.a, p.b,
-                [&](Body &b, Object *x, Object *y) {
-                    b.ret(Bin(EMUL, Cast(p.product, Var(x)), Cast(p.product, Var(y)), p.product));
-                },
-                "(" + C + ")a * (" + C + ")b");
+        s.mixed(
+            p.name, p.product, p.a, p.b,
+            [&](Body &b, Object *x, Object *y) {
+                b.ret(Bin(EMUL, Cast(p.product, Var(x)), Cast(p.product, Var(y)), p.product));
+            },
+            "(" + C + ")a * (" + C + ")b");
     }
     std::string extra = "static int edge(void) { return mul_uu(0x80000000u, 2) == 0x100000000ll && "
                         "mul_su(-1, 0xFFFFFFFFu) == -0xFFFFFFFFll && mul_us(0xFFFFFFFFu, -1) == -0xFFFFFFFFll && "
@@ -412,72 +487,85 @@ TEST_F(LongLongRunTest, WideningMultiplyByTheFactorsSignedness) {
 
 // Compares in value and jump mode, the sign test against 0, truth tests, ?:
 // with 64-bit values and conditions, and conversions both ways.
-TEST_F(LongLongRunTest, ComparesConditionsAndConversions) {
+TEST_F(LongLongRunTest, ComparesConditionsAndConversions)
+{
     Suite s;
     struct Rel {
         const char *name;
         uint8_t kind;
         const char *c;
-    } rels[] = {{"lt", ELESS, "<"}, {"gt", EGREATER, ">"}, {"le", ELESSEQU, "<="},
-                {"ge", EGREATEREQU, ">="}, {"eq", EEQU, "=="}, {"ne", ENOTEQU, "!="}};
+    } rels[] = {{"lt", ELESS, "<"},        {"gt", EGREATER, ">"}, {"le", ELESSEQU, "<="},
+                {"ge", EGREATEREQU, ">="}, {"eq", EEQU, "=="},    {"ne", ENOTEQU, "!="}};
     for (Type *t : {LL(), ULL()}) {
         std::string sfx = t == LL() ? "_s" : "_u";
         for (const Rel &r : rels) {
             std::string c = std::string("a ") + r.c + " b";
-            s.mixed(std::string("v") + r.name + sfx, Int(), t, t,
-                    [&](Body &b, Object *x, Object *y) { b.ret(Bin(r.kind, Var(x), Var(y), Int())); }, c);
-            s.mixed(std::string("j") + r.name + sfx, Int(), t, t,
-                    [&](Body &b, Object *x, Object *y) {
-                        CodeLabel *no = NewLabel();
-                        b.ifFalse(Bin(r.kind, Var(x), Var(y), Int()), no).ret(Const(1)).label(no).ret(Const(0));
-                    },
-                    c);
-            s.mixed(std::string("z") + r.name + sfx, Int(), t, t,
-                    [&](Body &b, Object *x, Object *) {
-                        CodeLabel *no = NewLabel();
-                        b.ifFalse(Bin(r.kind, Var(x), Const64(0, t), Int()), no).ret(Const(1)).label(no).ret(Const(0));
-                    },
-                    std::string("a ") + r.c + " 0");
-            s.mixed(std::string("k") + r.name + sfx, Int(), t, t,
-                    [&](Body &b, Object *x, Object *) { b.ret(Bin(r.kind, Const64(0x80000000ull, t), Var(x), Int())); },
-                    std::string("(") + Suite::cType(t) + ")0x80000000ull " + r.c + " a");
-        }
-        s.mixed("truth" + sfx, Int(), t, t,
-                [&](Body &b, Object *x, Object *) {
-                    CodeLabel *no = NewLabel();
-                    b.ifFalse(Var(x), no).ret(Const(1)).label(no).ret(Const(0));
-                },
-                "a != 0");
-        s.mixed("hibit" + sfx, Int(), t, t,
-                [&](Body &b, Object *x, Object *) {
-                    CodeLabel *no = NewLabel();
-                    b.ifFalse(Bin(EAND, Var(x), Const64(0x100000000ull, t)), no).ret(Const(1)).label(no).ret(Const(0));
-                },
-                "(a & 0x100000000ull) != 0");
-        s.mixed("andor" + sfx, Int(), t, t,
+            s.mixed(
+                std::string("v") + r.name + sfx, Int(), t, t,
+                [&](Body &b, Object *x, Object *y) { b.ret(Bin(r.kind, Var(x), Var(y), Int())); }, c);
+            s.mixed(
+                std::string("j") + r.name + sfx, Int(), t, t,
                 [&](Body &b, Object *x, Object *y) {
-                    b.ret(Bin(ELOR, Bin(ELAND, Bin(ELESS, Var(x), Var(y), Int()), Var(y), Int()),
-                              Un(ELOGNOT, Var(x), Int()), Int()));
+                    CodeLabel *no = NewLabel();
+                    b.ifFalse(Bin(r.kind, Var(x), Var(y), Int()), no).ret(Const(1)).label(no).ret(Const(0));
                 },
-                "(a < b && b) || !a");
-        s.binary("min" + sfx, t,
-                 [&](Body &b, Object *x, Object *y) { b.ret(Cond(Bin(ELESS, Var(x), Var(y), Int()), Var(x), Var(y))); },
-                 "a < b ? a : b");
-        s.binary("pick" + sfx, t,
-                 [&](Body &b, Object *x, Object *y) {
-                     b.ret(Cond(Bin(EGREATER, Cast(Int(), Var(x)), Const(5)), Bin(EADD, Var(x), Var(y)), Const64(7, t)));
-                 },
-                 "(int)a > 5 ? a + b : 7");
+                c);
+            s.mixed(
+                std::string("z") + r.name + sfx, Int(), t, t,
+                [&](Body &b, Object *x, Object *) {
+                    CodeLabel *no = NewLabel();
+                    b.ifFalse(Bin(r.kind, Var(x), Const64(0, t), Int()), no).ret(Const(1)).label(no).ret(Const(0));
+                },
+                std::string("a ") + r.c + " 0");
+            s.mixed(
+                std::string("k") + r.name + sfx, Int(), t, t,
+                [&](Body &b, Object *x, Object *) { b.ret(Bin(r.kind, Const64(0x80000000ull, t), Var(x), Int())); },
+                std::string("(") + Suite::cType(t) + ")0x80000000ull " + r.c + " a");
+        }
+        s.mixed(
+            "truth" + sfx, Int(), t, t,
+            [&](Body &b, Object *x, Object *) {
+                CodeLabel *no = NewLabel();
+                b.ifFalse(Var(x), no).ret(Const(1)).label(no).ret(Const(0));
+            },
+            "a != 0");
+        s.mixed(
+            "hibit" + sfx, Int(), t, t,
+            [&](Body &b, Object *x, Object *) {
+                CodeLabel *no = NewLabel();
+                b.ifFalse(Bin(EAND, Var(x), Const64(0x100000000ull, t)), no).ret(Const(1)).label(no).ret(Const(0));
+            },
+            "(a & 0x100000000ull) != 0");
+        s.mixed(
+            "andor" + sfx, Int(), t, t,
+            [&](Body &b, Object *x, Object *y) {
+                b.ret(Bin(ELOR, Bin(ELAND, Bin(ELESS, Var(x), Var(y), Int()), Var(y), Int()),
+                          Un(ELOGNOT, Var(x), Int()), Int()));
+            },
+            "(a < b && b) || !a");
+        s.binary(
+            "min" + sfx, t,
+            [&](Body &b, Object *x, Object *y) { b.ret(Cond(Bin(ELESS, Var(x), Var(y), Int()), Var(x), Var(y))); },
+            "a < b ? a : b");
+        s.binary(
+            "pick" + sfx, t,
+            [&](Body &b, Object *x, Object *y) {
+                b.ret(Cond(Bin(EGREATER, Cast(Int(), Var(x)), Const(5)), Bin(EADD, Var(x), Var(y)), Const64(7, t)));
+            },
+            "(int)a > 5 ? a + b : 7");
         // conversions to and from the narrower types
         for (Type *n : {Int(), UInt(), SChar(), UChar(), Short()}) {
             std::string N = Suite::cType(n), tag = N.substr(0, N.find(' ')) + std::to_string(n->size);
-            s.mixed("to_" + tag + sfx, n, t, t, [&](Body &b, Object *x, Object *) { b.ret(Cast(n, Var(x))); },
-                    "(" + N + ")a");
-            s.mixed("from_" + tag + sfx, t, n, n, [&](Body &b, Object *x, Object *) { b.ret(Cast(t, Var(x))); },
-                    "(" + Suite::cType(t) + ")a");
+            s.mixed(
+                "to_" + tag + sfx, n, t, t, [&](Body &b, Object *x, Object *) { b.ret(Cast(n, Var(x))); },
+                "(" + N + ")a");
+            s.mixed(
+                "from_" + tag + sfx, t, n, n, [&](Body &b, Object *x, Object *) { b.ret(Cast(t, Var(x))); },
+                "(" + Suite::cType(t) + ")a");
         }
-        s.mixed("tobool" + sfx, Int(), t, t,
-                [&](Body &b, Object *x, Object *) { b.ret(Cast(Int(), Cast(&stbool, Var(x)))); }, "(_Bool)a");
+        s.mixed(
+            "tobool" + sfx, Int(), t, t,
+            [&](Body &b, Object *x, Object *) { b.ret(Cast(Int(), Cast(&stbool, Var(x)))); }, "(_Bool)a");
     }
     RunSuite(s, "compares");
     // a signed compare with 0 tests the high word's sign alone
@@ -488,7 +576,8 @@ TEST_F(LongLongRunTest, ComparesConditionsAndConversions) {
 
 // switch on a 64-bit selector: a table for dense cases, a compare chain for
 // sparse cases and ranges, signed and unsigned.
-TEST_F(LongLongRunTest, SwitchSelectors) {
+TEST_F(LongLongRunTest, SwitchSelectors)
+{
     Suite s;
     struct Case {
         int64_t low, high;
@@ -542,9 +631,10 @@ TEST_F(LongLongRunTest, SwitchSelectors) {
             GenerateFunction(Function(name.c_str(), Func(Int(), {t})), fb, {x});
             extra += c;
             s.decls += "int " + name + "(" + T + ");\n";
-            s.checks += "{ static const s64 X[] = " + values + "; unsigned i; for (i = 0; i < sizeof X / sizeof X[0]; i++) { " +
-                        T + " v = (" + T + ")X[i]; int g = " + name + "(v), w = c_" + name +
-                        "(v); if (g != w) fail(\"" + name + "\", (u64)v, 0, (u64)g, (u64)w); } }\n";
+            s.checks += "{ static const s64 X[] = " + values +
+                        "; unsigned i; for (i = 0; i < sizeof X / sizeof X[0]; i++) { " + T + " v = (" + T +
+                        ")X[i]; int g = " + name + "(v), w = c_" + name + "(v); if (g != w) fail(\"" + name +
+                        "\", (u64)v, 0, (u64)g, (u64)w); } }\n";
         }
     }
     RunSuite(s, "switch", extra);
@@ -553,18 +643,20 @@ TEST_F(LongLongRunTest, SwitchSelectors) {
 }
 
 // 64-bit arguments and results between qzcomp's and clang's code, both ways.
-TEST_F(LongLongRunTest, ValuesPassBetweenCompilers) {
+TEST_F(LongLongRunTest, ValuesPassBetweenCompilers)
+{
     Suite s;
     FunctionType *mixType = Func(LL(), {LL(), Int(), ULL()});
     Object *mix = Function("c_mix", mixType);
     FunctionType *stdType = Func(ULL(), {ULL(), ULL()});
     Object *stdf = Function("c_std", stdType);
-    s.binary("q_calls", LL(),
-             [&](Body &b, Object *x, Object *y) {
-                 b.ret(Bin(EADD, Call(mix, {Var(x), Const(5), Cast(ULL(), Var(y))}),
-                           Cast(LL(), Call(stdf, {Cast(ULL(), Var(y)), Cast(ULL(), Var(x))}))));
-             },
-             "c_mix(a, 5, (u64)b) + (s64)c_std((u64)b, (u64)a)");
+    s.binary(
+        "q_calls", LL(),
+        [&](Body &b, Object *x, Object *y) {
+            b.ret(Bin(EADD, Call(mix, {Var(x), Const(5), Cast(ULL(), Var(y))}),
+                      Cast(LL(), Call(stdf, {Cast(ULL(), Var(y)), Cast(ULL(), Var(x))}))));
+        },
+        "c_mix(a, 5, (u64)b) + (s64)c_std((u64)b, (u64)a)");
     // a function of qzcomp's own, called by clang's code
     Object *a = Local("a", ULL()), *b = Local("b", ULL());
     Body fb;
@@ -575,17 +667,21 @@ TEST_F(LongLongRunTest, ValuesPassBetweenCompilers) {
                 "fail(\"q_std\", V[i], 0, 0, 0); }\n";
     // a global and a value through a pointer
     Object *g = Global("g_ll", LL());
-    s.binary("q_global", LL(),
-             [&](Body &b, Object *x, Object *y) { b.expr(Bin(EASS, Var(g), Var(x))).expr(Bin(EADDASS, Var(g), Var(y))).ret(Var(g)); },
-             "(g_ll = a, g_ll += b)");
+    s.binary(
+        "q_global", LL(),
+        [&](Body &b, Object *x, Object *y) {
+            b.expr(Bin(EASS, Var(g), Var(x))).expr(Bin(EADDASS, Var(g), Var(y))).ret(Var(g));
+        },
+        "(g_ll = a, g_ll += b)");
     {
         Object *p = Local("p", PtrTo(LL())), *v = Local("v", LL());
         Body pb;
         pb.expr(Bin(EXORASS, Deref(Var(p)), Var(v))).expr(Un(EPREINC, Deref(Var(p)))).ret(Deref(Var(p)));
         GenerateFunction(Function("q_through", Func(LL(), {PtrTo(LL()), LL()})), pb, {p, v});
         s.decls += "s64 q_through(s64 *, s64);\n";
-        s.checks += "{ unsigned i; for (i = 0; i < NV; i++) { s64 m = (s64)V[i], w = (s64)(((u64)m ^ V[NV - 1 - i]) + 1); "
-                    "if (q_through(&m, (s64)V[NV - 1 - i]) != w || m != w) fail(\"q_through\", V[i], 0, (u64)m, (u64)w); } }\n";
+        s.checks +=
+            "{ unsigned i; for (i = 0; i < NV; i++) { s64 m = (s64)V[i], w = (s64)(((u64)m ^ V[NV - 1 - i]) + 1); "
+            "if (q_through(&m, (s64)V[NV - 1 - i]) != w || m != w) fail(\"q_through\", V[i], 0, (u64)m, (u64)w); } }\n";
     }
     std::string extra = "s64 g_ll;\ns64 c_mix(s64 a, int k, u64 b) { return a * k - (s64)b; }\n"
                         "u64 c_std(u64 a, u64 b) { return (a ^ b) + 1; }\n";
@@ -594,7 +690,8 @@ TEST_F(LongLongRunTest, ValuesPassBetweenCompilers) {
 
 // The instruction sequences of the simple operators, as the object shows
 // them.
-TEST_F(LongLongRunTest, OperatorSequences) {
+TEST_F(LongLongRunTest, OperatorSequences)
+{
     struct Case {
         const char *name;
         std::function<void(Body &, Object *, Object *)> body;
@@ -603,24 +700,46 @@ TEST_F(LongLongRunTest, OperatorSequences) {
     } cases[] = {
         {"neg", [](Body &b, Object *x, Object *) { b.ret(Un(EMONMIN, Var(x))); }, {"not\t", "neg\t", "sbb\t"}, {}},
         {"add", [](Body &b, Object *x, Object *y) { b.ret(Bin(EADD, Var(x), Var(y))); }, {"add\t", "adc\t"}, {"call"}},
-        {"orzero", [](Body &b, Object *x, Object *) { b.expr(Bin(EORASS, Var(x), Const64(0, LL()))).ret(Const64(0, LL())); },
-         {}, {"or\t"}},
-        {"andzero", [](Body &b, Object *x, Object *) { b.expr(Bin(EANDASS, Var(x), Const64(0, LL()))).ret(Const64(0, LL())); },
-         {"and\t", "and\t"}, {}},
-        {"udiv", [](Body &b, Object *x, Object *y) { b.ret(Bin(EDIV, Var(x), Var(y), ULL())); },
-         {"push", "push", "push", "push", "call", "__rt_divu64@16"}, {}},
-        {"sdiv", [](Body &b, Object *x, Object *y) { b.ret(Bin(EDIV, Var(x), Var(y))); }, {"call", "__rt_divs64@16"}, {}},
-        {"times10", [](Body &b, Object *x, Object *) { b.ret(Bin(EMUL, Var(x), Const64(10, LL()))); },
-         {"mul\t", "imul\t", "add\t"}, {"neg"}},
-        {"timesm3", [](Body &b, Object *x, Object *) { b.ret(Bin(EMUL, Var(x), Const64(uint64_t(-3), LL()))); },
-         {"mul\t", "imul\t", "neg\t", "adc\t", "neg\t"}, {}},
-        {"tentimes", [](Body &b, Object *x, Object *) { b.ret(Bin(EMUL, Const64(10, LL()), Var(x))); },
-         {"mul\t", "imul\t", "add\t"}, {"neg"}},
-        {"product", [](Body &b, Object *x, Object *y) { b.ret(Bin(EMUL, Var(x), Var(y))); },
-         {"imul\t", "imul\t", "mul\t"}, {"call"}},
-        {"varshift", [](Body &b, Object *x, Object *y) { b.ret(Bin(ESHL, Var(x), Cast(Int(), Var(y)), LL())); },
-         {"test\tcl, 32", "shld\t", "shl\t"}, {"call"}},
-        {"shr32", [](Body &b, Object *x, Object *) { b.ret(Bin(ESHR, Var(x), Const(32), ULL())); }, {}, {"shr\t", "shrd"}},
+        {"orzero",
+         [](Body &b, Object *x, Object *) { b.expr(Bin(EORASS, Var(x), Const64(0, LL()))).ret(Const64(0, LL())); },
+         {},
+         {"or\t"}},
+        {"andzero",
+         [](Body &b, Object *x, Object *) { b.expr(Bin(EANDASS, Var(x), Const64(0, LL()))).ret(Const64(0, LL())); },
+         {"and\t", "and\t"},
+         {}},
+        {"udiv",
+         [](Body &b, Object *x, Object *y) { b.ret(Bin(EDIV, Var(x), Var(y), ULL())); },
+         {"push", "push", "push", "push", "call", "__rt_divu64@16"},
+         {}},
+        {"sdiv",
+         [](Body &b, Object *x, Object *y) { b.ret(Bin(EDIV, Var(x), Var(y))); },
+         {"call", "__rt_divs64@16"},
+         {}},
+        {"times10",
+         [](Body &b, Object *x, Object *) { b.ret(Bin(EMUL, Var(x), Const64(10, LL()))); },
+         {"mul\t", "imul\t", "add\t"},
+         {"neg"}},
+        {"timesm3",
+         [](Body &b, Object *x, Object *) { b.ret(Bin(EMUL, Var(x), Const64(uint64_t(-3), LL()))); },
+         {"mul\t", "imul\t", "neg\t", "adc\t", "neg\t"},
+         {}},
+        {"tentimes",
+         [](Body &b, Object *x, Object *) { b.ret(Bin(EMUL, Const64(10, LL()), Var(x))); },
+         {"mul\t", "imul\t", "add\t"},
+         {"neg"}},
+        {"product",
+         [](Body &b, Object *x, Object *y) { b.ret(Bin(EMUL, Var(x), Var(y))); },
+         {"imul\t", "imul\t", "mul\t"},
+         {"call"}},
+        {"varshift",
+         [](Body &b, Object *x, Object *y) { b.ret(Bin(ESHL, Var(x), Cast(Int(), Var(y)), LL())); },
+         {"test\tcl, 32", "shld\t", "shl\t"},
+         {"call"}},
+        {"shr32",
+         [](Body &b, Object *x, Object *) { b.ret(Bin(ESHR, Var(x), Const(32), ULL())); },
+         {},
+         {"shr\t", "shrd"}},
         {"inc", [](Body &b, Object *x, Object *) { b.expr(Un(EPOSTINC, Var(x))).ret(Var(x)); }, {"add\t", "adc\t"}, {}},
     };
     for (const Case &c : cases) {
@@ -649,20 +768,23 @@ TEST_F(LongLongRunTest, OperatorSequences) {
 // Operations the 64-bit and bit-field code has no sequence for stop the
 // file with an internal error naming the step and its line; the function
 // gets no code.
-TEST_F(LongLongRunTest, InternalErrors) {
+TEST_F(LongLongRunTest, InternalErrors)
+{
     struct Case {
         const char *name;
         std::function<ENode *(Object *, Object *)> expr;
         const char *expected;
     } cases[] = {
-        {"pmod", [](Object *x, Object *y) { return Bin(EPMODULO, Var(x), Var(y)); }, "'GenMultiWordRtlCall' (line 259)"},
+        {"pmod", [](Object *x, Object *y) { return Bin(EPMODULO, Var(x), Var(y)); },
+         "'GenMultiWordRtlCall' (line 259)"},
         {"narrowproduct",
          [](Object *, Object *) {
              Object *i = Local("i", Int()), *j = Local("j", Int());
              return Bin(EMUL, Var(i), Var(j), LL());
          },
          "'GenLongMultOp' (line 1128)"},
-        {"minimum", [](Object *x, Object *y) { return Bin(EMIN, Var(x), Var(y)); }, "'GenExpr_GenLongLongExpr' (line 1817)"},
+        {"minimum", [](Object *x, Object *y) { return Bin(EMIN, Var(x), Var(y)); },
+         "'GenExpr_GenLongLongExpr' (line 1817)"},
         {"widefield",
          [](Object *, Object *) {
              auto *bf = make<BitfieldType>();

@@ -20,18 +20,21 @@ enum : uint16_t { EAX, ECX, EDX, EBX, ESP_, EBP_, ESI, EDI };
 
 class GenRegAllArgumentTest : public CodeGenMessagesTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenMessagesTest::SetUp();
         Fresh();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
         CFunc_Arguments = nullptr;
         CodeGen_CurrentLoopDepth = 0;
         CodeGenMessagesTest::TearDown();
     }
-    void Fresh() {
+    void Fresh()
+    {
         ResetInsts();
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
@@ -45,7 +48,8 @@ protected:
     // Four-byte arguments in the order given, weighed as used often, with
     // their slots and registers; the function's entry code is one NOOP,
     // marked as the place loads at the start follow.
-    std::vector<Object *> Arguments(std::vector<const char *> names, bool naked = false) {
+    std::vector<Object *> Arguments(std::vector<const char *> names, bool naked = false)
+    {
         std::vector<Object *> objects;
         ObjectList **tail = &CFunc_Arguments;
         for (const char *name : names) {
@@ -73,7 +77,8 @@ protected:
     static Inst *Jmp(uint32_t label) { return Add(X(OP_JMP, SZ_NONE, L(label))); }
     static Inst *Ret() { return Add(X(OP_RETN, SZ_NONE)); }
     // The instructions that name the argument's slot.
-    static std::vector<Inst *> SlotReads(Object *o) {
+    static std::vector<Inst *> SlotReads(Object *o)
+    {
         std::vector<Inst *> out;
         for (Inst *i = InstList.first; i; i = i->next)
             for (const Oper &op : i->op)
@@ -84,7 +89,8 @@ protected:
         return out;
     }
     // The load of the argument (a whole-register MOV from its slot), or null.
-    static Inst *LoadOf(Object *o, int32_t disp = 0) {
+    static Inst *LoadOf(Object *o, int32_t disp = 0)
+    {
         for (Inst *i : SlotReads(o))
             if (i->opcode == OP_MOV && i->op[0].mode == OmReg && i->op[1].mode == OmLocal && i->op[1].disp == disp)
                 return i;
@@ -97,7 +103,8 @@ protected:
 // value tested) and names the instruction the load must come right before:
 // the function's start is the instruction after the entry code; null: no
 // load.
-TEST_F(GenRegAllArgumentTest, TheLoadGoesWhereTheIncomingValueIsFirstNeeded) {
+TEST_F(GenRegAllArgumentTest, TheLoadGoesWhereTheIncomingValueIsFirstNeeded)
+{
     struct Row {
         const char *name;
         std::function<Inst *(Oper a, Inst *start)> body;
@@ -247,7 +254,8 @@ TEST_F(GenRegAllArgumentTest, TheLoadGoesWhereTheIncomingValueIsFirstNeeded) {
 
 // Without the option every argument is loaded at the insertion point, in
 // order, as the entry code is generated; in a naked function none is.
-TEST_F(GenRegAllArgumentTest, WithoutTheOptionEachArgumentIsLoadedWhereTheFunctionBegins) {
+TEST_F(GenRegAllArgumentTest, WithoutTheOptionEachArgumentIsLoadedWhereTheFunctionBegins)
+{
     copts.late_argument_loading = 0;
     std::vector<Object *> args = Arguments({"a", "b", "c"});
     FindFirstArgumentRead(true);
@@ -280,7 +288,8 @@ TEST_F(GenRegAllArgumentTest, WithoutTheOptionEachArgumentIsLoadedWhereTheFuncti
 // Code the unwinder enters has no edges in the flow graph: where it reads an
 // argument cannot be told, so every argument is loaded at the start, before
 // the registers are chosen.
-TEST_F(GenRegAllArgumentTest, CodeTheUnwinderEntersTakesTheLoadsAtTheStart) {
+TEST_F(GenRegAllArgumentTest, CodeTheUnwinderEntersTakesTheLoadsAtTheStart)
+{
     std::vector<Object *> args = Arguments({"a", "b"});
     static const int kState = 0;
     Inst *call = Add(X(OP_CALL, SZ_NONE, M(EBX, 0)));
@@ -296,7 +305,8 @@ TEST_F(GenRegAllArgumentTest, CodeTheUnwinderEntersTakesTheLoadsAtTheStart) {
 
 // An argument whose register goes to memory lives in its own slot, where its
 // value already is: nothing loads it and its reads name the slot.
-TEST_F(GenRegAllArgumentTest, AnArgumentSpilledToMemoryReadsItsOwnSlot) {
+TEST_F(GenRegAllArgumentTest, AnArgumentSpilledToMemoryReadsItsOwnSlot)
+{
     std::vector<Object *> args = Arguments({"a"});
     // more values live at once than there are registers, the argument the
     // least used of them
@@ -320,7 +330,8 @@ TEST_F(GenRegAllArgumentTest, AnArgumentSpilledToMemoryReadsItsOwnSlot) {
 
 // The two halves of a register pair are loaded together, at the start, when
 // either is needed.
-TEST_F(GenRegAllArgumentTest, APairsHalvesAreLoadedTogether) {
+TEST_F(GenRegAllArgumentTest, APairsHalvesAreLoadedTogether)
+{
     uint16_t high = RegAll_NewVirtReg(0);  // numbered with the variables
     std::vector<Object *> args = Arguments({"p"});
     VarInfo *info = CodeGen_GetVarInfo(args[0]);
@@ -345,7 +356,8 @@ TEST_F(GenRegAllArgumentTest, APairsHalvesAreLoadedTogether) {
 
 // An argument without the back end's record, or the high half of one that
 // is no pair, stops with an internal error naming the step.
-TEST_F(GenRegAllArgumentTest, MissingRecordsAreInternalErrors) {
+TEST_F(GenRegAllArgumentTest, MissingRecordsAreInternalErrors)
+{
     struct Row {
         const char *name;
         std::function<void(Object *)> run;

@@ -35,7 +35,8 @@ struct Script {
     std::vector<uint16_t> colour;
 } script;
 
-bool build(ColourGraph &graph) {
+bool build(ColourGraph &graph)
+{
     ++script.rounds;
     if (script.tooLarge)
         return false;
@@ -71,7 +72,8 @@ bool build(ColourGraph &graph) {
     return true;
 }
 
-bool spill(const ColourGraph &, const std::vector<uint16_t> &victims) {
+bool spill(const ColourGraph &, const std::vector<uint16_t> &victims)
+{
     script.spilled.insert(script.spilled.end(), victims.begin(), victims.end());
     return script.recolourAfterSpill;
 }
@@ -80,7 +82,8 @@ void assign(const ColourGraph &graph) { script.colour = graph.colour; }
 
 void mark() { script.marked = true; }
 
-std::vector<std::pair<uint16_t, uint16_t>> clique(std::vector<uint16_t> regs) {
+std::vector<std::pair<uint16_t, uint16_t>> clique(std::vector<uint16_t> regs)
+{
     std::vector<std::pair<uint16_t, uint16_t>> edges;
     for (size_t i = 0; i < regs.size(); ++i)
         for (size_t j = i + 1; j < regs.size(); ++j)
@@ -91,22 +94,25 @@ std::vector<std::pair<uint16_t, uint16_t>> clique(std::vector<uint16_t> regs) {
 class GenRegAllColorTest : public ::testing::Test {
 protected:
     void SetUp() override { script = Script{}; }
-    void TearDown() override {
+    void TearDown() override
+    {
         RegAll_CurrentClass = nullptr;
         copts.parallelize_registers = 0;
     }
     // A class of `count` physical registers tried in `order`, those in
     // `scratch` free to change without a save.
     RegClassInfo Colour(uint32_t count, std::vector<uint16_t> order, void (*marker)() = nullptr,
-                        uint32_t scratch = 0xFFFFFFFFu) {
-        RegClassInfo cls = {"test", count, (1u << count) - 1, std::move(order), marker, build, spill, assign, false,
-                            nullptr, scratch};
+                        uint32_t scratch = 0xFFFFFFFFu)
+    {
+        RegClassInfo cls = {"test", count, (1u << count) - 1, std::move(order), marker, build, spill,
+                            assign, false, nullptr,           scratch};
         RegAll_CurrentClass = &cls;
         GenRegAll_ColorRegs();
         RegAll_CurrentClass = nullptr;
         return cls;
     }
-    static bool Distinct(const std::vector<std::pair<uint16_t, uint16_t>> &edges) {
+    static bool Distinct(const std::vector<std::pair<uint16_t, uint16_t>> &edges)
+    {
         for (auto [a, b] : edges)
             if (script.colour[a] != kNoReg && script.colour[a] == script.colour[b])
                 return false;
@@ -114,7 +120,8 @@ protected:
     }
 };
 
-TEST_F(GenRegAllColorTest, ACliqueOneLargerThanTheColoursSpillsItsCheapest) {
+TEST_F(GenRegAllColorTest, ACliqueOneLargerThanTheColoursSpillsItsCheapest)
+{
     struct Case {
         const char *name;
         uint32_t colours;
@@ -153,7 +160,8 @@ TEST_F(GenRegAllColorTest, ACliqueOneLargerThanTheColoursSpillsItsCheapest) {
     }
 }
 
-TEST_F(GenRegAllColorTest, ASpillCandidateStillTakesAColourLeftFreeOverItsStretch) {
+TEST_F(GenRegAllColorTest, ASpillCandidateStillTakesAColourLeftFreeOverItsStretch)
+{
     // A ring of four in two colours: no register has fewer neighbours than
     // colours, so one is taken off as a spill candidate, yet opposite
     // registers share a colour and none goes to memory.
@@ -175,7 +183,8 @@ TEST_F(GenRegAllColorTest, ASpillCandidateStillTakesAColourLeftFreeOverItsStretc
     EXPECT_TRUE(Distinct(script.edges));
 }
 
-TEST_F(GenRegAllColorTest, ColoursFollowTheClassOrderTheBlockedMasksAndTheFavouredRegister) {
+TEST_F(GenRegAllColorTest, ColoursFollowTheClassOrderTheBlockedMasksAndTheFavouredRegister)
+{
     // 8 - 9 - 10 in a chain; 9 may not take 0 or 1.
     script.nodes = {{8}, {9, 0x3}, {10, 0, 10, 3}};
     script.edges = {{8, 9}, {9, 10}};
@@ -194,7 +203,8 @@ TEST_F(GenRegAllColorTest, ColoursFollowTheClassOrderTheBlockedMasksAndTheFavour
     EXPECT_EQ(script.colour[10], 5);
 }
 
-TEST_F(GenRegAllColorTest, ColoursRankByTheirCostToTheFunction) {
+TEST_F(GenRegAllColorTest, ColoursRankByTheirCostToTheFunction)
+{
     // 8 is coloured first (the first node on a tie), 9 after it; the two
     // do not meet. Registers 0 and 1 are free to change without a save.
     struct Case {
@@ -205,21 +215,49 @@ TEST_F(GenRegAllColorTest, ColoursRankByTheirCostToTheFunction) {
     } cases[] = {
         {"a register already saved comes before one not yet used", {8, 0x7}, {9, 0x3}, false, 3, 3},
         {"a register not saved comes first", {8}, {9}, false, 0, 0},
-        {"a sought register outranks the other unused ones", {8, 0x3, 10, kNoReg, false, 0, 0, 0x8}, {9, 0x3}, false,
-         3, 3},
+        {"a sought register outranks the other unused ones",
+         {8, 0x3, 10, kNoReg, false, 0, 0, 0x8},
+         {9, 0x3},
+         false,
+         3,
+         3},
         {"a shunned register is taken last", {8, 0, 10, kNoReg, false, 0, 0, 0, 0x1}, {9, 0x1}, false, 1, 1},
-        {"a shunned register ranks below one not yet saved", {8, 0x2, 10, kNoReg, false, 0, 0, 0, 0x1}, {9}, false, 2,
+        {"a shunned register ranks below one not yet saved",
+         {8, 0x2, 10, kNoReg, false, 0, 0, 0, 0x1},
+         {9},
+         false,
+         2,
          0},
-        {"a shunned register is still taken when no other is free", {8, 0xE, 10, kNoReg, false, 0, 0, 0, 0x1},
-         {9}, false, 0, 0},
+        {"a shunned register is still taken when no other is free",
+         {8, 0xE, 10, kNoReg, false, 0, 0, 0, 0x1},
+         {9},
+         false,
+         0,
+         0},
         {"parallelized: a colour whose holder ended just before is taken after another",
-         {8, 0, 10, kNoReg, false, 0, 3}, {9, 0, 10, kNoReg, false, 4, 6}, true, 0, 1},
+         {8, 0, 10, kNoReg, false, 0, 3},
+         {9, 0, 10, kNoReg, false, 4, 6},
+         true,
+         0,
+         1},
         {"parallelized: a colour whose holder starts just after is taken after another",
-         {8, 0, 10, kNoReg, false, 10, 12}, {9, 0, 10, kNoReg, false, 0, 8}, true, 0, 1},
-        {"parallelized: no other register free", {8, 0, 10, kNoReg, false, 0, 3}, {9, 0xE, 10, kNoReg, false, 4, 6},
-         true, 0, 0},
-        {"parallelized, stretches far apart", {8, 0, 10, kNoReg, false, 0, 3}, {9, 0, 10, kNoReg, false, 2000, 2001},
-         true, 0, 0},
+         {8, 0, 10, kNoReg, false, 10, 12},
+         {9, 0, 10, kNoReg, false, 0, 8},
+         true,
+         0,
+         1},
+        {"parallelized: no other register free",
+         {8, 0, 10, kNoReg, false, 0, 3},
+         {9, 0xE, 10, kNoReg, false, 4, 6},
+         true,
+         0,
+         0},
+        {"parallelized, stretches far apart",
+         {8, 0, 10, kNoReg, false, 0, 3},
+         {9, 0, 10, kNoReg, false, 2000, 2001},
+         true,
+         0,
+         0},
         {"a favoured register before a saved one", {8, 0x3}, {9, 0x3, 10, 3}, false, 2, 3},
     };
     for (const Case &c : cases) {
@@ -240,7 +278,8 @@ TEST_F(GenRegAllColorTest, ColoursRankByTheirCostToTheFunction) {
     EXPECT_EQ(script.colour[9], 0);
 }
 
-TEST_F(GenRegAllColorTest, ARegisterThatCannotBeSpilledTakesAColourFromANeighbour) {
+TEST_F(GenRegAllColorTest, ARegisterThatCannotBeSpilledTakesAColourFromANeighbour)
+{
     // Two colours, a triangle: the spill temporary 10 may not go to memory.
     script.nodes = {{8, 0, 1}, {9, 0, 100}, {10, 0, 1, kNoReg, true}};
     script.edges = clique({8, 9, 10});
@@ -258,7 +297,8 @@ TEST_F(GenRegAllColorTest, ARegisterThatCannotBeSpilledTakesAColourFromANeighbou
     EXPECT_FALSE(Colour(1, {0}).allocated);
 }
 
-TEST_F(GenRegAllColorTest, TheClassStepsRunInTheirOrder) {
+TEST_F(GenRegAllColorTest, TheClassStepsRunInTheirOrder)
+{
     script.nodes = {{8}, {9}};
     script.edges = {{8, 9}};
     // Without another round the spilled register stays out and the others

@@ -13,7 +13,8 @@ enum : uint16_t { EAX, ECX, EDX, EBX };
 
 class GenRegAllDeadStoreTest : public CodeGenTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenTest::SetUp();
         ResetInsts();
         copts.optimization_level = 2;
@@ -22,7 +23,8 @@ protected:
     }
 };
 
-TEST_F(GenRegAllDeadStoreTest, AValueNobodyReadsGoesWithItsDefinition) {
+TEST_F(GenRegAllDeadStoreTest, AValueNobodyReadsGoesWithItsDefinition)
+{
     struct Row {
         const char *name;
         std::function<Inst *(uint16_t)> define;  // the instruction naming the temporary
@@ -37,10 +39,9 @@ TEST_F(GenRegAllDeadStoreTest, AValueNobodyReadsGoesWithItsDefinition) {
         {"an address", [](uint16_t t) { return X(OP_LEA, SZ_DWORD, R(t), M(EBX, 4)); }, false, true, false, true},
         {"a volatile load", [](uint16_t t) { return X(OP_MOV, SZ_DWORD, R(t), VM(EBX)); }, false, true, false, false},
         {"a value read later", [](uint16_t t) { return X(OP_MOV, SZ_DWORD, R(t), I(5)); }, true, true, false, false},
-        {"an update that also sets the flags", [](uint16_t t) { return X(OP_ADD, SZ_DWORD, R(t), I(1)); }, false,
-         true, false, false},
-        {"without the option", [](uint16_t t) { return X(OP_MOV, SZ_DWORD, R(t), I(5)); }, false, false, false,
-         false},
+        {"an update that also sets the flags", [](uint16_t t) { return X(OP_ADD, SZ_DWORD, R(t), I(1)); }, false, true,
+         false, false},
+        {"without the option", [](uint16_t t) { return X(OP_MOV, SZ_DWORD, R(t), I(5)); }, false, false, false, false},
         {"a register forced to EAX", [](uint16_t t) { return X(OP_MOV, SZ_DWORD, R(t), I(5)); }, false, true, true,
          false},
     };

@@ -25,7 +25,8 @@ namespace {
 // x and y (int) and the statement list they leave behind.
 class InlineAsmTest : public FrontEndTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FrontEndTest::SetUp();
         CompileDoubles_UseRealTokens();
         Inst_Setup();
@@ -37,7 +38,8 @@ protected:
         CScope_SetFunctionScope(function, &saved);
         CFunc_SetupNewFunction(nullptr, &head, false);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CScope_RestoreScope(&saved);
         CFunc_Cleanup();
         CompileDoubles::realTokens = false;
@@ -47,7 +49,8 @@ protected:
         FrontEndTest::TearDown();
     }
 
-    void Body(const std::string &text) {
+    void Body(const std::string &text)
+    {
         // A block may take one ";" of its own.
         std::string whole = text + "\n; ;";
         char *copy = static_cast<char *>(Mem_GlobalAlloc(std::uint32_t(whole.size() + 1)));
@@ -60,14 +63,16 @@ protected:
             CFunc_ParseStatement(&ctx);
         EXPECT_EQ(CurTokenCode, ';') << text;
     }
-    std::vector<Statement *> List() const {
+    std::vector<Statement *> List() const
+    {
         std::vector<Statement *> out;
         for (Statement *s = head.next; s; s = s->next)
             out.push_back(s);
         return out;
     }
     // One word a statement: "L" for a label, else the opcode row's name.
-    std::string Shape() const {
+    std::string Shape() const
+    {
         std::string out;
         for (Statement *s : List()) {
             if (!out.empty())
@@ -81,7 +86,8 @@ protected:
         }
         return out;
     }
-    Inst *First() const {
+    Inst *First() const
+    {
         for (Statement *s : List())
             if (Inst *i = InlineAsm_StatementInst(s))
                 return i;
@@ -100,7 +106,8 @@ struct ShapeRow {
 
 class InlineAsmShapeTest : public InlineAsmTest, public ::testing::WithParamInterface<ShapeRow> {};
 
-TEST_P(InlineAsmShapeTest, GivesTheseStatements) {
+TEST_P(InlineAsmShapeTest, GivesTheseStatements)
+{
     Body(GetParam().source);
     EXPECT_EQ(Shape(), GetParam().shape) << GetParam().source;
     EXPECT_TRUE(Reports().empty()) << GetParam().source;
@@ -109,25 +116,25 @@ TEST_P(InlineAsmShapeTest, GivesTheseStatements) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, InlineAsmShapeTest,
     ::testing::Values(ShapeRow{"__asm mov eax, 1", "MOV"}, ShapeRow{"__asm { mov eax, 1 }", "MOV"},
-                      ShapeRow{"asm ( mov eax, 1 );", "MOV"},
-                      ShapeRow{"__asm mov eax, 1 __asm mov ebx, 2", "MOV MOV"},
+                      ShapeRow{"asm ( mov eax, 1 );", "MOV"}, ShapeRow{"__asm mov eax, 1 __asm mov ebx, 2", "MOV MOV"},
                       ShapeRow{"__asm {\n\n L: mov eax, 1\n M:\n }", "L MOV L"},
                       ShapeRow{"__asm { mov eax, 1; mov ebx, 2 }", "MOV MOV"},
-                      ShapeRow{"__asm {\n jz L\n L: \n }", ".jcc L"},
-                      ShapeRow{"__asm { lock }", "LOCK"}, ShapeRow{"__asm { int 3 }", "INT3"},
-                      ShapeRow{"__asm {\n lea eax, L\n L:\n }", "MOV L"},
+                      ShapeRow{"__asm {\n jz L\n L: \n }", ".jcc L"}, ShapeRow{"__asm { lock }", "LOCK"},
+                      ShapeRow{"__asm { int 3 }", "INT3"}, ShapeRow{"__asm {\n lea eax, L\n L:\n }", "MOV L"},
                       ShapeRow{"__asm { db 1, 2, 3 }", "DB DB DB"}, ShapeRow{"__asm { jmp $+5 }", "L JMP"},
                       ShapeRow{"__asm { FS }", ".segment"}, ShapeRow{"__asm { OPTIMIZE\n nop }", "NOP"}));
 
 // Rewrites and marks the line parser applies to one instruction.
-TEST_F(InlineAsmTest, RepeatPrefixAndStringInstruction) {
+TEST_F(InlineAsmTest, RepeatPrefixAndStringInstruction)
+{
     Body("__asm { rep movsd }");
     ASSERT_NE(First(), nullptr);
     EXPECT_EQ(First()->opcode, OP_MOVSD);
     EXPECT_EQ(First()->prefixes, 1u << (OP_REP - OP_LOCK));
 }
 
-TEST_F(InlineAsmTest, SSEFormsOfMovsdAndCmpsd) {
+TEST_F(InlineAsmTest, SSEFormsOfMovsdAndCmpsd)
+{
     Body("__asm {\n movsd xmm0, xmm1\n cmpsd xmm0, xmm1, 2\n movsd\n }");
     std::vector<Inst *> insts;
     for (Statement *s : List())
@@ -141,7 +148,8 @@ TEST_F(InlineAsmTest, SSEFormsOfMovsdAndCmpsd) {
     EXPECT_EQ(insts[2]->opcode, OP_MOVSD);
 }
 
-TEST_F(InlineAsmTest, VolatileUnlessOptimizeAndLineOptions) {
+TEST_F(InlineAsmTest, VolatileUnlessOptimizeAndLineOptions)
+{
     Body("__asm {\n nop {dopeep nopeep}\n OPTIMIZE\n nop\n }\n__asm nop");
     std::vector<Inst *> insts;
     for (Statement *s : List())
@@ -153,7 +161,8 @@ TEST_F(InlineAsmTest, VolatileUnlessOptimizeAndLineOptions) {
     EXPECT_TRUE(insts[2]->flags & INST_VOLATILE);  // a new statement starts without OPTIMIZE
 }
 
-TEST_F(InlineAsmTest, ForwardJumpBindsToTheLaterLabel) {
+TEST_F(InlineAsmTest, ForwardJumpBindsToTheLaterLabel)
+{
     Body("__asm {\n jz L\n nop\n L: nop\n }");
     std::vector<Statement *> list = List();
     ASSERT_EQ(list.size(), 4u);
@@ -164,7 +173,8 @@ TEST_F(InlineAsmTest, ForwardJumpBindsToTheLaterLabel) {
 
 // An asm jump may name a C label defined later; the label's statement is
 // then reachable through the jump alone.
-TEST_F(InlineAsmTest, JumpToALaterCLabelMakesItReachable) {
+TEST_F(InlineAsmTest, JumpToALaterCLabelMakesItReachable)
+{
     Body("__asm jne L\n return 1;\n L: return 2;");
     std::vector<Statement *> list = List();
     ASSERT_EQ(list.size(), 4u);
@@ -189,7 +199,8 @@ struct OperandRow {
 
 class InlineAsmOperandTest : public InlineAsmTest, public ::testing::WithParamInterface<OperandRow> {};
 
-TEST_P(InlineAsmOperandTest, SecondOperand) {
+TEST_P(InlineAsmOperandTest, SecondOperand)
+{
     const OperandRow &row = GetParam();
     Body(std::string("__asm { ") + row.line + " }");
     EXPECT_TRUE(Reports().empty()) << row.line;
@@ -229,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OperandRow{"mov eax, SIZEOF x + LENGTH x + TYPE x", OmConst, 0, 0, 0, 9, 0, SZ_DWORD}));
 
 // A division by zero is an error of its own; the line still gives -1.
-TEST_F(InlineAsmTest, DivisionByZeroIsReported) {
+TEST_F(InlineAsmTest, DivisionByZeroIsReported)
+{
     Body("__asm { mov eax, 7 / 0 }");
     EXPECT_EQ(Messages(), std::vector<int>{40});
     ASSERT_NE(First(), nullptr);
@@ -238,7 +250,8 @@ TEST_F(InlineAsmTest, DivisionByZeroIsReported) {
 
 // A kept body carries the jump's label as the index of its defining
 // statement and gets the copy's label back on unpacking.
-TEST_F(InlineAsmTest, PackedJumpFindsItsLabelInTheCopy) {
+TEST_F(InlineAsmTest, PackedJumpFindsItsLabelInTheCopy)
+{
     Body("__asm {\n jmp L\n nop\n nop\n L: nop\n }");
     std::vector<Statement *> list = List();
     ASSERT_EQ(list.size(), 5u);
@@ -253,7 +266,8 @@ TEST_F(InlineAsmTest, PackedJumpFindsItsLabelInTheCopy) {
     };
     uint8_t *block = nullptr;
     uint32_t size = 0;
-    InlineAsm_PackAsmStatement(list[0], indexOf, [](Object *) { return int32_t(0); }, &block, &size);
+    InlineAsm_PackAsmStatement(
+        list[0], indexOf, [](Object *) { return int32_t(0); }, &block, &size);
     ASSERT_EQ(size, InlineAsm_PackedSize());
 
     // The copy: fresh statements, its own label at index 3.
@@ -269,9 +283,8 @@ TEST_F(InlineAsmTest, PackedJumpFindsItsLabelInTheCopy) {
     ASSERT_TRUE(InlineAsm_ReadPackedAsm(block, size, operands));
     EXPECT_EQ(operands[0].label, 3);
     EXPECT_FALSE(InlineAsm_ReadPackedAsm(block, size - 1, operands));
-    InlineAsm_UnpackAsmStatement(&copy[0], table.data(), uint32_t(table.size()), [](int32_t) -> Object * {
-        return nullptr;
-    }, block, size);
+    InlineAsm_UnpackAsmStatement(
+        &copy[0], table.data(), uint32_t(table.size()), [](int32_t) -> Object * { return nullptr; }, block, size);
     Inst *unpacked = InlineAsm_StatementInst(&copy[0]);
     ASSERT_NE(unpacked, nullptr);
     const Inst *original = InlineAsm_StatementInst(list[0]);

@@ -9,15 +9,18 @@ namespace {
 
 class InstTest : public CodeGenMessagesTest {
 protected:
-    static uint8_t Uses(Inst *inst, int cls = 0) {
+    static uint8_t Uses(Inst *inst, int cls = 0)
+    {
         Inst_ComputeEffects(inst, INST_REGSSTALE);
         return inst->regUses[cls];
     }
-    static uint8_t Defs(Inst *inst, int cls = 0) {
+    static uint8_t Defs(Inst *inst, int cls = 0)
+    {
         Inst_ComputeEffects(inst, INST_REGSSTALE);
         return inst->regDefs[cls];
     }
-    static int32_t EspDelta(Inst *inst) {
+    static int32_t EspDelta(Inst *inst)
+    {
         Inst_ComputeEffects(inst, INST_REGSSTALE);
         return inst->espDelta;
     }
@@ -25,7 +28,8 @@ protected:
 
 constexpr uint8_t EAX = 1, ECX = 2, EDX = 4, EBX = 8, ESP = 16, EBP = 32, ESI = 64, EDI = 128;
 
-TEST_F(InstTest, OpcodeTableRowsAndNames) {
+TEST_F(InstTest, OpcodeTableRowsAndNames)
+{
     EXPECT_STREQ(OpcodeTable[OP_MOV].name, "MOV");
     EXPECT_STREQ(OpcodeTable[OP_NOOP].name, "NOOP");
     EXPECT_STREQ(OpcodeTable[OP_END].name, "........");
@@ -48,7 +52,8 @@ TEST_F(InstTest, OpcodeTableRowsAndNames) {
     EXPECT_EQ(OpcodeTable[OP_STD].flagsWritten, 1u << 15);
 }
 
-TEST_F(InstTest, SetupRefusesABrokenTable) {
+TEST_F(InstTest, SetupRefusesABrokenTable)
+{
     char saved[12];
     std::memcpy(saved, OpcodeTable[OP_END].name, sizeof saved);
     std::strcpy(OpcodeTable[OP_END].name, "END");
@@ -63,7 +68,8 @@ TEST_F(InstTest, SetupRefusesABrokenTable) {
     Inst_Setup();
 }
 
-TEST_F(InstTest, AliasTableLeavesOutTheDoubleReciprocalEstimates) {
+TEST_F(InstTest, AliasTableLeavesOutTheDoubleReciprocalEstimates)
+{
     int found = 0;
     const MnemonicAlias *end = MnemonicAliasTable;
     for (; end->name[0]; ++end) {
@@ -91,7 +97,8 @@ TEST_F(InstTest, AliasTableLeavesOutTheDoubleReciprocalEstimates) {
     EXPECT_STREQ(movapd->name, "MOVAPD");
 }
 
-TEST_F(InstTest, ListLinkingNumbersAndTheInsertionPoint) {
+TEST_F(InstTest, ListLinkingNumbersAndTheInsertionPoint)
+{
     ResetInsts();
     Inst *a = AppendInst(X(OP_NOP, SZ_NONE));
     EXPECT_EQ(InstList.first, a);
@@ -126,7 +133,8 @@ TEST_F(InstTest, ListLinkingNumbersAndTheInsertionPoint) {
     EXPECT_TRUE(LastReportNames("Inst_Renumber", 586));
 }
 
-TEST_F(InstTest, NoopAwayKeepsPositionAndRefusesBlockEnds) {
+TEST_F(InstTest, NoopAwayKeepsPositionAndRefusesBlockEnds)
+{
     ResetInsts();
     Inst *add = AppendInst(X(OP_ADD, SZ_DWORD, R(0), I(1)));
     Inst *jmp = AppendInst(X(OP_JMP, SZ_NONE, L(CodeGen_NewLabel())));
@@ -143,7 +151,8 @@ TEST_F(InstTest, NoopAwayKeepsPositionAndRefusesBlockEnds) {
     EXPECT_TRUE(LastReportNames("PrefixInst", 264));
 }
 
-TEST_F(InstTest, InvertBranchAround) {
+TEST_F(InstTest, InvertBranchAround)
+{
     ResetInsts();
     uint32_t target = CodeGen_NewLabel();
     Inst *je = AppendInst(X(OP_JCC, SZ_NONE, L(target), Oper{}, Oper{}, 4));
@@ -167,7 +176,8 @@ TEST_F(InstTest, InvertBranchAround) {
     EXPECT_EQ(InstList.first->cc, 1);
 }
 
-TEST_F(InstTest, IntegerRegisterSetsAndStackChanges) {
+TEST_F(InstTest, IntegerRegisterSetsAndStackChanges)
+{
     struct Case {
         const char *text;
         Inst *inst;
@@ -238,16 +248,17 @@ TEST_F(InstTest, IntegerRegisterSetsAndStackChanges) {
 // parser's weights (times 8 a loop, then 0x1000 more, then 1 more) read back
 // to depths, an inlined body's weight in between counting as the lower one;
 // the optimizer's statements carry the depth itself.
-TEST_F(InstTest, InstructionsCarryTheirStatementsLoopDepth) {
+TEST_F(InstTest, InstructionsCarryTheirStatementsLoopDepth)
+{
     struct Case {
         uint16_t weight;
         bool isDepth;
         uint8_t depth;
     };
     const Case cases[] = {
-        {0, false, 0},      {1, false, 0},      {7, false, 0},      {8, false, 1},       {9, false, 1},
-        {64, false, 2},     {512, false, 3},    {4096, false, 4},   {8192, false, 5},    {0xF000, false, 18},
-        {0xF001, false, 19}, {0xFFFF, false, 255}, {0, true, 0},   {3, true, 3},        {300, true, 255},
+        {0, false, 0},       {1, false, 0},        {7, false, 0},    {8, false, 1},    {9, false, 1},
+        {64, false, 2},      {512, false, 3},      {4096, false, 4}, {8192, false, 5}, {0xF000, false, 18},
+        {0xF001, false, 19}, {0xFFFF, false, 255}, {0, true, 0},     {3, true, 3},     {300, true, 255},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.weight) + (c.isDepth ? " as a depth" : " as a weight"));
@@ -271,7 +282,8 @@ TEST_F(InstTest, InstructionsCarryTheirStatementsLoopDepth) {
 // A write narrower than a virtual register keeps the register's other bits
 // once a wider use of it is recorded, so the write also reads it: the value
 // before it must stay live, as a physical register's does.
-TEST_F(InstTest, NarrowWritesOfWiderVirtualRegistersAreReads) {
+TEST_F(InstTest, NarrowWritesOfWiderVirtualRegistersAreReads)
+{
     RegAll_ResetVirtRegs();
     uint16_t wide = RegAll_NewVirtReg(0), bytes = RegAll_NewVirtReg(0), words = RegAll_NewVirtReg(0),
              base = RegAll_NewVirtReg(0);
@@ -316,7 +328,8 @@ TEST_F(InstTest, NarrowWritesOfWiderVirtualRegistersAreReads) {
     ResetInsts();
 }
 
-TEST_F(InstTest, EffectWords) {
+TEST_F(InstTest, EffectWords)
+{
     Oper call;
     FunctionType funcType{};
     funcType.kind = TK_FUNC;
@@ -353,8 +366,7 @@ TEST_F(InstTest, EffectWords) {
         {"push", X(OP_PUSH, SZ_DWORD, R(0)), efWritesStack, efWritesFlags},
         {"add", X(OP_ADD, SZ_DWORD, R(0), I(1)), efWritesFlags, efReadsFlags},
         {"adc", X(OP_ADC, SZ_DWORD, R(0), I(1)), efWritesFlags | efReadsFlags, 0},
-        {"rep movsb", PrefixInst(X(OP_MOVSB, SZ_NONE), OP_REP),
-         efReadsMemory | efWritesMemory | efReadsFlags, 0},
+        {"rep movsb", PrefixInst(X(OP_MOVSB, SZ_NONE), OP_REP), efReadsMemory | efWritesMemory | efReadsFlags, 0},
         {"db", X(OP_DB, SZ_NONE, I(1)), efRawData, 0},
         {"in", X(OP_IN, SZ_BYTE, R(0), R(2)), efReadsPort, efReadsFlags},
         {"xchg", X(OP_XCHG, SZ_DWORD, R(0), R(1)), efExchange, 0},
@@ -377,7 +389,8 @@ TEST_F(InstTest, EffectWords) {
     CodeGen_ThrowFunction = savedThrow;
 }
 
-TEST_F(InstTest, X87AndVectorRegisterSets) {
+TEST_F(InstTest, X87AndVectorRegisterSets)
+{
     Inst *fld = X(OP_FLD, SZ_NONE, FP(2));
     fld->fpDepth = 4;
     EXPECT_EQ(Uses(fld, 1), 1u << 6);
@@ -420,7 +433,8 @@ TEST_F(InstTest, X87AndVectorRegisterSets) {
     EXPECT_EQ(Defs(call, 2), 0xFF);
 }
 
-TEST_F(InstTest, ValidationNamesTheFailedCheck) {
+TEST_F(InstTest, ValidationNamesTheFailedCheck)
+{
     struct Case {
         const char *text;
         std::function<void()> build;
@@ -429,13 +443,11 @@ TEST_F(InstTest, ValidationNamesTheFailedCheck) {
     const Case cases[] = {
         {"mov with an MMX register", [] { Inst_Validate(X(OP_MOV, SZ_DWORD, MM(0), R(1))); }, 75},
         {"lea with an XMM register", [] { Inst_Validate(X(OP_LEA, SZ_DWORD, XMM(0), M(0))); }, 80},
-        {"jmp with a register where a label goes",
-         [] { Inst_Validate(X(OP_LOOP, SZ_NONE, R(1))); }, 70},
+        {"jmp with a register where a label goes", [] { Inst_Validate(X(OP_LOOP, SZ_NONE, R(1))); }, 70},
         {"push of memory? no: cpuid with memory", [] { Inst_Validate(X(OP_CPUID, SZ_NONE, M(0))); }, 92},
         {"jcc without a condition", [] { Inst_Validate(X(OP_JCC, SZ_NONE, L(0))); }, 120},
         {"movzx without its second size", [] { Inst_Validate(X(OP_MOVZX, SZ_BYTE, R(0), R(1))); }, 115},
-        {"mov with a second size", [] { Inst_Validate(X(OP_MOV, SZ_DWORD, R(0), R(1), Oper{}, kNoCC, SZ_BYTE)); },
-         117},
+        {"mov with a second size", [] { Inst_Validate(X(OP_MOV, SZ_DWORD, R(0), R(1), Oper{}, kNoCC, SZ_BYTE)); }, 117},
         {"a size out of range", [] { Inst_Validate(X(OP_MOV, 6, R(0), R(1))); }, 123},
     };
     for (const Case &c : cases) {
@@ -455,7 +467,8 @@ TEST_F(InstTest, ValidationNamesTheFailedCheck) {
     EXPECT_TRUE(LastReportNames("Insts_Validate", 185));
 }
 
-TEST_F(InstTest, AvailabilityFollowsTheProcessorAndOptions) {
+TEST_F(InstTest, AvailabilityFollowsTheProcessorAndOptions)
+{
     Inst *movd = X(OP_MOVD, SZ_DWORD, MM(0), R(1));
     Inst *emms = X(OP_EMMS, SZ_NONE);
     Inst *cmov = X(OP_CMOVCC, SZ_DWORD, R(0), R(1), Oper{}, 4);
@@ -483,7 +496,8 @@ TEST_F(InstTest, AvailabilityFollowsTheProcessorAndOptions) {
     EXPECT_TRUE(Inst_IsAvailable(X(OP_ADD, SZ_DWORD, R(0), R(1))));
 }
 
-TEST_F(InstTest, FlagEffectsOfShiftsAndPrefixes) {
+TEST_F(InstTest, FlagEffectsOfShiftsAndPrefixes)
+{
     constexpr uint32_t O = 7u, C = 7u << 12;
     uint32_t shl1 = Inst_GetFlagsEffects(X(OP_SHL, SZ_DWORD, R(0), I(1)));
     EXPECT_EQ(shl1 & O, 3u);
@@ -506,7 +520,8 @@ TEST_F(InstTest, FlagEffectsOfShiftsAndPrefixes) {
     EXPECT_EQ(Inst_WidenFlags(1u | 3u << 9), 7u | 7u << 9);
 }
 
-TEST_F(InstTest, SizeQueries) {
+TEST_F(InstTest, SizeQueries)
+{
     EXPECT_EQ(Inst_GetInstSizeBytes(X(OP_FSAVE, SZ_NONE, M(0)), SZ_NONE), 108);
     EXPECT_EQ(Inst_GetInstSizeBytes(X(OP_FXSAVE, SZ_NONE, M(0)), SZ_NONE), 512);
     EXPECT_EQ(Inst_GetInstSizeBytes(X(OP_JMP, SZ_SHORT, L(0)), SZ_SHORT), 1);
@@ -532,7 +547,8 @@ TEST_F(InstTest, SizeQueries) {
     EXPECT_TRUE(Inst_Op1MustBeRegister(X(OP_IMUL, SZ_DWORD, R(0), R(1)), 0));
 }
 
-TEST_F(InstTest, BranchPredicates) {
+TEST_F(InstTest, BranchPredicates)
+{
     Inst *jmp = X(OP_JMP, SZ_NONE, L(0));
     Inst *ret = X(OP_RETN, SZ_NONE);
     Inst *call = X(OP_CALL, SZ_DWORD, M(0));
@@ -553,7 +569,8 @@ TEST_F(InstTest, BranchPredicates) {
     EXPECT_FALSE(Inst_Equal(add, X(OP_ADD, SZ_WORD, R(0), R(1))));
 }
 
-TEST_F(InstTest, AsmOperandSizes) {
+TEST_F(InstTest, AsmOperandSizes)
+{
     struct Case {
         const char *text;
         Inst *inst;
@@ -568,8 +585,7 @@ TEST_F(InstTest, AsmOperandSizes) {
         {"movzx undeclared", X(OP_MOVZX, SZ_NONE, R(0), M(3)), {SZ_NONE, SZ_NONE, SZ_NONE}, SZ_BYTE, -2},
         {"push undeclared", X(OP_PUSH, SZ_NONE, M(3)), {SZ_NONE, SZ_NONE, SZ_NONE}, SZ_DWORD, 0},
         {"push byte", X(OP_PUSH, SZ_NONE, M(3)), {SZ_BYTE, SZ_NONE, SZ_NONE}, SZ_DWORD, -1},
-        {"setcc word memory", X(OP_SETCC, SZ_NONE, M(3), Oper{}, Oper{}, 4), {SZ_WORD, SZ_NONE, SZ_NONE},
-         SZ_BYTE, -1},
+        {"setcc word memory", X(OP_SETCC, SZ_NONE, M(3), Oper{}, Oper{}, 4), {SZ_WORD, SZ_NONE, SZ_NONE}, SZ_BYTE, -1},
         {"fstsw dword", X(OP_FSTSW, SZ_NONE, M(3)), {SZ_DWORD, SZ_NONE, SZ_NONE}, SZ_WORD, -1},
         {"inc [mem] undeclared", X(OP_INC, SZ_NONE, M(3)), {SZ_NONE, SZ_NONE, SZ_NONE}, SZ_BYTE, 0},
         {"fld [mem] undeclared", X(OP_FLD, SZ_NONE, M(3)), {SZ_NONE, SZ_NONE, SZ_NONE}, SZ_DWORD, -1},
@@ -585,7 +601,8 @@ TEST_F(InstTest, AsmOperandSizes) {
     }
 }
 
-TEST_F(InstTest, ResourceMasksAndSearch) {
+TEST_F(InstTest, ResourceMasksAndSearch)
+{
     EXPECT_EQ(Inst_GetResourceMask(X(OP_DB, SZ_NONE, I(1))), -1);
     EXPECT_EQ(Inst_GetResourceMask(X(OP_MOV, SZ_DWORD, R(0), M(3))) & 3, 3);
     Oper mm;

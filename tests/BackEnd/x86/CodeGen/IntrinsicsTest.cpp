@@ -17,7 +17,8 @@ class IntrinsicsOrderTest : public CodeGenTest {};
 Type *Double() { return &stdouble; }
 
 // The two-int structure div returns.
-Type *DivResult() {
+Type *DivResult()
+{
     auto *second = make<StructField>();
     second->type = Int();
     second->offset = 4;
@@ -31,19 +32,22 @@ Type *DivResult() {
     return t;
 }
 
-ENode *F(double v) {
+ENode *F(double v)
+{
     ENode *e = Node(EFLOATCONST, Double());
     e->floatval = v;
     return e;
 }
 
-ENode *Marked(ENode *call, bool mark) {
+ENode *Marked(ENode *call, bool mark)
+{
     if (mark)
         static_cast<FunctionType *>(call->left->object->type)->flags |= FUNC_FLAGS_STDLIB;
     return call;
 }
 
-TEST_F(IntrinsicsOrderTest, ArgumentOrderFollowsTheRow) {
+TEST_F(IntrinsicsOrderTest, ArgumentOrderFollowsTheRow)
+{
     struct Row {
         const char *what;
         bool inlineIntrinsics;
@@ -54,17 +58,19 @@ TEST_F(IntrinsicsOrderTest, ArgumentOrderFollowsTheRow) {
     static_cast<FunctionType *>(divFn->type)->flags |= FUNC_FLAGS_STDLIB;
     ENode *divCall = Call(divFn, {Const(0, PtrTo(DivResult())), Const(7), Const(2)});
     const Row rows[] = {
-        {"atan2", true, Marked(Call(Function("atan2", Func(Double(), {Double(), Double()})), {F(1), F(2)}), true),
+        {"atan2",
+         true,
+         Marked(Call(Function("atan2", Func(Double(), {Double(), Double()})), {F(1), F(2)}), true),
          {0, 1}},
-        {"pow", true, Marked(Call(Function("pow", Func(Double(), {Double(), Double()})), {F(1), F(2)}), true),
-         {1, 0}},
+        {"pow", true, Marked(Call(Function("pow", Func(Double(), {Double(), Double()})), {F(1), F(2)}), true), {1, 0}},
         {"div through its hidden result", true, divCall, {2, 1, 0}},
         {"_alloca needs no option", false, Call(Function("_alloca", Func(PtrTo(Int()), {UInt()})), {Const(4)}), {0}},
-        {"a library name needs the option", false,
-         Marked(Call(Function("abs", Func(Int(), {Int()})), {Const(-1)}), true), {}},
+        {"a library name needs the option",
+         false,
+         Marked(Call(Function("abs", Func(Int(), {Int()})), {Const(-1)}), true),
+         {}},
         {"a library name needs the mark", true, Call(Function("abs", Func(Int(), {Int()})), {Const(-1)}), {}},
-        {"the prefix needs the mark too", true,
-         Call(Function("__builtin_abs", Func(Int(), {Int()})), {Const(-1)}), {}},
+        {"the prefix needs the mark too", true, Call(Function("__builtin_abs", Func(Int(), {Int()})), {Const(-1)}), {}},
         {"an unknown name", true, Call(Function("frobnicate", Func(Int(), {Int()})), {Const(1)}), {}},
     };
     for (const Row &r : rows) {

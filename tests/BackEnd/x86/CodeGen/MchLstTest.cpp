@@ -8,7 +8,8 @@ class MchLstTest : public CodeGenMessagesTest {
 protected:
     // Renders with no columns into a 256-byte context, as the inline
     // assembler does.
-    static std::string Text(Inst *inst, uint32_t columns = 0) {
+    static std::string Text(Inst *inst, uint32_t columns = 0)
+    {
         char buffer[256];
         MlContext context;
         MlPushContext(MlNewContext(&context, buffer, sizeof buffer, nullptr));
@@ -18,7 +19,8 @@ protected:
     }
 };
 
-TEST_F(MchLstTest, ContextsKeepWhatFits) {
+TEST_F(MchLstTest, ContextsKeepWhatFits)
+{
     char buffer[256];
     MlContext context;
     MlPushContext(MlNewContext(&context, buffer, sizeof buffer, nullptr));
@@ -42,7 +44,8 @@ TEST_F(MchLstTest, ContextsKeepWhatFits) {
     EXPECT_TRUE(LastReportNames("MlNewContext", 57));
 }
 
-TEST_F(MchLstTest, InstructionText) {
+TEST_F(MchLstTest, InstructionText)
+{
     RegAll_NextVirtRegNumber[0] = 20;
     Oper vr;
     RegClassOp(&vr, OmReg, nullptr, 17, kNoReg);
@@ -77,11 +80,13 @@ TEST_F(MchLstTest, InstructionText) {
     EXPECT_EQ(Text(Label(0x1F)), "L001F?");
 }
 
-TEST_F(MchLstTest, ColumnsAndRegisterSets) {
+TEST_F(MchLstTest, ColumnsAndRegisterSets)
+{
     ResetInsts();
     Inst *inst = AppendInst(X(OP_ADD, SZ_DWORD, R(0), R(1)));
     FlagInst(inst, INST_VOLATILE);
-    EXPECT_EQ(Text(inst, ML_NUMBER | ML_LABELFIELD | ML_FLAGS), "0000:       ADD     EAX,ECX     << volatile endnode fallthrough >>");
+    EXPECT_EQ(Text(inst, ML_NUMBER | ML_LABELFIELD | ML_FLAGS),
+              "0000:       ADD     EAX,ECX     << volatile endnode fallthrough >>");
     Inst_ComputeEffects(inst, INST_REGSSTALE);
     EXPECT_EQ(Text(inst, ML_REGSETS), "ADD EAX,ECX                     r:ECX w:EAX ");
 

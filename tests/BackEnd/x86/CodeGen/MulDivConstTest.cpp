@@ -13,7 +13,8 @@ using namespace sb;
 
 namespace {
 
-TEST(MulDivConstMagic, WorkedExamples) {
+TEST(MulDivConstMagic, WorkedExamples)
+{
     struct {
         uint32_t d;
         SignedMagic expected;
@@ -38,7 +39,8 @@ TEST(MulDivConstMagic, WorkedExamples) {
 
 // The constants: ±1..64, the powers of two and their negations, and the
 // ends of the 32-bit range.
-std::vector<uint32_t> Constants() {
+std::vector<uint32_t> Constants()
+{
     std::set<uint32_t> s;
     for (int32_t c = 1; c <= 64; ++c) {
         s.insert(uint32_t(c));
@@ -54,9 +56,10 @@ std::vector<uint32_t> Constants() {
 }
 
 // Dividends at the extremes and around the multiples of c nearest them.
-std::vector<uint32_t> Dividends(uint32_t c) {
-    std::set<uint32_t> s = {0, 1, 2, 3, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x7FFFFFFFu, 0x7FFFFFFEu, 0x80000000u, 0x80000001u,
-                            c, c - 1, c + 1, 0u - c};
+std::vector<uint32_t> Dividends(uint32_t c)
+{
+    std::set<uint32_t> s = {0,           1,           2,           3, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x7FFFFFFFu,
+                            0x7FFFFFFEu, 0x80000000u, 0x80000001u, c, c - 1,       c + 1,       0u - c};
     int64_t d = int32_t(c) < 0 ? -int64_t(int32_t(c)) : int32_t(c);
     if (d) {
         int64_t hiSigned = (int64_t(INT32_MAX) / d) * d, loSigned = -hiSigned;
@@ -74,7 +77,8 @@ class MulDivConstRunTest : public ProgramRunTest {
 protected:
     // One function per constant adds the mismatches of x*c, x/c and x%c,
     // signed and unsigned, over the dividends; main returns the sum capped at 255.
-    void BuildProgram(uint16_t processor) {
+    void BuildProgram(uint16_t processor)
+    {
         copts.x86_processor = processor;
         std::vector<Object *> checks;
         int index = 0;
@@ -116,7 +120,8 @@ protected:
         GenerateFunction(Function("main", Func(Int(), {})), m);
     }
 
-    void RunProgram(uint16_t processor) {
+    void RunProgram(uint16_t processor)
+    {
         BuildProgram(processor);
         ASSERT_TRUE(Reports().empty()) << Reported();
         std::string obj = WriteObject("muldiv");
@@ -128,7 +133,8 @@ protected:
 
 // generic takes shift-and-add sequences up to six one bits, pentiumpro only
 // up to two: between them every row and the IMUL fall-back run.
-TEST_F(MulDivConstRunTest, GenericAgreesWithHostArithmetic) {
+TEST_F(MulDivConstRunTest, GenericAgreesWithHostArithmetic)
+{
     RunProgram(0);
     // signed x/10 by its reciprocal, unsigned x/7 by the increment form
     EXPECT_NE(text.find("mov\teax, 1717986919"), std::string::npos);

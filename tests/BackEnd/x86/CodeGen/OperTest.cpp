@@ -6,7 +6,8 @@ namespace {
 
 class OperTest : public CodeGenMessagesTest {};
 
-TEST_F(OperTest, MemoryOperandPlacement) {
+TEST_F(OperTest, MemoryOperandPlacement)
+{
     Oper o;
     MemClassOp(&o, OmMem, nullptr, 0, -1, 3, 0, 0);  // index only, scale 0: base
     EXPECT_EQ(o.reg, 3);
@@ -21,7 +22,8 @@ TEST_F(OperTest, MemoryOperandPlacement) {
     EXPECT_EQ(o.segment, 11);
 }
 
-TEST_F(OperTest, ConstructorsAndValidationRefuseInconsistentOperands) {
+TEST_F(OperTest, ConstructorsAndValidationRefuseInconsistentOperands)
+{
     struct Case {
         const char *text;
         std::function<void()> build;
@@ -30,7 +32,12 @@ TEST_F(OperTest, ConstructorsAndValidationRefuseInconsistentOperands) {
     Oper o;
     const Case cases[] = {
         {"esp as a scaled index", [&] { MemClassOp(&o, OmMem, nullptr, 0, 1, 4, 2, 0); }, "Oper_Validate"},
-        {"index without base and scale", [&] { o = CodeGenTest::M(-1); o.index = 2; Oper_Validate(&o); },
+        {"index without base and scale",
+         [&] {
+             o = CodeGenTest::M(-1);
+             o.index = 2;
+             Oper_Validate(&o);
+         },
          "Oper_Validate"},
         {"asm local with a register", [&] { RegClassOp(&o, OmAsmLocal, nullptr, 3, kNoReg); }, "RegClassOp"},
         {"segment register 5", [&] { RegClassOp(&o, OmSeg, nullptr, 5, kNoReg); }, "RegClassOp"},
@@ -55,7 +62,8 @@ TEST_F(OperTest, ConstructorsAndValidationRefuseInconsistentOperands) {
     LabelOp(&o, 7);  // equal to the counter passes
 }
 
-TEST_F(OperTest, SameCore) {
+TEST_F(OperTest, SameCore)
+{
     Oper nan1, nan2, one, hi = StdOp_EAX;
     FloatConstOp(&nan1, 0, 0x7FF80000);
     FloatConstOp(&nan2, 0, 0x7FF80000);
@@ -74,7 +82,8 @@ TEST_F(OperTest, SameCore) {
     EXPECT_TRUE(Oper_SameCore(&a, &b));
 }
 
-TEST_F(OperTest, CanOverlap) {
+TEST_F(OperTest, CanOverlap)
+{
     Oper ah = R(4), eax = R(0), ecx = R(1);
     EXPECT_TRUE(Oper_CanOverlapCore(&ah, &eax, 1, 4, 1));
     EXPECT_FALSE(Oper_CanOverlapCore(&ecx, &eax, 4, 4, 1));
@@ -105,7 +114,8 @@ TEST_F(OperTest, CanOverlap) {
     EXPECT_FALSE(Oper_CanOverlapCore(&v, &eax, 4, 4, 1));
 }
 
-TEST_F(OperTest, SizedConstants) {
+TEST_F(OperTest, SizedConstants)
+{
     Oper c = I(0x1FF);
     EXPECT_EQ(Oper_GetSizedIntConst(&c, SZ_BYTE, false), 255);
     EXPECT_EQ(Oper_GetSizedIntConst(&c, SZ_BYTE, true), -1);
@@ -119,7 +129,8 @@ TEST_F(OperTest, SizedConstants) {
     EXPECT_EQ(Oper_GetIntConstHi(&c), 0u);
 }
 
-TEST_F(OperTest, CombiningOperands) {
+TEST_F(OperTest, CombiningOperands)
+{
     Oper out;
     bool changed = false;
     Oper eax = R(0), esi = R(6), esp = R(4), eight = I(8);
@@ -156,7 +167,8 @@ TEST_F(OperTest, CombiningOperands) {
     EXPECT_FALSE(Oper_CombineOperands(&l1, &l2, &out, nullptr));
 }
 
-TEST_F(OperTest, ScalingOperands) {
+TEST_F(OperTest, ScalingOperands)
+{
     Oper out;
     Oper m = M(-1, 2, 1, 2);  // [ECX*4+2]
     ASSERT_TRUE(Oper_ScaleOperand(&m, 2, &out, nullptr));
@@ -178,7 +190,8 @@ TEST_F(OperTest, ScalingOperands) {
     EXPECT_EQ(ScaleCodeTable[3], 255);
 }
 
-TEST_F(OperTest, EncodingPredicates) {
+TEST_F(OperTest, EncodingPredicates)
+{
     struct Case {
         const char *text;
         Oper op;

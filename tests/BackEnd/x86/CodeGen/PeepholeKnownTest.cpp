@@ -13,7 +13,8 @@ enum : uint16_t { EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI };
 
 class PeepholeKnownTest : public CodeGenTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenTest::SetUp();
         ResetInsts();
     }
@@ -21,7 +22,8 @@ protected:
     static Oper G(int32_t disp = 0x1000) { return M(-1, disp); }
 };
 
-TEST_F(PeepholeKnownTest, ASecondLoadGoesOnlyWhileNothingMayHaveChangedTheSlot) {
+TEST_F(PeepholeKnownTest, ASecondLoadGoesOnlyWhileNothingMayHaveChangedTheSlot)
+{
     struct Row {
         const char *text;
         std::function<void()> between;
@@ -56,14 +58,15 @@ TEST_F(PeepholeKnownTest, ASecondLoadGoesOnlyWhileNothingMayHaveChangedTheSlot) 
     }
 }
 
-TEST_F(PeepholeKnownTest, InstructionsThatMoveStackOrSourcePointerImplicitlyForgetThem) {
+TEST_F(PeepholeKnownTest, InstructionsThatMoveStackOrSourcePointerImplicitlyForgetThem)
+{
     struct Row {
         const char *text;
         uint16_t op;
         uint16_t reg;
     };
     const Row rows[] = {
-        {"PUSHFD", OP_PUSHFD, ESP}, {"POPF", OP_POPF, ESP},    {"PUSHAD", OP_PUSHAD, ESP},
+        {"PUSHFD", OP_PUSHFD, ESP}, {"POPF", OP_POPF, ESP},   {"PUSHAD", OP_PUSHAD, ESP},
         {"PUSHA", OP_PUSHA, ESP},   {"OUTSB", OP_OUTSB, ESI}, {"OUTSW", OP_OUTSW, ESI},
     };
     for (const Row &r : rows) {
@@ -78,7 +81,8 @@ TEST_F(PeepholeKnownTest, InstructionsThatMoveStackOrSourcePointerImplicitlyForg
     }
 }
 
-TEST_F(PeepholeKnownTest, KnownConstantsAndAddressesShortenLoads) {
+TEST_F(PeepholeKnownTest, KnownConstantsAndAddressesShortenLoads)
+{
     // MOV EAX, 5; MOV EAX, 6 is an increment when its flags are dead
     // (ADD 1 on the Pentium 4); MOV EAX, 512; MOV EAX, 515 loads one byte
     struct Row {
@@ -132,17 +136,23 @@ TEST_F(PeepholeKnownTest, KnownConstantsAndAddressesShortenLoads) {
     }
 }
 
-TEST_F(PeepholeKnownTest, RepeatedFlagAndExchangeInstructions) {
+TEST_F(PeepholeKnownTest, RepeatedFlagAndExchangeInstructions)
+{
     struct Row {
         const char *text;
         std::vector<Inst *> (*build)();
         std::vector<uint16_t> left;
     };
     const Row rows[] = {
-        {"CLD; CLD", [] { return std::vector<Inst *>{X(OP_CLD, SZ_NONE), X(OP_CLD, SZ_NONE)}; },
+        {"CLD; CLD",
+         [] {
+             return std::vector<Inst *>{X(OP_CLD, SZ_NONE), X(OP_CLD, SZ_NONE)};
+         },
          {OP_CLD, OP_RETN}},
         {"CLD; STD; CLD",
-         [] { return std::vector<Inst *>{X(OP_CLD, SZ_NONE), X(OP_STD, SZ_NONE), X(OP_CLD, SZ_NONE)}; },
+         [] {
+             return std::vector<Inst *>{X(OP_CLD, SZ_NONE), X(OP_STD, SZ_NONE), X(OP_CLD, SZ_NONE)};
+         },
          {OP_CLD, OP_STD, OP_CLD, OP_RETN}},
         {"XCHG twice",
          [] {
@@ -174,7 +184,8 @@ namespace {
 // but only when the register holds every byte the operation reads; a scalar
 // load keeps its memory source, since from a register it would keep the
 // lanes above that the load clears.
-TEST_F(PeepholeKnownTest, VectorOperationsTakeTheRegisterHoldingTheirSource) {
+TEST_F(PeepholeKnownTest, VectorOperationsTakeTheRegisterHoldingTheirSource)
+{
     struct Row {
         const char *text;
         uint16_t load;

@@ -20,7 +20,8 @@ enum : uint16_t { EAX, ECX, EDX, EBX, ESP_, EBP };
 
 class PeepholeTest : public CodeGenTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenTest::SetUp();
         ResetInsts();
     }
@@ -29,7 +30,8 @@ protected:
     static void Run() { Peephole_ValueNumbering(1); }
 };
 
-TEST_F(PeepholeTest, CompareAfterArithmeticGoesWhereOnlyZeroSignOrParityIsRead) {
+TEST_F(PeepholeTest, CompareAfterArithmeticGoesWhereOnlyZeroSignOrParityIsRead)
+{
     struct Row {
         const char *text;
         uint16_t arith;
@@ -63,7 +65,8 @@ TEST_F(PeepholeTest, CompareAfterArithmeticGoesWhereOnlyZeroSignOrParityIsRead) 
     }
 }
 
-TEST_F(PeepholeTest, FlagsRewritesWaitForDeadFlags) {
+TEST_F(PeepholeTest, FlagsRewritesWaitForDeadFlags)
+{
     // On the generic processor INC becomes ADD 1 and MOV r, 0 becomes XOR
     // only where no later reader sees the difference; ADD writes the carry
     // that INC keeps.
@@ -75,12 +78,9 @@ TEST_F(PeepholeTest, FlagsRewritesWaitForDeadFlags) {
         uint16_t want;
     };
     const Row rows[] = {
-        {"inc, carry dead", OP_INC, Oper{}, false, OP_ADD},
-        {"inc, carry read", OP_INC, Oper{}, true, OP_INC},
-        {"mov 0, flags dead", OP_MOV, I(0), false, OP_XOR},
-        {"mov 0, flags read", OP_MOV, I(0), true, OP_MOV},
-        {"shl 1, flags dead", OP_SHL, I(1), false, OP_ADD},
-        {"shl 1, flags read", OP_SHL, I(1), true, OP_SHL},
+        {"inc, carry dead", OP_INC, Oper{}, false, OP_ADD}, {"inc, carry read", OP_INC, Oper{}, true, OP_INC},
+        {"mov 0, flags dead", OP_MOV, I(0), false, OP_XOR}, {"mov 0, flags read", OP_MOV, I(0), true, OP_MOV},
+        {"shl 1, flags dead", OP_SHL, I(1), false, OP_ADD}, {"shl 1, flags read", OP_SHL, I(1), true, OP_SHL},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
@@ -96,7 +96,8 @@ TEST_F(PeepholeTest, FlagsRewritesWaitForDeadFlags) {
     }
 }
 
-TEST_F(PeepholeTest, CopyAndArithmeticBecomeOneLea) {
+TEST_F(PeepholeTest, CopyAndArithmeticBecomeOneLea)
+{
     struct Row {
         const char *text;
         uint16_t op;
@@ -138,7 +139,8 @@ TEST_F(PeepholeTest, CopyAndArithmeticBecomeOneLea) {
     EXPECT_EQ(Opcodes(), (std::vector<uint16_t>{OP_MOV, OP_ADD, OP_JCC, OP_LABEL, OP_RETN}));
 }
 
-TEST_F(PeepholeTest, NopeepAndInlineAssemblerLinesAreLeftAlone) {
+TEST_F(PeepholeTest, NopeepAndInlineAssemblerLinesAreLeftAlone)
+{
     for (uint16_t mark : {uint16_t(INST_NOPEEP), uint16_t(INST_INLINEASM)}) {
         SCOPED_TRACE(mark);
         ResetInsts();
@@ -155,7 +157,8 @@ TEST_F(PeepholeTest, NopeepAndInlineAssemblerLinesAreLeftAlone) {
     }
 }
 
-TEST_F(PeepholeTest, BranchCleanUp) {
+TEST_F(PeepholeTest, BranchCleanUp)
+{
     // .jcc L; JMP M; L: becomes one inverted jump to M
     {
         uint32_t l = CodeGen_NewLabel(), m = CodeGen_NewLabel();
@@ -210,15 +213,16 @@ TEST_F(PeepholeTest, BranchCleanUp) {
 
 namespace {
 
-TEST_F(PeepholeTest, AJumpOnASetccResultTestsTheConditionItself) {
+TEST_F(PeepholeTest, AJumpOnASetccResultTestsTheConditionItself)
+{
     struct Row {
         const char *text;
-        bool cleared;      // XOR EAX, EAX before the compare
-        int8_t testSize;   // of the TEST of the SETcc's register
-        uint8_t jump;      // E or NE
-        bool flagsLater;   // the next block reads the TEST's flags too
+        bool cleared;     // XOR EAX, EAX before the compare
+        int8_t testSize;  // of the TEST of the SETcc's register
+        uint8_t jump;     // E or NE
+        bool flagsLater;  // the next block reads the TEST's flags too
         bool gone;
-        uint8_t cc;        // the jump's condition after
+        uint8_t cc;  // the jump's condition after
     };
     const Row rows[] = {
         {"setl; test eax (cleared); je", true, SZ_DWORD, kE, false, true, kGE},
@@ -255,20 +259,26 @@ namespace {
 // One rule of the pattern pass on a two- or three-instruction list (flags
 // dead unless the row says otherwise): what the first instruction becomes
 // and how many instructions are left before the RETN.
-TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
+TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms)
+{
     struct Row {
         const char *text;
         std::vector<Inst *> (*build)();
-        uint16_t want;   // the first instruction left
-        size_t left;     // instructions left before the RETN
+        uint16_t want;  // the first instruction left
+        size_t left;    // instructions left before the RETN
         void (*options)();
     };
     auto none = [] {};
     const Row rows[] = {
         {"INC; INC",
-         [] { return std::vector<Inst *>{X(OP_INC, SZ_DWORD, R(EAX)), X(OP_INC, SZ_DWORD, R(EAX))}; }, OP_ADD, 1,
-         [] { copts.x86_processor = 1; }},
-        {"INC; DEC", [] { return std::vector<Inst *>{X(OP_INC, SZ_DWORD, R(EAX)), X(OP_DEC, SZ_DWORD, R(EAX))}; },
+         [] {
+             return std::vector<Inst *>{X(OP_INC, SZ_DWORD, R(EAX)), X(OP_INC, SZ_DWORD, R(EAX))};
+         },
+         OP_ADD, 1, [] { copts.x86_processor = 1; }},
+        {"INC; DEC",
+         [] {
+             return std::vector<Inst *>{X(OP_INC, SZ_DWORD, R(EAX)), X(OP_DEC, SZ_DWORD, R(EAX))};
+         },
          OP_RETN, 0, [] { copts.x86_processor = 1; }},
         // the carry from before both is read after them
         {"CMP; INC; INC; ADC",
@@ -279,24 +289,22 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
          OP_CMP, 4, [] { copts.x86_processor = 1; }},
         {"AND AX, 0xFF clears AH", [] { return std::vector<Inst *>{X(OP_AND, SZ_WORD, R(EAX), I(0xFF))}; }, OP_XOR, 1,
          none},
-        {"AND EAX, 0xFF is a MOVZX", [] { return std::vector<Inst *>{X(OP_AND, SZ_DWORD, R(EAX), I(0xFF))}; },
-         OP_MOVZX, 1, [] { copts.use_movsx_movzx = 1; }},
-        {"AND ESI, 0xFF has no byte register",
-         [] { return std::vector<Inst *>{X(OP_AND, SZ_DWORD, R(6), I(0xFF))}; }, OP_AND, 1,
-         [] { copts.use_movsx_movzx = 1; }},
-        {"MOV EAX, -1 is an OR", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(EAX), I(0xFFFFFFFFu))}; },
-         OP_OR, 1, none},
-        {"MOV [m], 0 is an AND for size",
-         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBP, -4), I(0))}; }, OP_AND, 1,
+        {"AND EAX, 0xFF is a MOVZX", [] { return std::vector<Inst *>{X(OP_AND, SZ_DWORD, R(EAX), I(0xFF))}; }, OP_MOVZX,
+         1, [] { copts.use_movsx_movzx = 1; }},
+        {"AND ESI, 0xFF has no byte register", [] { return std::vector<Inst *>{X(OP_AND, SZ_DWORD, R(6), I(0xFF))}; },
+         OP_AND, 1, [] { copts.use_movsx_movzx = 1; }},
+        {"MOV EAX, -1 is an OR", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(EAX), I(0xFFFFFFFFu))}; }, OP_OR,
+         1, none},
+        {"MOV [m], 0 is an AND for size", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBP, -4), I(0))}; },
+         OP_AND, 1, [] { copts.optimize_for_size = 1; }},
+        {"MOV [reg], 0 for size", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; }, OP_AND, 1,
          [] { copts.optimize_for_size = 1; }},
-        {"MOV [reg], 0 for size", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; }, OP_AND,
-         1, [] { copts.optimize_for_size = 1; }},
         // the AND would read a volatile object
         {"volatile MOV [reg], 0 stays for size",
          [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, VM(EBX, 4), I(0))}; }, OP_MOV, 1,
          [] { copts.optimize_for_size = 1; }},
-        {"MOV [m], 0 stays for speed", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; },
-         OP_MOV, 1, none},
+        {"MOV [m], 0 stays for speed", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; }, OP_MOV,
+         1, none},
         {"XOR; ADD is a load",
          [] {
              return std::vector<Inst *>{X(OP_XOR, SZ_DWORD, R(EAX), R(EAX)), X(OP_ADD, SZ_DWORD, R(EAX), M(EBX))};
@@ -308,8 +316,8 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
              return std::vector<Inst *>{X(OP_XOR, SZ_DWORD, R(EAX), R(EAX)), X(OP_ADD, SZ_DWORD, R(EAX), M(EAX))};
          },
          OP_XOR, 2, none},
-        {"LEA of a register is a copy", [] { return std::vector<Inst *>{X(OP_LEA, SZ_DWORD, R(EAX), M(EBX))}; },
-         OP_MOV, 1, none},
+        {"LEA of a register is a copy", [] { return std::vector<Inst *>{X(OP_LEA, SZ_DWORD, R(EAX), M(EBX))}; }, OP_MOV,
+         1, none},
         {"LEA; ADD register",
          [] {
              return std::vector<Inst *>{X(OP_LEA, SZ_DWORD, R(EAX), M(EBX, 4)), X(OP_ADD, SZ_DWORD, R(EAX), R(ECX))};
@@ -364,42 +372,70 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
          },
          OP_FSUB, 1, none},
         {"FILD; FADDP on the Pentium",
-         [] { return std::vector<Inst *>{X(OP_FILD, SZ_DWORD, M(EBX)), X(OP_FADDP, SZ_NONE, FP(1), FP(0))}; },
+         [] {
+             return std::vector<Inst *>{X(OP_FILD, SZ_DWORD, M(EBX)), X(OP_FADDP, SZ_NONE, FP(1), FP(0))};
+         },
          OP_FIADD, 1, [] { copts.x86_processor = 1; }},
         {"FILD; FDIVRP stays",
-         [] { return std::vector<Inst *>{X(OP_FILD, SZ_DWORD, M(EBX)), X(OP_FDIVRP, SZ_NONE, FP(1), FP(0))}; },
+         [] {
+             return std::vector<Inst *>{X(OP_FILD, SZ_DWORD, M(EBX)), X(OP_FDIVRP, SZ_NONE, FP(1), FP(0))};
+         },
          OP_FILD, 2, [] { copts.x86_processor = 1; }},
         {"FLD ST; FCOMP ST(2)",
-         [] { return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FCOMP, SZ_NONE, FP(2))}; }, OP_FCOM, 1,
-         none},
-        {"FLD ST; FSTP m", [] { return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FSTP, SZ_QWORD, M(EBX))}; },
+         [] {
+             return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FCOMP, SZ_NONE, FP(2))};
+         },
+         OP_FCOM, 1, none},
+        {"FLD ST; FSTP m",
+         [] {
+             return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FSTP, SZ_QWORD, M(EBX))};
+         },
          OP_FST, 1, none},
         // no FST of ten bytes
         {"FLD ST; FSTP tbyte m",
-         [] { return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FSTP, SZ_TBYTE, M(EBX))}; }, OP_FLD, 2,
-         none},
+         [] {
+             return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FSTP, SZ_TBYTE, M(EBX))};
+         },
+         OP_FLD, 2, none},
         {"FLD m; FSTP ST",
-         [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBP, -8)), X(OP_FSTP, SZ_NONE, FP(0))}; }, OP_RETN, 0,
-         none},
-        {"FLD [reg]; FSTP ST", [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBX)), X(OP_FSTP, SZ_NONE, FP(0))}; },
+         [] {
+             return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBP, -8)), X(OP_FSTP, SZ_NONE, FP(0))};
+         },
+         OP_RETN, 0, none},
+        {"FLD [reg]; FSTP ST",
+         [] {
+             return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBX)), X(OP_FSTP, SZ_NONE, FP(0))};
+         },
          OP_RETN, 0, none},
         {"volatile FLD [reg]; FSTP ST reads it still",
-         [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, VM(EBX)), X(OP_FSTP, SZ_NONE, FP(0))}; }, OP_FLD, 2,
-         none},
-        {"MOV m, 5; MOV m, 6", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBP, -8), I(5)),
-                                                             X(OP_MOV, SZ_DWORD, M(EBP, -8), I(6))}; },
+         [] {
+             return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, VM(EBX)), X(OP_FSTP, SZ_NONE, FP(0))};
+         },
+         OP_FLD, 2, none},
+        {"MOV m, 5; MOV m, 6",
+         [] {
+             return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBP, -8), I(5)), X(OP_MOV, SZ_DWORD, M(EBP, -8), I(6))};
+         },
          OP_MOV, 1, none},
         {"MOV [reg], 5; MOV [reg], 5",
-         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EAX), I(5)), X(OP_MOV, SZ_DWORD, M(EAX), I(5))}; },
+         [] {
+             return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EAX), I(5)), X(OP_MOV, SZ_DWORD, M(EAX), I(5))};
+         },
          OP_MOV, 1, none},
         {"volatile MOV [reg], 5; MOV [reg], 5 both store",
-         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, VM(EAX), I(5)), X(OP_MOV, SZ_DWORD, VM(EAX), I(5))}; },
+         [] {
+             return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, VM(EAX), I(5)), X(OP_MOV, SZ_DWORD, VM(EAX), I(5))};
+         },
          OP_MOV, 2, none},
         {"MOV ECX, [reg]; MOV [reg], ECX",
-         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(ECX), M(EAX)), X(OP_MOV, SZ_DWORD, M(EAX), R(ECX))}; },
+         [] {
+             return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(ECX), M(EAX)), X(OP_MOV, SZ_DWORD, M(EAX), R(ECX))};
+         },
          OP_MOV, 1, none},
         {"volatile MOV ECX, [reg]; MOV [reg], ECX stores again",
-         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(ECX), VM(EAX)), X(OP_MOV, SZ_DWORD, VM(EAX), R(ECX))}; },
+         [] {
+             return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(ECX), VM(EAX)), X(OP_MOV, SZ_DWORD, VM(EAX), R(ECX))};
+         },
          OP_MOV, 2, none},
         {"FXCH; FCMOV; FSTP",
          [] {
@@ -416,8 +452,7 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
          OP_FXCH, 4, none},
         {"MOVQ MM0, MM0", [] { return std::vector<Inst *>{X(OP_MOVQ, SZ_QWORD, MM(0), MM(0))}; }, OP_RETN, 0, none},
         // MOVQ into an XMM register clears its upper half
-        {"MOVQ XMM0, XMM0", [] { return std::vector<Inst *>{X(OP_MOVQ, SZ_QWORD, XMM(0), XMM(0))}; }, OP_MOVQ, 1,
-         none},
+        {"MOVQ XMM0, XMM0", [] { return std::vector<Inst *>{X(OP_MOVQ, SZ_QWORD, XMM(0), XMM(0))}; }, OP_MOVQ, 1, none},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
@@ -436,7 +471,8 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
     std::memset(&copts, 0, sizeof copts);
 }
 
-TEST_F(PeepholeTest, AJumpOverAMoveBecomesAConditionalMove) {
+TEST_F(PeepholeTest, AJumpOverAMoveBecomesAConditionalMove)
+{
     Object *word = Obj("word", 0, reinterpret_cast<Type *>(&stsignedint));
     struct Row {
         const char *text;
@@ -486,7 +522,8 @@ TEST_F(PeepholeTest, AJumpOverAMoveBecomesAConditionalMove) {
     copts.use_cmov = 0;
 }
 
-TEST_F(PeepholeTest, EqualTailsAreKeptOnce) {
+TEST_F(PeepholeTest, EqualTailsAreKeptOnce)
+{
     // X; RET; L: X; RET for size: the first copy goes and the code before
     // it runs on into L
     {
@@ -540,7 +577,8 @@ TEST_F(PeepholeTest, EqualTailsAreKeptOnce) {
     }
 }
 
-TEST_F(PeepholeTest, ASavedRegisterTheBodyNeverWritesKeepsOnlyItsSlot) {
+TEST_F(PeepholeTest, ASavedRegisterTheBodyNeverWritesKeepsOnlyItsSlot)
+{
     Object function{};
     CScope_CurrentFunction = &function;
     for (bool on : {true, false}) {
@@ -571,12 +609,13 @@ TEST_F(PeepholeTest, ASavedRegisterTheBodyNeverWritesKeepsOnlyItsSlot) {
 
 namespace {
 
-TEST_F(PeepholeTest, ClearedSlotsThatAreOverwrittenAreLoadedDirectly) {
+TEST_F(PeepholeTest, ClearedSlotsThatAreOverwrittenAreLoadedDirectly)
+{
     struct Row {
         const char *text;
         int zeros;
-        std::vector<uint16_t> stores;   // the FSTP ST(k) after each load
-        std::vector<int32_t> loads;     // the loads' displacements left, in order
+        std::vector<uint16_t> stores;  // the FSTP ST(k) after each load
+        std::vector<int32_t> loads;    // the loads' displacements left, in order
         int zerosLeft;
     };
     const Row rows[] = {
@@ -620,10 +659,11 @@ namespace {
 // itself when nothing between touches it; an operand below the original
 // then names it one nearer the top. The depths are the top index before
 // each instruction (8 empty).
-TEST_F(PeepholeTest, ACopyWrittenBackOverItsOriginalIsWorkedOnInPlace) {
+TEST_F(PeepholeTest, ACopyWrittenBackOverItsOriginalIsWorkedOnInPlace)
+{
     struct Step {
         uint16_t opcode;
-        int reg;  // ST(reg) as first operand, -1 memory, -2 none
+        int reg;   // ST(reg) as first operand, -1 memory, -2 none
         int reg2;  // ST(reg2) as second operand, -1 none
         int8_t depth;
     };
@@ -669,7 +709,10 @@ TEST_F(PeepholeTest, ACopyWrittenBackOverItsOriginalIsWorkedOnInPlace) {
         };
         for (Inst *i = InstList.first; i; i = i->next)
             if (i->opcode != OP_RETN)
-                left.push_back(text(i->opcode, i->op[0].mode == OmFPReg ? i->op[0].reg : i->op[0].opclass ? -1 : -2,
+                left.push_back(text(i->opcode,
+                                    i->op[0].mode == OmFPReg ? i->op[0].reg
+                                    : i->op[0].opclass       ? -1
+                                                             : -2,
                                     i->op[1].mode == OmFPReg ? i->op[1].reg : -1, i->fpDepth));
         for (const Step &c : r.left)
             want.push_back(text(c.opcode, c.reg, c.reg2, c.depth));
@@ -684,7 +727,8 @@ namespace {
 // x87 pairs that leave the stack as one instruction would, the sign of a
 // floating variable changed in memory, a compare of memory after the load
 // of it, and pooled zeros loaded by clearing the register.
-TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
+TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction)
+{
     // The pool's entries live in the pools the fixture frees.
     struct PoolScope {
         PoolScope() { ConstPool_Init(); }
@@ -697,22 +741,56 @@ TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
     };
     const Oper d = M(EBP, -8), other = M(EBP, -16), pointed = M(EBX, 8), volatilePointed = VM(EBX, 8);
     const std::vector<Row> rows = {
-        {"FADD ST(2); FSTP ST(2)", [] { Add(X(OP_FADD, SZ_NONE, FP(2))); Add(X(OP_FSTP, SZ_NONE, FP(2))); },
+        {"FADD ST(2); FSTP ST(2)",
+         [] {
+             Add(X(OP_FADD, SZ_NONE, FP(2)));
+             Add(X(OP_FSTP, SZ_NONE, FP(2)));
+         },
          {OP_FADDP}},
-        {"FADD ST(2); FSTP ST(1)", [] { Add(X(OP_FADD, SZ_NONE, FP(2))); Add(X(OP_FSTP, SZ_NONE, FP(1))); },
+        {"FADD ST(2); FSTP ST(1)",
+         [] {
+             Add(X(OP_FADD, SZ_NONE, FP(2)));
+             Add(X(OP_FSTP, SZ_NONE, FP(1)));
+         },
          {OP_FADD, OP_FSTP}},
-        {"FSTP ST(2); FLD ST(1)", [] { Add(X(OP_FSTP, SZ_NONE, FP(2))); Add(X(OP_FLD, SZ_NONE, FP(1))); }, {OP_FST}},
-        {"FSTP ST(2); FLD ST(2)", [] { Add(X(OP_FSTP, SZ_NONE, FP(2))); Add(X(OP_FLD, SZ_NONE, FP(2))); },
+        {"FSTP ST(2); FLD ST(1)",
+         [] {
+             Add(X(OP_FSTP, SZ_NONE, FP(2)));
+             Add(X(OP_FLD, SZ_NONE, FP(1)));
+         },
+         {OP_FST}},
+        {"FSTP ST(2); FLD ST(2)",
+         [] {
+             Add(X(OP_FSTP, SZ_NONE, FP(2)));
+             Add(X(OP_FLD, SZ_NONE, FP(2)));
+         },
          {OP_FSTP, OP_FLD}},
         {"FLD m; FCHS; FSTP m",
-         [&] { Add(X(OP_FLD, SZ_QWORD, d)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, d)); }, {OP_XOR}},
+         [&] {
+             Add(X(OP_FLD, SZ_QWORD, d));
+             Add(X(OP_FCHS, SZ_NONE));
+             Add(X(OP_FSTP, SZ_QWORD, d));
+         },
+         {OP_XOR}},
         {"FLD m; FABS; FSTP m",
-         [&] { Add(X(OP_FLD, SZ_DWORD, d)); Add(X(OP_FABS, SZ_NONE)); Add(X(OP_FSTP, SZ_DWORD, d)); }, {OP_AND}},
+         [&] {
+             Add(X(OP_FLD, SZ_DWORD, d));
+             Add(X(OP_FABS, SZ_NONE));
+             Add(X(OP_FSTP, SZ_DWORD, d));
+         },
+         {OP_AND}},
         {"FLD [reg]; FCHS; FSTP [reg]",
-         [&] { Add(X(OP_FLD, SZ_QWORD, pointed)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, pointed)); },
+         [&] {
+             Add(X(OP_FLD, SZ_QWORD, pointed));
+             Add(X(OP_FCHS, SZ_NONE));
+             Add(X(OP_FSTP, SZ_QWORD, pointed));
+         },
          {OP_XOR}},
         {"CMP [reg], ECX; MOV EAX, [reg]",
-         [&] { Add(X(OP_CMP, SZ_DWORD, pointed, R(ECX))); Add(X(OP_MOV, SZ_DWORD, R(EAX), pointed)); },
+         [&] {
+             Add(X(OP_CMP, SZ_DWORD, pointed, R(ECX)));
+             Add(X(OP_MOV, SZ_DWORD, R(EAX), pointed));
+         },
          {OP_MOV, OP_CMP}},
         // a volatile object through a pointer: read and written as written
         {"volatile FLD [reg]; FCHS; FSTP [reg]",
@@ -723,10 +801,17 @@ TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
          },
          {OP_FLD, OP_FCHS, OP_FSTP}},
         {"volatile CMP [reg], ECX; MOV EAX, [reg]",
-         [&] { Add(X(OP_CMP, SZ_DWORD, volatilePointed, R(ECX))); Add(X(OP_MOV, SZ_DWORD, R(EAX), volatilePointed)); },
+         [&] {
+             Add(X(OP_CMP, SZ_DWORD, volatilePointed, R(ECX)));
+             Add(X(OP_MOV, SZ_DWORD, R(EAX), volatilePointed));
+         },
          {OP_CMP, OP_MOV}},
         {"FLD m; FCHS; FSTP elsewhere",
-         [&] { Add(X(OP_FLD, SZ_QWORD, d)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, other)); },
+         [&] {
+             Add(X(OP_FLD, SZ_QWORD, d));
+             Add(X(OP_FCHS, SZ_NONE));
+             Add(X(OP_FSTP, SZ_QWORD, other));
+         },
          {OP_FLD, OP_FCHS, OP_FSTP}},
         // the XOR would change flags a later jump reads
         {"FLD m; FCHS; FSTP m with the flags read",
@@ -741,9 +826,17 @@ TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
          },
          {OP_CMP, OP_FLD, OP_FCHS, OP_FSTP, OP_JCC, OP_LABEL}},
         {"CMP m, ECX; MOV EAX, m",
-         [&] { Add(X(OP_CMP, SZ_DWORD, d, R(ECX))); Add(X(OP_MOV, SZ_DWORD, R(EAX), d)); }, {OP_MOV, OP_CMP}},
+         [&] {
+             Add(X(OP_CMP, SZ_DWORD, d, R(ECX)));
+             Add(X(OP_MOV, SZ_DWORD, R(EAX), d));
+         },
+         {OP_MOV, OP_CMP}},
         {"CMP m, EAX; MOV EAX, m",
-         [&] { Add(X(OP_CMP, SZ_DWORD, d, R(EAX))); Add(X(OP_MOV, SZ_DWORD, R(EAX), d)); }, {OP_CMP, OP_MOV}},
+         [&] {
+             Add(X(OP_CMP, SZ_DWORD, d, R(EAX)));
+             Add(X(OP_MOV, SZ_DWORD, R(EAX), d));
+         },
+         {OP_CMP, OP_MOV}},
         {"CMP byte m, AH; MOVZX EAX, m",
          [&] {
              Add(X(OP_CMP, SZ_BYTE, d, R(4)));

@@ -16,24 +16,28 @@ namespace {
 
 class ScheduleTest : public CodeGenTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenTest::SetUp();
         ResetInsts();
     }
-    static std::vector<Inst *> List() {
+    static std::vector<Inst *> List()
+    {
         std::vector<Inst *> out;
         for (Inst *i = InstList.first; i; i = i->next)
             out.push_back(i);
         return out;
     }
-    static void Run(uint16_t processor) {
+    static void Run(uint16_t processor)
+    {
         copts.x86_processor = processor;
         Schedule_Instructions(nullptr, false);
     }
     static Oper MemD(int16_t base) { return M(base); }
     // Two loads, the second with a longer chain behind it, which a model
     // that schedules by height would take first: whether the first stays so.
-    static bool FirstLoadStaysFirst(uint16_t processor, Oper firstSource, Oper secondSource) {
+    static bool FirstLoadStaysFirst(uint16_t processor, Oper firstSource, Oper secondSource)
+    {
         ResetInsts();
         Inst *first = AppendInst(X(OP_MOV, SZ_DWORD, R(0), firstSource));
         Inst *second = AppendInst(X(OP_MOV, SZ_DWORD, R(1), secondSource));
@@ -49,7 +53,8 @@ protected:
 
 constexpr uint16_t kGeneric = 0, kPentium = 1, kPentiumPro = 2, kPentium4 = 7, kAthlon = 5;
 
-TEST_F(ScheduleTest, PentiumProTakesTheInstructionOfMoreMicroOperationsFirst) {
+TEST_F(ScheduleTest, PentiumProTakesTheInstructionOfMoreMicroOperationsFirst)
+{
     Inst *mov = AppendInst(X(OP_MOV, SZ_DWORD, R(1), I(5)));
     Inst *add = AppendInst(X(OP_ADD, SZ_DWORD, MemD(3), I(1)));  // load, store, ALU: 4
     Inst *last = AppendInst(X(OP_MOV, SZ_DWORD, R(2), I(2)));
@@ -59,7 +64,8 @@ TEST_F(ScheduleTest, PentiumProTakesTheInstructionOfMoreMicroOperationsFirst) {
     EXPECT_EQ(add->issueMark, 0);
 }
 
-TEST_F(ScheduleTest, NothingCrossesLabelsAlignBarriersOrTheLastInstruction) {
+TEST_F(ScheduleTest, NothingCrossesLabelsAlignBarriersOrTheLastInstruction)
+{
     struct Case {
         const char *name;
         uint16_t processor;
@@ -97,7 +103,8 @@ TEST_F(ScheduleTest, NothingCrossesLabelsAlignBarriersOrTheLastInstruction) {
     }
 }
 
-TEST_F(ScheduleTest, DependentInstructionsKeepTheirOrder) {
+TEST_F(ScheduleTest, DependentInstructionsKeepTheirOrder)
+{
     // a chain through EAX, the flags and memory: none of it may reorder,
     // whatever the model prefers
     for (uint16_t processor : {kGeneric, kPentium, kPentiumPro, kPentium4, kAthlon}) {
@@ -118,7 +125,8 @@ TEST_F(ScheduleTest, DependentInstructionsKeepTheirOrder) {
 // A volatile read through a pointer, which only its operand marks, keeps
 // its place though a longer chain stands behind it (a = **pp; b = *q; ...
 // b * k * k * k, q a pointer to volatile).
-TEST_F(ScheduleTest, AVolatileReadThroughAPointerKeepsItsPlace) {
+TEST_F(ScheduleTest, AVolatileReadThroughAPointerKeepsItsPlace)
+{
     for (uint16_t processor : {kGeneric, kPentium, kPentiumPro, kPentium4, kAthlon}) {
         SCOPED_TRACE(processor);
         EXPECT_TRUE(FirstLoadStaysFirst(processor, MemD(0), VM(1)));
@@ -129,7 +137,8 @@ TEST_F(ScheduleTest, AVolatileReadThroughAPointerKeepsItsPlace) {
 // order, so its filter sees the same fault first; elsewhere the second,
 // with a longer chain behind it, goes first on some model. Frame slots
 // and named statics cannot fault and still move.
-TEST_F(ScheduleTest, AccessesThatMayFaultKeepTheirOrderUnderTry) {
+TEST_F(ScheduleTest, AccessesThatMayFaultKeepTheirOrderUnderTry)
+{
     struct Row {
         const char *text;
         Oper second;
@@ -154,7 +163,8 @@ TEST_F(ScheduleTest, AccessesThatMayFaultKeepTheirOrderUnderTry) {
     CScope_CurrentFunction = nullptr;
 }
 
-TEST_F(ScheduleTest, PentiumPairsAnFxchWithTheFaddBeforeIt) {
+TEST_F(ScheduleTest, PentiumPairsAnFxchWithTheFaddBeforeIt)
+{
     Oper st0, st2;
     RegClassOp(&st0, OmFPReg, nullptr, 0, kNoReg);
     RegClassOp(&st2, OmFPReg, nullptr, 2, kNoReg);
@@ -167,7 +177,8 @@ TEST_F(ScheduleTest, PentiumPairsAnFxchWithTheFaddBeforeIt) {
     EXPECT_EQ(fxch->issueMark, 1);
 }
 
-TEST_F(ScheduleTest, PortVectors) {
+TEST_F(ScheduleTest, PortVectors)
+{
     struct Row {
         const char *text;
         Inst *inst;
@@ -202,7 +213,8 @@ TEST_F(ScheduleTest, PortVectors) {
 
 namespace {
 
-TEST_F(ScheduleTest, AFlagsWriterStaysBehindTheCarryReaderBeforeIt) {
+TEST_F(ScheduleTest, AFlagsWriterStaysBehindTheCarryReaderBeforeIt)
+{
     // add/adc of a 64-bit sum: the writers that came after the ADC must
     // not land between the two
     for (uint16_t processor : {kGeneric, kPentium, kPentiumPro, kPentium4, kAthlon}) {
@@ -229,7 +241,8 @@ namespace {
 
 class ScheduleVirtualTest : public ScheduleTest {};
 
-TEST_F(ScheduleVirtualTest, TheVirtualModelCountsOneCyclePerInstruction) {
+TEST_F(ScheduleVirtualTest, TheVirtualModelCountsOneCyclePerInstruction)
+{
     // IMUL takes cycles on a real processor, so the independent MOV goes
     // between it and its reader; with x87 virtual registers every latency
     // is one and the reader follows at once. The x87 loads keep their order.
@@ -269,7 +282,8 @@ namespace {
 
 class ScheduleVirtualModelTest : public CodeGenMessagesTest {};
 
-TEST_F(ScheduleVirtualModelTest, NeedsTheX87ClassNumberedForTheFunction) {
+TEST_F(ScheduleVirtualModelTest, NeedsTheX87ClassNumberedForTheFunction)
+{
     // The model reads the stack effects off the live ranges of the x87
     // virtual registers; without the class set up for the function there
     // are none to read.

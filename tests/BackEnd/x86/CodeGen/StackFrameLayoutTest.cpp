@@ -18,19 +18,22 @@ enum : uint16_t { EAX, ECX, EDX, EBX, ESP_, EBP_, ESI, EDI };
 class StackFrameLayoutTest : public CodeGenTest {
 protected:
     Object function_{};
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenTest::SetUp();
         ResetInsts();
         StackFrame_Reset();
         CScope_CurrentFunction = &function_;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CScope_CurrentFunction = nullptr;
         StackFrame_Reset();
         CodeGenTest::TearDown();
     }
     // A 4-byte local with its slot in the frame.
-    static Object *Local(const std::string &name) {
+    static Object *Local(const std::string &name)
+    {
         Object *o = Obj(name.c_str(), DATA_KIND_LOCAL, sb::Int());
         StackFrame_GetLocalOffset(o);
         return o;
@@ -43,7 +46,8 @@ protected:
 };
 
 // Two locals a and b; whether they end up on one offset.
-TEST_F(StackFrameLayoutTest, LocalsShareOnlyWhenNeverLiveAtOnce) {
+TEST_F(StackFrameLayoutTest, LocalsShareOnlyWhenNeverLiveAtOnce)
+{
     struct Row {
         const char *name;
         void (*build)(Object *a, Object *b);
@@ -145,7 +149,8 @@ TEST_F(StackFrameLayoutTest, LocalsShareOnlyWhenNeverLiveAtOnce) {
 }
 
 // The store marked `dead` goes, every other instruction stays.
-TEST_F(StackFrameLayoutTest, StoresNothingReadsGo) {
+TEST_F(StackFrameLayoutTest, StoresNothingReadsGo)
+{
     struct Row {
         const char *name;
         Inst *(*build)(Object *a);  // the store that should go, or null
@@ -214,14 +219,15 @@ TEST_F(StackFrameLayoutTest, StoresNothingReadsGo) {
 // What the layout records of each slot: its uses (counted once, though the
 // dead-store step looks at them first), whether its address is taken, and
 // the slot that locals sharing bytes were merged into.
-TEST_F(StackFrameLayoutTest, SlotRecordsKeepUsesAndWhereSharedLocalsWent) {
+TEST_F(StackFrameLayoutTest, SlotRecordsKeepUsesAndWhereSharedLocalsWent)
+{
     Object *a = Local("a"), *b = Local("b"), *c = Local("c");
-    Mov(Slot(a), R(EAX));                        // 0
-    Mov(R(ECX), Slot(a));                        // 1
-    Add(X(OP_LEA, SZ_DWORD, R(EDX), Slot(c)));   // 2
-    Mov(Slot(b), R(EDX));                        // 3
-    Mov(R(ECX), Slot(b));                        // 4
-    Mov(R(ECX), Slot(b));                        // 5
+    Mov(Slot(a), R(EAX));                       // 0
+    Mov(R(ECX), Slot(a));                       // 1
+    Add(X(OP_LEA, SZ_DWORD, R(EDX), Slot(c)));  // 2
+    Mov(Slot(b), R(EDX));                       // 3
+    Mov(R(ECX), Slot(b));                       // 4
+    Mov(R(ECX), Slot(b));                       // 5
     Ret();
     StackFrame_RemoveDeadStores();
     StackFrame_LayoutLocals();
@@ -274,7 +280,8 @@ TEST_F(StackFrameLayoutTest, SlotRecordsKeepUsesAndWhereSharedLocalsWent) {
 // A local operand names its slot until the prologue is built: two slots are
 // apart until the layout lets them share bytes, an access outside its slot
 // may reach any, and the fixup gives each its final base and displacement.
-TEST_F(StackFrameLayoutTest, LocalOperandsNameTheirSlotUntilTheFixup) {
+TEST_F(StackFrameLayoutTest, LocalOperandsNameTheirSlotUntilTheFixup)
+{
     Object *a = Local("a"), *b = Local("b");
     Oper a0 = StackFrame_LocalOperand(a), a2 = StackFrame_LocalOperand(a, 2), a8 = StackFrame_LocalOperand(a, 8),
          b0 = StackFrame_LocalOperand(b);
@@ -330,7 +337,8 @@ TEST_F(StackFrameLayoutTest, LocalOperandsNameTheirSlotUntilTheFixup) {
 // Thousands of blocks, each with two locals of its own and a store its next
 // one overwrites: every block's locals fit the same two slots, and every
 // overwritten store goes, however many slots the function has.
-TEST_F(StackFrameLayoutTest, ManyBlocksOfLocalsShareTwoSlots) {
+TEST_F(StackFrameLayoutTest, ManyBlocksOfLocalsShareTwoSlots)
+{
     const int blocks = 3000;
     std::vector<Object *> locals;
     std::vector<Inst *> overwritten;

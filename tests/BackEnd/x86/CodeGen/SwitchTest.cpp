@@ -26,7 +26,8 @@ struct SwitchKind {
 };
 
 // What the switch gives for x: 100 + the case's label index, else 7.
-int Expected(const SwitchKind &k, int64_t x) {
+int Expected(const SwitchKind &k, int64_t x)
+{
     for (const Case &c : k.cases)
         if (x >= c.low && x <= c.high)
             return 100 + c.label;
@@ -37,7 +38,8 @@ int Expected(const SwitchKind &k, int64_t x) {
 // into `out` and jumps to `done`, the default stores 7. A label with an odd
 // index is preceded by a second label statement that its cases name, so that
 // the label normalisation merges them.
-void AddSwitch(Body &b, const SwitchKind &k, ENode *selector, Object *out) {
+void AddSwitch(Body &b, const SwitchKind &k, ENode *selector, Object *out)
+{
     auto *info = make<SwitchInfo>();
     info->type = selector->rtype;
     int labels = 0;
@@ -71,7 +73,8 @@ void AddSwitch(Body &b, const SwitchKind &k, ENode *selector, Object *out) {
     b.label(dflt).expr(Bin(EASS, Var(out), Const(7))).label(done);
 }
 
-std::vector<int64_t> Probes(const SwitchKind &k) {
+std::vector<int64_t> Probes(const SwitchKind &k)
+{
     std::vector<int64_t> v = {0, 1, -1, INT32_MIN, INT32_MAX};
     if (k.isUnsigned)
         v = {0, 1, 0xFFFFFFFFll, 0x80000000ll, 0x7FFFFFFF};
@@ -86,7 +89,8 @@ std::vector<int64_t> Probes(const SwitchKind &k) {
 
 class SwitchRunTest : public ProgramRunTest {};
 
-TEST_F(SwitchRunTest, EveryCaseKindDispatches) {
+TEST_F(SwitchRunTest, EveryCaseKindDispatches)
+{
     std::vector<Case> ten;
     for (int i = 0; i < 10; ++i)
         ten.push_back({10 + i, 10 + i, i});
@@ -138,8 +142,9 @@ TEST_F(SwitchRunTest, EveryCaseKindDispatches) {
         std::vector<int64_t> xs = Probes(first), ys = Probes(second);
         for (std::size_t i = 0; i < std::max(xs.size(), ys.size()); ++i) {
             int64_t vx = xs[i % xs.size()], vy = ys[i % ys.size()];
-            m.expr(Bin(EADDASS, Var(mismatches), Bin(ENOTEQU, Call(fn, {Const(int32_t(vx)), Const(int32_t(vy))}),
-                                                     Const(Expected(first, vx) * 1000 + Expected(second, vy)), Int())));
+            m.expr(Bin(EADDASS, Var(mismatches),
+                       Bin(ENOTEQU, Call(fn, {Const(int32_t(vx)), Const(int32_t(vy))}),
+                           Const(Expected(first, vx) * 1000 + Expected(second, vy)), Int())));
         }
     }
     m.ret(Cond(Bin(EGREATER, Var(mismatches), Const(255), Int()), Const(255), Var(mismatches)));
@@ -176,7 +181,8 @@ TEST_F(SwitchRunTest, EveryCaseKindDispatches) {
 // Copt-driven choices and the errors, without running anything.
 class SwitchChoiceTest : public ProgramRunTest {
 protected:
-    std::string Generated(const SwitchKind &k) {
+    std::string Generated(const SwitchKind &k)
+    {
         Object *x = Local("x", Int()), *out = Local("out", Int());
         Body f;
         AddSwitch(f, k, Var(x), out);
@@ -186,14 +192,16 @@ protected:
     }
 };
 
-TEST_F(SwitchChoiceTest, OptimizeForSizeTakesTheChainForFourCases) {
+TEST_F(SwitchChoiceTest, OptimizeForSizeTakesTheChainForFourCases)
+{
     SwitchKind k{"four", false, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, ""};
     copts.optimize_for_size = 1;
     std::string text = Generated(k);
     EXPECT_EQ(text.find("[4*"), std::string::npos) << text;
 }
 
-TEST_F(SwitchChoiceTest, OverlappingCasesAreAnInternalError) {
+TEST_F(SwitchChoiceTest, OverlappingCasesAreAnInternalError)
+{
     SwitchKind k{"overlap", false, {{1, 5, 0}, {5, 9, 1}}, ""};
     Object *x = Local("x", Int()), *out = Local("out", Int());
     Body f;

@@ -42,15 +42,15 @@ struct Op {
     const char *cop;  // the scalar operator
 };
 const Op kOps[] = {
-    {"add", EVECADD, BIN, "+"},          {"sub", EVECSUB, BIN, "-"},         {"mul", EVECMUL, BIN, "*"},
-    {"div", EVECDIV, BIN, "/"},          {"and", EVECAND, BIN, "&"},         {"or", EVECOR, BIN, "|"},
-    {"xor", EVECXOR, BIN, "^"},          {"addass", EVECADDASS, ASSIGN, "+"}, {"subass", EVECSUBASS, ASSIGN, "-"},
-    {"mulass", EVECMULASS, ASSIGN, "*"}, {"divass", EVECDIVASS, ASSIGN, "/"}, {"andass", EVECANDASS, ASSIGN, "&"},
-    {"orass", EVECORASS, ASSIGN, "|"},   {"xorass", EVECXORASS, ASSIGN, "^"}, {"shlk", EVECSHL, SHIFT_CONST, "<<"},
-    {"shrk", EVECSHR, SHIFT_CONST, ">>"}, {"shl", EVECSHL, SHIFT_VAR, "<<"},  {"shr", EVECSHR, SHIFT_VAR, ">>"},
-    {"preinc", EVECPREINC, PRE, "+"},    {"predec", EVECPREDEC, PRE, "-"},   {"postinc", EVECPOSTINC, POST, "+"},
-    {"postdec", EVECPOSTDEC, POST, "-"}, {"bcast", EVECASS, BCAST, ""},      {"sum", EVECADDACROSS, ACROSS, ""},
-    {"dot", EVECADDACROSS, DOT, ""},     {"addcall", EVECADD, CALL, "+"},
+    {"add", EVECADD, BIN, "+"},           {"sub", EVECSUB, BIN, "-"},          {"mul", EVECMUL, BIN, "*"},
+    {"div", EVECDIV, BIN, "/"},           {"and", EVECAND, BIN, "&"},          {"or", EVECOR, BIN, "|"},
+    {"xor", EVECXOR, BIN, "^"},           {"addass", EVECADDASS, ASSIGN, "+"}, {"subass", EVECSUBASS, ASSIGN, "-"},
+    {"mulass", EVECMULASS, ASSIGN, "*"},  {"divass", EVECDIVASS, ASSIGN, "/"}, {"andass", EVECANDASS, ASSIGN, "&"},
+    {"orass", EVECORASS, ASSIGN, "|"},    {"xorass", EVECXORASS, ASSIGN, "^"}, {"shlk", EVECSHL, SHIFT_CONST, "<<"},
+    {"shrk", EVECSHR, SHIFT_CONST, ">>"}, {"shl", EVECSHL, SHIFT_VAR, "<<"},   {"shr", EVECSHR, SHIFT_VAR, ">>"},
+    {"preinc", EVECPREINC, PRE, "+"},     {"predec", EVECPREDEC, PRE, "-"},    {"postinc", EVECPOSTINC, POST, "+"},
+    {"postdec", EVECPOSTDEC, POST, "-"},  {"bcast", EVECASS, BCAST, ""},       {"sum", EVECADDACROSS, ACROSS, ""},
+    {"dot", EVECADDACROSS, DOT, ""},      {"addcall", EVECADD, CALL, "+"},
 };
 
 struct OptionSet {
@@ -60,14 +60,15 @@ struct OptionSet {
     bool runs;  // CI's processor can run it
 };
 const OptionSet kSets[] = {
-    {"mmx", 3, true, false, false, false, true},     // -proc PII -inst mmx
-    {"sse", 6, false, false, true, false, true},     // -proc PIII -inst sse
-    {"sse2", 7, false, false, true, true, true},     // -proc Pentium4 -inst sse2
-    {"mmxsse", 6, true, false, true, false, true},    // -proc PIII -inst mmx -inst sse
-    {"k6", 4, true, true, false, false, false},      // -proc K6 -inst mmx -inst 3dnow
+    {"mmx", 3, true, false, false, false, true},    // -proc PII -inst mmx
+    {"sse", 6, false, false, true, false, true},    // -proc PIII -inst sse
+    {"sse2", 7, false, false, true, true, true},    // -proc Pentium4 -inst sse2
+    {"mmxsse", 6, true, false, true, false, true},  // -proc PIII -inst mmx -inst sse
+    {"k6", 4, true, true, false, false, false},     // -proc K6 -inst mmx -inst 3dnow
 };
 
-void apply(const OptionSet &s) {
+void apply(const OptionSet &s)
+{
     copts.x86_processor = s.processor;
     copts.mmx = s.mmx;
     copts.k63d = s.k63d;
@@ -80,7 +81,8 @@ void apply(const OptionSet &s) {
 ENode *Vec(uint8_t kind, Type *elem, ENode *l = nullptr, ENode *r = nullptr) { return Node(kind, elem, l, r); }
 ENode *VecAt(Object *pointer, Type *elem) { return Vec(EVECINDIRECT, elem, Var(pointer)); }
 
-Object *Fn(const std::string &link, FunctionType *type) {
+Object *Fn(const std::string &link, FunctionType *type)
+{
     Object *f = Function(link.c_str(), type);
     f->linkName = NameTable_GetName(link.c_str());
     return f;
@@ -93,7 +95,8 @@ protected:
     std::string Row(const OptionSet &set, const Op &op, const Elem &el, std::string *check);
 };
 
-std::string VectorRunTest::Row(const OptionSet &set, const Op &op, const Elem &el, std::string *check) {
+std::string VectorRunTest::Row(const OptionSet &set, const Op &op, const Elem &el, std::string *check)
+{
     Type *T = el.type;
     bool isFloat = T->kind == TK_FLOAT;
     if (op.form == DOT && T->size != 2)
@@ -165,8 +168,8 @@ std::string VectorRunTest::Row(const OptionSet &set, const Op &op, const Elem &e
         GenerateFunction(Fn("_" + fn, Func(Int(), {P, P, P})), body, {a, b, out});
         decl = "int " + fn + "(T *, T *, T *);";
         c = "copyb(keep, a, sizeof a);\n" + fn + "(a, b, out);\n" +
-            loop("T now = (T)(keep[k] " + std::string(op.cop) + " 1); if (a[k] != now) ++bad; want[k] = " +
-                 (op.form == PRE ? "now" : "keep[k]") + ";");
+            loop("T now = (T)(keep[k] " + std::string(op.cop) +
+                 " 1); if (a[k] != now) ++bad; want[k] = " + (op.form == PRE ? "now" : "keep[k]") + ";");
         break;
     case BCAST: {
         ENode *scalar = Var(x);
@@ -212,16 +215,17 @@ std::string VectorRunTest::Row(const OptionSet &set, const Op &op, const Elem &e
     }
     }
     // lanes past the vector keep their values in every array
-    *check = "{\n#define T " + std::string(el.c) + "\n#define U " + el.u + "\n" + "T a[LANES], b[LANES], out[LANES], want[LANES], keep[LANES]; int k, bad = 0;\n" +
-             "fill_" + el.name + "(a, b, out, " + N + "); copyb(want, out, sizeof out);\n" + c +
-             "for (k = 0; k < LANES; ++k) if (cmpb(&out[k], &want[k], sizeof(T))) ++bad;\n" +
-             "for (k = " + N + "; k < LANES; ++k) if (a[k] != (T)(k + 1) || b[k] != (T)(k + 2)) ++bad;\n" +
-             "++checks; if (bad && !first) first = checks;\n" +
-             "#undef T\n#undef U\n}\n";
+    *check = "{\n#define T " + std::string(el.c) + "\n#define U " + el.u + "\n" +
+             "T a[LANES], b[LANES], out[LANES], want[LANES], keep[LANES]; int k, bad = 0;\n" + "fill_" + el.name +
+             "(a, b, out, " + N + "); copyb(want, out, sizeof out);\n" + c +
+             "for (k = 0; k < LANES; ++k) if (cmpb(&out[k], &want[k], sizeof(T))) ++bad;\n" + "for (k = " + N +
+             "; k < LANES; ++k) if (a[k] != (T)(k + 1) || b[k] != (T)(k + 2)) ++bad;\n" +
+             "++checks; if (bad && !first) first = checks;\n" + "#undef T\n#undef U\n}\n";
     return "#define T " + std::string(el.c) + "\n" + decl + "\n#undef T\n";
 }
 
-TEST_F(VectorRunTest, EveryOperatorTypeAndOptionSetMatchesTheScalarLoop) {
+TEST_F(VectorRunTest, EveryOperatorTypeAndOptionSetMatchesTheScalarLoop)
+{
     try {
         for (const OptionSet &set : kSets) {
             SCOPED_TRACE(set.name);
@@ -256,8 +260,10 @@ TEST_F(VectorRunTest, EveryOperatorTypeAndOptionSetMatchesTheScalarLoop) {
                 continue;
             }
             std::string c = "#define LANES 16\nint checks, first;\n"
-                            "static void copyb(void *d, const void *s, int n) { char *p = d; const char *q = s; while (n--) *p++ = *q++; }\n"
-                            "static int cmpb(const void *d, const void *s, int n) { const char *p = d, *q = s; while (n--) if (*p++ != *q++) return 1; return 0; }\n";
+                            "static void copyb(void *d, const void *s, int n) { char *p = d; const char *q = s; while "
+                            "(n--) *p++ = *q++; }\n"
+                            "static int cmpb(const void *d, const void *s, int n) { const char *p = d, *q = s; while "
+                            "(n--) if (*p++ != *q++) return 1; return 0; }\n";
             for (const Elem &el : kElems) {
                 bool f = el.type->kind == TK_FLOAT;
                 // floats: small halves and powers of two, so that every
@@ -265,11 +271,14 @@ TEST_F(VectorRunTest, EveryOperatorTypeAndOptionSetMatchesTheScalarLoop) {
                 std::string av = f ? "(T)((k % 7) - 3) * 1.5" : "(T)(0x5A3C96E1u * (k + 3) >> 7)";
                 std::string bv = f ? "(T)(k % 2 ? 0.5 : -4.0)" : "(T)(0x3E1F0B57u * (k + 5) >> 9)";
                 c += "#define T " + std::string(el.c) + "\nstatic void fill_" + el.name +
-                     "(T *a, T *b, T *out, int n) { int k; for (k = 0; k < LANES; ++k) { a[k] = (T)(k + 1); b[k] = (T)(k + 2); out[k] = (T)(0x77 + k); }\n"
-                     "  for (k = 0; k < n; ++k) { a[k] = " + av + "; b[k] = " + bv + "; } }\n#undef T\n";
+                     "(T *a, T *b, T *out, int n) { int k; for (k = 0; k < LANES; ++k) { a[k] = (T)(k + 1); b[k] = "
+                     "(T)(k + 2); out[k] = (T)(0x77 + k); }\n"
+                     "  for (k = 0; k < n; ++k) { a[k] = " +
+                     av + "; b[k] = " + bv + "; } }\n#undef T\n";
             }
-            c += decls + "int main(void) {\n" + checks + "return first ? (first < 240 ? 10 + first : 250) : checks != " +
-                 std::to_string(rows) + " ? 2 : 0;\n}\n";
+            c += decls + "int main(void) {\n" + checks +
+                 "return first ? (first < 240 ? 10 + first : 250) : checks != " + std::to_string(rows) +
+                 " ? 2 : 0;\n}\n";
             std::string theirs = CompileC(c, std::string("theirs_") + set.name);
             int status = LinkAndRun("'" + ours + "' " + theirs, set.name);
             EXPECT_EQ(status, 0) << (status >= 11 && status < 250 ? names[size_t(status - 11)] : "") << runOutput;
@@ -294,7 +303,8 @@ struct CapabilityRow {
     uint16_t inst;
 };
 
-const OptionSet &setNamed(const char *name) {
+const OptionSet &setNamed(const char *name)
+{
     static const OptionSet all3 = {"mmx3dnowsse", 8, true, true, true, false, false};  // Athlon XP
     for (const OptionSet &s : kSets)
         if (std::string(s.name) == name)
@@ -302,7 +312,8 @@ const OptionSet &setNamed(const char *name) {
     return all3;
 }
 
-TEST_F(VectorRunTest, CapabilityAndInstructionChoice) {
+TEST_F(VectorRunTest, CapabilityAndInstructionChoice)
+{
     const CapabilityRow rows[] = {
         // 3DNow! is tried before SSE for adds, SSE first for products
         {"mmx3dnowsse", EVECADD, &stfloat, 0x08, OP_PFADD},
@@ -358,7 +369,8 @@ TEST_F(VectorRunTest, CapabilityAndInstructionChoice) {
 
 // What the listing shows: broadcasts, the count cache, constants and the
 // sum of products.
-TEST_F(VectorRunTest, ListingShowsTheSequences) {
+TEST_F(VectorRunTest, ListingShowsTheSequences)
+{
     struct Case {
         const char *set;
         const char *name;
@@ -469,7 +481,8 @@ TEST_F(VectorRunTest, ListingShowsTheSequences) {
 
 // No instruction divides lanes: a modulo vector stops with an internal
 // error naming the generator, not an endless hand-back.
-TEST_F(VectorRunTest, ModuloIsAnInternalError) {
+TEST_F(VectorRunTest, ModuloIsAnInternalError)
+{
     for (uint8_t kind : {uint8_t(EVECMODULO), uint8_t(EVECMODASS)}) {
         apply(setNamed("sse2"));
         Type *P = PtrTo(&stsignedint);

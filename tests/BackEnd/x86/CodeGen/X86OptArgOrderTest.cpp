@@ -19,18 +19,21 @@ class X86OptArgOrderTest : public CodeGenTest {};
 
 Type *Double() { return &stdouble; }
 
-ENode *F(double v) {
+ENode *F(double v)
+{
     ENode *e = Node(EFLOATCONST, Double());
     e->floatval = v;
     return e;
 }
 
-Object *Library(const char *name, FunctionType *type) {
+Object *Library(const char *name, FunctionType *type)
+{
     type->flags |= FUNC_FLAGS_STDLIB;
     return Function(name, type);
 }
 
-FunctionType *Variadic(FunctionType *type) {
+FunctionType *Variadic(FunctionType *type)
+{
     FunctionParam *last = type->args;
     while (last->next)
         last = last->next;
@@ -38,7 +41,8 @@ FunctionType *Variadic(FunctionType *type) {
     return type;
 }
 
-TEST_F(X86OptArgOrderTest, TheOrderTheCodeGeneratorComputesTheArgumentsIn) {
+TEST_F(X86OptArgOrderTest, TheOrderTheCodeGeneratorComputesTheArgumentsIn)
+{
     struct Row {
         const char *what;
         bool inlineIntrinsics;
@@ -56,32 +60,46 @@ TEST_F(X86OptArgOrderTest, TheOrderTheCodeGeneratorComputesTheArgumentsIn) {
         tail = &l->next;
     }
     const Row rows[] = {
-        {"atan2 expanded: first to last", true,
-         Call(Library("atan2", Func(Double(), {Double(), Double()})), {F(1), F(2)}), {0, 1}},
-        {"pow expanded: last to first", true,
-         Call(Library("pow", Func(Double(), {Double(), Double()})), {F(1), F(2)}), {1, 0}},
-        {"atan2 not expanded: passed as any call", false,
-         Call(Library("atan2", Func(Double(), {Double(), Double()})), {F(1), F(2)}), {1, 0}},
+        {"atan2 expanded: first to last",
+         true,
+         Call(Library("atan2", Func(Double(), {Double(), Double()})), {F(1), F(2)}),
+         {0, 1}},
+        {"pow expanded: last to first",
+         true,
+         Call(Library("pow", Func(Double(), {Double(), Double()})), {F(1), F(2)}),
+         {1, 0}},
+        {"atan2 not expanded: passed as any call",
+         false,
+         Call(Library("atan2", Func(Double(), {Double(), Double()})), {F(1), F(2)}),
+         {1, 0}},
         {"atan2 without the library mark", true, Call(Function("atan2", twoDoubles), {F(1), F(2)}), {1, 0}},
-        {"cdecl", false, Call(Function("plain", Func(Int(), {Int(), Int(), Int()})), {Const(1), Const(2), Const(3)}),
+        {"cdecl",
+         false,
+         Call(Function("plain", Func(Int(), {Int(), Int(), Int()})), {Const(1), Const(2), Const(3)}),
          {2, 1, 0}},
-        {"stdcall", false,
+        {"stdcall",
+         false,
          Call(Function("std", Func(Int(), {Int(), Int(), Int()}, FUNC_CALL_STDCALL)), {Const(1), Const(2), Const(3)}),
          {2, 1, 0}},
-        {"fastcall: the stack argument, then EDX and ECX", false,
+        {"fastcall: the stack argument, then EDX and ECX",
+         false,
          Call(Function("fast", Func(Int(), {Int(), Int(), Int()}, FUNC_CALL_FASTCALL)), {Const(1), Const(2), Const(3)}),
          {2, 1, 0}},
-        {"fastcall with a double first", false,
+        {"fastcall with a double first",
+         false,
          Call(Function("fastd", Func(Int(), {Double(), Int(), Int()}, FUNC_CALL_FASTCALL)), {F(1), Const(2), Const(3)}),
          {0, 2, 1}},
-        {"fastcall with a double between", false,
+        {"fastcall with a double between",
+         false,
          Call(Function("fastm", Func(Int(), {Int(), Double(), Int()}, FUNC_CALL_FASTCALL)), {Const(1), F(2), Const(3)}),
          {1, 2, 0}},
         {"fastcall through a pointer", false, throughPointer, {0, 2, 1}},
-        {"variadic", false,
+        {"variadic",
+         false,
          Call(Function("va", Variadic(Func(Int(), {PtrTo(SChar())}))), {Const(0, PtrTo(SChar())), Const(2), F(3)}),
          {2, 1, 0}},
-        {"variadic fastcall: all on the stack", false,
+        {"variadic fastcall: all on the stack",
+         false,
          Call(Function("vafast", Variadic(Func(Int(), {Int()}, FUNC_CALL_FASTCALL))), {Const(1), Const(2), Const(3)}),
          {2, 1, 0}},
         {"no arguments", false, Call(Function("none", Func(Int(), {})), {}), {}},

@@ -17,7 +17,8 @@ namespace {
 
 class X86OptAsmHooksTest : public CodeGenTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CodeGenTest::SetUp();
         x = Obj("x", DATA_KIND_LOCAL, &stsignedint);
         y = Obj("y", DATA_KIND_LOCAL, &stsignedint);
@@ -30,7 +31,8 @@ protected:
 
     // The statement holding a user-written instruction: volatile unless
     // `optimizable`, as the assembler leaves it outside OPTIMIZE.
-    Statement *Asm(uint16_t opcode, int8_t size, Oper a = Oper{}, Oper b = Oper{}, bool optimizable = true) {
+    Statement *Asm(uint16_t opcode, int8_t size, Oper a = Oper{}, Oper b = Oper{}, bool optimizable = true)
+    {
         auto *inst = static_cast<Inst *>(Mem_GlobalAlloc(sizeof(Inst)));
         *inst = Inst{};
         inst->opcode = opcode;
@@ -55,23 +57,28 @@ protected:
         s->expr = e;
         return s;
     }
-    static Oper Local(Object *o) {
+    static Oper Local(Object *o)
+    {
         Oper op;
         return *RegClassOp(&op, OmAsmLocal, o, kNoReg, kNoReg);
     }
-    static Oper LocalMem(Object *o) {
+    static Oper LocalMem(Object *o)
+    {
         Oper op;
         return *MemClassOp(&op, OmAsmLocalMem, o, 0, -1, -1, 0, 0);
     }
-    static Oper Global(Object *o, int32_t disp = 0, int16_t base = -1) {
+    static Oper Global(Object *o, int32_t disp = 0, int16_t base = -1)
+    {
         Oper op;
         return *MemClassOp(&op, OmMem, o, disp, base, -1, 0, 0);
     }
-    static Oper Name(Object *o) {
+    static Oper Name(Object *o)
+    {
         Oper op;
         return *NameRefOp(&op, o, 0);
     }
-    Oper Jump(int16_t offset = 0) {
+    Oper Jump(int16_t offset = 0)
+    {
         Oper op;
         CLabelOp(&op, &label);
         op.labelOffset = offset;
@@ -80,14 +87,15 @@ protected:
 
     // The record as one line: the flag bytes that are set, then the entries
     // as access:name:offset:size, then the labels by number.
-    std::string Describe(Statement *s) {
+    std::string Describe(Statement *s)
+    {
         AsmEffects e;
         X86Opt_GetAsmEffects(s, &e);
         std::string out;
         const std::pair<uint8_t, const char *> flags[] = {
-            {e.unknownEffects, "unknown"}, {e.writesMemory, "writes"},  {e.readsMemory, "reads"},
-            {e.transfersControl, "leaves"}, {e.calls, "calls"},          {e.noFallThrough, "nofall"},
-            {e.fixedPosition, "fixed"},    {e.pseudo, "pseudo"}};
+            {e.unknownEffects, "unknown"},  {e.writesMemory, "writes"}, {e.readsMemory, "reads"},
+            {e.transfersControl, "leaves"}, {e.calls, "calls"},         {e.noFallThrough, "nofall"},
+            {e.fixedPosition, "fixed"},     {e.pseudo, "pseudo"}};
         for (const auto &[set, name] : flags)
             if (set)
                 out += std::string(out.empty() ? "" : " ") + name;
@@ -105,7 +113,8 @@ protected:
     CodeLabel label{};
 };
 
-TEST_F(X86OptAsmHooksTest, EffectsOfOneInstruction) {
+TEST_F(X86OptAsmHooksTest, EffectsOfOneInstruction)
+{
     struct Row {
         const char *what;
         Statement *statement;
@@ -153,7 +162,8 @@ TEST_F(X86OptAsmHooksTest, EffectsOfOneInstruction) {
     EXPECT_TRUE(e.unknownEffects) << "a statement without an instruction";
 }
 
-TEST_F(X86OptAsmHooksTest, DescriptionLeavesTheInstructionAsTheAssemblerMadeIt) {
+TEST_F(X86OptAsmHooksTest, DescriptionLeavesTheInstructionAsTheAssemblerMadeIt)
+{
     Statement *s = Asm(OP_ADD, SZ_DWORD, Local(x), R(1));
     Inst before = *InlineAsm_StatementInst(s);
     AsmEffects e;
@@ -165,7 +175,8 @@ TEST_F(X86OptAsmHooksTest, DescriptionLeavesTheInstructionAsTheAssemblerMadeIt) 
         EXPECT_EQ(after.op[k].flags, before.op[k].flags);
 }
 
-ENode *IntConst(int64_t v) {
+ENode *IntConst(int64_t v)
+{
     auto *e = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
     *e = ENode{};
     e->type = EINTCONST;
@@ -174,7 +185,8 @@ ENode *IntConst(int64_t v) {
     return e;
 }
 
-ENode *Ref(Object *o) {
+ENode *Ref(Object *o)
+{
     auto *e = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
     *e = ENode{};
     e->type = EOBJREF;
@@ -182,13 +194,14 @@ ENode *Ref(Object *o) {
     return e;
 }
 
-TEST_F(X86OptAsmHooksTest, PropagatedValuesTakeTheOperandThatAdmitsThem) {
+TEST_F(X86OptAsmHooksTest, PropagatedValuesTakeTheOperandThatAdmitsThem)
+{
     struct Row {
         const char *what;
         Statement *statement;
         ENode *value;
-        int changed;      // the operand that changes, or -1
-        uint8_t mode;     // its mode afterwards
+        int changed;   // the operand that changes, or -1
+        uint8_t mode;  // its mode afterwards
     };
     const Row rows[] = {
         {"a constant read by MOV", Asm(OP_MOV, SZ_DWORD, R(0), Local(x)), IntConst(5), 1, OmConst},
@@ -222,7 +235,8 @@ TEST_F(X86OptAsmHooksTest, PropagatedValuesTakeTheOperandThatAdmitsThem) {
     }
 }
 
-TEST_F(X86OptAsmHooksTest, CopyHasItsOwnInstruction) {
+TEST_F(X86OptAsmHooksTest, CopyHasItsOwnInstruction)
+{
     Statement *s = Asm(OP_MOV, SZ_DWORD, R(0), Local(x));
     s->next = s;
     Statement *c = X86Opt_CopyAsmStatement(s);

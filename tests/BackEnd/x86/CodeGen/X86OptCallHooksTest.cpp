@@ -10,7 +10,8 @@ namespace {
 
 class X86OptCallHooksTest : public CodeGenTest {
 protected:
-    static ENode *Node(uint8_t type, ENode *left = nullptr, ENode *right = nullptr) {
+    static ENode *Node(uint8_t type, ENode *left = nullptr, ENode *right = nullptr)
+    {
         auto *e = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
         *e = ENode{};
         e->type = type;
@@ -18,12 +19,14 @@ protected:
         e->right = right;
         return e;
     }
-    static ENode *Ref(Object *o) {
+    static ENode *Ref(Object *o)
+    {
         ENode *e = Node(EOBJREF);
         e->object = o;
         return e;
     }
-    static ENode *Call(ENode *function, std::initializer_list<ENode *> args) {
+    static ENode *Call(ENode *function, std::initializer_list<ENode *> args)
+    {
         ENode *e = Node(EFUNCCALL, function);
         ENodeList **tail = &e->args;
         for (ENode *a : args) {
@@ -35,21 +38,24 @@ protected:
         }
         return e;
     }
-    static ScopeRecord *Space(const char *name) {
+    static ScopeRecord *Space(const char *name)
+    {
         auto *s = static_cast<ScopeRecord *>(Mem_GlobalAlloc(sizeof(ScopeRecord)));
         *s = ScopeRecord{};
         s->parent = CScope_GlobalNamespace;
         s->name = NameTable_GetName(name);
         return s;
     }
-    Object *Function(const char *name, ScopeRecord *space = nullptr) {
+    Object *Function(const char *name, ScopeRecord *space = nullptr)
+    {
         Object *f = Obj(name, DATA_KIND_FUNCTION);
         f->nspace = space;
         return f;
     }
 };
 
-TEST_F(X86OptCallHooksTest, AllocaByNameWhereverTheArgumentHoldsIt) {
+TEST_F(X86OptCallHooksTest, AllocaByNameWhereverTheArgumentHoldsIt)
+{
     ENode *n = Ref(Obj("n", DATA_KIND_LOCAL));
     ENode *alloca = Call(Ref(Function("alloca")), {n});
     struct Row {
@@ -67,11 +73,13 @@ TEST_F(X86OptCallHooksTest, AllocaByNameWhereverTheArgumentHoldsIt) {
         {"another function", Call(Ref(Function("allocate")), {n}), 1, false, false},
         {"under a conversion", Node(ETYPCON, alloca), 1, false, true},
         {"in a sum", Node(EADD, n, alloca), 1, false, true},
-        {"in a conditional's third operand", [&] {
+        {"in a conditional's third operand",
+         [&] {
              ENode *c = Node(ECOND, n, n);
              c->third = alloca;
              return c;
-         }(), 1, false, true},
+         }(),
+         1, false, true},
         // The arguments are searched without the flags' bits 1 and 2.
         {"an argument of another call", Call(Ref(Function("g")), {alloca}), 1, false, true},
         {"a call through a pointer", Call(Node(EINDIRECT, n), {alloca}), 1, false, false},
@@ -86,7 +94,8 @@ TEST_F(X86OptCallHooksTest, AllocaByNameWhereverTheArgumentHoldsIt) {
     }
 }
 
-TEST_F(X86OptCallHooksTest, ARealignedFrameCountsEveryDirectCall) {
+TEST_F(X86OptCallHooksTest, ARealignedFrameCountsEveryDirectCall)
+{
     ENode *g = Call(Ref(Function("g")), {});
     EXPECT_FALSE(X86Opt_CallsAlloca(g, 1));
     copts.global_align_stack_frame = 1;
@@ -94,7 +103,8 @@ TEST_F(X86OptCallHooksTest, ARealignedFrameCountsEveryDirectCall) {
     EXPECT_FALSE(X86Opt_CallsAlloca(Call(Node(EINDIRECT, Ref(Obj("p", DATA_KIND_LOCAL))), {}), 1));
 }
 
-TEST_F(X86OptCallHooksTest, AnAllocaArgumentGoesToATemporary) {
+TEST_F(X86OptCallHooksTest, AnAllocaArgumentGoesToATemporary)
+{
     ENode *alloca = Call(Ref(Function("alloca")), {Ref(Obj("n", DATA_KIND_LOCAL))});
     ENode *other = Ref(Obj("k", DATA_KIND_LOCAL));
     ENode *direct = Call(Ref(Function("f")), {alloca, other});

@@ -24,7 +24,8 @@ protected:
     CompilerOptions saved{};
     Object *s = nullptr, *a = nullptr, *i = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PoolTest::SetUp();
         saved = copts;
         IRO_ResetLinear();
@@ -34,12 +35,14 @@ protected:
             (*o)->name = Zeroed(names);
         }
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         copts = saved;
         IRO_ResetLinear();
         PoolTest::TearDown();
     }
-    LinearNode *Node(uint8_t kind, uint8_t op, Type *type, LinearNode *l = nullptr, LinearNode *r = nullptr) {
+    LinearNode *Node(uint8_t kind, uint8_t op, Type *type, LinearNode *l = nullptr, LinearNode *r = nullptr)
+    {
         LinearNode *n = IRO_AllocLinearNode(kind);
         n->op = op;
         n->type = type;
@@ -50,21 +53,28 @@ protected:
         IRO_LastLinear = n;
         return n;
     }
-    LinearNode *Ref(Object *o, bool invariant) {
+    LinearNode *Ref(Object *o, bool invariant)
+    {
         LinearNode *n = Node(LK_OPERAND, EOBJREF, &stsignedint);
         n->enode = RefNode(enodes, o);
         if (invariant)
             n->flags |= LN_LOOP_INVARIANT;
         return n;
     }
-    LinearNode *Load(Object *o, Type *t, bool invariant = true) { return Node(LK_MONADIC, EINDIRECT, t, Ref(o, invariant)); }
+    LinearNode *Load(Object *o, Type *t, bool invariant = true)
+    {
+        return Node(LK_MONADIC, EINDIRECT, t, Ref(o, invariant));
+    }
 };
 
-TEST_F(X86OptVectorHooksTest, VectorSizesFollowTheInstructionSets) {
+TEST_F(X86OptVectorHooksTest, VectorSizesFollowTheInstructionSets)
+{
     struct Row {
         bool mmx, sse, sse2;
         int integer, floating;
-    } rows[] = {{true, false, false, 8, 8}, {false, true, false, 8, 16}, {false, false, true, 16, 16},
+    } rows[] = {{true, false, false, 8, 8},
+                {false, true, false, 8, 16},
+                {false, false, true, 16, 16},
                 {true, true, true, 16, 16}};
     for (const Row &r : rows) {
         copts.mmx = r.mmx;
@@ -75,13 +85,14 @@ TEST_F(X86OptVectorHooksTest, VectorSizesFollowTheInstructionSets) {
     }
 }
 
-TEST_F(X86OptVectorHooksTest, ReductionsAddOrSubtractIntoAnInvariantLocation) {
+TEST_F(X86OptVectorHooksTest, ReductionsAddOrSubtractIntoAnInvariantLocation)
+{
     struct Row {
         const char *what;
         uint8_t store;  // EASS or EADDASS
         uint8_t op;     // the value's operator under EASS
         Type *type;
-        bool sumLeft;   // s op a[i], else a[i] op s
+        bool sumLeft;  // s op a[i], else a[i] op s
         bool invariantTarget;
         bool mmx, sse, ieeefp;
         bool reduction;
@@ -98,8 +109,7 @@ TEST_F(X86OptVectorHooksTest, ReductionsAddOrSubtractIntoAnInvariantLocation) {
         {"ints have no such lanes", EASS, EADD, &stsignedint, true, true, true, true, false, false},
         {"floats with sse and ieeefp off", EASS, EADD, &stfloat, true, true, false, true, false, true},
         {"floats under ieeefp keep their order", EASS, EADD, &stfloat, true, true, false, true, true, false},
-        {"a target whose address the loop changes", EASS, EADD, &stsignedshort, true, false, true, false, false,
-         false},
+        {"a target whose address the loop changes", EASS, EADD, &stsignedshort, true, false, true, false, false, false},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -114,7 +124,8 @@ TEST_F(X86OptVectorHooksTest, ReductionsAddOrSubtractIntoAnInvariantLocation) {
         LinearNode *value = element;
         if (r.store == EASS) {
             LinearNode *sum = Load(s, r.type, r.invariantTarget);
-            value = r.sumLeft ? Node(LK_DIADIC, r.op, r.type, sum, element) : Node(LK_DIADIC, r.op, r.type, element, sum);
+            value =
+                r.sumLeft ? Node(LK_DIADIC, r.op, r.type, sum, element) : Node(LK_DIADIC, r.op, r.type, element, sum);
         }
         LinearNode *root = Node(LK_DIADIC, r.store, r.type, target, value);
         EXPECT_EQ(X86Opt_IsVectorReduction(root), r.reduction);
@@ -124,7 +135,8 @@ TEST_F(X86OptVectorHooksTest, ReductionsAddOrSubtractIntoAnInvariantLocation) {
     }
 }
 
-TEST_F(X86OptVectorHooksTest, ShiftCountsStayInTheLoop) {
+TEST_F(X86OptVectorHooksTest, ShiftCountsStayInTheLoop)
+{
     LinearNode *count = Load(i, &stsignedint);
     count->flags |= LN_LOOP_INVARIANT;
     LinearNode *converted = Node(LK_MONADIC, ETYPCON, &stunsignedchar, count);

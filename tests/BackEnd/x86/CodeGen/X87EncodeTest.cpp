@@ -7,14 +7,16 @@ namespace {
 
 class X87EncodeTest : public CodeGenMessagesTest {};
 
-TEST_F(X87EncodeTest, FormsMatchTheReferenceAssembler) {
+TEST_F(X87EncodeTest, FormsMatchTheReferenceAssembler)
+{
     const EncodingRow rows[] = {
 #include "X87EncodingRows.inc"
     };
     ExpectRowsEncode(rows);
 }
 
-TEST_F(X87EncodeTest, SizingAgreesWithEmission) {
+TEST_F(X87EncodeTest, SizingAgreesWithEmission)
+{
     const EncodingRow rows[] = {
 #include "X87EncodingRows.inc"
     };
@@ -23,7 +25,8 @@ TEST_F(X87EncodeTest, SizingAgreesWithEmission) {
 
 // FCOMI and FCMOV compare with or move into ST(0) only; another first
 // register is an operand error of the inline assembler, not a silent ST(0).
-TEST_F(X87EncodeTest, FirstOperandOfComparesAndMovesMustBeST0) {
+TEST_F(X87EncodeTest, FirstOperandOfComparesAndMovesMustBeST0)
+{
     const std::function<Inst *()> bad[] = {
         [] { return X(OP_FCOMI, SZ_NONE, FP(2), FP(3)); },
         [] { return X(OP_FCOMIP, SZ_NONE, FP(1), FP(3)); },

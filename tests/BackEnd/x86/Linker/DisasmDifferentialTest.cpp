@@ -33,12 +33,14 @@
 
 namespace {
 
-std::string FindTool(const std::string &name) {
+std::string FindTool(const std::string &name)
+{
     if (const char *path = std::getenv("PATH")) {
         std::stringstream dirs(path);
         for (std::string dir; std::getline(dirs, dir, ':');) {
             std::string candidate = dir + "/" + name;
-            if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+            if (!dir.empty() && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
         }
     }
     return "";
@@ -56,17 +58,21 @@ struct CodeSection {
 
 // A little-endian field of `width` bytes at `offset`; false when it lies
 // past the end of the file.
-bool Field(const std::vector<std::uint8_t> &d, std::uint64_t offset, int width, std::uint32_t *value) {
-    if (offset + width > d.size()) return false;
+bool Field(const std::vector<std::uint8_t> &d, std::uint64_t offset, int width, std::uint32_t *value)
+{
+    if (offset + width > d.size())
+        return false;
     std::uint32_t v = 0;
-    for (int i = width; i-- > 0;) v = v << 8 | d[offset + i];
+    for (int i = width; i-- > 0;)
+        v = v << 8 | d[offset + i];
     *value = v;
     return true;
 }
 
 // The code sections of the object or image at `path`, in section-table
 // order; an empty `*error` unless the file is cut short or malformed.
-std::vector<CodeSection> ReadCodeSections(const std::string &path, std::string *error) {
+std::vector<CodeSection> ReadCodeSections(const std::string &path, std::string *error)
+{
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<CodeSection> sections;
@@ -94,14 +100,16 @@ std::vector<CodeSection> ReadCodeSections(const std::string &path, std::string *
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint64_t h = table + 40 * std::uint64_t(i);
         std::uint32_t virtualSize, rva, rawSize, rawOffset, flags;
-        if (!Field(file, h + 8, 4, &virtualSize) || !Field(file, h + 12, 4, &rva) || !Field(file, h + 16, 4, &rawSize) ||
-            !Field(file, h + 20, 4, &rawOffset) || !Field(file, h + 36, 4, &flags))
+        if (!Field(file, h + 8, 4, &virtualSize) || !Field(file, h + 12, 4, &rva) ||
+            !Field(file, h + 16, 4, &rawSize) || !Field(file, h + 20, 4, &rawOffset) || !Field(file, h + 36, 4, &flags))
             return fail("section table cut short");
-        if (!(flags & 0x20)) continue;
+        if (!(flags & 0x20))
+            continue;
         // An image's raw data is padded to the file alignment, its virtual
         // size may be smaller: llvm-objdump lists the smaller of the two.
         std::uint32_t size = image && virtualSize != 0 ? std::min(virtualSize, rawSize) : rawSize;
-        if (std::uint64_t(rawOffset) + size > file.size()) return fail("section " + std::to_string(i + 1) + " past the end");
+        if (std::uint64_t(rawOffset) + size > file.size())
+            return fail("section " + std::to_string(i + 1) + " past the end");
         CodeSection s;
         s.name.assign(reinterpret_cast<const char *>(&file[h]), 8);
         s.name = s.name.c_str();
@@ -119,7 +127,8 @@ struct Listed {
     std::string text;  // mnemonic and operands, tabs as blanks
 };
 
-std::vector<std::vector<Listed>> ParseObjdump(const std::string &text) {
+std::vector<std::vector<Listed>> ParseObjdump(const std::string &text)
+{
     std::vector<std::vector<Listed>> sections;
     std::istringstream in(text);
     static const std::regex line(R"(^\s*([0-9a-f]+):\s*\t(.*)$)");
@@ -129,13 +138,16 @@ std::vector<std::vector<Listed>> ParseObjdump(const std::string &text) {
             continue;
         }
         std::smatch m;
-        if (sections.empty() || !std::regex_match(l, m, line)) continue;
+        if (sections.empty() || !std::regex_match(l, m, line))
+            continue;
         std::string body = m[2];
         std::size_t hash = body.find('#');
-        if (hash != std::string::npos) body.erase(hash);
+        if (hash != std::string::npos)
+            body.erase(hash);
         body = std::regex_replace(body, std::regex(" <[^>]*>"), "");
         for (char &c : body)
-            if (c == '\t') c = ' ';
+            if (c == '\t')
+                c = ' ';
         sections.back().push_back({static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)), body});
     }
     return sections;
@@ -143,26 +155,31 @@ std::vector<std::vector<Listed>> ParseObjdump(const std::string &text) {
 
 // --- One spelling for both.
 
-std::string Trim(const std::string &s) {
+std::string Trim(const std::string &s)
+{
     std::size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
     return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
-std::vector<std::string> Split(const std::string &s, char separator) {
+std::vector<std::string> Split(const std::string &s, char separator)
+{
     std::vector<std::string> parts;
     std::string part;
     std::stringstream in(s);
-    while (std::getline(in, part, separator)) parts.push_back(Trim(part));
+    while (std::getline(in, part, separator))
+        parts.push_back(Trim(part));
     return parts;
 }
 
-bool ParseNumber(std::string s, std::int64_t *value) {
+bool ParseNumber(std::string s, std::int64_t *value)
+{
     bool negative = false;
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
         negative = s[0] == '-';
         s = s.substr(1);
     }
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     int base = 10;
     if (s.size() > 2 && s[0] == '0' && s[1] == 'x') {
         base = 16;
@@ -176,7 +193,8 @@ bool ParseNumber(std::string s, std::int64_t *value) {
     return true;
 }
 
-std::string Hex(std::int64_t v) {
+std::string Hex(std::int64_t v)
+{
     char text[24];
     std::snprintf(text, sizeof text, "0x%x", static_cast<std::uint32_t>(v));
     return text;
@@ -186,28 +204,34 @@ const std::set<std::string> kRegisters = {"eax", "ecx", "edx", "ebx", "esp", "eb
                                           "ax",  "cx",  "dx",  "bx",  "sp",  "bp",  "si",  "di"};
 
 // "[base + index*scale + disp]" in any order and spelling.
-std::string CanonicalAddress(const std::string &inner) {
+std::string CanonicalAddress(const std::string &inner)
+{
     std::string s;
     for (char c : inner)
-        if (c != ' ') s += c;
+        if (c != ' ')
+            s += c;
     std::vector<std::string> registers;
     std::string scaled;
     std::int64_t displacement = 0;
     std::size_t i = 0;
     while (i < s.size()) {
         char sign = '+';
-        if (s[i] == '+' || s[i] == '-') sign = s[i++];
+        if (s[i] == '+' || s[i] == '-')
+            sign = s[i++];
         std::size_t j = i;
-        while (j < s.size() && s[j] != '+' && s[j] != '-') ++j;
+        while (j < s.size() && s[j] != '+' && s[j] != '-')
+            ++j;
         std::string term = s.substr(i, j - i);
         i = j;
         std::int64_t v;
         std::size_t star = term.find('*');
         if (star != std::string::npos) {
             std::string a = term.substr(0, star), b = term.substr(star + 1);
-            if (kRegisters.count(b)) std::swap(a, b);
+            if (kRegisters.count(b))
+                std::swap(a, b);
             scaled = a + "*" + b;
-            if (b == "1") scaled = a;
+            if (b == "1")
+                scaled = a;
         } else if (ParseNumber(term, &v)) {
             displacement += sign == '-' ? -v : v;
         } else {
@@ -215,11 +239,14 @@ std::string CanonicalAddress(const std::string &inner) {
         }
     }
     std::string out = "[";
-    for (const std::string &r : registers) out += (out.size() > 1 ? "+" : "") + r;
-    if (!scaled.empty()) out += (out.size() > 1 ? "+" : "") + scaled;
+    for (const std::string &r : registers)
+        out += (out.size() > 1 ? "+" : "") + r;
+    if (!scaled.empty())
+        out += (out.size() > 1 ? "+" : "") + scaled;
     std::int32_t d = static_cast<std::int32_t>(displacement);
     if (d != 0 || out.size() == 1) {
-        if (out.size() > 1) out += d < 0 ? "-" : "+";
+        if (out.size() > 1)
+            out += d < 0 ? "-" : "+";
         out += std::to_string(out.size() > 1 && d < 0 ? -static_cast<std::int64_t>(d) : static_cast<std::uint32_t>(d));
     }
     return out + "]";
@@ -227,15 +254,19 @@ std::string CanonicalAddress(const std::string &inner) {
 
 // Both print an immediate's bits, but llvm-objdump signed and we unsigned
 // where the table says so: compare them at the operand's width.
-std::uint32_t ImmediateMask(const std::string &first) {
+std::uint32_t ImmediateMask(const std::string &first)
+{
     static const std::set<std::string> byteRegisters = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
     static const std::set<std::string> wordRegisters = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
-    if (byteRegisters.count(first) || first.rfind("byte ptr", 0) == 0) return 0xFF;
-    if (wordRegisters.count(first) || first.rfind("word ptr", 0) == 0) return 0xFFFF;
+    if (byteRegisters.count(first) || first.rfind("byte ptr", 0) == 0)
+        return 0xFF;
+    if (wordRegisters.count(first) || first.rfind("word ptr", 0) == 0)
+        return 0xFFFF;
     return 0xFFFFFFFF;
 }
 
-std::string CanonicalOperand(std::string op, std::uint32_t mask) {
+std::string CanonicalOperand(std::string op, std::uint32_t mask)
+{
     static const std::regex sized(R"(^(byte|word|dword|fword|qword|tbyte|xmmword) ptr (.*)$)");
     static const std::regex segmented(R"(^(es|cs|ss|ds|fs|gs):(.*)$)");
     std::smatch m;
@@ -266,31 +297,37 @@ std::string CanonicalOperand(std::string op, std::uint32_t mask) {
 // their "far" operand rather than an "l", the popping x87 compares as
 // "...ip", and the descriptor-table loads and stores without a size letter.
 const std::map<std::string, std::string> kLlvmSpellings = {
-    {"jp", "jpe"},       {"jnp", "jpo"},       {"setp", "setpe"},   {"setnp", "setpo"},   {"cmovp", "cmovpe"},
-    {"cmovnp", "cmovpo"}, {"pushal", "pushad"}, {"popal", "popad"}, {"pushfl", "pushfd"}, {"popfl", "popfd"},
-    {"shl", "sal"},      {"iretl", "iretd"},   {"fwait", "wait"},   {"lcall", "call"},    {"ljmp", "jmp"},
-    {"xlat", "xlatb"},   {"fucompi", "fucomip"}, {"fcompi", "fcomip"}, {"sgdtd", "sgdt"}, {"sidtd", "sidt"},
-    {"lgdtd", "lgdt"},   {"lidtd", "lidt"},
+    {"jp", "jpe"},        {"jnp", "jpo"},         {"setp", "setpe"},    {"setnp", "setpo"},   {"cmovp", "cmovpe"},
+    {"cmovnp", "cmovpo"}, {"pushal", "pushad"},   {"popal", "popad"},   {"pushfl", "pushfd"}, {"popfl", "popfd"},
+    {"shl", "sal"},       {"iretl", "iretd"},     {"fwait", "wait"},    {"lcall", "call"},    {"ljmp", "jmp"},
+    {"xlat", "xlatb"},    {"fucompi", "fucomip"}, {"fcompi", "fcomip"}, {"sgdtd", "sgdt"},    {"sidtd", "sidt"},
+    {"lgdtd", "lgdt"},    {"lidtd", "lidt"},
 };
 
-bool IsStringMnemonic(const std::string &m) {
+bool IsStringMnemonic(const std::string &m)
+{
     static const std::regex strings(R"(^(movs|cmps|stos|lods|scas|ins|outs)[bwd]$)");
     return std::regex_match(m, strings);
 }
 
 // "prefixes mnemonic operand,operand" in the shared spelling.
-std::string Canonical(const std::string &text, const std::string &operandText, bool ours) {
+std::string Canonical(const std::string &text, const std::string &operandText, bool ours)
+{
     std::vector<std::string> words;
     std::istringstream in(text);
-    for (std::string w; in >> w;) words.push_back(w);
-    if (words.empty()) return "";
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    if (words.empty())
+        return "";
     std::string mnemonic = words.back();
     words.pop_back();
     std::string prefixes;
-    for (const std::string &w : words) prefixes += w + " ";
+    for (const std::string &w : words)
+        prefixes += w + " ";
 
     std::vector<std::string> operands;
-    if (!operandText.empty()) operands = Split(operandText, ',');
+    if (!operandText.empty())
+        operands = Split(operandText, ',');
     if (ours) {
         // The near/far words of returns, indirect branches and far pointers.
         bool far = false;
@@ -310,7 +347,8 @@ std::string Canonical(const std::string &text, const std::string &operandText, b
                 ++it;
             }
         }
-        if (mnemonic == "ret" && far) mnemonic = "retf";
+        if (mnemonic == "ret" && far)
+            mnemonic = "retf";
         if (operands.size() == 1 && std::regex_match(operands[0], std::regex(R"(^0x[0-9a-f]+:0x[0-9a-f]+$)")))
             operands = Split(std::regex_replace(operands[0], std::regex(":"), ","), ',');
         if (mnemonic == "lea" && operands.size() == 2) {
@@ -322,14 +360,17 @@ std::string Canonical(const std::string &text, const std::string &operandText, b
         }
     } else {
         auto spelling = kLlvmSpellings.find(mnemonic);
-        if (spelling != kLlvmSpellings.end()) mnemonic = spelling->second;
+        if (spelling != kLlvmSpellings.end())
+            mnemonic = spelling->second;
         if (mnemonic == "int3") {
             mnemonic = "int";
             operands = {"3"};
         }
         static const std::set<std::string> shifts = {"rol", "ror", "rcl", "rcr", "sal", "shr", "sar"};
-        if (shifts.count(mnemonic) && operands.size() == 1) operands.push_back("1");
-        if (prefixes == "rep " && std::regex_match(mnemonic, std::regex("^(cmps|scas)[bwd]$"))) prefixes = "repe ";
+        if (shifts.count(mnemonic) && operands.size() == 1)
+            operands.push_back("1");
+        if (prefixes == "rep " && std::regex_match(mnemonic, std::regex("^(cmps|scas)[bwd]$")))
+            prefixes = "repe ";
         bool stringOperands = operands.empty();
         for (const std::string &op : operands)
             stringOperands |= std::regex_search(op, std::regex(R"(\[e?[sd]i\])"));
@@ -347,15 +388,16 @@ std::string Canonical(const std::string &text, const std::string &operandText, b
             } else {
                 mnemonic.pop_back();
                 for (std::string &op : operands)
-                    if (op.find("es:[") != std::string::npos) op = op.substr(op.find("es:["));
-                if (mnemonic == "lods" && operands.size() == 2) operands.erase(operands.begin());
+                    if (op.find("es:[") != std::string::npos)
+                        op = op.substr(op.find("es:["));
+                if (mnemonic == "lods" && operands.size() == 2)
+                    operands.erase(operands.begin());
             }
         }
     }
     std::string out = prefixes + mnemonic;
     for (std::size_t i = 0; i < operands.size(); ++i)
-        out += (i == 0 ? " " : ",") +
-               CanonicalOperand(operands[i], i == 0 ? 0xFFFFFFFF : ImmediateMask(operands[0]));
+        out += (i == 0 ? " " : ",") + CanonicalOperand(operands[i], i == 0 ? 0xFFFFFFFF : ImmediateMask(operands[0]));
     return out;
 }
 
@@ -363,8 +405,10 @@ std::string Canonical(const std::string &text, const std::string &operandText, b
 // named by their listed address instead, they show that the decoder places
 // them where llvm-objdump does, in objects and in images alike.
 const char *BranchTarget(void *, const std::uint8_t *, std::uint32_t, int kind, std::uint32_t value, std::uint32_t,
-                         char *text) {
-    if (kind != kDisasmKindBranch) return nullptr;
+                         char *text)
+{
+    if (kind != kDisasmKindBranch)
+        return nullptr;
     std::snprintf(text, kDisasmTextSize, "0x%x", value);
     return text;
 }
@@ -410,13 +454,16 @@ const Expected kExpected[] = {
      R"((punpckl(?:bw|wd|dq)) (mm\d),dword ptr (\[.*\]))"},
 };
 
-bool Matches(const Expected &rule, const std::string &ours, const std::string &llvm) {
+bool Matches(const Expected &rule, const std::string &ours, const std::string &llvm)
+{
     std::smatch a, b;
     if (!std::regex_match(ours, a, std::regex(rule.ours)) || !std::regex_match(llvm, b, std::regex(rule.llvm)))
         return false;
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 1; i < a.size(); ++i)
-        if (a[i].str() != b[i].str()) return false;
+        if (a[i].str() != b[i].str())
+            return false;
     return true;
 }
 
@@ -424,16 +471,19 @@ bool Matches(const Expected &rule, const std::string &ours, const std::string &l
 // "0F XX" for a map entry, "/n" for entry n of a group, and " F3", " 66" or
 // " F2" for a variant chosen by that prefix.
 
-std::string HexByte(unsigned b) {
+std::string HexByte(unsigned b)
+{
     char text[4];
     std::snprintf(text, sizeof text, "%02X", b);
     return text;
 }
 
-int X87Entry(int group, int b) {
+int X87Entry(int group, int b)
+{
     int byEight = 8 + ((b - 0xC0) >> 3);
     switch (group) {
-    case 15: case 19: return byEight;
+    case 15:
+    case 19: return byEight;
     case 21: return b == 0xD9 ? 16 : byEight;
     case 16: return b <= 0xD1 ? byEight : b - 0xD5;
     case 17: return b == 0xE9 ? 12 : byEight;
@@ -443,7 +493,8 @@ int X87Entry(int group, int b) {
     }
 }
 
-std::string RowOf(const std::uint8_t *bytes, std::uint32_t length) {
+std::string RowOf(const std::uint8_t *bytes, std::uint32_t length)
+{
     std::uint32_t i = 0;
     bool p66 = false, f2 = false, f3 = false;
     while (i < length && (Disasm_OneByteMap[bytes[i]].form == 2 || Disasm_OneByteMap[bytes[i]].form == 3)) {
@@ -452,7 +503,8 @@ std::string RowOf(const std::uint8_t *bytes, std::uint32_t length) {
         f2 |= prefix.form == 2 && prefix.arg == 1;
         f3 |= prefix.form == 2 && prefix.arg == 2;
     }
-    if (i >= length) return "";
+    if (i >= length)
+        return "";
     const DisasmEntry *e = &Disasm_OneByteMap[bytes[i]];
     std::string row = HexByte(bytes[i++]);
     if (e->form == 1 && e->arg == 1 && i < length) {
@@ -464,7 +516,11 @@ std::string RowOf(const std::uint8_t *bytes, std::uint32_t length) {
         int m = i < length ? bytes[i] : 0, reg = (m >> 3) & 7;
         if (g == 8) {
             int after = i + 1 < length ? bytes[i + 1] : 0;
-            n = length == 1 ? 0 : m == 0xD9 ? ((after >> 3) & 7) - 5 : m == 0xDD ? (after >> 3) & 7 : m == 0xDB ? after - 0xE2 + 3 : 8;
+            n = length == 1 ? 0
+                : m == 0xD9 ? ((after >> 3) & 7) - 5
+                : m == 0xDD ? (after >> 3) & 7
+                : m == 0xDB ? after - 0xE2 + 3
+                            : 8;
         } else if (g >= 15 && g <= 22) {
             n = m < 0xC0 ? reg : X87Entry(g, m);
         } else if (g == 30) {
@@ -476,32 +532,41 @@ std::string RowOf(const std::uint8_t *bytes, std::uint32_t length) {
         e = &Disasm_Groups[g].entries[n];
         row += "/" + std::to_string(n);
     }
-    if (e->form == 17) row += f3 ? " F3" : p66 ? " 66" : f2 ? " F2" : "";
-    else if ((e->form == 18 || e->form == 19 || e->form == 20) && p66) row += " 66";
+    if (e->form == 17)
+        row += f3 ? " F3" : p66 ? " 66" : f2 ? " F2" : "";
+    else if ((e->form == 18 || e->form == 19 || e->form == 20) && p66)
+        row += " 66";
     return row;
 }
 
-void AddRows(const DisasmEntry &e, const std::string &row, std::set<std::string> *rows) {
-    if (e.form == 0) return;
+void AddRows(const DisasmEntry &e, const std::string &row, std::set<std::string> *rows)
+{
+    if (e.form == 0)
+        return;
     rows->insert(row);
     if (e.form == 17)
-        for (const char *prefix : {" F3", " 66", " F2"}) rows->insert(row + prefix);
-    if (e.form == 18 || e.form == 19 || e.form == 20) rows->insert(row + " 66");
+        for (const char *prefix : {" F3", " 66", " F2"})
+            rows->insert(row + prefix);
+    if (e.form == 18 || e.form == 19 || e.form == 20)
+        rows->insert(row + " 66");
 }
 
-std::set<std::string> AllRows() {
+std::set<std::string> AllRows()
+{
     std::set<std::string> rows;
     auto addMap = [&](const DisasmEntry *map, const std::string &prefix) {
         for (int op = 0; op < 256; ++op) {
             const DisasmEntry &e = map[op];
             std::string row = prefix + HexByte(op);
-            if (e.form == 2 || e.form == 3 || (e.form == 1 && e.arg == 1)) continue;
+            if (e.form == 2 || e.form == 3 || (e.form == 1 && e.arg == 1))
+                continue;
             if (e.form != 1) {
                 AddRows(e, row, &rows);
                 continue;
             }
             const DisasmGroup &g = Disasm_Groups[e.arg];
-            for (int n = 0; n < g.count; ++n) AddRows(g.entries[n], row + "/" + std::to_string(n), &rows);
+            for (int n = 0; n < g.count; ++n)
+                AddRows(g.entries[n], row + "/" + std::to_string(n), &rows);
         }
     };
     addMap(Disasm_OneByteMap, "");
@@ -514,9 +579,9 @@ std::set<std::string> AllRows() {
 // opcodes, test registers, forms only old processors had, and the register
 // form of the x87 fnop twin D9 D1.
 const std::set<std::string> kNotComparable = {
-    "F1", "0F 07", "0F 0A", "0F 24", "0F 26", "DB/4", "DD/5", "9B/5", "0F 0F/3",
+    "F1",       "0F 07",    "0F 0A",    "0F 24",    "0F 26",    "DB/4",     "DD/5",     "9B/5",     "0F 0F/3",
     "0F 52 66", "0F 52 F2", "0F 53 66", "0F 53 F2", "0F 5B F2", "0F 6E F3", "0F 6E F2", "0F 6F F2", "0F 7E F2",
-    "0F 7F F2", "0F D6", "0F E6", "0F 6C", "0F 6D", "0F 73/3", "0F 73/7",
+    "0F 7F F2", "0F D6",    "0F E6",    "0F 6C",    "0F 6D",    "0F 73/3",  "0F 73/7",
 };
 
 struct Difference {
@@ -525,7 +590,8 @@ struct Difference {
 
 class DisasmDifferential : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         mc_ = FindTool("llvm-mc");
         objdump_ = FindTool("llvm-objdump");
         clang_ = FindTool("clang");
@@ -536,19 +602,24 @@ protected:
         ASSERT_NE(mkdtemp(dir), nullptr);
         dir_ = dir;
     }
-    void TearDown() override {
-        if (!dir_.empty()) RunTool("rm -rf '" + dir_ + "'");
+    void TearDown() override
+    {
+        if (!dir_.empty())
+            RunTool("rm -rf '" + dir_ + "'");
     }
 
     // Runs a command that makes a file of the test; the test fails with
     // what the tool said when it fails.
-    void Make(const std::string &command) {
+    void Make(const std::string &command)
+    {
         ToolResult made = RunTool(command);
         ASSERT_EQ(made.status, 0) << command << "\n" << made.output;
     }
     // Compiles data/disasm/`source` for the target with `flags`.
-    void CompileC(const std::string &source, const std::string &flags, const std::string &object) {
-        Make("'" + clang_ + "' --target=i686-pc-windows-msvc -c " + flags + " '" + kData + source + "' -o '" + object + "'");
+    void CompileC(const std::string &source, const std::string &flags, const std::string &object)
+    {
+        Make("'" + clang_ + "' --target=i686-pc-windows-msvc -c " + flags + " '" + kData + source + "' -o '" + object +
+             "'");
     }
     void Compare(const std::string &object);
     // The differences left over, as a failure listing the first of them.
@@ -562,15 +633,18 @@ protected:
     std::set<std::string> covered_;
 };
 
-void DisasmDifferential::ExpectNoUnexpected() const {
+void DisasmDifferential::ExpectNoUnexpected() const
+{
     std::string report;
     for (std::size_t i = 0; i < unexpected_.size() && i < 400; ++i)
-        report += "  " + unexpected_[i].bytes + "| ours: " + unexpected_[i].ours + " | llvm: " + unexpected_[i].llvm + "\n";
+        report +=
+            "  " + unexpected_[i].bytes + "| ours: " + unexpected_[i].ours + " | llvm: " + unexpected_[i].llvm + "\n";
     EXPECT_TRUE(unexpected_.empty()) << unexpected_.size() << " unexpected differences of " << compared_ << ":\n"
                                      << report;
 }
 
-void DisasmDifferential::Compare(const std::string &object) {
+void DisasmDifferential::Compare(const std::string &object)
+{
     std::string error;
     std::vector<CodeSection> sections = ReadCodeSections(object, &error);
     ASSERT_TRUE(error.empty()) << error;
@@ -602,8 +676,8 @@ void DisasmDifferential::Compare(const std::string &object) {
         std::uint32_t position = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Listed &e = entries[i];
-            EXPECT_EQ(e.address, position) << object << " " << sections[s].name << ": llvm-objdump skipped bytes at "
-                                           << Hex(base + position);
+            EXPECT_EQ(e.address, position)
+                << object << " " << sections[s].name << ": llvm-objdump skipped bytes at " << Hex(base + position);
             position = e.address;
             auto end = [&](std::size_t k) {
                 return k + 1 < entries.size() ? entries[k + 1].address : static_cast<std::uint32_t>(bytes.size());
@@ -611,12 +685,12 @@ void DisasmDifferential::Compare(const std::string &object) {
             char mnemonic[kDisasmTextSize], operands[kDisasmTextSize], comment[kDisasmTextSize];
             std::uint32_t length = 0;
             Disasm_DecodeInstruction(bytes.data() + position, static_cast<std::uint32_t>(bytes.size() - position),
-                                     base + position, 0, mnemonic, operands, comment, nullptr, &length,
-                                     BranchTarget);
+                                     base + position, 0, mnemonic, operands, comment, nullptr, &length, BranchTarget);
             // Our instruction may span several of llvm's (the merged wait).
             std::string theirs = e.text;
             std::size_t last = i;
-            while (end(last) < position + length && last + 1 < entries.size()) theirs += " ; " + entries[++last].text;
+            while (end(last) < position + length && last + 1 < entries.size())
+                theirs += " ; " + entries[++last].text;
             std::uint32_t theirLength = end(last) - position;
 
             std::string ours = Canonical(mnemonic, operands, true);
@@ -626,13 +700,17 @@ void DisasmDifferential::Compare(const std::string &object) {
                 std::istringstream in(part);
                 std::string head, word, rest;
                 std::vector<std::string> tokens;
-                while (in >> word) tokens.push_back(word);
+                while (in >> word)
+                    tokens.push_back(word);
                 // Prefix words, the mnemonic, then the operands.
                 std::size_t k = 0;
                 static const std::set<std::string> prefixWords = {"lock", "rep", "repne", "repe"};
-                while (k < tokens.size() && prefixWords.count(tokens[k])) head += tokens[k++] + " ";
-                if (k < tokens.size()) head += tokens[k++];
-                for (; k < tokens.size(); ++k) rest += (rest.empty() ? "" : " ") + tokens[k];
+                while (k < tokens.size() && prefixWords.count(tokens[k]))
+                    head += tokens[k++] + " ";
+                if (k < tokens.size())
+                    head += tokens[k++];
+                for (; k < tokens.size(); ++k)
+                    rest += (rest.empty() ? "" : " ") + tokens[k];
                 std::string one = Canonical(head, rest, false);
                 llvm += (llvm.empty() ? "" : " ; ") + one;
             }
@@ -654,14 +732,18 @@ void DisasmDifferential::Compare(const std::string &object) {
                         ++used_[r];
                         expected = true;
                         covered_.insert(row);
-                        if (std::getenv("QZ_DISASM_SHOW_EXPECTED")) std::printf("rule %zu: %s| %s | %s\n", r, hex, ours.c_str(), llvm.c_str());
+                        if (std::getenv("QZ_DISASM_SHOW_EXPECTED"))
+                            std::printf("rule %zu: %s| %s | %s\n", r, hex, ours.c_str(), llvm.c_str());
                     }
-            if (!expected) unexpected_.push_back({hex, ours + (length != theirLength ? " [length " + std::to_string(length) + "]" : ""), llvm});
+            if (!expected)
+                unexpected_.push_back(
+                    {hex, ours + (length != theirLength ? " [length " + std::to_string(length) + "]" : ""), llvm});
         }
     }
 }
 
-TEST_F(DisasmDifferential, AgreesWithLlvmObjdump) {
+TEST_F(DisasmDifferential, AgreesWithLlvmObjdump)
+{
     std::string corpus = dir_ + "/corpus.obj";
     Make("'" + mc_ + "' -triple=i386-pc-win32 -filetype=obj '" + kData + "corpus.s' -o '" + corpus + "'");
     Compare(corpus);
@@ -678,9 +760,11 @@ TEST_F(DisasmDifferential, AgreesWithLlvmObjdump) {
         EXPECT_GT(used_[r], 0) << "expected difference no longer seen: " << kExpected[r].why;
     std::string missing;
     for (const std::string &row : AllRows())
-        if (!covered_.count(row) && !kNotComparable.count(row)) missing += " [" + row + "]";
+        if (!covered_.count(row) && !kNotComparable.count(row))
+            missing += " [" + row + "]";
     EXPECT_TRUE(missing.empty()) << "table rows no instruction of the corpus compared:" << missing;
-    for (const std::string &row : kNotComparable) EXPECT_FALSE(covered_.count(row)) << row << " is compared after all";
+    for (const std::string &row : kNotComparable)
+        EXPECT_FALSE(covered_.count(row)) << row << " is compared after all";
 }
 
 // --- Mnemonics of whole clang objects, as the dump lists them.
@@ -690,13 +774,15 @@ TEST_F(DisasmDifferential, AgreesWithLlvmObjdump) {
 const std::map<std::string, std::string> kMoreSpellings = {{"cwde", "cbwde"}, {"int3", "int"}};
 
 // The prefix words and the mnemonic at the start of an instruction text.
-std::vector<std::string> MnemonicWords(const std::string &text) {
+std::vector<std::string> MnemonicWords(const std::string &text)
+{
     static const std::set<std::string> prefixWords = {"lock", "rep", "repe", "repne"};
     std::vector<std::string> words;
     std::istringstream in(text);
     for (std::string w; in >> w;) {
         words.push_back(w);
-        if (!prefixWords.count(w)) break;
+        if (!prefixWords.count(w))
+            break;
     }
     return words;
 }
@@ -705,7 +791,8 @@ using Mnemonics = std::map<std::string, int>;
 
 // The mnemonics of the code parts of `qzlink -dis`'s dump: lines of
 // address, opcode bytes, mnemonic and operands.
-Mnemonics DumpMnemonics(const std::string &dump) {
+Mnemonics DumpMnemonics(const std::string &dump)
+{
     static const std::regex code(R"(^0x[0-9a-f]{8}: [0-9A-F]+ +(\S.*)$)");
     Mnemonics counts;
     bool inCode = false;
@@ -717,20 +804,23 @@ Mnemonics DumpMnemonics(const std::string &dump) {
         }
         std::smatch m;
         if (inCode && std::regex_match(line, m, code))
-            for (const std::string &w : MnemonicWords(m[1])) ++counts[w];
+            for (const std::string &w : MnemonicWords(m[1]))
+                ++counts[w];
     }
     return counts;
 }
 
 // llvm-objdump's mnemonics, spelled as the tables spell them.
-Mnemonics ObjdumpMnemonics(const std::string &listing) {
+Mnemonics ObjdumpMnemonics(const std::string &listing)
+{
     Mnemonics counts;
     for (const std::vector<Listed> &section : ParseObjdump(listing))
         for (const Listed &e : section)
             for (std::string w : MnemonicWords(e.text)) {
                 for (const auto *spellings : {&kLlvmSpellings, &kMoreSpellings}) {
                     auto it = spellings->find(w);
-                    if (it != spellings->end()) w = it->second;
+                    if (it != spellings->end())
+                        w = it->second;
                 }
                 ++counts[w];
             }
@@ -738,12 +828,14 @@ Mnemonics ObjdumpMnemonics(const std::string &listing) {
 }
 
 // "name" x count for each mnemonic `a` has more often than `b`.
-std::string Excess(const Mnemonics &a, const Mnemonics &b) {
+std::string Excess(const Mnemonics &a, const Mnemonics &b)
+{
     std::string out;
     for (const auto &[name, n] : a) {
         auto it = b.find(name);
         int extra = n - (it == b.end() ? 0 : it->second);
-        if (extra > 0) out += " " + name + "x" + std::to_string(extra);
+        if (extra > 0)
+            out += " " + name + "x" + std::to_string(extra);
     }
     return out;
 }
@@ -754,19 +846,23 @@ std::string Excess(const Mnemonics &a, const Mnemonics &b) {
 // prefetch), and those in which the 66 forms of the unpacks once showed as
 // their single-precision twins.
 const char *const kTortureSources[] = {
-    "ssad-run", "pr39501", "pr53645-2", "20021120-1", "pr51581-2", "990413-2", "pr28982b", "20071030-1",
-    "divmod-1", "builtin-prefetch-1", "990117-1", "divcmp-1", "regstack-1", "20050826-2", "921013-1",
-    "conversion", "pr29695-2", "pr33142", "pr37780", "pr44683", "pr84524", "20000224-1", "20000412-6",
-    "20000801-1", "20020201-1", "20020413-1", "20020418-1", "20090113-1", "frame-address", "memset-4",
-    "pr27260", "pr36038", "pr60960", "pr63659", "pr64006", "pr68381", "pr69691", "pr98727", "stdarg-4",
-    "usad-run", "pr47538", "pr92618", "pr92904",
+    "ssad-run",   "pr39501",    "pr53645-2",  "20021120-1",    "pr51581-2",
+    "990413-2",   "pr28982b",   "20071030-1", "divmod-1",      "builtin-prefetch-1",
+    "990117-1",   "divcmp-1",   "regstack-1", "20050826-2",    "921013-1",
+    "conversion", "pr29695-2",  "pr33142",    "pr37780",       "pr44683",
+    "pr84524",    "20000224-1", "20000412-6", "20000801-1",    "20020201-1",
+    "20020413-1", "20020418-1", "20090113-1", "frame-address", "memset-4",
+    "pr27260",    "pr36038",    "pr60960",    "pr63659",       "pr64006",
+    "pr68381",    "pr69691",    "pr98727",    "stdarg-4",      "usad-run",
+    "pr47538",    "pr92618",    "pr92904",
 };
 const char *const kLuaSources[] = {"lstrlib", "lmathlib", "lvm", "ltable"};
 
 // Each object clang builds at -O2 -msse2 lists the same multiset of
 // mnemonics in qzlink's dump as in llvm-objdump's, once the tables' own
 // spellings are mapped.
-TEST_F(DisasmDifferential, ClangObjectsListTheMnemonicsLlvmObjdumpLists) {
+TEST_F(DisasmDifferential, ClangObjectsListTheMnemonicsLlvmObjdumpLists)
+{
     const std::string qzlink = std::string(QZ_BINARY_DIR) + "/qzlink";
     ASSERT_EQ(access(qzlink.c_str(), X_OK), 0) << qzlink << " is not built";
     const std::string torture = "/var/cache/qz/gcc-torture/execute/";
@@ -774,8 +870,10 @@ TEST_F(DisasmDifferential, ClangObjectsListTheMnemonicsLlvmObjdumpLists) {
     ASSERT_EQ(found.status, 0) << "Lua's sources are needed (.ci/setup fetches them)";
     const std::string lua = Trim(found.output.substr(0, found.output.find('\n'))) + "/";
     std::vector<std::string> sources;
-    for (const char *name : kTortureSources) sources.push_back(torture + name + ".c");
-    for (const char *name : kLuaSources) sources.push_back(lua + name + ".c");
+    for (const char *name : kTortureSources)
+        sources.push_back(torture + name + ".c");
+    for (const char *name : kLuaSources)
+        sources.push_back(lua + name + ".c");
     // Wine's msvcrt <signal.h> has no sig_atomic_t, which Lua's lstate.h
     // uses unless it is given the type of its signal flag.
     const std::string flags = " --target=i686-pc-windows-msvc -O2 -msse2 -w -c -Dl_signalT=int"
@@ -788,7 +886,8 @@ TEST_F(DisasmDifferential, ClangObjectsListTheMnemonicsLlvmObjdumpLists) {
         Make("'" + clang_ + "'" + flags + "'" + sources[i] + "' -o '" + object + "'");
         ToolResult dump = RunTool("'" + qzlink + "' -nostdlib -dis '" + object + "'");
         ASSERT_EQ(dump.status, 0) << dump.output;
-        ToolResult listing = RunTool("'" + objdump_ + "' -d --no-show-raw-insn --x86-asm-syntax=intel '" + object + "'");
+        ToolResult listing =
+            RunTool("'" + objdump_ + "' -d --no-show-raw-insn --x86-asm-syntax=intel '" + object + "'");
         ASSERT_EQ(listing.status, 0) << listing.output;
         Mnemonics ours = DumpMnemonics(dump.output), theirs = ObjdumpMnemonics(listing.output);
         EXPECT_FALSE(theirs.empty()) << sources[i] << ": no code listed";
@@ -796,11 +895,10 @@ TEST_F(DisasmDifferential, ClangObjectsListTheMnemonicsLlvmObjdumpLists) {
             ++agree;
             continue;
         }
-        differing += sources[i] + "\n  only qzlink:" + Excess(ours, theirs) + "\n  only llvm-objdump:" +
-                     Excess(theirs, ours) + "\n";
+        differing += sources[i] + "\n  only qzlink:" + Excess(ours, theirs) +
+                     "\n  only llvm-objdump:" + Excess(theirs, ours) + "\n";
     }
-    EXPECT_TRUE(differing.empty()) << agree << " of " << sources.size() << " objects agree; the others:\n"
-                                   << differing;
+    EXPECT_TRUE(differing.empty()) << agree << " of " << sources.size() << " objects agree; the others:\n" << differing;
 }
 
 // Images our linker makes of clang objects: their code sections sit at the
@@ -808,7 +906,8 @@ TEST_F(DisasmDifferential, ClangObjectsListTheMnemonicsLlvmObjdumpLists) {
 // image addresses, and the import thunks of the import library lie between
 // the objects' code. Each build is linked as a DLL without entry point at
 // an image base of its own, and the first also as a program.
-TEST_F(DisasmDifferential, AgreesWithLlvmObjdumpOnQzlinkImages) {
+TEST_F(DisasmDifferential, AgreesWithLlvmObjdumpOnQzlinkImages)
+{
     const std::string qzlink = std::string(QZ_BINARY_DIR) + "/qzlink";
     ASSERT_EQ(access(qzlink.c_str(), X_OK), 0) << qzlink << " is not built";
     const std::string kernel32 = "/usr/i686-w64-mingw32/lib/libkernel32.a";

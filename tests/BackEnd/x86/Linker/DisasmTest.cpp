@@ -14,7 +14,8 @@
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const char *hex) {
+std::vector<std::uint8_t> Bytes(const char *hex)
+{
     std::vector<std::uint8_t> bytes;
     unsigned value;
     int used;
@@ -32,7 +33,8 @@ struct Decoded {
 };
 
 Decoded Decode(const std::vector<std::uint8_t> &bytes, std::uint32_t address = 0x1000, std::uint32_t flags = 0,
-               DisasmOperandCallback callback = nullptr, void *context = nullptr) {
+               DisasmOperandCallback callback = nullptr, void *context = nullptr)
+{
     // An exact-size heap copy lets the sanitizers see any read past the end.
     std::vector<std::uint8_t> exact(bytes);
     char mnemonic[kDisasmTextSize], operands[kDisasmTextSize], comment[kDisasmTextSize];
@@ -53,7 +55,8 @@ struct Row {
 
 class DisasmTable : public ::testing::TestWithParam<Row> {};
 
-TEST_P(DisasmTable, Decodes) {
+TEST_P(DisasmTable, Decodes)
+{
     const Row &row = GetParam();
     std::vector<std::uint8_t> bytes = Bytes(row.bytes);
     Decoded d = Decode(bytes, 0x1000, row.flags);
@@ -152,10 +155,12 @@ const Row kEngineRows[] = {
     {"0F AE 38", "clflush", "[eax]", "", 0},
     {"0F AE F8", "sfence", "", "", 0},
 };
-std::string RowName(const ::testing::TestParamInfo<Row> &info) {
+std::string RowName(const ::testing::TestParamInfo<Row> &info)
+{
     std::string name;
     for (const char *p = info.param.bytes; *p; ++p)
-        if (*p != ' ') name += *p;
+        if (*p != ' ')
+            name += *p;
     return name + (info.param.flags & kDisasm16Bit ? "_16" : "") + "_" + std::to_string(info.index);
 }
 
@@ -265,13 +270,15 @@ const Row kTableRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Tables, DisasmTable, ::testing::ValuesIn(kTableRows), RowName);
 
-TEST(Disasm, ControlRegisterSetsItsResultBit) {
+TEST(Disasm, ControlRegisterSetsItsResultBit)
+{
     EXPECT_EQ(Decode(Bytes("0F 22 D8")).result, kDisasmValid | kDisasmSpecialRegister);
     EXPECT_EQ(Decode(Bytes("0F 23 C8")).operands, "dr1,eax");
     EXPECT_EQ(Decode(Bytes("8B C0")).result, kDisasmValid);
 }
 
-TEST(Disasm, HexWithoutCommentsShowsTheTargetInTheOperands) {
+TEST(Disasm, HexWithoutCommentsShowsTheTargetInTheOperands)
+{
     Disasm_SetDumpHooks({true, false, nullptr});
     EXPECT_EQ(Decode(Bytes("E8 00 00 00 00")).operands, "$+0x5 (0x00001005)");
     Disasm_SetDumpHooks({true, true, nullptr});
@@ -295,26 +302,30 @@ struct Naming {
 };
 
 const char *NameOperand(void *context, const std::uint8_t *operandBytes, std::uint32_t operandAddress, int kind,
-                        std::uint32_t value, std::uint32_t second, char *text) {
+                        std::uint32_t value, std::uint32_t second, char *text)
+{
     Naming &n = *static_cast<Naming *>(context);
     n.calls.push_back({kind, value, second, operandAddress, static_cast<int>(operandBytes - n.start)});
-    if (kind != n.nameKind) return nullptr;
+    if (kind != n.nameKind)
+        return nullptr;
     std::snprintf(text, kDisasmTextSize, "%s", n.name);
     return text;
 }
 
-Decoded DecodeNamed(Naming &naming, const char *hex) {
+Decoded DecodeNamed(Naming &naming, const char *hex)
+{
     std::vector<std::uint8_t> bytes = Bytes(hex);
     char mnemonic[kDisasmTextSize], operands[kDisasmTextSize], comment[kDisasmTextSize];
     std::uint32_t length = 0;
     naming.start = bytes.data();
     naming.address = 0x401000;
-    std::uint16_t result = Disasm_DecodeInstruction(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0x401000,
-                                                    0, mnemonic, operands, comment, &naming, &length, NameOperand);
+    std::uint16_t result = Disasm_DecodeInstruction(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0x401000, 0,
+                                                    mnemonic, operands, comment, &naming, &length, NameOperand);
     return {result, length, mnemonic, operands, comment};
 }
 
-TEST(DisasmCallback, NamedBaseRegisterTakesTheDisplacement) {
+TEST(DisasmCallback, NamedBaseRegisterTakesTheDisplacement)
+{
     Naming naming;
     naming.nameKind = kDisasmKindBaseDisp;
     naming.name = "local";
@@ -331,7 +342,8 @@ TEST(DisasmCallback, NamedBaseRegisterTakesTheDisplacement) {
     EXPECT_EQ(naming.calls[1].offset, 1);  // the ModRM byte
 }
 
-TEST(DisasmCallback, KindsAddressesAndValuesOfEachOperand) {
+TEST(DisasmCallback, KindsAddressesAndValuesOfEachOperand)
+{
     Naming naming;
     DecodeNamed(naming, "C7 84 88 00 10 00 00 78 56 34 12");  // mov dword ptr [eax+ecx*4+0x1000],0x12345678
     ASSERT_EQ(naming.calls.size(), 3u);
@@ -376,12 +388,14 @@ TEST(DisasmCallback, KindsAddressesAndValuesOfEachOperand) {
     EXPECT_EQ(naming.calls[1].value, 9u);
 }
 
-const char *Unmangled(const char *name) {
+const char *Unmangled(const char *name)
+{
     static char buffer[512];
     return UnmangleX86_UnmangleSymbol(name, buffer, sizeof buffer, false, true, false);
 }
 
-TEST(DisasmCallback, NamesReplaceOperandsAndShowTheirReadableForm) {
+TEST(DisasmCallback, NamesReplaceOperandsAndShowTheirReadableForm)
+{
     Disasm_SetDumpHooks({false, false, Unmangled});
     Naming naming;
     naming.nameKind = kDisasmKindBranch;
@@ -416,7 +430,8 @@ TEST(DisasmCallback, NamesReplaceOperandsAndShowTheirReadableForm) {
     Disasm_ResetDumpHooks();
 }
 
-TEST(DisasmCallback, LongNamesAreCutAt510Characters) {
+TEST(DisasmCallback, LongNamesAreCutAt510Characters)
+{
     Naming naming;
     naming.nameKind = kDisasmKindBranch;
     std::string longName(600, 'x');
@@ -427,9 +442,16 @@ TEST(DisasmCallback, LongNamesAreCutAt510Characters) {
 
 // Every prefix of a valid instruction that is shorter than it is decoded
 // within its bytes: invalid with length 1, or a shorter valid instruction.
-TEST(DisasmBounds, TruncatedInstructionsStayWithinTheirBytes) {
-    const char *samples[] = {"C7 84 88 00 10 00 00 78 56 34 12", "0F 0F 40 10 0D", "9B D9 38", "EA 78 56 34 12 10 00",
-                             "66 0F C2 00 07", "F3 F3 8D 84 20 00 00 00 00", "64 A1 00 00 00 00", "69 C0 00 01 00 00"};
+TEST(DisasmBounds, TruncatedInstructionsStayWithinTheirBytes)
+{
+    const char *samples[] = {"C7 84 88 00 10 00 00 78 56 34 12",
+                             "0F 0F 40 10 0D",
+                             "9B D9 38",
+                             "EA 78 56 34 12 10 00",
+                             "66 0F C2 00 07",
+                             "F3 F3 8D 84 20 00 00 00 00",
+                             "64 A1 00 00 00 00",
+                             "69 C0 00 01 00 00"};
     for (const char *sample : samples) {
         std::vector<std::uint8_t> full = Bytes(sample);
         ASSERT_EQ(Decode(full).length, full.size()) << sample;
@@ -447,11 +469,13 @@ TEST(DisasmBounds, TruncatedInstructionsStayWithinTheirBytes) {
     EXPECT_EQ(none.length, 0u);
 }
 
-TEST(DisasmBounds, RandomBytesNeverReadPastTheSection) {
+TEST(DisasmBounds, RandomBytesNeverReadPastTheSection)
+{
     std::mt19937 random(24);
     for (int round = 0; round < 2000; ++round) {
         std::vector<std::uint8_t> section(1 + random() % 40);
-        for (std::uint8_t &b : section) b = static_cast<std::uint8_t>(random());
+        for (std::uint8_t &b : section)
+            b = static_cast<std::uint8_t>(random());
         std::uint32_t flags = (round & 1) ? kDisasm16Bit : 0;
         std::size_t offset = 0;
         while (offset < section.size()) {

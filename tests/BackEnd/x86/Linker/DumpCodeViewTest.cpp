@@ -31,30 +31,12 @@ using importtest::WriteFile;
 
 // ---- little-endian builders ----------------------------------------------
 
-std::string U8(uint32_t v)
-{
-    return std::string(1, char(v & 0xFF));
-}
-std::string U16(uint32_t v)
-{
-    return U8(v) + U8(v >> 8);
-}
-std::string U32(uint32_t v)
-{
-    return U16(v & 0xFFFF) + U16(v >> 16);
-}
-std::string U64(uint64_t v)
-{
-    return U32(uint32_t(v)) + U32(uint32_t(v >> 32));
-}
-std::string Counted(const std::string &s)
-{
-    return U8(uint32_t(s.size())) + s;
-}
-std::string Nul(const std::string &s)
-{
-    return s + std::string(1, '\0');
-}
+std::string U8(uint32_t v) { return std::string(1, char(v & 0xFF)); }
+std::string U16(uint32_t v) { return U8(v) + U8(v >> 8); }
+std::string U32(uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
+std::string U64(uint64_t v) { return U32(uint32_t(v)) + U32(uint32_t(v >> 32)); }
+std::string Counted(const std::string &s) { return U8(uint32_t(s.size())) + s; }
+std::string Nul(const std::string &s) { return s + std::string(1, '\0'); }
 // A record: its length (of what follows), its kind, its fields.
 std::string Rec(uint16_t kind, const std::string &fields)
 {
@@ -87,10 +69,7 @@ void CollectRaw(const uint8_t *, uint32_t length, uint32_t address, uint32_t)
     gOut += "<raw " + std::to_string(length) + " at " + std::to_string(address) + ">\n";
 }
 
-const uint8_t *Bytes(const std::string &s)
-{
-    return reinterpret_cast<const uint8_t *>(s.data());
-}
+const uint8_t *Bytes(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
 
 std::string DumpSymbols(const std::string &section, CvDumpResult *result = nullptr)
 {
@@ -119,11 +98,7 @@ std::string DumpImage(const std::string &blob, CvDumpResult *result = nullptr)
     return gOut;
 }
 
-template <typename T>
-T Copy(T value)
-{
-    return value;
-}
+template <typename T> T Copy(T value) { return value; }
 
 size_t Count(const std::string &text, const std::string &what)
 {
@@ -139,7 +114,7 @@ struct MadeSection {
     std::string name;
     uint32_t flags;
     std::string data;
-    std::vector<std::array<uint32_t, 3>> relocs;   // offset, symbol, type
+    std::vector<std::array<uint32_t, 3>> relocs;  // offset, symbol, type
 };
 
 // Sections and one static symbol per section, named after it.
@@ -452,16 +427,21 @@ TEST_F(CodeViewDumpTest, ClangTypeLeavesAgreeWithLlvmReadobj)
     const std::map<uint32_t, std::vector<std::pair<const char *, const char *>>> kFields = {
         {0x1001, {{"ModifiedType", "Base"}, {"Modifiers", "Attrs"}}},
         {0x1002,
-         {{"PointeeType", "Base"}, {"PtrType", "Based On"}, {"PtrMode", "Mode"}, {"IsConst", "Constant"},
-          {"IsVolatile", "Volatile"}, {"IsRestrict", "Restrict"}}},
+         {{"PointeeType", "Base"},
+          {"PtrType", "Based On"},
+          {"PtrMode", "Mode"},
+          {"IsConst", "Constant"},
+          {"IsVolatile", "Volatile"},
+          {"IsRestrict", "Restrict"}}},
         {0x1008,
-         {{"ReturnType", "Returns"}, {"CallingConvention", "Call"}, {"NumParameters", "# Params"},
+         {{"ReturnType", "Returns"},
+          {"CallingConvention", "Call"},
+          {"NumParameters", "# Params"},
           {"ArgListType", "Arguments"}}},
         {0x1201, {{"NumArgs", "# Args"}, {"ArgType", "Args"}}},
         {0x1205, {{"Type", "Type"}, {"BitSize", "Length"}, {"BitOffset", "Pos from 0"}}},
         {0x150d, {{"AccessSpecifier", "Attrs"}, {"Type", "Type"}, {"FieldOffset", "Offset"}, {"Name", "Name"}}},
-        {0x1505,
-         {{"MemberCount", "# Entries"}, {"Properties", "Attrs"}, {"FieldList", "Fields"}, {"Name", "Name"}}},
+        {0x1505, {{"MemberCount", "# Entries"}, {"Properties", "Attrs"}, {"FieldList", "Fields"}, {"Name", "Name"}}},
     };
     std::set<uint32_t> seen;
     for (const auto &[index, leaf] : theirs) {
@@ -536,7 +516,8 @@ TEST_F(CodeViewDumpTest, SymbolRecordLines)
              Rec(0x0206, U32(1) + U32(2) + U32(3) + U32(0x20) + U16(2) + U16(5) + U8(1) + Counted("th")) +
              Rec(0x0207, U32(4) + U32(0x40) + U32(0x1c) + U32(0x30) + U16(1) + Counted("")) +
              Rec(0x0400, U32(0xabcd) + U32(0x10) + U16(2) + U16(0)),
-         {"\tAddress     : 0001:00000010\n\tProcFlags   : 0x19 (no-frame no-return unused=1)\n\tName        : \"lab\"\n",
+         {"\tAddress     : 0001:00000010\n\tProcFlags   : 0x19 (no-frame no-return unused=1)\n\tName        : "
+          "\"lab\"\n",
           "\tKind        : Thunk\n\tParent      : 0x1, End: 0x2, Next: 0x3\n\tAddress     : 0002:00000020\n"
           "\tthunkLength : 0x0005\n\ttype        : 0x01\n\tName        : \"th\"\n",
           "\tKind        : Block\n\tParent      : 0x4, End: 0x40\n\tAddress     : 0001:00000030\n"
@@ -584,7 +565,9 @@ TEST_F(CodeViewDumpTest, TypeLeafLines)
         std::vector<std::string> absent;
     } cases[] = {
         {"a section whose first record is shorter than 2 prints only the closing line",
-         U32(0) + U32(0x1234), {}, {"Leaf"}},
+         U32(0) + U32(0x1234),
+         {},
+         {"Leaf"}},
         {"two leaves with one empty line between them",
          U32(1) + Rec(0x1001, U32(0x74) + U16(1)) + Rec(0x1002, U32(0x1000) + U32(0x040a)),
          {"Local Types Signature: 0x00000001 (CodeView 4)\n\n",
@@ -602,8 +585,9 @@ TEST_F(CodeViewDumpTest, TypeLeafLines)
           "\t\tPadding  2 bytes\n", "\tBase        : 0x1001 (S)\n"},
          {"Derivations", "VirtShape", "\tAttrs       : 0x0000"}},
         {"a class with every link and its properties; an array of 70000 bytes",
-         U32(2) + Rec(0x1004, U16(2) + U16(0x0181) + U32(0x1005) + U32(0x1006) + U32(0x1007) + U16(8) +
-                                  Counted("ns::Cls<int>")) +
+         U32(2) +
+             Rec(0x1004,
+                 U16(2) + U16(0x0181) + U32(0x1005) + U32(0x1006) + U32(0x1007) + U16(8) + Counted("ns::Cls<int>")) +
              Rec(0x1003, U32(0x74) + U32(0x22) + U16(0x8004) + U32(70000) + Counted("")),
          {"\tAttrs       : 0x0181 (packed forward scoped)\n\tFields      : @0x1005\n"
           "\tDerivations : @0x1006\n\tVirtShape   : @0x1007\n\tName        : \"ns::Cls<int>\"\n",
@@ -615,18 +599,18 @@ TEST_F(CodeViewDumpTest, TypeLeafLines)
           "\tType        : 0x1002\n\tVTbl Offset : 8\n"},
          {}},
         {"a pointer to a method with its four displacements",
-         U32(2) + Rec(0x1002, U32(0x1001) + U32(0x006a) + U32(0x1002) + U16(13) + U32(1) + U32(2) +
-                                  U32(uint32_t(-3)) + U32(4)),
+         U32(2) + Rec(0x1002,
+                      U32(0x1001) + U32(0x006a) + U32(0x1002) + U16(13) + U32(1) + U32(2) + U32(uint32_t(-3)) + U32(4)),
          {"\tMode        : 0x03 (ptr to method)\n\tConstant    : 0 (no)\n\tVolatile    : 0 (no)\n"
           "\tRestrict    : 0 (no)\n\tClass Type  : 0x1002\n\tFormat      : 13\n\tOffset      : 1\n"
           "\tMember Displ: 2\n\t'this' Displ: -3\n\tVTable Displ: 4\n"},
          {}},
         {"member functions, procedures of other conventions, shapes and bit fields",
-         U32(2) + Rec(0x1009, U32(3) + U32(0x1001) + U32(0x1002) + U8(11) + U8(0) + U16(1) + U32(0x1003) +
-                                  U32(uint32_t(-4))) +
-             Rec(0x1008, U32(0x74) + U8(7) + U8(0) + U16(0) + U32(0x1004)) +
-             Rec(0x000a, U16(3) + U8(0x5a) + U8(0x60)) + Rec(0x1205, U32(0x75) + U8(3) + U8(5)) +
-             Rec(0x1008, U32(0x74) + U8(20) + U8(0) + U16(0) + U32(0x1004)),
+         U32(2) +
+             Rec(0x1009,
+                 U32(3) + U32(0x1001) + U32(0x1002) + U8(11) + U8(0) + U16(1) + U32(0x1003) + U32(uint32_t(-4))) +
+             Rec(0x1008, U32(0x74) + U8(7) + U8(0) + U16(0) + U32(0x1004)) + Rec(0x000a, U16(3) + U8(0x5a) + U8(0x60)) +
+             Rec(0x1205, U32(0x75) + U8(3) + U8(5)) + Rec(0x1008, U32(0x74) + U8(20) + U8(0) + U16(0) + U32(0x1004)),
          {"\tReturns     : 0x0003 (void)\n\tClass       : 0x1001 (proc(0x1004):int)\n\tThis        : 0x1002\n"
           "\tThis Adjust : -4\n\tCall        : 0x0b (thiscall)\n\t# Params    : 1\n\tArguments   : @0x1003\n",
           "\tCall        : 0x07 (stdcall)\n", "\tCall        : 0x14 (unknown(20))\n",
@@ -635,23 +619,21 @@ TEST_F(CodeViewDumpTest, TypeLeafLines)
           "\tKind        : Bitfield\n\tType        : 0x0075 (unsigned int)\n\tLength      : 3\n\tPos from 0  : 5\n"},
          {}},
         {"numeric leaves of every size in enumerates",
-         U32(2) + Rec(0x1203, U16(0x0403) + U16(3) + U16(0x8009) + U64(0x1234) + Counted("q") +
-                                  U16(0x0403) + U16(3) + U16(0x8006) + U64(bigBits) + Counted("d") +
-                                  U16(0x0403) + U16(3) + U16(0x8000) + U8('x') + Counted("c") +
-                                  U16(0x0403) + U16(3) + U16(0x8007) + U64(0x8000000000000000ull) + U16(0x3fff) +
-                                  Counted("t") + U16(0x0403) + U16(3) + U16(0x8001) + U16(0xfffe) + Counted("s") +
-                                  U16(0x0403) + U16(3) + U16(0x8020) + Counted("u")),
+         U32(2) +
+             Rec(0x1203, U16(0x0403) + U16(3) + U16(0x8009) + U64(0x1234) + Counted("q") + U16(0x0403) + U16(3) +
+                             U16(0x8006) + U64(bigBits) + Counted("d") + U16(0x0403) + U16(3) + U16(0x8000) + U8('x') +
+                             Counted("c") + U16(0x0403) + U16(3) + U16(0x8007) + U64(0x8000000000000000ull) +
+                             U16(0x3fff) + Counted("t") + U16(0x0403) + U16(3) + U16(0x8001) + U16(0xfffe) +
+                             Counted("s") + U16(0x0403) + U16(3) + U16(0x8020) + Counted("u")),
          {"\t\t\tValue       : 1234\n\n\t\t\tName        : \"q\"\n", "\t\t\tValue       : 1e+300\n",
           "\t\t\tValue       : x\n", "\t\t\tValue       : 8000000000000000:3fff\n", "\t\t\tValue       : -2\n",
           "\t\t\tValue       : 0x8020\n\t\t\tName        : \"u\"\n"},
          {}},
         {"field-list members of every kind",
-         U32(2) + Rec(0x1203, U16(0x1400) + U16(1) + U32(0x1001) + U16(4) +
-                                  U16(0x1401) + U16(3) + U32(0x1002) + U32(0x1003) + U16(0) + U16(1) +
-                                  U16(0x1406) + U16(0x0b) + U32(0x74) + Counted("st") +
-                                  U16(0x1407) + U16(2) + U32(0x1004) + Counted("ov") +
-                                  U16(0x1409) + U16(0) + U32(0x1005) +
-                                  U16(0x140b) + U16(0x13) + U32(0x1006) + U32(12) + Counted("vm") +
+         U32(2) + Rec(0x1203, U16(0x1400) + U16(1) + U32(0x1001) + U16(4) + U16(0x1401) + U16(3) + U32(0x1002) +
+                                  U32(0x1003) + U16(0) + U16(1) + U16(0x1406) + U16(0x0b) + U32(0x74) + Counted("st") +
+                                  U16(0x1407) + U16(2) + U32(0x1004) + Counted("ov") + U16(0x1409) + U16(0) +
+                                  U32(0x1005) + U16(0x140b) + U16(0x13) + U32(0x1006) + U32(12) + Counted("vm") +
                                   U16(0x1408) + U16(0x1404) + U16(0) + U32(0x1007)),
          {"\t\t\tKind        : Base Class\n\t\t\tAttrs       : 0x0001 (private)\n\t\t\tType        : 0x1001\n"
           "\t\t\tOffset      : 4\n",
@@ -667,8 +649,7 @@ TEST_F(CodeViewDumpTest, TypeLeafLines)
           "Kind: 0x1404 (lf_index)\n\t\t\tKind        : Index To Another Type\n"},
          {}},
         {"leaves without lines of their own",
-         U32(2) + Rec(0x1601, U32(0) + U32(0x1000) + Nul("f")) + Rec(0x1200, U32(0)) +
-             Rec(0x0016, U32(0)),
+         U32(2) + Rec(0x1601, U32(0) + U32(0x1000) + Nul("f")) + Rec(0x1200, U32(0)) + Rec(0x0016, U32(0)),
          {"Kind: 0x1601 (unknown), Length: 12\n\n\tKind        : (Unimplemented)\n", "\tKind        : Skip\n",
           "\tKind        : redirection to proprietary *.PDB debug info\n"},
          {}},
@@ -696,30 +677,29 @@ TEST_F(CodeViewDumpTest, TypeNamesAndDescriptions)
     std::string long30(30, 'x');
     // 0x1000 .. : the leaves the names below refer to.
     std::string section =
-        U32(2) +
-        Rec(0x1201, U32(0)) +                                                       // 1000 ()
-        Rec(0x1201, U32(2) + U32(0x74) + U32(0x10)) +                               // 1001 (int,char)
-        Rec(0x1008, U32(0x74) + U8(0) + U8(0) + U16(2) + U32(0x1001)) +             // 1002
-        Rec(0x1005, U16(0) + U16(0x80) + U32(0) + U32(0) + U32(0) + U16(0) + Counted("S")) +   // 1003
+        U32(2) + Rec(0x1201, U32(0)) +                                                        // 1000 ()
+        Rec(0x1201, U32(2) + U32(0x74) + U32(0x10)) +                                         // 1001 (int,char)
+        Rec(0x1008, U32(0x74) + U8(0) + U8(0) + U16(2) + U32(0x1001)) +                       // 1002
+        Rec(0x1005, U16(0) + U16(0x80) + U32(0) + U32(0) + U32(0) + U16(0) + Counted("S")) +  // 1003
         Rec(0x1005, U16(0) + U16(0x80) + U32(0) + U32(0) + U32(0) + U16(0) + Counted("ns::Cls<int>")) +
         Rec(0x1005, U16(0) + U16(0x80) + U32(0) + U32(0) + U32(0) + U16(0) + Counted(long30)) +  // 1005
-        Rec(0x1003, U32(0x74) + U32(0x22) + U16(40) + Counted("")) +                // 1006 int[10]
-        Rec(0x1001, U32(0x1006) + U16(3)) +                                         // 1007 const volatile
-        Rec(0x1003, U32(0x1007) + U32(0x22) + U16(80) + Counted("")) +              // 1008 array of 1007
-        Rec(0x1002, U32(0x1008) + U32(0x060a)) +                                    // 1009 pointer
-        Rec(0x1003, U32(0x1003) + U32(0x22) + U16(12) + Counted("")) +              // 100a struct elements
-        Rec(0x1006, U16(0) + U16(0) + U32(0x1010) + U16(4) + Counted("V")) +        // 100b union
-        Rec(0x1007, U16(0) + U16(0) + U32(0x74) + U32(0) + Counted("E")) +          // 100c enum
-        Rec(0x1001, U32(0x100d) + U16(0)) +                                         // 100d self modifier
-        Rec(0x1003, U32(0x100d) + U32(0x22) + U16(4) + Counted("")) +               // 100e its array
-        Rec(0x1003, U32(0x2000) + U32(0x22) + U16(4) + Counted(""));                // 100f past the table
+        Rec(0x1003, U32(0x74) + U32(0x22) + U16(40) + Counted("")) +                             // 1006 int[10]
+        Rec(0x1001, U32(0x1006) + U16(3)) +                                                      // 1007 const volatile
+        Rec(0x1003, U32(0x1007) + U32(0x22) + U16(80) + Counted("")) +                           // 1008 array of 1007
+        Rec(0x1002, U32(0x1008) + U32(0x060a)) +                                                 // 1009 pointer
+        Rec(0x1003, U32(0x1003) + U32(0x22) + U16(12) + Counted("")) +                           // 100a struct elements
+        Rec(0x1006, U16(0) + U16(0) + U32(0x1010) + U16(4) + Counted("V")) +                     // 100b union
+        Rec(0x1007, U16(0) + U16(0) + U32(0x74) + U32(0) + Counted("E")) +                       // 100c enum
+        Rec(0x1001, U32(0x100d) + U16(0)) +                                                      // 100d self modifier
+        Rec(0x1003, U32(0x100d) + U32(0x22) + U16(4) + Counted("")) +                            // 100e its array
+        Rec(0x1003, U32(0x2000) + U32(0x22) + U16(4) + Counted(""));                             // 100f past the table
     gCv.print = Collect;
     gCv.errors = 0;
     Dump_BuildTypeTable(Bytes(section), uint32_t(section.size()));
     struct Case {
         bool brief;
         uint32_t type;
-        const char *name;   // none: no name
+        const char *name;  // none: no name
     } cases[] = {
         {false, 0x0074, "int"},
         {false, 0x0474, "int *"},
@@ -733,7 +713,7 @@ TEST_F(CodeViewDumpTest, TypeNamesAndDescriptions)
         {false, 0x1002, "proc(int,char):int"},
         {false, 0x1003, "struct S{...}"},
         {true, 0x1004, "struct Cls{...}"},
-        {true, 0x1005, nullptr},   // 32 characters or more in the brief form
+        {true, 0x1005, nullptr},  // 32 characters or more in the brief form
         {false, 0x1006, "(int)[10]"},
         {false, 0x1007, "const volatile (int)[10]"},
         {false, 0x1008, "(const volatile (int)[10])[2]"},
@@ -763,17 +743,30 @@ TEST_F(CodeViewDumpTest, TypeNamesAndDescriptions)
     struct Register {
         uint32_t code;
         const char *text;
-    } registers[] = {{0x0016, "EBP"},       {0x1712, "ESI:ECX"}, {31, "unknown(31)"}, {0x1311, "EDX:EAX"},
-                     {3, "DL"},             {14, "BP"},          {29, "FS"},          {83, "CR3"},
-                     {93, "DR3"},           {130, "ST(2)"},      {145, "FPEDO"},      {146, "MM0"},
-                     {153, "MM7"},          {154, "XMM0"},       {161, "XMM7"},       {200, "unknown(200)"},
+    } registers[] = {{0x0016, "EBP"},
+                     {0x1712, "ESI:ECX"},
+                     {31, "unknown(31)"},
+                     {0x1311, "EDX:EAX"},
+                     {3, "DL"},
+                     {14, "BP"},
+                     {29, "FS"},
+                     {83, "CR3"},
+                     {93, "DR3"},
+                     {130, "ST(2)"},
+                     {145, "FPEDO"},
+                     {146, "MM0"},
+                     {153, "MM7"},
+                     {154, "XMM0"},
+                     {161, "XMM7"},
+                     {200, "unknown(200)"},
                      {0xff11, "unknown(255):EAX"}};
     for (const Register &r : registers)
         EXPECT_STREQ(Dump_RegisterText(r.code), r.text) << r.code;
     EXPECT_STREQ(Dump_ProcFlagsText(0), "<none>");
     EXPECT_STREQ(Dump_ProcFlagsText(0x2f), "no-frame interrupt far-return no-return unused=2");
     EXPECT_STREQ(Dump_MemberAttrText(0), "no-access");
-    EXPECT_STREQ(Dump_MemberAttrText(0xfa), "protected pure-introducing-virtual no-instantiate no-inherit no-construct");
+    EXPECT_STREQ(Dump_MemberAttrText(0xfa),
+                 "protected pure-introducing-virtual no-instantiate no-inherit no-construct");
     EXPECT_STREQ(Dump_LeafKindName(0x1208), "lf_dimconul");
     EXPECT_STREQ(Dump_LeafKindName(0x1504), "lf_zclass");
     EXPECT_STREQ(Dump_LeafKindName(0x8010), "unknown");
@@ -783,13 +776,12 @@ TEST_F(CodeViewDumpTest, TypeNamesAndDescriptions)
 
 TEST_F(CodeViewDumpTest, LocalsByFrameOffsetAndRegister)
 {
-    std::string section = U32(2) + Rec(0x1006, U32(uint32_t(-8)) + U32(0x74) + Counted("low")) +
-                          Rec(0x1006, U32(0) + U32(0x74) + Counted("zero")) +
-                          Rec(0x1006, U32(8) + U32(0x74) + Counted("arg")) +
-                          Rec(0x100d, U32(4) + U32(0x74) + U16(21) + Counted("onstack")) +
-                          Rec(0x1001, U32(0x13) + U16(0x1311) + Counted("ll")) +
-                          Rec(0x1001, U32(0x74) + U16(18) + Counted("cnt")) +
-                          Rec(0x1001, U32(0x74) + U16(154) + Counted("vec"));
+    std::string section =
+        U32(2) + Rec(0x1006, U32(uint32_t(-8)) + U32(0x74) + Counted("low")) +
+        Rec(0x1006, U32(0) + U32(0x74) + Counted("zero")) + Rec(0x1006, U32(8) + U32(0x74) + Counted("arg")) +
+        Rec(0x100d, U32(4) + U32(0x74) + U16(21) + Counted("onstack")) +
+        Rec(0x1001, U32(0x13) + U16(0x1311) + Counted("ll")) + Rec(0x1001, U32(0x74) + U16(18) + Counted("cnt")) +
+        Rec(0x1001, U32(0x74) + U16(154) + Counted("vec"));
     ASSERT_TRUE(Dump_CollectLocals(Bytes(section), uint32_t(section.size())));
     struct Frame {
         uint32_t reg;
@@ -797,9 +789,8 @@ TEST_F(CodeViewDumpTest, LocalsByFrameOffsetAndRegister)
         const char *name;
         int32_t delta;
     } frames[] = {
-        {22, -4, "low", 4},  {22, -8, "low", 0},      {22, -9, nullptr, 0}, {22, 0, "zero", 0},
-        {22, 12, "arg", 4},  {17, -4, nullptr, 0},    {21, 4, "onstack", 0}, {21, 100, "onstack", 96},
-        {21, -4, nullptr, 0},
+        {22, -4, "low", 4},   {22, -8, "low", 0},    {22, -9, nullptr, 0},     {22, 0, "zero", 0},   {22, 12, "arg", 4},
+        {17, -4, nullptr, 0}, {21, 4, "onstack", 0}, {21, 100, "onstack", 96}, {21, -4, nullptr, 0},
     };
     for (const Frame &f : frames) {
         SCOPED_TRACE(std::to_string(f.reg) + " " + std::to_string(f.displacement));
@@ -826,9 +817,8 @@ TEST_F(CodeViewDumpTest, LocalsByFrameOffsetAndRegister)
 
     // The listing names register operands (with verbose) and frame
     // operands after the locals of the .debug$S section that points at it.
-    std::string code("\x89\xC8\x8B\x45\xF8\x0F\x28\xC1", 8);   // mov eax,ecx; mov eax,[ebp-8]; movaps xmm0,xmm1
-    std::string obj = MakeObject({{".text", kText, code, {}},
-                                  {".debug$S", kDebug, section, {{4, 0, 10}}}});
+    std::string code("\x89\xC8\x8B\x45\xF8\x0F\x28\xC1", 8);  // mov eax,ecx; mov eax,[ebp-8]; movaps xmm0,xmm1
+    std::string obj = MakeObject({{".text", kText, code, {}}, {".debug$S", kDebug, section, {{4, 0, 10}}}});
     Show("only,code,locals,verbose");
     std::string text = DumpBytes(obj);
     for (const char *fragment : {"mov       ll@lo,cnt\n", "mov       ll@lo,dword ptr [low]\n", "movaps    vec,xmm1\n"})
@@ -898,17 +888,17 @@ std::vector<Subsection> SampleSubsections()
     std::string types = U32(1) + U32(2) + U32(0) + U32(8) + leaves;
     std::string pub = Rec(0x1009, U32(0x1001) + U32(0x10) + U16(1) + Counted("_main")) + U16(0);
     std::string nameHash = U16(2) + U16(0) + U32(0) + U32(8) + U32(0) + U32(1) + U32(0) + U32(0x55);
-    std::string addressHash = U16(2) + U16(0) + U32(0) + U32(0) + U32(0) + U32(2) + U32(0) + U32(0x10) + U32(0) +
-                              U32(0x20);
+    std::string addressHash =
+        U16(2) + U16(0) + U32(0) + U32(0) + U32(0) + U32(2) + U32(0) + U32(0x10) + U32(0) + U32(0x20);
     std::string publics = U16(10) + U16(12) + U32(uint32_t(pub.size())) + U32(uint32_t(nameHash.size())) +
                           U32(uint32_t(addressHash.size())) + pub + nameHash + addressHash;
     std::string globals = U16(3) + U16(4) + U32(0) + U32(0) + U32(0);
-    std::string segments = U16(1) + U16(1) + U16(0x010d) + U16(0) + U16(0) + U16(1) + U16(0xffff) + U16(0xffff) +
-                           U32(0) + U32(0x1000);
+    std::string segments =
+        U16(1) + U16(1) + U16(0x010d) + U16(0) + U16(0) + U16(1) + U16(0xffff) + U16(0xffff) + U32(0) + U32(0x1000);
     std::string fileIndex = U16(1) + U16(1) + U16(0) + U16(1) + U32(0) + Counted("a.c");
-    return {{0x120, 1, module},     {0x125, 1, align},    {0x127, 1, source},   {0x128, 1, libraries},
-            {0x12b, 0xffff, types}, {0x12a, 0xffff, publics}, {0x129, 0xffff, globals},
-            {0x12d, 0xffff, segments}, {0x133, 0xffff, fileIndex}, {0x150, 0xffff, ""}};
+    return {{0x120, 1, module},         {0x125, 1, align},        {0x127, 1, source},       {0x128, 1, libraries},
+            {0x12b, 0xffff, types},     {0x12a, 0xffff, publics}, {0x129, 0xffff, globals}, {0x12d, 0xffff, segments},
+            {0x133, 0xffff, fileIndex}, {0x150, 0xffff, ""}};
 }
 
 // A separate debug file whose one debug directory entry is the blob.
@@ -916,8 +906,8 @@ std::string MakeDbg(const std::string &blob)
 {
     std::string dbg = U16(0x4944) + U16(0) + U16(0x14c) + U16(0x0102) + U32(0) + U32(0x1234) + U32(0x400000) +
                       U32(0x3000) + U32(1) + U32(4) + U32(28) + U32(0x1000) + U32(0) + U32(0);
-    dbg += std::string(".text\0\0\0", 8) + U32(0x1000) + U32(0x1000) + U32(0x1000) + U32(0) + U32(0) + U32(0) +
-           U16(0) + U16(0) + U32(0x60000020);
+    dbg += std::string(".text\0\0\0", 8) + U32(0x1000) + U32(0x1000) + U32(0x1000) + U32(0) + U32(0) + U32(0) + U16(0) +
+           U16(0) + U32(0x60000020);
     dbg += U32(0);
     uint32_t blobAt = uint32_t(dbg.size()) + 28;
     dbg += U32(0) + U32(0) + U16(0) + U16(0) + U32(2) + U32(uint32_t(blob.size())) + U32(0) + U32(blobAt);
@@ -987,32 +977,31 @@ std::vector<std::string> Matches(const std::string &text, const std::regex &patt
     return out;
 }
 
-std::string Hex(const std::string &digits)
-{
-    return std::to_string(std::stoull(digits, nullptr, 16));
-}
+std::string Hex(const std::string &digits) { return std::to_string(std::stoull(digits, nullptr, 16)); }
 
 ImageFacts WinedumpFacts(const std::string &text)
 {
     ImageFacts f;
-    f.subsections = Matches(text, std::regex(R"(SubSection:\s+[0-9A-F]{4} \(([^)]+)\)\n\s+iMod:\s+(\d+)\n\s+lfo:\s+\d+\n\s+cb:\s+(\d+))"),
-                            [](const std::smatch &m) {
-                                std::string name = m[1] == "<undefined>" ? "unknown" : std::string(m[1]);
-                                return name + " " + std::string(m[2]) + " " + std::string(m[3]);
-                            });
-    f.segments = Matches(text, std::regex(R"(segment # \d+: offset = \[0x\s*([0-9a-f]+)\], size = \[0x\s*([0-9a-f]+)\])"),
-                         [](const std::smatch &m) { return Hex(m[1]) + " " + Hex(m[2]); });
+    f.subsections = Matches(
+        text, std::regex(R"(SubSection:\s+[0-9A-F]{4} \(([^)]+)\)\n\s+iMod:\s+(\d+)\n\s+lfo:\s+\d+\n\s+cb:\s+(\d+))"),
+        [](const std::smatch &m) {
+            std::string name = m[1] == "<undefined>" ? "unknown" : std::string(m[1]);
+            return name + " " + std::string(m[2]) + " " + std::string(m[3]);
+        });
+    f.segments =
+        Matches(text, std::regex(R"(segment # \d+: offset = \[0x\s*([0-9a-f]+)\], size = \[0x\s*([0-9a-f]+)\])"),
+                [](const std::smatch &m) { return Hex(m[1]) + " " + Hex(m[2]); });
     f.lines = Matches(text, std::regex(R"(Pair # \d+: offset = \[0x\s*([0-9a-f]+)\], linenumber = (\d+))"),
                       [](const std::smatch &m) { return Hex(m[1]) + " " + std::string(m[2]); });
-    f.symbols = Matches(text, std::regex(R"(([0-9a-f]{4}) => [^'\n]*'(\w+)' \(?([0-9a-f]{4}):([0-9a-f]{8}))"),
-                        [](const std::smatch &m) {
-                            return Hex(m[1]) + " " + std::string(m[2]) + " " + Hex(m[3]) + ":" + Hex(m[4]);
-                        });
+    f.symbols = Matches(
+        text, std::regex(R"(([0-9a-f]{4}) => [^'\n]*'(\w+)' \(?([0-9a-f]{4}):([0-9a-f]{8}))"),
+        [](const std::smatch &m) { return Hex(m[1]) + " " + std::string(m[2]) + " " + Hex(m[3]) + ":" + Hex(m[4]); });
     f.types = Matches(text, std::regex(R"(\t([0-9a-f]{4}) => \w+ V2)"), [](const std::smatch &m) { return Hex(m[1]); });
     f.segmentMap = Matches(
         text,
-        std::regex(R"(flags:\s+([0-9A-F]+)\n\s+ovl:\s+(\d+)\n\s+group:\s+(\d+)\n\s+frame:\s+(\d+)\n\s+iSegName:\s+(\d+)\n)"
-                   R"(\s+iClassName:\s+(\d+)\n\s+offset:\s+(\d+)\n\s+cbSeg:\s+(\d+))"),
+        std::regex(
+            R"(flags:\s+([0-9A-F]+)\n\s+ovl:\s+(\d+)\n\s+group:\s+(\d+)\n\s+frame:\s+(\d+)\n\s+iSegName:\s+(\d+)\n)"
+            R"(\s+iClassName:\s+(\d+)\n\s+offset:\s+(\d+)\n\s+cbSeg:\s+(\d+))"),
         [](const std::smatch &m) {
             return Hex(m[1]) + " " + std::string(m[2]) + " " + std::string(m[3]) + " " + std::string(m[4]) + " " +
                    std::string(m[5]) + " " + std::string(m[6]) + " " + std::string(m[7]) + " " + std::string(m[8]);
@@ -1023,24 +1012,26 @@ ImageFacts WinedumpFacts(const std::string &text)
 ImageFacts DumpFacts(const std::string &text)
 {
     ImageFacts f;
-    f.subsections = Matches(text, std::regex(R"(Subsection \d+:\tmodule index: (-?\d+), size: (\d+), type=(\w+))"),
-                            [](const std::smatch &m) {
-                                return std::string(m[3]) + " " + std::to_string(std::stoi(m[1]) & 0xFFFF) + " " +
-                                       std::string(m[2]);
-                            });
+    f.subsections =
+        Matches(text, std::regex(R"(Subsection \d+:\tmodule index: (-?\d+), size: (\d+), type=(\w+))"),
+                [](const std::smatch &m) {
+                    return std::string(m[3]) + " " + std::to_string(std::stoi(m[1]) & 0xFFFF) + " " + std::string(m[2]);
+                });
     f.segments = Matches(text, std::regex(R"(\t0x[0-9a-f]{4}  0x[0-9a-f]{4}  0x([0-9a-f]{8})  0x([0-9a-f]{4})\n)"),
                          [](const std::smatch &m) { return Hex(m[1]) + " " + Hex(m[2]); });
     f.lines = Matches(text, std::regex(R"(\n\t0x([0-9a-f]{8})  (\d+)(?=\n))"),
                       [](const std::smatch &m) { return Hex(m[1]) + " " + std::string(m[2]); });
-    f.symbols = Matches(text, std::regex("Symbol \\d+ \\(offset: 0x([0-9a-f]+)\\), Kind: 0x(?!0006)[^\\n]*\\n\\n"
-                                         "(?:\\t[^\\n]*\\n)*?\\tAddress     : ([0-9a-f]{4}):([0-9a-f]{8})\\n"
-                                         "(?:\\t[^\\n]*\\n)*?\\tName        : \"(\\w+)\""),
-                        [](const std::smatch &m) {
-                            return Hex(m[1]) + " " + std::string(m[4]) + " " + Hex(m[2]) + ":" + Hex(m[3]);
-                        });
-    f.types = Matches(text, std::regex(R"(Leaf 0x([0-9a-f]+) \(offset)"), [](const std::smatch &m) { return Hex(m[1]); });
-    f.segmentMap = Matches(text, std::regex(R"(\n\d+ +0x([0-9a-f]{4})  (\d+) +(\d+) +(\d+) +0x([0-9a-f]{4})  )"
-                                            R"(0x([0-9a-f]{4})  0x([0-9a-f]{8})  0x([0-9a-f]{8})\n)"),
+    f.symbols = Matches(
+        text,
+        std::regex("Symbol \\d+ \\(offset: 0x([0-9a-f]+)\\), Kind: 0x(?!0006)[^\\n]*\\n\\n"
+                   "(?:\\t[^\\n]*\\n)*?\\tAddress     : ([0-9a-f]{4}):([0-9a-f]{8})\\n"
+                   "(?:\\t[^\\n]*\\n)*?\\tName        : \"(\\w+)\""),
+        [](const std::smatch &m) { return Hex(m[1]) + " " + std::string(m[4]) + " " + Hex(m[2]) + ":" + Hex(m[3]); });
+    f.types =
+        Matches(text, std::regex(R"(Leaf 0x([0-9a-f]+) \(offset)"), [](const std::smatch &m) { return Hex(m[1]); });
+    f.segmentMap = Matches(text,
+                           std::regex(R"(\n\d+ +0x([0-9a-f]{4})  (\d+) +(\d+) +(\d+) +0x([0-9a-f]{4})  )"
+                                      R"(0x([0-9a-f]{4})  0x([0-9a-f]{8})  0x([0-9a-f]{8})\n)"),
                            [](const std::smatch &m) {
                                return Hex(m[1]) + " " + std::string(m[2]) + " " + std::string(m[3]) + " " +
                                       std::string(m[4]) + " " + Hex(m[5]) + " " + Hex(m[6]) + " " + Hex(m[7]) + " " +
@@ -1087,34 +1078,55 @@ TEST_F(CodeViewDumpTest, DamagedSectionsAndBlobs)
         std::string bytes;
         std::vector<std::string> lines;
     } cases[] = {
-        {"a symbol record longer than its section", kSymbols, U32(2) + Rec(0x0006, "") + U16(40) + U16(0x1006),
+        {"a symbol record longer than its section",
+         kSymbols,
+         U32(2) + Rec(0x0006, "") + U16(40) + U16(0x1006),
          {"Kind: 0x0006 (s_end)",
           "*** ERROR: .debug$S: symbol record at 0x8: its length 40 runs past the end (2 bytes left)\n"}},
-        {"a section ending inside a record's length", kSymbols, U32(2) + Rec(0x0006, "") + "\x01",
+        {"a section ending inside a record's length",
+         kSymbols,
+         U32(2) + Rec(0x0006, "") + "\x01",
          {"*** ERROR: .debug$S: symbol record at 0x8: its length does not fit (1 bytes left)\n"}},
-        {"a field past its record", kSymbols, U32(2) + Rec(0x1006, U16(0)),
+        {"a field past its record",
+         kSymbols,
+         U32(2) + Rec(0x1006, U16(0)),
          {"Kind: 0x1006 (s_bprel32), Length: 4\n", "*** ERROR: .debug$S: a field at 0x8 needs 4 bytes, 2 are left\n"}},
-        {"a name longer than its record", kSymbols,
+        {"a name longer than its record",
+         kSymbols,
          U32(2) + Rec(0x1003, U32(0x74) + U8(50) + "ab"),
          {"*** ERROR: .debug$S: a field at 0xd needs 50 bytes, 2 are left\n"}},
-        {"an unterminated name", kTypes,
+        {"an unterminated name",
+         kTypes,
          U32(4) + Rec(0x1505, U16(0) + U16(0) + U32(0) + U32(0) + U32(0) + U16(0) + "abc"),
          {"\tKind        : Structure\n", "*** ERROR: .debug$T: a field at 0x1d needs 1 bytes, 0 are left\n"}},
-        {"the last type record runs past the section", kTypes,
+        {"the last type record runs past the section",
+         kTypes,
          U32(2) + Rec(0x1001, U32(0x74) + U16(1)) + U16(100) + U16(0x1002),
          {"Leaf 0x1000 (offset: 0x4)", "*** ERROR: .debug$T: type leaf at 0xe: its length 100 runs past the end"}},
-        {"an argument count that does not fit", kTypes, U32(2) + Rec(0x1201, U32(1000000) + U32(0x74)),
+        {"an argument count that does not fit",
+         kTypes,
+         U32(2) + Rec(0x1201, U32(1000000) + U32(0x74)),
          {"\tArgs        : 0x0074, (int)\n", "*** ERROR: .debug$T: a field at 0x10 needs 4 bytes, 0 are left\n"}},
-        {"padding past its field list", kTypes, U32(2) + Rec(0x1203, U8(0xF3)),
+        {"padding past its field list",
+         kTypes,
+         U32(2) + Rec(0x1203, U8(0xF3)),
          {"*** ERROR: .debug$T: a field at 0x8 needs 3 bytes, 1 are left\n"}},
-        {"a shape of more descriptors than bytes", kTypes, U32(2) + Rec(0x000a, U16(0xffff) + U8(0x55)),
-         {"\tDescriptor  : 0x5 (near)\n\tDescriptor  : 0x5 (near)\n", "*** ERROR: .debug$T: a field at 0xb needs 1 bytes, 0 are left\n"}},
-        {"a blob too short for its directory pointer", kImage, "NB1",
+        {"a shape of more descriptors than bytes",
+         kTypes,
+         U32(2) + Rec(0x000a, U16(0xffff) + U8(0x55)),
+         {"\tDescriptor  : 0x5 (near)\n\tDescriptor  : 0x5 (near)\n",
+          "*** ERROR: .debug$T: a field at 0xb needs 1 bytes, 0 are left\n"}},
+        {"a blob too short for its directory pointer",
+         kImage,
+         "NB1",
          {"CodeView signature =  NB1\n\n*** ERROR: CodeView directory: a field at 0x2 needs 6 bytes, 1 are left\n"
           "<raw 3 at 0>\n"}},
-        {"a directory count that does not fit", kImage, directoryPastEnd,
+        {"a directory count that does not fit",
+         kImage,
+         directoryPastEnd,
          {"*** ERROR: CodeView directory: 268435456 directory entries of 12 bytes do not fit after"}},
-        {"a subsection outside the blob, then the ones after it", kImage,
+        {"a subsection outside the blob, then the ones after it",
+         kImage,
          [&] {
              std::string blob = MakeBlob(good);
              importtest::Put32(blob, blob.size() - 8 - 12 * 10 + 4, 0xfffffff0);
@@ -1123,40 +1135,56 @@ TEST_F(CodeViewDumpTest, DamagedSectionsAndBlobs)
          {"Subsection 0:\tmodule index: 1, size: 26, type=\n*** ERROR: CodeView subsection 0: 0x1a bytes at "
           "0xfffffff0 run past the",
           "Subsection 1:\tmodule index: 1, size: 52, type=sstAlignSym\n"}},
-        {"a symbol record past its subsection", kImage, with(1, U32(1) + U16(200) + U16(6)),
+        {"a symbol record past its subsection",
+         kImage,
+         with(1, U32(1) + U16(200) + U16(6)),
          {"*** ERROR: CodeView subsection 1 (type 0x125): symbol record at 0x4: its length 200 runs past the end "
           "(2 bytes left)\n<raw 8 at 36>\n",
           "Subsection 2:\tmodule index: 1, size: 56, type=sstSrcModule"}},
-        {"a name hash table whose entry count comes out negative", kImage,
+        {"a name hash table whose entry count comes out negative",
+         kImage,
          with(5, U16(10) + U16(12) + U32(0) + U32(4) + U32(0) + U16(2) + U16(0)),
          {"symhash: 10, addrhash: 12, cbSymbol: 0, cbSymHash: 4, cbAddrHash: 0\n",
           "*** ERROR: CodeView subsection 5 (type 0x12a): the name hash table of 4 bytes cannot hold its 20-byte "
           "header\n"}},
-        {"an address table whose entry count comes out negative", kImage,
+        {"an address table whose entry count comes out negative",
+         kImage,
          with(5, U16(3) + U16(12) + U32(0) + U32(0) + U32(4) + U16(1) + U16(0)),
          {"*** ERROR: CodeView subsection 5 (type 0x12a): the address hash table of 4 bytes cannot hold its 12-byte "
           "header\n"}},
-        {"hash table sizes past the subsection", kImage,
+        {"hash table sizes past the subsection",
+         kImage,
          with(5, U16(10) + U16(12) + U32(0xfffffff0) + U32(0x20) + U32(0)),
          {"symbols (4294967280), name hash (32) and address hash (0) bytes run past the subsection\n"}},
-        {"a name chain pointing outside the symbols", kImage,
-         with(5, U16(10) + U16(3) + U32(4) + U32(20) + U32(0) + U16(6) + U16(6) + U16(1) + U16(0) + U32(0) +
-                     U32(1) + U32(0x40) + U32(7)),
+        {"a name chain pointing outside the symbols",
+         kImage,
+         with(5, U16(10) + U16(3) + U32(4) + U32(20) + U32(0) + U16(6) + U16(6) + U16(1) + U16(0) + U32(0) + U32(1) +
+                     U32(0x40) + U32(7)),
          {"\tChain 0: offset=0x00000040, checksum=0x00000007, bucketnum=0\n",
           "chain 0 points at 0x40, outside the 4 bytes of symbols\n"}},
-        {"a type count that does not fit", kImage, with(4, U32(1) + U32(0x40000000) + U32(0)),
+        {"a type count that does not fit",
+         kImage,
+         with(4, U32(1) + U32(0x40000000) + U32(0)),
          {"*** ERROR: CodeView subsection 4 (type 0x12b): 1073741824 type offsets do not fit in the subsection\n"}},
-        {"a type offset outside the leaves", kImage, with(4, U32(1) + U32(1) + U32(0x100) + Rec(0x1201, U32(0))),
+        {"a type offset outside the leaves",
+         kImage,
+         with(4, U32(1) + U32(1) + U32(0x100) + Rec(0x1201, U32(0))),
          {"type leaf at 0x100: its length does not fit (0 bytes left)\n"}},
-        {"a file name outside the name area", kImage,
+        {"a file name outside the name area",
+         kImage,
          with(8, U16(1) + U16(1) + U16(0) + U16(1) + U32(0x80) + Counted("a.c")),
          {"(type 0x133): name 0 at 0x80 lies outside the name area\n<raw 16 at 340>\n"}},
-        {"a source file offset outside the subsection", kImage,
+        {"a source file offset outside the subsection",
+         kImage,
          with(2, U16(1) + U16(0) + U32(0x1000)),
          {"offset 0x1000 lies outside the subsection (0x8 bytes)\n"}},
-        {"more module segments than bytes", kImage, with(0, U16(0) + U16(0) + U16(100) + "CV"),
+        {"more module segments than bytes",
+         kImage,
+         with(0, U16(0) + U16(0) + U16(100) + "CV"),
          {"*** ERROR: CodeView subsection 0 (type 0x120): a field at 0x8 needs 1200 bytes, 0 are left\n"}},
-        {"more segment map entries than bytes", kImage, with(7, U16(5) + U16(5) + U32(0)),
+        {"more segment map entries than bytes",
+         kImage,
+         with(7, U16(5) + U16(5) + U32(0)),
          {"(type 0x12d): a field at 0x4 needs 100 bytes, 4 are left\n"}},
     };
     for (const Case &c : cases) {
@@ -1172,8 +1200,8 @@ TEST_F(CodeViewDumpTest, DamagedSectionsAndBlobs)
     }
 
     // In an object: the error, the section's raw bytes, and the next section.
-    std::string obj = MakeObject({{".debug$S", kDebug, U32(2) + U16(40) + U16(6), {}},
-                                  {".debug$T", kDebug, U32(2) + Rec(0x1201, U32(0)), {}}});
+    std::string obj = MakeObject(
+        {{".debug$S", kDebug, U32(2) + U16(40) + U16(6), {}}, {".debug$T", kDebug, U32(2) + Rec(0x1201, U32(0)), {}}});
     Show("only,debug");
     std::string text = DumpBytes(obj);
     for (const char *fragment :

@@ -17,20 +17,23 @@ using Bytes = std::vector<uint8_t>;
 
 struct Builder {
     Bytes b;
-    Builder &u16(uint32_t v) {
+    Builder &u16(uint32_t v)
+    {
         b.push_back(uint8_t(v >> 8));
         b.push_back(uint8_t(v));
         return *this;
     }
     Builder &u32(uint32_t v) { return u16(v >> 16).u16(v & 0xFFFF); }
-    Builder &u8(uint8_t v) {
+    Builder &u8(uint8_t v)
+    {
         b.push_back(v);
         return *this;
     }
 };
 
 // A section of the given records and types, with its header.
-Bytes Section(const Bytes &records, const Bytes &types, uint32_t typeCount, uint32_t anon = 0) {
+Bytes Section(const Bytes &records, const Bytes &types, uint32_t typeCount, uint32_t anon = 0)
+{
     Builder h;
     h.b = {'S', 'Y', 'M', 'H'};
     h.u32(uint32_t(32 + records.size())).u32(typeCount).u32(anon);
@@ -40,7 +43,8 @@ Bytes Section(const Bytes &records, const Bytes &types, uint32_t typeCount, uint
     return h.b;
 }
 
-Bytes Names(const std::vector<std::string> &names) {
+Bytes Names(const std::vector<std::string> &names)
+{
     Builder n;
     n.u32(uint32_t(names.size() + 1));
     for (const std::string &s : names) {
@@ -56,7 +60,8 @@ Bytes Names(const std::vector<std::string> &names) {
 std::string gOut;
 void Capture(const char *text, int32_t length) { gOut.append(text, size_t(length)); }
 
-std::string Dump(const Bytes &dbg, const Bytes &nam) {
+std::string Dump(const Bytes &dbg, const Bytes &nam)
+{
     COFFReadSection d{}, n{};
     d.data = dbg.data();
     d.rawSize = uint32_t(dbg.size());
@@ -68,13 +73,15 @@ std::string Dump(const Bytes &dbg, const Bytes &nam) {
 }
 
 // A global variable record of a type, named by name number `name`.
-Bytes Global(uint32_t name, uint32_t type) {
+Bytes Global(uint32_t name, uint32_t type)
+{
     Builder g;
     g.u16(2).u32(name).u32(type).u32(10).u16(1).u8(1).u8(0).u32(4);
     return g.b;
 }
 
-TEST(DumpSymData, ReferenceTexts) {
+TEST(DumpSymData, ReferenceTexts)
+{
     // Types -5 and 0x80000000 need records to exist: -5 does, the special
     // value is no reference.
     Builder t;
@@ -85,14 +92,10 @@ TEST(DumpSymData, ReferenceTexts) {
         std::string text;
     };
     std::vector<Row> rows = {
-        {1, 3, "\"x\"(1), type=LONG(3)\n"},
-        {2, 108, "2, type=PSTRINGPTR(108)\n"},        // the count is no name
-        {0, 0x80000000u, "0, type=0x80000000\n"},
-        {0xFFFFFFFFu, uint32_t(-5), "-1, type=-5\n"},
-        {1, 18, "\"x\"(1), type=18\n"},
-        {1, 99, "\"x\"(1), type=99\n"},
-        {1, 17, "\"x\"(1), type=AISTRING(17)\n"},
-        {1, 100, "\"x\"(1), type=VOIDPTR(100)\n"},
+        {1, 3, "\"x\"(1), type=LONG(3)\n"},       {2, 108, "2, type=PSTRINGPTR(108)\n"},  // the count is no name
+        {0, 0x80000000u, "0, type=0x80000000\n"}, {0xFFFFFFFFu, uint32_t(-5), "-1, type=-5\n"},
+        {1, 18, "\"x\"(1), type=18\n"},           {1, 99, "\"x\"(1), type=99\n"},
+        {1, 17, "\"x\"(1), type=AISTRING(17)\n"}, {1, 100, "\"x\"(1), type=VOIDPTR(100)\n"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
@@ -101,7 +104,8 @@ TEST(DumpSymData, ReferenceTexts) {
     }
 }
 
-TEST(DumpSymData, RecordsAndTypes) {
+TEST(DumpSymData, RecordsAndTypes)
+{
     Builder r;
     // A routine with one pair, its end pair, two variables (one with a
     // class byte outside the table).
@@ -118,32 +122,32 @@ TEST(DumpSymData, RecordsAndTypes) {
     t.u16(0).u32(uint32_t(-2)).u16(1).u32(uint32_t(-1));
     t.u16(3).u32(uint32_t(-3)).u32(5).u16(3).u16(2).u32(2).u32(uint32_t(-1)).u32(3).u32(1);
     std::string out = Dump(Section(r.b, t.b, 3), Names({"f", "a", "b", "c.h", "T"}));
-    const char *expected =
-        "\nTypes: 3 total\n"
-        "-1: LOCTYPE_STRUCT, name=\"T\"(5), 2 members, size=8\n"
-        "  name=\"a\"(2), type=LONG(3), offset=0\n"
-        "  name=\"b\"(3), type=ULONG(2), offset=0, startBit=5, endBit=9\n"
-        "-2: LOCTYPE_POINTER, base type=-1, count=1\n"
-        "-3: LOCTYPE_ENUM, \"T\"(5), base type=LONG(3), 2 members\n"
-        "  name=\"a\"(2), value=-1\n"
-        "  name=\"b\"(3), value=1\n"
-        "\nMTE_KIND_FUNCTION\n"
-        "section name: \"f\"(1), index: 2, decloffset: 7\n"
-        "code offset:     0 source offset:     9\n"
-        "code offset:    -1 source offset:    30\n"
-        "code size:      12\n\n"
-        "2 variables\n"
-        "\"a\"(2), type=LONG(3)\n"
-        "STORAGE_KIND_VALUE, STORAGE_CLASS_FRAME_RELATIVE, 8\n"
-        "\"b\"(3), type=-1\n"
-        "STORAGE_KIND_LOCAL, INVALID SYM DATA, 1\n"
-        "source break:  \n"
-        "source break:  filepath=\"c.h\"(4), moddate=99\n"
-        "\n\n";
+    const char *expected = "\nTypes: 3 total\n"
+                           "-1: LOCTYPE_STRUCT, name=\"T\"(5), 2 members, size=8\n"
+                           "  name=\"a\"(2), type=LONG(3), offset=0\n"
+                           "  name=\"b\"(3), type=ULONG(2), offset=0, startBit=5, endBit=9\n"
+                           "-2: LOCTYPE_POINTER, base type=-1, count=1\n"
+                           "-3: LOCTYPE_ENUM, \"T\"(5), base type=LONG(3), 2 members\n"
+                           "  name=\"a\"(2), value=-1\n"
+                           "  name=\"b\"(3), value=1\n"
+                           "\nMTE_KIND_FUNCTION\n"
+                           "section name: \"f\"(1), index: 2, decloffset: 7\n"
+                           "code offset:     0 source offset:     9\n"
+                           "code offset:    -1 source offset:    30\n"
+                           "code size:      12\n\n"
+                           "2 variables\n"
+                           "\"a\"(2), type=LONG(3)\n"
+                           "STORAGE_KIND_VALUE, STORAGE_CLASS_FRAME_RELATIVE, 8\n"
+                           "\"b\"(3), type=-1\n"
+                           "STORAGE_KIND_LOCAL, INVALID SYM DATA, 1\n"
+                           "source break:  \n"
+                           "source break:  filepath=\"c.h\"(4), moddate=99\n"
+                           "\n\n";
     EXPECT_EQ(out, expected);
 }
 
-TEST(DumpSymData, NoTypesAndAnIllegalType) {
+TEST(DumpSymData, NoTypesAndAnIllegalType)
+{
     EXPECT_EQ(Dump(Section(Global(1, 3), {}, 0), Names({"v"})),
               "\nTypes: 0 total\n\"v\"(1), type=LONG(3)\ndecloffset=10, section=1, isstatic=yes, 4\n\n\n");
     Builder t;
@@ -155,7 +159,8 @@ TEST(DumpSymData, NoTypesAndAnIllegalType) {
 }
 
 // What the reading refuses, with the message the dump prints.
-TEST(SymRead, Damage) {
+TEST(SymRead, Damage)
+{
     const std::string corrupt = "SYM data appears to be corrupt\n";
     Builder routine;
     routine.u16(1).u32(1).u32(1).u32(0).u32(0).u32(4);  // no end pair

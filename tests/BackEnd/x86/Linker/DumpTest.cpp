@@ -48,11 +48,7 @@ int h(void) { return ns::S().f(3) + g(1.5); }
 extern "C" int _fltused = 0;
 )";
 
-template <typename T>
-T Copy(T value)
-{
-    return value;
-}
+template <typename T> T Copy(T value) { return value; }
 
 class DumpTest : public importtest::ReaderTest {
 protected:
@@ -109,8 +105,14 @@ protected:
         Dump_SetOptions(&panel);
         DumpStream *stream = Dump_New(fake.Context());
         EXPECT_EQ(Dump_Open(stream, "dump.txt"), stream);
-        DumpObjectDescription description{reinterpret_cast<const uint8_t *>(bytes.data()), uint32_t(bytes.size()),
-                                          1234, nullptr, path, time, 0, nullptr};
+        DumpObjectDescription description{reinterpret_cast<const uint8_t *>(bytes.data()),
+                                          uint32_t(bytes.size()),
+                                          1234,
+                                          nullptr,
+                                          path,
+                                          time,
+                                          0,
+                                          nullptr};
         Dump_DisassembleObjectData(fake.Context(), &description, stream);
         EXPECT_EQ(Dump_Close(stream, 1), kKXNoErr);
         Dump_Dispose(stream);
@@ -137,10 +139,7 @@ private:
     KXPluginPrivateContext *previous_ = nullptr;
 };
 
-uint64_t Number(const std::string &text)
-{
-    return std::stoull(text, nullptr, 0);
-}
+uint64_t Number(const std::string &text) { return std::stoull(text, nullptr, 0); }
 
 using Values = std::map<std::string, uint64_t>;
 
@@ -219,9 +218,12 @@ std::vector<Values> DumpValues(const std::string &text)
         {"heapcommitsize", "ImageOptionalHeader.SizeOfHeapCommit"},
     };
     static const std::map<std::string, std::string> kDirectories = {
-        {"Export Table", "ExportTable"}, {"Import Table", "ImportTable"},
-        {"Base Relocation Table", "BaseRelocationTable"}, {"Debug", "Debug"},
-        {"Import Address Table", "IAT"}, {"TLS Table", "TLSTable"},
+        {"Export Table", "ExportTable"},
+        {"Import Table", "ImportTable"},
+        {"Base Relocation Table", "BaseRelocationTable"},
+        {"Debug", "Debug"},
+        {"Import Address Table", "IAT"},
+        {"TLS Table", "TLSTable"},
     };
     std::vector<Values> files;
     std::istringstream in(text);
@@ -229,7 +231,8 @@ std::vector<Values> DumpValues(const std::string &text)
     std::regex field(R"(^(\w+)\s+= (0x[0-9a-f]+|\d+)( .*)?$)");
     std::regex version(R"(^(\w+) version\s+= (\d+)\.(\d+)$)");
     std::regex directory(R"(^(.+?)\s+(0x[0-9a-f]{8})  (0x[0-9a-f]{8})$)");
-    std::regex section1(R"(^(\d+)\s+(0x[0-9a-f]{8})  (0x[0-9a-f]{8})  (0x[0-9a-f]{8})  (0x[0-9a-f]{8})  (0x[0-9a-f]{8})  .*$)");
+    std::regex section1(
+        R"(^(\d+)\s+(0x[0-9a-f]{8})  (0x[0-9a-f]{8})  (0x[0-9a-f]{8})  (0x[0-9a-f]{8})  (0x[0-9a-f]{8})  .*$)");
     std::regex section2(R"(^     (0x[0-9a-f]{8})  (\d+)\s+(0x[0-9a-f]{8})  (\d+)\s*$)");
     bool inDirectories = false, inSections = false;
     int section = 0;
@@ -278,8 +281,10 @@ std::vector<Values> DumpValues(const std::string &text)
         }
         if (std::regex_match(line, m, version)) {
             std::string which = m[1];
-            std::string major = which == "linker" ? "MajorLinkerVersion" : which == "opsys" ? "MajorOperatingSystemVersion"
-                              : which == "user"  ? "MajorImageVersion" : "MajorSubsystemVersion";
+            std::string major = which == "linker"  ? "MajorLinkerVersion"
+                                : which == "opsys" ? "MajorOperatingSystemVersion"
+                                : which == "user"  ? "MajorImageVersion"
+                                                   : "MajorSubsystemVersion";
             std::string minor = "Minor" + major.substr(5);
             v["ImageOptionalHeader." + major] = Number(m[2]);
             v["ImageOptionalHeader." + minor] = Number(m[3]);
@@ -410,8 +415,7 @@ TEST_F(DumpTest, ListingNamesOperandsAndUnmangles)
     // The label of the member function carries its readable form.
     EXPECT_NE(text.find("\t?f@S@ns@@QAEHH@Z 'int ns::S::f(int)':\n"), std::string::npos) << text;
     // A call through a relocation names its target, unmangled.
-    EXPECT_NE(text.find("call      ?f@S@ns@@QAEHH@Z 'int ns::S::f(int)'"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("call      ?f@S@ns@@QAEHH@Z 'int ns::S::f(int)'"), std::string::npos) << text;
     EXPECT_NE(text.find("*** RELOCATIONS (.text #"), std::string::npos);
     EXPECT_NE(text.find("I386_REL32"), std::string::npos);
 
@@ -431,16 +435,39 @@ TEST_F(DumpTest, HexColumnsOfACodeLine)
                          "\xC7\x84\x00\x78\x56\x34\x12\xF0\xDE\xBC\x9A";
     std::string code(bytes, sizeof bytes - 1);
     std::string obj;
-    auto u16 = [&](uint16_t v) { obj += char(v & 0xFF); obj += char(v >> 8); };
-    auto u32 = [&](uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); };
-    u16(0x14c); u16(1); u32(0); u32(0); u32(0); u16(0); u16(0);
+    auto u16 = [&](uint16_t v) {
+        obj += char(v & 0xFF);
+        obj += char(v >> 8);
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(uint16_t(v));
+        u16(uint16_t(v >> 16));
+    };
+    u16(0x14c);
+    u16(1);
+    u32(0);
+    u32(0);
+    u32(0);
+    u16(0);
+    u16(0);
     obj += std::string(".text\0\0\0", 8);
-    u32(0); u32(0); u32(uint32_t(code.size())); u32(60); u32(0); u32(0); u16(0); u16(0); u32(0x60000020);
+    u32(0);
+    u32(0);
+    u32(uint32_t(code.size()));
+    u32(60);
+    u32(0);
+    u32(0);
+    u16(0);
+    u16(0);
+    u32(0x60000020);
     obj += code;
     Show("only,code,hex");
     std::string text = DumpBytes(obj);
     EXPECT_NE(text.find("0x00000000: B844332211       mov       eax,0x11223344\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("0x0000000c: C784007856341" "2F0 mov"), std::string::npos) << text;
+    EXPECT_NE(text.find("0x0000000c: C784007856341"
+                        "2F0 mov"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("\n0x00000014: DEBC9A          \n"), std::string::npos) << text;
 }
 
@@ -453,9 +480,21 @@ TEST_F(DumpTest, BrokenAndEmptyInputs)
 
     // A header whose section table runs past the data: the reader's error and the abort banner.
     std::string obj;
-    auto u16 = [&](uint16_t v) { obj += char(v & 0xFF); obj += char(v >> 8); };
-    auto u32 = [&](uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); };
-    u16(0x14c); u16(3); u32(0); u32(0); u32(0); u16(0); u16(0);
+    auto u16 = [&](uint16_t v) {
+        obj += char(v & 0xFF);
+        obj += char(v >> 8);
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(uint16_t(v));
+        u16(uint16_t(v >> 16));
+    };
+    u16(0x14c);
+    u16(3);
+    u32(0);
+    u32(0);
+    u32(0);
+    u16(0);
+    u16(0);
     text = DumpBytes(obj, "cut.obj");
     EXPECT_NE(text.find("*** ERROR in 'cut.obj': "), std::string::npos) << text;
     EXPECT_NE(text.find("\n***\n*** Aborted disassembly of object file 'cut.obj'\n***\n"), std::string::npos);
@@ -483,8 +522,10 @@ TEST_F(DumpTest, HexDumpLayout)
     ASSERT_NE(h, nullptr);
     std::string text(static_cast<const char *>(h->data), h->size);
     EXPECT_EQ(text, "0x00000010: 41 42 00 80 01 02 03 04.05 06 07 08 09 0A 0B 0C. 'AB..............'\n"
-                    "0x00000020: 0D 7A " + std::string(42, ' ') + " '.z'\n"
-                    "0x00000020: \n")
+                    "0x00000020: 0D 7A " +
+                        std::string(42, ' ') +
+                        " '.z'\n"
+                        "0x00000020: \n")
         << text;
 }
 
@@ -515,11 +556,11 @@ TEST_F(DumpTest, ShowKeywords)
         const char *keyword;
         std::vector<int> offsets;
     } cases[] = {
-        {"code", {5}}, {"text", {5}}, {"comments", {14}}, {"data", {6}}, {"debug", {7}}, {"exceptions", {8}},
-        {"headers", {2, 3}}, {"sheaders", {3}}, {"hex", {13}}, {"names", {4, 15}}, {"syms", {4}},
-        {"symbols", {4}}, {"defs", {15}}, {"raw", {9}}, {"allraw", {9, 10}}, {"relocs", {12, 18}},
-        {"reloctabs", {12}}, {"source", {11}}, {"locals", {19}}, {"xtables", {8}}, {"unmangled", {16}},
-        {"verbose", {17}},
+        {"code", {5}},        {"text", {5}},       {"comments", {14}}, {"data", {6}},    {"debug", {7}},
+        {"exceptions", {8}},  {"headers", {2, 3}}, {"sheaders", {3}},  {"hex", {13}},    {"names", {4, 15}},
+        {"syms", {4}},        {"symbols", {4}},    {"defs", {15}},     {"raw", {9}},     {"allraw", {9, 10}},
+        {"relocs", {12, 18}}, {"reloctabs", {12}}, {"source", {11}},   {"locals", {19}}, {"xtables", {8}},
+        {"unmangled", {16}},  {"verbose", {17}},
     };
     for (const Case &c : cases) {
         for (bool no : {false, true}) {
@@ -686,10 +727,10 @@ struct MadeSection {
     std::string name;
     uint32_t flags;
     std::string data;
-    std::vector<std::array<uint32_t, 3>> relocs;   // offset, symbol, type
+    std::vector<std::array<uint32_t, 3>> relocs;  // offset, symbol, type
 };
 struct MadeSymbol {
-    std::string name;   // at most 8 characters
+    std::string name;  // at most 8 characters
     uint32_t value;
     int16_t section;
     uint16_t type;
@@ -699,8 +740,14 @@ struct MadeSymbol {
 std::string MakeObject(const std::vector<MadeSection> &sections, const std::vector<MadeSymbol> &symbols)
 {
     std::string out;
-    auto u16 = [&](uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&](uint32_t v) {
+        out += char(v & 0xFF);
+        out += char((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     uint32_t at = 20 + 40 * uint32_t(sections.size());
     std::vector<uint32_t> dataAt, relocAt;
     for (const MadeSection &s : sections) {
@@ -709,25 +756,43 @@ std::string MakeObject(const std::vector<MadeSection> &sections, const std::vect
         relocAt.push_back(s.relocs.empty() ? 0 : at);
         at += 10 * uint32_t(s.relocs.size());
     }
-    u16(0x14c); u16(uint32_t(sections.size())); u32(0); u32(at); u32(uint32_t(symbols.size())); u16(0); u16(0);
+    u16(0x14c);
+    u16(uint32_t(sections.size()));
+    u32(0);
+    u32(at);
+    u32(uint32_t(symbols.size()));
+    u16(0);
+    u16(0);
     for (size_t i = 0; i < sections.size(); i++) {
         const MadeSection &s = sections[i];
         out += s.name;
         out.append(8 - s.name.size(), '\0');
-        u32(0); u32(0);
+        u32(0);
+        u32(0);
         u32(s.flags & 0x80 ? 16 : uint32_t(s.data.size()));
-        u32(dataAt[i]); u32(relocAt[i]); u32(0); u16(uint32_t(s.relocs.size())); u16(0); u32(s.flags);
+        u32(dataAt[i]);
+        u32(relocAt[i]);
+        u32(0);
+        u16(uint32_t(s.relocs.size()));
+        u16(0);
+        u32(s.flags);
     }
     for (const MadeSection &s : sections) {
         out += s.data;
         for (const auto &r : s.relocs) {
-            u32(r[0]); u32(r[1]); u16(r[2]);
+            u32(r[0]);
+            u32(r[1]);
+            u16(r[2]);
         }
     }
     for (const MadeSymbol &s : symbols) {
         out += s.name;
         out.append(8 - s.name.size(), '\0');
-        u32(s.value); u16(uint16_t(s.section)); u16(s.type); out += char(s.storage); out += '\0';
+        u32(s.value);
+        u16(uint16_t(s.section));
+        u16(s.type);
+        out += char(s.storage);
+        out += '\0';
     }
     u32(4);
     return out;
@@ -739,7 +804,7 @@ TEST_F(DumpTest, SectionContentEdgeCases)
 {
     std::string words;
     for (int i = 0; i < 20; i++)
-        words += "/word" + std::to_string(1000 + i) + " ";   // 200 characters
+        words += "/word" + std::to_string(1000 + i) + " ";  // 200 characters
     struct Case {
         const char *name;
         const char *show;
@@ -795,8 +860,7 @@ TEST_F(DumpTest, SectionContentEdgeCases)
          "only,debug",
          {{".SYM$DBG", 0x42000040, "xyz", {}}},
          {},
-         {"*** ERROR: Could not find SYM name section (.SYM$NAM)\n\n", "*** RAW DATA (.SYM$DBG #1) ***",
-          "'xyz'"},
+         {"*** ERROR: Could not find SYM name section (.SYM$NAM)\n\n", "*** RAW DATA (.SYM$DBG #1) ***", "'xyz'"},
          {"SYM DEBUG DATA"}},
         {"data runs end at the next symbol",
          "only,data,defs",
@@ -859,8 +923,14 @@ protected:
         Dump_SetOptions(&panel);
         DumpStream *stream = Dump_New(fake.Context());
         EXPECT_EQ(Dump_Open(stream, "dir.txt"), stream);
-        DumpObjectDescription object{reinterpret_cast<const uint8_t *>(image.data()), uint32_t(image.size()), 0,
-                                     nullptr, "img.dll", 0, 0, nullptr};
+        DumpObjectDescription object{reinterpret_cast<const uint8_t *>(image.data()),
+                                     uint32_t(image.size()),
+                                     0,
+                                     nullptr,
+                                     "img.dll",
+                                     0,
+                                     0,
+                                     nullptr};
         COFFReadSection section{};
         section.virtualAddress = 0x1000;
         section.virtualSize = section.rawSize = uint32_t(image.size());
@@ -916,20 +986,21 @@ TEST_F(DirectoryDumpTest, ImportDirectoryEndsAtAZeroLookupTable)
 {
     // One descriptor, then one whose lookup RVA is 0 but whose other fields are set.
     std::string image(0x100, '\0');
-    Put32(image, 0, 0x1080);    // lookup table
-    Put32(image, 12, 0x10C0);   // DLL name
-    Put32(image, 16, 0x1090);   // address table
+    Put32(image, 0, 0x1080);   // lookup table
+    Put32(image, 12, 0x10C0);  // DLL name
+    Put32(image, 16, 0x1090);  // address table
     Put32(image, 20 + 12, 0x10C0);
     Put32(image, 20 + 16, 0x1090);
-    Put32(image, 0x80, 0x10A0);          // by name
-    Put32(image, 0x84, 0x80000007);      // by ordinal 7
+    Put32(image, 0x80, 0x10A0);      // by name
+    Put32(image, 0x84, 0x80000007);  // by ordinal 7
     image.replace(0xA0, 6, std::string("\x05\0Fn\0", 6));
     image.replace(0xC0, 8, std::string("dll.dll\0", 8));
     Show("verbose");
     std::string text = Run(Dump_DumpImportDirectory, image, 0, 60);
     EXPECT_EQ(Count(text, "*** IMPORT DIRECTORY ***"), 1u) << text;
     EXPECT_NE(text.find("timedatestamp         = 0x00000000 (not loaded)\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("num  ordinal   hint RVA    name\n\n0              0x000010a0  Fn\n1    7" + std::string(19, ' ') + "\n"),
+    EXPECT_NE(text.find("num  ordinal   hint RVA    name\n\n0              0x000010a0  Fn\n1    7" +
+                        std::string(19, ' ') + "\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("0    0x0005   Fn\n"), std::string::npos) << text;
@@ -1053,9 +1124,9 @@ std::vector<std::vector<std::string>> ReadobjSymbols(const std::string &text)
         if (!std::regex_match(line, m, field))
             continue;
         std::string key = m[1], value = m[2];
-        static const std::set<std::string> kKeys = {"Name", "Value", "Section", "StorageClass", "AuxSymbolCount",
-                                                    "Length", "RelocationCount", "LineNumberCount", "Checksum",
-                                                    "Number", "Selection"};
+        static const std::set<std::string> kKeys = {"Name",           "Value",  "Section",         "StorageClass",
+                                                    "AuxSymbolCount", "Length", "RelocationCount", "LineNumberCount",
+                                                    "Checksum",       "Number", "Selection"};
         if (!kKeys.count(key))
             continue;
         std::smatch p;
@@ -1084,8 +1155,8 @@ std::vector<std::vector<std::string>> DumpSymbols(const std::string &text)
     bool inTable = false;
     int owner = -1;
     std::string pending, number;
-    static const std::map<std::string, int> kStorage = {{"EXTERNAL", 2}, {"STATIC", 3}, {"LABEL", 6},
-                                                        {"FUNCTION", 101}, {"FILE", 103}, {"SECTION", 104},
+    static const std::map<std::string, int> kStorage = {{"EXTERNAL", 2},       {"STATIC", 3}, {"LABEL", 6},
+                                                        {"FUNCTION", 101},     {"FILE", 103}, {"SECTION", 104},
                                                         {"WEAK_EXTERNAL", 105}};
     std::regex ownerLine(R"(^(\d+)\s+\S.*:$)");
     while (std::getline(in, line)) {
@@ -1118,8 +1189,8 @@ std::vector<std::vector<std::string>> DumpSymbols(const std::string &text)
         if (std::regex_match(line, m, aux))
             number = m[1];
         else if (std::regex_match(line, m, csum) && owner >= 0 && byIndex.count(owner))
-            files.back()[byIndex[owner]] += pending + std::to_string(Number(m[1])) + "|" + number + "|" +
-                                            std::string(m[2]);
+            files.back()[byIndex[owner]] +=
+                pending + std::to_string(Number(m[1])) + "|" + number + "|" + std::string(m[2]);
     }
     return files;
 }
@@ -1153,14 +1224,47 @@ namespace {
 TEST_F(DumpTest, SeparateDebugFile)
 {
     std::string dbg;
-    auto u16 = [&](uint32_t v) { dbg += char(v & 0xFF); dbg += char((v >> 8) & 0xFF); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-    u16(0x4944); u16(0); u16(0x14c); u16(0x0102); u32(0); u32(0x1234); u32(0x400000); u32(0x3000);
-    u32(1); u32(4); u32(28); u32(0x1000); u32(0); u32(0);
+    auto u16 = [&](uint32_t v) {
+        dbg += char(v & 0xFF);
+        dbg += char((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    u16(0x4944);
+    u16(0);
+    u16(0x14c);
+    u16(0x0102);
+    u32(0);
+    u32(0x1234);
+    u32(0x400000);
+    u32(0x3000);
+    u32(1);
+    u32(4);
+    u32(28);
+    u32(0x1000);
+    u32(0);
+    u32(0);
     dbg += std::string(".text\0\0\0", 8);
-    u32(0x10); u32(0x1000); u32(0x200); u32(0x400); u32(0); u32(0); u16(0); u16(0); u32(0x60000020);
-    dbg += std::string("\0\0\0\0", 4);                                   // exported names
-    u32(0); u32(0); u16(0); u16(0); u32(4); u32(0); u32(0); u32(0);      // one MISC entry
+    u32(0x10);
+    u32(0x1000);
+    u32(0x200);
+    u32(0x400);
+    u32(0);
+    u32(0);
+    u16(0);
+    u16(0);
+    u32(0x60000020);
+    dbg += std::string("\0\0\0\0", 4);  // exported names
+    u32(0);
+    u32(0);
+    u16(0);
+    u16(0);
+    u32(4);
+    u32(0);
+    u32(0);
+    u32(0);  // one MISC entry
     Show("only,headers");
     std::string text = DumpBytes(dbg, "prog.dbg");
     EXPECT_NE(text.find("*** DEBUG HEADER (prog.dbg) ***"), std::string::npos) << text;
@@ -1198,8 +1302,7 @@ TEST_F(DumpTest, UnbuiltDumpsSayNotImplementedAndBuiltOnesDoNot)
 
     Show("only,exceptions");
     text = DumpBytes(MakeObject({{".exc$BBB", 0x40000040, "abcd", {}}}, {}));
-    EXPECT_NE(text.find("*** EXCEPTION TABLE (.exc$BBB #1) ***\n\n0x00000000: 61 62 63 64"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("*** EXCEPTION TABLE (.exc$BBB #1) ***\n\n0x00000000: 61 62 63 64"), std::string::npos) << text;
 
     // Without line information the source option adds nothing.
     Dump_DefaultPanel(&panel);
@@ -1214,12 +1317,12 @@ namespace {
 // An object with a COFF line-number table and the symbols that lead to it
 // (file, function, ".bf", ".lf", ".ef"), put together field by field.
 struct LinedSymbol {
-    std::string name;   // at most 8 characters
+    std::string name;  // at most 8 characters
     uint32_t value;
     int16_t section;
     uint16_t type;
     uint8_t storage;
-    std::string aux;    // whole 18-byte records
+    std::string aux;  // whole 18-byte records
 };
 
 std::string Aux(std::initializer_list<std::pair<size_t, uint32_t>> words32,
@@ -1250,26 +1353,49 @@ std::string MakeLinedObject(const std::string &code, const std::vector<std::pair
                             const std::vector<LinedSymbol> &symbols)
 {
     std::string out;
-    auto u16 = [&](uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&](uint32_t v) {
+        out += char(v & 0xFF);
+        out += char((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     uint32_t codeAt = 20 + 40;
     uint32_t linesAt = codeAt + uint32_t(code.size());
     uint32_t symbolsAt = linesAt + 6 * uint32_t(lines.size());
     uint32_t entries = 0;
     for (const LinedSymbol &s : symbols)
         entries += 1 + uint32_t(s.aux.size() / 18);
-    u16(0x14c); u16(1); u32(0); u32(symbolsAt); u32(entries); u16(0); u16(0);
+    u16(0x14c);
+    u16(1);
+    u32(0);
+    u32(symbolsAt);
+    u32(entries);
+    u16(0);
+    u16(0);
     out += std::string(".text\0\0\0", 8);
-    u32(0); u32(0); u32(uint32_t(code.size())); u32(codeAt); u32(0); u32(linesAt); u16(0);
-    u16(uint32_t(lines.size())); u32(0x60000020);
+    u32(0);
+    u32(0);
+    u32(uint32_t(code.size()));
+    u32(codeAt);
+    u32(0);
+    u32(linesAt);
+    u16(0);
+    u16(uint32_t(lines.size()));
+    u32(0x60000020);
     out += code;
     for (auto [address, line] : lines) {
-        u32(address); u16(line);
+        u32(address);
+        u16(line);
     }
     for (const LinedSymbol &s : symbols) {
         out += s.name;
         out.append(8 - s.name.size(), '\0');
-        u32(s.value); u16(uint16_t(s.section)); u16(s.type); out += char(s.storage);
+        u32(s.value);
+        u16(uint16_t(s.section));
+        u16(s.type);
+        out += char(s.storage);
         out += char(s.aux.size() / 18);
         out += s.aux;
     }
@@ -1287,10 +1413,8 @@ std::vector<LinedSymbol> LinedSymbols(const std::string &file)
     uint32_t fileEntries = 1 + uint32_t(FileAux(file).size() / 18);
     uint32_t bf = fileEntries + 2;
     return {
-        {".file", 0, -2, 0, 103, FileAux(file)},
-        {"_f", 0, 1, 0x20, 2, Aux({{0, bf}, {4, 9}, {8, kLineTableAt}})},
-        {".bf", 0, 1, 0, 101, Aux({}, {{4, 1}})},
-        {".lf", 3, 1, 0, 101, ""},
+        {".file", 0, -2, 0, 103, FileAux(file)},  {"_f", 0, 1, 0x20, 2, Aux({{0, bf}, {4, 9}, {8, kLineTableAt}})},
+        {".bf", 0, 1, 0, 101, Aux({}, {{4, 1}})}, {".lf", 3, 1, 0, 101, ""},
         {".ef", 9, 1, 0, 101, Aux({}, {{4, 5}})},
     };
 }
@@ -1309,7 +1433,7 @@ KXResult FindHostFile(KXCtx, const char *name, IDEFileInfoOS *info)
 {
     auto it = gHostFiles.find(name);
     if (it == gHostFiles.end())
-        return 1;   // not found
+        return 1;  // not found
     info->fileData = it->second.text.data();
     info->fileDataLength = uint32_t(it->second.text.size());
     info->fileDataType = 1;
@@ -1356,7 +1480,7 @@ TEST_F(SourceDumpTest, EachSourceLineBeforeItsFirstInstruction)
     EXPECT_LT(load, line4);
     EXPECT_LT(line4, inc);
     // Instructions that start no statement get no block.
-    EXPECT_EQ(Count(text, "\n;\n"), 6u) << text;   // each block opens and closes with ";"
+    EXPECT_EQ(Count(text, "\n;\n"), 6u) << text;  // each block opens and closes with ";"
     EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
 }
 
@@ -1366,7 +1490,7 @@ TEST_F(SourceDumpTest, SourceFileCases)
         const char *name;
         std::vector<std::pair<std::string, HostFile>> files;
         std::vector<LinedSymbol> symbols;
-        std::vector<std::pair<std::string, size_t>> counts;   // text, times it appears
+        std::vector<std::pair<std::string, size_t>> counts;  // text, times it appears
     };
     std::vector<LinedSymbol> twice = LinedSymbols("gone.c");
     twice.push_back({".file", 0, -2, 0, 103, FileAux("gone.c")});
@@ -1407,22 +1531,21 @@ TEST_F(SourceDumpTest, LineEntryEdgeCases)
     struct Case {
         const char *name;
         std::vector<std::pair<uint32_t, uint16_t>> table;
-        uint32_t blockCount;   // the .lf's value
+        uint32_t blockCount;  // the .lf's value
         std::vector<std::string> present;
         std::vector<std::string> absent;
     } cases[] = {
         {"entries more than 16 lines apart: the first shows only its own line",
-         {{1, 0}, {3, 2}, {6, 25}}, 3,
+         {{1, 0}, {3, 2}, {6, 25}},
+         3,
          {";\n;    3:     x = 3;\n;\n", ";   26:     x = 26;\n"},
          {";    4:"}},
         {"entries at most 16 lines apart: the text between them too",
-         {{1, 0}, {3, 2}, {6, 5}}, 3,
+         {{1, 0}, {3, 2}, {6, 5}},
+         3,
          {";    3:     x = 3;\n;    4:     x = 4;\n;    5:     x = 5;\n;\n"},
          {}},
-        {"a block of 0 entries contributes none",
-         {{1, 0}, {3, 2}, {6, 3}}, 0,
-         {"push      ebp"},
-         {";    "}},
+        {"a block of 0 entries contributes none", {{1, 0}, {3, 2}, {6, 3}}, 0, {"push      ebp"}, {";    "}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1470,7 +1593,9 @@ TEST_F(SourceDumpTest, CorruptLineStructures)
          {"section 7 for symbol 2 invalid when looking up source info for 'f.c'",
           "COFF structure in 'f.c' is corrupt or esoteric (1532)"}},
         {"a .bf index beyond the symbol table",
-         [](std::vector<LinedSymbol> &s) { s[1].aux = Aux({{0, 99}, {4, 9}, {8, kLineTableAt}}); },
+         [](std::vector<LinedSymbol> &s) {
+             s[1].aux = Aux({{0, 99}, {4, 9}, {8, kLineTableAt}});
+         },
          {"COFF structure in 'f.c' is corrupt or esoteric (1559)"}},
         {"a .bf line of 0",
          [](std::vector<LinedSymbol> &s) { s[2].aux = Aux({}); },
@@ -1480,7 +1605,9 @@ TEST_F(SourceDumpTest, CorruptLineStructures)
          [](std::vector<LinedSymbol> &s) { s[3] = {"_x", 0, 1, 0, 1, ""}; },
          {"COFF structure in 'f.c' is corrupt or esoteric (1676)"}},
         {"a .bf index that leads back to the function",
-         [](std::vector<LinedSymbol> &s) { s[1].aux = Aux({{0, 2}, {4, 9}, {8, kLineTableAt}}); },
+         [](std::vector<LinedSymbol> &s) {
+             s[1].aux = Aux({{0, 2}, {4, 9}, {8, kLineTableAt}});
+         },
          {"COFF structure in 'f.c' is corrupt or esoteric (1676)"}},
         {"a .ef without its auxiliary entry",
          [](std::vector<LinedSymbol> &s) { s[4].aux.clear(); },
@@ -1520,14 +1647,11 @@ std::string LE32(uint32_t v)
     return s;
 }
 
-std::string LE16(uint16_t v)
-{
-    return std::string{char(v & 0xFF), char(v >> 8)};
-}
+std::string LE16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
 
 struct ExceptionObject {
     std::string rdata;
-    std::vector<std::array<uint32_t, 3>> rdataRelocs;   // offset, symbol, type
+    std::vector<std::array<uint32_t, 3>> rdataRelocs;  // offset, symbol, type
     uint32_t tableAt;
     uint32_t excRelocType = 6;
 };
@@ -1545,17 +1669,15 @@ std::string MakeExceptionObject(const ExceptionObject &e)
 TEST_F(DumpTest, ExceptionTableFieldByField)
 {
     // Action list A at 0: DESTROYLOCAL, then DESTROYLOCALCOND (last).
-    std::string rdata = LE16(0x0001) + LE32(0xFFFFFFF8) + LE32(0) +
-                        LE16(0x8002) + LE32(0x14) + LE32(0) + LE32(0x80000006);
+    std::string rdata =
+        LE16(0x0001) + LE32(0xFFFFFFF8) + LE32(0) + LE16(0x8002) + LE32(0x14) + LE32(0) + LE32(0x80000006);
     // List B at 24: a catch-all, and a destructor pointer held in EDI.
     rdata += LE16(0x0010) + LE32(0) + LE32(0x10) + LE32(0xFFFFFFF0);
     rdata += LE16(0x8013) + LE16(1) + LE32(0x20) + LE32(0x80000007) + LE32(0);
     uint32_t table = uint32_t(rdata.size());
-    rdata += std::string(1, '\x48') + LE32(0) + LE16(3) + LE32(5) + LE32(0) + LE32(9) + LE32(0) + LE32(12) +
-             LE32(24);
+    rdata += std::string(1, '\x48') + LE32(0) + LE16(3) + LE32(5) + LE32(0) + LE32(9) + LE32(0) + LE32(12) + LE32(24);
     Show("only,exceptions");
-    std::string text = DumpBytes(MakeExceptionObject(
-        {rdata, {{6, 1, 6}, {16, 1, 6}, {30, 1, 6}, {50, 2, 6}}, table}));
+    std::string text = DumpBytes(MakeExceptionObject({rdata, {{6, 1, 6}, {16, 1, 6}, {30, 1, 6}, {50, 2, 6}}, table}));
     for (const char *s : {
              "*** EXCEPTION TABLE (.exc$BBB #3) ***",
              "*** EXCEPTION TABLE (.rdata #2) ***",
@@ -1579,24 +1701,29 @@ TEST_F(DumpTest, ExceptionActionsInTheCompilersFieldOrder)
     struct Case {
         const char *name;
         std::string action;
-        std::vector<std::array<uint32_t, 3>> relocs;   // offsets within the action
+        std::vector<std::array<uint32_t, 3>> relocs;  // offsets within the action
         const char *expected;
     } cases[] = {
         {"destroy local on condition: local, destructor, flag",
-         LE16(0x8002) + LE32(4) + LE32(0) + LE32(0xFFFFFFFC), {{6, 1, 6}},
+         LE16(0x8002) + LE32(4) + LE32(0) + LE32(0xFFFFFFFC),
+         {{6, 1, 6}},
          "\tlocal: 0x00000004 ([ebp+0x04])  cond: 0xfffffffc ([ebp-0x04])\n\tdtor: 0x00000000 (_dtor)\n"},
         {"delete pointer on condition: pointer, deallocation function, flag",
-         LE16(0x800B) + LE32(0x80000003) + LE32(0) + LE32(8), {{6, 1, 6}},
+         LE16(0x800B) + LE32(0x80000003) + LE32(0) + LE32(8),
+         {{6, 1, 6}},
          "\tpointerobject: 0x80000003 (EBX)  cond: 0x00000008 ([ebp+0x08])\n\tdeletefunc: 0x00000000 (_dtor)\n"},
         {"partial array: four locals, the third holding the destructor",
-         LE16(0x8006) + LE32(0xFFFFFFF8) + LE32(0xFFFFFFF4) + LE32(0xFFFFFFF0) + LE32(0xFFFFFFEC), {},
+         LE16(0x8006) + LE32(0xFFFFFFF8) + LE32(0xFFFFFFF4) + LE32(0xFFFFFFF0) + LE32(0xFFFFFFEC),
+         {},
          "\tarraypointer: 0xfffffff8 ([ebp-0x08])\n\tdtor: 0xfffffff0 ([ebp-0x10])\n"
          "\tarraycounter: 0xfffffff4 ([ebp-0x0c])  element_size: 0xffffffec ([ebp-0x14])\n"},
         {"a destructor without relocation shows its value, 0 as no-func",
-         LE16(0x8001) + LE32(0) + LE32(0), {},
+         LE16(0x8001) + LE32(0) + LE32(0),
+         {},
          "\tlocal: 0x00000000 (no-object)\n\tdtor: 0x00000000 (no-func)\n"},
         {"end of list, terminate and error carry no fields",
-         LE16(0x0000) + LE16(0x0012) + LE16(0x80FF), {},
+         LE16(0x0000) + LE16(0x0012) + LE16(0x80FF),
+         {},
          "action: 0x0000 (ENDOFLIST)\naction: 0x0012 \t(TERMINATE)\naction: 0x80ff (ERROR)\n"},
     };
     for (const Case &c : cases) {
@@ -1621,29 +1748,45 @@ TEST_F(DumpTest, DamagedExceptionTables)
         std::vector<std::string> present;
         std::vector<std::string> absent;
     } cases[] = {
-        {"a section of only the mask byte", {std::string(1, '\x01'), {}, 0},
-         {"register_mask  = 0x01 (no actions )\n"}, {"WARNING", "actions_offset"}},
-        {"a short table with more bytes", {std::string(3, '\0'), {}, 0},
-         {"register_mask  = 0x00 (none)\n", "*** WARNING: Unexpected additional data in .rdata section\n"}, {}},
-        {"more call sites than the section holds", {LE16(0x8012) + std::string(1, '\0') + LE32(0) + LE16(4) + site, {}, 2},
-         {"\t(TERMINATE)\n", "*** WARNING: Did not decode all actions in .rdata section\n"}, {}},
+        {"a section of only the mask byte",
+         {std::string(1, '\x01'), {}, 0},
+         {"register_mask  = 0x01 (no actions )\n"},
+         {"WARNING", "actions_offset"}},
+        {"a short table with more bytes",
+         {std::string(3, '\0'), {}, 0},
+         {"register_mask  = 0x00 (none)\n", "*** WARNING: Unexpected additional data in .rdata section\n"},
+         {}},
+        {"more call sites than the section holds",
+         {LE16(0x8012) + std::string(1, '\0') + LE32(0) + LE16(4) + site, {}, 2},
+         {"\t(TERMINATE)\n", "*** WARNING: Did not decode all actions in .rdata section\n"},
+         {}},
         {"an action list outside the section",
          {std::string(1, '\0') + LE32(0) + LE16(1) + LE32(0) + LE32(0x1000), {}, 0},
          {"*** WARNING: Exception action list address (0x00001000) out of range (0x0000000f)\n",
-          "Did not decode all actions"}, {"action:"}},
-        {"an unknown action", {LE16(0x8003) + std::string(1, '\0') + LE32(0) + LE16(1) + site, {}, 2},
-         {"action: 0x8003 *** WARNING: Unknown action encountered (0x8003)\n", "Did not decode all actions"}, {}},
+          "Did not decode all actions"},
+         {"action:"}},
+        {"an unknown action",
+         {LE16(0x8003) + std::string(1, '\0') + LE32(0) + LE16(1) + site, {}, 2},
+         {"action: 0x8003 *** WARNING: Unknown action encountered (0x8003)\n", "Did not decode all actions"},
+         {}},
         {"an action whose fields run past the section",
          {std::string(1, '\0') + LE32(0) + LE16(1) + LE32(0) + LE32(15) + LE16(0x8009) + LE32(0), {}, 0},
-         {"action: 0x8009 ", "Did not decode all actions"}, {"DESTROYMEMBERARRAY"}},
+         {"action: 0x8009 ", "Did not decode all actions"},
+         {"DESTROYMEMBERARRAY"}},
         {"a specification counting more types than there are",
-         {std::string(1, '\0') + LE32(0) + LE16(1) + LE32(0) + LE32(15) + LE16(0x8013) + LE16(500) + LE32(0) +
-              LE32(0), {}, 0},
-         {"Did not decode all actions"}, {"SPECIFICATION"}},
-        {"a table offset outside the section", {std::string(4, '\0'), {}, 0x100},
-         {"Did not decode all actions"}, {"register_mask"}},
-        {"referenced only by relocations of another type", {std::string(1, '\x01'), {}, 0, 20},
-         {"*** EXCEPTION TABLE (.rdata #2) ***"}, {"register_mask"}},
+         {std::string(1, '\0') + LE32(0) + LE16(1) + LE32(0) + LE32(15) + LE16(0x8013) + LE16(500) + LE32(0) + LE32(0),
+          {},
+          0},
+         {"Did not decode all actions"},
+         {"SPECIFICATION"}},
+        {"a table offset outside the section",
+         {std::string(4, '\0'), {}, 0x100},
+         {"Did not decode all actions"},
+         {"register_mask"}},
+        {"referenced only by relocations of another type",
+         {std::string(1, '\x01'), {}, 0, 20},
+         {"*** EXCEPTION TABLE (.rdata #2) ***"},
+         {"register_mask"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,7 +27,7 @@ namespace {
 
 struct ProjectFile {
     std::string path;
-    const char *dropIn;   // the plug-in that made the file's object data; "" for none
+    const char *dropIn;  // the plug-in that made the file's object data; "" for none
 };
 
 std::vector<ProjectFile> gFiles;
@@ -60,8 +60,7 @@ protected:
         ASSERT_EQ(::mkdir((dir_ + "/out").c_str(), 0755), 0);
         std::ofstream(dir_ + "/src/z.lib") << "!<arch>\n";
         std::ofstream(dir_ + "/src/w.res") << "resource";
-        gFiles = {{dir_ + "/src/a.c", "QZ CGG"}, {dir_ + "/src/w.res", "Win Res Importer"},
-                  {dir_ + "/src/z.lib", ""}};
+        gFiles = {{dir_ + "/src/a.c", "QZ CGG"}, {dir_ + "/src/w.res", "Win Res Importer"}, {dir_ + "/src/z.lib", ""}};
         KXSetCurrentPluginContext(fake_.Context());
         StartSupportForTest(SupportBuild::Linker);
         fake_.base.UserBreak = [](KXCtx) { return kKXNoErr; };
@@ -104,7 +103,8 @@ protected:
 };
 
 const char kHeader[] = "#\n#\tFile list for ";
-const char kHeaderEnd[] = "\n#\n#\t(this file may be used in \"qzxlink -o filename @files.lst\" to link the project)\n#\n";
+const char kHeaderEnd[] =
+    "\n#\n#\t(this file may be used in \"qzxlink -o filename @files.lst\" to link the project)\n#\n";
 
 TEST_F(FileListTest, ListsEntriesAndCopiesObjectsUnderTheirNames)
 {

@@ -98,7 +98,7 @@ TEST_F(LinkBufTest, AFileThatCannotBeCreatedIsReported)
 
 TEST(LinkChecksumTest, FoldsWordsAndCountsAnOddByte)
 {
-    const uint8_t even[] = {0xFF, 0xFF, 0x02, 0x00};   // 0xFFFF + 2 folds to 2
+    const uint8_t even[] = {0xFF, 0xFF, 0x02, 0x00};  // 0xFFFF + 2 folds to 2
     EXPECT_EQ(LinkEXE_ChecksumWords(0, even, 4), 2u);
     const uint8_t odd[] = {0x01, 0x00, 0x05};
     EXPECT_EQ(LinkEXE_ChecksumWords(0, odd, 3), 6u);

@@ -122,13 +122,13 @@ struct Proc {
 
 // The NB11 data at `base` in a file, checked as it is read.
 struct Nb11 {
-    std::map<uint16_t, std::vector<std::pair<uint16_t, Buf>>> sub;   // kind -> (module, body)
+    std::map<uint16_t, std::vector<std::pair<uint16_t, Buf>>> sub;  // kind -> (module, body)
     std::vector<std::string> modules;
     std::vector<Proc> procs;
     std::map<std::string, std::pair<uint16_t, uint32_t>> publics;
-    std::map<std::string, std::set<uint32_t>> lines;   // file -> lines
-    std::map<uint32_t, uint32_t> lineAt;               // offset in segment 1 -> line
-    std::vector<Buf> types;                            // index 0x1000 + i
+    std::map<std::string, std::set<uint32_t>> lines;  // file -> lines
+    std::map<uint32_t, uint32_t> lineAt;              // offset in segment 1 -> line
+    std::vector<Buf> types;                           // index 0x1000 + i
     std::vector<uint32_t> symbolTypes;
     std::set<std::string> references;
     size_t ends = 0, locals = 0;
@@ -231,7 +231,10 @@ struct Nb11 {
                 symbolTypes.push_back(rd32(b, at + 28));
                 break;
             case 0x0006: ends++; break;
-            case 0x1006: locals++; symbolTypes.push_back(rd32(b, at + 8)); break;
+            case 0x1006:
+                locals++;
+                symbolTypes.push_back(rd32(b, at + 8));
+                break;
             case 0x1007:
             case 0x1008: symbolTypes.push_back(rd32(b, at + 4)); break;
             default: break;
@@ -269,8 +272,16 @@ struct Nb11 {
         for (const Buf &t : types)
             switch (rd16(t, 2)) {
             case 0x1002: ok(rd32(t, 4)); break;
-            case 0x1005: case 0x1505: ok(rd32(t, 8)); ok(rd32(t, 12)); ok(rd32(t, 16)); break;
-            case 0x1008: ok(rd32(t, 4)); ok(rd32(t, 12)); break;
+            case 0x1005:
+            case 0x1505:
+                ok(rd32(t, 8));
+                ok(rd32(t, 12));
+                ok(rd32(t, 16));
+                break;
+            case 0x1008:
+                ok(rd32(t, 4));
+                ok(rd32(t, 12));
+                break;
             case 0x1201:
                 for (uint32_t i = 0; i < rd32(t, 4); i++)
                     ok(rd32(t, 8 + 4 * i));
@@ -448,8 +459,9 @@ TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
 // calls stay calls, so that each module has its copy.
 TEST_F(LinkCV5Test, SymbolsOfDiscardedComdatCopiesAreLeftOut)
 {
-    std::string one = Compile("i1.cpp", "inline int sq(int x) { return x * x; }\nint one(int v) { return sq(v) + 1; }\n",
-                              "-g -O0 -inline off");
+    std::string one =
+        Compile("i1.cpp", "inline int sq(int x) { return x * x; }\nint one(int v) { return sq(v) + 1; }\n",
+                "-g -O0 -inline off");
     std::string two = Compile("i2.cpp",
                               "inline int sq(int x) { return x * x; }\nint one(int v);\n"
                               "extern \"C\" int mainCRTStartup() { return one(2) + sq(3) == 14 ? 0 : 1; }\n",
@@ -524,9 +536,11 @@ TEST_F(LinkCV5Test, DbghelpFindsFunctionsLinesAndLocals)
                 facts += line + "\n";
         }
         EXPECT_EQ(facts, "sym add " + rva("add") + " tag 5\nline " + file + "4\nline " + file +
-                             "5\nlocal a 8\nlocal b 12\nlocal s -4\nsym twice " + rva("twice") +
-                             " tag 5\nline " + file + "9\nline " + file + "10\nlocal x 8\nlocal t -4\n"
-                             "sym counter " + rva("counter") + " tag 7\n");
+                             "5\nlocal a 8\nlocal b 12\nlocal s -4\nsym twice " + rva("twice") + " tag 5\nline " +
+                             file + "9\nline " + file +
+                             "10\nlocal x 8\nlocal t -4\n"
+                             "sym counter " +
+                             rva("counter") + " tag 7\n");
     }
 }
 
@@ -645,8 +659,16 @@ TEST_F(LinkCV5Test, DamagedDebugSectionsFailTheLink)
         std::function<void(Buf &)> apply;
     };
     const Damage kDamages[] = {
-        {"type record past its section", ".debug$T", [&](Buf &o) { o[types + 4] = 0xF0; o[types + 5] = 0x7F; }},
-        {"symbol record past its section", ".debug$S", [&](Buf &o) { o[symbols + 4] = 0xF0; o[symbols + 5] = 0x7F; }},
+        {"type record past its section", ".debug$T",
+         [&](Buf &o) {
+             o[types + 4] = 0xF0;
+             o[types + 5] = 0x7F;
+         }},
+        {"symbol record past its section", ".debug$S",
+         [&](Buf &o) {
+             o[symbols + 4] = 0xF0;
+             o[symbols + 5] = 0x7F;
+         }},
         {"type index outside the table", ".debug$T",
          [&](Buf &o) {
              // The first procedure type's return type.
@@ -684,8 +706,8 @@ TEST_F(LinkCV5Test, DamagedDebugSectionsFailTheLink)
         SCOPED_TRACE(d.what);
         Buf damaged = object;
         d.apply(damaged);
-        std::ofstream(dir_ + "/bad.obj", std::ios::binary).write(reinterpret_cast<const char *>(damaged.data()),
-                                                                  std::streamsize(damaged.size()));
+        std::ofstream(dir_ + "/bad.obj", std::ios::binary)
+            .write(reinterpret_cast<const char *>(damaged.data()), std::streamsize(damaged.size()));
         for (const char *extra : {"", "-addcommand /DEBUG_TO_FILE"}) {
             ToolResult link = Link(Quote(dir_ + "/bad.obj") + " " + Quote(b) + " " + Quote(c), extra);
             EXPECT_EQ(link.status, 1) << link.output;

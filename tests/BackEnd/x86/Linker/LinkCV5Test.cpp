@@ -73,8 +73,8 @@ Bytes Pointer(uint32_t to) { return Record(0x1002, Cat({U32(to), U32(0x0A)})); }
 // A structure with the encoded size and name; forward when fields is 0.
 Bytes Structure(uint32_t fields, const Bytes &size, const std::string &name)
 {
-    return Record(0x1005, Cat({U16(fields ? 1 : 0), U16(fields ? 0 : 0x80), U32(fields), U32(0), U32(0), size,
-                               Counted(name)}));
+    return Record(0x1005,
+                  Cat({U16(fields ? 1 : 0), U16(fields ? 0 : 0x80), U32(fields), U32(0), U32(0), size, Counted(name)}));
 }
 
 Bytes Member(uint32_t type, uint16_t offset, const std::string &name)
@@ -125,8 +125,8 @@ protected:
 TEST_F(LinkCV5Test, RecursiveStructureGetsItsFinalIndexInsideItsMembers)
 {
     // 0x1000 fields {Node *next}, 0x1001 Node, 0x1002 Node *.
-    Bytes types = Types({Record(0x1203, Member(0x1002, 0, "next")), Structure(0x1000, U16(4), "Node"),
-                         Pointer(0x1001)});
+    Bytes types =
+        Types({Record(0x1203, Member(0x1002, 0, "next")), Structure(0x1000, U16(4), "Node"), Pointer(0x1001)});
     for (bool merge : {true, false}) {
         SCOPED_TRACE(merge ? "merge" : "plain");
         LinkCV5_Result r;
@@ -243,9 +243,9 @@ TEST_F(LinkCV5Test, LargeAggregatesMergeAndUpgrade)
         }
     }
     LinkCV5_Result plain;
-    ASSERT_TRUE(LinkCV5_RunModules({{definition, Cat({U32(2), GlobalData(0x1002, "p")})},
-                                    {definition, Cat({U32(2), GlobalData(0x1002, "p")})}},
-                                   false, &plain));
+    ASSERT_TRUE(LinkCV5_RunModules(
+        {{definition, Cat({U32(2), GlobalData(0x1002, "p")})}, {definition, Cat({U32(2), GlobalData(0x1002, "p")})}},
+        false, &plain));
     EXPECT_EQ(Get32(plain.globalTypes, 4), 6u);
 }
 
@@ -253,8 +253,8 @@ TEST_F(LinkCV5Test, ScopesNestDeeperThanAFixedStack)
 {
     const uint32_t depth = 600;
     Bytes symbols = U32(2);
-    Bytes proc = Record(0x100B, Cat({U32(0), U32(0), U32(0), U32(100), U32(0), U32(100), U32(0x74), U32(0),
-                                     U16(1), Bytes{0}, Counted("f")}));
+    Bytes proc = Record(0x100B, Cat({U32(0), U32(0), U32(0), U32(100), U32(0), U32(100), U32(0x74), U32(0), U16(1),
+                                     Bytes{0}, Counted("f")}));
     symbols.insert(symbols.end(), proc.begin(), proc.end());
     Bytes block = Record(0x0207, Cat({U32(0), U32(0), U32(4), U32(0), U16(1), Bytes{0}}));
     Bytes end = Record(0x0006, {});
@@ -345,21 +345,27 @@ TEST_F(LinkCV5Test, EveryFieldListMemberIsReadByItsLayout)
     struct Case {
         const char *name;
         Bytes member;
-        std::vector<uint32_t> typeFields;   // offsets in the member
-        uint32_t vary;                      // a compared byte, flipped in the variant
+        std::vector<uint32_t> typeFields;  // offsets in the member
+        uint32_t vary;                     // a compared byte, flipped in the variant
     };
     const Case kCases[] = {
         {"base class", Cat({U16(0x1400), U16(3), U32(T), U16(4)}), {4}, 8},
         {"base class at a long offset", Cat({U16(0x1400), U16(3), U32(T), U16(0x8004), U32(70000)}), {4}, 12},
         {"virtual base class", Cat({U16(0x1401), U16(3), U32(T), U32(T), U16(0), U16(1)}), {4, 8}, 14},
-        {"indirect virtual base class", Cat({U16(0x1402), U16(3), U32(T), U32(T), U16(0x8000), Bytes{4}, U16(2)}),
-         {4, 8}, 15},
+        {"indirect virtual base class",
+         Cat({U16(0x1402), U16(3), U32(T), U32(T), U16(0x8000), Bytes{4}, U16(2)}),
+         {4, 8},
+         15},
         {"enumerator", Cat({U16(0x0403), U16(3), U16(0), Counted("RED")}), {}, 7},
         {"negative enumerator", Cat({U16(0x0403), U16(3), U16(0x8003), U32(0xFFFFFFFE), Counted("DOWN")}), {}, 6},
         {"64-bit enumerator", Cat({U16(0x0403), U16(3), U16(0x8009), U32(1), U32(2), Counted("WIDE")}), {}, 15},
-        {"enumerator of a counted-string value", Cat({U16(0x0403), U16(3), U16(0x8010), U16(2), U16(0x4241),
-                                                      Counted("S")}), {}, 11},
-        {"enumerator with a terminated name", Cat({U16(0x1502), U16(3), U16(0x8002), U16(0x9000), nul("GREEN")}), {},
+        {"enumerator of a counted-string value",
+         Cat({U16(0x0403), U16(3), U16(0x8010), U16(2), U16(0x4241), Counted("S")}),
+         {},
+         11},
+        {"enumerator with a terminated name",
+         Cat({U16(0x1502), U16(3), U16(0x8002), U16(0x9000), nul("GREEN")}),
+         {},
          9},
         {"friend function", Cat({U16(0x1403), U16(0), U32(T), Counted("ff")}), {4}, 9},
         {"friend function with a terminated name", Cat({U16(0x150C), U16(0), U32(T), nul("ff")}), {4}, 8},
@@ -377,8 +383,10 @@ TEST_F(LinkCV5Test, EveryFieldListMemberIsReadByItsLayout)
         {"friend class", Cat({U16(0x140A), U16(0), U32(T)}), {4}, 4},
         {"method", Cat({U16(0x140B), U16(3), U32(T), Counted("g")}), {4}, 9},
         {"introducing virtual method", Cat({U16(0x140B), U16(0x13), U32(T), U32(8), Counted("v")}), {4}, 8},
-        {"pure introducing virtual method, terminated name", Cat({U16(0x1511), U16(0x1B), U32(T), U32(4), nul("p")}),
-         {4}, 12},
+        {"pure introducing virtual method, terminated name",
+         Cat({U16(0x1511), U16(0x1B), U32(T), U32(4), nul("p")}),
+         {4},
+         12},
         {"virtual function offset", Cat({U16(0x140C), U16(0), U32(T), U32(12)}), {4}, 8},
     };
     for (const Case &c : kCases) {
@@ -390,9 +398,9 @@ TEST_F(LinkCV5Test, EveryFieldListMemberIsReadByItsLayout)
         Bytes variant = member;
         variant.at(c.vary) ^= 1;
         auto module = [&](const Bytes &m) {
-            return LinkCV5_ModuleBytes{Types({Pointer(0x70), Pointer(0x74), Record(0x1203, m),
-                                              Structure(0x1002, U16(4), "S")}),
-                                       Cat({U32(2), GlobalData(0x1003, "s")})};
+            return LinkCV5_ModuleBytes{
+                Types({Pointer(0x70), Pointer(0x74), Record(0x1203, m), Structure(0x1002, U16(4), "S")}),
+                Cat({U32(2), GlobalData(0x1003, "s")})};
         };
         // Each run on its own, so that a failed one leaves the others to run.
         auto run = [&](bool merge, const Bytes *second) {

@@ -34,10 +34,7 @@ void DirectiveKey(TokenReader *reader, int32_t index)
         standard_handle_key(reader, index);
 }
 
-void OutOfMemory()
-{
-    std::abort();
-}
+void OutOfMemory() { std::abort(); }
 
 class LinkCmdTest : public ::testing::Test {
 protected:
@@ -108,7 +105,7 @@ TEST_F(LinkCmdTest, SubsystemWithColonOrBlankAndAnyCase)
     } cases[] = {
         {"/SUBSYSTEM:console\n", 3}, {"/subsystem CONSOLE\n", 3}, {"/SUBSYSTEM:windows", 2},
         {"/SUBSYSTEM UNKNOWN\n", 0}, {"/SUBSYSTEM:posix\n", 7},   {"/SUBSYSTEM:wince\n", 9},
-        {"/SUBSYSTEM auto\n", 42},   // error 105: left alone
+        {"/SUBSYSTEM auto\n", 42},  // error 105: left alone
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -130,7 +127,7 @@ TEST_F(LinkCmdTest, AlignmentsAreRoundedToPowersOfTwo)
         {"/FILE_ALIGNMENT 3000\n", 4096, 4096},
         {"/SECTION_ALIGNMENT 010000\n", 4096, 4096},
         {"/SECTION_ALIGNMENT 0x3000\n", 4096, 0x4000},
-        {"/FILE_ALIGNMENT -512\n", 4096, 4096},   // no sign: error 96
+        {"/FILE_ALIGNMENT -512\n", 4096, 4096},  // no sign: error 96
         {"/FILE_ALIGNMENT 0x\n", 4096, 4096},    // the whole token must be a number
     };
     for (const Case &c : cases) {
@@ -262,8 +259,7 @@ TEST_F(TokenReaderTest, LineEndsOfEveryKindCountAlike)
     for (const char *text : {"a\r\nb\r\nc", "a\nb\nc", "a\rb\rc"}) {
         SCOPED_TRACE(testing::PrintToString(text));
         Open(text);
-        while (TokenReader_Next(&reader_)) {
-        }
+        while (TokenReader_Next(&reader_)) {}
         EXPECT_EQ(reader_.line, 3u);
     }
 }
@@ -329,8 +325,8 @@ TEST_F(LinkCmdTest, SettingsAlignmentsAndOutputNames)
         uint32_t wantFile, wantSection;
         uint8_t error;
     } cases[] = {
-        {8192, 4096, 0, 4096, 4096, 1},   // error 82
-        {512, 3000, 0, 512, 4096, 0},     // warning 86
+        {8192, 4096, 0, 4096, 4096, 1},  // error 82
+        {512, 3000, 0, 512, 4096, 0},    // warning 86
         {512, 3000, 1, 512, 4096, 0},
         {0, 0, 0, 1, 1, 0},
     };
@@ -353,12 +349,9 @@ TEST_F(LinkCmdTest, SettingsAlignmentsAndOutputNames)
         const char *wantOutput;
         const char *wantImportLib;
     } names[] = {
-        {0, "", "", "/out/program.exe", "/out/program.lib"},
-        {1, "", "", "/out/noname.dll", "/out/noname.lib"},
-        {3, "", "", "/out/noname.lib", "/out/noname.lib"},
-        {2, "", "mylib.lib", "/out/mylib.dll", "/out/mylib.lib"},
-        {0, "x.LIB", "", "/out/x.LIB", "/out/x.lib"},
-        {0, "x.imp", "", "/out/x.imp", "/out/x.imp.lib"},
+        {0, "", "", "/out/program.exe", "/out/program.lib"}, {1, "", "", "/out/noname.dll", "/out/noname.lib"},
+        {3, "", "", "/out/noname.lib", "/out/noname.lib"},   {2, "", "mylib.lib", "/out/mylib.dll", "/out/mylib.lib"},
+        {0, "x.LIB", "", "/out/x.LIB", "/out/x.lib"},        {0, "x.imp", "", "/out/x.imp", "/out/x.imp.lib"},
     };
     for (const Name &n : names) {
         SCOPED_TRACE(n.wantOutput);
@@ -422,8 +415,20 @@ TEST_F(LinkCmdTest, PanelsOfOlderVersionsMissingOrTooNew)
     EXPECT_EQ(linker.debug_format, 1);
 
     // "x86 Disassembler" version 1: twelve flags mapped onto version 2.
-    uint8_t d1[14] = {1, 0, /*headers*/ 1, /*symbols*/ 0, /*verbose*/ 1, /*relocations*/ 0, /*code*/ 1,
-                      /*source*/ 0, /*hex*/ 1, /*data*/ 0, /*exceptions*/ 1, /*debug*/ 1, /*raw*/ 1, /*comments*/ 0};
+    uint8_t d1[14] = {1,
+                      0,
+                      /*headers*/ 1,
+                      /*symbols*/ 0,
+                      /*verbose*/ 1,
+                      /*relocations*/ 0,
+                      /*code*/ 1,
+                      /*source*/ 0,
+                      /*hex*/ 1,
+                      /*data*/ 0,
+                      /*exceptions*/ 1,
+                      /*debug*/ 1,
+                      /*raw*/ 1,
+                      /*comments*/ 0};
     X86DisassemblerPanel dis{};
     EXPECT_EQ(Linker_ConvertDisassemblerPanel(nullptr, d1, sizeof d1, &dis), 0);
     EXPECT_EQ(dis.version, 2);
@@ -434,7 +439,7 @@ TEST_F(LinkCmdTest, PanelsOfOlderVersionsMissingOrTooNew)
 
 TEST_F(LinkCmdTest, OutputNameAndExportListing)
 {
-    Parse("/OUT:app.exe\n");   // the current name: nothing changes
+    Parse("/OUT:app.exe\n");  // the current name: nothing changes
     EXPECT_STREQ(gLinkSettings.outputPath, "/out/app.exe");
     Parse("/OUT \"other\"\n");
     EXPECT_STREQ(gLinkSettings.outputPath, "/out/other.exe");

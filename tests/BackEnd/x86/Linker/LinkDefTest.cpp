@@ -23,10 +23,7 @@
 
 namespace {
 
-void OutOfMemory()
-{
-    std::abort();
-}
+void OutOfMemory() { std::abort(); }
 
 class LinkDefTest : public ::testing::Test {
 protected:
@@ -57,7 +54,7 @@ protected:
         text_ = text;
         TokenReader reader;
         TokenReader_OpenText(&reader, "x.def", text_.data(), uint32_t(text_.size()));
-        reader.displayName = reader.name;   // as for a file of the project
+        reader.displayName = reader.name;  // as for a file of the project
         LinkDef_ReadDefText(&reader);
         TokenReader_Close(&reader);
     }
@@ -87,7 +84,7 @@ protected:
 struct DefCase {
     const char *text;
     bool error;
-    const char *exports;      // the export list afterwards
+    const char *exports;  // the export list afterwards
     uint32_t imageBase;
     uint32_t stackReserve, stackCommit;
     uint16_t major, minor;
@@ -114,10 +111,9 @@ TEST_F(LinkDefTest, StatementsSetTheLinkAndErrorsKeepThePreviousValue)
         {"HEAPSIZE 0x1000\n", true, "", 0x400000, 0x100000, 0, 0, 0, 0, "app.exe"},
         {"EXPORTS\nfoo\nbar=_bar@8 @4 NONAME\nbaz @ 7 DATA PRIVATE\n", false,
          "foo=foo;bar=_bar@8 @4 NONAME;baz=baz @7 DATA PRIVATE;", 0x400000, 0x100000, 0, 0, 0, 0, "app.exe"},
-        {"EXPORTS foo @3 bar ; comment\n  baz", false, "foo=foo @3;bar=bar;baz=baz;", 0x400000, 0x100000, 0, 0, 0,
-         0, "app.exe"},
-        {"EXPORTS\n_ExitProcess@4\n", false, "ExitProcess=_ExitProcess@4;", 0x400000, 0x100000, 0, 0, 0, 0,
+        {"EXPORTS foo @3 bar ; comment\n  baz", false, "foo=foo @3;bar=bar;baz=baz;", 0x400000, 0x100000, 0, 0, 0, 0,
          "app.exe"},
+        {"EXPORTS\n_ExitProcess@4\n", false, "ExitProcess=_ExitProcess@4;", 0x400000, 0x100000, 0, 0, 0, 0, "app.exe"},
         {"EXPORTS\nfoo\nVERSION 1.0\n", false, "foo=foo;", 0x400000, 0x100000, 0, 1, 0, 0, "app.exe"},
         {"EXPORTS\n\"VERSION\"\n", false, "VERSION=VERSION;", 0x400000, 0x100000, 0, 0, 0, 0, "app.exe"},
         {"EXPORTS\nfoo @x\nbar\n", true, "foo=foo;bar=bar;", 0x400000, 0x100000, 0, 0, 0, 0, "app.exe"},
@@ -152,7 +148,7 @@ TEST_F(LinkDefTest, ExportAllTakesNoNameAndWarnsOfOtherQualifiers)
     Read("EXPORTS * DATA\n");
     EXPECT_TRUE(gLinkSettings.exportAll);
     EXPECT_FALSE(gLinkSettings.exportAllNoName);
-    EXPECT_EQ(linkError, 0);   // a warning only
+    EXPECT_EQ(linkError, 0);  // a warning only
 }
 
 TEST_F(LinkDefTest, SectionsReplaceOnlyTheMemoryBits)

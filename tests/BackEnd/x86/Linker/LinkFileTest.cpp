@@ -45,7 +45,7 @@ TEST(DataCacheTest, TrimmingAndBudgets)
     struct Case {
         const char *name;
         int64_t budget;
-        std::vector<Item> items;   // loaded in order, then locked `locks` times in all
+        std::vector<Item> items;  // loaded in order, then locked `locks` times in all
         int64_t trimTo;
         std::vector<int> unloaded;  // in order
         int64_t limitAtLeast;
@@ -55,8 +55,12 @@ TEST(DataCacheTest, TrimmingAndBudgets)
         {"a pinned item is passed over", 1 << 20, {{100, 0, true}, {100, 0, false}}, 0, {1}, 0},
         // weights after the trim's ageing: 2, 2 * 2, 10 * 2; eight times
         // the missing byte releases the lightest one only.
-        {"the lightest goes first", 1 << 20, {{40960, 0, false}, {8192, 0, false}, {100, 0, false}},
-         40960 + 8192 + 100 - 1, {2}, 0},
+        {"the lightest goes first",
+         1 << 20,
+         {{40960, 0, false}, {8192, 0, false}, {100, 0, false}},
+         40960 + 8192 + 100 - 1,
+         {2},
+         0},
         {"equal weights go by id", 1 << 20, {{100, 0, false}, {200, 0, false}}, 299, {0}, 0},
     };
     for (const Case &c : cases) {
@@ -65,8 +69,8 @@ TEST(DataCacheTest, TrimmingAndBudgets)
         DataCache *cache = LinkFile_CreateDataCache(c.budget, "test");
         std::vector<DataHandle *> handles;
         for (size_t i = 0; i < c.items.size(); i++) {
-            DataHandle *h = data_cache_add(cache, Loader, reinterpret_cast<void *>(intptr_t(i)), nullptr,
-                                           c.items[i].size);
+            DataHandle *h =
+                data_cache_add(cache, Loader, reinterpret_cast<void *>(intptr_t(i)), nullptr, c.items[i].size);
             data_handle_lock(h);
             // One more lock than asked for is taken and the asked-for
             // number of unlocks is left out: lock twice, unlock once.
@@ -108,7 +112,7 @@ TEST(DataCacheTest, APinnedItemLoadedAgainCanBeTrimmed)
     EXPECT_TRUE(data_handle_is_resident(h));
     data_cache_resize(cache, 1 << 20);
     EXPECT_TRUE(h->pinned);
-    h->data = nullptr;   // as after an unload
+    h->data = nullptr;  // as after an unload
     cache->resident = 0;
     data_handle_lock(h);
     data_handle_unlock(h);
@@ -216,7 +220,7 @@ TEST_F(LinkFileTest, MergedSectionsMoveTheirGroups)
         suffixes.push_back(g->suffix);
     EXPECT_EQ(suffixes, (std::vector<std::string>{"", "$a", "$z"}));
     EXPECT_EQ(LinkFile_FindContribution(".rdata$z", nullptr)->group->section, text);
-    MergeSections(".text", ".rdata");   // back into what was merged: nothing
+    MergeSections(".text", ".rdata");  // back into what was merged: nothing
     EXPECT_EQ(text->mergeTarget, nullptr);
 }
 
@@ -229,8 +233,8 @@ TEST_F(LinkFileTest, DirectivesInBothSpellings)
     for (ExportEntry *e = gLinkExports; e; e = e->next)
         exports.push_back(std::string(e->exportName) + " " + e->internalName + (e->isData ? " DATA" : "") +
                           (e->fromDirective ? " directive" : ""));
-    EXPECT_EQ(exports, (std::vector<std::string>{"a _a DATA directive", "b _b directive",
-                                                 "_f@4 _f@4 directive", "v _v DATA directive"}));
+    EXPECT_EQ(exports, (std::vector<std::string>{"a _a DATA directive", "b _b directive", "_f@4 _f@4 directive",
+                                                 "v _v DATA directive"}));
     std::vector<std::string> libraries;
     for (DefaultLibEntry *d = gLinkDefaultLibs; d; d = d->next)
         libraries.push_back(d->name + std::string(d->directive ? " directive" : ""));
@@ -375,12 +379,9 @@ TEST_F(LinkFileTest, EntryPointAndSubsystem)
         const char *entry;
         uint8_t subsystemAfter;
     } cases[] = {
-        {"_main", 0, 0, "_mainCRTStartup", 3},
-        {"_WinMain@16", 0, 0, "_WinMainCRTStartup", 2},
-        {"_wmain", 0, 0, "_wmainCRTStartup", 3},
-        {nullptr, 0, 0, "_mainCRTStartup", 0},
-        {nullptr, 2, 0, "_WinMainCRTStartup", 2},
-        {nullptr, 9, 1, "__DllMainCRTStartup", 9},
+        {"_main", 0, 0, "_mainCRTStartup", 3},        {"_WinMain@16", 0, 0, "_WinMainCRTStartup", 2},
+        {"_wmain", 0, 0, "_wmainCRTStartup", 3},      {nullptr, 0, 0, "_mainCRTStartup", 0},
+        {nullptr, 2, 0, "_WinMainCRTStartup", 2},     {nullptr, 9, 1, "__DllMainCRTStartup", 9},
         {nullptr, 2, 1, "__DllMainCRTStartup@12", 2},
     };
     for (const Case &c : cases) {

@@ -24,10 +24,7 @@
 
 namespace {
 
-void OutOfMemory()
-{
-    std::abort();
-}
+void OutOfMemory() { std::abort(); }
 
 uint32_t BE32(const std::string &s, size_t at)
 {
@@ -60,8 +57,8 @@ std::vector<uint8_t> Object(const std::vector<std::string> &names, size_t paddin
             std::memcpy(record + 4, &offset, 4);
             strings += n + '\0';
         }
-        record[12] = 1;     // section 1
-        record[16] = 2;     // external
+        record[12] = 1;  // section 1
+        record[16] = 2;  // external
         o.insert(o.end(), record, record + 18);
     }
     uint32_t length = uint32_t(4 + strings.size());
@@ -141,7 +138,7 @@ TEST_F(LinkLibTest, LinkerMembersLongNamesAndEvenOffsets)
     EXPECT_EQ(LE32(s, second + 4), memberA);
     EXPECT_EQ(LE32(s, second + 8), memberB);
     EXPECT_EQ(LE32(s, second + 12), 3u);
-    EXPECT_EQ(s.substr(second + 16, 6), std::string("\x02\0\x01\0\x01\0", 6));   // _a_..., _f, _g
+    EXPECT_EQ(s.substr(second + 16, 6), std::string("\x02\0\x01\0\x01\0", 6));  // _a_..., _f, _g
     EXPECT_NE(s.find(std::string("//              ")), std::string::npos);
     EXPECT_NE(s.find(std::string("twenty_one_chars.obj\0", 21)), std::string::npos);
 }
@@ -155,8 +152,8 @@ TEST_F(LinkLibTest, ShortImportMembersIndexTheirNames)
     ASSERT_TRUE(AddObjectModuleToLib("X.DLL", m.data(), uint32_t(m.size())));
     std::string s = Written();
     EXPECT_NE(s.find(std::string("__imp__v\0", 9)), std::string::npos);
-    EXPECT_EQ(BE32(s, 68), 1u);   // a data import: only the __imp_ form
-    m[6] = 0x64;                  // another machine
+    EXPECT_EQ(BE32(s, 68), 1u);  // a data import: only the __imp_ form
+    m[6] = 0x64;                 // another machine
     EXPECT_FALSE(AddObjectModuleToLib("Y.DLL", m.data(), uint32_t(m.size())));
 }
 
@@ -183,7 +180,7 @@ TEST_F(LinkLibTest, ImportLibraryMembersAndIndex)
         for (const char *name : {"__IMPORT_DESCRIPTOR_X", "__NULL_IMPORT_DESCRIPTOR", "\x7FX_NULL_THUNK_DATA",
                                  "__imp__foo", "_foo", "__imp__v", "__imp__byOrdinal", "_byOrdinal"})
             EXPECT_NE(s.find(std::string(name) + '\0'), std::string::npos) << name;
-        EXPECT_EQ(BE32(s, 68), 8u);   // the data export has no plain name in the index
+        EXPECT_EQ(BE32(s, 68), 8u);  // the data export has no plain name in the index
         EXPECT_EQ(s.find("_hidden"), std::string::npos);
     }
 }

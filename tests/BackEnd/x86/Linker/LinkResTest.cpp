@@ -20,7 +20,7 @@
 
 namespace {
 
-void Put16(std::string& s, size_t at, uint16_t v)
+void Put16(std::string &s, size_t at, uint16_t v)
 {
     if (s.size() < at + 2)
         s.resize(at + 2, '\0');
@@ -28,21 +28,15 @@ void Put16(std::string& s, size_t at, uint16_t v)
     s[at + 1] = char(v >> 8);
 }
 
-void Put32(std::string& s, size_t at, uint32_t v)
+void Put32(std::string &s, size_t at, uint32_t v)
 {
     Put16(s, at, uint16_t(v));
     Put16(s, at + 2, uint16_t(v >> 16));
 }
 
-uint16_t Get16(const std::vector<uint8_t>& s, size_t at)
-{
-    return uint16_t(s.at(at) | s.at(at + 1) << 8);
-}
+uint16_t Get16(const std::vector<uint8_t> &s, size_t at) { return uint16_t(s.at(at) | s.at(at + 1) << 8); }
 
-uint32_t Get32(const std::vector<uint8_t>& s, size_t at)
-{
-    return Get16(s, at) | uint32_t(Get16(s, at + 2)) << 16;
-}
+uint32_t Get32(const std::vector<uint8_t> &s, size_t at) { return Get16(s, at) | uint32_t(Get16(s, at + 2)) << 16; }
 
 // A TYPE or NAME field: an ordinal, or a string (already upper-cased).
 struct Field {
@@ -51,9 +45,9 @@ struct Field {
     std::string text;
 };
 Field Id(uint16_t id) { return {true, id, ""}; }
-Field Str(const std::string& text) { return {false, 0, text}; }
+Field Str(const std::string &text) { return {false, 0, text}; }
 
-std::string FieldBytes(const Field& f)
+std::string FieldBytes(const Field &f)
 {
     std::string b;
     if (f.ordinal) {
@@ -68,7 +62,7 @@ std::string FieldBytes(const Field& f)
 }
 
 // One .res entry: header, data and padding to 4.
-std::string Entry(const Field& type, const Field& name, uint16_t language, const std::string& data)
+std::string Entry(const Field &type, const Field &name, uint16_t language, const std::string &data)
 {
     std::string h(8, '\0');
     h += FieldBytes(type) + FieldBytes(name);
@@ -86,19 +80,19 @@ std::string Entry(const Field& type, const Field& name, uint16_t language, const
 
 const std::string kEmptyEntry = std::string("\0\0\0\0\x20\0\0\0\xFF\xFF\0\0\xFF\xFF\0\0", 16) + std::string(16, '\0');
 
-std::string Res(const std::vector<std::string>& entries)
+std::string Res(const std::vector<std::string> &entries)
 {
     std::string r = kEmptyEntry;
-    for (const std::string& e : entries)
+    for (const std::string &e : entries)
         r += e;
     return r;
 }
 
 // Imports `res`; the error code, and the object when it is 0.
-int16_t Import(const std::string& res, std::vector<uint8_t>* object)
+int16_t Import(const std::string &res, std::vector<uint8_t> *object)
 {
     LinkRes_InitTree();
-    int16_t err = LinkRes_ReadResData(reinterpret_cast<const uint8_t*>(res.data()), uint32_t(res.size()));
+    int16_t err = LinkRes_ReadResData(reinterpret_cast<const uint8_t *>(res.data()), uint32_t(res.size()));
     if (err == 0) {
         object->assign(LinkRes_ObjectSize(), 0xCC);
         LinkRes_WriteRsrcSections(object->data());
@@ -127,7 +121,7 @@ struct Sections {
     }
 };
 
-Sections Split(const std::vector<uint8_t>& obj)
+Sections Split(const std::vector<uint8_t> &obj)
 {
     Sections s{obj, Get32(obj, 20 + 20), Get32(obj, 20 + 16), Get32(obj, 60 + 20), Get32(obj, 60 + 16)};
     return s;
@@ -138,9 +132,9 @@ TEST(LinkResObject, OnlyTheEmptyEntryGivesTheEmptyRootDirectory)
     std::vector<uint8_t> obj;
     ASSERT_EQ(Import(kEmptyEntry, &obj), 0);
     ASSERT_EQ(obj.size(), 138u);
-    EXPECT_EQ(Get16(obj, 0), 0);        // machine
-    EXPECT_EQ(Get16(obj, 2), 2);        // sections
-    EXPECT_EQ(Get32(obj, 8), 116u);     // symbol table
+    EXPECT_EQ(Get16(obj, 0), 0);     // machine
+    EXPECT_EQ(Get16(obj, 2), 2);     // sections
+    EXPECT_EQ(Get32(obj, 8), 116u);  // symbol table
     EXPECT_EQ(Get32(obj, 12), 1u);
     EXPECT_EQ(Get16(obj, 18), 0x100);
     Sections s = Split(obj);
@@ -177,7 +171,7 @@ TEST(LinkResObject, NamedEntriesComeFirstInNameOrderThenIdsAscending)
     EXPECT_EQ(s.Name(0, 1), 3u);
     EXPECT_EQ(s.Name(0, 2), 4u);
     EXPECT_EQ(s.Name(0, 3), 0x9000u);
-    EXPECT_EQ(s.Target(0, 0), 16u + 8 * 4);   // type directories behind the root
+    EXPECT_EQ(s.Target(0, 0), 16u + 8 * 4);  // type directories behind the root
     uint32_t type4 = s.Target(0, 2);
     ASSERT_EQ(s.Named(type4), 3);
     EXPECT_EQ(s.NameText(s.Name(type4, 0)), "A");
@@ -204,22 +198,22 @@ TEST(LinkResObject, NamedEntriesComeFirstInNameOrderThenIdsAscending)
 TEST(LinkResObject, DataIsPaddedAndEveryDataEntryIsRelocatedInDataOrder)
 {
     std::vector<uint8_t> obj;
-    ASSERT_EQ(Import(Res({Entry(Id(10), Id(2), 0, "12345"), Entry(Id(10), Id(1), 0, "abc"),
-                          Entry(Id(5), Id(1), 0, "")}),
-                     &obj),
-              0);
+    ASSERT_EQ(
+        Import(Res({Entry(Id(10), Id(2), 0, "12345"), Entry(Id(10), Id(1), 0, "abc"), Entry(Id(5), Id(1), 0, "")}),
+               &obj),
+        0);
     Sections s = Split(obj);
-    EXPECT_EQ(s.s2Size, 12u);   // 5 bytes take 8, 3 take 4, none take none
+    EXPECT_EQ(s.s2Size, 12u);  // 5 bytes take 8, 3 take 4, none take none
     EXPECT_EQ(s.s2, 100 + s.s1Size + 32);
     EXPECT_EQ(std::string(obj.begin() + s.s2, obj.begin() + s.s2 + 12), std::string("12345\0\0\0abc\0", 12));
-    EXPECT_EQ(Get16(obj, 20 + 32), 3);   // relocations
+    EXPECT_EQ(Get16(obj, 20 + 32), 3);  // relocations
     uint32_t relocs = Get32(obj, 20 + 24);
     EXPECT_EQ(relocs, 100 + s.s1Size);
     uint32_t previous = 0;
     for (int i = 0; i < 3; ++i) {
         uint32_t field = Get32(obj, relocs + 10 * i);
         EXPECT_EQ(Get32(obj, relocs + 10 * i + 4), 0u);
-        EXPECT_EQ(Get16(obj, relocs + 10 * i + 8), 7);   // image-relative
+        EXPECT_EQ(Get16(obj, relocs + 10 * i + 8), 7);  // image-relative
         uint32_t dataOffset = s.Dir(field, 0);
         EXPECT_GE(dataOffset, previous);
         previous = dataOffset;
@@ -252,7 +246,7 @@ TEST(LinkResObject, DamagedFilesAreRefused)
 {
     std::string good = Entry(Id(10), Str("NAME"), 0, "data");
     std::string unterminated = good;
-    Put16(unterminated, 12 + 8, 'X');   // the NAME's NUL and the padding behind it
+    Put16(unterminated, 12 + 8, 'X');  // the NAME's NUL and the padding behind it
     Put16(unterminated, 12 + 10, 'X');
     std::string noTypeEnd(8, '\0');
     for (int i = 0; i < 16; ++i)
@@ -261,11 +255,12 @@ TEST(LinkResObject, DamagedFilesAreRefused)
     std::string small = good;
     Put32(small, 4, 20);
     struct Case {
-        const char* name;
+        const char *name;
         std::string bytes;
     } cases[] = {
         {"no empty entry", good},
-        {"first entry with data", [] {
+        {"first entry with data",
+         [] {
              std::string r = kEmptyEntry;
              Put32(r, 0, 4);
              return r + "abcd";
@@ -274,12 +269,14 @@ TEST(LinkResObject, DamagedFilesAreRefused)
         {"truncated sizes", kEmptyEntry + good.substr(0, 6)},
         {"truncated header", kEmptyEntry + good.substr(0, 24)},
         {"data past the end", kEmptyEntry + good.substr(0, good.size() - 4)},
-        {"header size past the end", [&] {
+        {"header size past the end",
+         [&] {
              std::string e = good;
              Put32(e, 4, 4000);
              return kEmptyEntry + e;
          }()},
-        {"data size past the end", [&] {
+        {"data size past the end",
+         [&] {
              std::string e = good;
              Put32(e, 0, 0xFFFFFFF0u);
              return kEmptyEntry + e;
@@ -288,7 +285,7 @@ TEST(LinkResObject, DamagedFilesAreRefused)
         {"type without a terminator", kEmptyEntry + noTypeEnd},
         {"header too small for its fields", kEmptyEntry + small},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> obj;
         EXPECT_EQ(Import(c.bytes, &obj), kLinkResEof);
@@ -307,7 +304,7 @@ TEST(LinkResObject, DataFromTheResourceBufferAndItsErrors)
     Put32(header, 0, 8);
     ResData_SetErrorHook(LinkRes_Error);
     LinkRes_InitTree();
-    EXPECT_EQ(LinkRes_AddResource(reinterpret_cast<const uint8_t*>(header.data()), ResData_Base()), 0);
+    EXPECT_EQ(LinkRes_AddResource(reinterpret_cast<const uint8_t *>(header.data()), ResData_Base()), 0);
     std::vector<uint8_t> obj(LinkRes_ObjectSize());
     LinkRes_WriteRsrcSections(obj.data());
     Sections s = Split(obj);
@@ -319,11 +316,11 @@ TEST(LinkResObject, DataFromTheResourceBufferAndItsErrors)
     LinkRes_InitTree();
     LinkRes_Error(2);
     std::string res = Res({Entry(Id(10), Id(1), 0, "abc")});
-    EXPECT_EQ(LinkRes_ReadResData(reinterpret_cast<const uint8_t*>(res.data()), uint32_t(res.size())), 2);
+    EXPECT_EQ(LinkRes_ReadResData(reinterpret_cast<const uint8_t *>(res.data()), uint32_t(res.size())), 2);
     EXPECT_EQ(LinkRes_PendingError(), 2);
     LinkRes_InitTree();
     EXPECT_EQ(LinkRes_PendingError(), 0);
-    EXPECT_EQ(LinkRes_ReadResData(reinterpret_cast<const uint8_t*>(res.data()), uint32_t(res.size())), 0);
+    EXPECT_EQ(LinkRes_ReadResData(reinterpret_cast<const uint8_t *>(res.data()), uint32_t(res.size())), 0);
     ResData_SetErrorHook(nullptr);
     ResData_Free();
     LinkRes_FreeTree();
@@ -335,10 +332,10 @@ class LinkResImage : public ScratchDirTest {
 protected:
     LinkResImage() : ScratchDirTest("qzlinkres") {}
 
-    static std::string Run(const std::string& command)
+    static std::string Run(const std::string &command)
     {
         std::string out;
-        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+        FILE *pipe = ::popen((command + " 2>&1").c_str(), "r");
         if (!pipe)
             return "cannot run " + command;
         char buffer[4096];
@@ -351,10 +348,10 @@ protected:
         return out;
     }
 
-    static std::string ReadAll(const std::string& path)
+    static std::string ReadAll(const std::string &path)
     {
         std::string bytes;
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        if (FILE *f = std::fopen(path.c_str(), "rb")) {
             char buffer[4096];
             size_t n;
             while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
@@ -365,7 +362,7 @@ protected:
     }
 
     // The resource listing without what depends on the image's layout.
-    static std::string Listing(const std::string& image)
+    static std::string Listing(const std::string &image)
     {
         std::string text = Run("llvm-readobj --coff-resources " + image);
         std::string kept;
@@ -386,18 +383,17 @@ protected:
 
     // Links `res` once as it is and once through the importer's object; the
     // two resource listings must agree.
-    void Compare(const std::string& res)
+    void Compare(const std::string &res)
     {
         std::vector<uint8_t> obj;
         ASSERT_EQ(Import(ReadAll(res), &obj), 0);
-        FILE* f = std::fopen("rsrc.obj", "wb");
+        FILE *f = std::fopen("rsrc.obj", "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(obj.data(), 1, obj.size(), f);
         std::fclose(f);
         // The object carries no @feat.00 symbol, so it does not claim to be
         // safe for structured exception handling.
-        const std::string link =
-            "lld-link /nodefaultlib /entry:mainCRTStartup /subsystem:console /safeseh:no m.obj ";
+        const std::string link = "lld-link /nodefaultlib /entry:mainCRTStartup /subsystem:console /safeseh:no m.obj ";
         Run(link + "/out:theirs.exe " + res);
         Run(link + "/out:mine.exe rsrc.obj");
         std::string theirs = Listing("theirs.exe");
@@ -408,32 +404,31 @@ protected:
     void SetUp() override
     {
         ScratchDirTest::SetUp();
-        std::FILE* m = std::fopen("m.c", "w");
+        std::FILE *m = std::fopen("m.c", "w");
         ASSERT_NE(m, nullptr);
         std::fputs("int mainCRTStartup(void) { return 0; }\n", m);
         std::fclose(m);
         Run("clang --target=i686-pc-windows-msvc -c m.c -o m.obj");
-        std::FILE* rc = std::fopen("a.rc", "w");
+        std::FILE *rc = std::fopen("a.rc", "w");
         ASSERT_NE(rc, nullptr);
         std::fputs(kScript, rc);
         std::fclose(rc);
     }
 
-    static constexpr const char* kScript =
-        "LANGUAGE 9, 1\n"
-        "STRINGTABLE\nBEGIN\n  1 \"Hello\"\n  2 \"World\"\n  17 \"Seventeen\"\nEND\n"
-        "1 RCDATA { \"abc\", 1, 2 }\n"
-        "Beta RCDATA { 5L }\n"
-        "Alpha RCDATA { 6L, 7L }\n"
-        "Hello MyType { \"xyz\" }\n"
-        "LANGUAGE 7, 1\n"
-        "Alpha RCDATA { 8L }\n"
-        "7 MyType { \"odd\" }\n"
-        "2 ACCELERATORS { \"a\", 1\n \"b\", 2, VIRTKEY, CONTROL }\n"
-        "4 RCDATA { 1, 2, 3 }\n"
-        "40000 RCDATA { 9L }\n"
-        "LANGUAGE 0x1F, 0x3F\n"
-        "40000 MyType { \"high\" }\n";
+    static constexpr const char *kScript = "LANGUAGE 9, 1\n"
+                                           "STRINGTABLE\nBEGIN\n  1 \"Hello\"\n  2 \"World\"\n  17 \"Seventeen\"\nEND\n"
+                                           "1 RCDATA { \"abc\", 1, 2 }\n"
+                                           "Beta RCDATA { 5L }\n"
+                                           "Alpha RCDATA { 6L, 7L }\n"
+                                           "Hello MyType { \"xyz\" }\n"
+                                           "LANGUAGE 7, 1\n"
+                                           "Alpha RCDATA { 8L }\n"
+                                           "7 MyType { \"odd\" }\n"
+                                           "2 ACCELERATORS { \"a\", 1\n \"b\", 2, VIRTKEY, CONTROL }\n"
+                                           "4 RCDATA { 1, 2, 3 }\n"
+                                           "40000 RCDATA { 9L }\n"
+                                           "LANGUAGE 0x1F, 0x3F\n"
+                                           "40000 MyType { \"high\" }\n";
 };
 
 TEST_F(LinkResImage, ResFilesOfThreeCompilersListAsLldLinkListsThem)
@@ -441,7 +436,7 @@ TEST_F(LinkResImage, ResFilesOfThreeCompilersListAsLldLinkListsThem)
     Run(std::string(QZ_BINARY_DIR) + "/qzwinrc -o qz.res a.rc");
     Run("llvm-rc -fo llvm.res a.rc");
     Run("i686-w64-mingw32-windres --preprocessor=cpp -O res -o gnu.res a.rc");
-    for (const char* res : {"qz.res", "llvm.res", "gnu.res"}) {
+    for (const char *res : {"qz.res", "llvm.res", "gnu.res"}) {
         SCOPED_TRACE(res);
         Compare(res);
     }
@@ -449,7 +444,7 @@ TEST_F(LinkResImage, ResFilesOfThreeCompilersListAsLldLinkListsThem)
 
 // A program that loads a string of two string blocks, a named RCDATA and an
 // icon from its own image; its exit code has one bit per failed look-up.
-constexpr const char* kLoaderProgram = R"(
+constexpr const char *kLoaderProgram = R"(
 typedef void* HANDLE;
 __declspec(dllimport) HANDLE __stdcall GetModuleHandleA(const char*);
 __declspec(dllimport) int __stdcall LoadStringA(HANDLE, unsigned, char*, int);
@@ -516,8 +511,8 @@ std::string Icon()
 
 TEST_F(LinkResImage, AProgramFindsItsStringsDataAndIconUnderWine)
 {
-    auto write = [](const char* name, const std::string& text) {
-        FILE* f = std::fopen(name, "wb");
+    auto write = [](const char *name, const std::string &text) {
+        FILE *f = std::fopen(name, "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
@@ -543,15 +538,15 @@ TEST_F(LinkResImage, AProgramFindsItsStringsDataAndIconUnderWine)
 
 // ---- the plug-in under a real import request --------------------------------------
 
-void ImportInChild(const std::string& bytes, bool expectObject)
+void ImportInChild(const std::string &bytes, bool expectObject)
 {
     FrameworkChild_Start(messagestyleGCC);
-    const BasePluginCallbacks* base = nullptr;
-    const CompilerLinkerPluginCallbacks* compilerLinker = nullptr;
+    const BasePluginCallbacks *base = nullptr;
+    const CompilerLinkerPluginCallbacks *compilerLinker = nullptr;
     LinkRes_GetPluginTables(&base, &compilerLinker);
-    Plugin* importer = FrameworkChild_Register(base, compilerLinker);
+    Plugin *importer = FrameworkChild_Register(base, compilerLinker);
     Plugins_AddFileTypeMappingsForTarget(nullptr, kFrameworkCpu, kFrameworkWin);
-    File* file = FrameworkChild_AddFile(importer, "x.res", bytes);
+    File *file = FrameworkChild_AddFile(importer, "x.res", bytes);
     bool imported = SendCompilerRequest(importer, file, kCompileCompile);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -560,7 +555,7 @@ void ImportInChild(const std::string& bytes, bool expectObject)
     uint32_t size = 0;
     if (!expectObject || !file->objectdata || OS_GetHandleSize(file->objectdata, &size) != 0)
         ::_exit(2);
-    const uint8_t* data = static_cast<const uint8_t*>(OS_LockHandle(file->objectdata));
+    const uint8_t *data = static_cast<const uint8_t *>(OS_LockHandle(file->objectdata));
     // The object of a .res with one 3-byte resource.
     bool ok = size == 138 + 24 * 3 + 12 + 4 && std::memcmp(data + 20, ".rsrc$01", 8) == 0;
     ::_exit(ok ? 0 : 2);

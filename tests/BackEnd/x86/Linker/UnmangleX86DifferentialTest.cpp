@@ -21,39 +21,47 @@
 
 namespace {
 
-std::string FindUndname() {
+std::string FindUndname()
+{
     if (const char *path = std::getenv("PATH")) {
         std::string dirs = path;
         std::size_t start = 0;
         while (start <= dirs.size()) {
             std::size_t end = dirs.find(':', start);
-            if (end == std::string::npos) end = dirs.size();
+            if (end == std::string::npos)
+                end = dirs.size();
             std::string candidate = dirs.substr(start, end - start) + "/llvm-undname";
-            if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+            if (end > start && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
             start = end + 1;
         }
     }
-    if (access("/usr/bin/llvm-undname", X_OK) == 0) return "/usr/bin/llvm-undname";
+    if (access("/usr/bin/llvm-undname", X_OK) == 0)
+        return "/usr/bin/llvm-undname";
     return "";
 }
 
-std::vector<std::string> ReadNames() {
+std::vector<std::string> ReadNames()
+{
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/tests/BackEnd/x86/Linker/data/names.txt");
     std::vector<std::string> names;
     for (std::string line; std::getline(in, line);)
-        if (!line.empty()) names.push_back(line);
+        if (!line.empty())
+            names.push_back(line);
     return names;
 }
 
 // What llvm-undname makes of each name; a name it cannot read is absent.
 // For input from a file it writes the name, the declaration (missing on
 // failure) and an empty line.
-std::map<std::string, std::string> RunUndname(const std::string &program, const std::vector<std::string> &names) {
+std::map<std::string, std::string> RunUndname(const std::string &program, const std::vector<std::string> &names)
+{
     char path[] = "/tmp/qz-undname-XXXXXX";
     int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
     std::string input;
-    for (const std::string &n : names) input += n + "\n";
+    for (const std::string &n : names)
+        input += n + "\n";
     EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(fd);
     std::string command = program + " < " + path + " 2>/dev/null";
@@ -61,7 +69,8 @@ std::map<std::string, std::string> RunUndname(const std::string &program, const 
     if (FILE *pipe = popen(command.c_str(), "r")) {
         char chunk[4096];
         std::size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            output.append(chunk, n);
         pclose(pipe);
     }
     unlink(path);
@@ -70,19 +79,22 @@ std::map<std::string, std::string> RunUndname(const std::string &program, const 
     std::size_t pos = 0;
     while (pos < output.size()) {
         std::size_t end = output.find("\n\n", pos);
-        if (end == std::string::npos) end = output.size();
+        if (end == std::string::npos)
+            end = output.size();
         std::string block = output.substr(pos, end - pos);
         std::size_t nl = block.find('\n');
-        if (nl != std::string::npos) result[block.substr(0, nl)] = block.substr(nl + 1);
+        if (nl != std::string::npos)
+            result[block.substr(0, nl)] = block.substr(nl + 1);
         pos = end + 2;
     }
     return result;
 }
 
-std::string Ours(const std::string &name) {
+std::string Ours(const std::string &name)
+{
     char buffer[8192];
     const char *text = UnmangleX86_UnmangleSymbol(name.c_str(), buffer, sizeof buffer, true, false, true);
-    return text != nullptr ? text : name; // as the program prints it
+    return text != nullptr ? text : name;  // as the program prints it
 }
 
 struct Rewrite {
@@ -115,7 +127,8 @@ const NameRewrite kNameRewrites[] = {
     {"the type of data with type code 4 (locals of a function) is read and not shown", "@4HA$", "^int ", ""},
 };
 
-std::string Normalize(std::string text, bool ours, const std::string &name = "") {
+std::string Normalize(std::string text, bool ours, const std::string &name = "")
+{
     if (!ours) {
         for (const NameRewrite &r : kNameRewrites) {
             if (std::regex_search(name, std::regex(r.name)))
@@ -123,15 +136,16 @@ std::string Normalize(std::string text, bool ours, const std::string &name = "")
         }
     }
     for (const Rewrite &r : kRewrites) {
-        if (ours ? r.ours : r.theirs) text = std::regex_replace(text, std::regex(r.pattern), r.replacement);
+        if (ours ? r.ours : r.theirs)
+            text = std::regex_replace(text, std::regex(r.pattern), r.replacement);
     }
     return text;
 }
 
 // Names our unmangler does not read: printed unchanged.
 const char *const kUnreadPrefixes[] = {
-    "??_R1", "??_R2", "??_R3", "??_R4", // RTTI descriptors other than the type descriptor
-    "??_C@",                            // string literals
+    "??_R1", "??_R2", "??_R3", "??_R4",  // RTTI descriptors other than the type descriptor
+    "??_C@",                             // string literals
 };
 
 // Our reading where it differs from llvm-undname's, beyond the rewrites.
@@ -167,7 +181,8 @@ const std::map<std::string, std::string> kDifferences = {
     {"_c_stdcall@12", "__stdcall(12) c_stdcall"},
 };
 
-TEST(UnmangleX86Differential, AgreesWithLlvmUndname) {
+TEST(UnmangleX86Differential, AgreesWithLlvmUndname)
+{
     std::string undname = FindUndname();
     ASSERT_FALSE(undname.empty()) << "llvm-undname is needed for this test (package llvm)";
     std::vector<std::string> names = ReadNames();
@@ -191,7 +206,8 @@ TEST(UnmangleX86Differential, AgreesWithLlvmUndname) {
             continue;
         }
         bool unread = false;
-        for (const char *prefix : kUnreadPrefixes) unread = unread || name.rfind(prefix, 0) == 0;
+        for (const char *prefix : kUnreadPrefixes)
+            unread = unread || name.rfind(prefix, 0) == 0;
         if (unread) {
             EXPECT_EQ(ours, name) << name << " should be printed unchanged";
             EXPECT_TRUE(theirs.count(name)) << name << ": llvm-undname reads it";
@@ -206,8 +222,9 @@ TEST(UnmangleX86Differential, AgreesWithLlvmUndname) {
             << name << "\n  ours:         " << ours << "\n  llvm-undname: " << t->second;
         ++compared;
     }
-    for (const auto &entry : kDifferences) EXPECT_TRUE(seen.count(entry.first)) << entry.first << " is not in names.txt";
+    for (const auto &entry : kDifferences)
+        EXPECT_TRUE(seen.count(entry.first)) << entry.first << " is not in names.txt";
     EXPECT_GT(compared, 100);
 }
 
-} // namespace
+}  // namespace

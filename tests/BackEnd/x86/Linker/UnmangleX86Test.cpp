@@ -11,7 +11,8 @@ namespace {
 
 // The declaration text of a decorated name, or nullopt when the parser
 // refuses it.
-std::optional<std::string> Unmangle(const std::string &name, bool verbose) {
+std::optional<std::string> Unmangle(const std::string &name, bool verbose)
+{
     try {
         KUnmangler parser;
         std::string out;
@@ -24,7 +25,8 @@ std::optional<std::string> Unmangle(const std::string &name, bool verbose) {
 }
 
 // The message of the exception a name raises, without its "Line #n: ".
-std::string FailureOf(const std::string &name) {
+std::string FailureOf(const std::string &name)
+{
     try {
         KUnmangler parser;
         std::string out;
@@ -41,8 +43,8 @@ std::string FailureOf(const std::string &name) {
 
 struct DeclarationCase {
     const char *name;
-    const char *plain;   // without the verbose flag
-    const char *verbose; // with it
+    const char *plain;    // without the verbose flag
+    const char *verbose;  // with it
 };
 
 const DeclarationCase kDeclarations[] = {
@@ -55,7 +57,7 @@ const DeclarationCase kDeclarations[] = {
     {"?x@@3QAHA", "int * const x", "int * const x"},
     {"?x@@3PAVA@@A", "class A * x", "class A * x"},
     {"?x@@3HB", "int const x", "int const x"},
-    {"?x@@3HAjunk", "int x", "int x"}, // what follows the type encoding is ignored
+    {"?x@@3HAjunk", "int x", "int x"},  // what follows the type encoding is ignored
     {"?x@@3PBHB", "int const * const x", "int const * const x"},
     {"?x@@3$$CBHA", "int const  x", "int const  x"},
     {"?x@@3PA$$CBHA", "int * x", "int * x"},
@@ -85,7 +87,7 @@ const DeclarationCase kDeclarations[] = {
      "void  __cdecl f(long long, unsigned long long, bool, wchar_t)"},
     {"?f@@YAXTU@@UV@@VW@@W4X@@@Z", "void f(union U, struct V, class W, enum X)",
      "void  __cdecl f(union U, struct V, class W, enum X)"},
-    {"?f@@YAXXH@", "void f(void) (int)", "void  __cdecl f(void) (int)"}, // an exception list is shown
+    {"?f@@YAXXH@", "void f(void) (int)", "void  __cdecl f(void) (int)"},  // an exception list is shown
     {"?f@@3PAPAP6AHH@ZA", "int (* * *f)(int)", "int ( __cdecl * * *f)(int)"},
     {"?f@@YAP6AXH@ZH@Z", "void (*)(int) f(int)", "void ( __cdecl *)(int)  __cdecl f(int)"},
     // Member functions.
@@ -95,7 +97,7 @@ const DeclarationCase kDeclarations[] = {
     {"?f@A@@AAEXXZ", "void A::f(void)", "private: void  __thiscall A::f(void)"},
     {"?f@A@@IAEXXZ", "void A::f(void)", "protected: void  __thiscall A::f(void)"},
     {"?f@A@@UAEXXZ", "void A::f(void)", "public: virtual void  __thiscall A::f(void)"},
-    {"?f@A@@VAEXXZ", "void A::f(void)", "public: void  __thiscall A::f(void)"}, // far virtual: no "virtual"
+    {"?f@A@@VAEXXZ", "void A::f(void)", "public: void  __thiscall A::f(void)"},  // far virtual: no "virtual"
     {"?f@A@@EAEXXZ", "void A::f(void)", "private: virtual void  __thiscall A::f(void)"},
     {"?f@A@@MAEXXZ", "void A::f(void)", "protected: virtual void  __thiscall A::f(void)"},
     {"?f@A@@SAHH@Z", "int A::f(int)", "public: static int  __cdecl A::f(int)"},
@@ -165,7 +167,8 @@ const DeclarationCase kDeclarations[] = {
      nullptr},
 };
 
-TEST(UnmangleX86, DeclarationTexts) {
+TEST(UnmangleX86, DeclarationTexts)
+{
     for (const DeclarationCase &c : kDeclarations) {
         EXPECT_EQ(Unmangle(c.name, false).value_or("<refused>"), c.plain) << c.name;
         if (c.verbose != nullptr) {
@@ -174,27 +177,64 @@ TEST(UnmangleX86, DeclarationTexts) {
     }
 }
 
-TEST(UnmangleX86, OperatorCodes) {
+TEST(UnmangleX86, OperatorCodes)
+{
     struct Op {
         const char *code;
         const char *text;
     };
     const Op ops[] = {
-        {"2", "operator new"},  {"3", "operator delete"}, {"4", "operator="},    {"5", "operator>>"},
-        {"6", "operator<<"},    {"7", "operator!"},       {"8", "operator=="},   {"9", "operator!="},
-        {"A", "operator[]"},    {"C", "operator->"},      {"D", "operator*"},    {"E", "operator++"},
-        {"F", "operator--"},    {"G", "operator-"},       {"H", "operator+"},    {"I", "operator&"},
-        {"J", "operator->*"},   {"K", "operator/"},       {"L", "operator%"},    {"M", "operator<"},
-        {"N", "operator<="},    {"O", "operator>"},       {"P", "operator>="},   {"Q", "operator,"},
-        {"R", "operator()"},    {"S", "operator~"},       {"T", "operator^"},    {"U", "operator|"},
-        {"V", "operator&&"},    {"W", "operator||"},      {"X", "operator*="},   {"Y", "operator+="},
-        {"Z", "operator-="},    {"_0", "operator/="},     {"_1", "operator%="},  {"_2", "operator>>="},
-        {"_3", "operator<<="},  {"_4", "operator&="},     {"_5", "operator|="},  {"_6", "operator^="},
-        {"_U", "operator new[]"}, {"_V", "operator delete[]"},
-        {"_8", "`vbtable'"},    {"_A", "`Metaclass'"},    {"_B", "`Local Static Guard'"},
-        {"_C", "`Literal String'"}, {"_D", "`Ultimate Destructor for VBases'"},
-        {"_F", "`Default Constructor Closure'"}, {"_H", "`Vector Constructor Iterator'"},
-        {"_I", "`Vector Destructor Iterator'"}, {"_J", "`Vector VBase Constructor Iterator'"},
+        {"2", "operator new"},
+        {"3", "operator delete"},
+        {"4", "operator="},
+        {"5", "operator>>"},
+        {"6", "operator<<"},
+        {"7", "operator!"},
+        {"8", "operator=="},
+        {"9", "operator!="},
+        {"A", "operator[]"},
+        {"C", "operator->"},
+        {"D", "operator*"},
+        {"E", "operator++"},
+        {"F", "operator--"},
+        {"G", "operator-"},
+        {"H", "operator+"},
+        {"I", "operator&"},
+        {"J", "operator->*"},
+        {"K", "operator/"},
+        {"L", "operator%"},
+        {"M", "operator<"},
+        {"N", "operator<="},
+        {"O", "operator>"},
+        {"P", "operator>="},
+        {"Q", "operator,"},
+        {"R", "operator()"},
+        {"S", "operator~"},
+        {"T", "operator^"},
+        {"U", "operator|"},
+        {"V", "operator&&"},
+        {"W", "operator||"},
+        {"X", "operator*="},
+        {"Y", "operator+="},
+        {"Z", "operator-="},
+        {"_0", "operator/="},
+        {"_1", "operator%="},
+        {"_2", "operator>>="},
+        {"_3", "operator<<="},
+        {"_4", "operator&="},
+        {"_5", "operator|="},
+        {"_6", "operator^="},
+        {"_U", "operator new[]"},
+        {"_V", "operator delete[]"},
+        {"_8", "`vbtable'"},
+        {"_A", "`Metaclass'"},
+        {"_B", "`Local Static Guard'"},
+        {"_C", "`Literal String'"},
+        {"_D", "`Ultimate Destructor for VBases'"},
+        {"_F", "`Default Constructor Closure'"},
+        {"_H", "`Vector Constructor Iterator'"},
+        {"_I", "`Vector Destructor Iterator'"},
+        {"_J", "`Vector VBase Constructor Iterator'"},
     };
     for (const Op &op : ops) {
         std::string name = std::string("??") + op.code + "A@@QAEXXZ";
@@ -217,15 +257,15 @@ const FailureCase kFailures[] = {
     {"?1x@@3HA", "Invalid Zname Replicator"},
     {"?!x@@3HA", "Invalid Character in Zname"},
     {"?x@@", "Invalid Type Encoding"},
-    {"?x@@7HA", "Invalid Type Encoding"}, // a virtual base table is not read
+    {"?x@@7HA", "Invalid Type Encoding"},  // a virtual base table is not read
     {"?x@@$9", "Invalid Type Encoding"},
     {"?x@A!", "Invalid Decorated Name"},
     {"??_QA@@QAEXXZ", "Invalid Operator Type"},
     {"??_R0HA", "Invalid RTTI Name"},
     {"?f@?$t@H", "Invalid Template Name"},
     {"?f@?$t@!@@YAXXZ", "unknown template constant format"},
-    {"?f@@YAXH0@Z", "Invalid Argument Replicator"}, // one-letter types are not remembered
-    {"?f@@YAXPAV?$t@PAV1@@@@Z", "Invalid Zname Replicator"}, // no reach out of a template name
+    {"?f@@YAXH0@Z", "Invalid Argument Replicator"},           // one-letter types are not remembered
+    {"?f@@YAXPAV?$t@PAV1@@@@Z", "Invalid Zname Replicator"},  // no reach out of a template name
     {"?x@@3PQ?!@HA", "Invalid Scope"},
     {"??0@Z", "Invalid scope for constructor operator"},
     {"??0", "Invalid scope for constructor operator"},
@@ -251,14 +291,17 @@ const FailureCase kFailures[] = {
     {"??_9A@@$BA@Z", "Invalid VcallModelType"},
     {"??_7A@@6BX", "Invalid VfTableType"},
     {"??_7A@@6BB@", "Invalid VpathName"},
-    {"??BA@@3HA", "Invalid conversion operator"}, // a conversion needs a return type
+    {"??BA@@3HA", "Invalid conversion operator"},  // a conversion needs a return type
 };
 
-TEST(UnmangleX86, MalformedNamesFailWithTheirMessage) {
-    for (const FailureCase &c : kFailures) EXPECT_EQ(FailureOf(c.name), c.message) << c.name;
+TEST(UnmangleX86, MalformedNamesFailWithTheirMessage)
+{
+    for (const FailureCase &c : kFailures)
+        EXPECT_EQ(FailureOf(c.name), c.message) << c.name;
 }
 
-TEST(UnmangleX86, RoutinesReachableOnlyDirectly) {
+TEST(UnmangleX86, RoutinesReachableOnlyDirectly)
+{
     auto failure = [](auto call) -> std::string {
         try {
             call();
@@ -277,15 +320,16 @@ TEST(UnmangleX86, RoutinesReachableOnlyDirectly) {
     EXPECT_EQ(failure([&] { parser.ParseBasedType(p); }), "Invalid Based Type");
 }
 
-TEST(UnmangleX86, TemplateConstants) {
+TEST(UnmangleX86, TemplateConstants)
+{
     struct Case {
         const char *input;
         const char *text;
         const char *rest;
     };
     const Case cases[] = {
-        {"$0?A@", "-0", ""}, {"$0A@", "0", ""},     {"$05", "6", ""},     {"$0BA@x", "16", "x"},
-        {"$0?0", "-1", ""},  {"$1abc$x", "&abc", "x"}, {"$1abc", "&abc", ""}, {"$x", "", "x"},
+        {"$0?A@", "-0", ""}, {"$0A@", "0", ""},           {"$05", "6", ""},      {"$0BA@x", "16", "x"},
+        {"$0?0", "-1", ""},  {"$1abc$x", "&abc", "x"},    {"$1abc", "&abc", ""}, {"$x", "", "x"},
         {"$2xx@", "xx", ""}, {"&?x@@3HAy", "int x", "y"},
     };
     for (const Case &c : cases) {
@@ -298,15 +342,16 @@ TEST(UnmangleX86, TemplateConstants) {
     }
 }
 
-TEST(UnmangleX86, EncodedNumbers) {
+TEST(UnmangleX86, EncodedNumbers)
+{
     struct Case {
         const char *input;
         std::uint32_t value;
         const char *rest;
     };
     const Case cases[] = {
-        {"0", 1, ""},        {"9x", 10, "x"}, {"A@", 0, ""}, {"BA@", 16, ""}, {"PPPPPPPP@", 0xFFFFFFFFu, ""},
-        {"BAAAAAAAA@", 0, ""}, // wraps at 32 bits
+        {"0", 1, ""},          {"9x", 10, "x"}, {"A@", 0, ""}, {"BA@", 16, ""}, {"PPPPPPPP@", 0xFFFFFFFFu, ""},
+        {"BAAAAAAAA@", 0, ""},  // wraps at 32 bits
     };
     for (const Case &c : cases) {
         KUnmangler parser;
@@ -324,7 +369,8 @@ TEST(UnmangleX86, EncodedNumbers) {
     EXPECT_EQ(out, "4294967295");
 }
 
-TEST(UnmangleX86, ConstructorNameIsTheLastScopeComponent) {
+TEST(UnmangleX86, ConstructorNameIsTheLastScopeComponent)
+{
     EXPECT_EQ(KUnmangler::GetConstructorName("A::"), "A");
     EXPECT_EQ(KUnmangler::GetConstructorName("B::A::"), "A");
     EXPECT_EQ(KUnmangler::GetConstructorName("B::A<C::D>::"), "A<C::D>");
@@ -332,7 +378,8 @@ TEST(UnmangleX86, ConstructorNameIsTheLastScopeComponent) {
     EXPECT_THROW(KUnmangler::GetConstructorName("::"), KUnmanglerException);
 }
 
-TEST(UnmangleX86, RemoveMarkersErasesEachMarkerInTurn) {
+TEST(UnmangleX86, RemoveMarkersErasesEachMarkerInTurn)
+{
     struct Case {
         const char *text;
         const char *clean;
@@ -340,10 +387,10 @@ TEST(UnmangleX86, RemoveMarkersErasesEachMarkerInTurn) {
     const Case cases[] = {
         {"\\Fint\\G \\B\\A(void)", "int (void)"},
         {"a\\Cb\\Dc\\Ed", "abcd"},
-        {"\\\\AA", ""},     // an erasure that makes a new "\A" erases it too
-        {"\\\\AB", ""},     // "\A" goes first, then the "\B" it leaves
-        {"\\\\BA", "\\A"},  // "\A" is done before "\B" makes one
-        {"\\H\\", "\\H\\"}, // not a marker
+        {"\\\\AA", ""},      // an erasure that makes a new "\A" erases it too
+        {"\\\\AB", ""},      // "\A" goes first, then the "\B" it leaves
+        {"\\\\BA", "\\A"},   // "\A" is done before "\B" makes one
+        {"\\H\\", "\\H\\"},  // not a marker
         {"plain", "plain"},
     };
     for (const Case &c : cases) {
@@ -353,7 +400,8 @@ TEST(UnmangleX86, RemoveMarkersErasesEachMarkerInTurn) {
     }
 }
 
-TEST(UnmangleX86, DeclaratorsAndQualifiers) {
+TEST(UnmangleX86, DeclaratorsAndQualifiers)
+{
     std::string text = "int";
     KUnmangler::InsertDeclarator(text, "*");
     EXPECT_EQ(text, "int *");
@@ -372,7 +420,8 @@ TEST(UnmangleX86, DeclaratorsAndQualifiers) {
     EXPECT_EQ(text, "int const");
 }
 
-TEST(UnmangleX86, ParserIsReusableAndTablesAreFreshPerName) {
+TEST(UnmangleX86, ParserIsReusableAndTablesAreFreshPerName)
+{
     KUnmangler parser;
     std::string out;
     const char *p = "?f@@YAXPAVA@@@Z";
@@ -386,7 +435,8 @@ TEST(UnmangleX86, ParserIsReusableAndTablesAreFreshPerName) {
     EXPECT_EQ(out, "int x");
 }
 
-TEST(UnmangleX86, QualifiedName) {
+TEST(UnmangleX86, QualifiedName)
+{
     KUnmangler parser;
     std::string out;
     const char *p = "A@B@@";
@@ -404,7 +454,7 @@ struct SymbolCase {
     const char *symbol;
     bool strip;
     bool decoratedOnly;
-    const char *text; // null: nothing to offer
+    const char *text;  // null: nothing to offer
 };
 
 const SymbolCase kSymbols[] = {
@@ -417,12 +467,12 @@ const SymbolCase kSymbols[] = {
     {"__imp__foo", false, false, "__declspec(dllimport) _foo"},
     {"_foo@12", false, false, "__stdcall(12) foo"},
     {"__imp_?x@@3HA", true, false, "__declspec(dllimport) int x"},
-    {"_??_R0?AVA@@@8@4", true, false, "??_R0?AVA@@@8@4"}, // not a __stdcall name
+    {"_??_R0?AVA@@@8@4", true, false, "??_R0?AVA@@@8@4"},  // not a __stdcall name
     {"_??_R0?AVA@@@8@4", false, false, nullptr},
     {"_f@", true, false, "f@"},
     {"_f@1x", true, false, "f@1x"},
     {"__f@4", true, false, "__stdcall(4) f"},
-    {"_@4", true, false, "@4"}, // the '@' must come after the second character
+    {"_@4", true, false, "@4"},  // the '@' must come after the second character
     {"@x", true, false, nullptr},
     {"3@foo", true, false, "__3dcall foo"},
     {"4@foo", true, false, "__ssecall foo"},
@@ -438,10 +488,12 @@ const SymbolCase kSymbols[] = {
     {"", true, false, nullptr},
 };
 
-TEST(UnmangleX86, SymbolForms) {
+TEST(UnmangleX86, SymbolForms)
+{
     for (const SymbolCase &c : kSymbols) {
         char buffer[256];
-        const char *result = UnmangleX86_UnmangleSymbol(c.symbol, buffer, sizeof buffer, false, c.decoratedOnly, c.strip);
+        const char *result =
+            UnmangleX86_UnmangleSymbol(c.symbol, buffer, sizeof buffer, false, c.decoratedOnly, c.strip);
         if (c.text == nullptr) {
             EXPECT_EQ(result, nullptr) << c.symbol << " gave " << result;
         } else {
@@ -453,7 +505,8 @@ TEST(UnmangleX86, SymbolForms) {
     }
 }
 
-TEST(UnmangleX86, ResultsAreCutToTheBuffer) {
+TEST(UnmangleX86, ResultsAreCutToTheBuffer)
+{
     char buffer[8];
     std::memset(buffer, 'z', sizeof buffer);
     ASSERT_EQ(UnmangleX86_UnmangleSymbol("?x@@3HA", buffer, 4, false, false, true), buffer);
@@ -472,7 +525,8 @@ TEST(UnmangleX86, ResultsAreCutToTheBuffer) {
     EXPECT_STREQ(buffer, "foo");
 }
 
-TEST(UnmangleX86, StaticAndBufferEntryPoints) {
+TEST(UnmangleX86, StaticAndBufferEntryPoints)
+{
     const char *s = UnmangleX86_UnmangleToStatic("_foo", false, true);
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s, "foo");
@@ -494,7 +548,8 @@ TEST(UnmangleX86, StaticAndBufferEntryPoints) {
     EXPECT_STREQ(buffer, "_foo");
 }
 
-TEST(UnmangleX86, DecoratedNameOnly) {
+TEST(UnmangleX86, DecoratedNameOnly)
+{
     char buffer[64];
     const char *plain = "plain";
     EXPECT_EQ(UnmangleX86_UnmangleDecorated(plain, buffer, sizeof buffer, false), plain);
@@ -521,27 +576,30 @@ TEST(UnmangleX86, DecoratedNameOnly) {
 // Hostile input: refused (the caller keeps the symbol) without exhausting
 // the stack or memory.
 
-std::string Repeat(const std::string &s, std::size_t n) {
+std::string Repeat(const std::string &s, std::size_t n)
+{
     std::string out;
     out.reserve(s.size() * n);
-    for (std::size_t i = 0; i < n; ++i) out += s;
+    for (std::size_t i = 0; i < n; ++i)
+        out += s;
     return out;
 }
 
-TEST(UnmangleX86, HostileInputIsRefused) {
+TEST(UnmangleX86, HostileInputIsRefused)
+{
     // An argument type of 1000 references to the type before it, then one of
     // 1000 references to that: the text would double a thousandfold.
     std::string blowup = "?f@@YAXPAUa@@PAV?$t@" + Repeat("0", 1000) + "@@PAV?$t@" + Repeat("1", 1000) + "@@" +
                          "PAV?$t@" + Repeat("2", 1000) + "@@@Z";
     const std::string cases[] = {
-        "?x@@3" + Repeat("PA", 200000) + "HA",                     // pointer to pointer to ...
-        "?x@@3" + Repeat("PAV?$t@", 100000) + "H",                 // template in template ...
-        "?x@" + Repeat("?$t@", 100000),                            // template scopes
-        "?x@" + Repeat("??f@", 100000),                            // nested decorated names in scopes
-        "?f@@YAX" + Repeat("P6AX", 100000) + "XZ",                 // function pointers
-        "?f@@YAXPAU?$t@" + Repeat("&?x@", 50000) + "@@Z",          // temporary parsers in template arguments
-        "?x@@3" + Repeat("P8A@", 100000),                          // member function pointers
-        "?f@@YAXPAU?$t@" + Repeat("$1?x@@3PAU?$t@", 50000),        // declarations in template arguments
+        "?x@@3" + Repeat("PA", 200000) + "HA",               // pointer to pointer to ...
+        "?x@@3" + Repeat("PAV?$t@", 100000) + "H",           // template in template ...
+        "?x@" + Repeat("?$t@", 100000),                      // template scopes
+        "?x@" + Repeat("??f@", 100000),                      // nested decorated names in scopes
+        "?f@@YAX" + Repeat("P6AX", 100000) + "XZ",           // function pointers
+        "?f@@YAXPAU?$t@" + Repeat("&?x@", 50000) + "@@Z",    // temporary parsers in template arguments
+        "?x@@3" + Repeat("P8A@", 100000),                    // member function pointers
+        "?f@@YAXPAU?$t@" + Repeat("$1?x@@3PAU?$t@", 50000),  // declarations in template arguments
         blowup,
     };
     // How long they take, and how that grows with the name, is
@@ -555,7 +613,8 @@ TEST(UnmangleX86, HostileInputIsRefused) {
     }
 }
 
-TEST(UnmangleX86, LongButFlatNamesStillWork) {
+TEST(UnmangleX86, LongButFlatNamesStillWork)
+{
     char buffer[8192];
     // A megabyte-long name is cut to the buffer.
     std::string longName = "?" + std::string(1 << 20, 'a') + "@@3HA";
@@ -595,10 +654,11 @@ TEST(UnmangleX86, LongButFlatNamesStillWork) {
 // Names cut short at every kind of place: the parser must stop at the end
 // of the text, never step over it (ASan watches), and refuse or read them
 // as below.
-TEST(UnmangleX86, TruncatedNamesStopAtTheEnd) {
+TEST(UnmangleX86, TruncatedNamesStopAtTheEnd)
+{
     struct Case {
         const char *name;
-        const char *text; // null: refused
+        const char *text;  // null: refused
     };
     const Case cases[] = {
         {"?", nullptr},
@@ -612,7 +672,7 @@ TEST(UnmangleX86, TruncatedNamesStopAtTheEnd) {
         {"?x@@3Y", nullptr},
         {"?f@@YAX", nullptr},
         {"?f@@YAXH", nullptr},
-        {"?f@@YAXXH", "void f(void) (int)"}, // the exception list's end is the text's end
+        {"?f@@YAXXH", "void f(void) (int)"},  // the exception list's end is the text's end
         {"?x$localstatic", nullptr},
         {"?x$localstatic1", nullptr},
         {"?x@@3PAU?$t@$1abc", nullptr},
@@ -643,4 +703,4 @@ TEST(UnmangleX86, TruncatedNamesStopAtTheEnd) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> Wide(const std::string& s)
+std::vector<std::uint8_t> Wide(const std::string &s)
 {
     std::vector<std::uint8_t> out;
     for (char c : s) {
@@ -17,7 +17,7 @@ std::vector<std::uint8_t> Wide(const std::string& s)
     return out;
 }
 
-std::vector<std::uint8_t> Cat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b)
+std::vector<std::uint8_t> Cat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t> &b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -62,7 +62,7 @@ TEST(WinRCMenu, AnEmptyMenuIsAnError)
 TEST(WinRCDialog, HeaderStyleDefaultsAndStatements)
 {
     struct Case {
-        const char* script;
+        const char *script;
         std::uint32_t style;
     } cases[] = {
         {"1 DIALOG 0, 0, 100, 50 CAPTION \"T\" BEGIN END", 0x80C80000},
@@ -70,7 +70,7 @@ TEST(WinRCDialog, HeaderStyleDefaultsAndStatements)
         {"1 DIALOG 0, 0, 100, 50 STYLE 0x10000000 CAPTION \"T\" FONT 8, \"X\" BEGIN END", 0x10C00040},
         {"1 DIALOG 0, 0, 100, 50 BEGIN END", 0x80880000},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
         auto e = Entries(c.script);
         ASSERT_EQ(e.size(), 1u);
@@ -86,7 +86,7 @@ TEST(WinRCDialog, HeaderStyleDefaultsAndStatements)
 TEST(WinRCDialog, ControlsGetTheirDefaultStyles)
 {
     struct Case {
-        const char* control;
+        const char *control;
         std::uint32_t style;
         std::uint16_t windowClass;
     } cases[] = {
@@ -97,22 +97,23 @@ TEST(WinRCDialog, ControlsGetTheirDefaultStyles)
         {"CONTROL \"b\", 3, \"button\", 0x1, 1, 2, 3, 4", 0x50000001, 0x80},
         {"CONTROL \"\", 3, EDIT, 0x1, 1, 2, 3, 4", 0x50800001, 0x81},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.control);
         auto e = Entries(std::string("1 DIALOG 0, 0, 9, 9 BEGIN ") + c.control + " END");
         ASSERT_EQ(e.size(), 1u);
-        const auto& d = e[0].data;
-        EXPECT_EQ(DataU16(d, 8), 1);   // control count
+        const auto &d = e[0].data;
+        EXPECT_EQ(DataU16(d, 8), 1);  // control count
         // header 18 + three empty strings = 24, the control at 24
         EXPECT_EQ(DataU32(d, 24), c.style);
         EXPECT_EQ(DataU16(d, 24 + 18), 0xFFFF);
         EXPECT_EQ(DataU16(d, 24 + 20), c.windowClass);
     }
     // An EDITTEXT has an empty title; a class string that is none of the six stays as written.
-    auto e = Entries("1 DIALOG 0, 0, 9, 9 BEGIN EDITTEXT 7, 0, 0, 40, 12\n CONTROL \"t\", 2, \"MyCls\", 0, 0, 0, 1, 1 END");
+    auto e =
+        Entries("1 DIALOG 0, 0, 9, 9 BEGIN EDITTEXT 7, 0, 0, 40, 12\n CONTROL \"t\", 2, \"MyCls\", 0, 0, 0, 1, 1 END");
     ASSERT_EQ(e.size(), 1u);
-    const auto& d = e[0].data;
-    EXPECT_EQ(DataU16(d, 24 + 22), 0);   // the edit control's title
+    const auto &d = e[0].data;
+    EXPECT_EQ(DataU16(d, 24 + 22), 0);  // the edit control's title
     std::size_t second = (24 + 26 + 3) & ~std::size_t(3);
     std::vector<std::uint8_t> cls(d.begin() + long(second + 18), d.begin() + long(second + 30));
     EXPECT_EQ(cls, Wide("MyCls"));
@@ -123,7 +124,7 @@ TEST(WinRCDialog, DialogExControlsAndCreationData)
     auto e = Entries("1 DIALOGEX 0, 0, 9, 9, 77 FONT 8, \"X\", 700, 1, 2 BEGIN\n"
                      " CONTROL \"\", 5, \"button\", 0, 0, 0, 1, 1, 0x200, 9 BEGIN 1, 2L END\n END");
     ASSERT_EQ(e.size(), 1u);
-    const auto& d = e[0].data;
+    const auto &d = e[0].data;
     EXPECT_EQ(DataU16(d, 0), 1);
     EXPECT_EQ(DataU16(d, 2), 0xFFFF);
     EXPECT_EQ(DataU32(d, 4), 77u);
@@ -134,7 +135,7 @@ TEST(WinRCDialog, DialogExControlsAndCreationData)
     EXPECT_EQ(DataU16(d, 34), 700);
     EXPECT_EQ(d[36], 1);
     EXPECT_EQ(d[37], 2);
-    std::size_t c = 44;   // after "X" NUL at 38..41, aligned to 4
+    std::size_t c = 44;  // after "X" NUL at 38..41, aligned to 4
     EXPECT_EQ(DataU32(d, c), 9u);
     EXPECT_EQ(DataU32(d, c + 4), 0x200u);
     EXPECT_EQ(DataU32(d, c + 8), 0x50000000u);
@@ -146,13 +147,13 @@ TEST(WinRCDialog, DialogExControlsAndCreationData)
 
 TEST(WinRCDialog, Errors)
 {
-    const char* scripts[] = {
+    const char *scripts[] = {
         "1 DIALOG 0, 0, 9, 9 CAPTION \"a\" CAPTION \"b\" BEGIN END",
         "1 DIALOG 0, 0, 9, 9 BEGIN USERBUTTON \"a\", 1, 0, 0, 1, 1 END",
         "1 DIALOG 0, 0, 9, 9 BEGIN LTEXT X, 1, 0, 0, 1, 1 END",
         "1 DIALOG 0, 0, 9, 9 BEGIN LTEXT \"a\", 1, 0, 0, 1, 1, X END",
     };
-    for (const char* s : scripts) {
+    for (const char *s : scripts) {
         SCOPED_TRACE(s);
         MemoryRCHost host;
         EXPECT_TRUE(Entries(host, s).empty());

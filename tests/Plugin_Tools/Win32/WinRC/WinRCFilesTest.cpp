@@ -6,7 +6,7 @@
 
 namespace {
 
-void Put16(std::string& s, std::size_t at, std::uint16_t v)
+void Put16(std::string &s, std::size_t at, std::uint16_t v)
 {
     if (s.size() < at + 2)
         s.resize(at + 2);
@@ -14,7 +14,7 @@ void Put16(std::string& s, std::size_t at, std::uint16_t v)
     s[at + 1] = char(v >> 8);
 }
 
-void Put32(std::string& s, std::size_t at, std::uint32_t v)
+void Put32(std::string &s, std::size_t at, std::uint32_t v)
 {
     Put16(s, at, std::uint16_t(v));
     Put16(s, at + 2, std::uint16_t(v >> 16));
@@ -32,8 +32,8 @@ std::string ImageFile(std::uint16_t type, std::uint16_t count)
         f.resize(e + 16);
         f[e] = char(16 + i);
         f[e + 1] = char(16 + i);
-        Put16(f, e + 4, 3);   // cursor: hotspot x
-        Put16(f, e + 6, 4);   // cursor: hotspot y
+        Put16(f, e + 4, 3);  // cursor: hotspot x
+        Put16(f, e + 6, 4);  // cursor: hotspot y
         Put32(f, e + 8, 40);
         Put32(f, e + 12, std::uint32_t(6 + 16 * count + 40 * i));
     }
@@ -66,11 +66,11 @@ TEST(WinRCFiles, IconImagesAndGroup)
     ASSERT_EQ(e[3].data.size(), 48u);
     EXPECT_EQ(DataU16(e[3].data, 4), 3);
     EXPECT_EQ(e[3].data[6], 16);
-    EXPECT_EQ(DataU16(e[3].data, 6 + 4), 1);    // planes of the image
-    EXPECT_EQ(DataU16(e[3].data, 6 + 6), 4);    // bit count of the image
+    EXPECT_EQ(DataU16(e[3].data, 6 + 4), 1);  // planes of the image
+    EXPECT_EQ(DataU16(e[3].data, 6 + 6), 4);  // bit count of the image
     EXPECT_EQ(DataU32(e[3].data, 6 + 8), 40u);
     EXPECT_EQ(DataU16(e[3].data, 6 + 12), 1);
-    EXPECT_EQ(e[4].name, "#4");   // the second icon continues the ids
+    EXPECT_EQ(e[4].name, "#4");  // the second icon continues the ids
     EXPECT_EQ(e[4].memoryFlags, 0x50);
     EXPECT_EQ(e[7].memoryFlags, 0x1050);
 }
@@ -133,7 +133,7 @@ TEST(WinRCFiles, FontsAndTheirDirectory)
     EXPECT_EQ(e[2].name, "#1");
     EXPECT_EQ(DataU16(e[2].data, 0), 2);
     EXPECT_EQ(e[2].data.size(), 2 + 2 * (113 + 4 + 5u));
-    EXPECT_EQ(Entries("1 RCDATA { 1 }").size(), 1u);   // no FONT, no directory
+    EXPECT_EQ(Entries("1 RCDATA { 1 }").size(), 1u);  // no FONT, no directory
 }
 
 TEST(WinRCFiles, WholeFilesAndToolbars)
@@ -163,13 +163,21 @@ TEST(WinRCFiles, DamagedFilesAreReportedAndNotWritten)
     Put32(badBitmap, 10, 0xFFFFFF00);
     std::string bigHeader = Bitmap(8, 0);
     Put32(bigHeader, 14, 0xFFFFFFF0);
-    const std::pair<const char*, std::string> files[] = {
-        {"ICON", ImageFile(1, 3).substr(0, 20)}, {"ICON", absurd},     {"ICON", outside},
-        {"ICON", huge},                          {"ICON", ImageFile(2, 1)}, {"CURSOR", ImageFile(1, 1)},
-        {"ICON", ImageFile(1, 3).substr(0, 60)}, {"BITMAP", "BM12345678901"}, {"BITMAP", badBitmap},
-        {"BITMAP", bigHeader},                   {"BITMAP", std::string(64, 'x')}, {"FONT", "short"},
+    const std::pair<const char *, std::string> files[] = {
+        {"ICON", ImageFile(1, 3).substr(0, 20)},
+        {"ICON", absurd},
+        {"ICON", outside},
+        {"ICON", huge},
+        {"ICON", ImageFile(2, 1)},
+        {"CURSOR", ImageFile(1, 1)},
+        {"ICON", ImageFile(1, 3).substr(0, 60)},
+        {"BITMAP", "BM12345678901"},
+        {"BITMAP", badBitmap},
+        {"BITMAP", bigHeader},
+        {"BITMAP", std::string(64, 'x')},
+        {"FONT", "short"},
     };
-    for (const auto& [kind, bytes] : files) {
+    for (const auto &[kind, bytes] : files) {
         SCOPED_TRACE(std::string(kind) + " of " + std::to_string(bytes.size()) + " bytes");
         MemoryRCHost host;
         host.dataFiles["x"] = bytes;

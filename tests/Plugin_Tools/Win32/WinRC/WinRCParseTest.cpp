@@ -9,18 +9,18 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<ResTestEntry> Entries(const std::string& script, MemoryRCHost* host = nullptr)
+std::vector<ResTestEntry> Entries(const std::string &script, MemoryRCHost *host = nullptr)
 {
     RCTestResult r = CompileText(script, host);
     EXPECT_TRUE(r.ok) << script;
     std::vector<ResTestEntry> entries = ParseRes(r.bytes);
     if (!entries.empty())
-        entries.erase(entries.begin());   // the leading empty entry
+        entries.erase(entries.begin());  // the leading empty entry
     return entries;
 }
 
 // A string-table slot list: count and units of each of the sixteen slots.
-Bytes Block(const std::vector<std::string>& slots)
+Bytes Block(const std::vector<std::string> &slots)
 {
     Bytes b;
     for (std::size_t k = 0; k < 16; ++k) {
@@ -50,8 +50,8 @@ TEST(WinRCScript, RcdataBlockGivesThe76ByteFile)
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.bytes.size(), 76u);
     Bytes header(r.bytes.begin() + 32, r.bytes.begin() + 64);
-    Bytes expectedHeader = {10, 0, 0, 0, 32, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0xFF, 0xFF, 1, 0,
-                            0,  0, 0, 0, 0x30, 0, 0x09, 0x04, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes expectedHeader = {10, 0, 0, 0, 32,   0, 0,    0,    0xFF, 0xFF, 10, 0, 0xFF, 0xFF, 1, 0,
+                            0,  0, 0, 0, 0x30, 0, 0x09, 0x04, 0,    0,    0,  0, 0,    0,    0, 0};
     EXPECT_EQ(header, expectedHeader);
     Bytes data(r.bytes.begin() + 64, r.bytes.end());
     EXPECT_EQ(data, (Bytes{0x61, 0x62, 1, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0, 0}));
@@ -65,7 +65,7 @@ TEST(WinRCScript, LongNameIsStoredAsItsFirst99CharactersUpperCased)
     auto e = Entries(name + " RCDATA { 1 }\n");
     ASSERT_EQ(e.size(), 1u);
     std::string upper = name.substr(0, 99);
-    for (char& c : upper)
+    for (char &c : upper)
         c = char(c - 'a' + 'A');
     EXPECT_EQ(e[0].name, upper);
 }
@@ -83,10 +83,10 @@ TEST(WinRCScript, StringLiteralNameIsAnError)
 }
 
 struct EntryCase {
-    const char* name;
-    const char* script;
-    const char* type;
-    const char* resName;
+    const char *name;
+    const char *script;
+    const char *type;
+    const char *resName;
     std::uint16_t flags;
     std::uint16_t language;
     Bytes data;
@@ -96,35 +96,73 @@ TEST(WinRCScript, ResourceEntries)
 {
     const EntryCase cases[] = {
         {"language 9, 1", "LANGUAGE 9, 1\n1 RCDATA { 1 }", "#10", "#1", 0x30, 0x0409, {1, 0}},
-        {"per-resource options", "1 RCDATA LANGUAGE 7, 1 VERSION 3 CHARACTERISTICS 4 { 1 }", "#10", "#1", 0x30,
-         0x0407, {1, 0}},
+        {"per-resource options",
+         "1 RCDATA LANGUAGE 7, 1 VERSION 3 CHARACTERISTICS 4 { 1 }",
+         "#10",
+         "#1",
+         0x30,
+         0x0407,
+         {1, 0}},
         {"memory flags", "1 RCDATA PRELOAD FIXED IMPURE DISCARDABLE { 1 }", "#10", "#1", 0x1040, 0x0409, {1, 0}},
         {"keyword name", "ICON RCDATA { 1 }", "#10", "ICON", 0x30, 0x0409, {1, 0}},
         {"user type", "n mytype { \"x\" }", "MYTYPE", "N", 0x30, 0x0409, {'x'}},
         {"numeric type", "n 300 BEGIN 5 END", "#300", "N", 0x30, 0x0409, {5, 0}},
-        {"lines without commas", "n RCDATA\nBEGIN\n\"ab\"\n5\n6L\nEND", "#10", "N", 0x30, 0x0409,
+        {"lines without commas",
+         "n RCDATA\nBEGIN\n\"ab\"\n5\n6L\nEND",
+         "#10",
+         "N",
+         0x30,
+         0x0409,
          {'a', 'b', 5, 0, 6, 0, 0, 0}},
         {"inline icon group", "7 ICON { 1 }", "#14", "#7", 0x30, 0x0409, {1, 0}},
         {"dlginclude", "1 DLGINCLUDE \"abcde\"", "#17", "#1", 0x1030, 0x0409, {'a', 'b', 'c', 'd', 'e', 0, 0}},
-        {"accelerators", "1 ACCELERATORS { \"^C\", 100\n \"a\", 101, ALT\n 65, 102, VIRTKEY, CONTROL, SHIFT }",
-         "#9", "#1", 0x30, 0x0409,
+        {"accelerators",
+         "1 ACCELERATORS { \"^C\", 100\n \"a\", 101, ALT\n 65, 102, VIRTKEY, CONTROL, SHIFT }",
+         "#9",
+         "#1",
+         0x30,
+         0x0409,
          {0, 0, 3, 0, 100, 0, 0, 0, 0x10, 0, 'a', 0, 101, 0, 0, 0, 0x8D, 0, 65, 0, 102, 0, 0, 0}},
-        {"control key in lower case", "1 ACCELERATORS { \"^a\", 1 }", "#9", "#1", 0x30, 0x0409,
+        {"control key in lower case",
+         "1 ACCELERATORS { \"^a\", 1 }",
+         "#9",
+         "#1",
+         0x30,
+         0x0409,
          {0x80, 0, 1, 0, 1, 0, 0, 0}},
-        {"character constants", "1 RCDATA { 'A', '\\x41', '\\101', '\\a' }", "#10", "#1", 0x30, 0x0409,
+        {"character constants",
+         "1 RCDATA { 'A', '\\x41', '\\101', '\\a' }",
+         "#10",
+         "#1",
+         0x30,
+         0x0409,
          {65, 0, 65, 0, 65, 0, 8, 0}},
-        {"adjacent strings and doubled quotes", "1 RCDATA { \"a\" \"b\", \"\"\"hi\"\"\" }", "#10", "#1", 0x30,
-         0x0409, {'a', 'b', '"', 'h', 'i', '"'}},
-        {"unary operators", "1 RCDATA { -(2), !0, ~0, NOT 1 }", "#10", "#1", 0x30, 0x0409,
+        {"adjacent strings and doubled quotes",
+         "1 RCDATA { \"a\" \"b\", \"\"\"hi\"\"\" }",
+         "#10",
+         "#1",
+         0x30,
+         0x0409,
+         {'a', 'b', '"', 'h', 'i', '"'}},
+        {"unary operators",
+         "1 RCDATA { -(2), !0, ~0, NOT 1 }",
+         "#10",
+         "#1",
+         0x30,
+         0x0409,
          {0xFE, 0xFF, 1, 0, 0xFF, 0xFF, 0xFE, 0xFF}},
-        {"largest number", "1 RCDATA { 4294967295L, 0x10, 010 }", "#10", "#1", 0x30, 0x0409,
+        {"largest number",
+         "1 RCDATA { 4294967295L, 0x10, 010 }",
+         "#10",
+         "#1",
+         0x30,
+         0x0409,
          {0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0, 8, 0}},
-        {"comments", "; a comment\n1 RCDATA { 1 } ; another\n// c++\n/* block\n */", "#10", "#1", 0x30, 0x0409,
-         {1, 0}},
+        {"comments", "; a comment\n1 RCDATA { 1 } ; another\n// c++\n/* block\n */", "#10", "#1", 0x30, 0x0409, {1, 0}},
         {"dotted identifier", "IDC_OK.1 RCDATA { 1 }", "#10", "IDC_OK.1", 0x30, 0x0409, {1, 0}},
         {"keywords in any case", "1 rcData Begin 1 eNd", "#10", "#1", 0x30, 0x0409, {1, 0}},
     };
-    for (const EntryCase& c : cases) {
+    for (const EntryCase &c : cases) {
         SCOPED_TRACE(c.name);
         auto e = Entries(c.script);
         ASSERT_EQ(e.size(), 1u);
@@ -184,8 +222,8 @@ TEST(WinRCScript, EmptyStringIsAnEmptySlot)
 }
 
 struct ErrorCase {
-    const char* name;
-    const char* script;
+    const char *name;
+    const char *script;
     std::vector<std::int32_t> numbers;
 };
 
@@ -208,7 +246,7 @@ TEST(WinRCScript, ErrorsAreReportedAndParsingGoesOn)
         {"user resource file not found", "1 RCDATA \"nofile.bin\"", {151}},
         {"file resource not found", "1 BITMAP res\\pic.bmp\n2 RCDATA { 1 }", {151}},
     };
-    for (const ErrorCase& c : cases) {
+    for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.name);
         MemoryRCHost host;
         host.mainText = c.script;

@@ -29,18 +29,18 @@ protected:
         stored.clear();
         ASSERT_EQ(OS_MakeFileSpec("/src/main.rc", &fake.cl.sourceFile), 0);
         fake.cl.whichFile = 3;
-        fake.base.ReportMessage = [](KXCtx, const KXMessageRefOS*, const char* text, const char*, std::int16_t kind,
+        fake.base.ReportMessage = [](KXCtx, const KXMessageRefOS *, const char *text, const char *, std::int16_t kind,
                                      std::int32_t number) -> KXResult {
             reports.push_back({kind, number, text ? text : ""});
             return kKXNoErr;
         };
         fake.clTable.DisplayLines = [](KXCtx, std::int32_t) -> KXResult { return kKXNoErr; };
-        fake.clTable.StoreObjectData = [](KXCtx, std::int32_t, const KXObjectDataOS* data) -> KXResult {
+        fake.clTable.StoreObjectData = [](KXCtx, std::int32_t, const KXObjectDataOS *data) -> KXResult {
             FakeFramework::Current().calls.emplace_back("StoreObjectData");
             std::memcpy(&FakeFramework::Current().seenObject, data, sizeof *data);
             if (data->objectData)
-                stored.assign(static_cast<const std::uint8_t*>(data->objectData->data),
-                              static_cast<const std::uint8_t*>(data->objectData->data) + data->objectData->size);
+                stored.assign(static_cast<const std::uint8_t *>(data->objectData->data),
+                              static_cast<const std::uint8_t *>(data->objectData->data) + data->objectData->size);
             return kKXNoErr;
         };
         ASSERT_EQ(Request(-2), 0);
@@ -56,7 +56,7 @@ protected:
         fake.cl.base.request = code;
         return WinRC_PluginMain(fake.Context());
     }
-    std::int16_t Compile(const std::string& text)
+    std::int16_t Compile(const std::string &text)
     {
         script = text;
         fake.cl.sourceText = script.c_str();
@@ -68,7 +68,7 @@ protected:
 
     FakeFramework fake;
     std::string script;
-    KXPluginPrivateContext* previousContext = nullptr;
+    KXPluginPrivateContext *previousContext = nullptr;
 };
 
 TEST_F(WinRCEntryTest, CompiledScriptIsStoredAsObjectData)
@@ -124,7 +124,7 @@ TEST_F(WinRCEntryTest, PreprocessRequestHandsTheImageOverAsADocument)
     EXPECT_FALSE(Stored());
     EXPECT_TRUE(fake.Called("CreateNewTextDocument"));
     // A packed record: its fields are read by value.
-    const char* name = fake.seenDocument.name;
+    const char *name = fake.seenDocument.name;
     EXPECT_EQ(name, nullptr);
 }
 

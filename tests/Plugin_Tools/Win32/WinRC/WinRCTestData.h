@@ -18,18 +18,18 @@ inline std::vector<std::uint8_t> U16s(std::initializer_list<std::uint32_t> value
     return out;
 }
 
-inline std::uint16_t DataU16(const std::vector<std::uint8_t>& d, std::size_t at)
+inline std::uint16_t DataU16(const std::vector<std::uint8_t> &d, std::size_t at)
 {
     return at + 1 < d.size() ? std::uint16_t(d[at] | (d[at + 1] << 8)) : 0xDEAD;
 }
 
-inline std::uint32_t DataU32(const std::vector<std::uint8_t>& d, std::size_t at)
+inline std::uint32_t DataU32(const std::vector<std::uint8_t> &d, std::size_t at)
 {
     return std::uint32_t(DataU16(d, at)) | (std::uint32_t(DataU16(d, at + 2)) << 16);
 }
 
 // The entries after the leading one; empty when the compile failed.
-inline std::vector<ResTestEntry> Entries(MemoryRCHost& host, const std::string& script)
+inline std::vector<ResTestEntry> Entries(MemoryRCHost &host, const std::string &script)
 {
     host.mainText = script;
     RCTestResult r = CompileScript(host);
@@ -41,7 +41,7 @@ inline std::vector<ResTestEntry> Entries(MemoryRCHost& host, const std::string& 
     return all;
 }
 
-inline std::vector<ResTestEntry> Entries(const std::string& script)
+inline std::vector<ResTestEntry> Entries(const std::string &script)
 {
     MemoryRCHost host;
     return Entries(host, script);

@@ -26,17 +26,16 @@ public:
     std::vector<RCTestDiagnostic> diagnostics;
     std::string prefix;
     std::uint8_t preprocessMode = 0;
-    int stopAfterReports = -1;   // >= 0: ask to stop at that many reports
+    int stopAfterReports = -1;  // >= 0: ask to stop at that many reports
 
-    bool MainFile(std::string* name, int* fileId, std::string* text) override
+    bool MainFile(std::string *name, int *fileId, std::string *text) override
     {
         *name = "main.rc";
         *fileId = 0;
         *text = Crs(mainText);
         return true;
     }
-    bool FindFile(const char* name, bool, std::string* found, int* fileId, std::string* text,
-                  bool* already) override
+    bool FindFile(const char *name, bool, std::string *found, int *fileId, std::string *text, bool *already) override
     {
         auto it = files.find(name);
         if (it == files.end())
@@ -49,7 +48,7 @@ public:
     }
     // Data files named by resource statements, read as bytes.
     std::map<std::string, std::string> dataFiles;
-    bool ReadDataFile(const char* name, std::string* bytes, std::int16_t* osError) override
+    bool ReadDataFile(const char *name, std::string *bytes, std::int16_t *osError) override
     {
         auto it = dataFiles.find(name);
         if (it == dataFiles.end())
@@ -58,10 +57,10 @@ public:
         *osError = 0;
         return true;
     }
-    int Report(const RCDiagnostic& d) override
+    int Report(const RCDiagnostic &d) override
     {
-        diagnostics.push_back({d.number, d.kind, d.message ? d.message : "", d.file ? d.line : 0,
-                               d.file ? d.file : ""});
+        diagnostics.push_back(
+            {d.number, d.kind, d.message ? d.message : "", d.file ? d.line : 0, d.file ? d.file : ""});
         return stopAfterReports >= 0 && int(diagnostics.size()) >= stopAfterReports;
     }
     int DisplayLines(std::int32_t) override { return 0; }
@@ -72,7 +71,7 @@ public:
     // The framework hands texts over with CR line ends.
     static std::string Crs(std::string text)
     {
-        for (char& c : text)
+        for (char &c : text)
             if (c == '\n')
                 c = '\r';
         return text;
@@ -81,7 +80,7 @@ public:
     std::vector<std::int32_t> Numbers() const
     {
         std::vector<std::int32_t> n;
-        for (const auto& d : diagnostics)
+        for (const auto &d : diagnostics)
             n.push_back(d.number);
         return n;
     }
@@ -93,31 +92,31 @@ struct RCTestResult {
     std::vector<std::uint8_t> bytes;
 };
 
-inline RCTestResult CompileScript(MemoryRCHost& host)
+inline RCTestResult CompileScript(MemoryRCHost &host)
 {
     RCTestResult r;
     Handle out = nullptr;
     r.ok = WinRC_CompileToHandle(host, &out);
     if (out) {
         r.hadOutput = true;
-        auto* p = reinterpret_cast<const std::uint8_t*>(*out);
+        auto *p = reinterpret_cast<const std::uint8_t *>(*out);
         r.bytes.assign(p, p + GetHandleSize(out));
         DisposeHandle(out);
     }
     return r;
 }
 
-inline RCTestResult CompileText(const std::string& text, MemoryRCHost* hostOut = nullptr)
+inline RCTestResult CompileText(const std::string &text, MemoryRCHost *hostOut = nullptr)
 {
     MemoryRCHost local;
-    MemoryRCHost& host = hostOut ? *hostOut : local;
+    MemoryRCHost &host = hostOut ? *hostOut : local;
     host.mainText = text;
     return CompileScript(host);
 }
 
 // One parsed .res entry.
 struct ResTestEntry {
-    std::string type;   // "#n" for an ordinal
+    std::string type;  // "#n" for an ordinal
     std::string name;
     std::uint16_t memoryFlags = 0;
     std::uint16_t language = 0;
@@ -126,7 +125,7 @@ struct ResTestEntry {
     std::vector<std::uint8_t> data;
 };
 
-inline std::vector<ResTestEntry> ParseRes(const std::vector<std::uint8_t>& b)
+inline std::vector<ResTestEntry> ParseRes(const std::vector<std::uint8_t> &b)
 {
     auto u16 = [&](std::size_t p) { return std::uint16_t(b[p] | (b[p + 1] << 8)); };
     auto u32 = [&](std::size_t p) { return std::uint32_t(u16(p)) | (std::uint32_t(u16(p + 2)) << 16); };
@@ -137,7 +136,7 @@ inline std::vector<ResTestEntry> ParseRes(const std::vector<std::uint8_t>& b)
         if (hs < 32 || p + hs + ds > b.size())
             break;
         std::size_t q = p + 8;
-        auto field = [&](std::string& s) {
+        auto field = [&](std::string &s) {
             if (u16(q) == 0xFFFF) {
                 s = "#" + std::to_string(u16(q + 2));
                 q += 4;

@@ -7,19 +7,24 @@
 const RCIntegerType kRCUnsignedType{1, 4};
 const RCIntegerType kRCSignedType{1, 4};
 
-bool Res_IsUnsignedType(const RCIntegerType* type)
-{
-    return type == &kRCUnsignedType;
-}
+bool Res_IsUnsignedType(const RCIntegerType *type) { return type == &kRCUnsignedType; }
 
 int RCMach_Precedence(std::int16_t op)
 {
     switch (op) {
-    case '*': case '/': case '%': return 11;
-    case '+': case '-': return 10;
-    case kTokShiftLeft: case kTokShiftRight: return 9;
-    case '<': case '>': case kTokLessEq: case kTokGreaterEq: return 8;
-    case kTokEqEq: case kTokNotEq: return 7;
+    case '*':
+    case '/':
+    case '%': return 11;
+    case '+':
+    case '-': return 10;
+    case kTokShiftLeft:
+    case kTokShiftRight: return 9;
+    case '<':
+    case '>':
+    case kTokLessEq:
+    case kTokGreaterEq: return 8;
+    case kTokEqEq:
+    case kTokNotEq: return 7;
     case '&': return 6;
     case '^': return 5;
     case '|': return 4;
@@ -30,7 +35,7 @@ int RCMach_Precedence(std::int16_t op)
     }
 }
 
-std::uint32_t RCMach_BinaryOp(const RCIntegerType* type, std::uint32_t left, std::int16_t op, std::uint32_t right)
+std::uint32_t RCMach_BinaryOp(const RCIntegerType *type, std::uint32_t left, std::int16_t op, std::uint32_t right)
 {
     bool u = Res_IsUnsignedType(type);
     std::int32_t sl = static_cast<std::int32_t>(left);

@@ -39,9 +39,9 @@ enum : std::uint8_t {
 struct Macro {
     std::string name;
     std::vector<std::string> params;
-    std::int16_t paramCountPlusOne = 0;   // 0 object-like, 1 "()"
+    std::int16_t paramCountPlusOne = 0;  // 0 object-like, 1 "()"
     bool hasBody = false;
-    std::string body;                     // encoded: markers 1, 2, 3 followed by a parameter number
+    std::string body;  // encoded: markers 1, 2, 3 followed by a parameter number
     std::uint8_t predefined = 0;
     bool busy = false;
 };
@@ -51,10 +51,10 @@ struct FileRecord {
     std::string bareName;
     int fileId = -1;
     int diskFileId = -1;  // the file read, whatever a line directive names
-    std::string text;   // NUL-terminated by std::string
+    std::string text;     // NUL-terminated by std::string
     bool header = false;
-    std::uint32_t line = 1;       // saved while an included file is read
-    std::size_t offset = 0;       // saved scan offset
+    std::uint32_t line = 1;  // saved while an included file is read
+    std::size_t offset = 0;  // saved scan offset
 };
 
 // A macro expansion being read; its text is fully expanded already.
@@ -68,7 +68,7 @@ struct Token {
     std::int16_t kind = 0;
     std::uint32_t value = 0;
     std::string text;
-    std::shared_ptr<FileRecord> file;   // kept for the token's messages after its file ends
+    std::shared_ptr<FileRecord> file;  // kept for the token's messages after its file ends
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
     std::uint32_t line = 0;
@@ -86,11 +86,11 @@ struct Rewind {
 };
 
 struct PrepState {
-    RCHost* host = nullptr;
-    std::vector<std::shared_ptr<FileRecord>> files;   // the file stack, main file first
+    RCHost *host = nullptr;
+    std::vector<std::shared_ptr<FileRecord>> files;  // the file stack, main file first
     std::vector<Level> levels;
-    const char* p = nullptr;     // scan position in the top buffer
-    const char* end = nullptr;   // its NUL
+    const char *p = nullptr;    // scan position in the top buffer
+    const char *end = nullptr;  // its NUL
     std::uint32_t line = 0;
     std::uint32_t lineTotal = 0;
     bool lineStart = false;
@@ -102,7 +102,7 @@ struct PrepState {
     std::vector<Token> pushback;
     Rewind rewind;
     Token current;
-    std::uint32_t invocationOffset = 0;   // of the outermost macro invocation
+    std::uint32_t invocationOffset = 0;  // of the outermost macro invocation
     std::string messageName;
     std::uint32_t nextProgress = 0;
     std::string date;
@@ -114,20 +114,91 @@ struct PrepState {
     std::vector<std::uint16_t> condStack;
 };
 
-PrepState* S = nullptr;
+PrepState *S = nullptr;
 
 // ---- keywords -------------------------------------------------------------
 
-const char* const kKeywords[] = {
-    "ACCELERATORS", "BITMAP", "CURSOR", "DIALOG", "DIALOGEX", "FONT", "ICON", "MENU", "MENUEX", "MESSAGETABLE",
-    "RCDATA", "STRINGTABLE", "TOOLBAR", "VERSIONINFO", "HTML", "DLGINIT", "BEGIN", "END", "DLGINCLUDE",
-    "RCINCLUDE", "CHARACTERISTICS", "LANGUAGE", "VERSION", "AUTO3STATE", "AUTOCHECKBOX", "AUTORADIOBUTTON",
-    "CAPTION", "CHECKBOX", "CLASS", "COMBOBOX", "CONTROL", "CTEXT", "DEFPUSHBUTTON", "EDITTEXT", "EXSTYLE",
-    "GROUPBOX", "LISTBOX", "LTEXT", "PUSHBOX", "PUSHBUTTON", "RADIOBUTTON", "RTEXT", "STATE3", "SCROLLBAR",
-    "STYLE", "USERBUTTON", "BUTTON", "EDIT", "STATIC", "CHECKED", "GRAYED", "HELP", "INACTIVE", "MENUBARBREAK",
-    "MENUBREAK", "MENUITEM", "POPUP", "SEPARATOR", "ASCII", "VIRTKEY", "NOINVERT", "ALT", "SHIFT", "BLOCK",
-    "VALUE", "FILEVERSION", "PRODUCTVERSION", "FILEFLAGSMASK", "FILEFLAGS", "FILEOS", "FILETYPE", "FILESUBTYPE",
-    "PRELOAD", "LOADONCALL", "PURE", "IMPURE", "FIXED", "MOVEABLE", "DISCARDABLE", "NOT",
+const char *const kKeywords[] = {
+    "ACCELERATORS",
+    "BITMAP",
+    "CURSOR",
+    "DIALOG",
+    "DIALOGEX",
+    "FONT",
+    "ICON",
+    "MENU",
+    "MENUEX",
+    "MESSAGETABLE",
+    "RCDATA",
+    "STRINGTABLE",
+    "TOOLBAR",
+    "VERSIONINFO",
+    "HTML",
+    "DLGINIT",
+    "BEGIN",
+    "END",
+    "DLGINCLUDE",
+    "RCINCLUDE",
+    "CHARACTERISTICS",
+    "LANGUAGE",
+    "VERSION",
+    "AUTO3STATE",
+    "AUTOCHECKBOX",
+    "AUTORADIOBUTTON",
+    "CAPTION",
+    "CHECKBOX",
+    "CLASS",
+    "COMBOBOX",
+    "CONTROL",
+    "CTEXT",
+    "DEFPUSHBUTTON",
+    "EDITTEXT",
+    "EXSTYLE",
+    "GROUPBOX",
+    "LISTBOX",
+    "LTEXT",
+    "PUSHBOX",
+    "PUSHBUTTON",
+    "RADIOBUTTON",
+    "RTEXT",
+    "STATE3",
+    "SCROLLBAR",
+    "STYLE",
+    "USERBUTTON",
+    "BUTTON",
+    "EDIT",
+    "STATIC",
+    "CHECKED",
+    "GRAYED",
+    "HELP",
+    "INACTIVE",
+    "MENUBARBREAK",
+    "MENUBREAK",
+    "MENUITEM",
+    "POPUP",
+    "SEPARATOR",
+    "ASCII",
+    "VIRTKEY",
+    "NOINVERT",
+    "ALT",
+    "SHIFT",
+    "BLOCK",
+    "VALUE",
+    "FILEVERSION",
+    "PRODUCTVERSION",
+    "FILEFLAGSMASK",
+    "FILEFLAGS",
+    "FILEOS",
+    "FILETYPE",
+    "FILESUBTYPE",
+    "PRELOAD",
+    "LOADONCALL",
+    "PURE",
+    "IMPURE",
+    "FIXED",
+    "MOVEABLE",
+    "DISCARDABLE",
+    "NOT",
 };
 static_assert(sizeof kKeywords / sizeof kKeywords[0] == kTokLastKeyword - kTokFirstKeyword + 1);
 
@@ -142,7 +213,7 @@ struct KeywordIndex {
     }
 };
 
-std::int16_t LookUpKeyword(const std::string& upper)
+std::int16_t LookUpKeyword(const std::string &upper)
 {
     static const KeywordIndex index;
     if (upper.empty() || upper[0] < 'A' || upper[0] > 'Z')
@@ -155,15 +226,9 @@ std::int16_t LookUpKeyword(const std::string& upper)
 
 // ---- character classes --------------------------------------------------------
 
-bool IsBlank(unsigned char c)
-{
-    return c == 9 || c == 10 || c == 11 || c == 12 || c == 32 || c == 4 || c == 5;
-}
+bool IsBlank(unsigned char c) { return c == 9 || c == 10 || c == 11 || c == 12 || c == 32 || c == 4 || c == 5; }
 
-bool IsIdentStart(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+bool IsIdentStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
 // Graphic characters except the seventeen that end a name.
 bool IsIdentChar(unsigned char c)
@@ -178,7 +243,7 @@ bool IsHex(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c 
 
 // Digits of `base` (8, 10 or 16) to a 32-bit value; `overflow` is set when the
 // value does not fit. Returns the end of the digits.
-const char* ScanDigits(const char* p, unsigned base, std::uint32_t* value, bool* overflow)
+const char *ScanDigits(const char *p, unsigned base, std::uint32_t *value, bool *overflow)
 {
     std::uint64_t v = 0;
     *overflow = false;
@@ -205,27 +270,18 @@ const char* ScanDigits(const char* p, unsigned base, std::uint32_t* value, bool*
 
 // ---- buffers ----------------------------------------------------------------
 
-FileRecord* TopFile()
-{
-    return S->files.empty() ? nullptr : S->files.back().get();
-}
+FileRecord *TopFile() { return S->files.empty() ? nullptr : S->files.back().get(); }
 
-const std::string& TopText()
-{
-    return S->levels.empty() ? S->files.back()->text : S->levels.back().text;
-}
+const std::string &TopText() { return S->levels.empty() ? S->files.back()->text : S->levels.back().text; }
 
 void EnterTopBuffer(std::size_t offset)
 {
-    const std::string& text = TopText();
+    const std::string &text = TopText();
     S->p = text.c_str() + offset;
     S->end = text.c_str() + text.size();
 }
 
-std::size_t TopOffset()
-{
-    return std::size_t(S->p - TopText().c_str());
-}
+std::size_t TopOffset() { return std::size_t(S->p - TopText().c_str()); }
 
 void SaveTopOffset()
 {
@@ -258,7 +314,7 @@ void PopLevel()
 void PopFile()
 {
     S->files.pop_back();
-    FileRecord* f = TopFile();
+    FileRecord *f = TopFile();
     S->line = f->line;
     EnterTopBuffer(f->offset);
     S->lineStart = true;
@@ -278,10 +334,7 @@ void NewLine()
     }
 }
 
-bool InFile()
-{
-    return S->levels.empty();
-}
+bool InFile() { return S->levels.empty(); }
 
 // Skips a "/*" comment whose opening the scanner stands on; counts its
 // lines. False when the text ends inside it.
@@ -314,10 +367,7 @@ void SkipLineComment()
 }
 
 // A backslash before a CR (and an optional LF) joins two lines.
-bool AtContinuation()
-{
-    return S->p[0] == '\\' && S->p[1] == '\r';
-}
+bool AtContinuation() { return S->p[0] == '\\' && S->p[1] == '\r'; }
 
 void SkipContinuation()
 {
@@ -374,7 +424,7 @@ void SkipLine()
 
 std::string ReadIdentifierRaw()
 {
-    const char* start = S->p;
+    const char *start = S->p;
     while (S->p < S->end && IsIdentChar(static_cast<unsigned char>(*S->p)))
         ++S->p;
     std::size_t n = std::size_t(S->p - start);
@@ -383,13 +433,13 @@ std::string ReadIdentifierRaw()
 
 // ---- macros -------------------------------------------------------------------
 
-Macro* FindMacro(const std::string& name)
+Macro *FindMacro(const std::string &name)
 {
     auto it = S->macros.find(name);
     return it == S->macros.end() ? nullptr : it->second.get();
 }
 
-void AddPredefined(const char* name, std::uint8_t kind)
+void AddPredefined(const char *name, std::uint8_t kind)
 {
     auto m = std::make_unique<Macro>();
     m->name = name;
@@ -397,21 +447,18 @@ void AddPredefined(const char* name, std::uint8_t kind)
     S->macros[name] = std::move(m);
 }
 
-std::string Quote(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
+std::string Quote(const std::string &text) { return "\"" + text + "\""; }
 
 // Expands the macros of `in` into `out`; the busy macros stay as written.
-void ExpandText(const std::string& in, std::string& out);
+void ExpandText(const std::string &in, std::string &out);
 
 struct BusyGuard {
-    Macro* macro;
-    explicit BusyGuard(Macro* m) : macro(m) { macro->busy = true; }
+    Macro *macro;
+    explicit BusyGuard(Macro *m) : macro(m) { macro->busy = true; }
     ~BusyGuard() { macro->busy = false; }
 };
 
-bool TooLong(const std::string& text)
+bool TooLong(const std::string &text)
 {
     if (text.size() > kMaxMacroText) {
         WinRC_ReportError(111);
@@ -422,7 +469,7 @@ bool TooLong(const std::string& text)
 
 // Splits argument text at top-level commas; literals are kept whole and runs
 // of blanks become one space. `pos` stands after '('; false when no ')' closes.
-bool SplitArguments(const std::string& in, std::size_t& pos, std::vector<std::string>& args)
+bool SplitArguments(const std::string &in, std::size_t &pos, std::vector<std::string> &args)
 {
     args.assign(1, std::string());
     int depth = 1;
@@ -470,7 +517,7 @@ bool SplitArguments(const std::string& in, std::size_t& pos, std::vector<std::st
     return false;
 }
 
-std::string Stringize(const std::string& arg)
+std::string Stringize(const std::string &arg)
 {
     std::string out = "\"";
     char quote = 0;
@@ -494,7 +541,7 @@ std::string Stringize(const std::string& arg)
     return out + "\"";
 }
 
-std::string PredefinedText(Macro* m, const std::vector<std::string>* args)
+std::string PredefinedText(Macro *m, const std::vector<std::string> *args)
 {
     switch (m->predefined) {
     case kPreLine: return std::to_string(S->line);
@@ -504,7 +551,7 @@ std::string PredefinedText(Macro* m, const std::vector<std::string>* args)
     case kPreQuorzl: return "0x2405";
     case kPreOption:
         if (args && args->size() == 1) {
-            const std::string& a = (*args)[0];
+            const std::string &a = (*args)[0];
             if (a == "precompile")
                 return S->host->Precompiling() ? "1" : "0";
             if (a == "preprocess")
@@ -516,12 +563,12 @@ std::string PredefinedText(Macro* m, const std::vector<std::string>* args)
 }
 
 // The expansion text of one invocation, before the rescan.
-std::string Substitute(Macro* m, const std::vector<std::string>& args)
+std::string Substitute(Macro *m, const std::vector<std::string> &args)
 {
     std::string out;
     std::vector<std::string> expanded(args.size());
     std::vector<bool> done(args.size(), false);
-    const std::string& body = m->body;
+    const std::string &body = m->body;
     for (std::size_t i = 0; i < body.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(body[i]);
         if (c >= 1 && c <= 3 && i + 1 < body.size()) {
@@ -550,7 +597,7 @@ std::string Substitute(Macro* m, const std::vector<std::string>& args)
 
 // Checks the argument count of a function-like macro; reports and gives
 // false on a mismatch.
-bool CheckArgumentCount(Macro* m, std::vector<std::string>& args)
+bool CheckArgumentCount(Macro *m, std::vector<std::string> &args)
 {
     std::size_t wanted = std::size_t(m->paramCountPlusOne - 1);
     if (wanted == 0 && args.size() == 1 && args[0].empty()) {
@@ -569,7 +616,7 @@ bool CheckArgumentCount(Macro* m, std::vector<std::string>& args)
 }
 
 // The full expansion of macro `m` with `args` (none for an object-like one).
-std::string ExpandMacro(Macro* m, std::vector<std::string>* args)
+std::string ExpandMacro(Macro *m, std::vector<std::string> *args)
 {
     if (m->predefined)
         return PredefinedText(m, args);
@@ -590,7 +637,7 @@ std::string ExpandMacro(Macro* m, std::vector<std::string>* args)
     return out;
 }
 
-void ExpandText(const std::string& in, std::string& out)
+void ExpandText(const std::string &in, std::string &out)
 {
     std::size_t i = 0;
     while (i < in.size()) {
@@ -607,7 +654,8 @@ void ExpandText(const std::string& in, std::string& out)
             out.append(in, start, i - start);
         } else if (IsDigit(c)) {
             std::size_t start = i;
-            while (i < in.size() && (IsIdentStart(static_cast<unsigned char>(in[i])) || IsDigit(static_cast<unsigned char>(in[i]))))
+            while (i < in.size() &&
+                   (IsIdentStart(static_cast<unsigned char>(in[i])) || IsDigit(static_cast<unsigned char>(in[i]))))
                 ++i;
             out.append(in, start, i - start);
         } else if (IsIdentStart(c)) {
@@ -615,7 +663,7 @@ void ExpandText(const std::string& in, std::string& out)
             while (i < in.size() && IsIdentChar(static_cast<unsigned char>(in[i])))
                 ++i;
             std::string name = in.substr(start, i - start);
-            Macro* m = FindMacro(name);
+            Macro *m = FindMacro(name);
             if (!m || m->busy) {
                 out += name;
                 continue;
@@ -654,7 +702,7 @@ void ExpandText(const std::string& in, std::string& out)
 
 // Reads the arguments of a function-like macro from the scanner, which stands
 // after '('; false (after reporting) when no ')' closes them.
-bool CollectArguments(std::vector<std::string>& args)
+bool CollectArguments(std::vector<std::string> &args)
 {
     std::string text;
     int depth = 1;
@@ -686,7 +734,7 @@ bool CollectArguments(std::vector<std::string>& args)
             continue;
         }
         if (c == '"' || c == '\'') {
-            const char* start = S->p++;
+            const char *start = S->p++;
             while (S->p < S->end && *S->p != c && *S->p != '\r') {
                 if (*S->p == '\\' && S->p + 1 < S->end && S->p[1] != '\r')
                     ++S->p;
@@ -717,12 +765,12 @@ bool CollectArguments(std::vector<std::string>& args)
 
 // Expands macro `m` whose name the scanner just read; false when it is a
 // function-like macro without '(' (the scanner is left where it was).
-bool ExpandAtScanner(Macro* m)
+bool ExpandAtScanner(Macro *m)
 {
     std::vector<std::string> args;
     bool function = m->paramCountPlusOne != 0;
     if (function) {
-        const char* save = S->p;
+        const char *save = S->p;
         std::uint32_t line = S->line, total = S->lineTotal;
         bool lineStart = S->lineStart;
         bool lineEnded = false;
@@ -841,15 +889,15 @@ void DefineDirective()
     std::string body;
     bool space = false;
     bool pasteNext = false;
-    std::size_t lastMarker = std::string::npos;   // position of the last parameter marker
-    auto paramIndex = [&](const std::string& id) -> int {
+    std::size_t lastMarker = std::string::npos;  // position of the last parameter marker
+    auto paramIndex = [&](const std::string &id) -> int {
         for (std::size_t i = 0; i < m->params.size(); ++i)
             if (m->params[i] == id)
                 return int(i + 1);
         return 0;
     };
     for (;;) {
-        const char* before = S->p;
+        const char *before = S->p;
         SkipLineBlanks();
         if (S->p != before)
             space = true;
@@ -880,11 +928,11 @@ void DefineDirective()
             }
         } else if (c == '#') {
             ++S->p;
-            const char* save = S->p;
+            const char *save = S->p;
             SkipLineBlanks();
             int n = 0;
             if (IsIdentStart(static_cast<unsigned char>(*S->p))) {
-                const char* idStart = S->p;
+                const char *idStart = S->p;
                 std::string id = ReadIdentifierRaw();
                 n = paramIndex(id);
                 if (!n)
@@ -898,7 +946,7 @@ void DefineDirective()
                 body += '#';
             }
         } else if (c == '"' || c == '\'') {
-            const char* start = S->p++;
+            const char *start = S->p++;
             while (S->p < S->end && *S->p != c && *S->p != '\r') {
                 if (*S->p == '\\' && S->p + 1 < S->end && S->p[1] != '\r')
                     ++S->p;
@@ -922,7 +970,7 @@ void DefineDirective()
         WinRC_ReportError(117);
     m->hasBody = !body.empty();
     m->body = body;
-    if (Macro* old = FindMacro(name)) {
+    if (Macro *old = FindMacro(name)) {
         bool same = old->paramCountPlusOne == m->paramCountPlusOne && old->params == m->params &&
                     old->hasBody == m->hasBody && old->body == m->body;
         if (!same) {
@@ -959,10 +1007,7 @@ constexpr std::size_t kMaxOnceName = 250;
 constexpr int kMaxIfNesting = 1000;
 const char kOnceMarker = '\xA4';
 
-bool Skipped()
-{
-    return S->condDepth > 0 && (S->condState == 1 || S->condState == 3 || S->condState == 4);
-}
+bool Skipped() { return S->condDepth > 0 && (S->condState == 1 || S->condState == 3 || S->condState == 4); }
 
 void OpenGroup(std::int16_t state)
 {
@@ -976,10 +1021,7 @@ void OpenGroup(std::int16_t state)
     S->condState = state;
 }
 
-bool AtLineEndHere()
-{
-    return S->p >= S->end || *S->p == '\r';
-}
+bool AtLineEndHere() { return S->p >= S->end || *S->p == '\r'; }
 
 // True when a token follows on the directive's line (blanks and comments
 // passed); the scan position is left at it.
@@ -1008,7 +1050,7 @@ std::string ReadLineText()
         if (AtContinuation()) {
             SkipContinuation();
         } else if (c == '"' || c == '\'') {
-            const char* start = S->p++;
+            const char *start = S->p++;
             while (S->p < S->end && *S->p != c && *S->p != '\r')
                 S->p += (*S->p == '\\' && S->p + 1 < S->end && S->p[1] != '\r') ? 2 : 1;
             if (S->p < S->end && *S->p == c)
@@ -1030,7 +1072,7 @@ std::string ReadLineText()
     return text;
 }
 
-std::string ExpandLine(const std::string& raw)
+std::string ExpandLine(const std::string &raw)
 {
     std::string out;
     ExpandText(raw, out);
@@ -1047,7 +1089,7 @@ struct IfToken {
 
 // Replaces each "defined NAME" and "defined ( NAME )" by 1 or 0, before
 // the line's macros are expanded; false after an error.
-bool ReplaceDefined(const std::string& in, std::string& out)
+bool ReplaceDefined(const std::string &in, std::string &out)
 {
     std::size_t i = 0;
     auto blanks = [&] {
@@ -1065,7 +1107,8 @@ bool ReplaceDefined(const std::string& in, std::string& out)
             continue;
         }
         if (IsDigit(c)) {
-            while (i < in.size() && (IsIdentStart(static_cast<unsigned char>(in[i])) || IsDigit(static_cast<unsigned char>(in[i]))))
+            while (i < in.size() &&
+                   (IsIdentStart(static_cast<unsigned char>(in[i])) || IsDigit(static_cast<unsigned char>(in[i]))))
                 out += in[i++];
             continue;
         }
@@ -1115,11 +1158,11 @@ bool ReplaceDefined(const std::string& in, std::string& out)
 
 // The tokens of an expanded #if line; an illegal character becomes 0,
 // which the evaluator reports as an illegal token.
-std::vector<IfToken> TokeniseIfLine(const std::string& text)
+std::vector<IfToken> TokeniseIfLine(const std::string &text)
 {
     std::vector<IfToken> out;
-    const char* p = text.c_str();
-    const char* end = p + text.size();
+    const char *p = text.c_str();
+    const char *end = p + text.size();
     while (p < end) {
         unsigned char c = static_cast<unsigned char>(*p);
         IfToken t;
@@ -1166,11 +1209,11 @@ std::vector<IfToken> TokeniseIfLine(const std::string& text)
             t.value = n == 1 ? std::uint32_t(std::int32_t(std::int8_t(v))) : v;
             t.isUnsigned = n > 1;
         } else if (IsIdentStart(c)) {
-            const char* start = p;
+            const char *start = p;
             while (p < end && IsIdentChar(static_cast<unsigned char>(*p)))
                 ++p;
             std::string upper(start, std::size_t(p - start));
-            for (char& ch : upper)
+            for (char &ch : upper)
                 if (ch >= 'a' && ch <= 'z')
                     ch = char(ch - 'a' + 'A');
             std::int16_t keyword = LookUpKeyword(upper);
@@ -1187,24 +1230,58 @@ std::vector<IfToken> TokeniseIfLine(const std::string& text)
             t.code = std::int16_t(c);
             int len = 1;
             switch (c) {
-            case '|': if (n == '|') { t.code = kTokOrOr; len = 2; } break;
-            case '&': if (n == '&') { t.code = kTokAndAnd; len = 2; } break;
-            case '=': t.code = n == '=' ? std::int16_t(kTokEqEq) : std::int16_t(0); len = n == '=' ? 2 : 1; break;
-            case '!': if (n == '=') { t.code = kTokNotEq; len = 2; } break;
+            case '|':
+                if (n == '|') {
+                    t.code = kTokOrOr;
+                    len = 2;
+                }
+                break;
+            case '&':
+                if (n == '&') {
+                    t.code = kTokAndAnd;
+                    len = 2;
+                }
+                break;
+            case '=':
+                t.code = n == '=' ? std::int16_t(kTokEqEq) : std::int16_t(0);
+                len = n == '=' ? 2 : 1;
+                break;
+            case '!':
+                if (n == '=') {
+                    t.code = kTokNotEq;
+                    len = 2;
+                }
+                break;
             case '<':
-                if (n == '=') { t.code = kTokLessEq; len = 2; }
-                else if (n == '<') { t.code = kTokShiftLeft; len = 2; }
+                if (n == '=') {
+                    t.code = kTokLessEq;
+                    len = 2;
+                } else if (n == '<') {
+                    t.code = kTokShiftLeft;
+                    len = 2;
+                }
                 break;
             case '>':
-                if (n == '=') { t.code = kTokGreaterEq; len = 2; }
-                else if (n == '>') { t.code = kTokShiftRight; len = 2; }
+                if (n == '=') {
+                    t.code = kTokGreaterEq;
+                    len = 2;
+                } else if (n == '>') {
+                    t.code = kTokShiftRight;
+                    len = 2;
+                }
                 break;
-            case '*': case '+': case '-': case '/': case '%': case '^': case '(': case ')': case '?': case ':':
-            case '~':
-                break;
-            default:
-                t.code = 0;
-                break;
+            case '*':
+            case '+':
+            case '-':
+            case '/':
+            case '%':
+            case '^':
+            case '(':
+            case ')':
+            case '?':
+            case ':':
+            case '~': break;
+            default: t.code = 0; break;
             }
             p += len;
         }
@@ -1234,9 +1311,9 @@ struct IfEvaluation {
     }
 };
 
-IfOperand RCPrep_IfOperators(IfEvaluation& e, int minPrecedence);
+IfOperand RCPrep_IfOperators(IfEvaluation &e, int minPrecedence);
 
-IfOperand RCPrep_IfOperand(IfEvaluation& e)
+IfOperand RCPrep_IfOperand(IfEvaluation &e)
 {
     IfOperand r;
     if (e.failed)
@@ -1249,14 +1326,13 @@ IfOperand RCPrep_IfOperand(IfEvaluation& e)
         e.Fail(124);
         return r;
     }
-    const IfToken& t = e.tokens[e.next++];
+    const IfToken &t = e.tokens[e.next++];
     switch (t.code) {
     case kTokInteger:
         r.value = t.value;
         r.isUnsigned = t.isUnsigned;
         break;
-    case kTokIdentifier:
-        break;
+    case kTokIdentifier: break;
     case '(':
         r = RCPrep_IfOperators(e, 1);
         if (!e.failed) {
@@ -1266,9 +1342,7 @@ IfOperand RCPrep_IfOperand(IfEvaluation& e)
                 ++e.next;
         }
         break;
-    case '+':
-        r = RCPrep_IfOperand(e);
-        break;
+    case '+': r = RCPrep_IfOperand(e); break;
     case '-':
         r = RCPrep_IfOperand(e);
         r.value = 0u - r.value;
@@ -1281,15 +1355,13 @@ IfOperand RCPrep_IfOperand(IfEvaluation& e)
         r = RCPrep_IfOperand(e);
         r.value = ~r.value;
         break;
-    default:
-        e.Fail(105);
-        break;
+    default: e.Fail(105); break;
     }
     --e.nesting;
     return r;
 }
 
-IfOperand RCPrep_IfOperators(IfEvaluation& e, int minPrecedence)
+IfOperand RCPrep_IfOperators(IfEvaluation &e, int minPrecedence)
 {
     if (++e.nesting > kMaxIfNesting) {
         e.Fail(124);
@@ -1297,7 +1369,7 @@ IfOperand RCPrep_IfOperators(IfEvaluation& e, int minPrecedence)
         return IfOperand{};
     }
     struct Leave {
-        IfEvaluation& e;
+        IfEvaluation &e;
         ~Leave() { --e.nesting; }
     } leave{e};
     IfOperand left = RCPrep_IfOperand(e);
@@ -1359,7 +1431,7 @@ void IncludeDirective()
     std::string text;
     std::size_t i = 0;
     if (*S->p == '"' || *S->p == '<') {
-        const char* start = S->p;
+        const char *start = S->p;
         char close = *S->p == '"' ? '"' : '>';
         ++S->p;
         while (S->p < S->end && *S->p != close && *S->p != '\r')
@@ -1422,7 +1494,7 @@ void LineDirective()
     }
     std::uint32_t n = 0;
     bool overflow = false;
-    const char* after = ScanDigits(text.c_str() + i, 10, &n, &overflow);
+    const char *after = ScanDigits(text.c_str() + i, 10, &n, &overflow);
     i = std::size_t(after - text.c_str());
     while (i < text.size() && (text[i] == 'u' || text[i] == 'U' || text[i] == 'l' || text[i] == 'L'))
         ++i;
@@ -1445,7 +1517,7 @@ void LineDirective()
         WinRC_ReportError(106);
         return;
     }
-    FileRecord* f = TopFile();
+    FileRecord *f = TopFile();
     f->fileId = S->host->LineFile(name, f->fileId);
     f->path = name;
     if (stop != std::string::npos) {
@@ -1590,7 +1662,7 @@ void MarkDirective()
     t.file = S->files.back();
     t.line = S->line;
     t.offset = std::uint32_t(TopOffset());
-    const char* q = S->p;
+    const char *q = S->p;
     while (q < S->end && *q != '\r')
         ++q;
     t.length = std::uint32_t(q - S->p);
@@ -1598,7 +1670,7 @@ void MarkDirective()
 }
 
 // A conditional directive by name; false for any other name.
-bool ConditionalDirective(const std::string& name)
+bool ConditionalDirective(const std::string &name)
 {
     if (name == "if")
         IfDirective();
@@ -1701,7 +1773,7 @@ void RCPrep_Directive()
 
 // Reads one character of a literal after escape processing; false at the
 // end of the line or text (nothing consumed then).
-bool ReadLiteralChar(char quote, std::uint32_t* out, bool* closed)
+bool ReadLiteralChar(char quote, std::uint32_t *out, bool *closed)
 {
     *closed = false;
     if (S->p >= S->end || *S->p == '\r')
@@ -1762,7 +1834,7 @@ bool ReadLiteralChar(char quote, std::uint32_t* out, bool* closed)
     }
 }
 
-void ScanString(Token& t)
+void ScanString(Token &t)
 {
     ++S->p;
     t.code = kTokString;
@@ -1787,7 +1859,7 @@ void ScanString(Token& t)
     }
 }
 
-void ScanCharConstant(Token& t)
+void ScanCharConstant(Token &t)
 {
     ++S->p;
     t.code = kTokInteger;
@@ -1822,18 +1894,18 @@ void ScanCharConstant(Token& t)
     }
 }
 
-void ScanNumber(Token& t)
+void ScanNumber(Token &t)
 {
     t.code = kTokInteger;
     std::uint32_t value = 0;
     bool overflow = false;
-    const char* after;
+    const char *after;
     if (S->p[0] == '0' && (S->p[1] == 'x' || S->p[1] == 'X')) {
         after = ScanDigits(S->p + 2, 16, &value, &overflow);
     } else if (S->p[0] == '0') {
         after = ScanDigits(S->p, 8, &value, &overflow);
         // An 8 or 9 makes an octal constant out of range.
-        const char* q = after;
+        const char *q = after;
         while (q < S->end && IsDigit(static_cast<unsigned char>(*q)))
             ++q;
         if (q != after) {
@@ -1865,14 +1937,16 @@ void ScanNumber(Token& t)
     else
         t.kind = (u || top) ? kIntUnsigned : kIntPlain;
     t.value = value;
-    if (S->p < S->end && (IsIdentStart(static_cast<unsigned char>(*S->p)) || IsDigit(static_cast<unsigned char>(*S->p)))) {
+    if (S->p < S->end &&
+        (IsIdentStart(static_cast<unsigned char>(*S->p)) || IsDigit(static_cast<unsigned char>(*S->p)))) {
         WinRC_ReportError(105);
-        while (S->p < S->end && (IsIdentStart(static_cast<unsigned char>(*S->p)) || IsDigit(static_cast<unsigned char>(*S->p))))
+        while (S->p < S->end &&
+               (IsIdentStart(static_cast<unsigned char>(*S->p)) || IsDigit(static_cast<unsigned char>(*S->p))))
             ++S->p;
     }
 }
 
-void MarkTokenStart(Token& t)
+void MarkTokenStart(Token &t)
 {
     t.file = S->files.back();
     t.line = S->line;
@@ -1880,13 +1954,13 @@ void MarkTokenStart(Token& t)
 }
 
 // Scans the next token of the current buffers.
-void Scan(Token& t)
+void Scan(Token &t)
 {
     t = Token{};
     for (;;) {
         if (InFile())
             S->invocationOffset = std::uint32_t(TopOffset());
-        const char* start = S->p;
+        const char *start = S->p;
         unsigned char c = static_cast<unsigned char>(*S->p);
         if (S->p >= S->end) {
             if (!S->levels.empty()) {
@@ -1969,13 +2043,13 @@ void Scan(Token& t)
                 t.length = std::uint32_t(S->p - start);
                 return;
             }
-            const char* nameStart = S->p;
+            const char *nameStart = S->p;
             while (S->p < S->end && IsIdentChar(static_cast<unsigned char>(*S->p)))
                 ++S->p;
             std::size_t n = std::size_t(S->p - nameStart);
             std::string name(nameStart, n < kMaxIdentifier ? n : kMaxIdentifier);
             if (S->expansionEnabled && InFile()) {
-                if (Macro* m = FindMacro(name); m && !m->busy) {
+                if (Macro *m = FindMacro(name); m && !m->busy) {
                     if (ExpandAtScanner(m)) {
                         t.lineEndBefore = lineEnd;
                         continue;
@@ -1983,7 +2057,7 @@ void Scan(Token& t)
                 }
             }
             std::string upper = name;
-            for (char& ch : upper)
+            for (char &ch : upper)
                 if (ch >= 'a' && ch <= 'z')
                     ch = char(ch - 'a' + 'A');
             std::int16_t keyword = LookUpKeyword(upper);
@@ -2003,24 +2077,70 @@ void Scan(Token& t)
             std::int16_t code = c;
             int len = 1;
             switch (c) {
-            case '|': if (n == '|') { code = kTokOrOr; len = 2; } break;
-            case '&': if (n == '&') { code = kTokAndAnd; len = 2; } break;
-            case '=': if (n == '=') { code = kTokEqEq; len = 2; } break;
-            case '!': if (n == '=') { code = kTokNotEq; len = 2; } break;
+            case '|':
+                if (n == '|') {
+                    code = kTokOrOr;
+                    len = 2;
+                }
+                break;
+            case '&':
+                if (n == '&') {
+                    code = kTokAndAnd;
+                    len = 2;
+                }
+                break;
+            case '=':
+                if (n == '=') {
+                    code = kTokEqEq;
+                    len = 2;
+                }
+                break;
+            case '!':
+                if (n == '=') {
+                    code = kTokNotEq;
+                    len = 2;
+                }
+                break;
             case '<':
-                if (n == '=') { code = kTokLessEq; len = 2; }
-                else if (n == '<') { code = kTokShiftLeft; len = 2; }
+                if (n == '=') {
+                    code = kTokLessEq;
+                    len = 2;
+                } else if (n == '<') {
+                    code = kTokShiftLeft;
+                    len = 2;
+                }
                 break;
             case '>':
-                if (n == '=') { code = kTokGreaterEq; len = 2; }
-                else if (n == '>') { code = kTokShiftRight; len = 2; }
+                if (n == '=') {
+                    code = kTokGreaterEq;
+                    len = 2;
+                } else if (n == '>') {
+                    code = kTokShiftRight;
+                    len = 2;
+                }
                 break;
             case '{': code = kTokBEGIN; break;
             case '}': code = kTokEND; break;
-            case '*': case '+': case '-': case '/': case '%': case '^': case ':': case '.': case '@':
-            case '$': case '(': case ')': case ',': case '?': case '[': case '\\': case ']': case '`':
-            case '~': case '#':
-                break;
+            case '*':
+            case '+':
+            case '-':
+            case '/':
+            case '%':
+            case '^':
+            case ':':
+            case '.':
+            case '@':
+            case '$':
+            case '(':
+            case ')':
+            case ',':
+            case '?':
+            case '[':
+            case '\\':
+            case ']':
+            case '`':
+            case '~':
+            case '#': break;
             default:
                 WinRC_ReportError(105);
                 ++S->p;
@@ -2046,7 +2166,7 @@ Rewind TakeRewind()
     return r;
 }
 
-void NextRaw(Token& t)
+void NextRaw(Token &t)
 {
     if (!S->pushback.empty()) {
         t = std::move(S->pushback.back());
@@ -2071,7 +2191,7 @@ void NextRaw(Token& t)
     }
 }
 
-void SetCurrent(const Token& t)
+void SetCurrent(const Token &t)
 {
     gRCToken.code = t.code;
     gRCToken.kind = t.kind;
@@ -2083,7 +2203,7 @@ void SetCurrent(const Token& t)
         S->messageName = t.text;
 }
 
-std::string BareName(const std::string& path)
+std::string BareName(const std::string &path)
 {
     std::size_t slash = path.find_last_of("/\\:");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -2091,7 +2211,7 @@ std::string BareName(const std::string& path)
 
 // Line ends of included files come as the framework gives them: a lone LF
 // also ends a line, so that a text is read alike on every host.
-void NormaliseLineEnds(std::string& text)
+void NormaliseLineEnds(std::string &text)
 {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
@@ -2105,7 +2225,7 @@ void CloseAllFiles()
     S->pushback.clear();
 }
 
-std::string FormatTime(const char* format, const std::tm& tm)
+std::string FormatTime(const char *format, const std::tm &tm)
 {
     char buffer[64];
     std::size_t n = std::strftime(buffer, sizeof buffer, format, &tm);
@@ -2114,10 +2234,7 @@ std::string FormatTime(const char* format, const std::tm& tm)
 
 }  // namespace
 
-int RCPrep_CurrentDiskFileId()
-{
-    return S && !S->files.empty() ? S->files.back()->diskFileId : -1;
-}
+int RCPrep_CurrentDiskFileId() { return S && !S->files.empty() ? S->files.back()->diskFileId : -1; }
 
 std::int16_t RCPrep_GetToken()
 {
@@ -2128,7 +2245,7 @@ std::int16_t RCPrep_GetToken()
     return t.code;
 }
 
-bool RCPrep_PushFile(const char* name, bool quoted)
+bool RCPrep_PushFile(const char *name, bool quoted)
 {
     if (int(S->files.size()) - 1 >= kMaxFileDepth) {
         WinRC_ReportError(243);
@@ -2180,32 +2297,26 @@ bool RCPrep_PushFile(const char* name, bool quoted)
     return true;
 }
 
-bool RCPrep_FindDataFile(const char* name, std::string* bytes, std::int16_t* osError)
+bool RCPrep_FindDataFile(const char *name, std::string *bytes, std::int16_t *osError)
 {
     return S->host->ReadDataFile(name, bytes, osError);
 }
 
-void RCPrep_SetRawData(bool on)
-{
-    S->rawData = on;
-}
+void RCPrep_SetRawData(bool on) { S->rawData = on; }
 
-void RCPrep_SetMessageName(const std::string& name)
+void RCPrep_SetMessageName(const std::string &name)
 {
     if (S)
         S->messageName = name;
 }
 
-const std::string& RCPrep_MessageName()
+const std::string &RCPrep_MessageName()
 {
     static const std::string kEmpty;
     return S ? S->messageName : kEmpty;
 }
 
-std::uint32_t RCPrep_LineTotal()
-{
-    return S ? S->lineTotal : 0;
-}
+std::uint32_t RCPrep_LineTotal() { return S ? S->lineTotal : 0; }
 
 bool RCPrep_AtLineEnd()
 {
@@ -2213,7 +2324,7 @@ bool RCPrep_AtLineEnd()
         return S->pushback.back().lineEndBefore || S->pushback.back().code == kTokEnd;
     if (!S->levels.empty())
         return false;
-    const char* save = S->p;
+    const char *save = S->p;
     std::uint32_t line = S->line, total = S->lineTotal;
     SkipLineBlanks();
     bool atEnd = S->p >= S->end || *S->p == '\r';
@@ -2223,7 +2334,7 @@ bool RCPrep_AtLineEnd()
     return atEnd;
 }
 
-void RCPrep_GetMessagePosition(RCDiagnostic* d, std::string* excerpt, std::string* file)
+void RCPrep_GetMessagePosition(RCDiagnostic *d, std::string *excerpt, std::string *file)
 {
     excerpt->clear();
     file->clear();
@@ -2233,8 +2344,8 @@ void RCPrep_GetMessagePosition(RCDiagnostic* d, std::string* excerpt, std::strin
         d->sourceLine = nullptr;
         return;
     }
-    const Token& t = S->current;
-    const FileRecord* f = t.file ? t.file.get() : S->files.back().get();
+    const Token &t = S->current;
+    const FileRecord *f = t.file ? t.file.get() : S->files.back().get();
     *file = f->path;
     std::uint32_t offset = t.offset <= f->text.size() ? t.offset : std::uint32_t(f->text.size());
     // The excerpt: at most 125 characters of the token's line, tabs as spaces.
@@ -2261,10 +2372,10 @@ void RCPrep_GetMessagePosition(RCDiagnostic* d, std::string* excerpt, std::strin
     d->tokenOffset = offset;
 }
 
-bool RCPrep_Compile(RCHost& host)
+bool RCPrep_Compile(RCHost &host)
 {
     PrepState state;
-    PrepState* outer = S;
+    PrepState *outer = S;
     S = &state;
     state.host = &host;
     WinRC_ResetDiagnostics();
@@ -2303,10 +2414,10 @@ bool RCPrep_Compile(RCHost& host)
                 WinRC_SetErrorSeen();
         }
         CloseAllFiles();
-    } catch (const WinRCStop&) {
+    } catch (const WinRCStop &) {
         host.DisplayLines(std::int32_t(state.lineTotal));
         CloseAllFiles();
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         WinRC_SetOutOfMemory();
         CloseAllFiles();
     }

@@ -51,7 +51,7 @@ TEST_F(ResDataTest, ValuesAreLittleEndian)
 
 std::vector<std::uint8_t> HandleBytes(Handle h)
 {
-    auto* p = reinterpret_cast<const std::uint8_t*>(*h);
+    auto *p = reinterpret_cast<const std::uint8_t *>(*h);
     return std::vector<std::uint8_t>(p, p + GetHandleSize(h));
 }
 
@@ -62,7 +62,7 @@ TEST_F(ResDataTest, EntriesArePaddedToFour)
         std::uint32_t added;
     };
     const Case cases[] = {{0, 32}, {1, 36}, {5, 40}, {20000, 32 + 20000}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ASSERT_EQ(ResFile_Open(nullptr), 0);
         Handle out = ResFile_Handle();
         std::uint8_t header[kResEntryMaxHeader];

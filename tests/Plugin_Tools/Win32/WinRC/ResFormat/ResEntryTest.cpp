@@ -7,12 +7,12 @@
 
 namespace {
 
-std::vector<std::uint8_t> Header(const std::uint8_t* entry)
+std::vector<std::uint8_t> Header(const std::uint8_t *entry)
 {
     return std::vector<std::uint8_t>(entry, entry + ResEntry_GetHeaderSize(entry));
 }
 
-std::string WideAt(const std::uint8_t* p)
+std::string WideAt(const std::uint8_t *p)
 {
     std::string s;
     for (; Res_GetU16(p); p += 2)
@@ -32,8 +32,8 @@ TEST(ResEntry, FreshHeaderIsTheLeadingEntry)
 }
 
 struct SizeCase {
-    const char* type;   // null: ordinal 5
-    const char* name;   // null: ordinal 1
+    const char *type;  // null: ordinal 5
+    const char *name;  // null: ordinal 1
     std::uint32_t headerSize;
     std::uint32_t nameOffset;
 };
@@ -46,7 +46,7 @@ TEST(ResEntry, HeaderSizesAndPadding)
         {"icon", nullptr, 40, 18},
         {"ab", "cd", 36, 14},
     };
-    for (const SizeCase& c : cases) {
+    for (const SizeCase &c : cases) {
         std::uint8_t e[kResEntryMaxHeader];
         ResEntry_Init(e);
         if (c.type)
@@ -84,7 +84,7 @@ TEST(ResEntry, LongNameIsCutTo99UpperCasedCharacters)
     ResEntry_SetTypeString(e, name.c_str());
     ResEntry_SetNameString(e, name.c_str());
     std::string upper = name.substr(0, 99);
-    for (char& c : upper)
+    for (char &c : upper)
         c = char(c - 'a' + 'A');
     EXPECT_EQ(WideAt(e + 8), upper);
     EXPECT_EQ(WideAt(ResEntry_GetNameField(e)), upper);
@@ -129,7 +129,7 @@ TEST(ResStrings, WideningKeepsEveryByteAndLongTexts)
 {
     std::string text(40000, 'a');
     text[0] = char(0xE9);
-    const std::uint16_t* wide = Res_WidenString(text.c_str());
+    const std::uint16_t *wide = Res_WidenString(text.c_str());
     EXPECT_EQ(wide[0], 0xE9);
     EXPECT_EQ(wide[39999], 'a');
     EXPECT_EQ(wide[40000], 0);

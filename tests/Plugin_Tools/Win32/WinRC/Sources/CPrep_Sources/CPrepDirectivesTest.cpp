@@ -7,7 +7,7 @@
 namespace {
 
 // The values of the RCDATA resources the script leaves compiled, in order.
-std::vector<std::uint16_t> Kept(MemoryRCHost& host, const std::string& script)
+std::vector<std::uint16_t> Kept(MemoryRCHost &host, const std::string &script)
 {
     host.mainText = script;
     RCTestResult r = CompileScript(host);
@@ -18,20 +18,28 @@ std::vector<std::uint16_t> Kept(MemoryRCHost& host, const std::string& script)
     return out;
 }
 
-std::string Guarded(const std::string& condition)
+std::string Guarded(const std::string &condition)
 {
     return "#if " + condition + "\n1 RCDATA { 1 }\n#else\n2 RCDATA { 2 }\n#endif\n";
 }
 
 TEST(RCPrepDirectives, IfArithmetic)
 {
-    const std::pair<const char*, bool> cases[] = {
-        {"10 - 2 * 3 + 1 == 5", true}, {"1 + 2 * 3 == 7", true}, {"1 ? 2 : 3", true},
-        {"-1 > 0", false},             {"0xFFFFFFFF > 0", true}, {"1u > -1", false},
-        {"NOT 0", true},               {"undefinedName", false}, {"defined(WIN32) && defined RC_INVOKED", true},
-        {"!defined(NOPE)", true},      {"(1 << 33) == 2", true}, {"-8 >> 1 == -4", true},
+    const std::pair<const char *, bool> cases[] = {
+        {"10 - 2 * 3 + 1 == 5", true},
+        {"1 + 2 * 3 == 7", true},
+        {"1 ? 2 : 3", true},
+        {"-1 > 0", false},
+        {"0xFFFFFFFF > 0", true},
+        {"1u > -1", false},
+        {"NOT 0", true},
+        {"undefinedName", false},
+        {"defined(WIN32) && defined RC_INVOKED", true},
+        {"!defined(NOPE)", true},
+        {"(1 << 33) == 2", true},
+        {"-8 >> 1 == -4", true},
     };
-    for (const auto& [condition, value] : cases) {
+    for (const auto &[condition, value] : cases) {
         SCOPED_TRACE(condition);
         MemoryRCHost host;
         EXPECT_EQ(Kept(host, Guarded(condition)), std::vector<std::uint16_t>{std::uint16_t(value ? 1 : 2)});
@@ -42,7 +50,7 @@ TEST(RCPrepDirectives, IfArithmetic)
 TEST(RCPrepDirectives, Errors)
 {
     struct Case {
-        const char* script;
+        const char *script;
         std::int32_t number;
     } cases[] = {
         {"#if 1 / 0\n#endif\n", 139},
@@ -66,7 +74,7 @@ TEST(RCPrepDirectives, Errors)
         {"#include nothing\n", 117},
         {"#include \"missing.h\"\n", 151},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
         MemoryRCHost host;
         host.mainText = c.script;

@@ -10,7 +10,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // The data of the one resource a script defines.
-Bytes DataOf(MemoryRCHost& host)
+Bytes DataOf(MemoryRCHost &host)
 {
     RCTestResult r = CompileScript(host);
     EXPECT_TRUE(r.ok) << host.mainText;
@@ -22,7 +22,7 @@ Bytes DataOf(MemoryRCHost& host)
     return entries[1].data;
 }
 
-Bytes DataOf(const std::string& script)
+Bytes DataOf(const std::string &script)
 {
     MemoryRCHost host;
     host.mainText = script;
@@ -40,8 +40,8 @@ Bytes Shorts(std::initializer_list<int> values)
 }
 
 struct MacroCase {
-    const char* name;
-    const char* script;
+    const char *name;
+    const char *script;
     Bytes data;
 };
 
@@ -60,15 +60,14 @@ TEST(RCPrep, Macros)
         {"undef", "#define X 5\n#undef X\n#define X 6\n1 RCDATA { X }", Shorts({6})},
         {"first definition stays", "#define X 5\n#define X 6\n1 RCDATA { X }", Shorts({5})},
         {"__LINE__", "\n\n1 RCDATA { __LINE__ }", Shorts({3})},
-        {"predefined", "1 RCDATA { RC_INVOKED, WIN32, _WIN32, __INTEL__, __QUORZL__ }",
-         Shorts({1, 1, 1, 1, 0x2405})},
+        {"predefined", "1 RCDATA { RC_INVOKED, WIN32, _WIN32, __INTEL__, __QUORZL__ }", Shorts({1, 1, 1, 1, 0x2405})},
         {"__FILE__", "1 RCDATA { __FILE__ }", Bytes{'m', 'a', 'i', 'n', '.', 'r', 'c'}},
         {"__option", "1 RCDATA { __option(preprocess), __option(other) }", Shorts({0, 0})},
         {"continued line", "#define X 1, \\\n 2\n1 RCDATA { X }", Shorts({1, 2})},
         {"arguments over lines", "#define F(a, b) a, b\n1 RCDATA\n{\nF(1,\n 2)\n}", Shorts({1, 2})},
         {"comment in a definition", "#define X 5 ; five\n1 RCDATA { X }", Shorts({5})},
     };
-    for (const MacroCase& c : cases) {
+    for (const MacroCase &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DataOf(c.script), c.data);
     }
@@ -121,7 +120,7 @@ TEST(RCPrep, RedefinitionIsOnlyAWarning)
 TEST(RCPrep, DirectiveErrors)
 {
     struct Case {
-        const char* script;
+        const char *script;
         std::vector<std::int32_t> numbers;
     };
     const Case cases[] = {
@@ -133,7 +132,7 @@ TEST(RCPrep, DirectiveErrors)
         {"#define F(a) a\n1 RCDATA { F(1, 2) }", {115}},
         {"#define F(a, b) a\n1 RCDATA { F(1) }", {116}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
         MemoryRCHost host;
         host.mainText = c.script;
@@ -223,7 +222,7 @@ TEST(RCPrep, HostileTextsEndWithADiagnostic)
         "1 RCDATA { " + std::string(200000, '(') + "1 }",
         "1 RCDATA { " + std::string(200000, '-') + "1 }",
     };
-    for (const std::string& s : scripts) {
+    for (const std::string &s : scripts) {
         SCOPED_TRACE(s.substr(0, 40));
         MemoryRCHost host;
         host.stopAfterReports = 200;
