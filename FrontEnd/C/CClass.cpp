@@ -161,26 +161,7 @@ Object *CClass_DefaultConstructor(ClassType *tclass)
 
 Object *CClass_CopyConstructor(ClassType *tclass)
 {
-    if (tclass->sominfo)
-        return nullptr;
-    for (ScopeObjectList *l = special(tclass, "?0"); l; l = l->next) {
-        if (!isFunctionObject(l->object))
-            continue;
-        Object *o = static_cast<Object *>(l->object);
-        if (fnType(o)->flags & FUNC_FLAGS_TEMPLATE)
-            continue;
-        FunctionParam *p = CABI_GetFuncArgList(o->type);
-        if (!p || CDecl_IsListMarker(p))
-            continue;
-        FunctionParam *second = p->next;
-        if (second && !CDecl_IsListMarker(second) && !second->dexpr)
-            continue;
-        if (second == &CDecl_EllipsisParam)
-            continue;
-        if (isReferenceTo(p->type, tclass))
-            return o;
-    }
-    return nullptr;
+    return tclass->sominfo ? nullptr : CClass_CopySource(tclass, CCLASS_COPY_CONSTRUCTOR, 0, 0).first;
 }
 
 Object *CClass_CopyAssignment(ClassType *tclass)
