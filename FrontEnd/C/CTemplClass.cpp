@@ -1027,12 +1027,30 @@ bool instanceMemberPointer(const ENode *e, ClassType *instance)
     return true;
 }
 
+// The callee of a dependent call `f(t)` by an unqualified name that only
+// functions outside any class template answered: the template's reading
+// keeps the functions visible where it was written, and the instance's call
+// adds those the arguments' namespaces give.
+bool freeFunctionSet(const ENode *callee)
+{
+    if (!callee || callee->type != EOBJACCESS || !callee->payload)
+        return false;
+    const auto *info = static_cast<const CallInfo *>(callee->payload);
+    if (!info->lookupName || info->object || info->flags[0] || !info->candidates)
+        return false;
+    for (const ScopeObjectList *l = info->candidates; l; l = l->next)
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT || inClassTemplate(static_cast<const Object *>(l->object)))
+            return false;
+    return true;
+}
+
 // The template's reading of a default or a constant can be built for an
 // instance by substitution: its dependent forms are those substitution
 // rebuilds, and it names no object of the template (whose counterpart is
 // the instance's) but the static data members of `instance`'s template,
-// which substitution rebinds. Calls and names that depend on the arguments
-// are read again instead.
+// which substitution rebinds. Calls of free functions by an unqualified
+// name keep what the template saw; other calls and names that depend on the
+// arguments are read again instead.
 bool substitutable(ENode *e, ClassType *instance = nullptr)
 {
     if (!e)
@@ -1042,6 +1060,13 @@ bool substitutable(ENode *e, ClassType *instance = nullptr)
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
         case 19: break;
+        case 7:
+            if (!freeFunctionSet(e->left))
+                return false;
+            for (ENodeList *l = e->args; l; l = l->next)
+                if (!substitutable(l->node, instance))
+                    return false;
+            return true;
         default: return false;
         }
         break;
@@ -1228,12 +1253,13 @@ ENode *CTemplClass_InstanceConstant()
     if (!CTemplTool_InsideInstance(CScope_CurrentClass) || !CTemplTool_InstantiationTop)
         return nullptr;
     auto known = constantExtents.find(currentTokenKey());
-    if (known == constantExtents.end() || !substitutable(known->second.templ))
+    if (known == constantExtents.end() || !substitutable(known->second.templ, CScope_CurrentClass))
         return nullptr;
     // The names that depend on no argument stay those the template saw;
     // what is still dependent (a member template's own parameters) is read
-    // again.
+    // again. Its static data members are the instance's.
     TemplSubstContext ctx{{bindingsAround(CScope_Current)}};
+    ctx.instance = CScope_CurrentClass;
     ENode *value = CTemplTool_SubstExpr(known->second.templ, &ctx);
     if (CTemplTool_IsDependentExpr(value))
         return nullptr;
