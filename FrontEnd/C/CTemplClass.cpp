@@ -1509,6 +1509,30 @@ void undefine(ClassTemplateRecord *r, uint8_t key)
     memberClassDefs.erase(r);
 }
 
+// Reads `body` (from the base clause or `{` to `}`) as the definition of
+// `mine`, a member class of `inst`, in the instance's scope.
+void readMemberClassBody(TemplClassInst *inst, ClassType *mine, uint8_t key, const TokenList &body)
+{
+    CTemplTool_PushInstantiation(inst, false);
+    {
+        TemplReplayNoTrap noTrap;
+        TemplReplayTokenState tokenState;
+        ScopeState saved;
+        CScope_SetNamespaceScope(namespaceOf(inst->members), &saved);
+        CScope_Current = inst->members;
+        CScope_CurrentClass = inst;
+        int32_t index;
+        CPrep_InsertTokens(&body, &index);
+        next();
+        DeclaratorInfo info{};
+        info.type = mine;
+        CDecl_ParseClassSpecifier(&info, key, false, 0);
+        CPrep_RemoveTokens(&body, index);
+        CScope_RestoreScope(&saved);
+    }
+    CTemplTool_PopInstantiation();
+}
+
 // Reads the definition into the instance's copy of the class, with the
 // definition's parameter names bound to the instance's arguments.
 void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args, const MemberClassDef &d)
@@ -1574,24 +1598,7 @@ void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args
         return;
     }
     mine->members->parent = argScope;
-    CTemplTool_PushInstantiation(inst, false);
-    {
-        TemplReplayNoTrap noTrap;
-        TemplReplayTokenState tokenState;
-        ScopeState saved;
-        CScope_SetNamespaceScope(namespaceOf(inst->members), &saved);
-        CScope_Current = inst->members;
-        CScope_CurrentClass = inst;
-        int32_t index;
-        CPrep_InsertTokens(&d.body, &index);
-        next();
-        DeclaratorInfo info{};
-        info.type = mine;
-        CDecl_ParseClassSpecifier(&info, d.key, false, 0);
-        CPrep_RemoveTokens(&d.body, index);
-        CScope_RestoreScope(&saved);
-    }
-    CTemplTool_PopInstantiation();
+    readMemberClassBody(inst, mine, d.key, d.body);
 }
 
 }  // namespace
@@ -1742,6 +1749,78 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
     return true;
 }
 
+namespace {
+
+// The instance whose class body is being read: member classes defined in
+// it wait until they must be complete.
+TemplClassInst *bodyInstance = nullptr;
+
+struct KeptMemberClass {
+    TemplClassInst *instance;
+    uint8_t key;
+    TokenList body;  // from the base clause or `{` to `}`
+};
+std::unordered_map<ClassType *, KeptMemberClass> keptMemberClasses;
+// Their order of declaration, for reading all that are left.
+std::vector<ClassType *> keptMemberOrder;
+
+}  // namespace
+
+bool CTemplClass_DeferMemberClass(ClassType *member, uint8_t key)
+{
+    TemplClassInst *inst = bodyInstance;
+    if (!inst || !member->name || !member->members || CScope_Current != inst->members ||
+        member->members->parent != inst->members ||
+        (member->flags & (CLASS_FLAGS_DEFINED | CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) ||
+        keptMemberClasses.count(member))
+        return false;
+    const int16_t code = CurTokenCode;
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    KeptMemberClass kept{inst, key, {}};
+    keepBody(&kept.body);
+    if (!kept.body.count)
+        return false;
+    for (uint32_t i = 0; i < kept.body.count && CurTokenCode; ++i)
+        next();
+    if (CurTokenCode != ';') {
+        // Declarators after the body (`struct In { } m;`) need the class
+        // now.
+        CPrep_SetTokenPosition(position);
+        CurTokenCode = code;
+        return false;
+    }
+    keptMemberClasses.emplace(member, kept);
+    keptMemberOrder.push_back(member);
+    return true;
+}
+
+bool CTemplClass_CompleteMemberClass(ClassType *member)
+{
+    auto it = keptMemberClasses.find(member);
+    if (it == keptMemberClasses.end())
+        return false;
+    KeptMemberClass kept = it->second;
+    keptMemberClasses.erase(it);
+    // An explicit specialisation has given the class a body of its own.
+    if (member->flags & CLASS_FLAGS_DEFINED)
+        return true;
+    TemplClassInst *around = std::exchange(bodyInstance, nullptr);
+    readMemberClassBody(kept.instance, member, kept.key, kept.body);
+    bodyInstance = around;
+    return true;
+}
+
+void CTemplClass_CompleteMemberClasses()
+{
+    while (!keptMemberOrder.empty()) {
+        std::vector<ClassType *> order;
+        order.swap(keptMemberOrder);
+        for (ClassType *c : order)
+            CTemplClass_CompleteMemberClass(c);
+    }
+}
+
 bool CTemplClass_Instantiate(ClassType *c)
 {
     if (c->flags & CLASS_FLAGS_DEFINED)
@@ -1791,7 +1870,9 @@ bool CTemplClass_Instantiate(ClassType *c)
         next();
         DeclaratorInfo info{};
         info.type = inst;
+        TemplClassInst *around = std::exchange(bodyInstance, inst);
         CDecl_ParseClassSpecifier(&info, inst->mode, false, 0);
+        bodyInstance = around;
         CPrep_RemoveTokens(&source->body, index);
         CScope_RestoreScope(&saved);
     }
@@ -1992,6 +2073,9 @@ void CTemplClass_Reset()
     explicitInstances.clear();
     replays.clear();
     instanceSources.clear();
+    bodyInstance = nullptr;
+    keptMemberClasses.clear();
+    keptMemberOrder.clear();
     unreadBodies.clear();
     packedBodies.clear();
     deferredDefaults.clear();
