@@ -285,6 +285,8 @@ void CDecl_CompleteType(Type *type)
         if ((tclass->flags & (CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_DEFINED)) == CLASS_FLAGS_TEMPL_INST) {
             refuseInTemplateBody(tclass);
             CTemplClass_Instantiate(tclass);
+        } else if (!(tclass->flags & CLASS_FLAGS_DEFINED)) {
+            CTemplClass_CompleteMemberClass(tclass);
         }
     }
     sizeArrayOfLaterClass(whole);
@@ -307,6 +309,8 @@ bool CDecl_CheckCompleteType(Type *type)
         if (tclass->flags & CLASS_FLAGS_TEMPL_INST)
             refuseInTemplateBody(tclass);
         if ((tclass->flags & CLASS_FLAGS_TEMPL_INST) && CTemplClass_Instantiate(tclass))
+            return true;
+        if (CTemplClass_CompleteMemberClass(tclass) && (tclass->flags & CLASS_FLAGS_DEFINED))
             return true;
         CError_Error(37, type, 0);
         return false;

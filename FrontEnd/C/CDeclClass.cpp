@@ -1756,6 +1756,10 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
         CError_Error(197, static_cast<Type *>(c), 0);
         c = freshUnnamed(keyByte);
     }
+    if (consumeBrace && info->storageclass != SCLASS_FRIEND && CTemplClass_DeferMemberClass(c, keyByte)) {
+        info->type = c;
+        return;
+    }
     // An instance given a body of its own is a specialisation from here on:
     // a name its body looks up in it must not fill it from the template.
     if ((c->flags & CLASS_FLAGS_TEMPL_INST) && !CTemplTool_AsTemplClassInst(c)->instantiated)

@@ -38,8 +38,10 @@ void CParser_ParseTranslationUnit()
     if (copts.cplusplus)
         CTemplFunc_CheckExplicitMembers();
     copts.defer_codegen = 0;
-    if (Compiler_CurrentState && Compiler_CurrentState->precompiling)
+    if (Compiler_CurrentState && Compiler_CurrentState->precompiling) {
+        CTemplClass_CompleteMemberClasses();
         CInline_EndPrecompiledHeader();
+    }
     CParser_EndDeclaration(true);
     if (!(Compiler_CurrentState && Compiler_CurrentState->precompiling)) {
         CInline_GenerateDeferredFunctions();

@@ -1023,12 +1023,30 @@ bool instanceMemberPointer(const ENode *e, ClassType *instance)
     return true;
 }
 
+// The callee of a dependent call `f(t)` by an unqualified name that only
+// functions outside any class template answered: the template's reading
+// keeps the functions visible where it was written, and the instance's call
+// adds those the arguments' namespaces give.
+bool freeFunctionSet(const ENode *callee)
+{
+    if (!callee || callee->type != EOBJACCESS || !callee->payload)
+        return false;
+    const auto *info = static_cast<const CallInfo *>(callee->payload);
+    if (!info->lookupName || info->object || info->flags[0] || !info->candidates)
+        return false;
+    for (const ScopeObjectList *l = info->candidates; l; l = l->next)
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT || inClassTemplate(static_cast<const Object *>(l->object)))
+            return false;
+    return true;
+}
+
 // The template's reading of a default or a constant can be built for an
 // instance by substitution: its dependent forms are those substitution
 // rebuilds, and it names no object of the template (whose counterpart is
 // the instance's) but the static data members of `instance`'s template,
-// which substitution rebinds. Calls and names that depend on the arguments
-// are read again instead.
+// which substitution rebinds. Calls of free functions by an unqualified
+// name keep what the template saw; other calls and names that depend on the
+// arguments are read again instead.
 bool substitutable(ENode *e, ClassType *instance = nullptr)
 {
     if (!e)
@@ -1049,6 +1067,13 @@ bool substitutable(ENode *e, ClassType *instance = nullptr)
         case 17:
         case 18:
         case 19: break;
+        case 7:
+            if (!freeFunctionSet(e->left))
+                return false;
+            for (ENodeList *l = e->args; l; l = l->next)
+                if (!substitutable(l->node, instance))
+                    return false;
+            return true;
         default: return false;
         }
         break;
@@ -1233,12 +1258,13 @@ ENode *CTemplClass_InstanceConstant()
     if (!CTemplTool_InsideInstance(CScope_CurrentClass) || !CTemplTool_InstantiationTop)
         return nullptr;
     auto known = constantExtents.find(currentTokenKey());
-    if (known == constantExtents.end() || !substitutable(known->second.templ))
+    if (known == constantExtents.end() || !substitutable(known->second.templ, CScope_CurrentClass))
         return nullptr;
     // The names that depend on no argument stay those the template saw;
     // what is still dependent (a member template's own parameters) is read
-    // again.
+    // again. Its static data members are the instance's.
     TemplSubstContext ctx{{bindingsAround(CScope_Current)}};
+    ctx.instance = CScope_CurrentClass;
     ENode *value = CTemplTool_SubstExpr(known->second.templ, &ctx);
     if (CTemplTool_IsDependentExpr(value))
         return nullptr;
@@ -1488,6 +1514,30 @@ void undefine(ClassTemplateRecord *r, uint8_t key)
     memberClassDefs.erase(r);
 }
 
+// Reads `body` (from the base clause or `{` to `}`) as the definition of
+// `mine`, a member class of `inst`, in the instance's scope.
+void readMemberClassBody(TemplClassInst *inst, ClassType *mine, uint8_t key, const TokenList &body)
+{
+    CTemplTool_PushInstantiation(inst, false);
+    {
+        TemplReplayNoTrap noTrap;
+        TemplReplayTokenState tokenState;
+        ScopeState saved;
+        CScope_SetNamespaceScope(namespaceOf(inst->members), &saved);
+        CScope_Current = inst->members;
+        CScope_CurrentClass = inst;
+        int32_t index;
+        CPrep_InsertTokens(&body, &index);
+        next();
+        DeclaratorInfo info{};
+        info.type = mine;
+        CDecl_ParseClassSpecifier(&info, key, false, 0);
+        CPrep_RemoveTokens(&body, index);
+        CScope_RestoreScope(&saved);
+    }
+    CTemplTool_PopInstantiation();
+}
+
 // Reads the definition into the instance's copy of the class, with the
 // definition's parameter names bound to the instance's arguments.
 void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args, const MemberClassDef &d)
@@ -1553,24 +1603,7 @@ void defineMemberClass(TemplClassInst *inst, const std::vector<TemplArg *> &args
         return;
     }
     mine->members->parent = argScope;
-    CTemplTool_PushInstantiation(inst, false);
-    {
-        TemplReplayNoTrap noTrap;
-        TemplReplayTokenState tokenState;
-        ScopeState saved;
-        CScope_SetNamespaceScope(namespaceOf(inst->members), &saved);
-        CScope_Current = inst->members;
-        CScope_CurrentClass = inst;
-        int32_t index;
-        CPrep_InsertTokens(&d.body, &index);
-        next();
-        DeclaratorInfo info{};
-        info.type = mine;
-        CDecl_ParseClassSpecifier(&info, d.key, false, 0);
-        CPrep_RemoveTokens(&d.body, index);
-        CScope_RestoreScope(&saved);
-    }
-    CTemplTool_PopInstantiation();
+    readMemberClassBody(inst, mine, d.key, d.body);
 }
 
 }  // namespace
@@ -1721,6 +1754,78 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised)
     return true;
 }
 
+namespace {
+
+// The instance whose class body is being read: member classes defined in
+// it wait until they must be complete.
+TemplClassInst *bodyInstance = nullptr;
+
+struct KeptMemberClass {
+    TemplClassInst *instance;
+    uint8_t key;
+    TokenList body;  // from the base clause or `{` to `}`
+};
+std::unordered_map<ClassType *, KeptMemberClass> keptMemberClasses;
+// Their order of declaration, for reading all that are left.
+std::vector<ClassType *> keptMemberOrder;
+
+}  // namespace
+
+bool CTemplClass_DeferMemberClass(ClassType *member, uint8_t key)
+{
+    TemplClassInst *inst = bodyInstance;
+    if (!inst || !member->name || !member->members || CScope_Current != inst->members ||
+        member->members->parent != inst->members ||
+        (member->flags & (CLASS_FLAGS_DEFINED | CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) ||
+        keptMemberClasses.count(member))
+        return false;
+    const int16_t code = CurTokenCode;
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    KeptMemberClass kept{inst, key, {}};
+    keepBody(&kept.body);
+    if (!kept.body.count)
+        return false;
+    for (uint32_t i = 0; i < kept.body.count && CurTokenCode; ++i)
+        next();
+    if (CurTokenCode != ';') {
+        // Declarators after the body (`struct In { } m;`) need the class
+        // now.
+        CPrep_SetTokenPosition(position);
+        CurTokenCode = code;
+        return false;
+    }
+    keptMemberClasses.emplace(member, kept);
+    keptMemberOrder.push_back(member);
+    return true;
+}
+
+bool CTemplClass_CompleteMemberClass(ClassType *member)
+{
+    auto it = keptMemberClasses.find(member);
+    if (it == keptMemberClasses.end())
+        return false;
+    KeptMemberClass kept = it->second;
+    keptMemberClasses.erase(it);
+    // An explicit specialisation has given the class a body of its own.
+    if (member->flags & CLASS_FLAGS_DEFINED)
+        return true;
+    TemplClassInst *around = std::exchange(bodyInstance, nullptr);
+    readMemberClassBody(kept.instance, member, kept.key, kept.body);
+    bodyInstance = around;
+    return true;
+}
+
+void CTemplClass_CompleteMemberClasses()
+{
+    while (!keptMemberOrder.empty()) {
+        std::vector<ClassType *> order;
+        order.swap(keptMemberOrder);
+        for (ClassType *c : order)
+            CTemplClass_CompleteMemberClass(c);
+    }
+}
+
 bool CTemplClass_Instantiate(ClassType *c)
 {
     if (c->flags & CLASS_FLAGS_DEFINED)
@@ -1770,7 +1875,9 @@ bool CTemplClass_Instantiate(ClassType *c)
         next();
         DeclaratorInfo info{};
         info.type = inst;
+        TemplClassInst *around = std::exchange(bodyInstance, inst);
         CDecl_ParseClassSpecifier(&info, inst->mode, false, 0);
+        bodyInstance = around;
         CPrep_RemoveTokens(&source->body, index);
         CScope_RestoreScope(&saved);
     }
@@ -1970,6 +2077,9 @@ void CTemplClass_Reset()
     explicitInstances.clear();
     replays.clear();
     instanceSources.clear();
+    bodyInstance = nullptr;
+    keptMemberClasses.clear();
+    keptMemberOrder.clear();
     unreadBodies.clear();
     packedBodies.clear();
     deferredDefaults.clear();

@@ -134,6 +134,19 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params, bool specialised);
 // The body is read again with the parameters naming the arguments; the
 // definitions of its members wait for CTemplClass_InstantiatePending.
 bool CTemplClass_Instantiate(ClassType *instance);
+// A member class defined in the body of the instance being instantiated
+// (`:` or `{` current, the class key and name read): its body, when a `;`
+// follows, is kept to be read when the class must be complete, so that an
+// explicit specialisation (`template<> struct X<int>::In { ... };`) can
+// still give it another; the `;` is left current. False, nothing read,
+// otherwise.
+bool CTemplClass_DeferMemberClass(ClassType *member, uint8_t key);
+// Reads the kept body of a member class of an instance; true when there
+// was one.
+bool CTemplClass_CompleteMemberClass(ClassType *member);
+// Reads every member class body still kept (a precompiled header ends
+// with all of them read).
+void CTemplClass_CompleteMemberClasses();
 // `template class X<int>;` instantiates every member of the instance;
 // with `__dont_instantiate` the class is complete and its members are
 // defined elsewhere. A member class of an instance (`template struct
