@@ -54,10 +54,13 @@ ENode *CExpr_InitClassObject(ENode *object, ENode *init, ENodeList *args, ClassT
         args = CExpr_NewENodeList(init);
         if (CExpr_ConstructResultInPlace(init, tclass, target, true)) {
             // The constructor call that would copy is still checked, so that
-            // its diagnostics do not depend on the elision.
-            ENode *placeholder =
-                CExpr_NewMonadicNode(CExpr_NewIntConst(CDecl_NewPointerType(init->rtype), 0), EINDIRECT);
+            // its diagnostics do not depend on the elision. The value it
+            // would copy is a temporary, so the placeholder is an rvalue: a
+            // copy constructor taking S & is no candidate for it, the one
+            // taking const S & is.
+            ENode *placeholder = CExpr_NewMonadicNode(CFunc_NewTempObjectExpr(init->rtype), EINDIRECT);
             placeholder->rtype = init->rtype;
+            placeholder->flags = uint16_t(init->flags & ENODE_FLAG_QUALS);
             CExpr_ConstructorCall(tclass, nullptr, CFunc_NewTempObjectExpr(tclass), CExpr_NewENodeList(placeholder),
                                   ctorFlag, true, checkAccess, noConvert, 0);
             return init;
