@@ -3,6 +3,34 @@
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 
+bool FloatUnits_OnlyX87(uint16_t op)
+{
+    switch (op) {
+    case OP_PS_FSIN:
+    case OP_PS_FCOS:
+    case OP_PS_FTAN:
+    case OP_PS_FSINCOS:
+    case OP_PS_FPOW:
+    case OP_PS_FATAN2:
+    case OP_PS_QPUSH:
+    case OP_PS_QRET:
+    case OP_PS_FFIX: return true;
+    default: return false;
+    }
+}
+
+bool FloatUnits_OtherwiseX87(const Inst *inst, bool wideSize, bool mmxIsX87)
+{
+    if (FloatUnits_IsFloatPseudo(inst->opcode))
+        return wideSize;
+    if (OpcodeTable[inst->opcode].isX87)
+        return true;
+    for (const Oper &o : inst->op)
+        if (o.mode == OmFPReg || (mmxIsX87 && o.mode == OmMMReg))
+            return true;
+    return false;
+}
+
 void FloatUnits_Start(FloatUnits_Split &s)
 {
     for (Inst *i = InstList.first; i; i = i->next)

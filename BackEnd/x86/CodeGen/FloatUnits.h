@@ -42,6 +42,17 @@ struct FloatUnits_Split {
 inline bool FloatUnits_IsVirt(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
 inline bool FloatUnits_IsFloatPseudo(uint16_t op) { return op >= OP_PS_FLOAD && op <= OP_PS_FFIX; }
 
+// The pseudo-operations only the x87 unit carries out: the transcendental
+// functions, values pushed or returned on its register stack, and the fix
+// to an integer.
+bool FloatUnits_OnlyX87(uint16_t op);
+// The end of each unit's test whether an instruction stays with the x87: a
+// pseudo-operation the unit's own rules left open stays when its size is
+// one the unit cannot hold (`wideSize`); a real instruction stays when it
+// is an x87 one or names a floating register (an intrinsic's x87 sequence)
+// or, with `mmxIsX87`, an MMX register.
+bool FloatUnits_OtherwiseX87(const Inst *inst, bool wideSize, bool mmxIsX87);
+
 // Fills the list from the function's instructions.
 void FloatUnits_Start(FloatUnits_Split &s);
 // Sizes the per-position tables and records each register's stretch.

@@ -57,6 +57,8 @@ bool returnsInMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == Om
 // Whether the instruction must be carried out by the x87 unit as it stands.
 bool needsX87(const Inst *inst)
 {
+    if (FloatUnits_OnlyX87(inst->opcode))
+        return true;
     switch (inst->opcode) {
     case OP_PS_FLOAD:
         if (inst->op[1].mode == OmMMReg)
@@ -76,15 +78,6 @@ bool needsX87(const Inst *inst)
     case OP_PS_FCMPCCF:
         // the 3DNow! compares know no unordered operands
         return wide(inst->size) || copts.ieeefp;
-    case OP_PS_FSIN:
-    case OP_PS_FCOS:
-    case OP_PS_FTAN:
-    case OP_PS_FSINCOS:
-    case OP_PS_FPOW:
-    case OP_PS_FATAN2:
-    case OP_PS_QPUSH:
-    case OP_PS_QRET:
-    case OP_PS_FFIX:
     // a compare for the flags' readers and a select on them, unless the
     // two are joined through a mask
     case OP_PS_FCMPCC:
@@ -93,14 +86,7 @@ bool needsX87(const Inst *inst)
     case OP_PS_TRUNC: return false;
     default: break;
     }
-    if (FloatUnits_IsFloatPseudo(inst->opcode))
-        return wide(inst->size);
-    if (OpcodeTable[inst->opcode].isX87)
-        return true;
-    for (const Oper &o : inst->op)
-        if (o.mode == OmFPReg)
-            return true;
-    return false;
+    return FloatUnits_OtherwiseX87(inst, wide(inst->size), false);
 }
 
 bool isX87Class(const Oper &o) { return FloatUnits_IsVirt(o) && S.regs[o.reg].kind == kX87; }

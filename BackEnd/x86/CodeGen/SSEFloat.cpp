@@ -63,6 +63,8 @@ bool wide(int8_t s) { return s == SZ_TBYTE || (s == SZ_QWORD && !copts.sse2); }
 // Whether the instruction must be carried out by the x87 unit as it stands.
 bool needsX87(const Inst *inst)
 {
+    if (FloatUnits_OnlyX87(inst->opcode))
+        return true;
     switch (inst->opcode) {
     case OP_PS_FLOAD: return (inst->op[0].flags & INTRINSIC_X87) || wide(inst->size);
     case OP_PS_FCONVERT: return wide(inst->size2) && wide(inst->size);
@@ -70,29 +72,11 @@ bool needsX87(const Inst *inst)
     case OP_PS_FULOAD: return wide(inst->size2);
     case OP_PS_FISTORE:
     case OP_PS_FUSTORE: return wide(inst->size);
-    case OP_PS_FSIN:
-    case OP_PS_FCOS:
-    case OP_PS_FTAN:
-    case OP_PS_FSINCOS:
-    case OP_PS_FPOW:
-    case OP_PS_FATAN2:
-    case OP_PS_QPUSH:
-    case OP_PS_QRET:
-    case OP_PS_FFIX: return true;
     case OP_PS_ROUND:
     case OP_PS_TRUNC: return false;
     default: break;
     }
-    if (FloatUnits_IsFloatPseudo(inst->opcode))
-        return wide(inst->size);
-    // real instructions: the x87 and MMX units' own, and any that names a
-    // floating register (an intrinsic's x87 sequence)
-    if (OpcodeTable[inst->opcode].isX87)
-        return true;
-    for (const Oper &o : inst->op)
-        if (o.mode == OmFPReg || o.mode == OmMMReg)
-            return true;
-    return false;
+    return FloatUnits_OtherwiseX87(inst, wide(inst->size), true);
 }
 
 bool returnsInXMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == OmXMMReg; }
