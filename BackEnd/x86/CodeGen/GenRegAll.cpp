@@ -724,13 +724,6 @@ void GetStackLocation(uint16_t reg)
         spillHomes[reg] = StackFrame_NewSpillLocation(4);
 }
 
-// The size an operand is read or written in: a widening load (MOVZX,
-// MOVSX) writes its destination in its second size, the whole register.
-int8_t operandSize(const Inst *inst, int slot)
-{
-    return slot == 0 && OpcodeTable[inst->opcode].hasSize2 ? inst->size2 : inst->size;
-}
-
 bool namesReg(const Oper &op, uint16_t reg)
 {
     if (op.mode == OmReg)
@@ -803,7 +796,7 @@ void rewriteForSpill(Inst *inst, uint16_t reg, const Oper &home)
             if (spilledReg) {
                 bool read = usage & (2 << slot), write = usage & (32 << slot);
                 // A partial write keeps the rest of the home's bytes.
-                if (write && operandSize(inst, slot) != SZ_DWORD)
+                if (write && Inst_OperandSize(inst, slot) != SZ_DWORD)
                     read = true;
                 op.reg = spillRegister(inst, home, read, write, SZ_DWORD);
             } else if (memory) {
@@ -937,7 +930,7 @@ void buildIntervals(std::vector<Inst *> &list, std::vector<Interval> &intervals)
         noteRegs(list[n], regs);
         for (int slot = 0; slot < 3; ++slot) {
             const Oper &op = list[n]->op[slot];
-            if (op.mode == OmReg && op.reg >= 8 && op.reg < count && operandSize(list[n], slot) == SZ_BYTE)
+            if (op.mode == OmReg && op.reg >= 8 && op.reg < count && Inst_OperandSize(list[n], slot) == SZ_BYTE)
                 intervals[op.reg].byteReg = true;
         }
         for (uint16_t r : regs) {
@@ -1231,7 +1224,7 @@ bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interva
             bool reads = false;
             bool written = writes(list[n], r, &reads);
             access[n - iv.start] = uint8_t((written ? 1 : 0) | (reads ? 2 : 0));
-            narrow |= written && operandSize(list[n], 0) != SZ_DWORD;
+            narrow |= written && Inst_OperandSize(list[n], 0) != SZ_DWORD;
         }
         for (uint32_t n = iv.start; n <= iv.end; ++n) {
             uint8_t here = access[n - iv.start];
@@ -2169,7 +2162,7 @@ bool narrowVirtualWrite(const Inst *inst)
     const Oper &o = inst->op[0];
     if (o.mode != OmReg || o.opclass != OcRegister || o.reg < 8 || o.reg == kNoReg)
         return false;
-    int8_t size = OpcodeTable[inst->opcode].hasSize2 ? inst->size2 : inst->size;
+    int8_t size = Inst_OperandSize(inst, 0);
     return size >= SZ_BYTE && size < SZ_DWORD;
 }
 

@@ -678,7 +678,7 @@ void computeUseBits(Inst *inst)
             written = isPhysReg(o1, 0) || (inst->size >= SZ_WORD && isPhysReg(o1, 2)) || r.writesOp1;
         bool partial = false;
         if (written && !read && o1.mode == OmReg) {
-            int8_t size = r.hasSize2 ? inst->size2 : inst->size;
+            int8_t size = Inst_OperandSize(inst, 0);
             // a virtual register is as wide as its widest recorded use
             partial = size < SZ_DWORD && size >= SZ_BYTE && (o1.reg < 8 || RegAll_WidestSize(o1.reg) > size);
         }
@@ -708,7 +708,7 @@ void computeRegisterSets(Inst *inst)
             // Registers 4 to 7 of a byte operand are AH to BH; the
             // destination of a widening load (MOVZX, MOVSX) is as wide as
             // the second size, so there they are ESP to EDI.
-            int8_t size = k == 0 && row(inst).hasSize2 ? inst->size2 : inst->size;
+            int8_t size = Inst_OperandSize(inst, k);
             uint16_t r = size == SZ_BYTE && op.reg >= 4 ? uint16_t(op.reg - 4) : op.reg;
             // Each written register counts, not only operand 1's: XCHG and
             // XADD write their second operand too.

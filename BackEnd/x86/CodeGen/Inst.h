@@ -650,6 +650,12 @@ void Inst_GetRegEffects(Inst *inst, uint8_t mode, uint8_t *uses, uint8_t *defs, 
 uint8_t Inst_RegisterUsage(Inst *inst, uint16_t reg, uint8_t mode);
 uint8_t Inst_UsesOperand(Inst *inst, const Oper *op, int8_t size);
 uint8_t Inst_GetMemoryUses(Inst *inst, const Oper *mem, int8_t size);
+// The size operand `slot` is read or written in: a widening load (MOVZX,
+// MOVSX) writes its destination in the second size, the whole register.
+inline int8_t Inst_OperandSize(const Inst *inst, int slot)
+{
+    return slot == 0 && OpcodeTable[inst->opcode].hasSize2 ? inst->size2 : inst->size;
+}
 bool Inst_IsZeroIdiom(Inst *inst);
 bool Inst_IsBranch(const Inst *inst);
 bool Inst_IsUncondTransfer(const Inst *inst);
