@@ -277,7 +277,6 @@ namespace {
 // the base's name, read as a qualified name. Nothing is read.
 bool templateIdQualifies()
 {
-    constexpr int16_t kTokShr = 367;
     TemplReplayTokenState current;
     int32_t start;
     CPrep_GetTokenPosition(&start);
@@ -292,7 +291,7 @@ bool templateIdQualifies()
             ++depth;
         else if (!parens && CurTokenCode == '>')
             --depth;
-        else if (!parens && CurTokenCode == kTokShr)
+        else if (!parens && CurTokenCode == CTOK_SHR)
             depth -= 2;
         next();
     } while (depth > 0 && CurTokenCode != CTOK_EOF && CurTokenCode != ';' && CurTokenCode != '{');
@@ -938,7 +937,6 @@ bool namesTemplate(NameNode *name)
 // (`X<1, 2>::v`); that token is left current and kept with the rest.
 void collectDefaultTokens(TokenList *tokens)
 {
-    constexpr int16_t kTokShr = 367;
     int32_t start = 0;
     CPrep_GetTokenPosition(&start);
     --start;
@@ -959,9 +957,9 @@ void collectDefaultTokens(TokenList *tokens)
             open.pop_back();
         } else if (c == '<' && named && namesTemplate(named)) {
             open.push_back('<');
-        } else if ((c == '>' || c == kTokShr) && !open.empty() && open.back() == '<') {
+        } else if ((c == '>' || c == CTOK_SHR) && !open.empty() && open.back() == '<') {
             open.pop_back();
-            if (c == kTokShr && !open.empty() && open.back() == '<')
+            if (c == CTOK_SHR && !open.empty() && open.back() == '<')
                 open.pop_back();
         }
         named = c == CTOK_IDENT ? CurTokenName : nullptr;

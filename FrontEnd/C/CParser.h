@@ -406,6 +406,7 @@ enum : int16_t {
     CTOK_NAMESPACE = 342,
     CTOK_USING = 345,
     CTOK_EXPORT = 349,
+    CTOK_SHR = 367,  // `>>`, which closes two template argument lists
     CTOK_COLONCOLON = 374,
     CTOK_ATTRIBUTE = 398,
 };
