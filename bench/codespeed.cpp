@@ -9,11 +9,11 @@
 // scheduling under each processor model; then the ratios of the .text sizes,
 // the last one qz -O2 with the peephole passes to qz -O2 without them.
 // Then, for the floating kernels, qz -O2 -inst sse2 against qz -O2 (x87) and
-// against clang -O2 for the Pentium 4 (SSE2). Last, a real program: bzip2
-// (from the corpus cache .ci/setup fills) compressing some megabytes of the
-// compiler's own sources with -9, built by qz at -O0..-O4 and by clang -O2,
-// one run each: every level's time against clang -O2's, and -O2's against
-// -O0's.
+// against clang -O2 for the Pentium 4 (SSE2). Last, real programs: bzip2
+// and lz4 (from the corpus cache .ci/setup fills) compressing some megabytes
+// of the compiler's own sources with -9, built by qz at -O0..-O4 and by clang
+// -O2, one run each: every level's time against clang -O2's, and -O2's
+// against -O0's.
 // Usage: bench_codespeed [folder of qzcomp and qzlink].
 #include <cstdio>
 #include <algorithm>
@@ -190,86 +190,140 @@ std::string SampleText(const std::string &source, size_t size)
     return text;
 }
 
-// bzip2's sources in the corpus cache, or "".
-std::string Bzip2Sources()
+// A real program of the corpus cache that compresses the sample text.
+struct RealProgram {
+    const char *name;    // the row's label
+    const char *prefix;  // the folder's name in the cache, before its version
+    const char *probe;   // a file the unpacked sources hold
+    std::vector<const char *> files;
+    // qzcomp's defines of a file: the real-program suite's for every file,
+    // and what the file itself needs
+    std::string (*qzDefines)(const std::string &file);
+    std::string defines;                // both compilers'
+    std::vector<std::string> includes;  // folders of the sources, for quoted includes
+    const char *arguments;              // before the input file
+};
+
+std::string SuiteDefines(const std::string &) { return "-D_MSVCR_VER=0 -D_MSC_VER=1300 -D__forceinline=__inline"; }
+
+// lz4's programs take sprintf_s for snprintf below Visual C++ 2015, and
+// msvcrt.dll lacks it; its library includes intrin.h above 1300, which
+// Wine's headers build on GCC's.
+std::string Lz4Defines(const std::string &file)
+{
+    return file.rfind("programs/", 0) == 0 ? "-D_MSVCR_VER=0 -D_MSC_VER=1900 -D__forceinline=__inline"
+                                           : SuiteDefines(file);
+}
+
+const RealProgram kRealPrograms[] = {
+    {"bzip2 -9",
+     "bzip2-",
+     "bzlib.c",
+     {"blocksort", "huffman", "crctable", "randtable", "compress", "decompress", "bzlib", "bzip2"},
+     SuiteDefines,
+     "",
+     {""},
+     "-9 -c"},
+    {"lz4 -9",
+     "lz4-",
+     "lib/lz4.c",
+     {"lib/lz4", "lib/lz4hc", "lib/lz4frame", "lib/xxhash", "programs/lz4cli", "programs/lz4io", "programs/bench",
+      "programs/datagen"},
+     Lz4Defines,
+     "-DLZ4_DISABLE_DEPRECATE_WARNINGS",
+     {"lib", "programs"},
+     "-9 -c"},
+};
+
+// A program's sources in the corpus cache (the newest version), or "".
+std::string CachedSources(const RealProgram &program)
 {
     std::vector<std::string> found;
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator("/var/cache/qz-corpus", error))
-        if (entry.path().filename().string().rfind("bzip2-", 0) == 0 &&
-            std::filesystem::exists(entry.path() / "bzlib.c"))
+        if (entry.path().filename().string().rfind(program.prefix, 0) == 0 &&
+            std::filesystem::exists(entry.path() / program.probe))
             found.push_back(entry.path().string());
     std::sort(found.begin(), found.end());
     return found.empty() ? "" : found.back();
 }
 
-// The bzip2 row: each build compresses the same text once with -9.
-void Bzip2Row(const std::string &bin, const std::string &source, const std::string &dir, const std::string &runtime,
-              const std::string &wine)
+// The real-program rows: each build compresses the same text once.
+void RealProgramRows(const std::string &bin, const std::string &source, const std::string &dir,
+                     const std::string &runtime, const std::string &wine)
 {
-    const std::string src = Bzip2Sources();
-    if (src.empty()) {
-        std::printf(
-            "bzip2 -9       (bzip2's sources are missing under /var/cache/qz-corpus: .ci/setup fetches them)\n");
-        return;
-    }
     const std::string input = dir + "/sample.txt";
     std::ofstream(input, std::ios::binary) << SampleText(source, 24u << 20);
-    // the flags and helpers of the real-program suite's bzip2 row
-    const std::string headers = "/usr/include/wine/wine/msvcrt";
-    const char *const files[] = {"blocksort", "huffman",    "crctable", "randtable",
-                                 "compress",  "decompress", "bzlib",    "bzip2"};
-    auto build = [&](const std::string &tag, const std::string &compile, const std::string &link,
-                     const std::string &extra) {
-        std::string objects;
-        for (const char *file : files) {
-            const std::string obj = dir + "/bz" + tag + "-" + file + ".obj";
-            Run(compile + " " + Quote(src + "/" + file + ".c") + " -o " + Quote(obj) + " 2>&1");
-            objects += " " + Quote(obj);
-        }
-        const std::string exe = dir + "/bz" + tag + ".exe";
-        Run(link + Quote(exe) + objects + extra + runtime + " 2>&1");
-        return exe;
-    };
-    const std::string helpers = dir + "/helpers.obj";
-    Run("clang --target=i686-pc-windows-msvc -c " + Quote(source + "/tests/qzcomp/lua/helpers.s") + " -o " +
-        Quote(helpers) + " 2>&1");
-    const std::string clangExe =
-        build("clang",
-              "clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -D_MSVCR_VER=0 -isystem " + headers + " -isystem " +
-                  headers + "/../windows -c",
-              "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:",
-              " " + Quote(helpers));
-    // into a file: bzip2 writes no compressed data to a terminal, and Wine
-    // takes /dev/null for one
-    auto run = [&](const std::string &exe, const std::string &file) {
-        return bench::TimeCommand(wine + Quote(exe) + " -9 -c " + Quote(file) + " > " + Quote(dir + "/sample.bz2"), 1);
-    };
     // Wine's start and end of a process, which an empty input measures, are
     // not the code's time
     const std::string empty = dir + "/empty.txt";
     std::ofstream(empty, std::ios::binary).flush();
-    const double start = run(clangExe, empty);
-    auto seconds = [&](const std::string &exe) { return std::max(run(exe, input) - start, 0.0); };
-    const double clang = seconds(clangExe);
-    std::vector<double> levels;
-    for (int level = 0; level <= 4; ++level) {
-        const std::string option = "-O" + std::to_string(level);
-        levels.push_back(seconds(build(option,
-                                       Quote(bin + "/qzcomp") + " -c " + option +
-                                           " -lang c99 -D_MSVCR_VER=0 -D_MSC_VER=1300 "
-                                           "-D__forceinline=__inline -I" +
-                                           Quote(src) + " -I- -I" + headers + " -I" + headers + "/../windows",
-                                       Quote(bin + "/qzlink") + " -nostdlib -nodefaultlibs -subsystem console "
-                                                                "-main _mainCRTStartup -o ",
-                                       "")));
+    const std::string headers = "/usr/include/wine/wine/msvcrt";
+    // clang's objects call the Microsoft runtime's 64-bit multiply, floor and
+    // ceil, which Lua's helpers give them; msvcrt.dll lacks the byte swaps
+    const std::string helpers = dir + "/helpers.obj", byteswap = dir + "/byteswap.obj";
+    Run("clang --target=i686-pc-windows-msvc -c " + Quote(source + "/tests/qzcomp/lua/helpers.s") + " -o " +
+        Quote(helpers) + " 2>&1");
+    Run("clang --target=i686-pc-windows-msvc -c " + Quote(source + "/tests/runtime/byteswap.s") + " -o " +
+        Quote(byteswap) + " 2>&1");
+    std::printf("%-14s %9s %9s %9s %9s %9s %9s  (qz / clang -O2; qz -O2 / qz -O0)\n", "program", "O0", "O1", "O2", "O3",
+                "O4", "O2/O0");
+    for (const RealProgram &program : kRealPrograms) {
+        const std::string src = CachedSources(program);
+        if (src.empty()) {
+            std::printf("%-14s (the sources are missing under /var/cache/qz-corpus: .ci/setup fetches them)\n",
+                        program.name);
+            continue;
+        }
+        std::string includes;
+        for (const std::string &folder : program.includes)
+            includes += " -I" + Quote(src + (folder.empty() ? "" : "/" + folder));
+        auto build = [&](const std::string &tag, const std::string &compile, bool qz, const std::string &link,
+                         const std::string &extra) {
+            std::string objects;
+            for (const char *file : program.files) {
+                const std::string obj =
+                    dir + "/" + program.prefix + tag + "-" + std::filesystem::path(file).filename().string() + ".obj";
+                const std::string defines = (qz ? program.qzDefines(file) + " " : "") + program.defines;
+                Run(compile + " " + defines + " " + Quote(src + "/" + file + ".c") + " -o " + Quote(obj) + " 2>&1");
+                objects += " " + Quote(obj);
+            }
+            const std::string exe = dir + "/" + program.prefix + tag + ".exe";
+            Run(link + Quote(exe) + objects + extra + " " + Quote(byteswap) + runtime + " 2>&1");
+            return exe;
+        };
+        const std::string clangExe =
+            build("clang",
+                  "clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -D_MSVCR_VER=0" + includes + " -isystem " +
+                      headers + " -isystem " + headers + "/../windows -c",
+                  false, "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:",
+                  " " + Quote(helpers));
+        // into a file: the compressors write no compressed data to a
+        // terminal, and Wine takes /dev/null for one
+        auto run = [&](const std::string &exe, const std::string &file) {
+            return bench::TimeCommand(wine + Quote(exe) + " " + program.arguments + " " + Quote(file) + " > " +
+                                          Quote(dir + "/sample.out"),
+                                      1);
+        };
+        const double start = run(clangExe, empty);
+        auto seconds = [&](const std::string &exe) { return std::max(run(exe, input) - start, 0.0); };
+        const double clang = seconds(clangExe);
+        std::vector<double> levels;
+        for (int level = 0; level <= 4; ++level) {
+            const std::string option = "-O" + std::to_string(level);
+            levels.push_back(seconds(build(option,
+                                           Quote(bin + "/qzcomp") + " -c " + option + " -lang c99" + includes +
+                                               " -I- -I" + headers + " -I" + headers + "/../windows",
+                                           true,
+                                           Quote(bin + "/qzlink") + " -nostdlib -nodefaultlibs -subsystem console "
+                                                                    "-main _mainCRTStartup -o ",
+                                           "")));
+        }
+        std::printf("%-14s", program.name);
+        for (double t : levels)
+            std::printf(" %9.2f", clang > 0 ? t / clang : 0.0);
+        std::printf(" %9.2f  (clang -O2 %.2f s)\n", levels[0] > 0 ? levels[2] / levels[0] : 0.0, clang);
     }
-    std::printf("%-14s %9s %9s %9s %9s %9s %9s  (qz / clang -O2 %.2f s; qz -O2 / qz -O0)\n", "program", "O0", "O1",
-                "O2", "O3", "O4", "O2/O0", clang);
-    std::printf("%-14s", "bzip2 -9");
-    for (double t : levels)
-        std::printf(" %9.2f", clang > 0 ? t / clang : 0.0);
-    std::printf(" %9.2f\n", levels[0] > 0 ? levels[2] / levels[0] : 0.0);
 }
 
 }  // namespace
@@ -371,7 +425,7 @@ int main(int argc, char **argv)
         column(tsse, name, tcsse[name]);
         std::printf("\n");
     }
-    Bzip2Row(bin, source, dir, runtime, wine);
+    RealProgramRows(bin, source, dir, runtime, wine);
     // the prefix goes once its server has written it out
     Run("WINEPREFIX=" + Quote(dir + "/wineprefix") + " wineserver -w; rm -rf " + Quote(dir));
     return 0;
