@@ -47,16 +47,19 @@ inline std::string OwnDirectory()
     return s.substr(0, s.find_last_of('/'));
 }
 
-// One command measured several times: the median time in seconds and the
-// largest peak resident size (KB) of the command's processes.
+// One command measured several times: the median time in seconds, the
+// largest peak resident size (KB) of the command's processes, and the median
+// processor time (user and system) they took, which a busy machine changes
+// less than the time on the clock.
 struct Measure {
     double seconds;
     long peakKB;
+    double cpuSeconds;
 };
 
 inline Measure MeasureCommand(const std::string &command, int runs)
 {
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     long peak = 0;
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
@@ -79,9 +82,12 @@ inline Measure MeasureCommand(const std::string &command, int runs)
         }
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         peak = std::max(peak, static_cast<long>(usage.ru_maxrss));
+        cpu.push_back(double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
     }
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], peak};
+    std::sort(cpu.begin(), cpu.end());
+    return {times[times.size() / 2], peak, cpu[cpu.size() / 2]};
 }
 
 // A response file of `count` macro definitions, one a line.

@@ -12,8 +12,8 @@
 // against clang -O2 for the Pentium 4 (SSE2). Last, real programs: bzip2
 // and lz4 (from the corpus cache .ci/setup fills) compressing some megabytes
 // of the compiler's own sources with -9, built by qz at -O0..-O4 and by clang
-// -O2, one run each: every level's time against clang -O2's, and -O2's
-// against -O0's.
+// -O2, one run each: every level's processor time against clang -O2's, and
+// -O2's against -O0's.
 // Usage: bench_codespeed [folder of qzcomp and qzlink].
 #include <cstdio>
 #include <algorithm>
@@ -266,8 +266,8 @@ void RealProgramRows(const std::string &bin, const std::string &source, const st
         Quote(helpers) + " 2>&1");
     Run("clang --target=i686-pc-windows-msvc -c " + Quote(source + "/tests/runtime/byteswap.s") + " -o " +
         Quote(byteswap) + " 2>&1");
-    std::printf("%-14s %9s %9s %9s %9s %9s %9s  (qz / clang -O2; qz -O2 / qz -O0)\n", "program", "O0", "O1", "O2", "O3",
-                "O4", "O2/O0");
+    std::printf("%-14s %9s %9s %9s %9s %9s %9s  (processor time, qz / clang -O2; qz -O2 / qz -O0)\n", "program", "O0",
+                "O1", "O2", "O3", "O4", "O2/O0");
     for (const RealProgram &program : kRealPrograms) {
         const std::string src = CachedSources(program);
         if (src.empty()) {
@@ -300,10 +300,13 @@ void RealProgramRows(const std::string &bin, const std::string &source, const st
                   " " + Quote(helpers));
         // into a file: the compressors write no compressed data to a
         // terminal, and Wine takes /dev/null for one
+        // processor time: the machine is shared, and the clock counts the
+        // other processes' turns too
         auto run = [&](const std::string &exe, const std::string &file) {
-            return bench::TimeCommand(wine + Quote(exe) + " " + program.arguments + " " + Quote(file) + " > " +
-                                          Quote(dir + "/sample.out"),
-                                      1);
+            return bench::MeasureCommand(wine + Quote(exe) + " " + program.arguments + " " + Quote(file) + " > " +
+                                             Quote(dir + "/sample.out"),
+                                         1)
+                .cpuSeconds;
         };
         const double start = run(clangExe, empty);
         auto seconds = [&](const std::string &exe) { return std::max(run(exe, input) - start, 0.0); };
