@@ -45,6 +45,15 @@ struct Range {
 // The XMM virtual registers of the function that hold whole vectors.
 std::unordered_set<uint16_t> wideXMM;
 
+// The floating variables kept in the registers they ask for, with the
+// register's machine number (32 up MMX, 40 up XMM).
+std::unordered_map<const Object *, int> honoured;
+// The floating variables the SSE unit took over: the machine number of the
+// XMM register the allocation gave each, or the spill slot it lives in
+// instead of its own.
+std::unordered_map<const Object *, int> placed;
+std::unordered_map<const Object *, Object *> spilledTo;
+
 // The format of operand `k` of an SSE instruction.
 int8_t operandFormat(const Inst *i, int k)
 {
@@ -140,6 +149,23 @@ void widenOverLiveBlocks(uint8_t mode, const std::vector<Inst *> &list, std::uno
                 }
 }
 
+// Where each floating variable the SSE unit took over lives, for the debug
+// records: its range has one register or one slot from start to end.
+void placeTakenOverVariables(const std::unordered_map<uint16_t, Range> &ranges)
+{
+    for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
+        for (ObjectList *l = list; l; l = l->next) {
+            const VarInfo *info = CodeGen_GetVarInfo(l->object);
+            auto it = info && info->regClass == 3 ? ranges.find(info->virtualReg) : ranges.end();
+            if (it == ranges.end())
+                continue;
+            if (it->second.phys != kSpilled)
+                placed[l->object] = 40 + it->second.phys;
+            else if (it->second.slot.ref)
+                spilledTo[l->object] = it->second.slot.ref;
+        }
+}
+
 void allocate(uint8_t mode)
 {
     bool mmx = mode == OmMMReg;
@@ -221,6 +247,8 @@ void allocate(uint8_t mode)
         busy |= 1u << phys;
         active.push_back(reg);
     }
+    if (!mmx)
+        placeTakenOverVariables(ranges);
     for (Inst *i : list) {
         Range *spilled[3] = {};
         for (int j = 0; j < 3; ++j) {
@@ -615,9 +643,6 @@ void rewriteRequest(const Request &q)
     }
 }
 
-// The floating variables kept in the registers they ask for, with the
-// register's machine number (32 up MMX, 40 up XMM).
-std::unordered_map<const Object *, int> honoured;
 
 // Whether `o` is a floating variable asking for a register of class `unit`
 // (any class when `unit` is negative).
@@ -716,7 +741,16 @@ void RegAll_KeepRequestedFloats(uint8_t mode)
 int RegAll_KeptFloatRegister(const Object *variable)
 {
     auto it = honoured.find(variable);
-    return it == honoured.end() ? -1 : it->second;
+    if (it != honoured.end())
+        return it->second;
+    auto at = placed.find(variable);
+    return at == placed.end() ? -1 : at->second;
+}
+
+Object *RegAll_FloatVariableSpillSlot(const Object *variable)
+{
+    auto it = spilledTo.find(variable);
+    return it == spilledTo.end() ? nullptr : it->second;
 }
 
 void RegAll_MarkWideXMM(uint16_t reg) { wideXMM.insert(reg); }
@@ -724,6 +758,8 @@ void RegAll_ResetVectorRegs()
 {
     wideXMM.clear();
     honoured.clear();
+    placed.clear();
+    spilledTo.clear();
     intRefs.clear();
 }
 void RegAll_AllocateXMMRegs()
