@@ -43,16 +43,6 @@ namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr", line); }
 
-// Token codes.
-constexpr int16_t kTokInt = -1, kTokFloat = -2, kTokIdent = -3, kTokString = -4, kTokWideString = -5;
-constexpr int16_t kTokMulAssign = 350, kTokOrAssign = 359;
-constexpr int16_t kTokLogOr = 360, kTokLogAnd = 361, kTokEq = 362, kTokNe = 363, kTokLe = 364, kTokGe = 365;
-constexpr int16_t kTokShl = 366, kTokShr = 367, kTokInc = 368, kTokDec = 369, kTokArrow = 370;
-constexpr int16_t kTokDotStar = 372, kTokArrowStar = 373, kTokColons = 374, kTokMin = 375, kTokMax = 376;
-constexpr int16_t kTokSizeof = 325, kTokDelete = 327, kTokNew = 329, kTokOperator = 330, kTokThis = 335;
-constexpr int16_t kTokThrow = 336, kTokTrue = 346, kTokFalse = 347, kTokAlignof = 396, kTokUuidof = 399;
-constexpr int16_t kTokTypeof = 283, kTokTypename = 288, kTokTypeid = 348;
-
 using namespace CExprTypes;
 inline bool isIntOrEnum(const Type *t) { return isInt(t) || isEnum(t); }
 
@@ -605,7 +595,7 @@ ENode *incDec(ENode *e, uint8_t kind)
         return CTemplTool_MakeDependentOp(e, kind, nullptr);
     if (copts.cplusplus && (e->rtype->kind == TK_CLASS || e->rtype->kind == TK_ENUM)) {
         // The postfix forms call the operator with an int that says so.
-        const int16_t token = kind == EPREINC || kind == EPOSTINC ? 368 : 369;
+        const int16_t token = kind == EPREINC || kind == EPOSTINC ? CTOK_INC : CTOK_DEC;
         ENode *operand = kind == EPOSTINC || kind == EPOSTDEC ? CExpr_NewIntConst(&stsignedint, 0) : nullptr;
         if (ENode *call = nullptr; CExpr_TryOverloadedOperator(token, e, operand, call))
             return call;
@@ -1094,7 +1084,7 @@ ENode *shiftExpr(ENode *left, ENode *right, uint8_t kind)
     ENode *result;
     if (!prepare(left, kind, right, result))
         return result;
-    int16_t op = kind == ESHL ? kTokShl : kTokShr;
+    int16_t op = kind == ESHL ? CTOK_SHL : CTOK_SHR;
     if (!integralOperands(left, right, CExpr_TokenSpelling(op)))
         return CExpr_NewIntZero();
     left = CExpr_IntegralPromotion(left);
@@ -1249,7 +1239,7 @@ ENode *minMaxExpr(ENode *left, ENode *right, bool isMax)
     ENode *result;
     if (!prepare(left, kind, right, result))
         return result;
-    CExpr_ArithmeticConversion(&left, isMax ? kTokMax : kTokMin, &right);
+    CExpr_ArithmeticConversion(&left, isMax ? CTOK_MAX : CTOK_MIN, &right);
     int16_t op = isMax ? '>' : '<';
     if (bothInt(left, right)) {
         CInt64 r = CMach_CalcIntDiadic(left->rtype, left->intval, op, right->intval);
@@ -1475,11 +1465,11 @@ ENode *equality(ENode *left, ENode *right, uint8_t kind, int16_t token)
 }  // namespace
 
 ENode *CExpr_LessExpr(ENode *l, ENode *r) { return relational(l, r, ELESS, '<', true, false); }
-ENode *CExpr_LessEquExpr(ENode *l, ENode *r) { return relational(l, r, ELESSEQU, kTokLe, true, true); }
+ENode *CExpr_LessEquExpr(ENode *l, ENode *r) { return relational(l, r, ELESSEQU, CTOK_LE, true, true); }
 ENode *CExpr_GreaterExpr(ENode *l, ENode *r) { return relational(l, r, EGREATER, '>', false, false); }
-ENode *CExpr_GreaterEquExpr(ENode *l, ENode *r) { return relational(l, r, EGREATEREQU, kTokGe, false, true); }
-ENode *CExpr_EquExpr(ENode *l, ENode *r) { return equality(l, r, EEQU, kTokEq); }
-ENode *CExpr_NotEquExpr(ENode *l, ENode *r) { return equality(l, r, ENOTEQU, kTokNe); }
+ENode *CExpr_GreaterEquExpr(ENode *l, ENode *r) { return relational(l, r, EGREATEREQU, CTOK_GE, false, true); }
+ENode *CExpr_EquExpr(ENode *l, ENode *r) { return equality(l, r, EEQU, CTOK_EQ); }
+ENode *CExpr_NotEquExpr(ENode *l, ENode *r) { return equality(l, r, ENOTEQU, CTOK_NE); }
 
 ENode *CExpr_PointerCompare(uint8_t kind, ENode *left, ENode *right)
 {
@@ -1759,11 +1749,11 @@ namespace {
 bool binaryOperator(int16_t token, int *level, uint8_t *kind)
 {
     switch (token) {
-    case kTokDotStar:
+    case CTOK_DOTSTAR:
         *level = 21;
         *kind = EDOTSTAR;
         return true;
-    case kTokArrowStar:
+    case CTOK_ARROWSTAR:
         *level = 21;
         *kind = EPOINTERSTAR;
         return true;
@@ -1787,11 +1777,11 @@ bool binaryOperator(int16_t token, int *level, uint8_t *kind)
         *level = 19;
         *kind = ESUB;
         return true;
-    case kTokShl:
+    case CTOK_SHL:
         *level = 18;
         *kind = ESHL;
         return true;
-    case kTokShr:
+    case CTOK_SHR:
         *level = 18;
         *kind = ESHR;
         return true;
@@ -1805,19 +1795,19 @@ bool binaryOperator(int16_t token, int *level, uint8_t *kind)
         *level = 17;
         *kind = EGREATER;
         return true;
-    case kTokLe:
+    case CTOK_LE:
         *level = 17;
         *kind = ELESSEQU;
         return true;
-    case kTokGe:
+    case CTOK_GE:
         *level = 17;
         *kind = EGREATEREQU;
         return true;
-    case kTokEq:
+    case CTOK_EQ:
         *level = 16;
         *kind = EEQU;
         return true;
-    case kTokNe:
+    case CTOK_NE:
         *level = 16;
         *kind = ENOTEQU;
         return true;
@@ -1833,11 +1823,11 @@ bool binaryOperator(int16_t token, int *level, uint8_t *kind)
         *level = 12;
         *kind = EOR;
         return true;
-    case kTokLogAnd:
+    case CTOK_LOGAND:
         *level = 11;
         *kind = ELAND;
         return true;
-    case kTokLogOr:
+    case CTOK_LOGOR:
         *level = 10;
         *kind = ELOR;
         return true;
@@ -1849,8 +1839,8 @@ uint8_t assignmentKind(int16_t token)
 {
     if (token == '=')
         return EASS;
-    if (token >= kTokMulAssign && token <= kTokOrAssign)
-        return uint8_t(EMULASS + (token - kTokMulAssign));
+    if (token >= CTOK_MULASSIGN && token <= CTOK_ORASSIGN)
+        return uint8_t(EMULASS + (token - CTOK_MULASSIGN));
     return 0;
 }
 
@@ -1903,7 +1893,7 @@ ENode *CExpr_ParseCommaExpr()
 
 ENode *CExpr_ParseAssignmentExpr()
 {
-    if (CurTokenCode == kTokThrow)
+    if (CurTokenCode == CTOK_THROW)
         return CExcept_ParseThrow();
     ENode *left = CExpr_ParseConditionalExpr();
     uint8_t kind = assignmentKind(CurTokenCode);
@@ -2017,7 +2007,7 @@ bool endsOperand(int16_t t)
     case '?':
     case '>':
     case '.':
-    case kTokArrow: return true;
+    case CTOK_ARROW: return true;
     default: return assignmentKind(t) != 0;
     }
 }
@@ -2088,7 +2078,7 @@ ENode *CExpr_ParseUnaryExpr()
     case '&': {
         next();
         ENode *operand;
-        if (copts.cplusplus && (CurTokenCode == kTokIdent || CurTokenCode == kTokColons)) {
+        if (copts.cplusplus && (CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON)) {
             operand = CExpr_ParsePostfixExpr(true);
             // The set stays a set under `&`; what resolves it later may
             // need to know it was addressed.
@@ -2098,31 +2088,31 @@ ENode *CExpr_ParseUnaryExpr()
             operand = CExpr_ParseCastExpr();
         return CExpr_MakeAddressOfOperator(operand);
     }
-    case kTokInc:
-    case kTokDec: {
-        bool inc = CurTokenCode == kTokInc;
+    case CTOK_INC:
+    case CTOK_DEC: {
+        bool inc = CurTokenCode == CTOK_INC;
         next();
         ENode *operand = copts.cplusplus ? CExpr_ParseCastExpr() : CExpr_ParseUnaryExpr();
         return inc ? CExpr_MakePreIncExpr(operand) : CExpr_MakePreDecExpr(operand);
     }
-    case kTokSizeof: return CExpr_ParseTypeQueryOperator(0);
-    case kTokAlignof: return CExpr_ParseTypeQueryOperator(1);
-    case kTokUuidof: return CExpr_ParseTypeQueryOperator(2);
-    case kTokNew: next(); return CExpr_ParseNewExpr(false);
-    case kTokDelete: next(); return CExpr_ParseDeleteExpr(false);
-    case kTokColons:
-        if (copts.cplusplus && (CParser_PeekToken() == kTokNew || CParser_PeekToken() == kTokDelete)) {
+    case CTOK_SIZEOF: return CExpr_ParseTypeQueryOperator(0);
+    case CTOK_ALIGNOF: return CExpr_ParseTypeQueryOperator(1);
+    case CTOK_UUIDOF: return CExpr_ParseTypeQueryOperator(2);
+    case CTOK_NEW: next(); return CExpr_ParseNewExpr(false);
+    case CTOK_DELETE: next(); return CExpr_ParseDeleteExpr(false);
+    case CTOK_COLONCOLON:
+        if (copts.cplusplus && (CParser_PeekToken() == CTOK_NEW || CParser_PeekToken() == CTOK_DELETE)) {
             next();
-            bool isNew = CurTokenCode == kTokNew;
+            bool isNew = CurTokenCode == CTOK_NEW;
             next();
             return isNew ? CExpr_ParseNewExpr(true) : CExpr_ParseDeleteExpr(true);
         }
         break;
-    case kTokLogAnd:
+    case CTOK_LOGAND:
         if (copts.ANSI_strict)
             break;
         next();
-        if (CurTokenCode != kTokIdent) {
+        if (CurTokenCode != CTOK_IDENT) {
             CError_Error(8);
             return CExpr_NewIntZero();
         }
@@ -2156,14 +2146,14 @@ ENode *CExpr_ParsePostfixExpr(bool addressOperand)
 {
     ENode *e;
     int16_t t = CurTokenCode;
-    if (copts.cplusplus && ((t >= 262 && t <= 270) || t == 284 || t == 285 || t == kTokTypeof || t == kTokTypename)) {
+    if (copts.cplusplus && ((t >= 262 && t <= 270) || t == 284 || t == 285 || t == CTOK_TYPEOF || t == CTOK_TYPENAME)) {
         DeclaratorInfo info;
         std::memset(static_cast<void *>(&info), 0, sizeof info);
         CParser_GetDeclSpecs(&info, false);
-        if (!copts.cpp_extensions && t != kTokTypeof && t != kTokTypename && CurTokenCode != '(')
+        if (!copts.cpp_extensions && t != CTOK_TYPEOF && t != CTOK_TYPENAME && CurTokenCode != '(')
             CError_Error(15);
         e = CExpr_ParseFunctionalCast(info.type ? info.type : &stsignedint, info.qual);
-    } else if (copts.cplusplus && (t == kTokTypeid || (t >= 340 && t <= 344 && t != 342))) {
+    } else if (copts.cplusplus && (t == CTOK_TYPEID || (t >= CTOK_CONST_CAST && t <= CTOK_STATIC_CAST && t != CTOK_NAMESPACE))) {
         e = CRTTI_ParseNamedCast(t);
     } else {
         e = CExpr_ParsePrimaryExpr(addressOperand);
@@ -2209,12 +2199,12 @@ ENode *CExpr_ParsePostfixExpr(bool addressOperand)
             break;
         }
         case '.':
-        case kTokArrow: e = CExpr_ParseMemberAccess(e, nullptr, CurTokenCode == kTokArrow); break;
-        case kTokInc:
+        case CTOK_ARROW: e = CExpr_ParseMemberAccess(e, nullptr, CurTokenCode == CTOK_ARROW); break;
+        case CTOK_INC:
             e = CExpr_MakePostIncExpr(e);
             next();
             break;
-        case kTokDec:
+        case CTOK_DEC:
             e = CExpr_MakePostDecExpr(e);
             next();
             break;
@@ -2468,36 +2458,36 @@ ENode *builtinFunction(NameNode *name)
 ENode *CExpr_ParsePrimaryExpr(bool addressOperand)
 {
     switch (CurTokenCode) {
-    case kTokInt: {
+    case CTOK_INTEGER: {
         ENode *e = CExpr_NewInt64Const(CParser_GetBuiltinType(CurTokenSubCode), CurTokenInt);
         next();
         return e;
     }
-    case kTokFloat: {
+    case CTOK_FLOATING: {
         ENode *e = CExpr_NewFloatConst(CParser_GetBuiltinType(CurTokenSubCode), CurTokenFloat);
         next();
         return e;
     }
-    case kTokString:
-    case kTokWideString: return stringLiteral();
-    case kTokTrue:
-    case kTokFalse: {
-        ENode *e = CExpr_NewIntConst(&stbool, CurTokenCode == kTokTrue);
+    case CTOK_STRING:
+    case CTOK_WSTRING: return stringLiteral();
+    case CTOK_TRUE:
+    case CTOK_FALSE: {
+        ENode *e = CExpr_NewIntConst(&stbool, CurTokenCode == CTOK_TRUE);
         next();
         return e;
     }
-    case kTokThis: {
+    case CTOK_THIS: {
         ENode *e = CClass_CreateThisExpr();
         next();
         return e ? e : CExpr_NewIntZero();
     }
     case '(': return parenthesized();
-    case kTokIdent:
+    case CTOK_IDENT:
         if (ENode *e = builtinForm())
             return e;
         [[fallthrough]];
-    case kTokColons:
-    case kTokOperator: {
+    case CTOK_COLONCOLON:
+    case CTOK_OPERATOR: {
         LookupResult lookup{};
         if (!CScope_ParseExpressionName(&lookup)) {
             next();  // the offending token

@@ -21,12 +21,6 @@ namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/COverload", line); }
 
-constexpr int16_t kTokMulAssign = 350, kTokDivAssign = 351, kTokModAssign = 352, kTokAddAssign = 353,
-                  kTokSubAssign = 354, kTokShlAssign = 355, kTokShrAssign = 356, kTokAndAssign = 357,
-                  kTokXorAssign = 358, kTokOrAssign = 359, kTokLogOr = 360, kTokLogAnd = 361, kTokEq = 362,
-                  kTokNe = 363, kTokLe = 364, kTokGe = 365, kTokShl = 366, kTokShr = 367, kTokInc = 368, kTokDec = 369,
-                  kTokMin = 375, kTokMax = 376;
-
 template <typename T> T *functionAlloc(uint32_t count = 1)
 {
     auto *p = static_cast<T *>(Mem_FunctionAlloc(uint32_t(sizeof(T) * count)));
@@ -418,13 +412,13 @@ OverloadCandidate *pointerSection(OverloadCandidate *list, int16_t token, ENode 
                     list = CConv_AddBuiltinCandidate(list, l, c, cq, r, c, cq);
                 }
                 break;
-            case kTokAddAssign:
-            case kTokSubAssign:
+            case CTOK_ADDASSIGN:
+            case CTOK_SUBASSIGN:
                 if (pointer)
                     list = CConv_AddBuiltinCandidate(list, l, t, q, r, ptrDiffType(), 0);
                 break;
-            case kTokEq:
-            case kTokNe:
+            case CTOK_EQ:
+            case CTOK_NE:
             case ':':
                 if (t->kind == TK_MEMBERPOINTER || isEnum(t)) {
                     list = CConv_AddBuiltinCandidate(list, l, t, q, r, t, q);
@@ -433,8 +427,8 @@ OverloadCandidate *pointerSection(OverloadCandidate *list, int16_t token, ENode 
                 [[fallthrough]];
             case '<':
             case '>':
-            case kTokLe:
-            case kTokGe:
+            case CTOK_LE:
+            case CTOK_GE:
                 if (isEnum(t)) {
                     list = CConv_AddBuiltinCandidate(list, l, t, q, r, t, q);
                 } else if (pointer) {
@@ -537,41 +531,41 @@ OverloadCandidate *CConv_AddBuiltinBinaryCandidates(OverloadCandidate *list, int
     case '-':
     case '<':
     case '>':
-    case kTokEq:
-    case kTokNe:
-    case kTokLe:
-    case kTokGe:
-    case kTokMin:
-    case kTokMax:
+    case CTOK_EQ:
+    case CTOK_NE:
+    case CTOK_LE:
+    case CTOK_GE:
+    case CTOK_MIN:
+    case CTOK_MAX:
     case ':': list = pairs(list, l, nullptr, r, false); return pointerSection(list, token, l, r);
     case '[': return pointerSection(list, token, l, r);
     case '%':
     case '&':
     case '^':
     case '|':
-    case kTokShl:
-    case kTokShr: return pairs(list, l, nullptr, r, true);
-    case kTokMulAssign:
-    case kTokDivAssign:
-    case kTokAddAssign:
-    case kTokSubAssign:
+    case CTOK_SHL:
+    case CTOK_SHR: return pairs(list, l, nullptr, r, true);
+    case CTOK_MULASSIGN:
+    case CTOK_DIVASSIGN:
+    case CTOK_ADDASSIGN:
+    case CTOK_SUBASSIGN:
         if (isArithmeticValue(lt) && !isConstValue(l))
             list = pairs(list, l, lt, r, false);
         return pointerSection(list, token, l, r);
-    case kTokModAssign:
-    case kTokShlAssign:
-    case kTokShrAssign:
-    case kTokAndAssign:
-    case kTokXorAssign:
-    case kTokOrAssign:
+    case CTOK_MODASSIGN:
+    case CTOK_SHLASSIGN:
+    case CTOK_SHRASSIGN:
+    case CTOK_ANDASSIGN:
+    case CTOK_XORASSIGN:
+    case CTOK_ORASSIGN:
         if (lt->kind == TK_INT && !isConstValue(l))
             list = pairs(list, l, lt, r, true);
         return list;
-    case kTokLogAnd:
-    case kTokLogOr: return CConv_AddBuiltinCandidate(list, l, CParser_GetBoolType(), 0, r, CParser_GetBoolType(), 0);
-    case kTokInc:
-    case kTokDec: {
-        OperandTypes types = incDecTypes(l, token == kTokDec);
+    case CTOK_LOGAND:
+    case CTOK_LOGOR: return CConv_AddBuiltinCandidate(list, l, CParser_GetBoolType(), 0, r, CParser_GetBoolType(), 0);
+    case CTOK_INC:
+    case CTOK_DEC: {
+        OperandTypes types = incDecTypes(l, token == CTOK_DEC);
         for (int i = 0; i < types.count; ++i)
             list = CConv_AddBuiltinCandidate(list, l, types.types[i], types.quals[i], r, &stsignedint, 0);
         return list;
@@ -618,9 +612,9 @@ OverloadCandidate *unaryBuiltins(OverloadCandidate *list, int16_t token, ENode *
         addAll(false);
         break;
     case '~': addAll(true); break;
-    case kTokInc:
-    case kTokDec: {
-        OperandTypes types = incDecTypes(l, token == kTokDec);
+    case CTOK_INC:
+    case CTOK_DEC: {
+        OperandTypes types = incDecTypes(l, token == CTOK_DEC);
         for (int i = 0; i < types.count; ++i)
             list = CConv_AddBuiltinCandidate(list, l, types.types[i], types.quals[i], nullptr, nullptr, 0);
         break;

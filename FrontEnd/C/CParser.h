@@ -354,11 +354,12 @@ Object *CParser_NewRuntimeFunction(Type *result, NameNode *name, uint8_t linkage
 bool CParser_SetupRuntimeObjects(bool afterPrecompiledHeader);
 bool CParser_IsPredefinedAllocFunc(Object *object);
 
-// ---- token codes the declaration parsers read --------------------------
+// ---- token codes the parsers read ---------------------------------------
 
 enum : int16_t {
     CTOK_EOF = 0,
     CTOK_INTEGER = -1,
+    CTOK_FLOATING = -2,  // a floating constant
     CTOK_IDENT = -3,
     CTOK_STRING = -4,
     CTOK_WSTRING = -5,
@@ -400,15 +401,54 @@ enum : int16_t {
     CTOK_EXPLICIT = 300,
     CTOK_MUTABLE = 301,
     CTOK_ASM = 312,
+    CTOK_SIZEOF = 325,
+    CTOK_DELETE = 327,
     CTOK_FRIEND = 328,
+    CTOK_NEW = 329,
+    CTOK_OPERATOR = 330,
     CTOK_TEMPLATE = 334,
+    CTOK_THIS = 335,
+    CTOK_THROW = 336,
     CTOK_VIRTUAL = 338,
+    CTOK_CONST_CAST = 340,
+    CTOK_DYNAMIC_CAST = 341,
     CTOK_NAMESPACE = 342,
+    CTOK_REINTERPRET_CAST = 343,
+    CTOK_STATIC_CAST = 344,
     CTOK_USING = 345,
+    CTOK_TRUE = 346,
+    CTOK_FALSE = 347,
+    CTOK_TYPEID = 348,
     CTOK_EXPORT = 349,
+    CTOK_MULASSIGN = 350,  // `*=`; the compound assignments run to `|=`
+    CTOK_DIVASSIGN = 351,
+    CTOK_MODASSIGN = 352,
+    CTOK_ADDASSIGN = 353,
+    CTOK_SUBASSIGN = 354,
+    CTOK_SHLASSIGN = 355,
+    CTOK_SHRASSIGN = 356,
+    CTOK_ANDASSIGN = 357,
+    CTOK_XORASSIGN = 358,
+    CTOK_ORASSIGN = 359,
+    CTOK_LOGOR = 360,
+    CTOK_LOGAND = 361,
+    CTOK_EQ = 362,
+    CTOK_NE = 363,
+    CTOK_LE = 364,
+    CTOK_GE = 365,
+    CTOK_SHL = 366,
     CTOK_SHR = 367,  // `>>`, which closes two template argument lists
+    CTOK_INC = 368,
+    CTOK_DEC = 369,
+    CTOK_ARROW = 370,
+    CTOK_DOTSTAR = 372,
+    CTOK_ARROWSTAR = 373,
     CTOK_COLONCOLON = 374,
+    CTOK_MIN = 375,  // `<?` and `>?`, which the scanner never produces
+    CTOK_MAX = 376,
+    CTOK_ALIGNOF = 396,
     CTOK_ATTRIBUTE = 398,
+    CTOK_UUIDOF = 399,
 };
 
 // Reads the next token and makes it the current one.

@@ -1783,15 +1783,16 @@ bool CTemplClass_DeferMemberClass(ClassType *member, uint8_t key)
     int32_t position;
     CPrep_GetTokenPosition(&position);
     KeptMemberClass kept{inst, key, {}};
-    keepBody(&kept.body);
-    if (!kept.body.count)
-        return false;
-    for (uint32_t i = 0; i < kept.body.count && CurTokenCode; ++i)
-        next();
-    if (CurTokenCode != ';') {
+    // The body is read once; the stream goes back to its start only when
+    // the class must be read now.
+    CPrep_CollectTokens(&kept.body, nullptr);
+    CPrep_DropNewlinesAhead();
+    dropNewlines(&kept.body);
+    if (!kept.body.count || next() != ';') {
         // Declarators after the body (`struct In { } m;`) need the class
         // now.
         CPrep_SetTokenPosition(position);
+        CPrep_DropNewlinesAhead();
         CurTokenCode = code;
         return false;
     }

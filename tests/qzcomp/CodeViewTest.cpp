@@ -1400,6 +1400,65 @@ TEST_F(CodeViewTest, FrameVariablesWithoutFramePointerAreRelativeToESP)
     EXPECT_EQ(named, (std::set<std::string>{"a", "b", "x", "arr"}));
 }
 
+// A floating variable the SSE unit keeps in an XMM register is recorded
+// there (S_REGISTER, XMM0 being 154), one that lives in a spill slot at that
+// slot, not at a frame slot the code no longer keeps up to date.
+TEST_F(CodeViewTest, VariablesInXMMRegistersAreRecordedThere)
+{
+    struct Row {
+        const char *what, *setting, *function, *body;
+        std::map<std::string, uint16_t> kinds;  // variable → record kind
+    } rows[] = {
+        {"a double parameter changed in a loop", "-proc Pentium4 -inst sse2", "scale",
+         "double scale(double k, int n) { int i; for (i = 0; i < n; ++i) k = k * k + 1; return k; }",
+         {{"k", 0x1001}, {"n", 0x100D}}},
+        {"double accumulators", "-proc Pentium4 -inst sse2", "sums",
+         "double v[8];\ndouble sums(int n, double k) { double s = 0, t = 1; int i;\n"
+         "  for (i = 0; i < n; ++i) { s += v[i & 7] * k; t *= v[i & 7]; } return s + t; }",
+         {{"s", 0x1001}, {"t", 0x1001}, {"k", 0x1001}, {"n", 0x100D}}},
+        {"a float under SSE", "-inst sse", "halve",
+         "float halve(float x, int n) { while (n-- > 0) x = x * 0.5f; return x; }",
+         {{"x", 0x1001}, {"n", 0x100D}}},
+        {"a double kept in a spill slot across a call", "-proc Pentium4 -inst sse2", "across",
+         "double ext(double);\ndouble across(int n) { double r = 0;\n"
+         "  { double a = n * 2.0; r += a * a; }\n  r += ext(r); return r * n; }",
+         {{"r", 0x100D}, {"a", 0x1001}, {"n", 0x100D}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string source = Write("x.c", std::string(row.body) + "\n");
+        std::vector<uint8_t> obj = Compile(source, std::string("-g -O2 ") + row.setting, dir_ + "/x.obj");
+        ASSERT_FALSE(obj.empty());
+        Coff coff(obj);
+        Decoded cv(coff, 2);
+        const Proc *p = cv.proc(row.function);
+        ASSERT_NE(p, nullptr);
+        auto code = Disassembly(dir_ + "/x.obj");
+        const auto &lines = code["_" + std::string(row.function)];
+        ASSERT_FALSE(lines.empty());
+        auto uses = [&](const std::string &operand) {
+            for (const std::string &line : lines)
+                if (line.find(operand) != std::string::npos)
+                    return true;
+            return false;
+        };
+        std::map<std::string, uint16_t> kinds;
+        for (const Local &l : p->locals) {
+            SCOPED_TRACE(l.name);
+            kinds[l.name] = l.kind;
+            if (l.kind == 0x1001) {
+                ASSERT_GE(l.reg, 154);
+                ASSERT_LE(l.reg, 161);
+                EXPECT_TRUE(uses("%xmm" + std::to_string(l.reg - 154)));
+            } else if (l.kind == 0x100D && l.name != "n") {
+                // the code keeps the variable at that slot
+                EXPECT_TRUE(uses((l.offset ? std::to_string(l.offset) : std::string()) + "(%esp)"));
+            }
+        }
+        EXPECT_EQ(kinds, row.kinds);
+    }
+}
+
 // A field list stops before 64 KB with a warning; the structure keeps the
 // members that fit and its own size.
 TEST_F(CodeViewTest, FieldListsStopAt64KB)

@@ -686,52 +686,75 @@ void BEF_Refresh(bool removeDeadCode_)
     }
 }
 
-void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t end, bool withMemory)
+namespace {
+
+// Which operands of `inst` read and which write a register of `mode`
+// numbered `first` to `end` - 1, as register numbers. Without `operands` the
+// instruction's own use bits tell; with `withMemory` the base and index
+// registers of memory operands are read too.
+void operandEffects(Inst *inst, uint8_t mode, uint16_t first, uint16_t end, bool withMemory,
+                    BEFOperandEffects operands, std::vector<uint16_t> &uses, std::vector<uint16_t> &defs)
 {
-    if (first >= end || !lifetimes)
-        return;
+    uses.clear();
+    defs.clear();
+    uint8_t reads = 0, writes = 0;
+    if (operands) {
+        operands(inst, &reads, &writes);
+    } else {
+        Inst_ComputeEffects(inst, INST_EFFECTSSTALE | INST_REGSSTALE);
+        for (int k = 0; k < 3; ++k) {
+            if (inst->op[k].flags & (OPER_READ | OPER_PARTIAL))
+                reads |= uint8_t(1u << k);
+            if (inst->op[k].flags & OPER_WRITTEN)
+                writes |= uint8_t(1u << k);
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        const Oper &op = inst->op[k];
+        if (op.mode == mode && op.reg >= first && op.reg < end) {
+            if (reads & (1u << k))
+                uses.push_back(op.reg);
+            if (writes & (1u << k))
+                defs.push_back(op.reg);
+        } else if (withMemory && op.mode == OmMem) {
+            if (op.reg >= first && op.reg < end)
+                uses.push_back(op.reg);
+            if (op.index >= first && op.index < end)
+                uses.push_back(op.index);
+        }
+    }
+}
+
+}  // namespace
+
+int BEF_LivenessKind(uint8_t mode)
+{
+    switch (mode) {
+    case OmMMReg: return 2;
+    case OmXMMReg: return 3;
+    default: return 0;
+    }
+}
+
+void BEF_ComputeLiveness(uint8_t mode, uint16_t first, uint16_t end, bool withMemory, BEFOperandEffects operands)
+{
     if (g.edgesStale)
         BEF_RefreshFlowgraph();
-    Inst_Renumber();
-    uint32_t instCount = InstList.nextNumber;
-    for (uint16_t r = first; r < end; ++r) {
-        if (!lifetimes[r - first])
-            SmallBitVector_New(&lifetimes[r - first]);
-        SmallBitVector_Clear(lifetimes[r - first]);
-    }
-    // Uses and definitions of one instruction, as register numbers.
-    auto effects = [&](Inst *inst, std::vector<uint16_t> &uses, std::vector<uint16_t> &defs) {
-        uses.clear();
-        defs.clear();
-        Inst_ComputeEffects(inst, INST_EFFECTSSTALE | INST_REGSSTALE);
-        for (const Oper &op : inst->op) {
-            if (op.mode == OmReg && op.reg >= first && op.reg < end) {
-                if (op.flags & (OPER_READ | OPER_PARTIAL))
-                    uses.push_back(op.reg);
-                if (op.flags & OPER_WRITTEN)
-                    defs.push_back(op.reg);
-            } else if (withMemory && op.mode == OmMem) {
-                if (op.reg >= first && op.reg < end)
-                    uses.push_back(op.reg);
-                if (op.index >= first && op.index < end)
-                    uses.push_back(op.index);
-            }
-        }
-    };
+    const int kind = BEF_LivenessKind(mode);
     std::vector<uint16_t> uses, defs;
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
-        for (SmallBitVector **set : {&b->liveIn[0], &b->liveOut[0], &b->defined[0]}) {
+        for (SmallBitVector **set : {&b->liveIn[kind], &b->liveOut[kind], &b->defined[kind]}) {
             if (!*set)
                 SmallBitVector_New(set);
             SmallBitVector_Clear(*set);
         }
         for (Inst *i = b->first; i; i = i->next) {
-            effects(i, uses, defs);
+            operandEffects(i, mode, first, end, withMemory, operands, uses, defs);
             for (uint16_t r : uses)
-                if (!SmallBitVector_TestBit(r, b->defined[0]))
-                    SmallBitVector_SetBit(r, b->liveIn[0]);
+                if (!SmallBitVector_TestBit(r, b->defined[kind]))
+                    SmallBitVector_SetBit(r, b->liveIn[kind]);
             for (uint16_t r : defs)
-                SmallBitVector_SetBit(r, b->defined[0]);
+                SmallBitVector_SetBit(r, b->defined[kind]);
             if (i == b->last)
                 break;
         }
@@ -743,18 +766,34 @@ void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t e
     for (bool changed = true; changed;) {
         changed = false;
         for (BEFNode *b = BEF_LastNode; b; b = b->prev) {
-            SmallBitVector_Clear(b->liveOut[0]);
+            SmallBitVector_Clear(b->liveOut[kind]);
             for (uint32_t k = 0; k < b->succCount; ++k)
-                SmallBitVector_Or(b->succs[k]->liveIn[0], b->liveOut[0]);
-            SmallBitVector_Copy(b->liveOut[0], work);
-            SmallBitVector_AndNot(b->defined[0], work);
-            SmallBitVector_Or(b->liveIn[0], work);
-            if (!SmallBitVector_Equal(work, b->liveIn[0])) {
-                SmallBitVector_Copy(work, b->liveIn[0]);
+                SmallBitVector_Or(b->succs[k]->liveIn[kind], b->liveOut[kind]);
+            SmallBitVector_Copy(b->liveOut[kind], work);
+            SmallBitVector_AndNot(b->defined[kind], work);
+            SmallBitVector_Or(b->liveIn[kind], work);
+            if (!SmallBitVector_Equal(work, b->liveIn[kind])) {
+                SmallBitVector_Copy(work, b->liveIn[kind]);
                 changed = true;
             }
         }
     }
+    SmallBitVector_Delete(&work);
+}
+
+void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t end, bool withMemory)
+{
+    if (first >= end || !lifetimes)
+        return;
+    BEF_ComputeLiveness(OmReg, first, end, withMemory);
+    Inst_Renumber();
+    uint32_t instCount = InstList.nextNumber;
+    for (uint16_t r = first; r < end; ++r) {
+        if (!lifetimes[r - first])
+            SmallBitVector_New(&lifetimes[r - first]);
+        SmallBitVector_Clear(lifetimes[r - first]);
+    }
+    std::vector<uint16_t> uses, defs;
     // The sweep from each block's end back to its start. The registers live
     // at a point are kept as a list, so each instruction costs what is live
     // there, not every register of the range.
@@ -789,7 +828,7 @@ void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t e
                     enliven(uint16_t(r));
             }
         for (Inst *i = b->last; i; i = i->prev) {
-            effects(i, uses, defs);
+            operandEffects(i, OmReg, first, end, withMemory, nullptr, uses, defs);
             uint32_t n = i->number < instCount ? i->number : instCount;
             for (uint16_t r : defs) {
                 bool read = false;
@@ -810,5 +849,4 @@ void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t e
                 break;
         }
     }
-    SmallBitVector_Delete(&work);
 }

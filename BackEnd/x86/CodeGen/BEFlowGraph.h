@@ -66,6 +66,21 @@ bool BEF_Dominates(const BEFNode *a, const BEFNode *b);
 // show that the work stays proportional to the graph.
 uint64_t BEF_DominatorSteps();
 
+// Which operands of an instruction read and which write a register: bit k
+// of *reads and *writes for operand k.
+using BEFOperandEffects = void (*)(const Inst *inst, uint8_t *reads, uint8_t *writes);
+// The index into a block's liveIn, liveOut and defined of registers of
+// operand mode `mode` (OmReg, OmMMReg, OmXMMReg).
+int BEF_LivenessKind(uint8_t mode);
+// Block liveness of the virtual registers `first` to `end` - 1 of operand
+// mode `mode`: each block's liveIn, liveOut and defined of the mode's kind.
+// Without `operands` an instruction's own use bits tell which operands it
+// reads and writes; a register class whose allocator reads them its own way
+// passes that. With `withMemory` the base and index registers of memory
+// operands count as uses.
+void BEF_ComputeLiveness(uint8_t mode, uint16_t first, uint16_t end, bool withMemory,
+                         BEFOperandEffects operands = nullptr);
+
 // Lifetimes of the integer virtual registers `first` to `end` - 1 over the
 // instruction numbers (renumbered first): lifetimes[r - first] gets bit i
 // when r is live at instruction i. With `withMemory` the base and index

@@ -28,6 +28,7 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Common/SmallBitVector.h"
 
 namespace {
 
@@ -43,6 +44,15 @@ struct Range {
 
 // The XMM virtual registers of the function that hold whole vectors.
 std::unordered_set<uint16_t> wideXMM;
+
+// The floating variables kept in the registers they ask for, with the
+// register's machine number (32 up MMX, 40 up XMM).
+std::unordered_map<const Object *, int> honoured;
+// The floating variables the SSE unit took over: the machine number of the
+// XMM register the allocation gave each, or the spill slot it lives in
+// instead of its own.
+std::unordered_map<const Object *, int> placed;
+std::unordered_map<const Object *, Object *> spilledTo;
 
 // The format of operand `k` of an SSE instruction.
 int8_t operandFormat(const Inst *i, int k)
@@ -99,115 +109,61 @@ bool touchesX87(const Inst *i)
     return false;
 }
 
+// Operand 1 of an SSE or MMX instruction is read unless the instruction
+// only writes it; every other operand is read. This is the reading the
+// spill code below goes by (a conversion or a partial move loads its slot
+// first), wider than the instructions' use bits, so liveness takes it too.
+void vectorOperandEffects(const Inst *i, uint8_t *reads, uint8_t *writes)
+{
+    bool first = writesFirst(i->opcode);
+    *reads = uint8_t(0x6 | (readsFirst(i->opcode) || !first ? 1 : 0));
+    *writes = first ? 1 : 0;
+}
+
 // A register live where the list does not mention it (a floating variable
 // around a loop's back edge, or past a jump that leaves the list's order)
 // keeps its register there too: its stretch grows over every block it is
-// live into or out of. Only a register mentioned in more than one block, or
-// read in its block before it is written there, can be.
+// live into or out of.
 void widenOverLiveBlocks(uint8_t mode, const std::vector<Inst *> &list, std::unordered_map<uint16_t, Range> &ranges)
 {
-    BEF_RefreshFlowgraph();
-    std::unordered_map<const BEFNode *, uint32_t> index;
-    std::vector<const BEFNode *> blocks;
-    std::vector<std::pair<uint32_t, uint32_t>> span;  // positions of each block's first and last instruction
-    struct Seen {
-        const BEFNode *block = nullptr;
-        bool global = false;
-        bool written = false;  // in the block last seen
-    };
-    std::unordered_map<uint16_t, Seen> seen;
-    auto blockOf = [&](uint32_t k) {
-        const BEFNode *b = list[k]->node;
-        auto [it, fresh] = index.try_emplace(b, uint32_t(blocks.size()));
-        if (fresh) {
-            blocks.push_back(b);
-            span.push_back({k, k});
-        }
-        span[it->second].second = k;
-        return it->second;
-    };
-    // operand j's reads and writes, reads first
-    auto reads = [](const Inst *i, int j) { return j > 0 || readsFirst(i->opcode) || !writesFirst(i->opcode); };
-    auto writes = [](const Inst *i, int j) { return j == 0 && writesFirst(i->opcode); };
-    auto isVirtual = [mode](const Oper &o) { return o.mode == mode && o.reg >= 8; };
+    uint16_t end = 8;
+    for (const auto &entry : ranges)
+        end = std::max(end, uint16_t(entry.first + 1));
+    BEF_ComputeLiveness(mode, 8, end, false, vectorOperandEffects);
+    // positions of each block's first and last instruction
+    std::unordered_map<const BEFNode *, std::pair<uint32_t, uint32_t>> span;
     for (uint32_t k = 0; k < list.size(); ++k) {
-        blockOf(k);
-        const Inst *i = list[k];
-        for (int pass = 0; pass < 2; ++pass)
-            for (int j = 0; j < 3; ++j) {
-                const Oper &o = i->op[j];
-                if (!isVirtual(o) || !(pass == 0 ? reads(i, j) : writes(i, j)))
-                    continue;
-                Seen &s = seen[o.reg];
-                if (s.block != i->node) {
-                    s.global = s.global || s.block;
-                    s.block = i->node;
-                    s.written = false;
+        auto [it, fresh] = span.try_emplace(list[k]->node, k, k);
+        it->second.second = k;
+    }
+    const int kind = BEF_LivenessKind(mode);
+    for (const auto &[block, at] : span)
+        for (const SmallBitVector *live : {block->liveIn[kind], block->liveOut[kind]})
+            for (uint32_t w = 0; w < live->wordCount; ++w)
+                for (uint32_t bits = live->words[w]; bits; bits &= bits - 1) {
+                    auto it = ranges.find(uint16_t((live->firstWord + w) * 32 + uint32_t(__builtin_ctz(bits))));
+                    if (it == ranges.end())
+                        continue;
+                    it->second.first = std::min(it->second.first, at.first);
+                    it->second.last = std::max(it->second.last, at.second);
                 }
-                if (pass == 0 && !s.written)
-                    s.global = true;
-                if (pass == 1)
-                    s.written = true;
-            }
-    }
-    std::unordered_map<uint16_t, uint32_t> dense;
-    std::vector<uint16_t> regs;
-    for (const auto &[reg, s] : seen)
-        if (s.global) {
-            dense[reg] = uint32_t(regs.size());
-            regs.push_back(reg);
+}
+
+// Where each floating variable the SSE unit took over lives, for the debug
+// records: its range has one register or one slot from start to end.
+void placeTakenOverVariables(const std::unordered_map<uint16_t, Range> &ranges)
+{
+    for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
+        for (ObjectList *l = list; l; l = l->next) {
+            const VarInfo *info = CodeGen_GetVarInfo(l->object);
+            auto it = info && info->regClass == 3 ? ranges.find(info->virtualReg) : ranges.end();
+            if (it == ranges.end())
+                continue;
+            if (it->second.phys != kSpilled)
+                placed[l->object] = 40 + it->second.phys;
+            else if (it->second.slot.ref)
+                spilledTo[l->object] = it->second.slot.ref;
         }
-    if (regs.empty())
-        return;
-    const size_t n = blocks.size(), words = (regs.size() + 63) / 64;
-    using Set = std::vector<uint64_t>;
-    std::vector<Set> use(n, Set(words)), def(n, Set(words)), in(n, Set(words)), out(n, Set(words));
-    auto test = [](const Set &s, uint32_t g) { return (s[g / 64] >> (g % 64)) & 1; };
-    auto set = [](Set &s, uint32_t g) { s[g / 64] |= uint64_t(1) << (g % 64); };
-    for (uint32_t k = 0; k < list.size(); ++k) {
-        const Inst *i = list[k];
-        uint32_t b = index[i->node];
-        for (int pass = 0; pass < 2; ++pass)
-            for (int j = 0; j < 3; ++j) {
-                const Oper &o = i->op[j];
-                if (!isVirtual(o) || !(pass == 0 ? reads(i, j) : writes(i, j)))
-                    continue;
-                auto it = dense.find(o.reg);
-                if (it == dense.end())
-                    continue;
-                if (pass == 0 && !test(def[b], it->second))
-                    set(use[b], it->second);
-                if (pass == 1)
-                    set(def[b], it->second);
-            }
-    }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t b = n; b-- > 0;) {
-            Set o(words);
-            for (uint32_t e = 0; e < blocks[b]->succCount; ++e) {
-                auto it = index.find(blocks[b]->succs[e]);
-                if (it != index.end())
-                    for (size_t w = 0; w < words; ++w)
-                        o[w] |= in[it->second][w];
-            }
-            Set v(words);
-            for (size_t w = 0; w < words; ++w)
-                v[w] = use[b][w] | (o[w] & ~def[b][w]);
-            if (o != out[b] || v != in[b]) {
-                out[b] = std::move(o);
-                in[b] = std::move(v);
-                changed = true;
-            }
-        }
-    }
-    for (size_t b = 0; b < n; ++b)
-        for (uint32_t g = 0; g < regs.size(); ++g)
-            if (test(in[b], g) || test(out[b], g)) {
-                Range &r = ranges[regs[g]];
-                r.first = std::min(r.first, span[b].first);
-                r.last = std::max(r.last, span[b].second);
-            }
 }
 
 void allocate(uint8_t mode)
@@ -291,6 +247,8 @@ void allocate(uint8_t mode)
         busy |= 1u << phys;
         active.push_back(reg);
     }
+    if (!mmx)
+        placeTakenOverVariables(ranges);
     for (Inst *i : list) {
         Range *spilled[3] = {};
         for (int j = 0; j < 3; ++j) {
@@ -685,9 +643,6 @@ void rewriteRequest(const Request &q)
     }
 }
 
-// The floating variables kept in the registers they ask for, with the
-// register's machine number (32 up MMX, 40 up XMM).
-std::unordered_map<const Object *, int> honoured;
 
 // Whether `o` is a floating variable asking for a register of class `unit`
 // (any class when `unit` is negative).
@@ -786,7 +741,16 @@ void RegAll_KeepRequestedFloats(uint8_t mode)
 int RegAll_KeptFloatRegister(const Object *variable)
 {
     auto it = honoured.find(variable);
-    return it == honoured.end() ? -1 : it->second;
+    if (it != honoured.end())
+        return it->second;
+    auto at = placed.find(variable);
+    return at == placed.end() ? -1 : at->second;
+}
+
+Object *RegAll_FloatVariableSpillSlot(const Object *variable)
+{
+    auto it = spilledTo.find(variable);
+    return it == spilledTo.end() ? nullptr : it->second;
 }
 
 void RegAll_MarkWideXMM(uint16_t reg) { wideXMM.insert(reg); }
@@ -794,6 +758,8 @@ void RegAll_ResetVectorRegs()
 {
     wideXMM.clear();
     honoured.clear();
+    placed.clear();
+    spilledTo.clear();
     intRefs.clear();
 }
 void RegAll_AllocateXMMRegs()

@@ -916,7 +916,11 @@ uint32_t savedRegisterBytes()
 
 }  // namespace
 
-bool StackFrame_HasObjectLocation(Object *object) { return locationOf(object) != nullptr; }
+bool StackFrame_HasObjectLocation(Object *object)
+{
+    return locationOf(object) != nullptr || RegAll_KeptFloatRegister(object) >= 0 ||
+           RegAll_FloatVariableSpillSlot(object);
+}
 
 const StackLocation *StackFrame_GetStackLocation(const Object *object)
 {
@@ -1025,9 +1029,12 @@ void StackFrame_GetObjectLocation(Object *object, ObjLocation *location)
         location->value[0] = reg;
         return;
     }
+    // A variable the XMM allocation left in a spill slot is there, not in
+    // its own slot.
+    Object *slot = RegAll_FloatVariableSpillSlot(object);
     int base;
     int32_t displacement;
-    if (!StackFrame_GetFinalLocalLocation(object, &base, &displacement))
+    if (!StackFrame_GetFinalLocalLocation(slot ? slot : object, &base, &displacement))
         return;
     uint8_t kind = base == 4 ? ObjLocESPFrame : base == 3 ? ObjLocEBXFrame : ObjLocEBPFrame;
     location->kind[0] = kind;

@@ -49,8 +49,12 @@ void RegAll_AllocateMMXRegs();
 // `warn_possunwant` reported (warning 87, naming the variable).
 void RegAll_KeepRequestedFloats(uint8_t mode);
 // The machine number (32 up MMX, 40 up XMM) of the register a floating
-// variable of the current function is kept in that way, -1 when none.
+// variable of the current function is kept in that way, or in which the
+// XMM allocation placed a variable the SSE unit took over; -1 when none.
 int RegAll_KeptFloatRegister(const Object *variable);
+// The spill slot (a frame temporary) a variable the SSE unit took over
+// lives in when the XMM allocation found it no register; null otherwise.
+Object *RegAll_FloatVariableSpillSlot(const Object *variable);
 
 // Brings `op` into one of the forms of `mask` (operand-type bits; with the
 // memory bit, 0x800 and 0x1000 ask for 8- or 16-byte alignment), rewritten

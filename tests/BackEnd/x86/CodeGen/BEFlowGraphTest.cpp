@@ -311,6 +311,52 @@ TEST_F(BEFlowGraphTest, LifetimesFollowLoops)
     SmallBitVector_Delete(&lifetime[0]);
 }
 
+// Block liveness of a vector class: each block's sets of the class's own
+// kind, by the instructions' use bits or by the reading a caller gives.
+TEST_F(BEFlowGraphTest, BlockLivenessOfAVectorClass)
+{
+    // x8 carried around the loop; x9 written by a conversion of x10 in the
+    // loop, which the use bits say does not read x9 and the reading given
+    // here says keeps x9's upper part, so reads it.
+    // entry: movs x8, x10   loop: top: adds x8, x10; cvtf2fs x9, x8; jcc top   exit: ret
+    auto keepsUpperPart = [](const Inst *i, uint8_t *reads, uint8_t *writes) {
+        *reads = i->opcode == OP_CVTF2FS || i->opcode == OP_ADDS ? 0x7 : 0x6;
+        *writes = 0x1;
+    };
+    struct Row {
+        const char *what;
+        BEFOperandEffects operands;
+        std::string entryIn, loopIn, loopOut;  // x8, x9, x10
+    } rows[] = {
+        {"the use bits", nullptr, "001", "101", "101"},
+        {"a reading of the caller's", keepsUpperPart, "011", "111", "111"},
+    };
+    for (int k = 0; k < 3; ++k)
+        RegAll_NewVirtReg(3);  // x8, x9 and x10
+    uint32_t top = CodeGen_NewLabel();
+    AppendInst(X(OP_MOVS, SZ_QWORD, XMM(8), XMM(10)));
+    Inst *head = AppendInst(Label(top));
+    AppendInst(X(OP_ADDS, SZ_QWORD, XMM(8), XMM(10)));
+    AppendInst(X(OP_CVTF2FS, SZ_DWORD, XMM(9), XMM(8), Oper{}, kNoCC, SZ_QWORD));
+    AppendInst(X(OP_JCC, SZ_NONE, L(top), Oper{}, Oper{}, 4));
+    Inst *ret = AppendInst(X(OP_RETN, SZ_NONE));
+    const int kind = BEF_LivenessKind(OmXMMReg);
+    auto bits = [](const SmallBitVector *set) {
+        std::string s;
+        for (uint32_t r = 8; r < 11; ++r)
+            s += SmallBitVector_TestBit(r, set) ? '1' : '0';
+        return s;
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        BEF_ComputeLiveness(OmXMMReg, 8, 11, false, row.operands);
+        EXPECT_EQ(bits(BEF_FirstNode->liveIn[kind]), row.entryIn);
+        EXPECT_EQ(bits(head->node->liveIn[kind]), row.loopIn);
+        EXPECT_EQ(bits(head->node->liveOut[kind]), row.loopOut);
+        EXPECT_EQ(bits(ret->node->liveIn[kind]), "000");
+    }
+}
+
 TEST_F(BEFlowGraphTest, LifetimesOfRegistersLiveTogether)
 {
     // Values that die out of the order they came to life in, and a value
