@@ -308,8 +308,18 @@ void RealProgramRows(const std::string &bin, const std::string &source, const st
                                          1)
                 .cpuSeconds;
         };
-        const double start = run(clangExe, empty);
-        auto seconds = [&](const std::string &exe) { return std::max(run(exe, input) - start, 0.0); };
+        // A process that finds no wineserver running starts one, some tenths
+        // of a second, and the server quits a few seconds after its last
+        // process, which the builds between the runs outlast: every timed run,
+        // the empty one too, follows an untimed one that leaves the server
+        // running, else the first builds' runs pay for a start the others do
+        // not.
+        auto warm = [&](const std::string &exe, const std::string &file) {
+            run(exe, empty);
+            return run(exe, file);
+        };
+        const double start = warm(clangExe, empty);
+        auto seconds = [&](const std::string &exe) { return std::max(warm(exe, input) - start, 0.0); };
         const double clang = seconds(clangExe);
         std::vector<double> levels;
         for (int level = 0; level <= 4; ++level) {
