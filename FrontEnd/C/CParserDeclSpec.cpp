@@ -271,7 +271,7 @@ bool qualifiedSpecialMemberAhead()
         CParser_NextToken();
     }
     // `X::X;` names the constructor too, left without its parameter list.
-    bool found = last && (CurTokenCode == 330 || CurTokenCode == '~' ||
+    bool found = last && (CurTokenCode == CTOK_OPERATOR || CurTokenCode == '~' ||
                           (CurTokenCode == CTOK_IDENT && CurTokenName == last &&
                            (CParser_PeekToken() == '(' || CParser_PeekToken() == ';')));
     CPrep_RestoreTokenPosition(start);
