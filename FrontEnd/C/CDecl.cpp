@@ -414,19 +414,6 @@ bool templateIdAhead()
     return CTemplTool_IsClassTemplateName(CScope_FindTypeName(CScope_Current, name));
 }
 
-uint16_t callConvBit(int16_t token)
-{
-    switch (token) {
-    case CTOK_STDCALL: return FUNC_CALL_STDCALL;
-    case CTOK_CDECL: return FUNC_CALL_CDECL;
-    case CTOK_FASTCALL: return FUNC_CALL_FASTCALL;
-    case CTOK_3DCALL: return FUNC_CALL_3DCALL;
-    case CTOK_SSECALL: return FUNC_CALL_SSECALL;
-    case CTOK_SSE2CALL: return FUNC_CALL_SSE2CALL;
-    default: return 0;
-    }
-}
-
 void errorOutsideTrap(int n, const char *text)
 {
     if (!CError_Trap)
@@ -622,7 +609,7 @@ uint32_t CDecl_ParseCVQualifiers()
 void CDecl_ParseCallConvKeywords(DeclaratorInfo *info)
 {
     for (;;) {
-        if (uint16_t bit = callConvBit(CurTokenCode)) {
+        if (uint16_t bit = CParser_CallConventionBit(CurTokenCode)) {
             if (info->callingConvention & ~bit & FUNC_CALL_MASK)
                 CError_Error(318);
             info->callingConvention |= bit;
@@ -664,7 +651,7 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
             } else if (CurTokenCode == CTOK_RESTRICT) {
                 bit = Q_RESTRICT;
                 text = "restrict";
-            } else if (uint16_t cc = callConvBit(CurTokenCode)) {
+            } else if (uint16_t cc = CParser_CallConventionBit(CurTokenCode)) {
                 info->callingConvention |= cc;
                 continue;
             } else if (CurTokenCode == CTOK_ATTRIBUTE && !attributesAt) {
@@ -813,7 +800,7 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
         bool listAhead = false;
         if ((info->functionTest || info->parameter) && !info->name) {
             int16_t first = lookAhead();
-            listAhead = !callConvBit(first) && first != CTOK_DECLSPEC &&
+            listAhead = !CParser_CallConventionBit(first) && first != CTOK_DECLSPEC &&
                         CParser_IsParamListAhead(info->lookupScope ? info->lookupScope : CScope_Current);
         }
         next();

@@ -492,6 +492,8 @@ constexpr uint16_t SCLASS_FRIEND = 328;
 // (namespace scope) lets a qualified name of an existing class member
 // start the declarator.
 void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers);
+// The FUNC_CALL_ bit of a calling-convention keyword's token, or 0.
+uint16_t CParser_CallConventionBit(int16_t token);
 // keyword: the token code of void, char, int, float, double, bool,
 // wchar_t, _Complex or _Imaginary, or 0; size 0 none, 1 short, 2 long,
 // 3 long long; sign -1 signed, 0 none, 1 unsigned. Quiet: null instead of
