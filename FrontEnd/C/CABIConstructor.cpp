@@ -423,7 +423,7 @@ Object *CABI_GetHandleAllocator(ClassType *c)
 {
     if (c->sominfo || !(c->flags & CLASS_FLAGS_HANDLEOBJECT))
         return nullptr;
-    if (NameNode *newName = CMangler_OperatorCode(329 /* new */))
+    if (NameNode *newName = CMangler_OperatorCode(CTOK_NEW))
         for (ScopeObjectList *l = CScope_FindName(c->members, newName); l; l = l->next) {
             if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
                 continue;

@@ -387,30 +387,6 @@ bool CDecl_CheckArrayElementType(Type *type)
 
 namespace {
 
-// Token codes the declarations read.
-enum : int16_t {
-    TOK_IDENT = -3,
-    TOK_INTEGER = -1,
-    TOK_STRING = -4,
-    TOK_STATIC = 258,
-    TOK_TYPEDEF = 260,
-    TOK_VOID = 262,
-    TOK_CONST = 289,
-    TOK_VOLATILE = 290,
-    TOK_DECLSPEC = 292,
-    TOK_STDCALL = 293,
-    TOK_SSE2CALL = 298,
-    TOK_ASM = 312,
-    TOK_OPERATOR = 330,
-    TOK_THROW = 336,
-    TOK_TRY = 337,
-    TOK_LOGAND = 361,
-    TOK_ELLIPSIS = 371,
-    TOK_COLONCOLON = 374,
-    TOK_RESTRICT = 397,
-    TOK_ATTRIBUTE = 398,
-};
-
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
 // The token after the current one; the current token's values stay
@@ -436,19 +412,6 @@ bool templateIdAhead()
     // Inside an instance its template's name is the instance's own: a
     // declaration read again there (`C<1>::f`) still names the template.
     return CTemplTool_IsClassTemplateName(CScope_FindTypeName(CScope_Current, name));
-}
-
-uint16_t callConvBit(int16_t token)
-{
-    switch (token) {
-    case 293: return FUNC_CALL_STDCALL;
-    case 294: return FUNC_CALL_CDECL;
-    case 295: return FUNC_CALL_FASTCALL;
-    case 296: return FUNC_CALL_3DCALL;
-    case 297: return FUNC_CALL_SSECALL;
-    case 298: return FUNC_CALL_SSE2CALL;
-    default: return 0;
-    }
 }
 
 void errorOutsideTrap(int n, const char *text)
@@ -623,15 +586,15 @@ uint32_t CDecl_ParseCVQualifiers()
         uint32_t bit;
         const char *text;
         switch (CurTokenCode) {
-        case TOK_CONST:
+        case CTOK_CONST:
             bit = Q_CONST;
             text = "const";
             break;
-        case TOK_VOLATILE:
+        case CTOK_VOLATILE:
             bit = Q_VOLATILE;
             text = "volatile";
             break;
-        case TOK_RESTRICT:
+        case CTOK_RESTRICT:
             bit = Q_RESTRICT;
             text = "restrict";
             break;
@@ -646,12 +609,12 @@ uint32_t CDecl_ParseCVQualifiers()
 void CDecl_ParseCallConvKeywords(DeclaratorInfo *info)
 {
     for (;;) {
-        if (uint16_t bit = callConvBit(CurTokenCode)) {
+        if (uint16_t bit = CParser_CallConventionBit(CurTokenCode)) {
             if (info->callingConvention & ~bit & FUNC_CALL_MASK)
                 CError_Error(318);
             info->callingConvention |= bit;
             next();
-        } else if (CurTokenCode == TOK_DECLSPEC) {
+        } else if (CurTokenCode == CTOK_DECLSPEC) {
             if (next() != '(') {
                 CError_Error(15);
                 continue;
@@ -674,24 +637,24 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
     // declarator is complete.
     int32_t attributesAt = 0;
     for (;;) {
-        uint32_t qual = CurTokenCode == '*' ? 0 : CurTokenCode == TOK_LOGAND ? 0xA0u : uint32_t(Q_REFERENCE);
+        uint32_t qual = CurTokenCode == '*' ? 0 : CurTokenCode == CTOK_LOGAND ? 0xA0u : uint32_t(Q_REFERENCE);
         bool reference = qual & Q_REFERENCE;
         for (next();; next()) {
             uint32_t bit = 0;
             const char *text = nullptr;
-            if (CurTokenCode == TOK_CONST) {
+            if (CurTokenCode == CTOK_CONST) {
                 bit = Q_CONST;
                 text = "const";
-            } else if (CurTokenCode == TOK_VOLATILE) {
+            } else if (CurTokenCode == CTOK_VOLATILE) {
                 bit = Q_VOLATILE;
                 text = "volatile";
-            } else if (CurTokenCode == TOK_RESTRICT) {
+            } else if (CurTokenCode == CTOK_RESTRICT) {
                 bit = Q_RESTRICT;
                 text = "restrict";
-            } else if (uint16_t cc = callConvBit(CurTokenCode)) {
+            } else if (uint16_t cc = CParser_CallConventionBit(CurTokenCode)) {
                 info->callingConvention |= cc;
                 continue;
-            } else if (CurTokenCode == TOK_ATTRIBUTE && !attributesAt) {
+            } else if (CurTokenCode == CTOK_ATTRIBUTE && !attributesAt) {
                 CPrep_GetTokenPosition(&attributesAt);
                 CParser_SkipAttribute();
                 CPrep_BackUpToken();  // the loop reads the token after again
@@ -719,11 +682,11 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
         p->qual = qual;
         info->type = p;
         if (CurTokenCode == '*' || (CurTokenCode == '&' && copts.cplusplus) ||
-            (CurTokenCode == TOK_LOGAND && copts.cplusplus && copts.experimental))
+            (CurTokenCode == CTOK_LOGAND && copts.cplusplus && copts.experimental))
             continue;
         if (copts.cplusplus &&
-            (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON) ||
-             (CurTokenCode == TOK_IDENT && templateIdAhead()))) {
+            (CurTokenCode == CTOK_COLONCOLON || (CurTokenCode == CTOK_IDENT && lookAhead() == CTOK_COLONCOLON) ||
+             (CurTokenCode == CTOK_IDENT && templateIdAhead()))) {
             // "C::*" makes the next operator a member pointer; another
             // qualified name is the declarator's own.
             CDecl_ParseDeclarator(info);
@@ -837,7 +800,7 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
         bool listAhead = false;
         if ((info->functionTest || info->parameter) && !info->name) {
             int16_t first = lookAhead();
-            listAhead = !callConvBit(first) && first != TOK_DECLSPEC &&
+            listAhead = !CParser_CallConventionBit(first) && first != CTOK_DECLSPEC &&
                         CParser_IsParamListAhead(info->lookupScope ? info->lookupScope : CScope_Current);
         }
         next();
@@ -845,8 +808,8 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
         bool parameters = listAhead;
         if (!parameters && CurTokenCode == ')') {
             CError_Error(22);
-        } else if (!parameters && ((CurTokenCode >= 256 && CurTokenCode <= 307) ||
-                                   (CurTokenCode == TOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName) &&
+        } else if (!parameters && ((CurTokenCode >= CTOK_AUTO && CurTokenCode <= 307) ||
+                                   (CurTokenCode == CTOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName) &&
                                     (lookAhead() == ')' || lookAhead() == ',')))) {
             parameters = true;
         }
@@ -875,18 +838,18 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
             }
         }
     } else if (qualifier && qualifier->ownerClass && !info->name &&
-               ((CurTokenCode == TOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(qualifier->ownerClass)) ||
-                (CurTokenCode == '~' && lookAhead() == TOK_IDENT))) {
+               ((CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(qualifier->ownerClass)) ||
+                (CurTokenCode == '~' && lookAhead() == CTOK_IDENT))) {
         specialMemberDeclarator(info, qualifier->ownerClass);
         suffixDone = true;
-    } else if (CurTokenCode == TOK_IDENT) {
+    } else if (CurTokenCode == CTOK_IDENT) {
         if (info->name)
             CError_Error(22);
         info->name = CurTokenName;
         next();
         if (CurTokenCode == '<' && copts.cplusplus)
             info->templateArgs = CTemplFunc_DeclaratorArgs(info->name, qualifier);
-    } else if (CurTokenCode == TOK_OPERATOR) {
+    } else if (CurTokenCode == CTOK_OPERATOR) {
         if (info->operatorCode || info->name)
             CError_Error(22);
         int16_t token = 0;
@@ -938,7 +901,7 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
             direct = false;
         }
         break;
-    case TOK_LOGAND:
+    case CTOK_LOGAND:
         if (copts.cplusplus && copts.experimental) {
             CDecl_ParsePointerOperators(info, true);
             direct = false;
@@ -949,8 +912,8 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
     if (direct) {
         ScopeRecord *qualifier = nullptr;
         if (copts.cplusplus &&
-            (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON) ||
-             (CurTokenCode == TOK_IDENT && templateIdAhead()))) {
+            (CurTokenCode == CTOK_COLONCOLON || (CurTokenCode == CTOK_IDENT && lookAhead() == CTOK_COLONCOLON) ||
+             (CurTokenCode == CTOK_IDENT && templateIdAhead()))) {
             LookupResult result{};
             if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified) {
                 if (CurTokenCode == '*' && result.scope && result.scope->ownerClass) {
@@ -970,9 +933,9 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
         }
         CDecl_ParseDirectDeclarator(info, qualifier);
     }
-    if (CurTokenCode == TOK_ATTRIBUTE)
+    if (CurTokenCode == CTOK_ATTRIBUTE)
         CParser_ParseAttribute(nullptr, info);
-    if (CurTokenCode == TOK_ASM)
+    if (CurTokenCode == CTOK_ASM)
         CParser_ParseRegisterName(info);
     if (direct)
         CScope_ReportDeprecation();
@@ -988,7 +951,7 @@ void CDecl_MakeConversionFuncType(DeclaratorInfo *info)
         CError_Error(15);
     else
         next();
-    if (CurTokenCode == TOK_VOID && lookAhead() == ')')
+    if (CurTokenCode == CTOK_VOID && lookAhead() == ')')
         next();
     if (CurTokenCode != ')')
         CError_Error(16);
@@ -1004,16 +967,16 @@ Type *CDecl_ParseConversionType(uint32_t *qual)
     CParser_GetDeclSpecs(&info, false);
     if (!info.type)
         info.type = &stsignedint;
-    if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == TOK_LOGAND && copts.experimental)) {
+    if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == CTOK_LOGAND && copts.experimental)) {
         CDecl_ParsePointerOperators(&info, false);
-    } else if (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON)) {
+    } else if (CurTokenCode == CTOK_COLONCOLON || (CurTokenCode == CTOK_IDENT && lookAhead() == CTOK_COLONCOLON)) {
         // `operator int C::*()`: a member pointer, perhaps with more
         // pointer operators after it.
         LookupResult result{};
         if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified &&
             CurTokenCode == '*' && result.scope && result.scope->ownerClass) {
             CMemPtr_MakeMemberPointerType(&info, result.scope->ownerClass);
-            if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == TOK_LOGAND && copts.experimental))
+            if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == CTOK_LOGAND && copts.experimental))
                 CDecl_ParsePointerOperators(&info, false);
         } else {
             CError_Error(22);
@@ -1105,12 +1068,12 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
     uint32_t quals = 0;
     if (c99) {
         for (;; next()) {
-            if (CurTokenCode == TOK_STATIC && !sawStatic)
+            if (CurTokenCode == CTOK_STATIC && !sawStatic)
                 sawStatic = true;
-            else if (CurTokenCode == TOK_CONST || CurTokenCode == TOK_VOLATILE || CurTokenCode == TOK_RESTRICT) {
-                uint32_t bit = CurTokenCode == TOK_CONST      ? Q_CONST
-                               : CurTokenCode == TOK_VOLATILE ? Q_VOLATILE
-                                                              : Q_RESTRICT;
+            else if (CurTokenCode == CTOK_CONST || CurTokenCode == CTOK_VOLATILE || CurTokenCode == CTOK_RESTRICT) {
+                uint32_t bit = CurTokenCode == CTOK_CONST      ? Q_CONST
+                               : CurTokenCode == CTOK_VOLATILE ? Q_VOLATILE
+                                                               : Q_RESTRICT;
                 if (quals & bit)
                     CError_Error(214, bit == Q_CONST ? "const" : bit == Q_VOLATILE ? "volatile" : "restrict");
                 quals |= bit;
@@ -1295,16 +1258,16 @@ void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params)
     }
     if (copts.cplusplus) {
         for (;; next()) {
-            uint32_t bit = CurTokenCode == TOK_CONST      ? uint32_t(FUNC_FLAGS_CONST)
-                           : CurTokenCode == TOK_VOLATILE ? uint32_t(FUNC_FLAGS_VOLATILE)
-                                                          : 0u;
+            uint32_t bit = CurTokenCode == CTOK_CONST      ? uint32_t(FUNC_FLAGS_CONST)
+                           : CurTokenCode == CTOK_VOLATILE ? uint32_t(FUNC_FLAGS_VOLATILE)
+                                                           : 0u;
             if (!bit)
                 break;
             if (f->flags & bit)
                 CError_Warning(214, bit == FUNC_FLAGS_CONST ? "const" : "volatile");
             f->flags |= bit;
         }
-        if (CurTokenCode == TOK_THROW)
+        if (CurTokenCode == CTOK_THROW)
             CExcept_ParseExceptionSpec(f);
     }
     if (CurTokenCode == '(' || CurTokenCode == '[')
@@ -1476,7 +1439,7 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
     int32_t sinceBase = 0;
     for (;;) {
         next();
-        if (CurTokenCode != TOK_IDENT) {
+        if (CurTokenCode != CTOK_IDENT) {
             if (CurTokenCode == '}') {
                 if (first) {
                     if (!copts.cplusplus)
@@ -1584,13 +1547,13 @@ void CDecl_ParseEnumSpecifier(DeclaratorInfo *info)
         info->type = e;
         return;
     }
-    if (CurTokenCode != TOK_IDENT && !(copts.cplusplus && CurTokenCode == TOK_COLONCOLON)) {
+    if (CurTokenCode != CTOK_IDENT && !(copts.cplusplus && CurTokenCode == CTOK_COLONCOLON)) {
         CError_Error(22);
         info->type = &stsignedint;
         return;
     }
     NameNode *tag = CurTokenName;
-    if (CurTokenCode == TOK_IDENT && lookAhead() == '{') {
+    if (CurTokenCode == CTOK_IDENT && lookAhead() == '{') {
         Type *found = CScope_FindLocalTypeName(CScope_Current, tag);
         next();
         info->definesType = 1;
@@ -1814,7 +1777,7 @@ void CDecl_ParseMemberDeclarator(MemberDeclRecord *record)
         } else {
             m.type = CDecl_NewBitfieldType(m.type, bits, unnamedBitfield);
         }
-        if (CurTokenCode == TOK_ATTRIBUTE)
+        if (CurTokenCode == CTOK_ATTRIBUTE)
             CParser_ParseAttribute(nullptr, &m);
     }
     record->accepted = 1;
@@ -1828,7 +1791,7 @@ void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
         CDecl_ParseClassSpecifier(info, key, true, 0);
         return;
     }
-    while (CurTokenCode == TOK_DECLSPEC) {
+    while (CurTokenCode == CTOK_DECLSPEC) {
         DeclaratorInfo run{};
         if (next() != '(') {
             CError_Error(15);
@@ -1846,13 +1809,13 @@ void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
             info->intrinsicType |= run.intrinsicType;
         }
     }
-    if (CurTokenCode != TOK_IDENT && CurTokenCode != '{') {
+    if (CurTokenCode != CTOK_IDENT && CurTokenCode != '{') {
         CError_Error(32);
         info->type = &stsignedint;
         return;
     }
     StructType *record;
-    if (CurTokenCode == TOK_IDENT) {
+    if (CurTokenCode == CTOK_IDENT) {
         NameNode *tag = CurTokenName;
         Type *found = CScope_FindTypeName(CScope_Current, tag);
         if (!found) {
@@ -2237,7 +2200,10 @@ bool isClassLike(Type *t)
     return t->kind == TK_CLASS || t->kind == TK_STRUCT || t->kind == TK_ENUM;
 }
 
-bool isAllocationOperator(int16_t op) { return op == 329 || op == 327 || op == 390 || op == 391; }
+bool isAllocationOperator(int16_t op)
+{
+    return op == CTOK_NEW || op == CTOK_DELETE || op == CTOK_NEWARRAY || op == CTOK_DELETEARRAY;
+}
 
 }  // namespace
 
@@ -2270,14 +2236,16 @@ bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember)
     }
     bool ok;
     switch (op) {
-    case 329:
-    case 390:
+    case CTOK_NEW:
+    case CTOK_NEWARRAY:
         ok = !member && CParser_TypesMatch(f->result, &stvoidptr) &&
              (args->type == &stunsignedint || args->type == &stunsignedlong);
         break;
-    case 327:
-    case 391: ok = !member && f->result->kind == TK_VOID && CParser_TypesMatch(args->type, &stvoidptr); break;
-    case 370: ok = member && classCount == 1; break;
+    case CTOK_DELETE:
+    case CTOK_DELETEARRAY:
+        ok = !member && f->result->kind == TK_VOID && CParser_TypesMatch(args->type, &stvoidptr);
+        break;
+    case CTOK_ARROW: ok = member && classCount == 1; break;
     case '(': ok = member; break;
     case '=':
     case '[': ok = member && classCount == 2; break;
@@ -2287,8 +2255,8 @@ bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember)
     case '-':
     case '*':
     case '&': ok = classCount == 1 || classCount == 2; break;
-    case 368:
-    case 369: ok = classCount == 1 || (classCount == 2 && args->next->type == &stsignedint); break;
+    case CTOK_INC:
+    case CTOK_DEC: ok = classCount == 1 || (classCount == 2 && args->next->type == &stsignedint); break;
     case ',':
     case '%':
     case '/':
@@ -2296,28 +2264,28 @@ bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember)
     case '>':
     case '^':
     case '|':
-    case 372:
-    case 373:
-    case 350:
-    case 351:
-    case 352:
-    case 353:
-    case 354:
-    case 355:
-    case 356:
-    case 357:
-    case 358:
-    case 359:
-    case 360:
-    case 361:
-    case 362:
-    case 363:
-    case 364:
-    case 365:
-    case 366:
-    case 367:
-    case 375:
-    case 376: ok = classCount == 2; break;
+    case CTOK_DOTSTAR:
+    case CTOK_ARROWSTAR:
+    case CTOK_MULASSIGN:
+    case CTOK_DIVASSIGN:
+    case CTOK_MODASSIGN:
+    case CTOK_ADDASSIGN:
+    case CTOK_SUBASSIGN:
+    case CTOK_SHLASSIGN:
+    case CTOK_SHRASSIGN:
+    case CTOK_ANDASSIGN:
+    case CTOK_XORASSIGN:
+    case CTOK_ORASSIGN:
+    case CTOK_LOGOR:
+    case CTOK_LOGAND:
+    case CTOK_EQ:
+    case CTOK_NE:
+    case CTOK_LE:
+    case CTOK_GE:
+    case CTOK_SHL:
+    case CTOK_SHR:
+    case CTOK_MIN:
+    case CTOK_MAX: ok = classCount == 2; break;
     default: ok = false; break;
     }
     if (ok && allocation && CScope_Current != CScope_GlobalNamespace && !CScope_Current->ownerClass)
@@ -2637,7 +2605,7 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
         return 1;
     }
     bool constructor = static_cast<FunctionType *>(obj->type)->flags & FUNC_FLAGS_CONSTRUCTOR;
-    if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY &&
+    if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != CTOK_TRY &&
         !(constructor && CurTokenCode == ':')) {
         if (copts.cplusplus || !info->identifierList || CurTokenCode == ';' || CurTokenCode == ',')
             return 1;

@@ -33,10 +33,6 @@ namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CDecl", line); }
 
-constexpr int16_t kTokPrivate = 331, kTokProtected = 332, kTokPublic = 333, kTokOperator = 330;
-constexpr int16_t kTokNew = 329, kTokDelete = 327, kTokNewArray = 390, kTokDeleteArray = 391;
-constexpr int16_t kTokTry = 337;
-
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
 template <typename T> T *globalRecord()
@@ -326,8 +322,8 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
             isVirtual = true;
             next();
         }
-        if (CurTokenCode == kTokPublic || CurTokenCode == kTokPrivate || CurTokenCode == kTokProtected) {
-            access = CurTokenCode == kTokPublic ? 0 : CurTokenCode == kTokPrivate ? 1 : 2;
+        if (CurTokenCode == CTOK_PUBLIC || CurTokenCode == CTOK_PRIVATE || CurTokenCode == CTOK_PROTECTED) {
+            access = CurTokenCode == CTOK_PUBLIC ? 0 : CurTokenCode == CTOK_PRIVATE ? 1 : 2;
             next();
         }
         if (CurTokenCode == CTOK_VIRTUAL) {
@@ -648,7 +644,7 @@ Object *CDecl_DeclareMemberFunction(ClassBodyState *state, ClassType *c, Declara
         }
     }
     CBrowse_AddMemberFunction(obj, info->browseOffset, CPrep_BrowserFileOffset());
-    if (bodyAllowed && (CurTokenCode == '{' || CurTokenCode == kTokTry ||
+    if (bodyAllowed && (CurTokenCode == '{' || CurTokenCode == CTOK_TRY ||
                         (CurTokenCode == ':' && (mt->flags & FUNC_FLAGS_CONSTRUCTOR)))) {
         // A function type taken whole from a typedef name has no body.
         if (info->typeFromTypeName && !info->functionDeclarator)
@@ -1149,7 +1145,7 @@ struct BodyReader {
                 CError_Error(102);
             } else if ((c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST)) {
                 // Each instance declares its friends.
-                if (CurTokenCode == '{' || CurTokenCode == kTokTry) {
+                if (CurTokenCode == '{' || CurTokenCode == CTOK_TRY) {
                     TokenList ignored{};
                     CPrep_CollectTokens(&ignored, nullptr);
                     if (CPrep_LookAheadToken() == ';')
@@ -1212,7 +1208,7 @@ struct BodyReader {
         if (m.storageclass == SCLASS_MUTABLE)
             CError_Error(214, "mutable");
         int16_t op = m.operatorCode;
-        bool allocation = op == kTokNew || op == kTokDelete || op == kTokNewArray || op == kTokDeleteArray;
+        bool allocation = op == CTOK_NEW || op == CTOK_DELETE || op == CTOK_NEWARRAY || op == CTOK_DELETEARRAY;
         if (allocation) {
             if (m.qual & Q_VIRTUAL) {
                 CError_Error(214, "virtual");
@@ -1412,7 +1408,7 @@ struct BodyReader {
                     break;
                 next();
             } else {
-                found = qualified && (CurTokenCode == ';' || CurTokenCode == kTokOperator);
+                found = qualified && (CurTokenCode == ';' || CurTokenCode == CTOK_OPERATOR);
                 break;
             }
         }
@@ -1468,12 +1464,12 @@ struct BodyReader {
                     CError_Warning(117);
                 next();
                 continue;
-            case kTokPublic:
-            case kTokPrivate:
-            case kTokProtected:
+            case CTOK_PUBLIC:
+            case CTOK_PRIVATE:
+            case CTOK_PROTECTED:
                 if (bits || declspec.qual)
                     CError_Error(22);
-                local = CurTokenCode == kTokPublic ? 0 : CurTokenCode == kTokPrivate ? 1 : 2;
+                local = CurTokenCode == CTOK_PUBLIC ? 0 : CurTokenCode == CTOK_PRIVATE ? 1 : 2;
                 if (next() != ':') {
                     CError_Error(71);
                     continue;
@@ -1509,7 +1505,7 @@ struct BodyReader {
                 expectSemicolon();
                 continue;
             }
-            if (CurTokenCode == kTokOperator) {
+            if (CurTokenCode == CTOK_OPERATOR) {
                 int16_t after = CPrep_LookAheadToken();
                 if (after == '(' || after == '[' || CMangler_OperatorCode(after)) {
                     if (!ordinary(bits, &declspec, true))

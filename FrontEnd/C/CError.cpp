@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int16_t kTokenElse = 316;
 constexpr int32_t kLineRefMessage = 336;
 constexpr int kThrottle = 50;
 constexpr int kMaxSkipDepth = 8;
@@ -114,7 +113,7 @@ struct ReportPosition {
 
 bool IsSkipStop(int16_t token)
 {
-    return token == ',' || token == ')' || token == '}' || token == ']' || token == ';' || token == kTokenElse;
+    return token == ',' || token == ')' || token == '}' || token == ']' || token == ';' || token == CTOK_ELSE;
 }
 
 int16_t CloserOf(int16_t token)
@@ -282,8 +281,8 @@ void CError_ErrorSkipConstruct(int n, ...)
     va_end(ap);
     do {
         CError_SkipTokens();
-    } while (CurTokenCode != 0 && CurTokenCode != -7 && CurTokenCode != ';' && CurTokenCode != '}' &&
-             CurTokenCode != kTokenElse);
+    } while (CurTokenCode != 0 && CurTokenCode != CTOK_EOL && CurTokenCode != ';' && CurTokenCode != '}' &&
+             CurTokenCode != CTOK_ELSE);
 }
 
 void CError_FatalError(int n)
@@ -486,7 +485,7 @@ void CError_SkipTokens()
     CPrep_SetSkipping(true);
     token = CPrep_NextToken();
     for (;;) {
-        if (token == -7 && CPrep_LookAheadToken() == -7)
+        if (token == CTOK_EOL && CPrep_LookAheadToken() == CTOK_EOL)
             break;
         if (depth == 0 && IsSkipStop(token))
             break;

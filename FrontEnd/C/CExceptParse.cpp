@@ -30,8 +30,6 @@ using CExprTypes::isReference;
 
 namespace {
 
-constexpr int16_t kTokCatch = 326, kTokEllipsis = 371, kTokFinally = 394, kTokExcept = 395;
-
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExcept", line); }
 
 int16_t next() { return CParser_NextToken(); }
@@ -211,7 +209,7 @@ bool CExcept_ParseExceptionSpec(FunctionType *function)
         return false;
     }
     next();
-    if (CurTokenCode == kTokEllipsis && copts.cpp_extensions) {
+    if (CurTokenCode == CTOK_ELLIPSIS && copts.cpp_extensions) {
         next();
         if (CurTokenCode != ')')
             CError_Error(16);
@@ -301,7 +299,7 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
         return begin;
     }
     CFunc_CompoundStatement(ctx);
-    if (CurTokenCode != kTokCatch) {
+    if (CurTokenCode != CTOK_CATCH) {
         CError_Error(143);
         return begin;
     }
@@ -313,7 +311,7 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
         auto *ft = static_cast<FunctionType *>(CScope_CurrentFunction->type);
         rethrows = ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR);
     }
-    while (CurTokenCode == kTokCatch) {
+    while (CurTokenCode == CTOK_CATCH) {
         next();
         Handler h{CFunc_NewLabel(), nullptr, nullptr, 0};
         CFunc_SetCurrentStatementPos();
@@ -324,7 +322,7 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
         }
         next();
         BlockRecord *block = CFunc_OpenBlock();
-        if (CurTokenCode == kTokEllipsis) {
+        if (CurTokenCode == CTOK_ELLIPSIS) {
             next();
         } else {
             DeclaratorInfo d{};
@@ -367,7 +365,7 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
         while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
             CFunc_ParseStatementMovingOn(ctx);
         CFunc_SetCurrentStatementPos();
-        bool more = CurTokenCode == '}' && CParser_PeekToken() == kTokCatch;
+        bool more = CurTokenCode == '}' && CParser_PeekToken() == CTOK_CATCH;
         if (rethrows)
             CFunc_AppendStatement(ST_EXPRESSION)->expr = rethrowCall();
         if (CurTokenCode != '}')
@@ -376,7 +374,7 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
             next();
         CFunc_CloseBlock(block);
         handlers.push_back(h);
-        if (CurTokenCode == kTokCatch)
+        if (CurTokenCode == CTOK_CATCH)
             appendGoto(join);
     }
     Statement *joinStatement = appendLabel(join);
@@ -648,13 +646,13 @@ Statement *CExcept_ParseSEHTry(StatementContext *ctx)
     // it is accepted only within an enclosing `__finally`'s guarded body.
     for (Statement *leave : leaves)
         leave->label = end;
-    if (CurTokenCode != kTokFinally && CurTokenCode != kTokExcept) {
+    if (CurTokenCode != CTOK_SEH_FINALLY && CurTokenCode != CTOK_SEH_EXCEPT) {
         CError_Error(296);
         skipToClosingBrace();
         appendLabel(end);
         return begin;
     }
-    bool isFinally = CurTokenCode == kTokFinally;
+    bool isFinally = CurTokenCode == CTOK_SEH_FINALLY;
     if (!isFinally) {
         unverified.insert(unverified.end(), leaves.begin(), leaves.end());
         if (gSEHContext && gSEHContext->function == function) {

@@ -2146,14 +2146,16 @@ ENode *CExpr_ParsePostfixExpr(bool addressOperand)
 {
     ENode *e;
     int16_t t = CurTokenCode;
-    if (copts.cplusplus && ((t >= 262 && t <= 270) || t == 284 || t == 285 || t == CTOK_TYPEOF || t == CTOK_TYPENAME)) {
+    if (copts.cplusplus && ((t >= CTOK_VOID && t <= CTOK_UNSIGNED) || t == CTOK_BOOL || t == CTOK_WCHAR_T ||
+                            t == CTOK_TYPEOF || t == CTOK_TYPENAME)) {
         DeclaratorInfo info;
         std::memset(static_cast<void *>(&info), 0, sizeof info);
         CParser_GetDeclSpecs(&info, false);
         if (!copts.cpp_extensions && t != CTOK_TYPEOF && t != CTOK_TYPENAME && CurTokenCode != '(')
             CError_Error(15);
         e = CExpr_ParseFunctionalCast(info.type ? info.type : &stsignedint, info.qual);
-    } else if (copts.cplusplus && (t == CTOK_TYPEID || (t >= CTOK_CONST_CAST && t <= CTOK_STATIC_CAST && t != CTOK_NAMESPACE))) {
+    } else if (copts.cplusplus &&
+               (t == CTOK_TYPEID || (t >= CTOK_CONST_CAST && t <= CTOK_STATIC_CAST && t != CTOK_NAMESPACE))) {
         e = CRTTI_ParseNamedCast(t);
     } else {
         e = CExpr_ParsePrimaryExpr(addressOperand);

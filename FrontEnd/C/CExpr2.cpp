@@ -46,10 +46,6 @@ bool isFloating(const Type *t) { return t && t->kind == TK_FLOAT; }
 bool isPointer(const Type *t) { return t && t->kind == TK_POINTER; }
 uint32_t integralCode(const Type *t) { return static_cast<const IntegralType *>(t)->integral & 0xFF; }
 
-// Operator token codes of the target arithmetic.
-constexpr int16_t kTokNotEqual = 363;
-constexpr int16_t kTokEqual = 362;
-
 }  // namespace
 
 // ---- constructors ----------------------------------------------------------
@@ -611,7 +607,7 @@ bool CExpr_IsNonZeroConstant(const ENode *e)
 CInt64 CExpr_CalcIntAdd(Type *type, Type *sourceType, CInt64 value)
 {
     if (type->kind == TK_INT && integralCode(type) == IT_BOOL)
-        return CMach_CalcIntDiadic(sourceType, value, kTokNotEqual, CInt64{0, 0});
+        return CMach_CalcIntDiadic(sourceType, value, CTOK_NE, CInt64{0, 0});
     return CMach_CalcIntDiadic(type, value, '+', CInt64{0, 0});
 }
 
@@ -761,7 +757,7 @@ void CExpr_WarnImplicitArithConv(ENode *e, Type *type)
             return;
         if (e->type == EFLOATCONST) {
             double r = CMach_CalcFloatConvert(type, e->floatval);
-            if (CMach_CalcFloatDiadicBool(src, CMach_CalcFloatConvert(src, r), kTokEqual, e->floatval))
+            if (CMach_CalcFloatDiadicBool(src, CMach_CalcFloatConvert(src, r), CTOK_EQ, e->floatval))
                 return;
         }
         warn();
@@ -826,8 +822,8 @@ const char *CExpr_TokenSpelling(int16_t token)
         single[token][0] = char(token);
         return single[token];
     }
-    if (token >= 350 && token < 350 + int16_t(sizeof kLong / sizeof kLong[0]))
-        return kLong[token - 350];
+    if (token >= CTOK_MULASSIGN && token < CTOK_MULASSIGN + int16_t(sizeof kLong / sizeof kLong[0]))
+        return kLong[token - CTOK_MULASSIGN];
     return "?";
 }
 
@@ -1992,15 +1988,16 @@ bool CExpr_TryOverloadedOperator(int16_t token, ENode *&left, ENode *&right, ENo
 bool CExpr_TryOverloadedBinary(uint8_t kind, ENode *&left, ENode *&right, ENode *&result)
 {
     static const int16_t tokens[] = {
-        '*', 0, '/', '%', 0, 0, '+', '-', 366, 367, '<', '>', 364, 365, 362, 363, '&', '^', '|', 361, 360,
+        '*', 0,       '/',     '%',     0,       0,   '+', '-', CTOK_SHL,    CTOK_SHR,   '<',
+        '>', CTOK_LE, CTOK_GE, CTOK_EQ, CTOK_NE, '&', '^', '|', CTOK_LOGAND, CTOK_LOGOR,
     };
     int16_t token = 0;
     if (kind >= EMUL && kind <= ELOR)
         token = tokens[kind - EMUL];
     else if (kind == EMIN)
-        token = 375;
+        token = CTOK_MIN;
     else if (kind == EMAX)
-        token = 376;
+        token = CTOK_MAX;
     return token && CExpr_TryOverloadedOperator(token, left, right, result);
 }
 

@@ -22,10 +22,7 @@ namespace {
 
 using namespace CExprTypes;
 
-// Token codes of the compound assignment operators, "*=" .. "|=".
-constexpr int16_t kTokMulAssign = 350;
-
-int16_t tokenOf(uint8_t kind) { return kind == EASS ? int16_t('=') : int16_t(kTokMulAssign + (kind - EMULASS)); }
+int16_t tokenOf(uint8_t kind) { return kind == EASS ? int16_t('=') : int16_t(CTOK_MULASSIGN + (kind - EMULASS)); }
 
 void operandsError(ENode *l, uint8_t kind, ENode *r)
 {

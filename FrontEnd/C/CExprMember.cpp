@@ -31,8 +31,6 @@ namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr", line); }
 
-constexpr int16_t kTokArrow = 370, kTokOperator = 330;
-
 void next() { CurTokenCode = CPrep_NextToken(); }
 
 bool isPointer(const Type *t) { return t->kind == TK_POINTER; }
@@ -85,7 +83,7 @@ ClassType *delegatedClass(Type *result)
 bool delegatesBack(ClassType *c, const std::vector<ClassType *> &visited)
 {
     LookupResult found{};
-    if (!CScope_FindClassMember(c, &found, CMangler_OperatorCode(kTokArrow)))
+    if (!CScope_FindClassMember(c, &found, CMangler_OperatorCode(CTOK_ARROW)))
         return false;
     bool any = false;
     for (ScopeObjectList *n = found.objectList; n; n = n->next) {
@@ -109,7 +107,7 @@ bool delegatesBack(ClassType *c, const std::vector<ClassType *> &visited)
 ENode *overloadedArrow(ENode *object)
 {
     OverloadOperatorResult out{};
-    if (!CConv_OverloadedOperator(kTokArrow, object, nullptr, &out) || !out.call)
+    if (!CConv_OverloadedOperator(CTOK_ARROW, object, nullptr, &out) || !out.call)
         return nullptr;
     return out.call;
 }
@@ -308,7 +306,7 @@ ENode *structMember(ENode *object, StructType *s)
 // unqualified type is what is compared.
 Type *pseudoDestructorType(ScopeRecord *scope)
 {
-    if (CurTokenCode == CTOK_IDENT || (CurTokenCode >= 256 && CurTokenCode <= 307)) {
+    if (CurTokenCode == CTOK_IDENT || (CurTokenCode >= CTOK_AUTO && CurTokenCode <= 307)) {
         const bool byName = CurTokenCode == CTOK_IDENT;
         DeclaratorInfo info{};
         if (scope != CScope_Current)
@@ -419,7 +417,7 @@ ENode *dependentMemberAccess(ENode *object, bool isArrow)
                 next();
             } while (depth > 0 && CurTokenCode != CTOK_EOF && CurTokenCode != ';');
         }
-    } else if (CurTokenCode == kTokOperator) {
+    } else if (CurTokenCode == CTOK_OPERATOR) {
         int16_t token = 0;
         Type *type = nullptr;
         uint32_t qual = 0;
@@ -552,7 +550,7 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
     if (copts.cplusplus) {
         // A pseudo-destructor call: `~`, a qualifier or a type must follow.
         int16_t t = CPrep_LookAheadToken();
-        bool keyword = t >= 256 && t <= 307;
+        bool keyword = t >= CTOK_AUTO && t <= 307;
         if (t != '~' && t != CTOK_COLONCOLON && t != CTOK_IDENT && !keyword) {
             CError_Error(50);
             next();

@@ -31,9 +31,6 @@ using namespace CExprTypes;
 
 namespace {
 
-constexpr int16_t kTokIdent = -3, kTokColons = 374, kTokConst = 289, kTokVolatile = 290;
-constexpr int16_t kTokNew = 329, kTokDelete = 327, kTokArrayNew = 390, kTokArrayDelete = 391;
-
 bool isStructOrClass(const Type *t) { return t->kind == TK_STRUCT || t->kind == TK_CLASS; }
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr2", line); }
@@ -259,9 +256,9 @@ ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDim
             next();
             uint32_t qual = 0;
             for (;;) {
-                uint32_t bit = CurTokenCode == kTokConst      ? uint32_t(Q_CONST)
-                               : CurTokenCode == kTokVolatile ? uint32_t(Q_VOLATILE)
-                                                              : 0u;
+                uint32_t bit = CurTokenCode == CTOK_CONST      ? uint32_t(Q_CONST)
+                               : CurTokenCode == CTOK_VOLATILE ? uint32_t(Q_VOLATILE)
+                                                               : 0u;
                 if (!bit)
                     break;
                 if (qual & bit)
@@ -272,7 +269,7 @@ ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDim
             CDecl_ApplyPointer(declarator, qual);
             continue;
         }
-        if (!copts.cplusplus || (CurTokenCode != kTokIdent && CurTokenCode != kTokColons))
+        if (!copts.cplusplus || (CurTokenCode != CTOK_IDENT && CurTokenCode != CTOK_COLONCOLON))
             break;
         // `C::*`: a pointer to a member of C. A name that starts no such
         // operator is left to what follows the new-type-id.
@@ -408,7 +405,7 @@ ENode *CExpr_ParseNewExpr(bool global)
 ENode *CExpr_CallAllocFunction(Type *type, ENodeList *args, bool global, bool isArray, bool *usedGlobal)
 {
     bool arrayName = isArray && copts.array_new_delete;
-    NameNode *name = CMangler_OperatorCode(arrayName ? kTokArrayNew : kTokNew);
+    NameNode *name = CMangler_OperatorCode(arrayName ? CTOK_NEWARRAY : CTOK_NEW);
     if (usedGlobal)
         *usedGlobal = false;
     if (isClass(type) && !global) {

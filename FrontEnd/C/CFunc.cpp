@@ -19,13 +19,6 @@
 
 namespace {
 
-enum : int16_t {
-    TOK_IDENT = -3,
-    TOK_AUTO = 256,
-    TOK_REGISTER = 257,
-    TOK_ELLIPSIS = 371,
-};
-
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
 bool nameInList(FunctionParam *list, NameNode *name)
@@ -57,12 +50,13 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
     info->identifierList = info->oldStyle = 0;
     info->prototypeScope = nullptr;
     info->parameterVLAs = nullptr;
-    if (!copts.cplusplus && CurTokenCode != TOK_ELLIPSIS && !CParser_IsDeclarationAhead(false, false, false, true, 0)) {
+    if (!copts.cplusplus && CurTokenCode != CTOK_ELLIPSIS &&
+        !CParser_IsDeclarationAhead(false, false, false, true, 0)) {
         info->oldStyle = 1;
         FunctionParam **tail = &info->identifiers;
         *tail = nullptr;
         for (;;) {
-            if (CurTokenCode == TOK_IDENT) {
+            if (CurTokenCode == CTOK_IDENT) {
                 if (nameInList(info->identifiers, CurTokenName))
                     CError_Error(23, CurTokenName->text);
                 FunctionParam *p = CDecl_NewFuncParam();
@@ -90,7 +84,7 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
     CScope_Current = scope;
     FunctionParam *list = nullptr;
     FunctionParam **tail = &list;
-    bool ellipsis = CurTokenCode == TOK_ELLIPSIS;
+    bool ellipsis = CurTokenCode == CTOK_ELLIPSIS;
     bool first = true;
     VLASizeRecord *parameterVLAs = nullptr, **vlaTail = &parameterVLAs;
     while (!ellipsis) {
@@ -101,7 +95,7 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
         CParser_GetDeclSpecs(&d, false);
         if (d.noSpecifiers)
             CError_Error(28);
-        if (d.storageclass && (d.storageclass != TOK_REGISTER || (copts.cplusplus && d.storageclass == TOK_AUTO))) {
+        if (d.storageclass && (d.storageclass != CTOK_REGISTER || (copts.cplusplus && d.storageclass == CTOK_AUTO))) {
             CError_Error(28);
             d.storageclass = 0;
         }
@@ -157,11 +151,11 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
             CFunc_ParseDefaultArgument(p);
         first = false;
         if (CurTokenCode == ',') {
-            if (next() == TOK_ELLIPSIS)
+            if (next() == CTOK_ELLIPSIS)
                 ellipsis = true;
             continue;
         }
-        if (copts.cplusplus && CurTokenCode == TOK_ELLIPSIS)
+        if (copts.cplusplus && CurTokenCode == CTOK_ELLIPSIS)
             ellipsis = true;
         break;
     }

@@ -362,7 +362,7 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
     declareFunctionNameObjects(&names, function);
 
     bool functionTry = false;
-    if (CurTokenCode == 337 /* try */) {
+    if (CurTokenCode == CTOK_TRY) {
         functionTry = true;
         CParser_NextToken();
     }

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int16_t kTokIdent = -3;
 constexpr int32_t kImageLimit = 0x40000000;
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CInit", line); }
@@ -113,7 +112,7 @@ bool isDesignatorToken()
 {
     if (CurTokenCode == '.' || CurTokenCode == '[')
         return true;
-    return copts.gcc_extensions && CurTokenCode == kTokIdent && CParser_PeekToken() == ':';
+    return copts.gcc_extensions && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == ':';
 }
 
 bool hasValue(InitCursor *c)

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int16_t kTokInt = -1, kTokFloat = -2, kTokIdent = -3, kTokEllipsis = 371;
-
 int16_t next() { return CParser_NextToken(); }
 
 template <class T> T *newZeroed()
@@ -149,7 +147,7 @@ InitElement *CInit_ParseBraceList()
             element->position = currentPosition();
             element->nested = CInit_ParseBraceList();
             next();
-        } else if (CurTokenCode == kTokIdent && copts.gcc_extensions && CParser_PeekToken() == ':') {
+        } else if (CurTokenCode == CTOK_IDENT && copts.gcc_extensions && CParser_PeekToken() == ':') {
             element->position = currentPosition();
             element->designator = newZeroed<Designator>();
             element->designator->member = CurTokenName;
@@ -179,7 +177,7 @@ bool CInit_ParseDesignator(Designator *out)
 {
     std::memset(out, 0, sizeof *out);
     if (CurTokenCode == '.') {
-        if (next() != kTokIdent) {
+        if (next() != CTOK_IDENT) {
             CError_Error(8);
             return false;
         }
@@ -188,7 +186,7 @@ bool CInit_ParseDesignator(Designator *out)
     } else if (CurTokenCode == '[') {
         next();
         out->firstIndex = CExpr_ParseIntegralConstExpr();
-        if (CurTokenCode == kTokEllipsis) {
+        if (CurTokenCode == CTOK_ELLIPSIS) {
             next();
             out->lastIndex = CExpr_ParseIntegralConstExpr();
         }
@@ -196,7 +194,7 @@ bool CInit_ParseDesignator(Designator *out)
             CError_Error(26);
         else
             next();
-    } else if (CurTokenCode == kTokIdent && copts.gcc_extensions) {
+    } else if (CurTokenCode == CTOK_IDENT && copts.gcc_extensions) {
         if (CParser_PeekToken() != ':')
             return false;
         out->member = CurTokenName;
@@ -222,7 +220,7 @@ bool CInit_ParseDesignator(Designator *out)
 ENode *CInit_ParseInitValue(ENode *node)
 {
     ENode *result = nullptr;
-    if (CurTokenCode == kTokInt || CurTokenCode == kTokFloat) {
+    if (CurTokenCode == CTOK_INTEGER || CurTokenCode == CTOK_FLOATING) {
         // A plain number needs no expression parser: long constant tables
         // stay cheap.
         int16_t code = CurTokenCode, sub = CurTokenSubCode;
@@ -233,7 +231,7 @@ ENode *CInit_ParseInitValue(ENode *node)
             result = node ? node : newZeroed<ENode>();
             std::memset(static_cast<void *>(result), 0, sizeof *result);
             result->rtype = CParser_GetBuiltinType(sub);
-            if (code == kTokInt) {
+            if (code == CTOK_INTEGER) {
                 result->type = EINTCONST;
                 result->intval = integer;
             } else {

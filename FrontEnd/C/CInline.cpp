@@ -199,7 +199,7 @@ void parseHeldBody(PendingWork *p)
     int32_t index;
     CPrep_InsertTokens(&p->tokens, &index);
     CurTokenCode = CPrep_GetToken(true);
-    if (CurTokenCode != '{' && CurTokenCode != ':' && CurTokenCode != 337 /* try */)
+    if (CurTokenCode != '{' && CurTokenCode != ':' && CurTokenCode != CTOK_TRY)
         internal(__LINE__);
     // Holding it marked it defined; its definition is this parse.
     ft->flags &= ~FUNC_FLAGS_DEFINED;

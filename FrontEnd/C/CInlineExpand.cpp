@@ -277,17 +277,17 @@ int16_t operatorOf(uint8_t kind)
     case EMODULO: return '%';
     case EADD: return '+';
     case ESUB: return '-';
-    case ESHL: return 366;
-    case ESHR: return 367;
+    case ESHL: return CTOK_SHL;
+    case ESHR: return CTOK_SHR;
     case EAND: return '&';
     case EXOR: return '^';
     case EOR: return '|';
     case ELESS: return '<';
     case EGREATER: return '>';
-    case ELESSEQU: return 364;
-    case EGREATEREQU: return 365;
-    case EEQU: return 362;
-    case ENOTEQU: return 363;
+    case ELESSEQU: return CTOK_LE;
+    case EGREATEREQU: return CTOK_GE;
+    case EEQU: return CTOK_EQ;
+    case ENOTEQU: return CTOK_NE;
     default: return 0;
     }
 }

@@ -763,7 +763,7 @@ bool CLibrary_PragmaImplementsStdHeader()
 {
     if (CPrep_PragmaLex() != '(')
         return false;
-    if (CPrep_PragmaLex() != -4)
+    if (CPrep_PragmaLex() != CTOK_STRING)
         return false;
     gImplementedHeader = NameTable_GetName(CurTokenText);
     return CPrep_PragmaLex() == ')';

@@ -53,14 +53,14 @@ enum : int16_t {
     OP_XOR = '^',
     OP_OR = '|',
     OP_NOT = '~',
-    OP_LOGICAL_OR = 360,
-    OP_LOGICAL_AND = 361,
-    OP_EQ = 362,
-    OP_NE = 363,
-    OP_LESS_EQUAL = 364,
-    OP_GREATER_EQUAL = 365,
-    OP_SHL = 366,
-    OP_SHR = 367,
+    OP_LOGICAL_OR = CTOK_LOGOR,
+    OP_LOGICAL_AND = CTOK_LOGAND,
+    OP_EQ = CTOK_EQ,
+    OP_NE = CTOK_NE,
+    OP_LESS_EQUAL = CTOK_LE,
+    OP_GREATER_EQUAL = CTOK_GE,
+    OP_SHL = CTOK_SHL,
+    OP_SHR = CTOK_SHR,
 };
 
 // "division by 0", "unexpected token"

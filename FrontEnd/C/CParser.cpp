@@ -61,9 +61,6 @@ namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CParser", line); }
 
-// Token codes the operator names are made from.
-constexpr int16_t kTokNew = 329, kTokDelete = 327, kTokArrayNew = 390, kTokArrayDelete = 391;
-
 uint32_t uniqueCounter = 1;
 std::string mainFileName;
 
@@ -861,7 +858,7 @@ Object *CParser_FindDeallocationFunc(Type *type, FunctionParam *placement, bool 
 {
     *sizeNeeded = false;
     bool array = arrayForm && copts.array_new_delete;
-    NameNode *opName = CMangler_OperatorCode(array ? kTokArrayDelete : kTokDelete);
+    NameNode *opName = CMangler_OperatorCode(array ? CTOK_DELETEARRAY : CTOK_DELETE);
     Type *sizeT = &stunsignedint;
 
     auto match = [&](ScopeObjectList *list, bool global) -> Object * {
@@ -923,19 +920,19 @@ int16_t CParser_OperatorTokenOf(uint8_t exprKind)
     case EDIV: return '/';
     case EMODULO: return '%';
     case EADD: return '+';
-    case ESHL: return 366;
-    case ESHR: return 367;
+    case ESHL: return CTOK_SHL;
+    case ESHR: return CTOK_SHR;
     case ELESS: return '<';
     case EGREATER: return '>';
-    case ELESSEQU: return 364;
-    case EGREATEREQU: return 365;
-    case EEQU: return 362;
-    case ENOTEQU: return 363;
+    case ELESSEQU: return CTOK_LE;
+    case EGREATEREQU: return CTOK_GE;
+    case EEQU: return CTOK_EQ;
+    case ENOTEQU: return CTOK_NE;
     case EAND: return '&';
     case EXOR: return '^';
     case EOR: return '|';
-    case EMIN: return 375;
-    case EMAX: return 376;
+    case EMIN: return CTOK_MIN;
+    case EMAX: return CTOK_MAX;
     default: internal(__LINE__);
     }
 }
@@ -1022,13 +1019,13 @@ void createRuntimeObjects()
 {
     Type *v = &stvoid, *vp = &stvoidptr, *sz = &stunsignedint, *lg = &stsignedlong, *sh = &stsignedshort;
     Type *in = &stsignedint;
-    newAllocationOperator(kTokNew, vp, sz, nullptr);
-    newAllocationOperator(kTokArrayNew, vp, sz, nullptr);
+    newAllocationOperator(CTOK_NEW, vp, sz, nullptr);
+    newAllocationOperator(CTOK_NEWARRAY, vp, sz, nullptr);
     // Both delete operators throw nothing: one empty specification.
     void *nothrow = Mem_GlobalAlloc(8);
     Mem_Clear(nothrow, 8);
-    newAllocationOperator(kTokDelete, v, vp, nothrow);
-    newAllocationOperator(kTokArrayDelete, v, vp, nothrow);
+    newAllocationOperator(CTOK_DELETE, v, vp, nothrow);
+    newAllocationOperator(CTOK_DELETEARRAY, v, vp, nothrow);
 
     RuntimeObjects &r = CParser_Runtime;
     r.newHandle = CParser_NewRuntimeFunction(vp, nullptr, 0, 1, sz);
@@ -1076,11 +1073,11 @@ bool isOnlyDeclaration(ScopeNameEntry *entry, Object *object)
 
 bool CParser_SetupRuntimeObjects(bool afterPrecompiledHeader)
 {
-    CParser_GlobalNewEntry = CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(kTokNew));
-    CParser_GlobalArrayNewEntry = CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(kTokArrayNew));
-    CParser_GlobalDeleteEntry = CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(kTokDelete));
+    CParser_GlobalNewEntry = CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(CTOK_NEW));
+    CParser_GlobalArrayNewEntry = CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(CTOK_NEWARRAY));
+    CParser_GlobalDeleteEntry = CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(CTOK_DELETE));
     CParser_GlobalArrayDeleteEntry =
-        CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(kTokArrayDelete));
+        CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(CTOK_DELETEARRAY));
     if (!CParser_GlobalNewEntry || !CParser_GlobalArrayNewEntry || !CParser_GlobalDeleteEntry ||
         !CParser_GlobalArrayDeleteEntry)
         return false;

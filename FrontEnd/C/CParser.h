@@ -363,6 +363,7 @@ enum : int16_t {
     CTOK_IDENT = -3,
     CTOK_STRING = -4,
     CTOK_WSTRING = -5,
+    CTOK_EOL = -7,  // kept only where a reader asks for line ends
     CTOK_AUTO = 256,
     CTOK_REGISTER = 257,
     CTOK_STATIC = 258,
@@ -401,14 +402,31 @@ enum : int16_t {
     CTOK_EXPLICIT = 300,
     CTOK_MUTABLE = 301,
     CTOK_ASM = 312,
+    CTOK_CASE = 313,
+    CTOK_DEFAULT = 314,
+    CTOK_IF = 315,
+    CTOK_ELSE = 316,
+    CTOK_SWITCH = 317,
+    CTOK_WHILE = 318,
+    CTOK_DO = 319,
+    CTOK_FOR = 320,
+    CTOK_GOTO = 321,
+    CTOK_CONTINUE = 322,
+    CTOK_BREAK = 323,
+    CTOK_RETURN = 324,
     CTOK_SIZEOF = 325,
+    CTOK_CATCH = 326,
     CTOK_DELETE = 327,
     CTOK_FRIEND = 328,
     CTOK_NEW = 329,
     CTOK_OPERATOR = 330,
+    CTOK_PRIVATE = 331,
+    CTOK_PROTECTED = 332,
+    CTOK_PUBLIC = 333,
     CTOK_TEMPLATE = 334,
     CTOK_THIS = 335,
     CTOK_THROW = 336,
+    CTOK_TRY = 337,
     CTOK_VIRTUAL = 338,
     CTOK_CONST_CAST = 340,
     CTOK_DYNAMIC_CAST = 341,
@@ -441,12 +459,20 @@ enum : int16_t {
     CTOK_INC = 368,
     CTOK_DEC = 369,
     CTOK_ARROW = 370,
+    CTOK_ELLIPSIS = 371,
     CTOK_DOTSTAR = 372,
     CTOK_ARROWSTAR = 373,
     CTOK_COLONCOLON = 374,
     CTOK_MIN = 375,  // `<?` and `>?`, which the scanner never produces
     CTOK_MAX = 376,
+    CTOK_NEWARRAY = 390,  // `new[]` and `delete[]` name only operator functions
+    CTOK_DELETEARRAY = 391,
+    CTOK_SEH_TRY = 392,  // `__try`, `__leave`, `__finally` and `__except`
+    CTOK_SEH_LEAVE = 393,
+    CTOK_SEH_FINALLY = 394,
+    CTOK_SEH_EXCEPT = 395,
     CTOK_ALIGNOF = 396,
+    CTOK_RESTRICT = 397,
     CTOK_ATTRIBUTE = 398,
     CTOK_UUIDOF = 399,
 };
@@ -466,6 +492,8 @@ constexpr uint16_t SCLASS_FRIEND = 328;
 // (namespace scope) lets a qualified name of an existing class member
 // start the declarator.
 void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers);
+// The FUNC_CALL_ bit of a calling-convention keyword's token, or 0.
+uint16_t CParser_CallConventionBit(int16_t token);
 // keyword: the token code of void, char, int, float, double, bool,
 // wchar_t, _Complex or _Imaginary, or 0; size 0 none, 1 short, 2 long,
 // 3 long long; sign -1 signed, 0 none, 1 unsigned. Quiet: null instead of

@@ -20,16 +20,6 @@
 
 namespace {
 
-enum : int16_t {
-    TOK_IDENT = -3,
-    TOK_STRING = -4,
-    TOK_REGISTER = 257,
-    TOK_TYPEDEF = 260,
-    TOK_CONST = 289,
-    TOK_EXPORT = 349,
-    TOK_ATTRIBUTE = 398,
-};
-
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
 // Reads "(" constant ")" of an alignment; the current token is the "(".
@@ -136,7 +126,7 @@ void parseFunctionSummary(DeclaratorInfo *info)
     }
     next();
     for (;;) {
-        const char *item = CurTokenCode == TOK_IDENT && CurTokenName ? CurTokenName->text : "";
+        const char *item = CurTokenCode == CTOK_IDENT && CurTokenName ? CurTokenName->text : "";
         if (!std::strcmp(item, "entry_points_to")) {
             IRO_AnnotateEntryPointsTo(info);
         } else if (!std::strcmp(item, "exit_points_to")) {
@@ -203,7 +193,7 @@ bool attributeWord(const char *word, Type *type, DeclaratorInfo *info)
             CError_Error(22);
             return false;
         }
-        if (next() != TOK_IDENT) {
+        if (next() != CTOK_IDENT) {
             CError_Error(8);
             return false;
         }
@@ -328,9 +318,9 @@ void CParser_ParseAttribute(Type *type, DeclaratorInfo *info)
         next();
         while (CurTokenCode != ')') {
             const char *word;
-            if (CurTokenCode == TOK_IDENT)
+            if (CurTokenCode == CTOK_IDENT)
                 word = CurTokenName->text;
-            else if (CurTokenCode == TOK_CONST)
+            else if (CurTokenCode == CTOK_CONST)
                 word = "const";
             else {
                 CError_Error(22);
@@ -348,7 +338,7 @@ void CParser_ParseAttribute(Type *type, DeclaratorInfo *info)
             return;
         }
         next();
-    } while (CurTokenCode == TOK_ATTRIBUTE);
+    } while (CurTokenCode == CTOK_ATTRIBUTE);
 }
 
 void CParser_SkipAttribute()
@@ -363,9 +353,9 @@ void CParser_SkipAttribute()
 void CParser_ParseDeclSpec(DeclaratorInfo *info, bool classHead)
 {
     const char *word;
-    if (next() == TOK_IDENT)
+    if (next() == CTOK_IDENT)
         word = CurTokenName->text;
-    else if (CurTokenCode == TOK_EXPORT)
+    else if (CurTokenCode == CTOK_EXPORT)
         word = "export";
     else {
         CError_Error(8);
@@ -384,7 +374,7 @@ void CParser_ParseDeclSpec(DeclaratorInfo *info, bool classHead)
             storageCheck(info, true);
         info->qual |= Q_DLLEXPORT;
     } else if (!std::strcmp(word, "uuid")) {
-        if (CurTokenCode != '(' || next() != TOK_STRING) {
+        if (CurTokenCode != '(' || next() != CTOK_STRING) {
             CError_Error(280);
             return;
         }
@@ -450,7 +440,7 @@ void CParser_ParseRegisterName(DeclaratorInfo *info)
             CError_Error(22);
         return;
     }
-    if (next() != TOK_STRING) {
+    if (next() != CTOK_STRING) {
         if (bind)
             CError_Error(22);
         return;

@@ -45,19 +45,6 @@ uint32_t functionSpecifierBit(int16_t t)
     }
 }
 
-uint16_t conventionBit(int16_t t)
-{
-    switch (t) {
-    case CTOK_STDCALL: return FUNC_CALL_STDCALL;
-    case CTOK_CDECL: return FUNC_CALL_CDECL;
-    case CTOK_FASTCALL: return FUNC_CALL_FASTCALL;
-    case CTOK_3DCALL: return FUNC_CALL_3DCALL;
-    case CTOK_SSECALL: return FUNC_CALL_SSECALL;
-    case CTOK_SSE2CALL: return FUNC_CALL_SSE2CALL;
-    default: return 0;
-    }
-}
-
 // The state of one specifier sequence.
 struct Specs {
     int16_t keyword = 0;         // basic type keyword
@@ -271,7 +258,7 @@ bool qualifiedSpecialMemberAhead()
         CParser_NextToken();
     }
     // `X::X;` names the constructor too, left without its parameter list.
-    bool found = last && (CurTokenCode == 330 || CurTokenCode == '~' ||
+    bool found = last && (CurTokenCode == CTOK_OPERATOR || CurTokenCode == '~' ||
                           (CurTokenCode == CTOK_IDENT && CurTokenName == last &&
                            (CParser_PeekToken() == '(' || CParser_PeekToken() == ';')));
     CPrep_RestoreTokenPosition(start);
@@ -382,6 +369,19 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
 
 }  // namespace
 
+uint16_t CParser_CallConventionBit(int16_t t)
+{
+    switch (t) {
+    case CTOK_STDCALL: return FUNC_CALL_STDCALL;
+    case CTOK_CDECL: return FUNC_CALL_CDECL;
+    case CTOK_FASTCALL: return FUNC_CALL_FASTCALL;
+    case CTOK_3DCALL: return FUNC_CALL_3DCALL;
+    case CTOK_SSECALL: return FUNC_CALL_SSECALL;
+    case CTOK_SSE2CALL: return FUNC_CALL_SSE2CALL;
+    default: return 0;
+    }
+}
+
 void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
 {
     CPrep_BrowserFilePosition(&info->browseFile, &info->browseOffset);
@@ -437,7 +437,7 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
             CParser_ParseAttribute(nullptr, info);
             nothingSeen = false;
             continue;  // the attribute reader leaves the next token current
-        } else if (uint16_t bit = conventionBit(t)) {
+        } else if (uint16_t bit = CParser_CallConventionBit(t)) {
             const bool typeSeen = s.anyBasic() || info->type;
             if (bit == FUNC_CALL_STDCALL || bit == FUNC_CALL_CDECL || bit == FUNC_CALL_FASTCALL) {
                 if (!typeSeen)

@@ -15,17 +15,6 @@
 
 namespace {
 
-constexpr int16_t kTokIdent = -3;
-constexpr int16_t kTokColons = 374;
-constexpr int16_t kTokAttribute = 398;
-constexpr int16_t kTokEllipsis = 371;
-constexpr int16_t kTokTypeof = 283;
-constexpr int16_t kTokTypename = 288;
-constexpr int16_t kTokNew = 329;
-constexpr int16_t kTokDelete = 327;
-constexpr int16_t kTokNewArray = 390;
-constexpr int16_t kTokDeleteArray = 391;
-
 // One attempt: the token position, the scope state and the previous trap,
 // restored however the attempt ends.
 struct Attempt {
@@ -88,7 +77,7 @@ bool memberPointerAhead()
     int16_t t = CurTokenCode;
     bool result = false;
     for (;;) {
-        if (t == kTokColons) {
+        if (t == CTOK_COLONCOLON) {
             t = CPrep_NextToken();
             if (t == '*') {
                 result = true;
@@ -96,7 +85,7 @@ bool memberPointerAhead()
             }
             continue;
         }
-        if (t != kTokIdent)
+        if (t != CTOK_IDENT)
             break;
         t = CPrep_NextToken();
         if (t == '<') {
@@ -114,7 +103,7 @@ bool memberPointerAhead()
                 break;
             t = CPrep_NextToken();
         }
-        if (t != kTokColons)
+        if (t != CTOK_COLONCOLON)
             break;
     }
     CPrep_RestoreTokenPosition(position);
@@ -156,9 +145,9 @@ bool CParser_IsTypeIdAhead()
     int16_t t = CPrep_NextToken();
     CurTokenCode = t;
     bool candidate = false;
-    if ((t >= 256 && t <= 307) || t == kTokColons || t == kTokAttribute)
+    if ((t >= CTOK_AUTO && t <= 307) || t == CTOK_COLONCOLON || t == CTOK_ATTRIBUTE)
         candidate = true;
-    else if (t == kTokIdent) {
+    else if (t == CTOK_IDENT) {
         NameNode *name = CurTokenName;
         candidate = namesType(name);
         if (!candidate) {
@@ -166,7 +155,7 @@ bool CParser_IsTypeIdAhead()
             // attempt below decides.
             int16_t next = CPrep_LookAheadToken();
             CurTokenName = name;
-            candidate = next == kTokIdent || (copts.cplusplus && next == kTokColons);
+            candidate = next == CTOK_IDENT || (copts.cplusplus && next == CTOK_COLONCOLON);
         }
     }
     bool result = candidate;
@@ -183,9 +172,9 @@ bool CParser_IsDeclarationAhead(bool parseDeclarator, bool noNameAllowed, bool a
     CPrep_GetTokenPosition(&position);
     int16_t t = CurTokenCode;
     bool candidate = false;
-    if ((t >= 256 && t <= 307) || t == kTokColons || t == kTokAttribute)
+    if ((t >= CTOK_AUTO && t <= 307) || t == CTOK_COLONCOLON || t == CTOK_ATTRIBUTE)
         candidate = true;
-    else if (t == kTokIdent) {
+    else if (t == CTOK_IDENT) {
         NameNode *name = CurTokenName;
         candidate = namesType(name);
         if (!candidate && !identIsType) {
@@ -193,7 +182,7 @@ bool CParser_IsDeclarationAhead(bool parseDeclarator, bool noNameAllowed, bool a
             CurTokenName = name;
             // A qualified name (`N::C x;`) is a declaration when the trial
             // parse says so.
-            candidate = next == kTokIdent || (copts.cplusplus && next == kTokColons);
+            candidate = next == CTOK_IDENT || (copts.cplusplus && next == CTOK_COLONCOLON);
         }
     }
     bool result = candidate;
@@ -207,16 +196,16 @@ bool CParser_TryParseDeclaration(bool parseDeclarator, bool noNameAllowed, bool 
 {
     (void)abstract;
     int16_t t = CurTokenCode;
-    if (t == kTokTypeof)
+    if (t == CTOK_TYPEOF)
         return true;
-    if ((t >= 284 && t <= 287) || (t >= 262 && t <= 270) || (t >= 275 && t <= 282)) {
+    if ((t >= CTOK_BOOL && t <= CTOK_IMAGINARY) || (t >= CTOK_VOID && t <= CTOK_UNSIGNED) || (t >= 275 && t <= 282)) {
         if (CPrep_LookAheadToken() != '(')
             return true;
-    } else if (t >= 289 && t != kTokColons) {
+    } else if (t >= CTOK_CONST && t != CTOK_COLONCOLON) {
         return true;
-    } else if (t >= 256 && t < 275) {
+    } else if (t >= CTOK_AUTO && t <= CTOK_CLASS) {
         return true;
-    } else if (t != kTokIdent && t != kTokColons && t != kTokTypename) {
+    } else if (t != CTOK_IDENT && t != CTOK_COLONCOLON && t != CTOK_TYPENAME) {
         return false;
     }
     Attempt a;
@@ -272,20 +261,21 @@ int CParser_ClassifyParamDecl(ScopeRecord *scope)
 {
     (void)scope;
     int16_t t = CurTokenCode;
-    if ((t >= 271 && t <= 274) || (t >= 256 && t <= 261) || (t >= 289 && t <= 298) || t == 300 || t == 301 ||
-        t == 312 || t == 328 || t == 338 || t == kTokEllipsis)
+    if ((t >= CTOK_STRUCT && t <= CTOK_CLASS) || (t >= CTOK_AUTO && t <= CTOK_INLINE) ||
+        (t >= CTOK_CONST && t <= CTOK_SSE2CALL) || t == CTOK_EXPLICIT || t == CTOK_MUTABLE || t == CTOK_ASM ||
+        t == CTOK_FRIEND || t == CTOK_VIRTUAL || t == CTOK_ELLIPSIS)
         return 0;
-    if (t == kTokIdent) {
+    if (t == CTOK_IDENT) {
         NameNode *name = CurTokenName;
         int16_t next = CPrep_LookAheadToken();
         CurTokenName = name;
-        if (next == kTokIdent)
+        if (next == CTOK_IDENT)
             return 0;
     }
-    if ((t >= 262 && t <= 270) || (t >= 275 && t <= 288)) {
+    if ((t >= CTOK_VOID && t <= CTOK_UNSIGNED) || (t >= 275 && t <= CTOK_TYPENAME)) {
         if (!copts.cplusplus || CPrep_LookAheadToken() != '(')
             return 0;
-    } else if (t != kTokIdent && t != kTokColons) {
+    } else if (t != CTOK_IDENT && t != CTOK_COLONCOLON) {
         return 1;
     } else if (copts.cplusplus && memberPointerAhead()) {
         return 1;
@@ -300,7 +290,7 @@ int CParser_ClassifyParamDecl(ScopeRecord *scope)
         if (!info.type)
             return false;
         CDecl_ParseDeclarator(&info);
-        result = CurTokenCode == '=' || CurTokenCode == 312 ? 0 : 2;
+        result = CurTokenCode == '=' || CurTokenCode == CTOK_ASM ? 0 : 2;
         return true;
     });
     return result;
@@ -320,14 +310,14 @@ bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseC
             CError_Error(105);
             return false;
         }
-    } else if (t == kTokNew || t == kTokDelete) {
+    } else if (t == CTOK_NEW || t == CTOK_DELETE) {
         if (CPrep_LookAheadToken() == '[') {
             CurTokenCode = CPrep_NextToken();
             if ((CurTokenCode = CPrep_NextToken()) != ']') {
                 CError_Error(26);
                 return false;
             }
-            t = t == kTokNew ? kTokNewArray : kTokDeleteArray;
+            t = t == CTOK_NEW ? CTOK_NEWARRAY : CTOK_DELETEARRAY;
         }
     }
     if (NameNode *name = CMangler_OperatorCode(t)) {

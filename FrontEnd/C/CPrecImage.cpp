@@ -216,7 +216,6 @@ struct ClassTemplateState {
     ClassTemplateRecord *chain = nullptr;
     std::vector<TemplKeptExtent> extents;
 };
-constexpr std::int16_t kTokenString = -4, kTokenWideString = -5, kTokenFloat = -2, kTokenInt = -1;
 
 // The type codes a constant's or a string's token gives its type by
 // (CParser_GetBuiltinType's).
@@ -1493,7 +1492,7 @@ template <class IO> void transfer(IO &io, Of<IO, TokenList> &l)
         auto &t = l.tokens[i];
         io.u16(t.code);
         io.u16(t.subCode);
-        const bool isString = t.code == kTokenString || t.code == kTokenWideString;
+        const bool isString = t.code == CTOK_STRING || t.code == CTOK_WSTRING;
         io.refuseUnless([&] { return !t.text || isString; }, "this kept token in a precompiled header");
         io.i64(t.integer);
         io.f64(t.floating);
@@ -1507,8 +1506,8 @@ template <class IO> void transfer(IO &io, Of<IO, TokenList> &l)
         io.u8(t.flags1);
         io.u8(t.flags2);
         // The end of input ends a replay: a kept one would cut it short.
-        const bool typed = isString || t.code == kTokenInt || t.code == kTokenFloat;
-        io.require(!(t.code == 0 || (t.code == -3 && !t.name) || (text && !isString) ||
+        const bool typed = isString || t.code == CTOK_INTEGER || t.code == CTOK_FLOATING;
+        io.require(!(t.code == 0 || (t.code == CTOK_IDENT && !t.name) || (text && !isString) ||
                      (isString && (!text || length != (t.textLength & 0x7FFFFFFFu))) ||
                      (typed && !builtinTypeCode(t.subCode))));
     }

@@ -571,7 +571,10 @@ const PragmaRow *FindRow(const char *name)
     return nullptr;
 }
 
-bool IsIdentifier(std::int16_t code, const char *word) { return code == -3 && !std::strcmp(CurTokenName->text, word); }
+bool IsIdentifier(std::int16_t code, const char *word)
+{
+    return code == CTOK_IDENT && !std::strcmp(CurTokenName->text, word);
+}
 
 std::uint8_t GenericList(const PragmaRow *row)
 {
@@ -593,7 +596,7 @@ std::uint8_t GenericList(const PragmaRow *row)
         CError_Internal(__FILE__, __LINE__);
     bool any = false;
     for (;;) {
-        if (CPrep_PragmaLex() != -3)
+        if (CPrep_PragmaLex() != CTOK_IDENT)
             return 0;
         ScopeObjectList *list =
             CScope_GlobalNamespace ? CScope_FindObjectList(CScope_GlobalNamespace, CurTokenName) : nullptr;
@@ -618,7 +621,7 @@ std::uint8_t GenericList(const PragmaRow *row)
 // An on/off/reset pragma the target accepts and does not act on.
 std::uint8_t PragmaWithoutEffect(const PragmaRow *)
 {
-    if (!LineGoesOn() || CPrep_PragmaLex() != -3)
+    if (!LineGoesOn() || CPrep_PragmaLex() != CTOK_IDENT)
         return 0;
     const char *word = CurTokenName->text;
     return !std::strcmp(word, "on") || !std::strcmp(word, "off") || !std::strcmp(word, "reset");
@@ -629,7 +632,7 @@ std::uint8_t Generic(const PragmaRow *row)
     std::uint32_t option = row->control & 0xFFFF;
     if (option == kNoOption || !LineGoesOn())
         return 0;
-    if (CPrep_PragmaLex() != -3)
+    if (CPrep_PragmaLex() != CTOK_IDENT)
         return 0;
     const char *word = CurTokenName->text;
     if (!std::strcmp(word, "on") || !std::strcmp(word, "off")) {
@@ -679,7 +682,7 @@ std::uint8_t PragmaMaxErrorCount(const PragmaRow *)
         code = CPrep_PragmaLexChecked(false);
         CInt64 value{};
         bool ok = true;
-        if (code == -1)
+        if (code == CTOK_INTEGER)
             value = CurTokenInt;
         else if (!IsIdentifier(code, "off"))
             ok = false;
@@ -697,7 +700,7 @@ std::uint8_t PragmaTemplateDepth(const PragmaRow *)
     if (CPrep_PragmaLex() != '(')
         return 0;
     std::int16_t code = CPrep_PragmaLex();
-    if (code == -1) {
+    if (code == CTOK_INTEGER) {
         std::int64_t n = CInt64_GetLongLong(CurTokenInt);
         if (n < 1 || n > 30000)
             return 0;
@@ -712,12 +715,12 @@ std::uint8_t PragmaInlineDepth(const PragmaRow *)
     if (CPrep_PragmaLex() != '(')
         return 0;
     std::int16_t code = CPrep_PragmaLex();
-    if (code == -3) {
+    if (code == CTOK_IDENT) {
         if (!std::strcmp(CurTokenName->text, "smart"))
             copts.inline_depth = 0;
         else
             CPrep_Warning(87);
-    } else if (code == -1) {
+    } else if (code == CTOK_INTEGER) {
         std::int64_t n = CInt64_GetLongLong(CurTokenInt);
         if (n > 1024 || n < 0)
             CPrep_Warning(87);
@@ -731,7 +734,7 @@ std::uint8_t PragmaInlineDepth(const PragmaRow *)
 
 std::uint8_t PragmaInlineLimit(const PragmaRow *row)
 {
-    if (CPrep_PragmaLex() != '(' || CPrep_PragmaLex() != -1)
+    if (CPrep_PragmaLex() != '(' || CPrep_PragmaLex() != CTOK_INTEGER)
         return 0;
     std::uint32_t value = CurTokenInt.lo;
     std::memcpy(OptionByte(row->control & 0xFFFF), &value, sizeof value);
@@ -745,7 +748,7 @@ std::uint8_t PragmaOptimizerSetting(const PragmaRow *row)
         return 0;
     std::int16_t code = CPrep_PragmaLex();
     int limit = option == QZ_OPTION(optimization_level) ? 4 : 127;
-    if (code == -1) {
+    if (code == CTOK_INTEGER) {
         std::int64_t n = CInt64_GetLongLong(CurTokenInt);
         if (CurTokenInt.hi != 0 || n < 0 || n > limit) {
             CPrep_Error(55);
@@ -769,7 +772,7 @@ std::uint8_t PragmaOptimizerSetting(const PragmaRow *row)
 
 std::uint8_t PragmaOptions(const PragmaRow *)
 {
-    if (!IsIdentifier(CPrep_PragmaLex(), "align") || CPrep_PragmaLex() != '=' || CPrep_PragmaLex() != -3)
+    if (!IsIdentifier(CPrep_PragmaLex(), "align") || CPrep_PragmaLex() != '=' || CPrep_PragmaLex() != CTOK_IDENT)
         return 0;
     std::uint32_t option = QZ_OPTION(structalignment);
     static const struct {
@@ -818,7 +821,7 @@ std::uint8_t PragmaPack(const PragmaRow *)
             }
             popped = true;
             pushed = false;
-        } else if (code == -3) {
+        } else if (code == CTOK_IDENT) {
             if (pushed && gPackIndex < kPackDepth) {
                 gPackStack[gPackIndex].label = CurTokenName;
             } else if (popped) {
@@ -838,7 +841,7 @@ std::uint8_t PragmaPack(const PragmaRow *)
                 CPrep_Warning(87);
             }
             pushed = popped = false;
-        } else if (code == -1) {
+        } else if (code == CTOK_INTEGER) {
             std::int64_t n = CInt64_GetLongLong(CurTokenInt);
             static const std::int64_t kSizes[] = {1, 2, 4, 8, 16};
             bool known = false;
@@ -890,7 +893,7 @@ std::uint8_t PragmaSegment(const PragmaRow *)
 
 std::uint8_t PragmaPrecompileTarget(const PragmaRow *)
 {
-    if (CPrep_PragmaLex() != -4)
+    if (CPrep_PragmaLex() != CTOK_STRING)
         return 0;
     char *copy = static_cast<char *>(Mem_GlobalAlloc(static_cast<std::uint32_t>(std::strlen(CurTokenText)) + 1));
     std::strcpy(copy, CurTokenText);
@@ -900,7 +903,7 @@ std::uint8_t PragmaPrecompileTarget(const PragmaRow *)
 
 std::uint8_t PragmaInstMgrFile(const PragmaRow *)
 {
-    if (CPrep_PragmaLex() != -4)
+    if (CPrep_PragmaLex() != CTOK_STRING)
         return 0;
     CParser_InstMgrFileName = NameTable_GetName(CurTokenText);
     // Before anything is declared the database can still be read again.
@@ -948,7 +951,7 @@ std::uint8_t PragmaBeginErrorCheck(const PragmaRow *)
 {
     std::uint32_t expected = 0;
     if (LineGoesOn()) {
-        if (CPrep_PragmaLex() != -1) {
+        if (CPrep_PragmaLex() != CTOK_INTEGER) {
             CPrep_Error(25);
             return 0;
         }
@@ -962,7 +965,7 @@ std::uint8_t PragmaEndErrorCheck(const PragmaRow *)
 {
     std::int32_t expected = -1;
     if (LineGoesOn()) {
-        if (CPrep_PragmaLex() != -1) {
+        if (CPrep_PragmaLex() != CTOK_INTEGER) {
             CPrep_Error(25);
             return 0;
         }
@@ -1037,13 +1040,14 @@ std::uint8_t WarningSpecs()
     // warning (spec: codes, ...): read and checked, no effect.
     std::int16_t code = CPrep_PragmaLexChecked(false);
     for (;;) {
-        if (!(code == -3 && (IsIdentifier(code, "enable") || IsIdentifier(code, "disable") ||
-                             IsIdentifier(code, "push") || IsIdentifier(code, "pop") || IsIdentifier(code, "default"))))
+        if (!(code == CTOK_IDENT &&
+              (IsIdentifier(code, "enable") || IsIdentifier(code, "disable") || IsIdentifier(code, "push") ||
+               IsIdentifier(code, "pop") || IsIdentifier(code, "default"))))
             return 0;
         code = CPrep_PragmaLexChecked(false);
         if (code == ':') {
             code = CPrep_PragmaLexChecked(false);
-            while (code == -1)
+            while (code == CTOK_INTEGER)
                 code = CPrep_PragmaLexChecked(false);
         }
         if (code == ')')
@@ -1070,7 +1074,7 @@ std::uint8_t PragmaWarning(const PragmaRow *)
                 result = 1;
                 break;
             }
-            if (code != -1)
+            if (code != CTOK_INTEGER)
                 break;
             WarningCode(CurTokenInt.lo, form);
             code = CPrep_PragmaLexChecked(false);
@@ -1091,7 +1095,7 @@ std::uint8_t PragmaUnused(const PragmaRow *)
     if (!CScope_CurrentFunction || !LineGoesOn() || CPrep_PragmaLex() != '(')
         return 0;
     for (;;) {
-        if (!LineGoesOn() || CPrep_PragmaLex() != -3)
+        if (!LineGoesOn() || CPrep_PragmaLex() != CTOK_IDENT)
             return 0;
         Object *local = nullptr;
         for (ScopeRecord *scope = CScope_Current; scope && !scope->permanent && !local; scope = scope->parent) {

@@ -6,6 +6,7 @@
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPrepMacro.h"
@@ -48,27 +49,23 @@ LexToken gLastLex{};
 std::string gLastLexText;
 std::uint32_t gLastLexSlot = 0;  // its record's index, + 1 (0: none)
 
-constexpr int kTokenAsm = 312;
-constexpr int kTokenCatch = 326;
-constexpr int kTokenTry = 337;
-
 void Publish(const Token &t)
 {
     CurTokenFlags = t.flags1;
     switch (t.code) {
-    case -1:
+    case CTOK_INTEGER:
         CurTokenInt = t.integer;
         CurTokenSubCode = t.subCode;
         CurTokenLength = t.subCode;
         break;
-    case -2:
+    case CTOK_FLOATING:
         CurTokenFloat = t.floating;
         CurTokenSubCode = t.subCode;
         CurTokenLength = t.subCode;
         break;
-    case -3: CurTokenName = t.name; break;
-    case -4:
-    case -5:
+    case CTOK_IDENT: CurTokenName = t.name; break;
+    case CTOK_STRING:
+    case CTOK_WSTRING:
         CurTokenText = t.text;
         // Bits 0-30, sign-extended from bit 30.
         CurTokenLength = static_cast<std::int32_t>(t.textLength << 1) >> 1;
@@ -117,7 +114,7 @@ void CopyOut(TokenList *list, std::uint32_t from, std::uint32_t count, bool func
 // goes back into the buffer.
 void ApplyHook(CPrepIdentifierHook hook)
 {
-    if (!hook || CurTokenCode != -3 || gPos == 0)
+    if (!hook || CurTokenCode != CTOK_IDENT || gPos == 0)
         return;
     Token copy = gBuffer[gPos - 1];
     hook(&copy);
@@ -179,7 +176,7 @@ std::int16_t CPrep_GetToken(bool lookUpKeywords)
         Publish(t);
         ++gPos;
         --gLookAhead;
-        if (t.code == -7 && !KeepNewlineTokens)
+        if (t.code == CTOK_EOL && !KeepNewlineTokens)
             continue;
         return t.code;
     }
@@ -192,7 +189,7 @@ std::int16_t CPrep_GetToken(bool lookUpKeywords)
     do {
         code = lexer_get_parser_token(&scratch, &fresh, KeepNewlineTokens, AsmMode, lookUpKeywords);
         Publish(fresh);
-    } while (code == -7 && !KeepNewlineTokens);
+    } while (code == CTOK_EOL && !KeepNewlineTokens);
     if (gPos + 1 >= gCapacity)
         Resize(gCapacity * 2);
     gBuffer[gPos] = fresh;
@@ -214,7 +211,7 @@ std::int16_t CPrep_PeekTokenSkipNewlines()
     std::int16_t code;
     do
         code = CPrep_GetToken(true);
-    while (code == -7);
+    while (code == CTOK_EOL);
     gLookAhead += static_cast<std::int32_t>(gPos - before);
     gPos = before;
     return code;
@@ -368,10 +365,10 @@ std::uint32_t CPrep_SkipFunctionBody(CPrepIdentifierHook hook, std::uint32_t cou
         ++counter;
         if (code == 0)
             return 0;
-        if (code == -3)
+        if (code == CTOK_IDENT)
             ApplyHook(hook);
         if (nesting > 0) {
-            if (code == opener && opener != -7)
+            if (code == opener && opener != CTOK_EOL)
                 ++nesting;
             else if (code == closer && --nesting == 0)
                 CPrep_SetAsmMode(savedAsm);
@@ -381,12 +378,12 @@ std::uint32_t CPrep_SkipFunctionBody(CPrepIdentifierHook hook, std::uint32_t cou
         } else if (code == '}') {
             if (--depth == 0)
                 return counter;
-        } else if (code == kTokenAsm) {
+        } else if (code == CTOK_ASM) {
             do {
                 code = CurTokenCode = CPrep_GetToken(true);
                 ++counter;
-            } while (code == -7);
-            if (code == -3 && CurTokenName && !std::strcmp(CurTokenName->text, "__volatile__")) {
+            } while (code == CTOK_EOL);
+            if (code == CTOK_IDENT && CurTokenName && !std::strcmp(CurTokenName->text, "__volatile__")) {
                 code = CurTokenCode = CPrep_GetToken(true);
                 ++counter;
             }
@@ -400,8 +397,8 @@ std::uint32_t CPrep_SkipFunctionBody(CPrepIdentifierHook hook, std::uint32_t cou
                 closer = '}';
                 ++depth;
             } else {
-                opener = -7;
-                closer = -7;
+                opener = CTOK_EOL;
+                closer = CTOK_EOL;
             }
             if (nesting == 0) {
                 savedAsm = CPrep_SetAsmMode(true);
@@ -409,7 +406,7 @@ std::uint32_t CPrep_SkipFunctionBody(CPrepIdentifierHook hook, std::uint32_t cou
             } else {
                 ++nesting;
             }
-            if (closer == -7 && code == -7 && --nesting == 0)
+            if (closer == CTOK_EOL && code == CTOK_EOL && --nesting == 0)
                 CPrep_SetAsmMode(savedAsm);
             if (code == '}' && closer == '}' && --nesting == 0)
                 CPrep_SetAsmMode(savedAsm);
@@ -422,13 +419,13 @@ void CPrep_CollectTokens(TokenList *list, CPrepIdentifierHook hook)
     KeepNewlines keep;
     list->count = 0;
     list->tokens = nullptr;
-    if (CurTokenCode != ':' && CurTokenCode != '{' && CurTokenCode != kTokenTry) {
+    if (CurTokenCode != ':' && CurTokenCode != '{' && CurTokenCode != CTOK_TRY) {
         CError_Error(22);
         return;
     }
     std::uint32_t start = gPos - 1;
     std::uint32_t count = 1;
-    bool isTry = CurTokenCode == kTokenTry;
+    bool isTry = CurTokenCode == CTOK_TRY;
     if (CurTokenCode != '{' && !ReadToBrace(hook, &count)) {
         CError_Error(22);
         return;
@@ -442,11 +439,11 @@ void CPrep_CollectTokens(TokenList *list, CPrepIdentifierHook hook)
     while (isTry) {
         Read();
         ++count;
-        while (CurTokenCode == -7) {
+        while (CurTokenCode == CTOK_EOL) {
             Read();
             ++count;
         }
-        if (CurTokenCode != kTokenCatch || !ReadToBrace(hook, &count)) {
+        if (CurTokenCode != CTOK_CATCH || !ReadToBrace(hook, &count)) {
             CError_Error(143);
             return;
         }
@@ -456,7 +453,7 @@ void CPrep_CollectTokens(TokenList *list, CPrepIdentifierHook hook)
             return;
         }
         count = skipped;
-        if (CPrep_PeekTokenSkipNewlines() != kTokenCatch)
+        if (CPrep_PeekTokenSkipNewlines() != CTOK_CATCH)
             break;
     }
     CopyOut(list, start, count, false);
@@ -566,7 +563,7 @@ void CPrep_DropNewlinesAhead()
     std::uint32_t to = gPos;
     const std::uint32_t end = gPos + static_cast<std::uint32_t>(gLookAhead);
     for (std::uint32_t from = gPos; from < end; ++from)
-        if (gBuffer[from].code != -7)
+        if (gBuffer[from].code != CTOK_EOL)
             gBuffer[to++] = gBuffer[from];
     gLookAhead = static_cast<std::int32_t>(to - gPos);
 }
@@ -629,7 +626,7 @@ std::int16_t PragmaRead(bool keywords, bool expand, bool visibleEnd, bool checke
                     CPrep_Error(13);
                 return 0;
             }
-            return visibleEnd && code == kLexEndOfLine ? -7 : 0;
+            return visibleEnd && code == kLexEndOfLine ? CTOK_EOL : 0;
         }
         if (!expand || !ExpandRestOfLine(token))
             break;

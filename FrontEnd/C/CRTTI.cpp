@@ -218,8 +218,6 @@ void CRTTI_WriteTypeDescriptor(Object *descriptor, Type *type, uint32_t qual)
 
 namespace {
 
-constexpr int16_t kTokConstCast = 340, kTokDynamicCast = 341, kTokReinterpretCast = 343, kTokStaticCast = 344;
-
 void next() { CurTokenCode = CPrep_NextToken(); }
 
 bool dependent(Type *type, ENode *operand)
@@ -717,10 +715,10 @@ ENode *CRTTI_ParseConstCast() { return parseCast(CRTTI_ConstCastExpr); }
 ENode *CRTTI_ParseNamedCast(int16_t token)
 {
     switch (token) {
-    case kTokDynamicCast: return CRTTI_ParseDynamicCast();
-    case kTokStaticCast: return CRTTI_ParseStaticCast();
-    case kTokReinterpretCast: return CRTTI_ParseReinterpretCast();
-    case kTokConstCast: return CRTTI_ParseConstCast();
+    case CTOK_DYNAMIC_CAST: return CRTTI_ParseDynamicCast();
+    case CTOK_STATIC_CAST: return CRTTI_ParseStaticCast();
+    case CTOK_REINTERPRET_CAST: return CRTTI_ParseReinterpretCast();
+    case CTOK_CONST_CAST: return CRTTI_ParseConstCast();
     default: return CRTTI_ParseTypeid();
     }
 }

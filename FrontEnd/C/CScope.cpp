@@ -1731,8 +1731,6 @@ ClassPath *CScope_FindBasePath(ClassType *tclass, ClassType *base, uint32_t offs
 
 namespace {
 
-constexpr int16_t kTokTilde = '~', kTokOperator = 330;
-
 int16_t nextToken() { return CParser_NextToken(); }
 
 void missingSemicolon()
@@ -2094,7 +2092,7 @@ bool CScope_ParseDependentQualifiedName(LookupResult *result, Type *type, bool i
             result->qualified = 1;
             return true;
         }
-        if (CurTokenCode == kTokOperator && !templateKeyword) {
+        if (CurTokenCode == CTOK_OPERATOR && !templateKeyword) {
             // `T::operator()`: an operator function of the dependent type,
             // the name's last token left current outside an expression.
             NameNode *op = operatorName(result, true);
@@ -2273,7 +2271,7 @@ bool CScope_ParseExpressionName(LookupResult *result)
     }
     NameNode *name = nullptr;
     bool conversion = false;
-    if (CurTokenCode == kTokTilde) {
+    if (CurTokenCode == '~') {
         ClassType *c = result->scope ? result->scope->ownerClass : nullptr;
         bool noDestructor = false;
         if (!CScope_ParseDestructorName(c, &noDestructor))
@@ -2283,7 +2281,7 @@ bool CScope_ParseExpressionName(LookupResult *result)
             return true;
         }
         name = CMangler_DestructorName;
-    } else if (CurTokenCode == kTokOperator) {
+    } else if (CurTokenCode == CTOK_OPERATOR) {
         ScopeState saved{};
         bool qualified = result->qualified;
         if (qualified) {
@@ -2391,7 +2389,7 @@ bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope)
             return true;
         ClassType *c = result->qualified && result->scope ? result->scope->ownerClass : nullptr;
         if (result->qualified) {
-            if (CurTokenCode == kTokTilde) {
+            if (CurTokenCode == '~') {
                 if (!c) {
                     CError_Error(22);
                     return false;
@@ -2406,7 +2404,7 @@ bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope)
                 }
                 nextToken();
                 name = CMangler_DestructorName;
-            } else if (CurTokenCode == kTokOperator) {
+            } else if (CurTokenCode == CTOK_OPERATOR) {
                 ScopeState saved{};
                 CScope_SetNamespaceScope(result->scope, &saved);
                 NameNode *op = operatorName(result, false);
@@ -2617,7 +2615,7 @@ bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowD
         if (!tclass->members || !runMemberSearch(&probe, tclass, CurTokenName, 3))
             return memberNameAsExpression(tclass, result, allowDependent);
     }
-    if (CurTokenCode == kTokTilde) {
+    if (CurTokenCode == '~') {
         bool noDestructor = false;
         if (!CScope_ParseDestructorName(tclass, &noDestructor))
             return false;
@@ -2638,7 +2636,7 @@ bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowD
     NameNode *name = nullptr;
     bool conversion = false;
     for (;;) {
-        if (CurTokenCode == kTokOperator) {
+        if (CurTokenCode == CTOK_OPERATOR) {
             name = operatorName(result, true);
             if (!name)
                 return false;
@@ -2646,7 +2644,7 @@ bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowD
             refuseDependentConversion(result);
             break;
         }
-        if (CurTokenCode == kTokTilde && result->qualified && scope && scope->ownerClass) {
+        if (CurTokenCode == '~' && result->qualified && scope && scope->ownerClass) {
             // `x.A::~A()`: the destructor of the class the qualifier names,
             // called as written (a class without one of its own has none).
             bool noDestructor = false;

@@ -35,29 +35,6 @@ ENode *CConv_ImplicitConvert(ENode *e, Type *type, uint32_t qual, bool report);
 
 namespace {
 
-enum : int16_t {
-    TOK_ASM = 312,
-    TOK_CASE = 313,
-    TOK_DEFAULT = 314,
-    TOK_IF = 315,
-    TOK_ELSE = 316,
-    TOK_SWITCH = 317,
-    TOK_WHILE = 318,
-    TOK_DO = 319,
-    TOK_FOR = 320,
-    TOK_GOTO = 321,
-    TOK_CONTINUE = 322,
-    TOK_BREAK = 323,
-    TOK_RETURN = 324,
-    TOK_TRY = 337,
-    TOK_CATCH = 326,
-    TOK_NAMESPACE = 342,
-    TOK_USING = 345,
-    TOK_SEH_TRY = 392,
-    TOK_SEH_LEAVE = 393,
-    TOK_ELLIPSIS = 371,
-};
-
 BlockRecord *gBlock = nullptr;
 
 int16_t next() { return CParser_NextToken(); }
@@ -217,7 +194,7 @@ bool parseCase(StatementContext *ctx)
     next();
     ENode *low = CExpr_ParseIntegralConstExpr();
     ENode *high = nullptr;
-    if (CurTokenCode == TOK_ELLIPSIS && !copts.ANSI_strict) {
+    if (CurTokenCode == CTOK_ELLIPSIS && !copts.ANSI_strict) {
         next();
         high = CExpr_ParseIntegralConstExpr();
     }
@@ -278,7 +255,7 @@ void parseIf(StatementContext *ctx)
     expect(')', 16);
     checkUnwantedSemicolon();
     CFunc_CompoundStatement(ctx);
-    if (CurTokenCode == TOK_ELSE) {
+    if (CurTokenCode == CTOK_ELSE) {
         next();
         CodeLabel *end = CFunc_NewLabel();
         appendGoto(end);
@@ -427,7 +404,7 @@ void parseDo(StatementContext *ctx)
     inner.breaklabel = CFunc_NewLabel();
     CFunc_CompoundStatement(&inner);
     placeLabel(inner.continuelabel);
-    if (CurTokenCode != TOK_WHILE)
+    if (CurTokenCode != CTOK_WHILE)
         CError_Error(6);
     next();
     expect('(', 15);
@@ -564,7 +541,7 @@ void parseNamespaceAlias()
 
 void parseUsing()
 {
-    if (next() == TOK_NAMESPACE) {
+    if (next() == CTOK_NAMESPACE) {
         next();
         CScope_ParseUsingDirective(CScope_Current);
     } else {
@@ -713,42 +690,42 @@ void CFunc_ParseStatement(StatementContext *ctx)
         switch (CurTokenCode) {
         case '{': CFunc_CompoundStatement(ctx); return;
         case ';': next(); return;
-        case TOK_CASE:
+        case CTOK_CASE:
             if (parseCase(ctx))
                 continue;
             return;
-        case TOK_DEFAULT:
+        case CTOK_DEFAULT:
             if (parseDefault(ctx))
                 continue;
             return;
-        case TOK_IF: parseIf(ctx); return;
-        case TOK_SWITCH: parseSwitch(ctx); return;
-        case TOK_WHILE: parseLoop(ctx, false); return;
-        case TOK_FOR: parseLoop(ctx, true); return;
-        case TOK_DO: parseDo(ctx); return;
-        case TOK_GOTO: parseGoto(); return;
-        case TOK_CONTINUE: parseJump(ctx->continuelabel); return;
-        case TOK_BREAK: parseJump(ctx->breaklabel); return;
-        case TOK_RETURN: parseReturn(ctx); return;
-        case TOK_ASM: parseAsm(); return;
-        case TOK_TRY:
+        case CTOK_IF: parseIf(ctx); return;
+        case CTOK_SWITCH: parseSwitch(ctx); return;
+        case CTOK_WHILE: parseLoop(ctx, false); return;
+        case CTOK_FOR: parseLoop(ctx, true); return;
+        case CTOK_DO: parseDo(ctx); return;
+        case CTOK_GOTO: parseGoto(); return;
+        case CTOK_CONTINUE: parseJump(ctx->continuelabel); return;
+        case CTOK_BREAK: parseJump(ctx->breaklabel); return;
+        case CTOK_RETURN: parseReturn(ctx); return;
+        case CTOK_ASM: parseAsm(); return;
+        case CTOK_TRY:
             if (copts.cplusplus) {
                 parseTry(ctx);
                 return;
             }
             break;
-        case TOK_SEH_TRY: CExcept_ParseSEHTry(ctx); return;
-        case TOK_SEH_LEAVE:
+        case CTOK_SEH_TRY: CExcept_ParseSEHTry(ctx); return;
+        case CTOK_SEH_LEAVE:
             CExcept_ParseLeave();
             requireSemicolon();
             return;
-        case TOK_NAMESPACE:
+        case CTOK_NAMESPACE:
             if (copts.cplusplus) {
                 parseNamespaceAlias();
                 return;
             }
             break;
-        case TOK_USING:
+        case CTOK_USING:
             if (copts.cplusplus) {
                 parseUsing();
                 return;

@@ -30,8 +30,6 @@ namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("CTempl.cpp", line); }
 
-constexpr int16_t kTokTry = 337, kTokOperator = 330;
-
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
 template <typename T> T *globalRecord()
@@ -519,7 +517,7 @@ void collectBody(TokenList *tokens)
         CurTokenCode = ';';
 }
 
-bool bodyFollows() { return CurTokenCode == '{' || CurTokenCode == ':' || CurTokenCode == kTokTry; }
+bool bodyFollows() { return CurTokenCode == '{' || CurTokenCode == ':' || CurTokenCode == CTOK_TRY; }
 
 FuncTemplateRecord *recordOf(Object *function) { return CTemplFunc_RecordOf(function); }
 
@@ -873,7 +871,7 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
     if (friendDecl)
         info.storageclass = SCLASS_FRIEND;
     info.templateDeclaration = 1;
-    if (CurTokenCode == kTokOperator && !CMangler_OperatorCode(CPrep_LookAheadToken()) &&
+    if (CurTokenCode == CTOK_OPERATOR && !CMangler_OperatorCode(CPrep_LookAheadToken()) &&
         CPrep_LookAheadToken() != '(' && CPrep_LookAheadToken() != '[') {
         conversionTemplate(&info, params, tclass, access, friendDecl);
         return;

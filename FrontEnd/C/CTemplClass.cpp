@@ -88,7 +88,7 @@ void dropNewlines(TokenList *list)
 {
     uint32_t to = 0;
     for (uint32_t from = 0; from < list->count; ++from)
-        if (list->tokens[from].code != -7)
+        if (list->tokens[from].code != CTOK_EOL)
             list->tokens[to++] = list->tokens[from];
     list->count = to;
 }
@@ -857,9 +857,9 @@ bool sameBody(const TokenList &a, const TokenList &b)
 {
     uint32_t i = 0, j = 0;
     for (;;) {
-        while (i < a.count && a.tokens[i].code == -7)
+        while (i < a.count && a.tokens[i].code == CTOK_EOL)
             ++i;
-        while (j < b.count && b.tokens[j].code == -7)
+        while (j < b.count && b.tokens[j].code == CTOK_EOL)
             ++j;
         if (i == a.count || j == b.count)
             return i == a.count && j == b.count;

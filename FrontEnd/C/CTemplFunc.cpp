@@ -28,8 +28,6 @@ using namespace CExprTypes;
 
 namespace {
 
-constexpr int16_t kTokTry = 337;
-
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
 // Members of class-template instances that an explicit specialisation
@@ -1316,7 +1314,7 @@ Object *CTemplFunc_MemberSpecialization(DeclaratorInfo *info, TemplArg *explicit
         if (o->sclass != SCLASS_STATIC)
             o->sclass = SCLASS_EXTERN;
     }
-    specialisedMembers[o] = !(CurTokenCode == '{' || CurTokenCode == ':' || CurTokenCode == kTokTry);
+    specialisedMembers[o] = !(CurTokenCode == '{' || CurTokenCode == ':' || CurTokenCode == CTOK_TRY);
     return o;
 }
 

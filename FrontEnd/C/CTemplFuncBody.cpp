@@ -2000,10 +2000,9 @@ namespace {
 // where each instance has its own; such bodies are read from their tokens.
 bool namesOwnClass(const TokenList &tokens, ClassTemplateRecord *templ)
 {
-    constexpr int16_t kTokThis = 335;
     for (uint32_t i = 0; i < tokens.count; ++i) {
         const Token &t = tokens.tokens[i];
-        if (t.code == kTokThis)
+        if (t.code == CTOK_THIS)
             return true;
         if (t.code == CTOK_IDENT && t.name &&
             (t.name == templ->name || t.name == this_name_node || CScope_FindName(templ->members, t.name)))
@@ -2087,11 +2086,10 @@ bool namesUnmappedMember(const TokenList &tokens, ClassTemplateRecord *templ)
     // (CTemplFunc_PatternQueryType), identities and types (`typeid`,
     // `__typeof__`) it names as its own (CTemplFunc_PatternIdentityType,
     // CTemplFunc_PatternTypeofType).
-    constexpr int16_t kTokThis = 335;
     bool query = false, namesClass = false;
     for (uint32_t i = 0; i < tokens.count; ++i) {
         const Token &t = tokens.tokens[i];
-        namesClass |= t.code == kTokThis;
+        namesClass |= t.code == CTOK_THIS;
         if (t.code != CTOK_IDENT || !t.name)
             continue;
         if (t.name == this_name_node)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -171,6 +172,133 @@ TEST_F(TokenStreamTest, RereadingTheCurrentTokenAppliesTheKeywordChoice)
     EXPECT_EQ(CPrep_GetToken(true), keyword);
     CPrep_PeekTokenSkipNewlines();  // y is pending
     EXPECT_EQ(CPrep_RereadCurrentToken(false), keyword);
+}
+
+// The parsers test tokens by the names of CParser.h alone: each name has to
+// be the code the keyword list and the scanner give its spelling.
+struct NamedToken {
+    const char *spelling;
+    std::int16_t code;
+};
+
+TEST_F(TokenStreamTest, TokenNamesAreTheCodesOfTheirSpellings)
+{
+    const NamedToken keywords[] = {
+        {"auto", CTOK_AUTO},
+        {"register", CTOK_REGISTER},
+        {"static", CTOK_STATIC},
+        {"extern", CTOK_EXTERN},
+        {"typedef", CTOK_TYPEDEF},
+        {"inline", CTOK_INLINE},
+        {"void", CTOK_VOID},
+        {"char", CTOK_CHAR},
+        {"short", CTOK_SHORT},
+        {"int", CTOK_INT},
+        {"long", CTOK_LONG},
+        {"float", CTOK_FLOAT},
+        {"double", CTOK_DOUBLE},
+        {"signed", CTOK_SIGNED},
+        {"unsigned", CTOK_UNSIGNED},
+        {"struct", CTOK_STRUCT},
+        {"union", CTOK_UNION},
+        {"enum", CTOK_ENUM},
+        {"class", CTOK_CLASS},
+        {"typeof", CTOK_TYPEOF},
+        {"bool", CTOK_BOOL},
+        {"wchar_t", CTOK_WCHAR_T},
+        {"_Complex", CTOK_COMPLEX},
+        {"_Imaginary", CTOK_IMAGINARY},
+        {"typename", CTOK_TYPENAME},
+        {"const", CTOK_CONST},
+        {"volatile", CTOK_VOLATILE},
+        {"pascal", CTOK_PASCAL},
+        {"__declspec", CTOK_DECLSPEC},
+        {"__stdcall", CTOK_STDCALL},
+        {"__cdecl", CTOK_CDECL},
+        {"__fastcall", CTOK_FASTCALL},
+        {"__3dcall", CTOK_3DCALL},
+        {"__ssecall", CTOK_SSECALL},
+        {"__sse2call", CTOK_SSE2CALL},
+        {"explicit", CTOK_EXPLICIT},
+        {"mutable", CTOK_MUTABLE},
+        {"asm", CTOK_ASM},
+        {"case", CTOK_CASE},
+        {"default", CTOK_DEFAULT},
+        {"if", CTOK_IF},
+        {"else", CTOK_ELSE},
+        {"switch", CTOK_SWITCH},
+        {"while", CTOK_WHILE},
+        {"do", CTOK_DO},
+        {"for", CTOK_FOR},
+        {"goto", CTOK_GOTO},
+        {"continue", CTOK_CONTINUE},
+        {"break", CTOK_BREAK},
+        {"return", CTOK_RETURN},
+        {"sizeof", CTOK_SIZEOF},
+        {"catch", CTOK_CATCH},
+        {"delete", CTOK_DELETE},
+        {"friend", CTOK_FRIEND},
+        {"new", CTOK_NEW},
+        {"operator", CTOK_OPERATOR},
+        {"private", CTOK_PRIVATE},
+        {"protected", CTOK_PROTECTED},
+        {"public", CTOK_PUBLIC},
+        {"template", CTOK_TEMPLATE},
+        {"this", CTOK_THIS},
+        {"throw", CTOK_THROW},
+        {"try", CTOK_TRY},
+        {"virtual", CTOK_VIRTUAL},
+        {"const_cast", CTOK_CONST_CAST},
+        {"dynamic_cast", CTOK_DYNAMIC_CAST},
+        {"namespace", CTOK_NAMESPACE},
+        {"reinterpret_cast", CTOK_REINTERPRET_CAST},
+        {"static_cast", CTOK_STATIC_CAST},
+        {"using", CTOK_USING},
+        {"true", CTOK_TRUE},
+        {"false", CTOK_FALSE},
+        {"typeid", CTOK_TYPEID},
+        {"export", CTOK_EXPORT},
+        {"__try", CTOK_SEH_TRY},
+        {"__leave", CTOK_SEH_LEAVE},
+        {"__finally", CTOK_SEH_FINALLY},
+        {"__except", CTOK_SEH_EXCEPT},
+        {"__alignof__", CTOK_ALIGNOF},
+        {"restrict", CTOK_RESTRICT},
+        {"__attribute__", CTOK_ATTRIBUTE},
+        {"__uuidof", CTOK_UUIDOF},
+    };
+    std::uint32_t count = 0;
+    const KeywordRow *rows = CPrep_KeywordRows(&count);
+    for (const NamedToken &k : keywords) {
+        const KeywordRow *row = nullptr;
+        for (std::uint32_t i = 0; i < count && !row; ++i)
+            if (!std::strcmp(rows[i].text, k.spelling))
+                row = &rows[i];
+        ASSERT_NE(row, nullptr) << k.spelling;
+        EXPECT_EQ(row->code, k.code) << k.spelling;
+    }
+
+    const NamedToken punctuators[] = {
+        {"*=", CTOK_MULASSIGN},  {"/=", CTOK_DIVASSIGN},  {"%=", CTOK_MODASSIGN},  {"+=", CTOK_ADDASSIGN},
+        {"-=", CTOK_SUBASSIGN},  {"<<=", CTOK_SHLASSIGN}, {">>=", CTOK_SHRASSIGN}, {"&=", CTOK_ANDASSIGN},
+        {"^=", CTOK_XORASSIGN},  {"|=", CTOK_ORASSIGN},   {"||", CTOK_LOGOR},      {"&&", CTOK_LOGAND},
+        {"==", CTOK_EQ},         {"!=", CTOK_NE},         {"<=", CTOK_LE},         {">=", CTOK_GE},
+        {"<<", CTOK_SHL},        {">>", CTOK_SHR},        {"++", CTOK_INC},        {"--", CTOK_DEC},
+        {"->", CTOK_ARROW},      {"...", CTOK_ELLIPSIS},  {".*", CTOK_DOTSTAR},    {"->*", CTOK_ARROWSTAR},
+        {"::", CTOK_COLONCOLON},
+    };
+    // `.*` and `->*` are tokens of C++ only.
+    copts.cplusplus = 1;
+    struct Reset {
+        ~Reset() { copts.cplusplus = 0; }
+    } reset;
+    std::string text;
+    for (const NamedToken &p : punctuators)
+        text += std::string(p.spelling) + " ";
+    Source(text + "\n");
+    for (const NamedToken &p : punctuators)
+        EXPECT_EQ(CPrep_GetToken(true), p.code) << p.spelling;
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(TokenStreamTest, InsertedListsComeFirstAndRemovalRestoresTheRest)
