@@ -407,6 +407,19 @@ bool wordRegisterVariable(const ENode *lvalue, bool pointers, Oper *reg)
     return true;
 }
 
+// Whether an lvalue is a 32-bit integer (or, with `pointers`, a pointer)
+// in memory whose operand `dest` one instruction can update where it is
+// (`addl $1,68(%esi)`): a load, the operation and a store back cost two
+// more instructions and a register. A volatile object keeps its separate
+// read and write.
+bool wordMemoryInPlace(ENode *lvalue, const Oper &dest, bool pointers)
+{
+    const Type *t = lvalue->rtype;
+    return dest.opclass == OcMemory && !(dest.flags & OPER_VOLATILE) && !(lvalue->flags & ENODE_FLAG_VOLATILE) &&
+           (isWordInteger(t) || (pointers && t && t->kind == TK_POINTER && t->size == 4)) &&
+           !GenExpr_IsBitfieldRef(lvalue);
+}
+
 bool sameVariable(const ENode *a, const ENode *b)
 {
     return a->type == EINDIRECT && b->type == EINDIRECT && a->left->type == EOBJREF && b->left->type == EOBJREF &&
@@ -815,6 +828,11 @@ Oper GenExpr(ENode *e, bool want)
         Oper b = operationOperand(e->right, dest);
         if (updatesInPlace(e->type, b) && isWordInteger(e->right->rtype) && wordRegisterVariable(e->left, false, &dest))
             return updateInPlace(e->type, dest, b, e->left->rtype);
+        // (a memory operand of the other side is read into a register: an
+        // instruction has one memory operand at most)
+        if (!want && updatesInPlace(e->type, b) && isWordInteger(e->right->rtype) &&
+            wordMemoryInPlace(e->left, dest, false))
+            return updateInPlace(e->type, dest, b.opclass == OcMemory ? toTemp(b) : b, e->left->rtype);
         if (!want && updatesLowBytesInPlace(e->type, b) && isPlainInteger(e->right->rtype) &&
             narrowRegisterVariable(e->left, &dest))
             return updateInPlace(e->type, dest, b, &stsignedint);
@@ -858,7 +876,8 @@ Oper GenExpr(ENode *e, bool want)
             emit(e->type == EPREINC || e->type == EPOSTINC ? OP_ADD : OP_SUB, SZ_DWORD, &narrow, &one);
             return narrow;
         }
-        if ((e->type == EPREINC || e->type == EPREDEC || !want) && wordRegisterVariable(e->left, true, &dest)) {
+        if (((e->type == EPREINC || e->type == EPREDEC || !want) && wordRegisterVariable(e->left, true, &dest)) ||
+            (!want && wordMemoryInPlace(e->left, dest, true))) {
             Oper step = Oper_Immediate(uint32_t(pointeeSize(e->left->rtype)));
             emit(e->type == EPREINC || e->type == EPOSTINC ? OP_ADD : OP_SUB, SZ_DWORD, &dest, &step);
             return dest;

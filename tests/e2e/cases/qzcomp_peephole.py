@@ -159,7 +159,8 @@ UNTOUCHED = [
     ("_flipplain", [r"fchs"], [r"xor"]),
     ("_iszero", [r"cmp\s+e.., 0"], [r"test\s+(e..), \1"]),
     ("_addz", [r"(test|cmp)\s"], []),
-    ("_walk", [r"add\s+e.., 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
+    # (at -O0 the argument is stepped in its frame slot)
+    ("_walk", [r"add\s+(e..|dword ptr \[[^\]\n]+\]), 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
     ("_less", [r"setl\s+al", r"(test|cmp)\s", r"je\s"], [r"jge"]),
 ]
 
@@ -187,12 +188,14 @@ SAVES = [("_readsebx", [r"sub\s+esp, 8"], [r"push\s+ebx", r"pop\s+ebx"])]
 # local keeps its store, and so does a local whose address a call was given
 # before it is read again. A local stored and read back with no call
 # between is read from the register it was stored from.
+# (reloaded takes a product: a sum would update x in its slot, leaving no
+# store to forward)
 NUMBERING_SOURCE = b"""void use(int *p);
 int take(int *p);
 int deadparam(int a, int b) { a = b + 1; return b; }
 int keepvolatile(int a) { volatile int v; v = a; return a; }
 int escaped(int a) { int l = a; use(&l); l = a + 2; use(&l); return a; }
-int reloaded(int a) { int x = a + 1, y, z; take(&x); y = x; z = x + y; x = z; return x + take(&x); }
+int reloaded(int a) { int x = a + 1, y, z; take(&x); y = x; z = x * y; x = z; return x + take(&x); }
 int g;
 void castg(void) { *(volatile int *)&g = 5; *(volatile int *)&g = 5; }
 int readg(void) { return *(volatile int *)&g + *(volatile int *)&g; }
