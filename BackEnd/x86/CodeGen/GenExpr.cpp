@@ -998,6 +998,10 @@ Oper GenExpr(ENode *e, bool want)
 
 Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
 
+ENode *GenExpr_WordInMemory(ENode *expr) { return wordInMemory(expr); }
+
+bool GenExpr_ReadsOnly(const ENode *expr) { return readsOnly(expr); }
+
 Oper GenExpr_GenStructValue(ENode *expr)
 {
     ENode *e = GenExpr_SkipQualifierChange(expr);

@@ -17,6 +17,11 @@ Oper GenExpr(ENode *expr, bool wantResult);
 void GenExpr_GenCondBranch(ENode *expr, uint32_t label, bool whenTrue);
 // The operand an lvalue designates (a variable's register or memory).
 Oper GenExpr_GenAddress(ENode *lvalue);
+// The 32-bit object in memory that `expr` reads, under conversions between
+// 32-bit integers, or null.
+ENode *GenExpr_WordInMemory(ENode *expr);
+// Whether generating `expr` writes nothing and reads no volatile object.
+bool GenExpr_ReadsOnly(const ENode *expr);
 // Forgets the operands null checks computed, at the start of a function.
 void GenExpr_ResetPrecomputed();
 // An aggregate value under the conversions that only change its qualifiers

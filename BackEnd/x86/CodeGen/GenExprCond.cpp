@@ -150,6 +150,21 @@ bool isNarrowVariable(const ENode *e)
            !GenExpr_IsBitfieldRef(const_cast<ENode *>(e)) && isPlainNarrow(e->rtype);
 }
 
+// The object in memory that a compare of `size` can read where it is
+// (`cmpl $0,8(%eax)`, `cmpb %al,(%esi,%ecx)`), or null: a load first costs
+// an instruction and a register. A volatile word keeps its load.
+ENode *comparedInMemory(ENode *x, int8_t size)
+{
+    if (size == SZ_DWORD) {
+        ENode *m = GenExpr_WordInMemory(x);
+        return m && !(m->flags & ENODE_FLAG_VOLATILE) ? m : nullptr;
+    }
+    if (x->type == EINDIRECT && isPlainNarrow(x->rtype) && sizeCode(x->rtype->size) == size &&
+        !GenExpr_IsBitfieldRef(x))
+        return x;
+    return nullptr;
+}
+
 // The integer compare of a relation's two operands.
 void genCompare(ENode *e, bool sense, uint8_t *relation, int *signedness)
 {
@@ -177,11 +192,17 @@ void genCompare(ENode *e, bool sense, uint8_t *relation, int *signedness)
     if (e->left->rtype && e->left->rtype->size > 4)
         internal("GenCompare", 423);
     *signedness = unsignedCompare ? 0 : 1;
-    auto operand = [&](ENode *x) {
-        return size != SZ_DWORD && isNarrowVariable(x) ? GenExpr_GenAddress(x) : GenExpr(x, true);
+    // The left operand in memory is read at the compare, after the right
+    // one is generated: only when that writes nothing.
+    auto operand = [&](ENode *x, bool readLater) {
+        if (size != SZ_DWORD && isNarrowVariable(x))
+            return GenExpr_GenAddress(x);
+        if (ENode *m = comparedInMemory(x, size); m && readLater)
+            return GenExpr_GenAddress(m);
+        return GenExpr(x, true);
     };
-    Oper a = operand(left);
-    Oper b = operand(right);
+    Oper a = operand(left, GenExpr_ReadsOnly(right));
+    Oper b = operand(right, true);
     if (a.opclass == OcConstant || a.opclass == OcLabel) {
         std::swap(a, b);
         rel = swapRelation(rel);
@@ -413,11 +434,11 @@ void GenExpr_GenTruthTest(ENode *e, uint8_t *relation, int *signedness)
         compare(e->type == EAND ? OP_TEST : OP_CMP, size, &a, &b);
         return;
     }
-    // A char or short variable or object is tested where it is, at its
-    // width: its register's low bytes or its memory, not widened first.
-    Oper v = size != SZ_DWORD && e->type == EINDIRECT && !GenExpr_IsBitfieldRef(e) && isPlainNarrow(e->rtype)
-                 ? GenExpr_GenAddress(e)
-                 : GenExpr(e, true);
+    // A variable or object is tested where it is, at its width: its
+    // register (a char's or short's low bytes) or its memory, not loaded
+    // or widened first.
+    ENode *m = comparedInMemory(e, size);
+    Oper v = m ? GenExpr_GenAddress(m) : GenExpr(e, true);
     if (v.opclass == OcConstant || v.opclass == OcLabel || !(v.mode == OmReg || v.opclass == OcMemory))
         v = toNewReg(v);
     Oper zero = Oper_Immediate(0);

@@ -157,7 +157,8 @@ UNTOUCHED = [
     ("_one", [r"fld\s+qword"], [r"fld1"]),
     ("_negd", [r"fchs"], [r"xor"]),
     ("_flipplain", [r"fchs"], [r"xor"]),
-    ("_iszero", [r"cmp\s+e.., 0"], [r"test\s+(e..), \1"]),
+    # (at -O0 the argument is compared in its frame slot)
+    ("_iszero", [r"cmp\s+(e..|dword ptr \[[^\]\n]+\]), 0"], [r"test\s+(e..), \1"]),
     ("_addz", [r"(test|cmp)\s"], []),
     # (at -O0 the argument is stepped in its frame slot)
     ("_walk", [r"add\s+(e..|dword ptr \[[^\]\n]+\]), 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
