@@ -200,6 +200,12 @@ CASES = [
     reported("a member of the instance's own type",
              "template <class T> struct S { T t; S<T> self; };\nS<int> s;\n", 1, ";",
              "illegal use of incomplete struct/union/class 'S<int>'\n (instantiating: 'S<int>')", nth=2),
+    # Choosing the partial specialisation asks for the instance itself; it
+    # is incomplete there, so the specialisation does not match.
+    reported("a partial specialisation whose arguments name the instance",
+             "template <class T, class U = void> struct s;\n"
+             "template <class T> struct s<T, typename s<T>::a> {};\ns<int> ca;\n", 3, ";",
+             "illegal use of incomplete struct/union/class 's<int, void>'"),
     reported("two partial specialisations that fit equally",
              "template <class T, class U> struct P {};\ntemplate <class T> struct P<T, int> {};\n"
              "template <class T> struct P<int, T> {};\nP<int, int> p;\n", 4, ";",
