@@ -717,10 +717,36 @@ Oper registerOperand(uint16_t reg)
     return *RegClassOp(&o, OmReg, nullptr, reg, kNoReg);
 }
 
-// Gives a spilled register its home: a fresh 4-byte frame slot.
+uint16_t variableRegisterOf(Object *variable);
+
+// The argument whose value (or, with `*displacement` 4, whose high half)
+// the register holds, or null.
+Object *argumentOfRegister(uint16_t reg, int32_t *displacement = nullptr)
+{
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+        VarInfo *info = CodeGen_GetVarInfo(a->object);
+        bool pair = info && (info->locationFlags & VARINFO_REGISTER_PAIR);
+        if (variableRegisterOf(a->object) == reg || (pair && info->highVirtualReg == reg)) {
+            if (displacement)
+                *displacement = variableRegisterOf(a->object) == reg ? 0 : 4;
+            return a->object;
+        }
+    }
+    return nullptr;
+}
+
+// Gives a spilled register its home. An argument's register goes back to
+// the argument's own slot, which holds its value from the call on: a fresh
+// slot would cost a copy at the function's start and four bytes of frame.
+// Any other register gets a fresh 4-byte frame slot.
 void GetStackLocation(uint16_t reg)
 {
-    if (!spillHomes.count(reg))
+    if (spillHomes.count(reg))
+        return;
+    int32_t displacement = 0;
+    if (Object *argument = argumentOfRegister(reg, &displacement))
+        spillHomes[reg] = StackFrame_LocalOperand(argument, displacement);
+    else
         spillHomes[reg] = StackFrame_NewSpillLocation(4);
 }
 
@@ -751,6 +777,20 @@ uint16_t spillRegister(Inst *inst, const Oper &source, bool read, bool write, in
     return t;
 }
 
+// Whether `inst` is a DWORD MOV between `reg` and `home`, either way.
+bool plainCopyWithHome(const Inst *inst, uint16_t reg, const Oper &home)
+{
+    if (inst->opcode != OP_MOV || inst->size != SZ_DWORD || (inst->flags & (INST_INLINEASM | INST_VOLATILE)))
+        return false;
+    for (int slot = 0; slot < 2; ++slot) {
+        const Oper &r = inst->op[slot], &m = inst->op[1 - slot];
+        if (r.mode == OmReg && r.reg == reg && !(r.flags & REGISTER_HIGHWORD) && m.mode == home.mode &&
+            !(m.flags & OPER_VOLATILE) && Oper_SameCore(&m, &home))
+            return true;
+    }
+    return false;
+}
+
 // Rewrites an instruction that names `reg` after it moved to its home: an
 // operand slot that accepts memory takes the home itself; any other slot,
 // or a second memory operand of the instruction, goes through a spill
@@ -765,6 +805,15 @@ void rewriteForSpill(Inst *inst, uint16_t reg, const Oper &home)
             named |= namesReg(op, reg);
         if (!named)
             return;
+        // A load of the register from its home, or a store of it there (an
+        // argument's load at the start), moves nothing once the home holds it.
+        if (plainCopyWithHome(inst, reg, home)) {
+            BEF_UpdateInstFlags(inst);
+            if (!(inst->flags & INST_ENDNODE)) {
+                NoopAwayInst(inst);
+                return;
+            }
+        }
         Inst_ComputeEffects(inst, INST_EFFECTSSTALE | INST_REGSSTALE);
         uint8_t usage = Inst_RegisterUsage(inst, reg, OmReg);
         // Addresses first: their register is only read.

@@ -159,6 +159,15 @@ void forgetOperand(const Oper &o, int8_t size)
     });
 }
 
+// A slot of the frame, which the layout has turned into its final base
+// register (ESP, or EBP where it addresses the frame) and displacement: a
+// local as before, forgotten when its base register moves.
+bool frameSlot(const Oper &o)
+{
+    return o.mode == OmMem && !hasIndex(o) &&
+           (o.reg == 4 || (o.reg == 5 && StackFrame_EBPAddressesFrame()));
+}
+
 void store(int entry, const Oper &o, int8_t size)
 {
     ContentSlot &s = gTable[entry].a.oper.opclass == OcNone ? gTable[entry].a : gTable[entry].b;
@@ -176,7 +185,8 @@ void record(int entry, const Oper &o, int8_t size)
     case OmConst:
     case OmNameRef: break;
     case OmMem:
-        if (hasBase(o) || hasIndex(o))
+        // a register loaded from a slot of its own base names another one
+        if ((hasBase(o) && (!frameSlot(o) || o.reg == entry)) || hasIndex(o))
             return;
         break;
     case OmLocal:
@@ -253,7 +263,8 @@ void moveRule(Inst *c)
     Oper &a = c->op[0], &b = c->op[1];
     bool isMov = c->opcode == OP_MOV;
     if (a.mode != OmReg) {
-        if (c->size == SZ_DWORD && a.mode == OmLocal && b.mode == OmReg && b.reg < 8 && holds(b.reg, a, SZ_DWORD)) {
+        if (c->size == SZ_DWORD && (a.mode == OmLocal || frameSlot(a)) && b.mode == OmReg && b.reg < 8 &&
+            holds(b.reg, a, SZ_DWORD)) {
             RemoveInst(c);
             return;
         }

@@ -210,7 +210,10 @@ NUMBERING = [
     ("_castg", [TWO_STORES_OF_G], []),
     ("_readg", [TWO_LOADS_OF_G], []),
 ]
-NOT_NUMBERED = [("_deadparam", [r"mov\s+dword ptr \[esp \+ 4\], e.."], []), ("_reloaded", [RELOAD], [])]
+# The dead store to the argument stays without value numbering; the reload of
+# the local just stored is the known-contents pass's, which runs either way.
+NOT_NUMBERED = [("_deadparam", [r"mov\s+dword ptr \[esp \+ 4\], e.."], []),
+                ("_reloaded", [r"call", r"mov\s+dword ptr \[esp\], e..", r"call"], [RELOAD])]
 
 
 def compiled(name, options, rows, encodings=False, source=SOURCE):

@@ -238,7 +238,8 @@ double f(const double *a, int n) {
 
 def dead_variable(text):
     bodies = loop_bodies(function_lines(text, "_f"))
-    if len(bodies) != 2 or frame_accesses(bodies[0]):
+    # (the loop may read its bound from the argument's slot)
+    if len(bodies) != 2 or [t for t in frame_accesses(bodies[0]) if t.startswith("f")]:
         return f"the first loop's sum is not kept on the stack: {bodies}\n{text}"
     kept = [t for t in bodies[1] if t.startswith("fldz") or t.startswith("fstp\t%st(0)")]
     if kept:

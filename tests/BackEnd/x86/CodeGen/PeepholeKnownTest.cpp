@@ -58,6 +58,46 @@ TEST_F(PeepholeKnownTest, ASecondLoadGoesOnlyWhileNothingMayHaveChangedTheSlot)
     }
 }
 
+// By the time the pass runs the frame is laid out: a local or a spilled
+// register is memory at a displacement from ESP, kept like any other slot
+// until ESP moves or a store may reach it.
+TEST_F(PeepholeKnownTest, AFrameSlotIsKnownUntilESPMovesOrAStoreMayReachIt)
+{
+    struct Row {
+        const char *text;
+        std::function<void()> between;
+        bool reload;
+    };
+    const Row rows[] = {
+        {"nothing between", [] {}, false},
+        {"a push", [] { Add(X(OP_PUSH, SZ_DWORD, R(EBX))); }, true},
+        {"ESP adjusted", [] { Add(X(OP_SUB, SZ_DWORD, R(ESP), I(4))); }, true},
+        {"a store through a pointer", [] { Add(X(OP_MOV, SZ_DWORD, M(EBX), R(EDX))); }, true},
+        {"a write of the register", [] { Add(X(OP_INC, SZ_DWORD, R(ECX))); }, true},
+        {"a call", [] { Add(X(OP_CALL, SZ_NONE, G(0x3000))); }, true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ResetInsts();
+        Add(X(OP_MOV, SZ_DWORD, M(ESP, 8), R(ECX)));
+        r.between();
+        Inst *load = Add(X(OP_MOV, SZ_DWORD, R(EAX), M(ESP, 8)));
+        Add(X(OP_RETN, SZ_NONE));
+        Peephole_KnownContentsPass();
+        EXPECT_EQ(load->op[1].opclass == OcMemory, r.reload);
+        if (!r.reload) {
+            EXPECT_EQ(load->op[1].reg, ECX);
+        }
+    }
+    // the store of what the slot already holds goes
+    ResetInsts();
+    Add(X(OP_MOV, SZ_DWORD, R(EAX), M(ESP, 12)));
+    Add(X(OP_MOV, SZ_DWORD, M(ESP, 12), R(EAX)));
+    Add(X(OP_RETN, SZ_NONE));
+    Peephole_KnownContentsPass();
+    EXPECT_EQ(Opcodes(), (std::vector<uint16_t>{OP_MOV, OP_RETN}));
+}
+
 TEST_F(PeepholeKnownTest, InstructionsThatMoveStackOrSourcePointerImplicitlyForgetThem)
 {
     struct Row {
