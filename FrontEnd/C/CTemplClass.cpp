@@ -1453,11 +1453,6 @@ std::unordered_map<ClassTemplateRecord *, std::vector<MemberClassDef>> memberCla
 // The member templates of instances that an explicit specialisation
 // defined (`template<> template<class U> struct A<int>::In`).
 std::unordered_set<ClassTemplateRecord *> specialisedMembers;
-// The instances whose partial specialisation is being chosen. Matching one
-// can ask for the same instance again (`template<class T> struct s<T,
-// typename s<T>::a>`); it is then incomplete, so the match fails instead of
-// recursing without end.
-std::unordered_set<TemplClassInst *> choosingSpecs;
 // A partial specialisation of a member template is read again for an
 // instance, in a scope that binds the class's parameters.
 bool readingInstanceSpec = false;
@@ -1842,18 +1837,19 @@ bool CTemplClass_Instantiate(ClassType *c)
     ClassTemplateRecord *r = CTemplClass_OwningTemplate(inst->templ);
     if (CTemplTool_ArgsAreDependent(inst->args))
         return false;
-    if (!choosingSpecs.insert(inst).second)
+    if (inst->choosingSpec)
         return false;
     TemplMatchBindings bound;
     ClassTemplateRecord *source = r;
     PartialSpecEntry *spec;
-    try {
+    {
+        inst->choosingSpec = 1;
+        struct Chosen {
+            TemplClassInst *inst;
+            ~Chosen() { inst->choosingSpec = 0; }
+        } chosen{inst};
         spec = CTemplClass_FindPartialSpec(r, inst->args, bound);
-    } catch (...) {
-        choosingSpecs.erase(inst);
-        throw;
     }
-    choosingSpecs.erase(inst);
     if (spec)
         source = spec->templ;
     else
@@ -2100,7 +2096,6 @@ void CTemplClass_Reset()
     packedBodies.clear();
     deferredDefaults.clear();
     argScopeBindings.clear();
-    choosingSpecs.clear();
     constantExtents.clear();
     defaultExtents.clear();
     dependentValues.clear();

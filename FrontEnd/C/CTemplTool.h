@@ -81,6 +81,11 @@ struct TemplClassInst : ClassType {
     uint8_t instantiated;
     uint8_t explicitlySpecialised;
     uint8_t explicitlyInstantiated;
+    // Its partial specialisation is being chosen: matching one can ask for
+    // the instance itself (`template<class T> struct s<T, typename
+    // s<T>::a>`), which is then incomplete, so the match fails instead of
+    // recursing without end. Never written to a precompiled header.
+    uint8_t choosingSpec;
 };
 struct ClassTemplateInstance : TemplClassInst {};
 
