@@ -196,31 +196,22 @@ struct RealProgram {
     const char *prefix;  // the folder's name in the cache, before its version
     const char *probe;   // a file the unpacked sources hold
     std::vector<const char *> files;
-    // qzcomp's defines of a file: the real-program suite's for every file,
-    // and what the file itself needs
-    std::string (*qzDefines)(const std::string &file);
+    // The folder whose files qzcomp reads as Visual C++ 2015's (the others
+    // as the real-program suite's 1300), or null. lz4's programs take
+    // sprintf_s for snprintf below 2015, and msvcrt.dll lacks it; its library
+    // includes intrin.h above 1300, which Wine's headers build on GCC's.
+    const char *newerFolder;
     std::string defines;                // both compilers'
     std::vector<std::string> includes;  // folders of the sources, for quoted includes
     const char *arguments;              // before the input file
 };
-
-std::string SuiteDefines(const std::string &) { return "-D_MSVCR_VER=0 -D_MSC_VER=1300 -D__forceinline=__inline"; }
-
-// lz4's programs take sprintf_s for snprintf below Visual C++ 2015, and
-// msvcrt.dll lacks it; its library includes intrin.h above 1300, which
-// Wine's headers build on GCC's.
-std::string Lz4Defines(const std::string &file)
-{
-    return file.rfind("programs/", 0) == 0 ? "-D_MSVCR_VER=0 -D_MSC_VER=1900 -D__forceinline=__inline"
-                                           : SuiteDefines(file);
-}
 
 const RealProgram kRealPrograms[] = {
     {"bzip2 -9",
      "bzip2-",
      "bzlib.c",
      {"blocksort", "huffman", "crctable", "randtable", "compress", "decompress", "bzlib", "bzip2"},
-     SuiteDefines,
+     nullptr,
      "",
      {""},
      "-9 -c"},
@@ -229,7 +220,7 @@ const RealProgram kRealPrograms[] = {
      "lib/lz4.c",
      {"lib/lz4", "lib/lz4hc", "lib/lz4frame", "lib/xxhash", "programs/lz4cli", "programs/lz4io", "programs/bench",
       "programs/datagen"},
-     Lz4Defines,
+     "programs/",
      "-DLZ4_DISABLE_DEPRECATE_WARNINGS",
      {"lib", "programs"},
      "-9 -c"},
@@ -284,7 +275,12 @@ void RealProgramRows(const std::string &bin, const std::string &source, const st
             for (const char *file : program.files) {
                 const std::string obj =
                     dir + "/" + program.prefix + tag + "-" + std::filesystem::path(file).filename().string() + ".obj";
-                const std::string defines = (qz ? program.qzDefines(file) + " " : "") + program.defines;
+                const bool newer = program.newerFolder && std::string(file).rfind(program.newerFolder, 0) == 0;
+                // the real-program suite's defines for qzcomp
+                const std::string defines = (qz ? std::string("-D_MSVCR_VER=0 -D__forceinline=__inline -D_MSC_VER=") +
+                                                      (newer ? "1900 " : "1300 ")
+                                                : "") +
+                                            program.defines;
                 Run(compile + " " + defines + " " + Quote(src + "/" + file + ".c") + " -o " + Quote(obj) + " 2>&1");
                 objects += " " + Quote(obj);
             }
