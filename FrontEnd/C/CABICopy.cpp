@@ -203,7 +203,10 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
         Type *t = stripArrays(m->type);
         if (t->kind == TK_CLASS) {
             auto *k = static_cast<ClassType *>(t);
-            bool plain = construct ? !CClass_CopyConstructor(k) : CClass_HasTrivialAssignment(k);
+            // A member with a destructor is copied on its own, so that a
+            // later member's copy that throws destroys it.
+            bool plain =
+                construct ? !CClass_CopyConstructor(k) && !CClass_Destructor(k) : CClass_HasTrivialAssignment(k);
             if (!plain) {
                 ranges.push_back(
                     {m->type, m->offset, m->offset + int32_t(m->type->size), false, (m->qual & Q_MUTABLE) != 0});
@@ -248,22 +251,25 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
         }
         uint32_t n = k->size ? type->size / k->size : 0;
         if (n < 5) {
+            // Each element copied is destroyed when a later one throws.
             for (uint32_t i = 0; i < n; ++i) {
                 int32_t at = r.start + int32_t(i * k->size);
                 ENode *from = CExpr_NewIndirection(addOffset(CExpr_CopyNode(source), at, pointer), k);
-                CABIBody_Append(copyElement(k, CABI_ThisExpr(k, at), from, construct));
+                Statement *s = CABIBody_Append(copyElement(k, CABI_ThisExpr(k, at), from, construct));
+                if (dtor)
+                    CExcept_RegisterMemberOrBase(s, CFunc_Arguments->object, at, dtor, nullptr, 1);
             }
-        } else {
-            gElementClass = k;
-            gElementConstruct = construct;
-            Statement *last =
-                CFunc_GenArrayLoop(CABIBody_Cursor(), pointer, CABI_ThisExpr(k, r.start), CABI_ThisExpr(k, r.end),
-                                   CExpr_NewIntConst(&stunsignedlong, int32_t(k->size)),
-                                   addOffset(CExpr_CopyNode(source), r.start, pointer), CABI_CopyArrayElement);
-            if (last)
-                CABIBody_SetCursor(last);
-            gElementClass = nullptr;
+            continue;
         }
+        gElementClass = k;
+        gElementConstruct = construct;
+        Statement *last =
+            CFunc_GenArrayLoop(CABIBody_Cursor(), pointer, CABI_ThisExpr(k, r.start), CABI_ThisExpr(k, r.end),
+                               CExpr_NewIntConst(&stunsignedlong, int32_t(k->size)),
+                               addOffset(CExpr_CopyNode(source), r.start, pointer), CABI_CopyArrayElement);
+        if (last)
+            CABIBody_SetCursor(last);
+        gElementClass = nullptr;
         if (dtor)
             CExcept_RegisterMemberArray(CABIBody_Cursor(), CFunc_Arguments->object, r.start, dtor, int32_t(n),
                                         int32_t(k->size));

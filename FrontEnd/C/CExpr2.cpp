@@ -2128,6 +2128,11 @@ bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target,
     if (init->type != EINDIRECT || init->rtype != tclass)
         return false;
     ENode *call = init->left, *temp = nullptr;
+    // A value-initialised temporary without a constructor is its zero fill.
+    if (ENode **filled = CExpr_ZeroFilledTemp(call)) {
+        *filled = target;
+        return true;
+    }
     if (call->type == ECOMMA && call->right->type == ETEMP) {
         temp = call->right;
         call = call->left;
@@ -2139,10 +2144,14 @@ bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target,
     if (!(f->flags & FUNC_FLAGS_CONSTRUCTOR) && f->result != tclass)
         return false;
     ENodeList *hidden = call->args;
-    if (force && hidden->node->type != ETEMP)
+    // The temporary a constructor builds may be zero-filled first.
+    ENode **slot = CExpr_ZeroFilledTemp(hidden->node);
+    if (!slot)
+        slot = &hidden->node;
+    if (force && (*slot)->type != ETEMP)
         return false;
     if (!temp) {
-        hidden->node = target;
+        *slot = target;
         return true;
     }
     if (target->type == EOBJREF || target->type == ETEMP) {
