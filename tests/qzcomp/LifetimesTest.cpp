@@ -115,7 +115,7 @@ const char kDriver[] = R"(static void run(int number, void (*body)())
 {
     printf("== %d\n", number);
     for (throwAt = 1;; ++throwAt) {
-        built = 0;
+        built = serial = 0;
         dirty();
         try {
             body();
@@ -275,15 +275,18 @@ std::vector<Source> Sources()
     return all;
 }
 
-// The output of each case, by its number ("end" for what main prints last).
-std::map<std::string, std::string> Segments(const std::string &output)
+// The output of each case, by its number (0 for what main prints first,
+// kEnd for what it prints after the last).
+constexpr int kEnd = 1 << 30;
+std::map<int, std::string> Segments(const std::string &output)
 {
-    std::map<std::string, std::string> segments;
+    std::map<int, std::string> segments;
     std::istringstream in(output);
-    std::string line, current = "start";
+    std::string line;
+    int current = 0;
     while (std::getline(in, line)) {
         if (line.rfind("== ", 0) == 0) {
-            current = line.substr(3);
+            current = line == "== end" ? kEnd : std::atoi(line.c_str() + 3);
             continue;
         }
         segments[current] += line + "\n";
@@ -292,7 +295,7 @@ std::map<std::string, std::string> Segments(const std::string &output)
 }
 
 // The cases whose events differ, each with what it does and the first
-// line where they part.
+// event where they part.
 std::string Differences(const std::string &ours, const std::string &clangs, const std::map<int, std::string> &cases)
 {
     const auto a = Segments(ours), b = Segments(clangs);
@@ -305,20 +308,18 @@ std::string Differences(const std::string &ours, const std::string &clangs, cons
             continue;
         if (++shown > 6)
             break;
-        const int n = std::atoi(key.c_str());
-        auto c = cases.find(n);
+        auto c = cases.find(key);
+        const std::string what = key == 0 ? "before the cases" : key == kEnd ? "after the cases" : c->second;
         std::istringstream x(actual), y(expected);
         std::string lx, ly;
-        int line = 0;
-        while (true) {
-            ++line;
+        for (int event = 1;; ++event) {
             const bool mx = bool(std::getline(x, lx)), my = bool(std::getline(y, ly));
             if (!mx && !my)
                 break;
             if (mx && my && lx == ly)
                 continue;
-            out += "  case " + key + " (" + (c == cases.end() ? key : c->second) + "), event " + std::to_string(line) +
-                   ": ours \"" + (mx ? lx : "<none>") + "\", clang's \"" + (my ? ly : "<none>") + "\"\n";
+            out += "  case " + std::to_string(key) + " (" + what + "), event " + std::to_string(event) + ": ours \"" +
+                   (mx ? lx : "<none>") + "\", clang's \"" + (my ? ly : "<none>") + "\"\n";
             break;
         }
     }
