@@ -89,7 +89,8 @@ ENode *CABI_DefaultConstruct(ClassType *tclass, ClassType *naming, ENode *addres
 Object *CABI_GetDefaultCtorWrapper(ClassType *tclass);
 // What the array helpers, which pass each element's `this` alone, call to
 // build an element with the default constructor `ctor`: `ctor` itself, or
-// the wrapper where `ctor` takes the most-derived flag.
+// the wrapper where `ctor` takes default arguments or the most-derived
+// flag.
 Object *CABI_ArrayHelperConstructor(ClassType *tclass, Object *ctor);
 Object *CABI_GetHandleAllocator(ClassType *tclass);
 // One chained assignment of `value` to every pointer to `vbase` inside the

@@ -241,9 +241,13 @@ void constructMember(ClassType *c, ClassMember *m, CtorInitializer *list)
     uint32_t count = m->type->size / k->size;
     if (CClass_Constructor(k)) {
         Object *ctor = CClass_DefaultConstructor(k);
-        if (!ctor)
-            ctor = CABI_GetDefaultCtorWrapper(k);
         if (!ctor) {
+            // One whose parameters all have default arguments.
+            bool any = false;
+            ctor = defaultConstructor(k, &any);
+        }
+        if (!ctor) {
+            CError_Error(104);
             CError_Error(115, static_cast<Type *>(c), 0, m->name ? m->name->text : "");
             return;
         }
@@ -464,7 +468,9 @@ Object *CABI_GetHandleAllocator(ClassType *c)
 
 Object *CABI_ArrayHelperConstructor(ClassType *k, Object *ctor)
 {
-    return ctor && needsVBaseFlag(k) ? CABI_GetDefaultCtorWrapper(k) : ctor;
+    if (ctor && (needsVBaseFlag(k) || ctor != CClass_DefaultConstructor(k)))
+        return CABI_GetDefaultCtorWrapper(k);
+    return ctor;
 }
 
 ENode *CABI_InitVBasePointers(ClassType *x, ClassType *v, int32_t o, ENode *value)
