@@ -259,6 +259,17 @@ void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int
     registerMember(statement, a, until);
 }
 
+void CExcept_RegisterPartialMemberArray(Statement *statement, Statement *until, Object *first, Object *count,
+                                        Object *destructor, Object *size)
+{
+    EHActionRecord *a = newAction(EAT_DESTROYPARTIALARRAY);
+    a->op1 = word(first);
+    a->op2 = word(count);
+    a->op3 = word(destructor);
+    a->op4 = word(size);
+    registerMember(statement, a, until);
+}
+
 void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action, Statement *until)
 {
     EHActionRecord *anchor = nullptr;

@@ -1,9 +1,10 @@
 // When C++ objects are built and destroyed, generated: parts of every kind
 // (a user constructor and destructor, only one of them, neither, a table
 // pointer, a virtual base of their own, plain data) placed as a base, a
-// virtual base, a member and a member array at offset 0 and further in,
-// each default-initialised, value-initialised and copied; and the same
-// parts as locals, local arrays, new and new[] objects with and without
+// virtual base, a member and a member array at offset 0 and further in
+// (short, and long enough to be built and copied by loops), each
+// default-initialised, value-initialised and copied; and the same parts as
+// locals, local arrays, new and new[] objects with and without
 // `()`, static arrays, and temporaries bound to a reference, passed by value
 // and living to the end of a full expression. Every constructor prints an
 // event and, in turn, throws: each case runs again and again with the
@@ -149,6 +150,7 @@ const Placement kPlacements[] = {
     {"member", "struct @S : Pre { C a; @X x; C b; C m;", "x()", "s.x.@V"},
     {"array0", "struct @S { @X x[2]; C m;", "x()", "s.x[1].@V"},
     {"arrayN", "struct @S { int pad; @X x[3]; C m;", "x()", "s.x[2].@V"},
+    {"array5", "struct @S { int pad; @X x[5]; C m;", "x()", "s.x[4].@V"},
 };
 
 std::string Replace(std::string text, const std::string &from, const std::string &to)

@@ -5,7 +5,26 @@
 # and hands their address to the helper, which keeps it in its record of the
 # array under way for the unwinder to restore the caller's registers from.
 	.text
-.include "newarray_entry.inc"
+.macro ENTRY name, body, offsets:vararg
+	.globl	\name
+\name:
+	pushl	%ebp
+	movl	%esp, %ebp
+	pushl	%edi
+	pushl	%esi
+	pushl	%ebx
+	pushl	%esp              # the saved ebx, esi, edi: the last argument
+	.irp	off, \offsets
+	pushl	\off(%ebp)
+	.endr
+	call	\body
+	leal	-12(%ebp), %esp
+	popl	%ebx
+	popl	%esi
+	popl	%edi
+	popl	%ebp
+	ret
+.endm
 
 	ENTRY	___construct_new_array, _constructNewArray, 24, 20, 16, 12, 8
 	ENTRY	___construct_array, _constructArray, 24, 20, 16, 12, 8

@@ -1,7 +1,8 @@
-// Parts without a constructor but with a destructor are built all the
-// same: when a later part of the constructor throws, a base, a member array
-// of them and a member copied by an implicit copy constructor are
-// destroyed, as are the elements of a member array copied so far.
+// What a constructor has built is destroyed when a later part throws:
+// parts without a constructor but with a destructor (a base, a member
+// array, a member an implicit copy constructor copies), and the elements an
+// implicit copy constructor has copied so far, of a short member array
+// copied element by element and of a long one copied by a loop.
 extern "C" int printf(const char *, ...);
 
 int e = 0;
@@ -38,10 +39,13 @@ struct Copied {
     A a;
     C first;
     C elements[3];
+    C many[6];
     Copied() : first(1)
     {
         for (int i = 0; i < 3; ++i)
             elements[i].id = i + 2;
+        for (int i = 0; i < 6; ++i)
+            many[i].id = i + 5;
     }
 };
 
@@ -57,7 +61,7 @@ int main()
     } catch (int n) {
         printf("caught %d\n", n);
     }
-    for (failAt = 1; failAt <= 5; ++failAt) {
+    for (failAt = 1; failAt <= 11; ++failAt) {
         copies = 0;
         try {
             Copied original;
