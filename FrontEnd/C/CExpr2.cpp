@@ -212,6 +212,21 @@ ENode *CExpr_NewCommaExpr(ENode *left, ENode *right)
     return comma;
 }
 
+ENode *CExpr_AfterObjectEffects(ENode *object, ENode *e)
+{
+    if (!object)
+        return e;
+    const ENode *inner = object;
+    while (inner->type == EINDIRECT && inner->left)
+        inner = inner->left;
+    if (inner->type == EINTCONST || inner->type == EOBJREF)
+        return e;
+    // A class object is reached through its address, so nothing of it is
+    // read but what computing the address does.
+    ENode *effects = object->type == EINDIRECT && object->left ? object->left : object;
+    return CExpr_NewCommaExpr(effects, e);
+}
+
 ENode *CExpr_NewStringConst(const char *text)
 {
     uint32_t length = uint32_t(std::strlen(text) + 1);
@@ -1901,7 +1916,9 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         for (FunctionParam *p = paramsOf(f); p && !CDecl_IsListMarker(p) && p->dexpr; p = p->next)
             list = appendArg(list, CExpr_GetDefaultArgument(operand, p));
     }
-    return CExpr_DerefReference(CExpr_FinishCall(newCall(operand, list, f)));
+    // A static member called through an object still evaluates it.
+    return CExpr_AfterObjectEffects(info ? info->object : nullptr,
+                                    CExpr_DerefReference(CExpr_FinishCall(newCall(operand, list, f))));
 }
 
 namespace {
