@@ -1941,6 +1941,19 @@ ENode *CExpr_NullCheckedBasePath(ClassPath *path, ENode *pointer)
 {
     if (knownNonNull(pointer))
         return CClass_ApplyBasePath(path, pointer, false);
+    if (!CScope_CurrentFunction) {
+        // A static initializer's tree is kept for the start-up function,
+        // which has no frame for a temporary of this declaration: the
+        // null check keeps the pointer's value itself.
+        ENode *value = CExpr_NewENode(EPRECOMP);
+        value->rtype = pointer->rtype;
+        value->number = CParser_GetUniqueID();
+        ENode *adjusted = CClass_ApplyBasePath(path, value, false);
+        ENode *check = CExpr_NewDiadicNode(pointer, adjusted, ENULLCHECK);
+        check->rtype = adjusted->rtype;
+        check->number = value->number;
+        return check;
+    }
     Object *temp = CFunc_NewTemporaryLocal(pointer->rtype);
     ENode *store = CExpr_NewDiadicNode(CExpr_NewObjectLValue(temp), pointer, EASS);
     store->rtype = pointer->rtype;

@@ -914,6 +914,9 @@ bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, T
         return false;
     if (!out)
         return true;
+    // A using-declaration's alias stands for the function it names, whose
+    // address is taken.
+    best = CParser_ResolveAlias(best);
     CTemplFunc_UseInstance(best);
     if (ambiguous)
         CError_Error(100);
