@@ -34,7 +34,8 @@ struct Baz : virtual Bar, virtual Barf {
 Bar *theBar = new Baz();
 
 S3 *none() { return 0; }
-S3 *some() { static S3 s; return &s; }
+S3 object;
+S3 *some() { return &object; }
 S0 *fromNull = none();
 S0 *fromSome = some();
 
