@@ -2158,6 +2158,10 @@ bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target,
     if (init->type != EINDIRECT || init->rtype != tclass)
         return false;
     ENode *call = init->left, *temp = nullptr;
+    // `(effects, call)`, the object of a static member's call (`p()->make()`)
+    // evaluated first: the call still builds the value where it is wanted.
+    if (call->type == ECOMMA && call->right->type != ETEMP)
+        call = call->right;
     if (call->type == ECOMMA && call->right->type == ETEMP) {
         temp = call->right;
         call = call->left;

@@ -671,22 +671,19 @@ FunctionType *substFuncType(FunctionType *f, TemplSubstContext *ctx)
 // pointer, so the cv-qualifiers written on the dependent type (`const T`)
 // belong to the record of a pointer or member pointer put in its place
 // (`int *const`), and the argument's own word qualifies what that points
-// to; on a reference they are dropped.
+// to.
 Type *takeArgumentWord(Type *type, uint32_t word, uint32_t *qual)
 {
     if (!qual)
         return type;
     constexpr uint32_t cv = Q_CONST | Q_VOLATILE;
     const uint32_t written = *qual & cv;
-    if (written && type && type->kind == TK_POINTER) {
-        if (!(static_cast<PointerType *>(type)->qual & Q_REFERENCE)) {
-            auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
-            *copy = *static_cast<PointerType *>(type);
-            copy->qual |= written;
-            type = copy;
-        }
+    if (written && type && type->kind == TK_POINTER && !(static_cast<PointerType *>(type)->qual & Q_REFERENCE)) {
+        auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+        *copy = *static_cast<PointerType *>(type);
+        copy->qual |= written;
         *qual = (*qual & ~cv) | word;
-        return type;
+        return copy;
     }
     if (written && type && type->kind == TK_MEMBERPOINTER) {
         auto *copy = static_cast<MemberPointerType *>(Mem_GlobalAlloc(sizeof(MemberPointerType)));

@@ -1,7 +1,8 @@
 // A static member function, static data member or enumerator named through
 // an object (`g().f()`, `p()->m`) still evaluates the object expression,
-// once, and a temporary it makes is destroyed; named through a plain object
-// or pointer nothing more happens.
+// once, and a temporary it makes is destroyed, while a class result is still
+// built where it is wanted; named through a plain object or pointer nothing
+// more happens.
 extern "C" int printf(const char *, ...);
 
 static int calls = 0, destroyed = 0;
@@ -54,15 +55,22 @@ int main()
     printf("reference %d calls %d\n", P::total, calls);
     int k = pointer()->total + value().count;
     printf("both %d calls %d\n", k, calls);
+    int before = destroyed;
     S made = value().make();
-    printf("class result %d calls %d\n", made.own, calls);
+    printf("class result %d calls %d destroyed %d\n", made.own, calls, destroyed - before);
+    before = destroyed;
+    {
+        const S &bound = value().make();
+        printf("bound %d calls %d destroyed %d\n", bound.own, calls, destroyed - before);
+    }
+    printf("after the reference destroyed %d\n", destroyed - before);
     int viaTemplate = through(value);
     printf("template %d calls %d\n", viaTemplate, calls);
 
     // Nothing to evaluate: a named object, a pointer variable, `*p`.
     S plain;
     P *p = pointer();
-    int before = calls;
+    before = calls;
     plain.count = plain.twice(plain.kTag);
     p->add(1);
     (*p).total += 1;
