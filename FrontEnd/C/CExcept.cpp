@@ -300,7 +300,13 @@ void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action, Statem
                     break;
                 }
             if (!a) {
-                for (EHActionRecord *b = anchor; b; b = b->next)
+                // A statement outside what the anchor covers: the handlers of
+                // a constructor's function-try block, which run once the
+                // members and bases registered before are gone.
+                EHActionRecord *b = anchor;
+                while (b && b->kind != EAT_SPECIFICATION && isOuterKind(b->kind))
+                    b = b->next;
+                for (; b; b = b->next)
                     if (b->kind != EAT_CATCHBLOCK)
                         internal(__LINE__);
             }
