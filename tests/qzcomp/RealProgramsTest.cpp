@@ -4,8 +4,9 @@
 // under Wine with the program's own check: bzip2 compresses text to the
 // bytes clang's build writes and gets it back, cJSON passes its Unity tests,
 // lz4 passes its fuzzer and frame tests with a fixed seed, SQLite's benchmark
-// verifies its results and its shell runs a script, zlib's example passes
-// and minigzip round-trips text, libyaml's test programs read its examples.
+// verifies its results and its shell runs a script, zlib's example and
+// inflation tests pass and minigzip round-trips text, libyaml's test programs
+// read its examples.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -306,15 +307,17 @@ void CheckSqlite(const Row &, const std::string &, const Build &clang, const std
     }
 }
 
-// zlib's example passes its checks as under clang's build; minigzip at the
-// fastest and the best level and with Huffman codes or run lengths only
-// writes the bytes clang's build writes, and gets the text back from them.
+// zlib's example and its coverage test of inflation print what they print
+// under clang's build; minigzip at the fastest and the best level and with
+// Huffman codes or run lengths only writes the bytes clang's build writes,
+// and gets the text back from them.
 void CheckZlib(const Row &, const std::string &, const Build &clang, const std::vector<Build> &ours)
 {
     const std::string input = clang.dir + "/../sample.txt";
     std::ofstream(input, std::ios::binary) << SampleText(2 << 20);
     const std::vector<std::string> modes = {"-1", "-9", "-h", "-r"};
-    std::vector<Run> pack = {{"example", "", ""}}, unpack;
+    std::vector<Run> pack = {{"example", "", ""}, {"infcover", "", ""}}, unpack;
+    const size_t tests = pack.size();
     for (const std::string &mode : modes) {
         pack.push_back({"minigzip", mode + " -c " + Quote(input) + " > sample" + mode + ".gz", ""});
         unpack.push_back(
@@ -326,12 +329,14 @@ void CheckZlib(const Row &, const std::string &, const Build &clang, const std::
     for (size_t b = 0; b < packed.size(); ++b) {
         SCOPED_TRACE(BuildName(b));
         const std::string dir = (b == 0 ? clang : ours[b - 1]).dir;
-        EXPECT_EQ(packed[b][0].status, 0) << packed[b][0].output;
-        EXPECT_EQ(packed[b][0].output, packed[0][0].output);
+        for (size_t t = 0; t < tests; ++t) {
+            EXPECT_EQ(packed[b][t].status, 0) << pack[t].stem << ":\n" << packed[b][t].output;
+            EXPECT_EQ(packed[b][t].output, packed[0][t].output) << pack[t].stem;
+        }
         for (size_t m = 0; m < modes.size(); ++m) {
             SCOPED_TRACE("minigzip " + modes[m]);
             const std::string bytes = ReadFile(dir + "/sample" + modes[m] + ".gz");
-            EXPECT_EQ(packed[b][m + 1].status, 0) << packed[b][m + 1].output;
+            EXPECT_EQ(packed[b][tests + m].status, 0) << packed[b][tests + m].output;
             EXPECT_GT(bytes.size(), 0u);
             EXPECT_TRUE(bytes == ReadFile(clang.dir + "/sample" + modes[m] + ".gz"))
                 << "the compressed bytes differ from clang's";
@@ -470,7 +475,7 @@ const std::vector<Row> kRows = {
      {},
      {"adler32.c", "compress.c", "crc32.c", "deflate.c", "gzclose.c", "gzlib.c", "gzread.c", "gzwrite.c", "infback.c",
       "inffast.c", "inflate.c", "inftrees.c", "trees.c", "uncompr.c", "zutil.c"},
-     {"test/example.c", "test/minigzip.c"},
+     {"test/example.c", "test/infcover.c", "test/minigzip.c"},
      "",
      CheckZlib},
     // The version comes from a header its build generates; the library is
