@@ -288,9 +288,13 @@ void CheckSqlite(const Row &, const std::string &, const Build &clang, const std
                                    {{"speedtest1", "--verify --testset main,cte,orm,fp --size 10 --memdb", ""},
                                     {"shell", "shell.db < " + Quote(script), ""}},
                                    300);
-    const auto dumped =
-        RunUnderEach(clang, ours, {{"shell", "-readonly " + Quote(clang.dir + "/shell.db") + " .dump", ""}}, 120);
+    // Each build reads a copy of its own: readers of one file at the same
+    // time may find it locked, and the dump then leaves tables out
     const std::string database = ReadFile(clang.dir + "/shell.db");
+    std::ofstream(clang.dir + "/clang.db", std::ios::binary) << database;
+    for (const Build &b : ours)
+        std::ofstream(b.dir + "/clang.db", std::ios::binary) << database;
+    const auto dumped = RunUnderEach(clang, ours, {{"shell", "-readonly clang.db .dump", ""}}, 120);
     EXPECT_GT(database.size(), 0u);
     for (size_t b = 0; b < made.size(); ++b) {
         SCOPED_TRACE(BuildName(b));
