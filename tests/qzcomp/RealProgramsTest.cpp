@@ -385,8 +385,9 @@ void CheckYaml(const Row &, const std::string &src, const Build &clang, const st
     std::vector<Run> runs = {{"test-version", "", ""}, {"test-reader", "", ""}};
     for (const char *stem : {"run-scanner", "run-parser", "run-loader", "run-emitter", "run-dumper"})
         runs.push_back({stem, all, examples});
-    const size_t events = runs.size();
+    std::vector<size_t> parsed;  // the test-suite parser's run of each file
     for (const std::string &file : files) {
+        parsed.push_back(runs.size());
         runs.push_back({"run-parser-test-suite", Quote(file), examples});
         for (const char *stem :
              {"example-reformatter", "example-reformatter-alt", "example-deconstructor", "example-deconstructor-alt"})
@@ -398,7 +399,7 @@ void CheckYaml(const Row &, const std::string &src, const Build &clang, const st
     // its input as bytes
     std::vector<Run> emits;
     for (size_t f = 0; f < files.size(); ++f) {
-        std::string text = results[0][events + 6 * f].output;
+        std::string text = results[0][parsed[f]].output;
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         const std::string path = clang.dir + "/" + files[f] + ".events";
         std::ofstream(path, std::ios::binary) << text;
