@@ -3,7 +3,10 @@
 // and lld-link and by qzcomp and qzlink at every optimization level, and run
 // under Wine with the program's own check: bzip2 compresses text to the
 // bytes clang's build writes and gets it back, cJSON passes its Unity tests,
-// lz4 passes its fuzzer and frame tests with a fixed seed.
+// lz4 passes its fuzzer and frame tests with a fixed seed, SQLite's benchmark
+// verifies its results and its shell runs a script, zlib's example and
+// inflation tests pass and minigzip round-trips text, libyaml's test programs
+// read its examples.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +53,7 @@ using Check =
 struct Row {
     std::string name, package, probe;   // the corpus folder's prefix, a file it must hold
     std::vector<std::string> includes;  // quoted-include folders, relative to the package
+    std::vector<std::string> angled;    // folders that <...> includes search as well
     std::vector<std::string> shared;    // sources linked into every executable
     std::vector<std::string> mains;     // each with the shared ones one executable; "dir/*.c": every
                                         // source of dir not among the shared ones
@@ -85,14 +89,16 @@ Build BuildRow(const Row &row, const std::string &src, const std::string &dir, c
     Build b{dir, ""};
     fs::create_directories(dir);
     const bool qz = !level.empty();
-    std::string includes;
+    std::string includes, angled;
     for (const std::string &inc : row.includes)
         includes += " -I" + Quote(src + "/" + inc);
+    for (const std::string &inc : row.angled)
+        angled += " -I" + Quote(src + "/" + inc);
     const std::string compile = qz ? Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + ExtraFlags() +
-                                         " -msgstyle gcc -lang c99 " + kQzFlags + " " + row.flags + includes +
-                                         " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows"
+                                         " -msgstyle gcc -lang c99 " + kQzFlags + " " + row.flags + includes + " -I-" +
+                                         angled + " -I" + kHeaders + " -I" + kHeaders + "/../windows"
                                    : "clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -mstack-probe-size=1000000 " +
-                                         kClangFlags + " " + row.flags + includes + " -isystem " + kHeaders +
+                                         kClangFlags + " " + row.flags + includes + angled + " -isystem " + kHeaders +
                                          " -isystem " + kHeaders + "/../windows -c";
     auto object = [&](const std::string &file) {
         std::string stem = file;
@@ -241,11 +247,191 @@ void CheckLz4(const Row &, const std::string &, const Build &clang, const std::v
         }
 }
 
+// One run of a row's program: its stem, its arguments, and the folder it
+// runs in ("": the build's own, where relative output names land).
+struct Run {
+    std::string stem, args, cwd;
+};
+
+std::string BuildName(size_t b) { return b == 0 ? "clang" : kLevels[b - 1]; }
+
+// Each run under clang's build (results[0]) and under ours at each level
+// (results[1 + level]), on a pool of threads.
+std::vector<std::vector<ToolResult>> RunUnderEach(const Build &clang, const std::vector<Build> &ours,
+                                                  const std::vector<Run> &runs, int seconds)
+{
+    std::vector<std::vector<ToolResult>> results(ours.size() + 1, std::vector<ToolResult>(runs.size()));
+    OnWorkers(results.size() * runs.size(), 2, 8, [&](size_t k) {
+        const size_t b = k / runs.size(), i = k % runs.size();
+        const Build &build = b == 0 ? clang : ours[b - 1];
+        results[b][i] =
+            RunUnderWine(build.Exe(runs[i].stem), seconds, runs[i].args, runs[i].cwd.empty() ? build.dir : runs[i].cwd);
+    });
+    return results;
+}
+
+// The benchmark's text without the times that end its lines.
+std::string WithoutTimes(const std::string &text)
+{
+    static const std::regex time(R"( *\d+\.\d+s(\r?\n|$))");
+    return std::regex_replace(text, time, "$1");
+}
+
+// SQLite's benchmark runs four of its test sets with its own verification
+// and prints what clang's build prints, but for the times. The shell runs a
+// script into a database file, printing what clang's build prints and
+// writing the bytes it writes, and dumps clang's database as clang's does.
+void CheckSqlite(const Row &, const std::string &, const Build &clang, const std::vector<Build> &ours)
+{
+    const std::string script = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/real/sqlite_shell.sql";
+    const auto made = RunUnderEach(clang, ours,
+                                   {{"speedtest1", "--verify --testset main,cte,orm,fp --size 10 --memdb", ""},
+                                    {"shell", "shell.db < " + Quote(script), ""}},
+                                   300);
+    // Each build reads a copy of its own: readers of one file at the same
+    // time may find it locked, and the dump then leaves tables out
+    const std::string database = ReadFile(clang.dir + "/shell.db");
+    std::ofstream(clang.dir + "/clang.db", std::ios::binary) << database;
+    for (const Build &b : ours)
+        std::ofstream(b.dir + "/clang.db", std::ios::binary) << database;
+    const auto dumped = RunUnderEach(clang, ours, {{"shell", "-readonly clang.db .dump", ""}}, 120);
+    EXPECT_GT(database.size(), 0u);
+    for (size_t b = 0; b < made.size(); ++b) {
+        SCOPED_TRACE(BuildName(b));
+        const ToolResult &speed = made[b][0], &shell = made[b][1], &dump = dumped[b][0];
+        EXPECT_EQ(speed.status, 0) << speed.output;
+        EXPECT_NE(speed.output.find("Verification Hash: "), std::string::npos) << speed.output;
+        EXPECT_EQ(WithoutTimes(speed.output), WithoutTimes(made[0][0].output));
+        EXPECT_EQ(shell.status, 0) << shell.output;
+        EXPECT_EQ(shell.output, made[0][1].output);
+        EXPECT_TRUE(ReadFile((b == 0 ? clang : ours[b - 1]).dir + "/shell.db") == database)
+            << "the shell's database differs from clang's build's";
+        EXPECT_EQ(dump.status, 0) << dump.output;
+        EXPECT_EQ(dump.output, dumped[0][0].output);
+    }
+}
+
+// zlib's example and its coverage test of inflation print what they print
+// under clang's build; minigzip at the fastest and the best level and with
+// Huffman codes or run lengths only writes the bytes clang's build writes,
+// and gets the text back from them.
+void CheckZlib(const Row &, const std::string &, const Build &clang, const std::vector<Build> &ours)
+{
+    const std::string input = clang.dir + "/../sample.txt";
+    std::ofstream(input, std::ios::binary) << SampleText(2 << 20);
+    const std::vector<std::string> modes = {"-1", "-9", "-h", "-r"};
+    std::vector<Run> pack = {{"example", "", ""}, {"infcover", "", ""}}, unpack;
+    const size_t tests = pack.size();
+    for (const std::string &mode : modes) {
+        pack.push_back({"minigzip", mode + " -c " + Quote(input) + " > sample" + mode + ".gz", ""});
+        unpack.push_back(
+            {"minigzip", "-d -c " + Quote(clang.dir + "/sample" + mode + ".gz") + " > sample" + mode + ".out", ""});
+    }
+    const auto packed = RunUnderEach(clang, ours, pack, 300);
+    const auto unpacked = RunUnderEach(clang, ours, unpack, 300);
+    const std::string text = ReadFile(input);
+    for (size_t b = 0; b < packed.size(); ++b) {
+        SCOPED_TRACE(BuildName(b));
+        const std::string dir = (b == 0 ? clang : ours[b - 1]).dir;
+        for (size_t t = 0; t < tests; ++t) {
+            EXPECT_EQ(packed[b][t].status, 0) << pack[t].stem << ":\n" << packed[b][t].output;
+            EXPECT_EQ(packed[b][t].output, packed[0][t].output) << pack[t].stem;
+        }
+        for (size_t m = 0; m < modes.size(); ++m) {
+            SCOPED_TRACE("minigzip " + modes[m]);
+            const std::string bytes = ReadFile(dir + "/sample" + modes[m] + ".gz");
+            EXPECT_EQ(packed[b][tests + m].status, 0) << packed[b][tests + m].output;
+            EXPECT_GT(bytes.size(), 0u);
+            EXPECT_TRUE(bytes == ReadFile(clang.dir + "/sample" + modes[m] + ".gz"))
+                << "the compressed bytes differ from clang's";
+            EXPECT_EQ(unpacked[b][m].status, 0) << unpacked[b][m].output;
+            EXPECT_TRUE(ReadFile(dir + "/sample" + modes[m] + ".out") == text)
+                << "decompression does not give the text back";
+        }
+    }
+}
+
+std::string SortedLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const std::string &line : lines)
+        sorted += line + "\n";
+    return sorted;
+}
+
+// libyaml's test programs print what clang's build prints over its example
+// files: the scanner, parser, loader, emitter and dumper tests over all of
+// them, the reformatters, deconstructors and the test-suite parser over each,
+// and the test-suite emitter over the events clang's parser printed.
+void CheckYaml(const Row &, const std::string &src, const Build &clang, const std::vector<Build> &ours)
+{
+    const std::string examples = src + "/examples";
+    std::vector<std::string> files;
+    for (const auto &entry : fs::directory_iterator(examples))
+        if (entry.path().extension() == ".yaml")
+            files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    std::string all;
+    for (const std::string &file : files)
+        all += " " + Quote(file);
+    std::vector<Run> runs = {{"test-version", "", ""}, {"test-reader", "", ""}};
+    for (const char *stem : {"run-scanner", "run-parser", "run-loader", "run-emitter", "run-dumper"})
+        runs.push_back({stem, all, examples});
+    std::vector<size_t> parsed;  // the test-suite parser's run of each file
+    for (const std::string &file : files) {
+        parsed.push_back(runs.size());
+        runs.push_back({"run-parser-test-suite", Quote(file), examples});
+        for (const char *stem :
+             {"example-reformatter", "example-reformatter-alt", "example-deconstructor", "example-deconstructor-alt"})
+            runs.push_back({stem, "< " + Quote(file), examples});
+        runs.push_back({"example-reformatter", "--canonical < " + Quote(file), examples});
+    }
+    const auto results = RunUnderEach(clang, ours, runs, 60);
+    // The events come in the text mode's CR-LF lines, and the emitter reads
+    // its input as bytes
+    std::vector<Run> emits;
+    for (size_t f = 0; f < files.size(); ++f) {
+        std::string text = results[0][parsed[f]].output;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        const std::string path = clang.dir + "/" + files[f] + ".events";
+        std::ofstream(path, std::ios::binary) << text;
+        emits.push_back({"run-emitter-test-suite", Quote(path), examples});
+    }
+    const auto emitted = RunUnderEach(clang, ours, emits, 60);
+    for (size_t b = 0; b < results.size(); ++b) {
+        SCOPED_TRACE(BuildName(b));
+        for (size_t i = 0; i < runs.size(); ++i) {
+            SCOPED_TRACE(runs[i].stem + " " + runs[i].args);
+            EXPECT_EQ(results[b][i].status, 0) << results[b][i].output;
+            // test-reader's four checks are the operands of one sum, which
+            // the language lets a compiler evaluate in any order
+            if (runs[i].stem == "test-reader")
+                EXPECT_EQ(SortedLines(results[b][i].output), SortedLines(results[0][i].output));
+            else
+                EXPECT_EQ(results[b][i].output, results[0][i].output);
+        }
+        for (size_t i = 0; i < emits.size(); ++i) {
+            SCOPED_TRACE("run-emitter-test-suite " + files[i]);
+            EXPECT_EQ(emitted[b][i].status, 0) << emitted[b][i].output;
+            EXPECT_EQ(emitted[b][i].output, emitted[0][i].output);
+        }
+    }
+}
+
 const std::vector<Row> kRows = {
     {"bzip2",
      "bzip2-",
      "bzlib.c",
      {""},
+     {},
      {"blocksort.c", "huffman.c", "crctable.c", "randtable.c", "compress.c", "decompress.c", "bzlib.c"},
      {"bzip2.c"},
      "",
@@ -256,6 +442,7 @@ const std::vector<Row> kRows = {
      "cjson-",
      "cJSON.c",
      {"", "tests", "tests/unity/src"},
+     {},
      {"tests/unity/src/unity.c", "tests/unity_setup.c", "cJSON_Utils.c"},
      {"tests/*.c"},
      "-DCJSON_HIDE_SYMBOLS",
@@ -267,10 +454,48 @@ const std::vector<Row> kRows = {
      "lz4-",
      "lib/lz4.c",
      {"lib", "programs"},
+     {},
      {"lib/lz4.c", "lib/lz4hc.c", "lib/lz4frame.c", "lib/xxhash.c", "programs/datagen.c"},
      {"tests/fuzzer.c", "tests/frametest.c"},
      "-DLZ4_DISABLE_DEPRECATE_WARNINGS",
      CheckLz4},
+    // Wine's headers declare _byteswap_ushort imported from msvcrt.dll,
+    // which has none, so SQLite's intrinsics are off; the runtime's start-up
+    // calls main, which the shell takes in place of wmain with UTF-8
+    // arguments; Wine's <winnt.h> leaves out a macro the shell calls.
+    {"sqlite",
+     "sqlite3-",
+     "amalgamation/sqlite3.c",
+     {"amalgamation"},
+     {},
+     {"amalgamation/sqlite3.c"},
+     {"amalgamation/shell.c", "test/speedtest1.c"},
+     "-DSQLITE_DISABLE_INTRINSIC -DSQLITE_SHELL_IS_UTF8=1 -include " +
+         Quote(std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/real/winnt_extras.h"),
+     CheckSqlite},
+    {"zlib",
+     "zlib-",
+     "test/minigzip.c",
+     {""},
+     {},
+     {"adler32.c", "compress.c", "crc32.c", "deflate.c", "gzclose.c", "gzlib.c", "gzread.c", "gzwrite.c", "infback.c",
+      "inffast.c", "inflate.c", "inftrees.c", "trees.c", "uncompr.c", "zutil.c"},
+     {"test/example.c", "test/infcover.c", "test/minigzip.c"},
+     "",
+     CheckZlib},
+    // The version comes from a header its build generates; the library is
+    // linked in, not imported from a DLL.
+    {"libyaml",
+     "libyaml-",
+     "tests/run-emitter.c",
+     {"src"},
+     {"include"},
+     {"src/api.c", "src/dumper.c", "src/emitter.c", "src/loader.c", "src/parser.c", "src/reader.c", "src/scanner.c",
+      "src/writer.c"},
+     {"tests/*.c"},
+     "-DYAML_VERSION_MAJOR=0 -DYAML_VERSION_MINOR=2 -DYAML_VERSION_PATCH=5 '-DYAML_VERSION_STRING=\"0.2.5\"' "
+     "-DYAML_DECLARE_STATIC",
+     CheckYaml},
 };
 
 void PrintTo(const Row &row, std::ostream *out) { *out << row.name; }

@@ -865,7 +865,7 @@ void FPRegAll_AdjustStack()
             } else if (isLoopFamily(last->opcode) && labelledTo(last, labels)) {
                 last->op[0] = stub;
                 retargeted = true;
-            } else if (last->opcode == OP_JCC) {
+            } else if (last->opcode == OP_JCC || isFcmpBranch(last)) {
                 if (!fallsInto)
                     internal("ChangeDest", 1);
             } else if (!Inst_IsUncondTransfer(last)) {
