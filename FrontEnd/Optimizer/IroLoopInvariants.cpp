@@ -62,7 +62,9 @@ void addReads(LinearNode *s, BitVector *uses)
     BitVect_Or(IRO_Depends, uses);
 }
 
-// What the statement may change, into `into` (a fresh set when null).
+// What the statement may change, into `into` (a fresh set when null). A
+// branch's or switch's condition and a return's value are trees of their
+// own under the statement (`if (n++ < 0)`), walked as one.
 BitVector *killsOf(LinearNode *s, BitVector *into = nullptr)
 {
     BitVector *saved = IRO_FuncKills;
@@ -72,7 +74,7 @@ BitVector *killsOf(LinearNode *s, BitVector *into = nullptr)
     if (s->kind == LK_ASM)
         BitVect_SetAll(IRO_FuncKills);
     else
-        IRO_WalkTree(s, IRO_SetFuncKillsCallback, nullptr);
+        IRO_WalkNodeRange(s, s, IRO_SetFuncKillsCallback, nullptr);
     BitVector *k = IRO_FuncKills;
     IRO_FuncKills = saved;
     return k;

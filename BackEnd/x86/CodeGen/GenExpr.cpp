@@ -1093,8 +1093,7 @@ void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp)
             v = GenExpr_GenStructValue(expr);
         Oper lo, hi;
         CodeGen_SplitLoHi(v, &lo, &hi);
-        emit(OP_MOV, SZ_DWORD, &StdOp_EAX, &lo);
-        emit(OP_MOV, SZ_DWORD, &StdOp_EDX, &hi);
+        GenLong_ReturnHalves(lo, hi);
         return;
     }
     Oper v = GenExpr(expr, true);

@@ -1184,12 +1184,24 @@ void GenExpr_GenLongLongMemOperand(ENode *e, Oper *out, bool want)
     *out = slot;
 }
 
+void GenLong_ReturnHalves(const Oper &lo, const Oper &hi)
+{
+    // The halves go into registers forced to EAX and EDX, both held to the
+    // marker after them: EAX holds the low half while the high half is read,
+    // and the allocator knows of that hold only through a forced register. A
+    // register named in the high half's address and spilled is loaded again
+    // just before that read, and a plain write of EAX would leave that load
+    // free to take EAX.
+    Oper a = RegAll_NewForcedTemp(0), d = RegAll_NewForcedTemp(2);
+    emit2(OP_MOV, a, lo);
+    emit2(OP_MOV, d, hi);
+    emit(OP_NOOP, SZ_NONE, &a, &d);
+}
+
 void GenExpr_GenLongLongReturn(ENode *e)
 {
     Oper v = GenExpr(e, true);
-    Oper lo = pairLo(v), hi = pairHi(v);
-    emit2(OP_MOV, StdOp_EAX, lo);
-    emit2(OP_MOV, StdOp_EDX, hi);
+    GenLong_ReturnHalves(pairLo(v), pairHi(v));
 }
 
 void GenExpr_GenLongLongTruthTest(ENode *e)

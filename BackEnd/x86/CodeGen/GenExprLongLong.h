@@ -34,6 +34,8 @@ void GenExpr_GenLongLongReturn(ENode *expr);
 
 // Stores two halves into the 64-bit destination.
 void GenLongStoreHalves(Oper dest, Oper lo, Oper hi);
+// Loads a 64-bit or 8-byte result's halves into EDX:EAX for the return.
+void GenLong_ReturnHalves(const Oper &lo, const Oper &hi);
 // A 64-bit copy; halves between two memory operands go through a register.
 void GenLongMove(Oper dest, Oper src);
 // A fresh register pair (two consecutive integer virtual registers).

@@ -277,6 +277,16 @@ bool setccRule(Inst *c)
     j->cc = j->cc == 4 ? uint8_t(k ^ 1) : k;
     touch(j);
     kill(u);
+    // The flags before the SETcc now live on to the jump: a later rule must
+    // not let an instruction in between write them (MOV r, 0 into XOR r, r).
+    uint32_t read = Inst_GetFlagsRead(j);
+    if (Inst_GetEffects(j) & efReadsFlags)
+        read = kAllFlags;
+    for (Inst *i = c; i && i != j; i = i->next)
+        if (i->opcode != OP_NOOP) {
+            i->flags |= INST_FLAGSUSED;
+            gLiveAfter[i] = liveAfter(i) | read;
+        }
     return true;
 }
 
