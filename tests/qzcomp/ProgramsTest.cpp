@@ -186,8 +186,7 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes)
         const bool withDebug = endsWith(level, debug);
         ToolResult actual =
             Build(stem, compile + " " + source + " -o " + obj + qzSecond,
-                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_) + (withDebug ? debug : ""),
-                  built);
+                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_) + (withDebug ? debug : ""), built);
         if (!built)
             continue;
         if (withDebug) {
