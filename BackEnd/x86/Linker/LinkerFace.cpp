@@ -180,21 +180,18 @@ const char *FileNamePart(const char *path)
     return slash ? slash + 1 : path;
 }
 
-// A map or symbol file named with a folder is found from the working
-// folder, as every other path of the command line is; a bare name goes
-// beside the image, and so does the default, the image's name with the
-// extension appended.
+// A map or symbol file the command line names is found from the working
+// folder, as every other path of the command line is (-osym's argument is
+// made a full path as it is read); the default, the image's name with the
+// extension appended, goes beside the image.
 void PlaceSideOutput(char *destination, const char *given, const char *outputName, const char *extension)
 {
-    char name[256];
-    if (std::strchr(given, '/')) {
+    if (given[0]) {
         std::snprintf(destination, kLinkPathSize, "%s", given);
         return;
     }
-    if (given[0])
-        std::snprintf(name, sizeof name, "%s", given);
-    else
-        std::snprintf(name, sizeof name, "%.250s%s", outputName, extension);
+    char name[256];
+    std::snprintf(name, sizeof name, "%.250s%s", outputName, extension);
     Linker_JoinPath(destination, gLinkerRequest.outputDirectory.path, name);
 }
 

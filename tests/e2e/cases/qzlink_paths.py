@@ -2,8 +2,9 @@ from e2e import Absent, Case, Contains
 
 # Where the linker reads its inputs and writes its side outputs. A file the
 # command line names is the file read, however the name is written, even
-# when the output's folder holds one of the same name; the map and symbol
-# files named with a folder are found from the working folder.
+# when the output's folder holds one of the same name; a map file named on
+# the command line is found from the working folder, the default one is
+# beside the image.
 
 # a.obj defines the function the program calls; out/a.obj and sub/a.obj,
 # its namesakes elsewhere, define another: linking either of them fails on
@@ -43,7 +44,11 @@ CASES = [
          argv=["sh", "-c", BUILD + f"{link} m.obj a.obj -o out/l.exe -map {given}"], files=SOURCES,
          expect_files={where: Contains("Public Symbols", "_lib_f"), "out/out/l.map": Absent()})
     for tool, link in LINKERS
-    for given, where in [("out/l.map", "out/l.map"), ("l.map", "out/l.map"), ("{work}/l.map", "l.map")]
+    for given, where in [("out/l.map", "out/l.map"), ("l.map", "l.map"), ("{work}/l.map", "l.map")]
+] + [
+    Case(name="qzlink writes the default map beside the image",
+         argv=["sh", "-c", BUILD + f"qzlink {ENTRY} m.obj a.obj -o out/l.exe -map"], files=SOURCES,
+         expect_files={"out/l.exe.iMAP": Contains("Public Symbols", "_lib_f")}),
 ] + [
     Case(name=f"{tool}: a map that cannot be written fails the link and leaves no image",
          argv=["sh", "-c", BUILD + f"{link} m.obj a.obj -o out/l.exe -map nodir/l.map"], files=SOURCES,
