@@ -1,9 +1,12 @@
 /* What the program entries (main_entry.c, wmain_entry.c) share: the
    start-up functions whose addresses the objects put between .CRT$XCA and
    .CRT$XCZ, run before main as a C runtime would, and the exit list, run
-   last in first after it. Each entry is a member of its own, so that a
-   program takes the one its main function asks for. */
-__declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
+   last in first after it, when main returns or the program calls exit.
+   Each entry is a member of its own, so that a program takes the one its
+   main function asks for. */
+typedef int(__cdecl *OnExit)(void);
+__declspec(dllimport) OnExit __cdecl _onexit(OnExit function);
+__declspec(dllimport) void __cdecl exit(int status);
 
 typedef void (*StartUp)(void);
 #pragma section(".CRT$XCA", read)
@@ -34,6 +37,10 @@ void *__register_global_object(void *object, void *destructor, ExitRecord *recor
     return object;
 }
 
+/* Wine's headers declare atexit as an msvcrt import: its import-table slot
+   is this one, so that the functions a program gives it join the same list
+   as its static objects' destructors and run in the reverse order of all
+   registrations. */
 int atexit(void (*function)(void))
 {
     if (atexitCount == sizeof atexitRecords / sizeof atexitRecords[0])
@@ -46,14 +53,9 @@ int atexit(void (*function)(void))
     return 0;
 }
 
-void __rt_run_start_ups(void)
-{
-    for (StartUp *p = &firstStartUp + 1; p < &lastStartUp; ++p)
-        if (*p)
-            (*p)();
-}
+int (*const importedAtexit)(void (*)(void)) __asm__("__imp__atexit") = atexit;
 
-void __rt_exit(int status)
+static int __cdecl RunExitList(void)
 {
     while (exitList) {
         ExitRecord *record = exitList;
@@ -63,8 +65,20 @@ void __rt_exit(int status)
         else
             ((void (*)(void))record->destructor)();
     }
-    ExitProcess((unsigned int)status);
+    return 0;
 }
+
+/* msvcrt's exit runs the list, whether main returned or the program
+   called exit, then flushes the streams and ends the process. */
+void __rt_run_start_ups(void)
+{
+    _onexit(RunExitList);
+    for (StartUp *p = &firstStartUp + 1; p < &lastStartUp; ++p)
+        if (*p)
+            (*p)();
+}
+
+void __rt_exit(int status) { exit(status); }
 
 /* Microsoft's compilers, clang among them, reference this from every object
    that uses floating point; the C runtime defines it. */

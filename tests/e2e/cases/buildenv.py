@@ -15,10 +15,10 @@ WINEPREFIX = wine_prefix()
 CORPUS = os.environ.get("QZ_CORPUS", "/var/cache/qz-corpus")
 
 
-def program(name, source, text, printed, flags="", args=""):
+def program(name, source, text, printed, flags="", args="", status=0):
     """`source` built with `flags` by qzcomp alone and run with `args`."""
     return Case(name=name, argv=["bash", "-c", ENV + f"qzcomp {flags} {source} -o t.exe && wine t.exe {args}"],
-                files={source: text.encode()}, env={"WINEPREFIX": WINEPREFIX},
+                files={source: text.encode()}, env={"WINEPREFIX": WINEPREFIX}, status=status,
                 stdout=Exact(printed.replace("\n", "\r\n")), timeout=180)
 
 
@@ -114,6 +114,29 @@ int wmain(int argc, wchar_t **argv)
 }
 """
 
+# Functions given to atexit and static objects' destructors run in the
+# reverse order of their registrations, whether main returns or calls exit.
+EXIT_LIST = r"""#include <stdio.h>
+#include <stdlib.h>
+struct Noisy {
+    const char *name;
+    explicit Noisy(const char *name) : name(name) {}
+    ~Noisy() { printf("~%s\n", name); }
+};
+Noisy first("first");
+static void bye() { printf("bye\n"); }
+Noisy second("second");
+int main(int argc, char **argv)
+{
+    static Noisy local("local");
+    atexit(bye);
+    printf("main\n");
+    if (argc > 1)
+        exit(3);
+    return 0;
+}
+"""
+
 CASES = [
     program("-lws2_32, -luser32 and -lm find MinGW-w64's libraries", "t.c", LIBRARIES, "0 0 1.5\n",
             "-lang c99 -lws2_32 -luser32 -lm"),
@@ -123,6 +146,8 @@ CASES = [
     program("a program's own operator new and delete replace the library's", "t.cpp", OWN_OPERATORS,
             "1 1 5 1\n"),
     program("a wmain program gets its wide arguments", "t.c", WIDE, "2 word\n", args="word"),
+    *[program(f"the exit list runs when main {how}", "t.cpp", EXIT_LIST, "main\nbye\n~local\n~second\n~first\n",
+              args=args, status=status) for how, args, status in [("returns", "", 0), ("calls exit", "x", 3)]],
     Case(name="a -D value with an escaped comma defines a macro of two parameters",
          argv=["bash", "-c", ENV + "qzcomp -E -D'MAX(a\\,b)=((a)>(b)?(a):(b))' t.c | grep 'int'"],
          files={"t.c": b"int x = MAX(3, 4);\n"}, stdout=Exact("int x = ((3)>(4)?(3):(4));\n")),
