@@ -281,7 +281,9 @@ int CompileEntry()
             if (!file->objectdata)
                 file->objectFlushed = 1;
             handled++;
-        } else {
+        } else if (!(file->sourceUsage & kActionLinkFile)) {
+            // A file the linker reads itself (a module-definition file) is
+            // used, though nothing here compiles it.
             ignored++;
         }
         if (CLCheckUserBreak()) {

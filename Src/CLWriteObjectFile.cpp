@@ -583,7 +583,14 @@ bool ObjectDataMatchesDisk(File *file)
         return false;
     if (file->objectflags & kObjectFlagsGeneratesCode)
         return false;
-    if (!file->outfilename[0]) {
+    if (!file->outfilename[0] && (file->objectflags & kObjectFlagsGeneratesResources)) {
+        // An importer's copy on disk is the file it imports, as it was named:
+        // a file of the same name in the output's folder is another file.
+        if (!file->outfss.name.s[0])
+            file->outfss = file->srcfss;
+        if (!OS_IsFile(&file->outfss))
+            return false;
+    } else if (!file->outfilename[0]) {
         OSSpec spec;
         if (OS_MakeSpecWithPath(&gTarg->outputDirectory, file->filename, false, &spec, nullptr) != 0 ||
             !OS_IsFile(&spec))

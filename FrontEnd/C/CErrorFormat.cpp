@@ -139,7 +139,8 @@ void AppendClassName(CErrorBuffer *eb, ClassType *tclass)
     NameNode *name = tclass->name;
     if ((tclass->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(tclass)->templ)
         name = CTemplTool_AsTemplClassInst(tclass)->templ->name;
-    CErrorBuffer_AppendString(eb, name ? name->text : "{unnamed-class}");
+    // An unnamed class's generated name is not one the source wrote.
+    CErrorBuffer_AppendString(eb, !CParser_IsInternalName(name) ? name->text : "{unnamed-class}");
     if (tclass->flags & CLASS_FLAGS_TEMPL_INST)
         CError_AppendTemplArgs(eb, CTemplTool_AsTemplClassInst(tclass)->args);
 }
@@ -338,7 +339,8 @@ void CError_AppendType(CErrorBuffer *eb, Type *type, uint32_t qual)
         EnumType *enumType = static_cast<EnumType *>(type);
         CError_AppendQualifiers(eb, qual);
         CError_AppendScope(eb, enumType->scope);
-        std::string name = enumType->name ? enumType->name->text : "{unnamed-enum}";
+        // So is an unnamed enumeration's (in C a typedef does not name it).
+        std::string name = !CParser_IsInternalName(enumType->name) ? enumType->name->text : "{unnamed-enum}";
         // A local enumeration's tag is made unique; it is shown as written.
         if (enumType->local && name.rfind('$') != std::string::npos)
             name.erase(name.rfind('$'));

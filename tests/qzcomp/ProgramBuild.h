@@ -111,20 +111,15 @@ inline std::string TypeInfoLibrary(const std::string &dir)
     return " " + Quote(lib);
 }
 
-// What clang's builds with C++ exceptions link besides: the termination and
-// type-information table msvcrt.dll lacks, and an import library of the
-// exception routines MinGW's msvcrt library leaves out; quoted, each after a
-// space.
+// What clang's builds with C++ exceptions link besides the runtime library:
+// the termination its unwinding calls; quoted, after a space.
 inline std::string ClangExceptionRuntime(const std::string &dir)
 {
-    const std::string source = std::string(QZ_SOURCE_DIR) + "/tests/runtime/";
-    const std::string obj = dir + "/clang_eh.obj", lib = dir + "/msvcrt_eh.lib";
-    ToolResult r =
-        RunTool("clang --target=i686-pc-windows-msvc -c " + Quote(source + "clang_eh.c") + " -o " + Quote(obj));
+    const std::string obj = dir + "/clang_eh.obj";
+    ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c " +
+                           Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/clang_eh.c") + " -o " + Quote(obj));
     EXPECT_EQ(r.status, 0) << r.output;
-    r = RunTool("llvm-dlltool -m i386 -d " + Quote(source + "msvcrt_eh.def") + " -l " + Quote(lib));
-    EXPECT_EQ(r.status, 0) << r.output;
-    return " " + Quote(obj) + " " + Quote(lib);
+    return " " + Quote(obj);
 }
 
 // A test that works in a fresh temporary folder of its own, named after

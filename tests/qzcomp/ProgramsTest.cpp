@@ -183,12 +183,10 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes)
             Quote(bin + "/qzcomp") + " -c " + level + ExtraFlags() + QzFlags(kSource + "/" + file);
         std::string objects = obj;
         const std::string qzSecond = secondUnit(compile, stem, &objects);
-        const bool ms = endsWith(level, microsoft), withDebug = endsWith(level, debug);
+        const bool withDebug = endsWith(level, debug);
         ToolResult actual =
             Build(stem, compile + " " + source + " -o " + obj + qzSecond,
-                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_ + (ms ? clangExceptions_ : "")) +
-                      (withDebug ? debug : ""),
-                  built);
+                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_) + (withDebug ? debug : ""), built);
         if (!built)
             continue;
         if (withDebug) {
@@ -412,11 +410,10 @@ TEST_F(ProgramsTest, CallsInInlineAssemblerUnwindTheirFrame)
         SCOPED_TRACE(level);
         const std::string stem = BuildStem("asm_call", level);
         const std::string obj = Quote(dir_ + "/" + stem + ".obj");
-        const bool ms = level.find("-exceptions ms") != std::string::npos;
         bool built;
         ToolResult r = Build(
             stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " + Quote(source) + " -o " + obj,
-            QzLink(dir_ + "/" + stem + ".exe", obj + runtime_ + (ms ? clangExceptions_ : "")), built);
+            QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
         if (!built)
             continue;
         EXPECT_EQ(r.status, 0) << r.output;

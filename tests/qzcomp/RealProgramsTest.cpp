@@ -116,8 +116,8 @@ Build BuildRow(const Row &row, const std::string &src, const std::string &dir, c
         commands.push_back(compile + " " + Quote(src + "/" + file) + " -o " + Quote(object(file)));
     if ((b.failure = RunAll(commands)) != "")
         return b;
-    // The runtime library, and the byte-swap helpers it leaves out.
-    std::string runtime = " " + Quote(std::string(QZ_BINARY_DIR) + "/runtime/qzrt.lib") + Runtime(dir, {"byteswap.s"});
+    // The runtime library and the import libraries.
+    std::string runtime = Runtime(dir);
     // clang's objects call the Microsoft runtime's 64-bit multiply, floor
     // and ceil, which Lua's helpers give them
     if (!qz) {
@@ -449,7 +449,7 @@ const std::vector<Row> kRows = {
      CheckCjson},
     // lz4.h marks the deprecated functions the tests call with
     // __declspec(deprecated), which qzcomp does not know; xxhash.c calls
-    // _byteswap_ulong, which the test runtime gives.
+    // _byteswap_ulong, which the runtime library gives.
     {"lz4",
      "lz4-",
      "lib/lz4.c",

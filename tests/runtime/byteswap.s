@@ -4,6 +4,11 @@
 # a call through the dllimport declaration lands here. `__cdecl`, the
 # operand on the stack; the 64-bit result in EDX:EAX.
 	.text
+	.globl	__byteswap_ushort
+__byteswap_ushort:
+	movzwl	4(%esp), %eax
+	rolw	$8, %ax
+	ret
 	.globl	__byteswap_ulong
 __byteswap_ulong:
 	movl	4(%esp), %eax
@@ -17,6 +22,9 @@ __byteswap_uint64:
 	bswapl	%eax
 	ret
 	.data
+	.globl	__imp___byteswap_ushort
+__imp___byteswap_ushort:
+	.long	__byteswap_ushort
 	.globl	__imp___byteswap_ulong
 __imp___byteswap_ulong:
 	.long	__byteswap_ulong

@@ -612,16 +612,25 @@ void LinkAll_OpenMapFile()
 {
     // The map is staged with the link's other outputs; the stream writes
     // through a descriptor of its own.
+    // A map that was asked for and cannot be written fails the link, which
+    // then removes the outputs it staged.
     int fd = -1;
-    if (LinkUtil_CreateTrackedFile(gLinkSettings.mapPath, &fd, gLinkSettings.textCreator,
-                                   MakeOSType('T', 'E', 'X', 'T')) == 0) {
+    int err = LinkUtil_CreateTrackedFile(gLinkSettings.mapPath, &fd, gLinkSettings.textCreator,
+                                         MakeOSType('T', 'E', 'X', 'T'));
+    if (err == 0) {
         int copy = dup(fd);
         gMapFile = copy >= 0 ? fdopen(copy, "w") : nullptr;
-        if (!gMapFile && copy >= 0)
-            close(copy);
+        if (!gMapFile) {
+            err = errno ? errno : EIO;
+            if (copy >= 0)
+                close(copy);
+        }
     }
-    if (!gMapFile)
+    if (!gMapFile) {
         gLinkSettings.writeMap = 0;
+        linkError = 1;
+        Linker_ReportWithLine(2, kLinkMsgErrorCreating, Msg_ErrnoText(err), gLinkSettings.mapPath);
+    }
 }
 
 void LinkAll_CloseMapFile()

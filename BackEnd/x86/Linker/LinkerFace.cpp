@@ -180,6 +180,21 @@ const char *FileNamePart(const char *path)
     return slash ? slash + 1 : path;
 }
 
+// A map or symbol file the command line names is found from the working
+// folder, as every other path of the command line is (-osym's argument is
+// made a full path as it is read); the default, the image's name with the
+// extension appended, goes beside the image.
+void PlaceSideOutput(char *destination, const char *given, const char *outputName, const char *extension)
+{
+    if (given[0]) {
+        std::snprintf(destination, kLinkPathSize, "%s", given);
+        return;
+    }
+    char name[256];
+    std::snprintf(name, sizeof name, "%.250s%s", outputName, extension);
+    Linker_JoinPath(destination, gLinkerRequest.outputDirectory.path, name);
+}
+
 }  // namespace
 
 void Linker_Report(int32_t kind, int32_t number, ...)
@@ -489,20 +504,9 @@ void GetLinkInfo()
     char outputName[256], given[256];
     Linker_CountedToC(outputName, sizeof outputName, gLinkProjectPanel.output_name, sizeof pj.output_name);
     Linker_CountedToC(given, sizeof given, ex.sym_file, sizeof ex.sym_file);
-    if (!given[0])
-        std::snprintf(given, sizeof given, "%.250s.iSYM", outputName);
-    // A name given on the command line may already be a full path.
-    if (given[0] == '/')
-        std::snprintf(s.debugPath, sizeof s.debugPath, "%s", given);
-    else
-        Linker_JoinPath(s.debugPath, gLinkerRequest.outputDirectory.path, given);
+    PlaceSideOutput(s.debugPath, given, outputName, ".iSYM");
     Linker_CountedToC(given, sizeof given, ex.map_file, sizeof ex.map_file);
-    if (!given[0])
-        std::snprintf(given, sizeof given, "%.250s.iMAP", outputName);
-    if (given[0] == '/')
-        std::snprintf(s.mapPath, sizeof s.mapPath, "%s", given);
-    else
-        Linker_JoinPath(s.mapPath, gLinkerRequest.outputDirectory.path, given);
+    PlaceSideOutput(s.mapPath, given, outputName, ".iMAP");
     std::snprintf(s.commandFilePath, sizeof s.commandFilePath, "%.*s", int(sizeof ex.command_file_path),
                   ex.command_file_path);
 

@@ -97,6 +97,10 @@ TEST_F(CErrorFormatTest, BuiltInAndTaggedTypes)
     en.name = enumName.node;
     EnumType unnamed{};
     unnamed.kind = TK_ENUM;
+    FixedName generated("@enum$1t_c");
+    EnumType named{};
+    named.kind = TK_ENUM;
+    named.name = generated.node;
     BitfieldType bits{};
     bits.kind = TK_BITFIELD;
     bits.bitlength = 5;
@@ -123,6 +127,7 @@ TEST_F(CErrorFormatTest, BuiltInAndTaggedTypes)
         {&vec, 0, ""},
         {&en, 0, "geo::color"},
         {&unnamed, 0, "{unnamed-enum}"},
+        {&named, 0, "{unnamed-enum}"},
         {&bits, 0, "bitfield:5"},
         {&unknown, 0, "<unknown-type>"},
     };

@@ -205,9 +205,11 @@ CASES = [
          argv=["qzlink", "-library", "-o", "ab.lib", "a.obj", "bad.lib"],
          files={"a.obj": F["a.obj"], "bad.lib": b"!<arch>\n/               damaged"}, status=1,
          expect_files={"ab.lib": Absent()}),
+    # The linker reads the module-definition file itself: it is not a file
+    # the build ignored.
     Case(name="an import library from a module-definition file",
          argv=["qzlink", "-importlib", "k32.def", "-o", "kernel32.lib"],
-         files={"k32.def": DEF, **pick("plain.obj", "imp.obj")}, check=check_import,
+         files={"k32.def": DEF, **pick("plain.obj", "imp.obj")}, stderr=Exact(""), check=check_import,
          timeout=180),
     # With no LIBRARY statement the DLL takes the import library's name, all
     # of it: the library's field holds 64 characters, one more than the

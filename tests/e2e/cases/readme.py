@@ -11,13 +11,15 @@ from e2e import Case, Exact
 # their own, so Wine starts there for the first time. The set-up and build
 # that open the first command are what this suite already stands on; the
 # later examples run, as the README says, in the shell the first one set up.
-# The programs write text through msvcrt, which ends each line in CR LF.
+# The programs write text through msvcrt, which ends each line in CR LF;
+# what the tools around them print (ctest) ends in LF alone.
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 README = os.path.join(ROOT, "README.md")
 SETUP = "bash .ci/setup && cmake -S . -B build -G Ninja && cmake --build build && "
-# The first program, the C++ classes and the resource script.
-EXPECTED = ["hello", "classes", "resources"]
+# The first program, the C++ classes, the C++ run time, the resource script
+# and the CMake project.
+EXPECTED = ["hello", "classes", "runtime", "resources", "cmake"]
 
 EXAMPLE = re.compile(r"<!-- example: (\S+) -->\n(.*?)<!-- end of example -->", re.S)
 FENCE = re.compile(r"^```[a-z]*\n(.*?)^```$", re.S | re.M)
@@ -34,7 +36,8 @@ def examples(text):
 
 
 # A folder laid out as the repository's root, for the commands to run in.
-ROOT_LIKE = ["set -e", "ln -s \"$QZ_TEST_BUILD\" build", f"ln -s '{ROOT}/examples' examples"]
+ROOT_LIKE = ["set -e", "ln -s \"$QZ_TEST_BUILD\" build",
+             *[f"ln -s '{ROOT}/{folder}' {folder}" for folder in ("examples", "include", "cmake")]]
 
 
 def script(commands, first):
@@ -61,6 +64,13 @@ def environment_differs(work, proc):
     return None
 
 
+class Lines(Exact):
+    """The text exactly, each line ended by CR LF or by LF."""
+
+    def check(self, actual):
+        return super().check(actual.replace("\r\n", "\n"))
+
+
 def failure(why):
     return lambda work, proc: why
 
@@ -80,7 +90,7 @@ for name in EXPECTED:
                           check=failure(f"example {name} shows no output block after its commands")))
         continue
     CASES.append(Case(name=f"readme: example {name}", argv=["bash", "-c", script(commands, name == EXPECTED[0])],
-                      env={"QZ_TEST_BUILD": "{bin}"}, stdout=Exact(printed.replace("\n", "\r\n")), timeout=300))
+                      env={"QZ_TEST_BUILD": "{bin}"}, stdout=Lines(printed), timeout=300))
 
 # The variables the README writes out for a makefile are those
 # examples/env.sh sets, with the same values.

@@ -356,7 +356,7 @@ protected:
     }
     ToolResult Link(const std::string &objects, const std::string &extra = "")
     {
-        return RunTool(QzLink(dir_ + "/app.exe", objects) + " -g -map app.map " + extra);
+        return RunTool(QzLink(dir_ + "/app.exe", objects) + " -g -map " + Quote(dir_ + "/app.map") + " " + extra);
     }
     std::string Objects(const std::string &flags = "-g")
     {
