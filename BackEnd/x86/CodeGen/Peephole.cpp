@@ -277,6 +277,16 @@ bool setccRule(Inst *c)
     j->cc = j->cc == 4 ? uint8_t(k ^ 1) : k;
     touch(j);
     kill(u);
+    // The SETcc's flags now live on to the jump: the instructions between
+    // saw them dead at the TEST and would take them for free to clobber
+    // (a MOV r, 0 turned into XOR r, r).
+    uint32_t reads = Inst_GetFlagsRead(j);
+    if (!reads)
+        reads = kAllFlags;
+    for (Inst *i = c; i != u; i = i->next) {
+        i->flags |= INST_FLAGSUSED;
+        gLiveAfter[i] = liveAfter(i) | reads;
+    }
     return true;
 }
 
