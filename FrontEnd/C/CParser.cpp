@@ -957,10 +957,6 @@ Object *CParser_NewRuntimeFunction(Type *result, NameNode *name, uint8_t linkage
     }
     va_end(args);
     Object *o = CParser_NewFunctionObject(nullptr);
-    // Some are made on first use, while a function of a namespace is being
-    // compiled; a routine of the runtime belongs to none, and the back end
-    // expands its helpers only when they are global.
-    o->nspace = CScope_GlobalNamespace;
     o->name = name;
     o->type = type;
     if (linkage == 1)
