@@ -1298,7 +1298,7 @@ void layoutLocals(bool overlap, bool deadStores)
     };
     std::vector<uint32_t> blockFirst, blockLast;
     std::vector<uint32_t> blockAt(list.size(), none);  // the block holding each position
-    std::vector<uint32_t> firstBlockOf(nodes.size());   // by flow-graph node
+    std::vector<uint32_t> firstBlockOf(nodes.size());  // by flow-graph node
     std::unordered_map<const BEFNode *, uint32_t> nodeIndex;
     nodeIndex.reserve(nodes.size());
     for (size_t k = 0; k < nodes.size(); ++k)
