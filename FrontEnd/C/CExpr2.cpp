@@ -1599,10 +1599,12 @@ ENode *CExpr_PromoteVarArg(ENode *e, bool atEllipsis)
 
 ENode *CExpr_GetDefaultArgument(ENode *function, FunctionParam *param)
 {
-    if (ENode *kept = CTemplClass_DeferredDefault(param))
-        return deepCopy(kept);
-    if (!CTemplTool_IsDependentExpr(param->dexpr))
-        return deepCopy(param->dexpr);
+    ENode *kept = CTemplClass_DeferredDefault(param);
+    if (kept || !CTemplTool_IsDependentExpr(param->dexpr)) {
+        ENode *value = deepCopy(kept ? kept : param->dexpr);
+        CFunc_AdoptOuterTemporaries(value);
+        return value;
+    }
     // A default that names the template's parameters: the called
     // function's instance gives them.
     while (function && function->type == ECOMMA)

@@ -148,6 +148,12 @@ CodeLabel *CFunc_FindLabel();
 void CFunc_SetupLocalVarInfo(Object *object);
 void CFunc_SetupLocalObject(Object *object);
 Object *CFunc_NewTemporaryLocal(Type *type);
+// An expression built outside any body and copied into the one being built
+// (a namespace-scope initializer into the start-up function, a default
+// argument into a call) gets locals of that body for the temporaries it was
+// built with; the same temporary read twice in it is one local.
+void CFunc_AdoptOuterTemporaries(ENode *expr);
+void CFunc_ForgetOuterTemporaries();
 // An alias of a global object under `name`, for a block or function scope
 // only (the caller enters it).
 Object *CFunc_NewLocalAlias(Object *object, NameNode *name);

@@ -642,6 +642,7 @@ void CFunc_Cleanup()
     CABI_ResetLifetimeState();
     CInline_Init();
     CFunc_StaticInitializers = nullptr;
+    CFunc_ForgetOuterTemporaries();
     CFunc_ClearStatementState();
     CFunc_ResetLocalDeclarations();
     CFunc_SetCurrentBlock(nullptr);

@@ -2,6 +2,8 @@
 // part of the front end uses to append or insert statements, labels,
 // compiler-made locals and the per-function state they share.
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -37,6 +39,23 @@ template <typename T> T *functionRecord()
 }
 
 EHActionRecord *currentActions() { return CExcept_CurrentActions; }
+
+// Temporaries asked for outside any body, by a namespace-scope initializer
+// or a default argument read at its declaration: no function has a frame
+// for them yet. Each stands in until its expression is copied into a body,
+// which takes a local of its own in its place.
+std::unordered_set<const Object *> gOuterTemporaries;
+
+void adoptOuterTemporary(ENode *e, void *context)
+{
+    if (e->type != EOBJREF || !e->object || !gOuterTemporaries.count(e->object))
+        return;
+    auto &taken = *static_cast<std::unordered_map<const Object *, Object *> *>(context);
+    Object *&local = taken[e->object];
+    if (!local)
+        local = CFunc_NewTemporaryLocal(e->object->type);
+    e->object = local;
+}
 
 Statement *newStatement(uint8_t kind)
 {
@@ -132,6 +151,15 @@ void CFunc_SetupLocalObject(Object *object)
 
 Object *CFunc_NewTemporaryLocal(Type *type)
 {
+    if (!CScope_CurrentFunction) {
+        // It outlives the declaration's pool, as the expression does.
+        Object *o = CParser_NewLocalObject(nullptr, false, true);
+        o->name = CParser_GetUniqueName();
+        o->type = type;
+        o->sclass = SCLASS_AUTO;
+        gOuterTemporaries.insert(o);
+        return o;
+    }
     Object *o = CParser_NewLocalObject(nullptr, true);
     o->name = CParser_GetUniqueName();
     o->type = type;
@@ -139,6 +167,16 @@ Object *CFunc_NewTemporaryLocal(Type *type)
     CFunc_SetupLocalVarInfo(o);
     return o;
 }
+
+void CFunc_AdoptOuterTemporaries(ENode *expr)
+{
+    if (gOuterTemporaries.empty() || !CScope_CurrentFunction)
+        return;
+    std::unordered_map<const Object *, Object *> taken;
+    CExpr_WalkExpr(expr, adoptOuterTemporary, &taken);
+}
+
+void CFunc_ForgetOuterTemporaries() { gOuterTemporaries.clear(); }
 
 ENode *CFunc_NewTempObjectExpr(Type *type)
 {

@@ -776,8 +776,11 @@ void CInline_GenerateDeferredFunctions()
     functionType(function)->flags |= FUNC_FLAGS_DEFINED;
     uint8_t sym = copts.sym;
     copts.sym = 0;
-    for (CFuncStaticInit *r = CFunc_StaticInitializers; r; r = r->next)
-        CFunc_AppendStatement(ST_EXPRESSION)->expr = CInline_CopyExpression(r->expr, 0);
+    for (CFuncStaticInit *r = CFunc_StaticInitializers; r; r = r->next) {
+        ENode *e = CInline_CopyExpression(r->expr, 0);
+        CFunc_AdoptOuterTemporaries(e);
+        CFunc_AppendStatement(ST_EXPRESSION)->expr = e;
+    }
     CFunc_StaticInitializers = nullptr;
     CFunc_AppendStatement(ST_RETURN);
     CFunc_PostProcessStatements(head);

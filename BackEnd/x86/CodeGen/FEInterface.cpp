@@ -18,6 +18,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CompilerPanels.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPrepScanner.h"
@@ -762,12 +763,17 @@ void CodeGen_ForgetThrowCandidates()
 }
 
 // Made on first use in a file: only the optimizer's combined operations
-// call them, and the code generator expands them inline.
+// call them, and the code generator expands them inline. That use may come
+// while a function of a namespace is compiled, whose namespace a new object
+// takes; the code generator expands only the global routines of these
+// names, so they are given the global namespace they would have had if
+// made as the file began.
 Object *CodeGen_DivModRoutine()
 {
     if (!divModRoutine) {
         Type *in = &stsignedint;
         divModRoutine = CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__rt_divmod"), 0, 4, in, in, in, in);
+        divModRoutine->nspace = CScope_GlobalNamespace;
     }
     return divModRoutine;
 }
@@ -777,6 +783,7 @@ Object *CodeGen_SinCosRoutine()
     if (!sinCosRoutine) {
         Type *fl = &stfloat;
         sinCosRoutine = CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__rt_sincos"), 0, 3, fl, fl, fl);
+        sinCosRoutine->nspace = CScope_GlobalNamespace;
     }
     return sinCosRoutine;
 }

@@ -19,6 +19,7 @@
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
@@ -1268,41 +1269,83 @@ void layoutLocals(bool overlap, bool deadStores)
 
     // The flow graph's blocks as runs of list positions, and their
     // predecessors. An empty block still passes liveness on from its
-    // successors.
+    // successors. The unwinder enters a handler (a catch block, the code of
+    // an exception specification) from any call whose actions name it, an
+    // edge the flow graph lacks: a block here ends after each such call
+    // and leads to the handlers as well as on, so that what a handler reads
+    // stays live up to the calls that may reach it.
     BEF_RefreshFlowgraph();
-    std::vector<BEFNode *> blocks;
+    std::vector<BEFNode *> nodes;
     for (BEFNode *b = BEF_FirstNode; b; b = b->next)
-        blocks.push_back(b);
+        nodes.push_back(b);
     std::unordered_map<const Inst *, uint32_t> index;
     index.reserve(list.size());
     for (size_t n = 0; n < list.size(); ++n)
         index[list[n]] = uint32_t(n);
-    std::unordered_map<const BEFNode *, uint32_t> blockIndex;
-    blockIndex.reserve(blocks.size());
-    for (size_t k = 0; k < blocks.size(); ++k)
-        blockIndex[blocks[k]] = uint32_t(k);
     const uint32_t none = std::numeric_limits<uint32_t>::max();
-    std::vector<uint32_t> blockFirst(blocks.size(), none), blockLast(blocks.size(), none);
+    // The handlers a position's instruction may unwind into, as flow-graph
+    // nodes.
+    auto handlersOf = [](const Inst *inst, std::vector<BEFNode *> &out) {
+        out.clear();
+        for (auto *a = static_cast<const EHActionRecord *>(inst->excState); a; a = a->next) {
+            if (a->kind != EAT_CATCHBLOCK && a->kind != EAT_SPECIFICATION)
+                continue;
+            auto *label = reinterpret_cast<const CodeLabel *>(a->op3);
+            if (BEFNode *h = label && label->number != 0xFFFFFFFF ? BEF_FindLabelNode(label->number) : nullptr)
+                out.push_back(h);
+        }
+        return !out.empty();
+    };
+    std::vector<uint32_t> blockFirst, blockLast;
     std::vector<uint32_t> blockAt(list.size(), none);  // the block holding each position
-    for (size_t k = 0; k < blocks.size(); ++k) {
-        if (!blocks[k]->first || !blocks[k]->last)
+    std::vector<uint32_t> firstBlockOf(nodes.size());  // by flow-graph node
+    std::unordered_map<const BEFNode *, uint32_t> nodeIndex;
+    nodeIndex.reserve(nodes.size());
+    for (size_t k = 0; k < nodes.size(); ++k)
+        nodeIndex[nodes[k]] = uint32_t(k);
+    std::vector<std::pair<uint32_t, const BEFNode *>> edges;  // block to the first block of a node
+    std::vector<BEFNode *> handlers;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        firstBlockOf[k] = uint32_t(blockFirst.size());
+        if (!nodes[k]->first || !nodes[k]->last) {
+            blockFirst.push_back(none);
+            blockLast.push_back(none);
             continue;
-        auto first = index.find(blocks[k]->first), last = index.find(blocks[k]->last);
+        }
+        auto first = index.find(nodes[k]->first), last = index.find(nodes[k]->last);
         if (first == index.end() || last == index.end() || first->second > last->second)
             return;
+        uint32_t from = first->second;
         for (uint32_t n = first->second; n <= last->second; ++n) {
             if (blockAt[n] != none)
                 return;
-            blockAt[n] = uint32_t(k);
+            blockAt[n] = uint32_t(blockFirst.size());
+            bool unwinds = list[n]->excState && handlersOf(list[n], handlers);
+            if (unwinds)
+                for (const BEFNode *h : handlers)
+                    edges.push_back({uint32_t(blockFirst.size()), h});
+            if (unwinds && n < last->second) {
+                blockFirst.push_back(from);
+                blockLast.push_back(n);
+                from = n + 1;
+            }
         }
-        blockFirst[k] = first->second;
-        blockLast[k] = last->second;
+        blockFirst.push_back(from);
+        blockLast.push_back(last->second);
     }
-    std::vector<std::vector<uint32_t>> preds(blocks.size());
-    for (size_t k = 0; k < blocks.size(); ++k)
-        for (uint32_t s = 0; s < blocks[k]->succCount; ++s)
-            if (auto it = blockIndex.find(blocks[k]->succs[s]); it != blockIndex.end())
-                preds[it->second].push_back(uint32_t(k));
+    const size_t blockCount = blockFirst.size();
+    std::vector<std::vector<uint32_t>> preds(blockCount);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        uint32_t lastBlock = k + 1 < nodes.size() ? firstBlockOf[k + 1] - 1 : uint32_t(blockCount - 1);
+        for (uint32_t b = firstBlockOf[k]; b < lastBlock; ++b)
+            preds[b + 1].push_back(b);
+        for (uint32_t s = 0; s < nodes[k]->succCount; ++s)
+            if (auto it = nodeIndex.find(nodes[k]->succs[s]); it != nodeIndex.end())
+                preds[firstBlockOf[it->second]].push_back(lastBlock);
+    }
+    for (const auto &[block, node] : edges)
+        if (auto it = nodeIndex.find(node); it != nodeIndex.end())
+            preds[firstBlockOf[it->second]].push_back(block);
 
     // The accesses of each location, in list order (a counting sort keeps
     // an instruction's operands in slot order).
@@ -1326,8 +1369,8 @@ void layoutLocals(bool overlap, bool deadStores)
     // touched in gives the positions where it holds its bytes: where it is
     // live into an instruction, and at every access (even a dead store
     // occupies its slot there).
-    std::vector<uint32_t> genMark(blocks.size(), none), killMark(blocks.size(), none), inMark(blocks.size(), none),
-        outMark(blocks.size(), none), sweepMark(blocks.size(), none);
+    std::vector<uint32_t> genMark(blockCount, none), killMark(blockCount, none), inMark(blockCount, none),
+        outMark(blockCount, none), sweepMark(blockCount, none);
     struct Touched {
         uint32_t block, begin, end;  // the block's accesses in byLocation
     };
