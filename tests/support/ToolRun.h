@@ -52,9 +52,10 @@ inline ToolResult RunUnderWine(const std::string &exe, int seconds = 0, const st
                                 (args.empty() ? "" : " " + args);
     ToolResult ran = RunTool(command);
     // A wineserver that ends its idle time just as the program connects
-    // drops the connection before the program starts: that run says nothing
-    // about the program, so it is made again.
-    if (ran.output.rfind("wine client error:", 0) == 0)
+    // drops the connection, before the program starts or while it runs on a
+    // loaded machine: that run says nothing about the program, so it is made
+    // again.
+    if (ran.output.find("wine client error:") != std::string::npos)
         ran = RunTool(command);
     if (seconds > 0 && ran.status == 137)  // it ignored the first signal
         ran.status = 124;
