@@ -58,6 +58,17 @@ std::vector<QueuedBody> localBodies;
 // belong to an enclosing function; zero otherwise.
 uint32_t localBodyFirstLocal = 0;
 int classNesting = 0;
+// Bodies being read inside a declaration whose tokens are kept from its
+// start (a class wrongly defined in a parameter list, which a template's
+// declaration copies): the token buffer keeps what they read.
+int heldBodies = 0;
+
+// Drops the tokens read so far, unless a declaration around still needs them.
+void resetTokensUnlessHeld()
+{
+    if (!heldBodies)
+        CPrep_ResetTokenBuffer();
+}
 
 // A default argument written in a class body, read at the end of its class.
 struct DeferredDefaultArg {
@@ -1297,7 +1308,7 @@ struct BodyReader {
             } else if (!member.spec.definesType && !copts.cpp_extensions) {
                 CError_Error(117);
             }
-            CPrep_ResetTokenBuffer();
+            resetTokensUnlessHeld();
             next();
             return true;
         }
@@ -1367,7 +1378,7 @@ struct BodyReader {
                 CError_ErrorSkipConstruct(24);
                 return false;
             }
-            CPrep_ResetTokenBuffer();
+            resetTokensUnlessHeld();
             next();
             return true;
         }
@@ -1679,6 +1690,10 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             } else if (!friendDecl && (after == ':' || after == ';' || after == '{')) {
                 info->tagDeclared = 1;
                 next();
+                // `struct b;` in b names the class itself, which is not a
+                // member of itself (a body is refused below).
+                if (after == ';' && CScope_Current->ownerClass && CScope_Current->ownerClass->name == name)
+                    CError_Error(142);
                 found = CScope_FindLocalTypeName(classHome(), name);
                 if (!found) {
                     c = CDecl_DeclareClass(classHome(), name, nullptr, keyByte, true);
@@ -1734,9 +1749,10 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
 
     // A definition.
     info->definesType = 1;
+    const bool inParameters = info->storageclass != SCLASS_FRIEND && CScope_Current->parameters;
     if (info->storageclass == SCLASS_FRIEND)
         CError_Error(102);
-    else if (CScope_Current->parameters)
+    else if (inParameters)
         CError_Error(32);
     for (ScopeRecord *s = CScope_Current; s; s = s->parent)
         if (s == c->members) {
@@ -1779,6 +1795,11 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     } else {
         CBrowse_BeginClass(info, c, &browseSave);
         next();
+        struct Hold {
+            bool on;
+            explicit Hold(bool h) : on(h) { heldBodies += on; }
+            ~Hold() { heldBodies -= on; }
+        } hold(inParameters);
         BodyReader reader{&state, c, uint8_t(keyByte == CLASS_MODE_CLASS ? 1 : 0)};
         reader.run();
         CBrowse_EndClass(CPrep_BrowserFileOffset(), &browseSave);
@@ -1846,6 +1867,7 @@ void CDecl_ResetClassState()
     localBodies.shrink_to_fit();
     localBodyFirstLocal = 0;
     classNesting = 0;
+    heldBodies = 0;
     lastMemberClass = nullptr;
     lastMember = nullptr;
 }
