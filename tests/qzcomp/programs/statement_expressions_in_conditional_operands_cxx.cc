@@ -39,6 +39,23 @@ static int reference(bool c, const int *p)
     return r;
 }
 
+// Temporaries with destructors beside the statement expression, in the
+// same arm and in the other: each is destroyed once, when it was made.
+static int made, gone;
+
+struct Counted {
+    int v;
+    Counted(int x) : v(x) { ++made; }
+    Counted(const Counted &o) : v(o.v) { ++made; }
+    ~Counted() { ++gone; }
+    int get() const { return v; }
+};
+
+static int temporaries(bool c, const int *p)
+{
+    return c ? Counted(5).get() + ({ note('c'); *p; }) : Counted(7).get();
+}
+
 static void voids(bool c)
 {
     c ? ({ note('v'); }) : void();
@@ -66,6 +83,9 @@ int main()
     a = reference(true, &four);
     b = reference(false, none);
     printf("reference %d %d\n", a, b);
+    a = temporaries(true, &four);
+    b = temporaries(false, none);
+    printf("temporaries %d %d made %d gone %d\n", a, b, made, gone);
     voids(true);
     voids(false);
     trace[traced] = 0;
