@@ -294,6 +294,10 @@ void GenExpr_GenAsmInstr(ENode *node)
                 uint64_t bits = uint64_t(uint32_t(o.disp)) << 32 | o.value;
                 double d;
                 std::memcpy(&d, &bits, sizeof d);
+                // Nothing else gave the size (`fld 1.5`): the literal is a
+                // double, and so is the memory read.
+                if (work.size == SZ_NONE)
+                    work.size = SZ_QWORD;
                 ConstPool_FloatConstOp(&o, d, floatTypeOfSize(work.size));
             } else {
                 internal("GenExpr_GenAsmInstr", 2);

@@ -62,7 +62,7 @@ for name, lines, messages in ROWS:
 # memory is needed (an integer or a floating one), both readings of an INT
 # number and of RET's 16 bits, SIZEOF.
 GOOD = ["mov eax, 0x80000000 / -1", "cmp 5, eax", "int 255", "int -1", "ret -1", "ret 65535", "align 16",
-        "mov eax, SIZEOF x + LENGTH x + TYPE x", "lock", "rep movsd", "fld dword ptr 1.5", "fadd qword ptr 2.5"]
+        "mov eax, SIZEOF x + LENGTH x + TYPE x", "lock", "rep movsd", "fld dword ptr 1.5", "fadd qword ptr 2.5", "fld 1.5"]
 CASES.append(Case(name="inline assembler: accepted edge lines",
                   argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
                   files={"t.c": (PREFIX + "__asm {\n" + "".join(" " + l + "\n" for l in GOOD) + "}\nreturn 0;\n}\n").encode()},
