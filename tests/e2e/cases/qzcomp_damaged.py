@@ -1,4 +1,4 @@
-from e2e import Case, Contains, Lacks
+from e2e import Case, Contains, Exact, Lacks
 
 # Damaged sources through qzcomp, syntax only and through code generation:
 # whatever the damage, the compile ends in time with diagnostics and status
@@ -83,6 +83,10 @@ DAMAGED = [
      "illegal non-type template argument"),
     ("a class with members defined in a function template's parameter list",
      "template <class T> int f(struct s { int b; } x);\n", CXX, "illegal struct/union/enum/class definition"),
+    # The body of the local class's constructor went on past its own brace,
+    # read the class again and queued another body, without end.
+    ("a local class's constructor naming an unknown template-id, in a class cut at the end of the file",
+     "template<class>struct B{};struct S{S():){}0;;struct F:B<n>{F():x<n>(){}", CXX, "declaration syntax error"),
     ("a compound literal of a function type", "typedef int a(void); void b(void) { (a){0}; }\n", BOTH,
      "illegal use of type 'int ()'"),
 ]
@@ -99,3 +103,10 @@ CASES = [damaged(what, source, language, stage, diagnostic)
          for what, source, languages, diagnostic in DAMAGED
          for language in languages
          for stage in ("syntax", "code")]
+
+# After a constructor initializer that went wrong the body is still its own:
+# what follows it is read as written, not as the rest of that body.
+CASES.append(Case(name="a constructor initializer naming an unknown template-id, members after it",
+                  argv=["qzcomp", "-msgstyle", "gcc", "-nocodegen", "-lang", "c++", "t.c"],
+                  files={"t.c": b"struct F{F():x<n>(){} int g(){return 1;}};\nint h(){return 2;}\n"}, status=1,
+                  timeout=30, stderr=Exact("t.c:1: undefined identifier 'x'\n\nErrors caused tool to abort.\n")))
