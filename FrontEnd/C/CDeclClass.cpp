@@ -1031,6 +1031,47 @@ struct BodyReader {
     ClassBodyState *state;
     ClassType *c;
     uint8_t access;
+    bool localTemplateReported = false;
+
+    // A class inside a function body: some scope out from the class is a
+    // block, unnamed, not a class's and not a template's parameters. A
+    // template's instance, or a class in one, is read where it is needed,
+    // wherever that is, so its scopes say nothing.
+    bool isLocalClass() const
+    {
+        for (ScopeRecord *s = CScope_Current; s; s = s->parent) {
+            if (s->ownerClass && (s->ownerClass->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))
+                return false;
+            if (!s->name && !s->ownerClass && s->parent && !s->templateParams)
+                return true;
+        }
+        return false;
+    }
+
+    // Passes over a member template: up to its `;`, or its body's closing
+    // brace and a `;` after it.
+    static void skipMemberTemplate()
+    {
+        int depth = 0;
+        while (CurTokenCode != CTOK_EOF) {
+            if (CurTokenCode == '{' || CurTokenCode == '(' || CurTokenCode == '[') {
+                ++depth;
+            } else if (CurTokenCode == '}' || CurTokenCode == ')' || CurTokenCode == ']') {
+                if (depth == 0)
+                    return;  // the class's own closing brace
+                if (--depth == 0 && CurTokenCode == '}') {
+                    next();
+                    if (CurTokenCode == ';')
+                        next();
+                    return;
+                }
+            } else if (CurTokenCode == ';' && depth == 0) {
+                next();
+                return;
+            }
+            next();
+        }
+    }
 
     bool expectSemicolon()
     {
@@ -1489,6 +1530,16 @@ struct BodyReader {
                 continue;
             case CTOK_TEMPLATE:
                 reportBits(bits, 0);
+                if (isLocalClass()) {
+                    // Its bodies would be read inside the function's own
+                    // body, whose records they would take over: the
+                    // template is passed over.
+                    if (!localTemplateReported)
+                        CError_Error(248);
+                    localTemplateReported = true;
+                    skipMemberTemplate();
+                    continue;
+                }
                 CTempl_ParseTemplateDecl(c, access);
                 if (CurTokenCode == ';')
                     next();

@@ -87,6 +87,11 @@ DAMAGED = [
     # read the class again and queued another body, without end.
     ("a local class's constructor naming an unknown template-id, in a class cut at the end of the file",
      "template<class>struct B{};struct S{S():){}0;;struct F:B<n>{F():x<n>(){}", CXX, "declaration syntax error"),
+    # The specialisation's body was read inside the function's own body,
+    # whose records it took over.
+    ("a member template and its specialisation in a local class",
+     "void l(){struct B{template<class T>int code(T){return 0;}template<>int code(int){return 1;}};}\n", CXX,
+     "local classes shall not have member templates"),
     ("a compound literal of a function type", "typedef int a(void); void b(void) { (a){0}; }\n", BOTH,
      "illegal use of type 'int ()'"),
 ]
