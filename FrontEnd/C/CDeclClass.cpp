@@ -58,6 +58,17 @@ std::vector<QueuedBody> localBodies;
 // belong to an enclosing function; zero otherwise.
 uint32_t localBodyFirstLocal = 0;
 int classNesting = 0;
+// Bodies being read inside a declaration whose tokens are kept from its
+// start (a class wrongly defined in a parameter list, which a template's
+// declaration copies): the token buffer keeps what they read.
+int heldBodies = 0;
+
+// Drops the tokens read so far, unless a declaration around still needs them.
+void resetTokensUnlessHeld()
+{
+    if (!heldBodies)
+        CPrep_ResetTokenBuffer();
+}
 
 // A default argument written in a class body, read at the end of its class.
 struct DeferredDefaultArg {
@@ -1020,6 +1031,47 @@ struct BodyReader {
     ClassBodyState *state;
     ClassType *c;
     uint8_t access;
+    bool localTemplateReported = false;
+
+    // A class inside a function body: some scope out from the class is a
+    // block, unnamed, not a class's and not a template's parameters. A
+    // template's instance, or a class in one, is read where it is needed,
+    // wherever that is, so its scopes say nothing.
+    bool isLocalClass() const
+    {
+        for (ScopeRecord *s = CScope_Current; s; s = s->parent) {
+            if (s->ownerClass && (s->ownerClass->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))
+                return false;
+            if (!s->name && !s->ownerClass && s->parent && !s->templateParams)
+                return true;
+        }
+        return false;
+    }
+
+    // Passes over a member template: up to its `;`, or its body's closing
+    // brace and a `;` after it.
+    static void skipMemberTemplate()
+    {
+        int depth = 0;
+        while (CurTokenCode != CTOK_EOF) {
+            if (CurTokenCode == '{' || CurTokenCode == '(' || CurTokenCode == '[') {
+                ++depth;
+            } else if (CurTokenCode == '}' || CurTokenCode == ')' || CurTokenCode == ']') {
+                if (depth == 0)
+                    return;  // the class's own closing brace
+                if (--depth == 0 && CurTokenCode == '}') {
+                    next();
+                    if (CurTokenCode == ';')
+                        next();
+                    return;
+                }
+            } else if (CurTokenCode == ';' && depth == 0) {
+                next();
+                return;
+            }
+            next();
+        }
+    }
 
     bool expectSemicolon()
     {
@@ -1297,7 +1349,7 @@ struct BodyReader {
             } else if (!member.spec.definesType && !copts.cpp_extensions) {
                 CError_Error(117);
             }
-            CPrep_ResetTokenBuffer();
+            resetTokensUnlessHeld();
             next();
             return true;
         }
@@ -1367,7 +1419,7 @@ struct BodyReader {
                 CError_ErrorSkipConstruct(24);
                 return false;
             }
-            CPrep_ResetTokenBuffer();
+            resetTokensUnlessHeld();
             next();
             return true;
         }
@@ -1478,6 +1530,16 @@ struct BodyReader {
                 continue;
             case CTOK_TEMPLATE:
                 reportBits(bits, 0);
+                if (isLocalClass()) {
+                    // Its bodies would be read inside the function's own
+                    // body, whose records they would take over: the
+                    // template is passed over.
+                    if (!localTemplateReported)
+                        CError_Error(248);
+                    localTemplateReported = true;
+                    skipMemberTemplate();
+                    continue;
+                }
                 CTempl_ParseTemplateDecl(c, access);
                 if (CurTokenCode == ';')
                     next();
@@ -1679,6 +1741,10 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             } else if (!friendDecl && (after == ':' || after == ';' || after == '{')) {
                 info->tagDeclared = 1;
                 next();
+                // `struct b;` in b names the class itself, which is not a
+                // member of itself (a body is refused below).
+                if (after == ';' && CScope_Current->ownerClass && CScope_Current->ownerClass->name == name)
+                    CError_Error(142);
                 found = CScope_FindLocalTypeName(classHome(), name);
                 if (!found) {
                     c = CDecl_DeclareClass(classHome(), name, nullptr, keyByte, true);
@@ -1734,9 +1800,10 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
 
     // A definition.
     info->definesType = 1;
+    const bool inParameters = info->storageclass != SCLASS_FRIEND && CScope_Current->parameters;
     if (info->storageclass == SCLASS_FRIEND)
         CError_Error(102);
-    else if (CScope_Current->parameters)
+    else if (inParameters)
         CError_Error(32);
     for (ScopeRecord *s = CScope_Current; s; s = s->parent)
         if (s == c->members) {
@@ -1779,6 +1846,11 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     } else {
         CBrowse_BeginClass(info, c, &browseSave);
         next();
+        struct Hold {
+            bool on;
+            explicit Hold(bool h) : on(h) { heldBodies += on; }
+            ~Hold() { heldBodies -= on; }
+        } hold(inParameters);
         BodyReader reader{&state, c, uint8_t(keyByte == CLASS_MODE_CLASS ? 1 : 0)};
         reader.run();
         CBrowse_EndClass(CPrep_BrowserFileOffset(), &browseSave);
@@ -1846,6 +1918,7 @@ void CDecl_ResetClassState()
     localBodies.shrink_to_fit();
     localBodyFirstLocal = 0;
     classNesting = 0;
+    heldBodies = 0;
     lastMemberClass = nullptr;
     lastMember = nullptr;
 }

@@ -2515,7 +2515,10 @@ ENode *CExpr_ParsePrimaryExpr(bool addressOperand)
 ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOperand)
 {
     (void)addressOperand;
-    if (lookup->isType && !lookup->objectList) {
+    // A template template parameter with arguments (`a<int>`) names a
+    // dependent type without a name of its own.
+    const bool namesType = lookup->isType || (lookup->type && !lookup->name && !lookup->entry);
+    if (namesType && !lookup->objectList) {
         if (object)
             CError_Error(310);
         if (!copts.cplusplus) {

@@ -281,6 +281,148 @@ struct SpliceContext {
     bool done;        // one statement expression per walk
 };
 
+// ---- statement expressions that run on some paths only ---------------------
+//
+// A statement expression runs where its operand is evaluated: in one arm of
+// a conditional, the right side of && and ||, after the left side of a
+// comma. Placing its statements in front of the whole statement would run
+// them always, and ahead of what comes first; so such an operator is first
+// turned into statements of its own, each operand in the branch that
+// evaluates it, and the statement uses the value they leave in a temporary.
+
+// Whether `e` holds a statement expression. `target` becomes the outermost
+// operator that holds one in an operand evaluated after a choice or after
+// another operand; of two such operators in separate operands, either will
+// do, since the other is lowered on the next round.
+bool findOrderedStatementExpr(ENode *e, ENode *&target)
+{
+    if (!e)
+        return false;
+    if (e->type == ESTMT)
+        return true;
+    bool left = findOrderedStatementExpr(e->left, target);
+    bool right = findOrderedStatementExpr(e->right, target);
+    bool third = findOrderedStatementExpr(e->third, target);
+    bool any = findOrderedStatementExpr(e->fourth, target) || left || right || third;
+    for (ENodeList *l = e->args; l; l = l->next)
+        any = findOrderedStatementExpr(l->node, target) || any;
+    for (ENodeList *l = e->args2; l; l = l->next)
+        any = findOrderedStatementExpr(l->node, target) || any;
+    switch (e->type) {
+    case ECOND:
+        if (right || third)
+            target = e;
+        break;
+    case ELAND:
+    case ELOR:
+    case ECOMMA:
+        if (right)
+            target = e;
+        break;
+    default: break;
+    }
+    return any;
+}
+
+// Makes `s` the first of the statements placed in front of its contents,
+// which move to a copy behind it; what is inserted after `s` comes before
+// that copy.
+void openInFront(Statement *s, uint8_t kind, ENode *expr)
+{
+    CFunc_DuplicateStatement(kind, s);
+    s->expr = expr;
+    s->label = nullptr;
+    s->switchInfo = nullptr;
+}
+
+Statement *placeLabel(Statement *after, CodeLabel *label)
+{
+    Statement *s = CFunc_InsertStatement(ST_LABEL, after);
+    s->label = label;
+    label->stmt = s;
+    return s;
+}
+
+Statement *placeJump(Statement *after, CodeLabel *label)
+{
+    Statement *s = CFunc_InsertStatement(ST_GOTO, after);
+    s->label = label;
+    return s;
+}
+
+// The statement that evaluates one operand; its value goes to `result`
+// unless there is none or the operand yields nothing (a throw).
+Statement *placeOperand(Statement *after, ENode *operand, Object *result)
+{
+    Statement *s = CFunc_InsertStatement(ST_EXPRESSION, after);
+    if (result && operand->rtype->kind != TK_VOID) {
+        ENode *store = CExpr_NewDiadicNode(CExpr_NewObjectLValue(result), operand, EASS);
+        store->rtype = result->type;
+        s->expr = store;
+    } else {
+        s->expr = operand;
+    }
+    return s;
+}
+
+// 1 when `e` is not zero, else 0, as `type`.
+ENode *truthValue(ENode *e, Type *type)
+{
+    ENode *inner = CExpr_NewMonadicNode(e, ELOGNOT);
+    inner->rtype = type;
+    inner->flags = 0;
+    ENode *outer = CExpr_NewMonadicNode(inner, ELOGNOT);
+    outer->rtype = type;
+    outer->flags = 0;
+    return outer;
+}
+
+ENode *voidValue()
+{
+    ENode *v = CExpr_NewMonadicNode(CExpr_NewIntZero(), ETYPCON);
+    v->rtype = &stvoid;
+    return v;
+}
+
+// Turns `op`, an operator of `s`'s expression found above, into statements
+// in front of `s`; `s` itself becomes the first of them.
+void lowerOrderedOperator(Statement *s, ENode *op)
+{
+    if (op->type == ECOMMA) {
+        openInFront(s, ST_EXPRESSION, op->left);
+        *op = *op->right;
+        return;
+    }
+    Object *result = op->rtype->kind == TK_VOID ? nullptr : CFunc_NewTemporaryLocal(op->rtype);
+    CodeLabel *other = CFunc_NewLabel(), *end = CFunc_NewLabel();
+    // The operand evaluated when the condition jumps past the first branch.
+    ENode *first, *second;
+    uint8_t test = ST_IFNGOTO;
+    switch (op->type) {
+    case ECOND:
+        first = op->right;
+        second = op->third;
+        break;
+    case ELAND:
+        first = truthValue(op->right, op->rtype);
+        second = CExpr_NewIntConst(op->rtype, 0);
+        break;
+    default:  // ELOR
+        test = ST_IFGOTO;
+        first = truthValue(op->right, op->rtype);
+        second = CExpr_NewIntConst(op->rtype, 1);
+        break;
+    }
+    openInFront(s, test, op->left);
+    s->label = other;
+    Statement *at = placeOperand(s, first, result);
+    at = placeJump(at, end);
+    at = placeLabel(at, other);
+    at = placeOperand(at, second, result);
+    placeLabel(at, end);
+    *op = result ? *CExpr_NewObjectLValue(result) : *voidValue();
+}
+
 }  // namespace
 
 void CFunc_MarkReachable(Statement *start)
@@ -398,9 +540,7 @@ void CFunc_SpliceStatementExpr(ENode *node, void *context)
             value = s;
     if (!value) {
         // An empty statement expression has no value: a void expression.
-        ENode *v = CExpr_NewMonadicNode(CExpr_NewIntZero(), ETYPCON);
-        v->rtype = &stvoid;
-        *node = *v;
+        *node = *voidValue();
         return;
     }
     // The statements that run before the user: those in front of the value
@@ -459,6 +599,11 @@ void CFunc_PostProcessStatements(Statement *head)
                 gChanged = false;
                 if (!holdsExpression(s))
                     break;
+                if (ENode *op = nullptr; findOrderedStatementExpr(s->expr, op) && op) {
+                    lowerOrderedOperator(s, op);
+                    gChanged = true;
+                    continue;
+                }
                 SpliceContext ctx{s, false};
                 CExpr_WalkExpr(s->expr, CFunc_SpliceStatementExpr, &ctx);
             } while (gChanged);

@@ -31,6 +31,20 @@ namespace {
 
 constexpr int kIllegalCtorInitializer = 113;
 
+// Passes over tokens up to the `{` that opens the body, outside parentheses
+// and brackets (or up to the end of the input).
+void skipToBody()
+{
+    int depth = 0;
+    while (CurTokenCode != CTOK_EOF && !(depth == 0 && CurTokenCode == '{')) {
+        if (CurTokenCode == '(' || CurTokenCode == '[')
+            ++depth;
+        else if ((CurTokenCode == ')' || CurTokenCode == ']') && depth > 0)
+            --depth;
+        CParser_NextToken();
+    }
+}
+
 CtorInitializer *newEntry()
 {
     auto *e = static_cast<CtorInitializer *>(Mem_FunctionAlloc(sizeof(CtorInitializer)));
@@ -259,6 +273,7 @@ void CFunc_ParseCtorInitializers()
         internal(__LINE__);
     bool pattern = isPattern(c);
     CtorInitializer *list = nullptr;
+    bool failed = false;
     if (CurTokenCode == ':') {
         do {
             CParser_NextToken();
@@ -274,11 +289,13 @@ void CFunc_ParseCtorInitializers()
             } else {
                 if (CurTokenCode != CTOK_IDENT && CurTokenCode != CTOK_COLONCOLON) {
                     CError_Error(kIllegalCtorInitializer);
+                    failed = true;
                     break;
                 }
                 LookupResult found{};
                 if (!CScope_ParseTypeName(&found) || !found.type) {
                     CError_Error(kIllegalCtorInitializer);
+                    failed = true;
                     break;
                 }
                 // A name that ends in a template-id, `X<int>(1)`, leaves
@@ -287,6 +304,7 @@ void CFunc_ParseCtorInitializers()
                     CParser_NextToken();
                 if (CurTokenCode != '(') {
                     CError_Error(15);
+                    failed = true;
                     break;
                 }
                 entry = newEntry();
@@ -302,6 +320,7 @@ void CFunc_ParseCtorInitializers()
                     }
                     if (!isBase) {
                         CError_Error(kIllegalCtorInitializer);
+                        failed = true;
                         break;
                     }
                 }
@@ -319,6 +338,10 @@ void CFunc_ParseCtorInitializers()
             list = entry;
         } while (CurTokenCode == ',');
     }
+    // The rest of a list that went wrong is passed over up to the body, so
+    // that the body's statements end at its own closing brace.
+    if (failed)
+        skipToBody();
     ENode *node = CExpr_NewENode(ECTORINIT);
     node->rtype = &stvoid;
     node->payload = list;

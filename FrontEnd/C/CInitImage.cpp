@@ -421,8 +421,12 @@ void CInit_InitImage(InitImage *image, Type *type, uint32_t)
     if (capacity == 0) {
         if (type->kind == TK_ARRAY)
             capacity = int64_t(static_cast<ArrayType *>(type)->element->size) * 16;
-        else
-            CDecl_CheckCompleteType(type);
+        else if (!CDecl_CheckCompleteType(type) && type->kind == TK_FUNC) {
+            // Reported: a function has no value to build, and its list is
+            // passed over.
+            image->abandoned = 1;
+            return;
+        }
     }
     if (capacity >= kImageLimit) {
         // Too large to build: the initializer is passed over.

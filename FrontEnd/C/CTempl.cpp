@@ -217,6 +217,13 @@ ENode *instanceArgForm(ENode *e, Type *type)
         CError_Error(272);
         return CExpr_NewIntZero();
     }
+    // No integer is the address of an object, not even 0. The constant put
+    // in its place has the parameter's type, as after any refused address,
+    // so that the instance raises nothing more.
+    if (e->type == EINTCONST && type && type->kind == TK_POINTER && !(e->rtype && e->rtype->kind == TK_POINTER)) {
+        CError_Error(272);
+        return CExpr_NewIntConst(type, 0);
+    }
     if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
         e = e->left;
     // An array given for a pointer is its first element's address.
@@ -671,8 +678,17 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
     }
     if (info->type->kind != TK_FUNC) {
         const uint32_t compared = Q_CONST | Q_VOLATILE | Q_PASCAL;
-        if (!CParser_TypesMatch(member->type, info->type) || (member->qual & compared) != (info->qual & compared))
+        const bool same =
+            CParser_TypesMatch(member->type, info->type) && (member->qual & compared) == (info->qual & compared);
+        if (!same)
             CError_Error(150, info->name->text, member->type, member->qual, info->type, info->qual);
+        // Only a static data member is defined without a parameter list.
+        if (member->datatype != DATA_KIND_DATA) {
+            if (same)
+                CError_Error(23, info->name->text);
+            skipDeclaration();
+            return;
+        }
     }
     TokenList tokens{};
     if (info->type->kind == TK_FUNC) {
@@ -703,8 +719,6 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         CTemplClass_DefineInInstances(templ, d);
         return;
     }
-    if (member->datatype != DATA_KIND_DATA)
-        internal(__LINE__);
     if (CurTokenCode == '=' || CurTokenCode == '(')
         CPrep_CollectDeclarationTokens(&tokens, nullptr);
     TemplMemberDef whole{};

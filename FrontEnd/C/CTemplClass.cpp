@@ -281,7 +281,12 @@ void CTemplClass_DeclareClassTemplate(TemplateParam *params, ClassType *enclosin
             r = asTemplate(static_cast<TypeNameEntry *>(l->object)->type);
     next();
     const bool body = CurTokenCode == ':' || CurTokenCode == '{';
-    if (!r && list) {
+    if (enclosing && name == enclosing->name) {
+        // The name in the class is the class itself: a member template of
+        // that name would make the class a scope of its own members.
+        CError_Error(142);
+        r = newRecord(scope, name, params, key, false);
+    } else if (!r && list) {
         CError_Error(33, name->text);
         r = newRecord(scope, name, params, key, false);
     } else if (!r) {

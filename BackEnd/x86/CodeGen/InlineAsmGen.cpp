@@ -93,6 +93,25 @@ bool addRegister(Oper *m, uint16_t r, uint8_t scale)
     return true;
 }
 
+// x86 immediates and data items are integers: a floating constant where
+// one belongs has no encoding (where only memory fits, it is pooled
+// instead). The message names what does fit operand `i` of mask `m`.
+void refuseFloatImmediate(const Inst *inst, uint16_t m, int i)
+{
+    uint16_t others = m & (OtMemory | OtIntReg | OtFPReg | OtMMReg | OtXMMReg | OtLabel);
+    if (others) {
+        char kinds[256];
+        X86Error_InstError(inst, 4, 6, X86Error_OperandKinds(others, kinds), i + 1);
+    } else if (m & 0x0100) {
+        X86Error_InstError(inst, 4, 49);
+    } else if (m & 0x0200) {
+        X86Error_InstError(inst, 4, 50);
+    } else {
+        char kinds[256];
+        X86Error_InstError(inst, 4, 6, X86Error_OperandKinds(m, kinds), i + 1);
+    }
+}
+
 }  // namespace
 
 bool InlineAsm_IsMemoryLocal(const Object *local) { return gMemoryLocals.count(local) != 0; }
@@ -145,7 +164,14 @@ void InlineAsm_MarkMemoryLocals(Statement *first)
 bool InlineAsm_CheckOperands(Inst *inst)
 {
     uint16_t opcode = inst->opcode;
-    if (opcode == OP_DB || opcode == OP_DW || opcode == OP_DD || opcode == OP_NOOP)
+    if (opcode == OP_DB || opcode == OP_DW || opcode == OP_DD) {
+        if (inst->op[0].mode == OmFloatConst) {
+            refuseFloatImmediate(inst, opcode == OP_DB ? 0x0110 : opcode == OP_DW ? 0x0210 : OtImmediate, 0);
+            return false;
+        }
+        return true;
+    }
+    if (opcode == OP_NOOP)
         return true;
     if (copts.warn_illegal_instructions && !Inst_IsAvailable(inst))
         X86Error_InstWarning(inst, 54, 69);
@@ -171,6 +197,10 @@ bool InlineAsm_CheckOperands(Inst *inst)
             }
             char kinds[256];
             X86Error_InstError(inst, 4, 6, X86Error_OperandKinds(m, kinds), i + 1);
+            return false;
+        }
+        if (o.mode == OmFloatConst) {
+            refuseFloatImmediate(inst, m, i);
             return false;
         }
         bool intConst = o.mode == OmConst || o.mode == OmLongConst;
@@ -264,6 +294,10 @@ void GenExpr_GenAsmInstr(ENode *node)
                 uint64_t bits = uint64_t(uint32_t(o.disp)) << 32 | o.value;
                 double d;
                 std::memcpy(&d, &bits, sizeof d);
+                // Nothing else gave the size (`fld 1.5`): the literal is a
+                // double, and so is the memory read.
+                if (work.size == SZ_NONE)
+                    work.size = SZ_QWORD;
                 ConstPool_FloatConstOp(&o, d, floatTypeOfSize(work.size));
             } else {
                 internal("GenExpr_GenAsmInstr", 2);

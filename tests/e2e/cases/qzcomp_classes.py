@@ -91,6 +91,9 @@ int use(A &x, A *p, int *ip)
 CASES = [
     checked("a constructor taking its own class by value", "struct X { X(X); };\n"),
     checked("a class defined twice", "struct R { int a; };\nstruct R { int b; };\n"),
+    # Reported once for the class, however many member templates it has.
+    checked("member templates of a local class",
+            "void f() { struct L { template <class T> void g(T); template <class T> struct M {}; }; }\n"),
     checked("a pure specifier on a function that is not virtual", "struct P { void f() = 0; };\n"),
     checked("an access specifier without ':'", "class Q { public int a; };\n"),
     # The bound that follows is no constant either: two errors.

@@ -1,4 +1,4 @@
-from e2e import Case, Contains, Lacks
+from e2e import Case, Contains, Exact, Lacks
 
 # Damaged sources through qzcomp, syntax only and through code generation:
 # whatever the damage, the compile ends in time with diagnostics and status
@@ -62,6 +62,38 @@ DAMAGED = [
     ("a specialisation naming a member through an unknown scope after a function",
      "template<class> struct Kind {};\ntemplate<> struct Kind<char> { int f(); N::x; };\n", CXX,
      "undefined identifier 'N'"),
+    ("a member class template named like its class template",
+     "template <class T> struct b { template <class U> struct b { T x; }; };\n", CXX,
+     "illegal constructor/destructor declaration"),
+    ("a member class template named like its class template, naming itself",
+     "template <class T> struct b { template <class U> struct b { b x; }; };\n", CXX,
+     "illegal constructor/destructor declaration"),
+    ("a member class declared with its class's name", "struct b { struct b; };\n", CXX,
+     "illegal constructor/destructor declaration"),
+    ("a class template's member function defined with template arguments and no parameters",
+     "template<class T> struct A { void f(); }; template<class T> void A<T>::f<T>;\n", CXX,
+     "identifier 'f' redeclared"),
+    ("a template template parameter with arguments as a value",
+     "template <template <class> class a> struct b { static const int v = a<int>; };\n", CXX, "'(' expected"),
+    ("an integer for a reference template parameter",
+     "template <int &a> struct b { enum { c = a }; }; int x = b<0>::c;\n", CXX,
+     "illegal non-type template argument"),
+    ("an integer for a pointer template parameter",
+     "template <int *p> struct b { enum { c = 1 }; }; int x = b<0>::c;\n", CXX,
+     "illegal non-type template argument"),
+    ("a class with members defined in a function template's parameter list",
+     "template <class T> int f(struct s { int b; } x);\n", CXX, "illegal struct/union/enum/class definition"),
+    # The body of the local class's constructor went on past its own brace,
+    # read the class again and queued another body, without end.
+    ("a local class's constructor naming an unknown template-id, in a class cut at the end of the file",
+     "template<class>struct B{};struct S{S():){}0;;struct F:B<n>{F():x<n>(){}", CXX, "declaration syntax error"),
+    # The specialisation's body was read inside the function's own body,
+    # whose records it took over.
+    ("a member template and its specialisation in a local class",
+     "void l(){struct B{template<class T>int code(T){return 0;}template<>int code(int){return 1;}};}\n", CXX,
+     "local classes shall not have member templates"),
+    ("a compound literal of a function type", "typedef int a(void); void b(void) { (a){0}; }\n", BOTH,
+     "illegal use of type 'int ()'"),
 ]
 
 
@@ -76,3 +108,10 @@ CASES = [damaged(what, source, language, stage, diagnostic)
          for what, source, languages, diagnostic in DAMAGED
          for language in languages
          for stage in ("syntax", "code")]
+
+# After a constructor initializer that went wrong the body is still its own:
+# what follows it is read as written, not as the rest of that body.
+CASES.append(Case(name="a constructor initializer naming an unknown template-id, members after it",
+                  argv=["qzcomp", "-msgstyle", "gcc", "-nocodegen", "-lang", "c++", "t.c"],
+                  files={"t.c": b"struct F{F():x<n>(){} int g(){return 1;}};\nint h(){return 2;}\n"}, status=1,
+                  timeout=30, stderr=Exact("t.c:1: undefined identifier 'x'\n\nErrors caused tool to abort.\n")))

@@ -36,6 +36,16 @@ ROWS = [
     ("a compare with a register for its predicate", ["cmpss xmm0, xmm1, eax"], ["4: expected a constant"]),
     # An alignment past 16 bits would pad by gigabytes and wrap the offsets.
     ("an alignment past 16 bits", ["align 0x40000000"], ["4: illegal operand: expected 16-bit constant"]),
+    # An immediate or data item is an integer: a floating value has no
+    # encoding there (only where memory fits is it pooled).
+    ("floating immediates", ["mov eax, 1.5", "push 2.5", "cmp dword ptr [ebx], 0.5", "ret 1.5", "int 3.7",
+                             "db 1.5", "dw 1.5", "dd 1.5"],
+     ["4: illegal operand: expected memory or register for operand 2",
+      "5: illegal operand: expected memory or register for operand 1",
+      "6: illegal operand: expected memory or register for operand 2",
+      "7: illegal operand: expected 16-bit constant", "8: illegal operand: expected 8-bit constant",
+      "9: illegal operand: expected 8-bit constant", "10: illegal operand: expected 16-bit constant",
+      "11: illegal operand: expected immediate or constant for operand 1"]),
     ("an alignment that is no expression", ["align ~"], ["4: illegal operand: bad expression",
                                                           "4: illegal operand: expected 16-bit constant"]),
 ]
@@ -49,10 +59,10 @@ for name, lines, messages in ROWS:
                       expect_files={"t.obj": Absent()}))
 
 # Lines that are accepted: a wrapped quotient, a constant from the pool where
-# memory is needed, both readings of an INT number and of RET's 16 bits,
-# SIZEOF.
+# memory is needed (an integer or a floating one), both readings of an INT
+# number and of RET's 16 bits, SIZEOF.
 GOOD = ["mov eax, 0x80000000 / -1", "cmp 5, eax", "int 255", "int -1", "ret -1", "ret 65535", "align 16",
-        "mov eax, SIZEOF x + LENGTH x + TYPE x", "lock", "rep movsd"]
+        "mov eax, SIZEOF x + LENGTH x + TYPE x", "lock", "rep movsd", "fld dword ptr 1.5", "fadd qword ptr 2.5", "fld 1.5"]
 CASES.append(Case(name="inline assembler: accepted edge lines",
                   argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
                   files={"t.c": (PREFIX + "__asm {\n" + "".join(" " + l + "\n" for l in GOOD) + "}\nreturn 0;\n}\n").encode()},

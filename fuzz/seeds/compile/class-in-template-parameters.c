@@ -1,0 +1,1 @@
+template <class T> int f(struct s { int b; } x);

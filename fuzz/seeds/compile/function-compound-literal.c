@@ -1,0 +1,1 @@
+typedef int a(void); void b(void) { (a){0}; }

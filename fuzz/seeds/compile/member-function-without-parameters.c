@@ -1,0 +1,1 @@
+template<class T> struct A { void f(); }; template<class T> void A<T>::f<T>;

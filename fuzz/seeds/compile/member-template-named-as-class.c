@@ -1,0 +1,1 @@
+template <class T> struct b { template <class U> struct b { T x; }; };

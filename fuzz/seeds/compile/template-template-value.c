@@ -1,0 +1,1 @@
+template <template <class> class a> struct b { static const int v = a<int>; };
