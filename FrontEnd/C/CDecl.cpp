@@ -2820,6 +2820,10 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         CScope_RestoreScope(&saved);
         return 1;
     }
+    // `extern T x;` after x's definition only declares it again: x is not
+    // initialized a second time (nor its destruction registered twice).
+    if (earlier && declarationOnly && !initialized && CurTokenCode != ':')
+        return 1;
     CInit_ParseDataDefinitionInit(obj);
     if (obj->sclass != SCLASS_EXTERN && !declarationOnly)
         CBrowse_AddVariable(obj, info->browseFile, info->browseFile, info->browseOffset, CPrep_BrowserFileOffset());
