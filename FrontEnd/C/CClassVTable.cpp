@@ -101,17 +101,8 @@ void fillSlots(TableImage &image, SubobjectNode *node)
                 if (!findWay(r->overriderNode, node, &firstVirtual))
                     internal(__LINE__);
                 CInline_MarkObjectUsed(entry);
-                // The displacement stored after the virtual base corrects
-                // the place of the slot's subobject relative to the object
-                // being built; an overrider that itself lies in a virtual
-                // base moves too, which that one word cannot say, so its
-                // thunk keeps the fixed adjustment.
-                SubobjectNode *root = image.tree->nodes.front();
-                SubobjectEdge *overriderVirtual = nullptr;
-                const bool overriderMoves = r->overriderNode != root &&
-                                            findWay(root, r->overriderNode, &overriderVirtual) && overriderVirtual;
                 int32_t displacement = -1;
-                if (firstVirtual && !overriderMoves && (image.root->flags & CLASS_FLAGS_VBASE_CTOR_OFFSET)) {
+                if (firstVirtual && (image.root->flags & CLASS_FLAGS_VBASE_CTOR_OFFSET)) {
                     SubobjectNode *v = firstVirtual->child;
                     displacement = CABI_GetCtorDispOffset(v->tclass, nullptr) - (node->objectOffset - v->objectOffset);
                     if (displacement < 1)
