@@ -2177,8 +2177,15 @@ bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target,
     if (call->type != EFUNCCALL || !call->args)
         return false;
     FunctionType *f = call->functype;
-    if (!(f->flags & FUNC_FLAGS_CONSTRUCTOR) && f->result != tclass)
+    // A constructor call qualifies only as one of `tclass` itself: the
+    // first member of another class's temporary (`B().a`) lies at the
+    // temporary's address too, but is a subobject to copy from.
+    if (f->flags & FUNC_FLAGS_CONSTRUCTOR) {
+        if (!(f->flags & FUNC_FLAGS_METHOD) || static_cast<MemberFunctionType *>(f)->theclass != tclass)
+            return false;
+    } else if (f->result != tclass) {
         return false;
+    }
     ENodeList *hidden = call->args;
     // The temporary a constructor builds may be zero-filled first.
     ENode **slot = CExpr_ZeroFilledTemp(hidden->node);

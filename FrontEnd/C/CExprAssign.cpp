@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CExprTypeTests.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/COverload.h"
@@ -90,12 +91,23 @@ ENode *node(ENode *target, uint8_t kind, ENode *value)
 
 // A store into a bool always writes 0 or 1: the compound form becomes a
 // plain assignment of the operation's value, brought to 0 or 1. A target
-// that is no object was reported as such already.
+// that is no object was reported as such already. A value with effects is
+// evaluated into a temporary first, so that the target is read after them,
+// as every other compound assignment reads it (`b |= f(b)` sees what f
+// stored).
 ENode *boolStep(ENode *e)
 {
     if (e->type < EMULASS || e->type > EORASS || !isBool(e->rtype) || e->left->type != EINDIRECT)
         return e;
-    return CIRTransform_ExpandCompoundAssign(e);
+    if (!CInline_HasSideEffects(e->right))
+        return CIRTransform_ExpandCompoundAssign(e);
+    ENode *value = e->right;
+    e->right = CExpr_ValueToTemp(value);
+    ENode *store = CIRTransform_ExpandCompoundAssign(e);
+    ENode *comma = CExpr_NewDiadicNode(value, store, ECOMMA);
+    comma->rtype = store->rtype;
+    comma->flags = store->flags;
+    return comma;
 }
 
 // The overloaded-operator attempt of C++ and the refusal of classes that

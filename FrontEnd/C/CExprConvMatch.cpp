@@ -1117,7 +1117,9 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
     if ((e->rtype->kind == TK_ARRAY && t->kind != TK_ARRAY && !isClass(t)) ||
         (e->rtype->kind == TK_FUNC && t->kind != TK_FUNC))
         e = CExpr_DecayAndFoldConstObject(e);
-    else
+    else if (!isClass(t))
+        // A class's constructor may take the object by reference and keep
+        // its address, so a constant object stays itself for it.
         e = CExpr_FoldConstObject(e);
     if (t->kind != TK_MEMBERPOINTER &&
         (e->type == EOBJACCESS || (e->type == EOBJREF && e->object->type->kind == TK_FUNC &&

@@ -699,20 +699,26 @@ ENode *CExpr_NewExpr(Type *type, uint32_t qual, ENode *count, ENodeList *placeme
     // `new T()` value-initialises the object.
     const bool valueInit = tclass && hasParens && !inits && CExpr_ValueInitZeroFills(tclass);
     if (tclass && CClass_Constructor(tclass)) {
+        // The pointer points to the type as written, `new const A` to a
+        // const A, whatever the constructor call's own value says.
+        auto pointing = [&](ENode *e) {
+            e->flags = uint16_t((e->flags & ~ENODE_FLAG_QUALS) | (qual & ENODE_FLAG_QUALS));
+            return e;
+        };
         if (!placement && !global && CABI_GetHandleAllocator(tclass)) {
             ENode *null = CExpr_NewIntConst(resultType, 0);
-            return constructAt(tclass, null, inits);
+            return pointing(constructAt(tclass, null, inits));
         }
         Object *temporary = nullptr;
         if (ENode *cleanup = CExpr_NewExceptionCleanup(type, memory, false, global, &temporary)) {
             ENode *address = retyped(CExpr_NewObjectLValue(temporary), resultType);
             cleanup->right = constructAt(tclass, valueInit ? CExpr_ZeroFill(address, type->size) : address, inits);
             cleanup->rtype = resultType;
-            return cleanup;
+            return pointing(cleanup);
         }
         NullCheck c = nullCheck(allocation);
-        return finishNullCheck(c, constructAt(tclass, valueInit ? CExpr_ZeroFill(c.value, type->size) : c.value, inits),
-                               resultType);
+        return pointing(finishNullCheck(
+            c, constructAt(tclass, valueInit ? CExpr_ZeroFill(c.value, type->size) : c.value, inits), resultType));
     }
     if (valueInit) {
         NullCheck c = nullCheck(allocation);

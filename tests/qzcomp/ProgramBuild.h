@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <initializer_list>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -290,6 +292,28 @@ inline std::string CorpusPackage(const std::string &prefix, const std::string &p
             found.push_back(entry.path().string());
     std::sort(found.begin(), found.end());
     return found.empty() ? "" : found.back();
+}
+
+// The first error qzcomp reported in `output`, without its "file:line: "
+// position. In the gcc message style a long text goes on in lines of its
+// own.
+inline std::string FirstErrorMessage(const std::string &output)
+{
+    static const std::regex position(R"(^[^: ]+:\d+: )");
+    std::istringstream in(output);
+    std::string line, text;
+    bool inError = false;
+    while (std::getline(in, line)) {
+        const bool warning = line.find(": warning: ") != std::string::npos;
+        if (!std::regex_search(line, position) || (!inError && warning))
+            continue;
+        std::string rest = std::regex_replace(line, position, "");
+        if (inError && (warning || text.empty() || text.back() != ' '))
+            break;
+        text += rest;
+        inError = true;
+    }
+    return text.empty() ? output.substr(0, output.find('\n')) : text;
 }
 
 // Reads a table file of `name<TAB>rest` rows after a heading of '#' and

@@ -1,10 +1,9 @@
-// GCC's template and exception tests, C++ that others wrote to find faults
+// GCC's template and C++ language tests, C++ that others wrote to find faults
 // in compilers. The template tests: the compile-only ones that include no
 // header and that clang accepts as C++98 for the Windows target go through qzcomp's
 // syntax check, and each must pass unless template_failures.txt says what
-// qzcomp said. The run tests that include no header and whose clang build
-// exits 0 under Wine are built by qzcomp and qzlink and must exit 0 too,
-// unless template_run_failures.txt says what went wrong. .ci/setup fetches
+// qzcomp said. (The run tests of these corpora are built and run with the
+// rest of GCC's C++ run tests, in CxxRunCorpusTest.cpp.) .ci/setup fetches
 // the corpora.
 //
 // QZ_TEMPLATES_TABLE=FILE writes the results as found, in the table's form.
@@ -39,27 +38,6 @@ const std::string kClangMark = "clang: rejects";
 
 using programbuild::Quote;
 
-// The first error qzcomp reported, without its "file:line: " position. In
-// the gcc message style a long text goes on in lines of its own.
-std::string FirstMessage(const std::string &output)
-{
-    static const std::regex position(R"(^[^: ]+:\d+: )");
-    std::istringstream in(output);
-    std::string line, text;
-    bool inError = false;
-    while (std::getline(in, line)) {
-        const bool warning = line.find(": warning: ") != std::string::npos;
-        if (!std::regex_search(line, position) || (!inError && warning))
-            continue;
-        std::string rest = std::regex_replace(line, position, "");
-        if (inError && (warning || text.empty() || text.back() != ' '))
-            break;
-        text += rest;
-        inError = true;
-    }
-    return text.empty() ? output.substr(0, output.find('\n')) : text;
-}
-
 // A test that only compiles (the default of the directory) and includes
 // nothing.
 bool Selected(const std::string &text)
@@ -67,14 +45,6 @@ bool Selected(const std::string &text)
     static const std::regex doOther(R"(\{\s*dg-do\s+(run|link|assemble|preprocess))");
     static const std::regex include(R"((^|\n)\s*#\s*include)");
     return !std::regex_search(text, doOther) && !std::regex_search(text, include);
-}
-
-// A run test that includes nothing.
-bool SelectedRun(const std::string &text)
-{
-    static const std::regex doRun(R"(\{\s*dg-do\s+run)");
-    static const std::regex include(R"((^|\n)\s*#\s*include)");
-    return std::regex_search(text, doRun) && !std::regex_search(text, include);
 }
 
 // The rows of a table (name, tab, text) after its heading of `#` lines.
@@ -170,7 +140,7 @@ void CheckCorpusSyntax(std::vector<CorpusFile> files, size_t minimum, const std:
         if (ours.status == 124)
             found[i] = "compile: timed out";
         else if (ours.status != 0)
-            found[i] = "compile: " + FirstMessage(ours.output);
+            found[i] = "compile: " + programbuild::FirstErrorMessage(ours.output);
     });
 
     std::vector<std::string> names;
@@ -232,98 +202,6 @@ TEST(LanguageCorpusTest, CompilesWhatClangAccepts)
     CheckCorpusSyntax(std::move(files), 300, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/cxx98_failures.txt",
                       "clang --target=i686-pc-windows-msvc -std=c++98 -pedantic-errors -fsyntax-only -x c++",
                       " -prefix " + Quote(prefix), "QZ_CXX98_TABLE", "QZ_CXX98_ONLY");
-}
-
-// The run tests of `corpus` that include no header: each is built by clang
-// (`clangFlags`, linked with `clangRuntime` too) and by qzcomp, and each qz
-// build must exit 0 under Wine where clang's does, unless `table` says what
-// went wrong; `tableVariable`=FILE writes the results as found.
-void RunCorpusPrograms(const std::string &corpus, const std::string &table, const std::string &clangFlags,
-                       bool clangExceptions, const char *tableVariable, const char *what,
-                       const std::string &qzFlags = "")
-{
-    ASSERT_EQ(access((programbuild::kMingw + "/libmsvcrt.a").c_str(), R_OK), 0)
-        << "MinGW-w64's i686 import libraries are needed";
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(corpus)) {
-        if (entry.path().extension() != ".C")
-            continue;
-        if (SelectedRun(ReadText(entry.path())))
-            names.push_back(entry.path().stem().string());
-    }
-    std::sort(names.begin(), names.end());
-    ASSERT_GT(names.size(), 20u) << "the corpus looks incomplete";
-    std::map<std::string, std::string> expected;
-    std::string heading;
-    ASSERT_NO_FATAL_FAILURE(ReadTable(table, expected, heading));
-
-    char made[] = "/tmp/qz-corpus-run-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    const std::string dir = made;
-    const std::string runtime = programbuild::Runtime(dir);
-    const std::string clangRuntime = clangExceptions ? programbuild::ClangExceptionRuntime(dir) : "";
-    const std::string bin = std::string(QZ_BINARY_DIR);
-    std::vector<std::string> found(names.size());
-    programbuild::OnWorkers(names.size(), 4, ~0u, [&](size_t i) {
-        const std::string source = Quote(corpus + "/" + names[i] + ".C");
-        const std::string stem = dir + "/" + names[i];
-        ToolResult clang =
-            RunTool("timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -mno-sse -O0 -w " + clangFlags +
-                    " -x c++ -c " + source + " -o " + Quote(stem + "-clang.obj") + " && " +
-                    programbuild::ClangLink(stem + "-clang.exe", Quote(stem + "-clang.obj") + runtime + clangRuntime));
-        if (clang.status != 0 || RunUnderWine(stem + "-clang.exe", 60).status != 0) {
-            found[i] = kClangMark;
-            return;
-        }
-        ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -c -lang c++ -msgstyle gcc" +
-                                      qzFlags + " " + source + " -o " + Quote(stem + "-qz.obj"));
-        if (compiled.status != 0) {
-            found[i] = "compile: " + FirstMessage(compiled.output);
-            return;
-        }
-        ToolResult linked = RunTool(programbuild::QzLink(stem + "-qz.exe", Quote(stem + "-qz.obj") + runtime +
-                                                                               (qzFlags.empty() ? "" : clangRuntime)));
-        if (linked.status != 0) {
-            found[i] = "link: " + linked.output.substr(0, linked.output.find('\n'));
-            return;
-        }
-        ToolResult ran = RunUnderWine(stem + "-qz.exe", 60);
-        if (ran.status != 0)
-            found[i] = "run: exit " + std::to_string(ran.status);
-    });
-    fs::remove_all(dir);
-
-    Judge(names, found, expected, heading, true, tableVariable, what);
-}
-
-// The template run tests: QZ_TEMPLATES_RUN_TABLE=FILE writes the results.
-TEST_F(TemplateCorpusTest, RunTestsExitAsClangsBuildDoes)
-{
-    RunCorpusPrograms(kCorpus, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/template_run_failures.txt",
-                      "-fno-exceptions -fno-rtti", false, "QZ_TEMPLATES_RUN_TABLE",
-                      "run tests whose clang build exits 0");
-}
-
-// GCC's exception tests, built by clang with C++ exceptions:
-// QZ_EH_RUN_TABLE=FILE writes the results.
-TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes)
-{
-    const std::string corpus = "/var/cache/qz/gcc-eh";
-    ASSERT_TRUE(fs::exists(corpus + "/.complete")) << corpus << " is missing: .ci/setup fetches it";
-    RunCorpusPrograms(corpus, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/eh_run_failures.txt",
-                      "-fexceptions -fcxx-exceptions -fno-rtti -mstack-probe-size=1000000", true, "QZ_EH_RUN_TABLE",
-                      "exception run tests whose clang build exits 0");
-}
-
-// The same built with the Microsoft run time's tables, which Wine's msvcrt
-// walks as it walks clang's: QZ_EH_MS_RUN_TABLE=FILE writes the results.
-TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoesUnderMicrosoftTables)
-{
-    const std::string corpus = "/var/cache/qz/gcc-eh";
-    ASSERT_TRUE(fs::exists(corpus + "/.complete")) << corpus << " is missing: .ci/setup fetches it";
-    RunCorpusPrograms(corpus, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/eh_run_failures_ms.txt",
-                      "-fexceptions -fcxx-exceptions -fno-rtti -mstack-probe-size=1000000", true, "QZ_EH_MS_RUN_TABLE",
-                      "exception run tests whose clang build exits 0", " -exceptions ms");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 /* Compound assignments into bool store 0 or 1, with the target's address
-   evaluated once; and the -O2 dataflow around them. */
+   evaluated once, and the target read after the effects of the value, as
+   for the other types; and the -O2 dataflow around them. */
 extern "C" int printf(const char *, ...);
 
 static int calls;
@@ -15,6 +16,13 @@ struct S {
     bool b : 1;
     int n;
 };
+
+// Sets the target and gives a value of its own.
+static bool setting(bool &target, bool to, bool gives)
+{
+    target = to;
+    return gives;
+}
 
 int main(void)
 {
@@ -44,5 +52,15 @@ int main(void)
     printf("%d %d\n", s.b, s.n);
     s.b >>= 1;
     printf("%d\n", s.b);
+    b = false;
+    b |= setting(b, true, false);
+    printf("%d", b);
+    b &= setting(b, false, true);
+    printf(" %d", b);
+    b ^= setting(b, true, true);
+    printf(" %d", b);
+    *pick(3) = false;
+    *pick(3) |= setting(flags[3], true, false);
+    printf(" %d calls %d\n", flags[3], calls);
     return 0;
 }
