@@ -100,13 +100,17 @@ bool IncludesOnlyCHeaders(const std::string &text, const fs::path &dir, int dept
 }
 
 // A run test that needs no other source, includes only C headers and asks
-// for no later standard.
+// for no later standard. A test meant to fail (a sanitizer's report is its
+// check) is none: its exit status says nothing, and its undefined behaviour
+// changes it from run to run.
 bool Candidate(const fs::path &path)
 {
     static const std::regex doRun(R"(\{\s*dg-do\s+run\b)");
     static const std::regex otherSource(R"(dg-additional-sources)");
+    static const std::regex shouldFail(R"(\{\s*dg-shouldfail\b)");
     const std::string text = ReadFile(path.string());
-    return std::regex_search(text, doRun) && !std::regex_search(text, otherSource) && !AsksForLaterStandard(text) &&
+    return std::regex_search(text, doRun) && !std::regex_search(text, otherSource) &&
+           !std::regex_search(text, shouldFail) && !AsksForLaterStandard(text) &&
            IncludesOnlyCHeaders(text, path.parent_path());
 }
 
