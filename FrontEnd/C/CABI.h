@@ -83,7 +83,15 @@ void CABI_GenerateCopyConstructor(ClassType *tclass, Object *constructor);
 // null (`noDefault` set when the class has constructors but none fits).
 ENode *CABI_DefaultConstruct(ClassType *tclass, ClassType *naming, ENode *address, bool mostDerived, bool check,
                              bool *noDefault);
+// A function of `this` alone that runs the constructor callable without
+// arguments: its default arguments and, in a class with virtual bases, the
+// most-derived flag.
 Object *CABI_GetDefaultCtorWrapper(ClassType *tclass);
+// What the array helpers, which pass each element's `this` alone, call to
+// build an element with the default constructor `ctor`: `ctor` itself, or
+// the wrapper where `ctor` takes default arguments or the most-derived
+// flag.
+Object *CABI_ArrayHelperConstructor(ClassType *tclass, Object *ctor);
 Object *CABI_GetHandleAllocator(ClassType *tclass);
 // One chained assignment of `value` to every pointer to `vbase` inside the
 // `tclass` subobject at `offset`.

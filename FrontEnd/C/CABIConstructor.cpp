@@ -39,8 +39,8 @@ struct StoreEntry {
 std::vector<StoreEntry> gStores;
 // The complete class whose constructor is being built.
 ClassType *gComplete = nullptr;
-// The array-construction loop's constructor.
-Object *gLoopConstructor = nullptr;
+// The class whose elements the array-construction loop builds.
+ClassType *gLoopClass = nullptr;
 
 bool claimStore(int32_t offset, uint8_t kind, ClassType *within)
 {
@@ -120,7 +120,9 @@ Object *defaultConstructor(ClassType *k, bool *any)
 
 ENode *arrayElementConstruct(ENode *element, ENode *)
 {
-    return CABI_ConstructorCallNode(gLoopConstructor, element, nullptr, nullptr);
+    bool noDefault = false;
+    ENode *e = CABI_DefaultConstruct(gLoopClass, nullptr, element, true, false, &noDefault);
+    return e ? e : CExpr_NewIntConst(&stsignedint, 0);
 }
 
 // Constructs `count` elements of `k` at `address` with `ctor`, destroyed
@@ -128,22 +130,26 @@ ENode *arrayElementConstruct(ENode *element, ENode *)
 void constructArray(ClassType *k, Object *ctor, Object *dtor, ENode *address, uint32_t count)
 {
     if (dtor) {
-        ENode *call = CExpr_FuncCallExpr6(CParser_Runtime.constructArray, address, CExpr_NewObjRefNode(ctor, true),
-                                          CExpr_NewObjRefNode(dtor, true),
-                                          CExpr_NewIntConst(CABI_GetSizeTType(), int32_t(k->size)),
-                                          CExpr_NewIntConst(CABI_GetSizeTType(), int32_t(count)), nullptr);
+        ENode *call = CExpr_FuncCallExpr6(
+            CParser_Runtime.constructArray, address, CExpr_NewObjRefNode(CABI_ArrayHelperConstructor(k, ctor), true),
+            CExpr_NewObjRefNode(dtor, true), CExpr_NewIntConst(CABI_GetSizeTType(), int32_t(k->size)),
+            CExpr_NewIntConst(CABI_GetSizeTType(), int32_t(count)), nullptr);
         CABIBody_Append(call);
         return;
     }
     Type *pointer = CDecl_NewPointerType(k);
     address->rtype = pointer;
-    ENode *end = addOffset(CExpr_CopyNode(address), int32_t(k->size * count));
+    // The end is folded into a tree of its own: `address` may be `this`
+    // plus the member's offset, whose constant a shallow copy would share,
+    // and the loop would then start at its end.
+    ENode *end = addOffset(CInline_CopyExpression(address, 0), int32_t(k->size * count));
     if (end == address)
         internal(__LINE__);
-    gLoopConstructor = ctor;
+    gLoopClass = k;
     Statement *last =
         CFunc_GenArrayLoop(CABIBody_Cursor(), pointer, address, end,
                            CExpr_NewIntConst(&stunsignedlong, int32_t(k->size)), nullptr, arrayElementConstruct);
+    gLoopClass = nullptr;
     if (last)
         CABIBody_SetCursor(last);
 }
@@ -173,16 +179,27 @@ void constructBase(ClassType *c, ClassType *b, int32_t offset, bool isVirtual, b
         if (noDefault)
             CError_Error(114, static_cast<Type *>(c), 0, static_cast<Type *>(b), 0);
     }
-    if (!e)
+    // A base without a constructor to call is built all the same: from here
+    // on a throw destroys it.
+    Object *dtor = CClass_Destructor(b);
+    if (!e && !dtor)
         return;
-    Statement *s = CABIBody_Append(e);
-    if (Object *dtor = CClass_Destructor(b))
+    Statement *s = CABIBody_Append(e ? e : CExpr_NewIntConst(&stsignedint, 0));
+    if (dtor)
         CExcept_RegisterMemberOrBase(s, thisArgument(), offset, dtor, isVirtual ? mostDerivedArgument() : nullptr, 0);
 }
 
 void constructMember(ClassType *c, ClassMember *m, CtorInitializer *list)
 {
-    if (CtorInitializer *entry = initializerFor(list, nullptr, m)) {
+    CtorInitializer *entry = initializerFor(list, nullptr, m);
+    // A value-initialised array of class objects is zero-filled where its
+    // elements need it; its elements are then built as by default.
+    if (entry && m->type->kind == TK_ARRAY && stripArrays(m->type)->kind == TK_CLASS) {
+        if (entry->expression)
+            CABIBody_Append(entry->expression);
+        entry = nullptr;
+    }
+    if (entry) {
         if (!entry->expression)
             return;
         Statement *s = CABIBody_Append(entry->expression);
@@ -216,19 +233,31 @@ void constructMember(ClassType *c, ClassMember *m, CtorInitializer *list)
     if (m->type->kind != TK_ARRAY || t->kind != TK_CLASS)
         return;
     auto *k = static_cast<ClassType *>(t);
-    if (!CClass_Constructor(k) || !k->size)
+    if (!k->size)
         return;
-    Object *ctor = CClass_DefaultConstructor(k);
-    if (!ctor)
-        ctor = CABI_GetDefaultCtorWrapper(k);
-    if (!ctor) {
-        CError_Error(115, static_cast<Type *>(c), 0, m->name ? m->name->text : "");
+    Object *dtor = CClass_Destructor(k);
+    uint32_t count = m->type->size / k->size;
+    if (CClass_Constructor(k)) {
+        Object *ctor = CClass_DefaultConstructor(k);
+        if (!ctor) {
+            // One whose parameters all have default arguments.
+            bool any = false;
+            ctor = defaultConstructor(k, &any);
+        }
+        if (!ctor) {
+            CError_Error(104);
+            CError_Error(115, static_cast<Type *>(c), 0, m->name ? m->name->text : "");
+            return;
+        }
+        Object *complete = dtor ? CABI_GetDestructorObject(dtor, DTOR_VARIANT_COMPLETE) : nullptr;
+        constructArray(k, ctor, complete, CABI_ThisExpr(k, m->offset), count);
+    } else if (dtor) {
+        // Elements without a constructor are built all the same: from here
+        // on a throw destroys them.
+        CABIBody_Append(CExpr_NewIntConst(&stsignedint, 0));
+    } else {
         return;
     }
-    Object *dtor = CClass_Destructor(k);
-    Object *complete = dtor ? CABI_GetDestructorObject(dtor, DTOR_VARIANT_COMPLETE) : nullptr;
-    uint32_t count = m->type->size / k->size;
-    constructArray(k, ctor, complete, CABI_ThisExpr(k, m->offset), count);
     if (dtor)
         CExcept_RegisterMemberArray(CABIBody_Cursor(), thisArgument(), m->offset, dtor, int32_t(count),
                                     int32_t(k->size));
@@ -312,7 +341,7 @@ void CABI_ResetLifetimeState()
     gWalked.clear();
     gWalked.shrink_to_fit();
     gComplete = nullptr;
-    gLoopConstructor = nullptr;
+    gLoopClass = nullptr;
     CABIBody_SetCursor(nullptr);
 }
 
@@ -403,8 +432,8 @@ Object *CABI_GetDefaultCtorWrapper(ClassType *k)
     t->flags = FUNC_FLAGS_METHOD;
     t->theclass = k;
     CDecl_SetDefaultCallConv(t);
-    if (needsVBaseFlag(k))
-        CDecl_AddHiddenParameter(t, &stunsignedint);
+    // The array helpers pass `this` alone; the wrapper passes the
+    // most-derived flag itself.
     CDecl_AddThisParameter(t, k);
     Object *o = CParser_NewCompilerFunctionObject();
     o->name = name;
@@ -432,6 +461,13 @@ Object *CABI_GetHandleAllocator(ClassType *c)
                 return o;
         }
     return CParser_Runtime.newHandle;
+}
+
+Object *CABI_ArrayHelperConstructor(ClassType *k, Object *ctor)
+{
+    if (ctor && (needsVBaseFlag(k) || ctor != CClass_DefaultConstructor(k)))
+        return CABI_GetDefaultCtorWrapper(k);
+    return ctor;
 }
 
 ENode *CABI_InitVBasePointers(ClassType *x, ClassType *v, int32_t o, ENode *value)

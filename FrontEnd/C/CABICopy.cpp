@@ -33,9 +33,11 @@ struct CopyRange {
     bool mutableMember = false;
 };
 
-// Set before an element loop is built: what its body copies.
+// Set before an element loop is built: what its body copies, and the
+// local that counts the elements copied, or null.
 ClassType *gElementClass = nullptr;
 bool gElementConstruct = false;
+Object *gElementCount = nullptr;
 
 Type *stripArrays(Type *t)
 {
@@ -184,7 +186,16 @@ ENode *CABI_CopyArrayElement(ENode *destination, ENode *source)
 {
     if (!gElementClass)
         internal(__LINE__);
-    return copyElement(gElementClass, destination, CExpr_NewIndirection(source, gElementClass), gElementConstruct);
+    ENode *copy =
+        copyElement(gElementClass, destination, CExpr_NewIndirection(source, gElementClass), gElementConstruct);
+    if (!gElementCount)
+        return copy;
+    ENode *counted =
+        CExpr_NewDiadicNode(CExpr_NewObjectLValue(gElementCount), CExpr_NewIntConst(&stunsignedlong, 1), EADDASS);
+    counted->rtype = &stunsignedlong;
+    ENode *e = CExpr_NewDiadicNode(copy, counted, ECOMMA);
+    e->rtype = counted->rtype;
+    return e;
 }
 
 Statement *CABI_CopyMembers(ClassType *c, bool construct)
@@ -203,7 +214,10 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
         Type *t = stripArrays(m->type);
         if (t->kind == TK_CLASS) {
             auto *k = static_cast<ClassType *>(t);
-            bool plain = construct ? !CClass_CopyConstructor(k) : CClass_HasTrivialAssignment(k);
+            // A member with a destructor is copied on its own, so that a
+            // later member's copy that throws destroys it.
+            bool plain =
+                construct ? !CClass_CopyConstructor(k) && !CClass_Destructor(k) : CClass_HasTrivialAssignment(k);
             if (!plain) {
                 ranges.push_back(
                     {m->type, m->offset, m->offset + int32_t(m->type->size), false, (m->qual & Q_MUTABLE) != 0});
@@ -248,25 +262,51 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
         }
         uint32_t n = k->size ? type->size / k->size : 0;
         if (n < 5) {
+            // Each element copied is destroyed when a later one throws.
             for (uint32_t i = 0; i < n; ++i) {
                 int32_t at = r.start + int32_t(i * k->size);
                 ENode *from = CExpr_NewIndirection(addOffset(CExpr_CopyNode(source), at, pointer), k);
-                CABIBody_Append(copyElement(k, CABI_ThisExpr(k, at), from, construct));
+                Statement *s = CABIBody_Append(copyElement(k, CABI_ThisExpr(k, at), from, construct));
+                if (dtor)
+                    CExcept_RegisterMemberOrBase(s, CFunc_Arguments->object, at, dtor, nullptr, 1);
             }
-        } else {
-            gElementClass = k;
-            gElementConstruct = construct;
-            Statement *last =
-                CFunc_GenArrayLoop(CABIBody_Cursor(), pointer, CABI_ThisExpr(k, r.start), CABI_ThisExpr(k, r.end),
-                                   CExpr_NewIntConst(&stunsignedlong, int32_t(k->size)),
-                                   addOffset(CExpr_CopyNode(source), r.start, pointer), CABI_CopyArrayElement);
-            if (last)
-                CABIBody_SetCursor(last);
-            gElementClass = nullptr;
+            continue;
         }
-        if (dtor)
-            CExcept_RegisterMemberArray(CABIBody_Cursor(), CFunc_Arguments->object, r.start, dtor, int32_t(n),
-                                        int32_t(k->size));
+        gElementClass = k;
+        gElementConstruct = construct;
+        // While the loop copies, the elements copied so far are destroyed
+        // when a copy throws: the unwinder reads where they are, how many,
+        // their destructor and size from locals kept in memory.
+        Object *partial[4] = {};
+        Statement *counting = nullptr;
+        if (dtor && copts.exceptions) {
+            Object *complete = CABI_GetDestructorObject(dtor, DTOR_VARIANT_COMPLETE);
+            CInline_QueueGeneratedFunction(complete);
+            ENode *destructor = CExpr_NewObjRefNode(complete, true);
+            destructor->rtype = &stvoidptr;
+            ENode *values[4] = {CABI_ThisExpr(nullptr, r.start), CExpr_NewIntConst(&stunsignedlong, 0), destructor,
+                                CExpr_NewIntConst(&stunsignedlong, int32_t(k->size))};
+            for (int i = 0; i < 4; ++i) {
+                partial[i] = CFunc_NewTemporaryLocal(values[i]->rtype);
+                partial[i]->qual |= Q_VOLATILE;
+                counting = CABIBody_Append(CExpr_NewAssignment(CExpr_NewObjectLValue(partial[i]), values[i]));
+            }
+            gElementCount = partial[1];
+        }
+        Statement *last =
+            CFunc_GenArrayLoop(CABIBody_Cursor(), pointer, CABI_ThisExpr(k, r.start), CABI_ThisExpr(k, r.end),
+                               CExpr_NewIntConst(&stunsignedlong, int32_t(k->size)),
+                               addOffset(CExpr_CopyNode(source), r.start, pointer), CABI_CopyArrayElement);
+        if (last)
+            CABIBody_SetCursor(last);
+        gElementClass = nullptr;
+        gElementCount = nullptr;
+        if (dtor) {
+            Statement *copied = CABIBody_Append(CExpr_NewIntConst(&stsignedint, 0));
+            if (counting)
+                CExcept_RegisterPartialMemberArray(counting, copied, partial[0], partial[1], partial[2], partial[3]);
+            CExcept_RegisterMemberArray(copied, CFunc_Arguments->object, r.start, dtor, int32_t(n), int32_t(k->size));
+        }
     }
     return CABIBody_Cursor();
 }

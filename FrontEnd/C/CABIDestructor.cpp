@@ -317,7 +317,10 @@ void CABI_BuildDestructorCode(Statement *head, ClassType *c, uint8_t v, bool try
         CABIBody_Append(CABI_MakeDestructorCall(dtor, CABI_ThisExpr(c, 0), inner, true, false));
     }
 
-    // The epilogue: destruction in reverse order, freeing, the result.
+    // The epilogue: destruction in reverse order, freeing, the result. It
+    // runs after the body's locals are destroyed, outside their range: the
+    // chain still in force at the body's end holds them.
+    CExcept_CurrentActions = nullptr;
     Statement *last = CFunc_InsertionPoint();
     CABIBody_SetCursor(bodyLast ? bodyLast : last);
     CABIBody_Label(end);

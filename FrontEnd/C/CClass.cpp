@@ -265,6 +265,8 @@ bool CClass_IsPODClass(ClassType *tclass)
     return true;
 }
 
+bool CClass_HasUserConstructor(ClassType *tclass) { return !allConstructorsGenerated(tclass); }
+
 bool CClass_IsAggregateClass(ClassType *tclass)
 {
     return !tclass->vtable && !tclass->bases && allConstructorsGenerated(tclass) && !anyNonPublicMember(tclass);

@@ -47,6 +47,9 @@ bool CClass_HasVTableOrVirtualBase(ClassType *tclass);
 bool CClass_HasHiddenPointers(ClassType *tclass);
 bool CClass_FuncHasHiddenArg(FunctionType *type);
 bool CClass_IsPODClass(ClassType *tclass);
+// A constructor of the class is the user's (value-initialisation then
+// calls it instead of zero-filling the object first).
+bool CClass_HasUserConstructor(ClassType *tclass);
 bool CClass_IsAggregateClass(ClassType *tclass);
 bool CClass_HasTrivialCopyConstructor(ClassType *tclass);
 bool CClass_HasTrivialAssignment(ClassType *tclass);

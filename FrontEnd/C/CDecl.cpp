@@ -2708,6 +2708,10 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
             info->storageclass = SCLASS_STATIC;
     }
 
+    // The template's definition read for an instance whose member an
+    // explicit specialisation defines (or declares) instead.
+    if (earlier && copts.cplusplus && CTemplFunc_PassOverDataDefinition(earlier))
+        return 1;
     Object *obj = earlier;
     if (earlier) {
         bool match;

@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
@@ -258,6 +259,17 @@ void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int
     registerMember(statement, a, until);
 }
 
+void CExcept_RegisterPartialMemberArray(Statement *statement, Statement *until, Object *first, Object *count,
+                                        Object *destructor, Object *size)
+{
+    EHActionRecord *a = newAction(EAT_DESTROYPARTIALARRAY);
+    a->op1 = word(first);
+    a->op2 = word(count);
+    a->op3 = word(destructor);
+    a->op4 = word(size);
+    registerMember(statement, a, until);
+}
+
 void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action, Statement *until)
 {
     EHActionRecord *anchor = nullptr;
@@ -288,7 +300,13 @@ void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action, Statem
                     break;
                 }
             if (!a) {
-                for (EHActionRecord *b = anchor; b; b = b->next)
+                // A statement outside what the anchor covers: the handlers of
+                // a constructor's function-try block, which run once the
+                // members and bases registered before are gone.
+                EHActionRecord *b = anchor;
+                while (b && b->kind != EAT_SPECIFICATION && isOuterKind(b->kind))
+                    b = b->next;
+                for (; b; b = b->next)
                     if (b->kind != EAT_CATCHBLOCK)
                         internal(__LINE__);
             }
@@ -591,6 +609,9 @@ struct SplitState {
     std::unordered_set<const ENode *> inPlace;  // temporaries built inside the statement
     EHActionRecord *chain;                      // in force after the temporaries built so far
     int ordered = 0;                            // temporaries to destroy and new-expressions to lower
+    // Zero fills of value-initialised temporaries, which the constructor
+    // call around each builds.
+    std::unordered_set<const ENode *> zeroFills;
 };
 
 enum SplitMode : uint8_t { SPLIT_EXPRESSION, SPLIT_VALUE, SPLIT_PLAIN };
@@ -719,6 +740,14 @@ void markFirst(ENode *e, SplitState *st)
     }
 }
 
+void findZeroFills(ENode *node, void *context)
+{
+    if ((node->type == EFUNCCALL || node->type == EFUNCCALLP) && node->args && node->functype &&
+        (node->functype->flags & FUNC_FLAGS_CONSTRUCTOR))
+        if (ENode **temp = CExpr_ZeroFilledTemp(node->args->node); temp && isDestroyedTemp(*temp))
+            static_cast<SplitState *>(context)->zeroFills.insert(node->args->node);
+}
+
 bool buildsInPlace(ENode *node, SplitState *st)
 {
     struct Finder {
@@ -742,15 +771,18 @@ bool buildsInPlace(ENode *node, SplitState *st)
 ENode *splitNode(ENode *e, void *context)
 {
     auto *st = static_cast<SplitState *>(context);
-    if (e->type == EFUNCCALL || e->type == EFUNCCALLP) {
+    if ((e->type == EFUNCCALL || e->type == EFUNCCALLP) && !st->zeroFills.count(e)) {
         for (ENodeList *a = e->args, *second = a ? a->next : nullptr; a && a != (second ? second->next : nullptr);
              a = a->next) {
-            if (!isDestroyedTemp(a->node))
+            // A zero-filled temporary is built by the constructor call
+            // that takes the fill's value, once the fill is done.
+            ENode **slot = st->zeroFills.count(a->node) ? CExpr_ZeroFilledTemp(a->node) : &a->node;
+            if (!isDestroyedTemp(*slot))
                 continue;
-            ENode *temp = a->node;
+            ENode *temp = *slot;
             bool fresh;
             Object *local = temporaryLocal(temp, &fresh);
-            a->node = refTo(local, temp);
+            *slot = refTo(local, temp);
             if (!fresh)
                 return e;
             TemporaryRecord record{local, classDestructor(temp->temptype), nullptr, false, nullptr};
@@ -1200,6 +1232,7 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
     st.insertion = before;
     st.chain = s->actions;
     CExpr_WalkExpr(s->expr, findConditional, &st);
+    CExpr_WalkExpr(s->expr, findZeroFills, &st);
     markFirst(s->expr, &st);
     s->expr = transformInEvaluationOrder<lowerNewCleanup>(s->expr, &st);
     s->expr = transformInEvaluationOrder<splitRemaining>(s->expr, &st);

@@ -65,6 +65,11 @@ void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, in
                                   Object *flagLocal, uint8_t isMember, Statement *until = nullptr);
 void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
                                  int32_t count, int32_t elementSize, Statement *until = nullptr);
+// A member array being built by a loop, from the statement after
+// `statement` up to `until`: locals hold its first element's address, the
+// count of elements built, the address of their destructor and their size.
+void CExcept_RegisterPartialMemberArray(Statement *statement, Statement *until, Object *first, Object *count,
+                                        Object *destructor, Object *size);
 // Puts a member or base action into the chains of the statements from
 // `first` on (up to `until`), innermost among the member actions and inside
 // any handlers.

@@ -950,7 +950,8 @@ ENode *entriesExpr(LookupResult *lookup, ENode *object, ScopeObjectList *list)
 {
     void *first = list->object;
     switch (CScope_EntryKind(first)) {
-    case ENTRY_ENUMCONST: return enumeratorValue(static_cast<EnumConstEntry *>(first));
+    case ENTRY_ENUMCONST:
+        return CExpr_AfterObjectEffects(object, enumeratorValue(static_cast<EnumConstEntry *>(first)));
     case ENTRY_TYPEDEF:
     case ENTRY_TYPENAME: CError_Error(47); return CExpr_NewIntZero();
     case ENTRY_MEMBERVAR: return dataMemberExpr(lookup, object, static_cast<MemberVarEntry *>(first));
@@ -966,7 +967,7 @@ ENode *entriesExpr(LookupResult *lookup, ENode *object, ScopeObjectList *list)
                 return dependent;
         if (ENode *own = copts.cplusplus ? CTemplFunc_PatternStaticMember(o) : nullptr)
             return own;
-        return objectValue(o);
+        return CExpr_AfterObjectEffects(object, objectValue(o));
     }
     default: CError_Error(42); return CExpr_NewIntZero();
     }

@@ -212,6 +212,21 @@ ENode *CExpr_NewCommaExpr(ENode *left, ENode *right)
     return comma;
 }
 
+ENode *CExpr_AfterObjectEffects(ENode *object, ENode *e)
+{
+    if (!object)
+        return e;
+    const ENode *inner = object;
+    while (inner->type == EINDIRECT && inner->left)
+        inner = inner->left;
+    if (inner->type == EINTCONST || inner->type == EOBJREF)
+        return e;
+    // A class object is reached through its address, so nothing of it is
+    // read but what computing the address does.
+    ENode *effects = object->type == EINDIRECT && object->left ? object->left : object;
+    return CExpr_NewCommaExpr(effects, e);
+}
+
 ENode *CExpr_NewStringConst(const char *text)
 {
     uint32_t length = uint32_t(std::strlen(text) + 1);
@@ -1901,7 +1916,9 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         for (FunctionParam *p = paramsOf(f); p && !CDecl_IsListMarker(p) && p->dexpr; p = p->next)
             list = appendArg(list, CExpr_GetDefaultArgument(operand, p));
     }
-    return CExpr_DerefReference(CExpr_FinishCall(newCall(operand, list, f)));
+    // A static member called through an object still evaluates it.
+    return CExpr_AfterObjectEffects(info ? info->object : nullptr,
+                                    CExpr_DerefReference(CExpr_FinishCall(newCall(operand, list, f))));
 }
 
 namespace {
@@ -1924,6 +1941,19 @@ ENode *CExpr_NullCheckedBasePath(ClassPath *path, ENode *pointer)
 {
     if (knownNonNull(pointer))
         return CClass_ApplyBasePath(path, pointer, false);
+    if (!CScope_CurrentFunction) {
+        // A static initializer's tree is kept for the start-up function,
+        // which has no frame for a temporary of this declaration: the
+        // null check keeps the pointer's value itself.
+        ENode *value = CExpr_NewENode(EPRECOMP);
+        value->rtype = pointer->rtype;
+        value->number = CParser_GetUniqueID();
+        ENode *adjusted = CClass_ApplyBasePath(path, value, false);
+        ENode *check = CExpr_NewDiadicNode(pointer, adjusted, ENULLCHECK);
+        check->rtype = adjusted->rtype;
+        check->number = value->number;
+        return check;
+    }
     Object *temp = CFunc_NewTemporaryLocal(pointer->rtype);
     ENode *store = CExpr_NewDiadicNode(CExpr_NewObjectLValue(temp), pointer, EASS);
     store->rtype = pointer->rtype;
@@ -2128,6 +2158,15 @@ bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target,
     if (init->type != EINDIRECT || init->rtype != tclass)
         return false;
     ENode *call = init->left, *temp = nullptr;
+    // `(effects, call)`, the object of a static member's call (`p()->make()`)
+    // evaluated first: the call still builds the value where it is wanted.
+    if (call->type == ECOMMA && call->right->type != ETEMP)
+        call = call->right;
+    // A value-initialised temporary without a constructor is its zero fill.
+    if (ENode **filled = CExpr_ZeroFilledTemp(call)) {
+        *filled = target;
+        return true;
+    }
     if (call->type == ECOMMA && call->right->type == ETEMP) {
         temp = call->right;
         call = call->left;
@@ -2146,10 +2185,14 @@ bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target,
         return false;
     }
     ENodeList *hidden = call->args;
-    if (force && hidden->node->type != ETEMP)
+    // The temporary a constructor builds may be zero-filled first.
+    ENode **slot = CExpr_ZeroFilledTemp(hidden->node);
+    if (!slot)
+        slot = &hidden->node;
+    if (force && (*slot)->type != ETEMP)
         return false;
     if (!temp) {
-        hidden->node = target;
+        *slot = target;
         return true;
     }
     if (target->type == EOBJREF || target->type == ETEMP) {

@@ -252,6 +252,10 @@ ENode *CExpr_NewIndirection(ENode *address, Type *type);
 ENode *CExpr_NewAssignment(ENode *target, ENode *value);
 void CExpr_AliasObjectRef(ENode *node);
 ENode *CExpr_NewCommaExpr(ENode *left, ENode *right);
+// `e`, a static member or enumerator named through `object` (`g().m`,
+// `p()->f()`), after `object` is evaluated for its effects; `e` alone when
+// there is no object or it is a named object or a constant.
+ENode *CExpr_AfterObjectEffects(ENode *object, ENode *e);
 ENode *CExpr_NewStringConst(const char *text);
 ENode *CExpr_NewTempNode(Type *type, bool withId);
 ENode *CExpr_ValueToTemp(ENode *node);

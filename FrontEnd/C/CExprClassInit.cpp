@@ -20,8 +20,6 @@ using namespace CExprTypes;
 
 namespace {
 
-Type *sizeT() { return CABI_GetSizeTType(); }
-
 bool derivesFrom(Type *type, ClassType *base)
 {
     return type == base || (isClass(type) && CClass_IsBaseOf(base, static_cast<ClassType *>(type)));
@@ -92,17 +90,21 @@ ENode *CExpr_FunctionalCast(Type *type, uint32_t qual, ENodeList *args)
             return CExpr_NewIntZero();
         }
         CDecl_CheckVarType(type);
-        if (!args && CClass_IsPODClass(tclass)) {
-            ENode *temp = CFunc_NewTempObjectExpr(tclass);
-            ENode *clear = CExpr_FuncCallExpr(CParser_Runtime.clear, temp,
-                                              CExpr_NewIntConst(sizeT(), int32_t(tclass->size)), nullptr, nullptr);
-            clear->rtype = temp->rtype;
-            ENode *value = CExpr_NewMonadicNode(clear, EINDIRECT);
-            value->rtype = tclass;
-            value->flags = uint16_t(qual & ENODE_FLAG_QUALS);
-            return value;
+        // `T()` value-initialises the temporary: the zero fill, when the
+        // class needs one, is where its constructor builds it.
+        ENode *target = nullptr;
+        if (!args) {
+            ENode *temp =
+                CClass_Destructor(tclass) ? CFunc_NewDtorTempObjectExpr(tclass) : CFunc_NewTempObjectExpr(tclass);
+            target = CExpr_ValueInitAddress(tclass, temp);
+            if (target != temp && !CClass_Constructor(tclass)) {
+                ENode *value = CExpr_NewMonadicNode(target, EINDIRECT);
+                value->rtype = tclass;
+                value->flags = uint16_t(qual & ENODE_FLAG_QUALS);
+                return value;
+            }
         }
-        ENode *built = CExpr_InitClassObject(nullptr, nullptr, args, tclass, qual, true, true, 1);
+        ENode *built = CExpr_InitClassObject(target, nullptr, args, tclass, qual, true, true, 1);
         if (isPtr(built->rtype) && !isClass(built->rtype)) {
             ENode *value = CExpr_NewMonadicNode(built, EINDIRECT);
             value->rtype = tclass;

@@ -914,6 +914,9 @@ bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, T
         return false;
     if (!out)
         return true;
+    // A using-declaration's alias stands for the function it names, whose
+    // address is taken.
+    best = CParser_ResolveAlias(best);
     CTemplFunc_UseInstance(best);
     if (ambiguous)
         CError_Error(100);
@@ -1087,11 +1090,25 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
                 CConv_UserDefinedConversion(e, referred, q, nullptr, false, false, false))
                 return indirect(CConv_Convert(e, t, q, false, checkAccess), referred, q);
         }
-        ENode *address = CExpr_MakeAddressOf(e, false);
-        auto *pointer = static_cast<PointerType *>(Mem_FunctionAlloc(sizeof(PointerType)));
-        *pointer = *static_cast<PointerType *>(t);
-        pointer->qual &= ~uint32_t(Q_REFERENCE | Q_MUTABLE);
-        ENode *converted = CConv_ImplicitConvert(address, pointer, 0, checkAccess);
+        // The pointer type may stay in the tree, which a deferred body
+        // keeps past the function's pool.
+        PointerType *pointer = CDecl_NewPointerType(referred);
+        pointer->qual = static_cast<PointerType *>(t)->qual & ~uint32_t(Q_REFERENCE | Q_MUTABLE);
+        // The object itself when its address converts implicitly; else the
+        // reference binds as an initialisation would (a reference to const
+        // to a converted temporary); else the object's address is
+        // reinterpreted, so `(int &)u` of an `unsigned long u` names u.
+        ENode *converted = nullptr;
+        ENode *lvalue = e->type == EINDIRECT ? e : CExpr_MakeLValue(e, false, false);
+        if (lvalue->type == EINDIRECT) {
+            ENode *address = CExpr_MakeAddressOf(lvalue, false);
+            if (CConv_CanImplicitlyConvert(address, pointer, 0))
+                converted = CConv_Convert(address, pointer, 0, false, checkAccess);
+        }
+        if (!converted && CConv_CanImplicitlyConvert(e, t, q))
+            converted = CConv_Convert(e, t, q, false, checkAccess);
+        if (!converted)
+            converted = CConv_Convert(CExpr_MakeAddressOf(e, false), pointer, 0, true, checkAccess);
         ENode *d = CExpr_NewMonadicNode(converted, EINDIRECT);
         d->rtype = referred;
         d->flags = uint16_t(q & Q_CV);

@@ -246,6 +246,32 @@ ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *a
     return CExpr_NewIntZero();
 }
 
+ENode *CExpr_ZeroFill(ENode *address, uint32_t size)
+{
+    ENode *fill = CExpr_FuncCallExpr(CParser_Runtime.clear, address, sizeConst(size), nullptr, nullptr);
+    fill->rtype = address->rtype;
+    return fill;
+}
+
+ENode **CExpr_ZeroFilledTemp(ENode *e)
+{
+    if (!e || e->type != EFUNCCALL || !e->left || e->left->type != EOBJREF || !CParser_Runtime.clear ||
+        e->left->object != CParser_Runtime.clear || !e->args || e->args->node->type != ETEMP)
+        return nullptr;
+    return &e->args->node;
+}
+
+bool CExpr_ValueInitZeroFills(ClassType *tclass)
+{
+    return !CClass_HasUserConstructor(tclass) && !tclass->sominfo &&
+           !(tclass->flags & (CLASS_FLAGS_EMPTY | CLASS_FLAGS_HANDLEOBJECT));
+}
+
+ENode *CExpr_ValueInitAddress(ClassType *tclass, ENode *address)
+{
+    return CExpr_ValueInitZeroFills(tclass) ? CExpr_ZeroFill(address, tclass->size) : address;
+}
+
 // ---- new expressions ------------------------------------------------------
 
 ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDimension)
@@ -587,15 +613,34 @@ ENode *CExpr_NewArray(Type *type, ENode *count, ENodeList *placement, bool value
     ENode *memory = CExpr_CallAllocFunction(tclass, listOf(size, placement), global, true, nullptr);
     if (memory->type == EINTCONST)
         return memory;
-    ENode *ctorArg = ctor ? functionAddress(ctor) : sizeConst(0);
+    ENode *ctorArg = ctor ? functionAddress(CABI_ArrayHelperConstructor(tclass, ctor)) : sizeConst(0);
     ENode *dtorArg = arrayDtor ? functionAddress(arrayDtor) : sizeConst(0);
+    // `new T[n]()` of a class without a constructor of the user's
+    // zero-fills the elements of the block before they are built.
+    const bool fillElements = valueInit && CExpr_ValueInitZeroFills(tclass);
+    auto elementsFill = [&](ENode *block) {
+        ENode *first = CExpr_MakeAddExpr(retyped(block, CDecl_NewPointerType(&stchar)), sizeConst(header));
+        ENode *bytes = count ? CExpr_MakeMulExpr(countValue(), sizeConst(element->size)) : sizeConst(type->size);
+        ENode *fill = CExpr_FuncCallExpr(CParser_Runtime.clear, first, bytes, nullptr, nullptr);
+        fill->rtype = &stvoidptr;
+        return fill;
+    };
     Object *temporary = nullptr;
     ENode *cleanup = CExpr_NewExceptionCleanup(tclass, memory, true, global, &temporary);
     ENode *result;
+    if (!cleanup && fillElements) {
+        Object *block = newPointerTemporary();
+        ENode *store = CExpr_NewAssignment(CExpr_NewObjectLValue(block), retyped(memory, &stvoidptr));
+        NullCheck c = nullCheck(CExpr_NewObjectLValue(block));
+        memory =
+            comma(comma(store, finishNullCheck(c, elementsFill(c.value), &stvoidptr)), CExpr_NewObjectLValue(block));
+    }
     if (cleanup) {
         ENode *built = CExpr_FuncCallExpr6(CParser_Runtime.constructNewArray, CExpr_NewObjectLValue(temporary), ctorArg,
                                            dtorArg, sizeConst(element->size), elements, nullptr);
         cleanup->right = CExpr_NewAssignment(CExpr_NewObjectLValue(temporary), built);
+        if (fillElements)
+            cleanup->right = comma(elementsFill(CExpr_NewObjectLValue(temporary)), cleanup->right);
         cleanup->rtype = resultType;
         result = retyped(cleanup, resultType);
     } else {
@@ -651,6 +696,8 @@ ENode *CExpr_NewExpr(Type *type, uint32_t qual, ENode *count, ENodeList *placeme
     if (!isClass(type) && hasParens && !inits)
         inits = CExpr_NewENodeList(CExpr_ExplicitConvert(CExpr_NewIntConst(&stsignedint, 0), type, qual));
     auto *tclass = isClass(type) ? static_cast<ClassType *>(type) : nullptr;
+    // `new T()` value-initialises the object.
+    const bool valueInit = tclass && hasParens && !inits && CExpr_ValueInitZeroFills(tclass);
     if (tclass && CClass_Constructor(tclass)) {
         if (!placement && !global && CABI_GetHandleAllocator(tclass)) {
             ENode *null = CExpr_NewIntConst(resultType, 0);
@@ -659,12 +706,17 @@ ENode *CExpr_NewExpr(Type *type, uint32_t qual, ENode *count, ENodeList *placeme
         Object *temporary = nullptr;
         if (ENode *cleanup = CExpr_NewExceptionCleanup(type, memory, false, global, &temporary)) {
             ENode *address = retyped(CExpr_NewObjectLValue(temporary), resultType);
-            cleanup->right = constructAt(tclass, address, inits);
+            cleanup->right = constructAt(tclass, valueInit ? CExpr_ZeroFill(address, type->size) : address, inits);
             cleanup->rtype = resultType;
             return cleanup;
         }
         NullCheck c = nullCheck(allocation);
-        return finishNullCheck(c, constructAt(tclass, c.value, inits), resultType);
+        return finishNullCheck(c, constructAt(tclass, valueInit ? CExpr_ZeroFill(c.value, type->size) : c.value, inits),
+                               resultType);
+    }
+    if (valueInit) {
+        NullCheck c = nullCheck(allocation);
+        return finishNullCheck(c, CExpr_ZeroFill(c.value, type->size), resultType);
     }
     if (!inits)
         return allocation;

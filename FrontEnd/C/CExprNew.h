@@ -22,6 +22,19 @@ struct DeclaratorInfo;
 // class whose constructor passes the virtual-base flag (null: `tclass`).
 ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *address, ENodeList *args, bool asLvalue,
                              bool noElision, bool checkAccess, uint8_t resolveFlag, uint8_t vbaseMode);
+// The zero fill of `size` bytes at `address`; its value is the address.
+ENode *CExpr_ZeroFill(ENode *address, uint32_t size);
+// Where `e` is the zero fill of a temporary, the operand that holds the
+// temporary, else null: a constructor call around the fill builds that
+// temporary, and a copy of it may be elided into another object.
+ENode **CExpr_ZeroFilledTemp(ENode *e);
+// Value-initialisation of an object of `tclass`: a class with a
+// constructor of the user's is only constructed, one without is
+// zero-filled and then built by its implicit constructor, if it has one.
+bool CExpr_ValueInitZeroFills(ClassType *tclass);
+// The address to construct a value-initialised object at: `address`, or
+// the zero fill that yields it.
+ENode *CExpr_ValueInitAddress(ClassType *tclass, ENode *address);
 // After the keyword `new` (current token: the one after it).
 ENode *CExpr_ParseNewExpr(bool global);
 // The abstract declarator of a new-type-id onto declarator->type; the

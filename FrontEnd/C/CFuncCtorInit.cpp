@@ -5,6 +5,9 @@
 #include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CFuncCtorInit.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CABIBody.h"
 #include "FrontEnd/C/CClass.h"
@@ -64,6 +67,54 @@ ENodeList *parseArguments()
     return args;
 }
 
+// The pointers to virtual bases inside the base part of `k` at `offset`.
+void virtualBasePointers(ClassType *k, int32_t offset, std::vector<int32_t> &out, int depth)
+{
+    if (depth > 64)
+        return;
+    for (BaseClassRecord *b = k->bases; b; b = b->next) {
+        if (b->isVirtual)
+            out.push_back(offset + int32_t(b->offset));
+        else
+            virtualBasePointers(b->base, offset + int32_t(b->offset), out, depth + 1);
+    }
+}
+
+// A value-initialised base subobject of `b` at `offset`: its own part is
+// zero-filled, but for the pointers to its virtual bases, which the
+// most-derived constructor has already stored; the virtual bases
+// themselves are not part of it. The address to construct it at.
+ENode *valueInitBase(ClassType *b, int32_t offset)
+{
+    ENode *address = CABI_ThisExpr(b, offset);
+    if (!(b->flags & CLASS_FLAGS_HAS_VBASES) || !CExpr_ValueInitZeroFills(b))
+        return CExpr_ValueInitAddress(b, address);
+    std::vector<int32_t> pointers;
+    virtualBasePointers(b, offset, pointers, 0);
+    std::sort(pointers.begin(), pointers.end());
+    ENode *fills = nullptr;
+    int32_t at = offset;
+    const int32_t end = offset + int32_t(b->sizeWithoutVBases);
+    pointers.push_back(end);
+    for (int32_t p : pointers) {
+        if (p > at) {
+            ENode *fill = CExpr_ZeroFill(CABI_ThisExpr(nullptr, at), uint32_t(p - at));
+            if (fills) {
+                fills = CExpr_NewDiadicNode(fills, fill, ECOMMA);
+                fills->rtype = fill->rtype;
+            } else {
+                fills = fill;
+            }
+        }
+        at = std::max(at, p + 4);
+    }
+    if (!fills)
+        return address;
+    ENode *e = CExpr_NewDiadicNode(fills, address, ECOMMA);
+    e->rtype = address->rtype;
+    return e;
+}
+
 bool sameTarget(const CtorInitializer *a, const CtorInitializer *b)
 {
     return a->ismember == b->ismember && (a->ismember ? a->member == b->member : a->base == b->base);
@@ -75,17 +126,26 @@ ENode *buildMemberInit(ClassType *c, CtorInitializer *entry)
     ENode *address = CABI_ThisExpr(c, m->offset);
     Type *t = m->type;
     if (t->kind == TK_CLASS) {
+        auto *k = static_cast<ClassType *>(t);
         address->rtype = CDecl_NewPointerType(t);
-        return CExpr_ConstructorCall(static_cast<ClassType *>(t), nullptr, address, entry->arguments, false, false,
-                                     true, 0, 0);
+        // `m()` value-initialises the member.
+        if (!entry->arguments)
+            address = CExpr_ValueInitAddress(k, address);
+        return CExpr_ConstructorCall(k, nullptr, address, entry->arguments, false, false, true, 0, 0);
     }
     if (t->kind == TK_ARRAY) {
         if (entry->arguments) {
             CError_Error(kIllegalCtorInitializer);
             return nullptr;
         }
-        if (stripArrays(t)->kind == TK_CLASS)
-            return nullptr;
+        // An array of class objects is zero-filled where its elements need
+        // it; the constructor then builds the elements.
+        if (stripArrays(t)->kind == TK_CLASS) {
+            if (!CExpr_ValueInitZeroFills(static_cast<ClassType *>(stripArrays(t))))
+                return nullptr;
+            address->rtype = &stvoidptr;
+            return CExpr_ZeroFill(address, t->size);
+        }
         address->rtype = &stvoidptr;
         return CExpr_FuncCallExpr(CParser_Runtime.clear, address,
                                   CExpr_NewIntConst(CABI_GetSizeTType(), int32_t(t->size)), nullptr, nullptr);
@@ -132,16 +192,20 @@ ENode *buildBaseInit(ClassType *c, CtorInitializer *entry)
         if (v->base == b)
             vbase = v;
     ENode *call;
+    // `B()` value-initialises the base.
+    auto address = [&](int32_t offset) {
+        return entry->arguments ? CABI_ThisExpr(b, offset) : valueInitBase(b, offset);
+    };
     if (vbase) {
         if (direct && !direct->isVirtual) {
             CError_Error(kIllegalCtorInitializer);
             return nullptr;
         }
-        call = CExpr_ConstructorCall(b, nullptr, CABI_ThisExpr(b, int32_t(vbase->offset)), entry->arguments, false,
-                                     false, true, 0, 2);
+        call = CExpr_ConstructorCall(b, nullptr, address(int32_t(vbase->offset)), entry->arguments, false, false, true,
+                                     0, 2);
     } else if (direct) {
-        call = CExpr_ConstructorCall(b, nullptr, CABI_ThisExpr(b, int32_t(direct->offset)), entry->arguments, false,
-                                     false, true, 0, 1);
+        call = CExpr_ConstructorCall(b, nullptr, address(int32_t(direct->offset)), entry->arguments, false, false, true,
+                                     0, 1);
     } else {
         CError_Error(kIllegalCtorInitializer);
         return nullptr;

@@ -581,11 +581,9 @@ void CFunc_GenerateDeferredBody2(Object *wrapper, void *wrapped)
         CError_Internal("FrontEnd/C/CFunc", __LINE__);
     ENodeList *args = CExpr_NewENodeList(CExpr_NewObjectLValue(a->object)), *tail = args;
     ENode *callee = CExpr_NewObjRefNode(ctor, true);
-    if (ct->theclass && !ct->theclass->sominfo && (ct->theclass->flags & CLASS_FLAGS_HAS_VBASES)) {
-        if (!a->next)
-            CError_Internal("FrontEnd/C/CFunc", __LINE__);
-        tail = tail->next = CExpr_NewENodeList(CExpr_NewObjectLValue(a->next->object));
-    }
+    // The element the wrapper builds is a complete object.
+    if (ct->theclass && !ct->theclass->sominfo && (ct->theclass->flags & CLASS_FLAGS_HAS_VBASES))
+        tail = tail->next = CExpr_NewENodeList(CExpr_NewIntConst(&stunsignedint, 1));
     for (FunctionParam *p = CABI_GetFuncArgList(ct); p && !CDecl_IsListMarker(p) && p->type != &stvoid; p = p->next) {
         if (!p->dexpr)
             CError_Internal("FrontEnd/C/CFunc", __LINE__);

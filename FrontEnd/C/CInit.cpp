@@ -231,6 +231,8 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         if (init)
             if (ENode *value = singleValue(init))
                 CInit_EmitInitCode(&context, CInit_InitReference(&context, value));
+        // A local static reference is bound once, on first passage.
+        CInit_EndGuardedInit(&context);
         if (!(object->flags & OBJECT_FLAGS_DEFINED))
             CInit_DeclareDataCore(object, nullptr, nullptr, type->size, false);
         return;

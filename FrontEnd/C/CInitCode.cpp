@@ -473,7 +473,8 @@ Statement *CInit_ConstructArrayLoop(Statement *insertPoint, ClassType *tclass, O
                                     ENode *address, uint32_t count)
 {
     if (dtor) {
-        ENode *call = CExpr_FuncCallExpr6(CParser_Runtime.constructArray, address, functionAddress(ctor),
+        ENode *call = CExpr_FuncCallExpr6(CParser_Runtime.constructArray, address,
+                                          functionAddress(CABI_ArrayHelperConstructor(tclass, ctor)),
                                           functionAddress(CABI_GetDestructorObject(dtor, 1)),
                                           sizeConstant(tclass->size), sizeConstant(count), nullptr);
         Statement *s =
@@ -535,7 +536,8 @@ void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass)
         construction = CExpr_NewIntConst(&stsignedint, 0);
     } else {
         ENode *dtorArg = dtor ? functionAddress(CABI_GetDestructorObject(dtor, 1)) : sizeConstant(0);
-        construction = CExpr_FuncCallExpr6(CParser_Runtime.constructArray, address, functionAddress(ctor), dtorArg,
+        construction = CExpr_FuncCallExpr6(CParser_Runtime.constructArray, address,
+                                           functionAddress(CABI_ArrayHelperConstructor(tclass, ctor)), dtorArg,
                                            sizeConstant(tclass->size), sizeConstant(n), nullptr);
     }
     if (context->mode == INIT_CODE_AUTO) {

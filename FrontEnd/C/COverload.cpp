@@ -504,8 +504,9 @@ OverloadCandidate *CConv_AddBuiltinCandidate(OverloadCandidate *list, ENode *lef
                 continue;
             }
             // A function taking exactly these two enumerations replaces the
-            // built-in one.
-            if (!isEnum(leftType) || !isEnum(rightType))
+            // built-in one; a template's instance does not, and loses to it
+            // when they match equally well.
+            if (!isEnum(leftType) || !isEnum(rightType) || e->templ)
                 continue;
             FunctionParam *p = static_cast<FunctionType *>(e->object->type)->args;
             if (!CDecl_IsListMarker(p) && p &&

@@ -1,8 +1,10 @@
 // Type descriptors of classes: {name string, base table}. The base table
 // lists every base reached only through public derivation and unambiguous
 // (descriptor, offset), then for every private or ambiguous base that has
-// public bases of its own a head (descriptor, offset | 0x80000000, count)
-// and the bases publicly reachable from it, then a zero word.
+// public bases of its own, and every ambiguous one reached through public
+// derivation, a head (descriptor, offset | 0x80000000, count), bit 30 of
+// the offset set when the base is reached through public derivation, and
+// the bases publicly reachable from it, then a zero word.
 #include "FrontEnd/C/CRTTI.h"
 
 #include <cstring>
@@ -119,9 +121,13 @@ Object *baseTable(ClassType *c)
         if (!e.isPrivate && !e.ambiguous)
             entry(e.tclass, e.offset);
     for (BaseEntry &e : list) {
-        if (!(e.isPrivate || e.ambiguous) || e.subs.empty())
+        // An ambiguous base that is public is a public base of the object
+        // all the same: a cast from it to a public, unambiguous base of the
+        // whole object finds that base.
+        const bool reached = e.ambiguous && !e.isPrivate;
+        if (!(e.isPrivate || e.ambiguous) || (e.subs.empty() && !reached))
             continue;
-        entry(e.tclass, e.offset | 0x80000000u);
+        entry(e.tclass, e.offset | 0x80000000u | (reached ? 0x40000000u : 0));
         putWord(bytes, uint32_t(e.subs.size()));
         for (SubBase &s : e.subs)
             entry(s.tclass, s.offset);

@@ -1107,7 +1107,11 @@ void explicitSpecialization(ClassType *tclass)
         return;
     }
     if (info.type->kind != TK_FUNC) {
-        skipDeclaration();
+        CTemplFunc_DataMemberSpecialization(&info);
+        if (CurTokenCode != ';' && CurTokenCode != ',') {
+            CError_Error(236);
+            skipDeclaration();
+        }
         return;
     }
     auto *args = static_cast<TemplArg *>(info.templateArgs);

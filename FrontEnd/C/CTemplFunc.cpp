@@ -23,6 +23,7 @@
 #include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
 
 using namespace CExprTypes;
 
@@ -1316,6 +1317,45 @@ Object *CTemplFunc_MemberSpecialization(DeclaratorInfo *info, TemplArg *explicit
     }
     specialisedMembers[o] = !(CurTokenCode == '{' || CurTokenCode == ':' || CurTokenCode == CTOK_TRY);
     return o;
+}
+
+void CTemplFunc_DataMemberSpecialization(DeclaratorInfo *info)
+{
+    ClassType *owner = info->qualifyingScope->ownerClass;
+    CDecl_CompleteType(owner);
+    Object *member = nullptr;
+    for (ScopeObjectList *l = CScope_FindName(owner->members, info->name); l && !member; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
+            member = static_cast<Object *>(l->object);
+    if (!member) {
+        CError_Error(41, info->name->text);
+        return;
+    }
+    if (member->datatype != DATA_KIND_DATA || !member->nspace || member->nspace->ownerClass != owner) {
+        CError_Error(236);
+        return;
+    }
+    // Read as the definition of a static data member of an ordinary class;
+    // only a declaration with an initializer defines it, once.
+    if (CurTokenCode == '=' || CurTokenCode == '(') {
+        if (specialisedMembers.count(member) && (member->flags & OBJECT_FLAGS_DEFINED)) {
+            CError_Error(234, member);
+            return;
+        }
+        specialisedMembers.erase(member);
+        CDecl_DeclareVariable(info, 0, false);
+    }
+    specialisedMembers[member] = true;
+}
+
+bool CTemplFunc_PassOverDataDefinition(Object *member)
+{
+    auto it = specialisedMembers.find(member);
+    if (it == specialisedMembers.end() || member->datatype != DATA_KIND_DATA)
+        return false;
+    TokenList ignored{};
+    CPrep_CollectDeclarationTokens(&ignored, nullptr);
+    return true;
 }
 
 void CTemplFunc_CheckExplicitMembers()

@@ -142,6 +142,14 @@ Object *CTemplFunc_ExplicitSpecialization(DeclaratorInfo *info, TemplArg *explic
 // instance (or the instance of its member template) the definition goes to,
 // null after message 236.
 Object *CTemplFunc_MemberSpecialization(DeclaratorInfo *info, TemplArg *explicitArgs);
+// `template<> int A<char>::m = 1;` (or without an initializer, declared
+// only), the declarator read: the instance's static data member is defined
+// here, and the template's definition is not made for it.
+void CTemplFunc_DataMemberSpecialization(DeclaratorInfo *info);
+// A definition of the static data member about to be read (the token after
+// its declarator current) that its explicit specialisation replaces: its
+// tokens up to `;` are passed over and the result is true.
+bool CTemplFunc_PassOverDataDefinition(Object *member);
 // `template int A<int>::f();`: the member of the class-template instance
 // (or the instance of its member template) is defined here.
 void CTemplFunc_InstantiateMember(DeclaratorInfo *info, TemplArg *explicitArgs, bool elsewhere);

@@ -522,6 +522,7 @@ void retype(ENode *e, TemplSubstContext *ctx)
         !CTemplTool_NamesFunctionTemplate(e) && CTemplTool_IsDependentType(e->rtype)) {
         uint32_t qual = e->flags & ENODE_FLAG_QUALS;
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
+        e->flags = uint16_t((e->flags & ~ENODE_FLAG_QUALS) | (qual & ENODE_FLAG_QUALS));
     }
     forEachOperand(e, [ctx](ENode *o) { retype(o, ctx); });
     if (throughStorage) {

@@ -666,6 +666,36 @@ FunctionType *substFuncType(FunctionType *f, TemplSubstContext *ctx)
     return copy;
 }
 
+// `type`, with qualifier word `word`, standing where a dependent type of
+// word `*qual` stood. The word qualifies the innermost type that is no
+// pointer, so the cv-qualifiers written on the dependent type (`const T`)
+// belong to the record of a pointer or member pointer put in its place
+// (`int *const`), and the argument's own word qualifies what that points
+// to.
+Type *takeArgumentWord(Type *type, uint32_t word, uint32_t *qual)
+{
+    if (!qual)
+        return type;
+    constexpr uint32_t cv = Q_CONST | Q_VOLATILE;
+    const uint32_t written = *qual & cv;
+    if (written && type && type->kind == TK_POINTER && !(static_cast<PointerType *>(type)->qual & Q_REFERENCE)) {
+        auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+        *copy = *static_cast<PointerType *>(type);
+        copy->qual |= written;
+        *qual = (*qual & ~cv) | word;
+        return copy;
+    }
+    if (written && type && type->kind == TK_MEMBERPOINTER) {
+        auto *copy = static_cast<MemberPointerType *>(Mem_GlobalAlloc(sizeof(MemberPointerType)));
+        *copy = *static_cast<MemberPointerType *>(type);
+        copy->qual |= written;
+        *qual = (*qual & ~cv) | word;
+        return copy;
+    }
+    *qual |= word;
+    return type;
+}
+
 // `T::name` with T known: the type the class declares by that name (the
 // class is completed for it); what stays dependent is a member of the new
 // qualifier.
@@ -699,9 +729,7 @@ Type *substMember(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
     // where its instance is made, a context that is not the function's.
     if (ctx->complete && !ctx->tentative)
         CScope_CheckMemberTypeAccess(c, &found, name);
-    if (qual)
-        *qual |= found.typedefQuals;
-    return found.type;
+    return takeArgumentWord(found.type, found.typedefQuals, qual);
 }
 
 bool isVariableArray(const Type *t) { return t->kind == TK_ARRAY && static_cast<const ArrayType *>(t)->variable; }
@@ -818,9 +846,7 @@ Type *CTemplTool_SubstDependentType(TemplDepType *d, uint32_t *qual, TemplSubstC
         TemplArg *a = argFor(ctx->bindings.args, reinterpret_cast<uintptr_t>(d->first));
         if (!a || a->kind == TEMPL_PARAM_NONTYPE || !a->type)
             return d;
-        if (qual)
-            *qual |= a->qual;
-        return a->type;
+        return takeArgumentWord(a->type, a->qual, qual);
     }
     if (d->dtype == 1)
         return substMember(d, qual, ctx);
@@ -850,9 +876,7 @@ Type *CTemplTool_SubstDependentType(TemplDepType *d, uint32_t *qual, TemplSubstC
         ENode *operand = CTemplFunc_SubstTypeofOperand(static_cast<ENode *>(d->first), ctx);
         if (CTemplTool_IsDependentExpr(operand))
             return d;
-        if (qual)
-            *qual |= operand->flags & ENODE_FLAG_QUALS;
-        return operand->rtype;
+        return takeArgumentWord(operand->rtype, operand->flags & ENODE_FLAG_QUALS, qual);
     }
     return d;
 }
@@ -865,19 +889,18 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
     case TK_TEMPLDEP: return CTemplTool_SubstDependentType(static_cast<TemplDepType *>(type), qual, ctx);
     case TK_POINTER: {
         auto *p = static_cast<PointerType *>(type);
-        uint32_t inner = 0;
-        Type *target = CTemplTool_SubstType(p->target, &inner, ctx);
+        // The word qualifies what the pointer points to, innermost.
+        uint32_t local = 0;
+        Type *target = CTemplTool_SubstType(p->target, qual ? qual : &local, ctx);
         if (target == p->target)
             return type;
         if ((p->qual & Q_REFERENCE) && isReferenceType(target))
             return CTemplTool_CheckRefToRef(target);
         if (ctx->signature && ((p->qual & Q_REFERENCE) ? target->kind == TK_VOID : isReferenceType(target)))
             return illegalSignature(ctx);
-        // The argument's cv-qualifiers sit on what the pointer points to.
         PointerType *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
         *copy = *p;
         copy->target = target;
-        copy->qual |= inner;
         return copy;
     }
     case TK_ARRAY: {
@@ -898,8 +921,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
     case TK_FUNC: return substFuncType(static_cast<FunctionType *>(type), ctx);
     case TK_MEMBERPOINTER: {
         auto *m = static_cast<MemberPointerType *>(type);
-        uint32_t inner = 0;
-        Type *member = CTemplTool_SubstType(m->ty1, &inner, ctx);
+        uint32_t local = 0;
+        Type *member = CTemplTool_SubstType(m->ty1, qual ? qual : &local, ctx);
         Type *owner = CTemplTool_SubstType(m->ty2, nullptr, ctx);
         if (member == m->ty1 && owner == m->ty2)
             return type;

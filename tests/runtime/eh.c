@@ -71,6 +71,8 @@ typedef struct PartialArray {
     uint32_t seh[2]; /* its system registration record: link, handler */
     void *block;     /* the heap block of a delete[] under way, or 0 */
     const uint32_t *callerRegs; /* EBX, ESI, EDI of the helper's caller */
+    void(__cdecl *release)(void *, unsigned); /* gives the block back */
+    unsigned blockSize;
 } PartialArray;
 extern PartialArray *__qz_partial_arrays;
 
@@ -416,7 +418,7 @@ void __qz_eh_throw(ThrowContext *c)
             __asm__ volatile("movl %0, %%fs:0" : : "r"(a->seh[0]) : "memory");
             destroyArray(a->dtor, (uint32_t)a->array, a->built, a->size);
             if (a->block)
-                free(a->block);
+                a->release(a->block, a->blockSize);
             /* the helpers' frames have no tables: their caller's registers
                come from the record */
             r.ebx = a->callerRegs[0];

@@ -1,9 +1,11 @@
 // The array helpers that new[] and delete[] of class objects call. A block
 // starts with an 8-byte header {element size, element count} in front of the
-// first element; constructors and destructors take the object in ECX.
-void free(void *);
-
+// first element; constructors and destructors take the object in ECX. The
+// helpers of delete[], which release a block through the program's
+// deallocation function, are in newarray_delete.c, so that a program that
+// only builds arrays needs no such function.
 typedef void(__thiscall *Structor)(void *);
+typedef void(__cdecl *Release)(void *, unsigned);
 
 // The elements built so far of the arrays being constructed, innermost
 // first: when a constructor throws, the own model's unwinder (eh.c)
@@ -12,7 +14,8 @@ typedef void(__thiscall *Structor)(void *);
 // destroyed is on the list too, with the elements still to destroy: when
 // one's destructor throws, those in front of it are destroyed all the same,
 // and a heap block's storage is released after them, as delete[] does
-// whether or not a destructor throws.
+// whether or not a destructor throws: `release` is called with the block
+// and its size, which a deallocation function that takes no size ignores.
 typedef struct SehRecord {
     struct SehRecord *prev;
     void *handler;
@@ -23,8 +26,10 @@ typedef struct PartialArray {
     void *dtor;
     unsigned size, built;
     SehRecord seh;
-    void *block; /* freed once the elements are destroyed, or 0 */
+    void *block; /* released once the elements are destroyed, or 0 */
     const unsigned *callerRegs; /* EBX, ESI, EDI as the entry found them */
+    Release release;
+    unsigned blockSize;
 } PartialArray;
 PartialArray *__qz_partial_arrays;
 
@@ -59,7 +64,7 @@ static int __cdecl unwindArray(ExceptionHead *record, SehRecord *frame, void *co
         __qz_partial_arrays = p->next;
         destroyBuilt(p);
         if (p->block)
-            free(p->block);
+            p->release(p->block, p->blockSize);
     }
     return 1; /* continue the search */
 }
@@ -67,7 +72,8 @@ static int __cdecl unwindArray(ExceptionHead *record, SehRecord *frame, void *co
 static void constructElements(char *first, void *ctor, void *dtor, unsigned size, unsigned count,
                               const unsigned *callerRegs)
 {
-    PartialArray p = {__qz_partial_arrays, first, dtor, size, 0, {chainHead(), (void *)unwindArray}, 0, callerRegs};
+    PartialArray p = {__qz_partial_arrays, first, dtor, size, 0, {chainHead(), (void *)unwindArray}, 0, callerRegs,
+                      0, 0};
     setChainHead(&p.seh);
     __qz_partial_arrays = &p;
     for (; p.built < count; ++p.built)
@@ -90,11 +96,13 @@ void *constructNewArray(void *block, void *ctor, void *dtor, unsigned size, unsi
     return first;
 }
 
-static void destroyElements(char *first, void *dtor, unsigned size, unsigned count, void *block,
-                            const unsigned *callerRegs)
+// Destroys the elements, last first; while they are destroyed, `block`
+// (when not 0) is released by `release` should a destructor throw.
+void __qz_destroy_elements(char *first, void *dtor, unsigned size, unsigned count, void *block, Release release,
+                           unsigned blockSize, const unsigned *callerRegs)
 {
     PartialArray p = {__qz_partial_arrays, first, dtor, size, count, {chainHead(), (void *)unwindArray}, block,
-                      callerRegs};
+                      callerRegs, release, blockSize};
     setChainHead(&p.seh);
     __qz_partial_arrays = &p;
     while (p.built > 0) {
@@ -103,16 +111,6 @@ static void destroyElements(char *first, void *dtor, unsigned size, unsigned cou
     }
     __qz_partial_arrays = p.next;
     setChainHead(p.seh.prev);
-}
-
-void destroyNewArray(void *array, void *dtor, const unsigned *callerRegs)
-{
-    if (!array)
-        return;
-    unsigned *header = (unsigned *)((char *)array - 8);
-    if (dtor)
-        destroyElements(array, dtor, header[0], header[1], header, callerRegs);
-    free(header);
 }
 
 // Arrays of class objects that are not on the heap: construct each element
@@ -127,5 +125,5 @@ void *constructArray(void *array, void *ctor, void *dtor, unsigned size, unsigne
 void destroyArray(void *array, void *dtor, unsigned size, unsigned count, const unsigned *callerRegs)
 {
     if (dtor)
-        destroyElements(array, dtor, size, count, 0, callerRegs);
+        __qz_destroy_elements(array, dtor, size, count, 0, 0, 0, callerRegs);
 }

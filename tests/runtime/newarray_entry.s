@@ -27,6 +27,5 @@
 .endm
 
 	ENTRY	___construct_new_array, _constructNewArray, 24, 20, 16, 12, 8
-	ENTRY	___destroy_new_array, _destroyNewArray, 12, 8
 	ENTRY	___construct_array, _constructArray, 24, 20, 16, 12, 8
 	ENTRY	___destroy_arr, _destroyArray, 20, 16, 12, 8

@@ -5,8 +5,10 @@
    the subobject that holds the pointer. A class descriptor is {name, base
    table}; the base table lists (descriptor, offset) for every public,
    unambiguous base, then for every private or ambiguous base that has
-   public bases a head (descriptor, offset | 0x80000000, count) and the
-   bases publicly reachable from it, then a zero word. */
+   public bases, and every ambiguous base reached through public
+   derivation, a head (descriptor, offset | 0x80000000, with 0x40000000 when
+   reached through public derivation, count) and the bases publicly
+   reachable from it, then a zero word. */
 
 typedef struct Descriptor {
     const char *name;
@@ -40,37 +42,42 @@ void *__get_typeid(void *object, long tableOffset)
 }
 
 /* The address of `target` in the complete object at `complete` whose
-   descriptor is `most`, reached from the `source` subobject at `at`, or 0. */
+   descriptor is `most`, reached from the `source` subobject at `at`, or 0:
+   the base of type `target` that holds the source as a public base (a cast
+   down), else, when the source is a public base of the whole object, the
+   whole object or its public, unambiguous base of type `target`. */
 static char *findBase(const Descriptor *most, char *complete, const Descriptor *target, const Descriptor *source,
                       unsigned at)
 {
     const unsigned *p = most->bases;
-    char *found = 0;
+    char *found = 0, *holder = 0;
     int sourcePublic = at == 0 && sameType(most, source);
     if (!p)
         return sameType(most, target) ? complete : 0;
-    /* The public, unambiguous bases: the answer when the source is one of
-       them too. */
     for (; *p && !(p[1] & 0x80000000u); p += 2) {
         if (sameType((const Descriptor *)p[0], target))
             found = complete + p[1];
         if (sameType((const Descriptor *)p[0], source) && p[1] == at)
             sourcePublic = 1;
     }
-    if (sourcePublic)
-        return sameType(most, target) ? complete : found;
-    /* A source inside a private or ambiguous base reaches that base and
-       nothing else. */
+    /* The private and the ambiguous bases: each reaches the bases it holds
+       publicly; one reached publicly is a public base of the whole. */
     while (*p) {
         const Descriptor *head = (const Descriptor *)p[0];
-        unsigned offset = p[1] & 0x7FFFFFFFu, count = p[2], i;
+        unsigned offset = p[1] & 0x3FFFFFFFu, count = p[2], i;
         int holds = 0;
         for (i = 0; i < count; ++i)
             holds = holds || (sameType((const Descriptor *)p[3 + 2 * i], source) && p[4 + 2 * i] == at);
+        if ((p[1] & 0x40000000u) && (holds || (sameType(head, source) && offset == at)))
+            sourcePublic = 1;
         if (holds && sameType(head, target))
-            return complete + offset;
+            holder = complete + offset;
         p += 3 + 2 * count;
     }
+    if (holder)
+        return holder;
+    if (sourcePublic)
+        return sameType(most, target) ? complete : found;
     return 0;
 }
 

@@ -321,6 +321,14 @@ void CallFunction(uintptr_t word, uint32_t bytes)
     }
 }
 
+// The destructor a complete object of the destructor's class is destroyed
+// with: the one that destroys its virtual bases too.
+uintptr_t completeDestructor(uintptr_t word)
+{
+    auto *d = asPtr<Object>(word);
+    return d ? reinterpret_cast<uintptr_t>(CABI_GetDestructorObject(d, DTOR_VARIANT_COMPLETE)) : word;
+}
+
 void genFunclet(MSExcState &state)
 {
     const EHActionRecord *a = state.action;
@@ -336,7 +344,7 @@ void genFunclet(MSExcState &state)
         begin();
         Oper m = localMemory(a->op1);
         emit(OP_LEA, &ecx, &m, SZ_DWORD, 0);
-        CallFunction(a->op2, 0);
+        CallFunction(completeDestructor(a->op2), 0);
         break;
     }
     case EAT_DESTROYLOCALCOND: {
@@ -346,7 +354,7 @@ void genFunclet(MSExcState &state)
         emit(OP_CMP, &flag, &zero, sizeOf(a->op2), 0);
         emitJcc(kCondE, skip);
         emit(OP_LEA, &ecx, &m, SZ_DWORD, 0);
-        CallFunction(a->op3, 0);
+        CallFunction(completeDestructor(a->op3), 0);
         emitLabel(skip);
         break;
     }
@@ -354,14 +362,14 @@ void genFunclet(MSExcState &state)
         begin();
         Oper m = localMemory(a->op1, int32_t(a->op3));
         emit(OP_LEA, &ecx, &m, SZ_DWORD, 0);
-        CallFunction(a->op2, 0);
+        CallFunction(completeDestructor(a->op2), 0);
         break;
     }
     case EAT_DESTROYLOCALPOINTER: {
         begin();
         Oper m = localMemory(a->op1);
         emit(OP_MOV, &ecx, &m, SZ_DWORD, 0);
-        CallFunction(a->op2, 0);
+        CallFunction(completeDestructor(a->op2), 0);
         break;
     }
     case EAT_DESTROYLOCALARRAY: {
@@ -374,7 +382,7 @@ void genFunclet(MSExcState &state)
         Oper m = localMemory(a->op1);
         m.index = 3;
         emit(OP_LEA, &ecx, &m, SZ_DWORD, 0);
-        CallFunction(a->op2, 0);
+        CallFunction(completeDestructor(a->op2), 0);
         emit(OP_SUB, &ebx, &step, SZ_DWORD, 0);
         emitJcc(kCondAE, loop);
         emit(OP_POP, &ebx, nullptr, SZ_DWORD, 0);
@@ -406,7 +414,8 @@ void genFunclet(MSExcState &state)
         Oper m = localMemory(a->op1), offset = imm(a->op3);
         emit(OP_MOV, &ecx, &m, SZ_DWORD, 0);
         emit(OP_ADD, &ecx, &offset, SZ_DWORD, 0);
-        CallFunction(a->op2, 0);
+        // A member is a complete object; a base part is not.
+        CallFunction(a->kind == EAT_DESTROYMEMBER ? completeDestructor(a->op2) : a->op2, 0);
         break;
     }
     case EAT_DESTROYMEMBERCOND: {
@@ -431,7 +440,7 @@ void genFunclet(MSExcState &state)
         emit(OP_MOV, &ecx, &m, SZ_DWORD, 0);
         emit(OP_ADD, &ecx, &offset, SZ_DWORD, 0);
         emit(OP_ADD, &ecx, &ebx, SZ_DWORD, 0);
-        CallFunction(a->op2, 0);
+        CallFunction(completeDestructor(a->op2), 0);
         emit(OP_SUB, &ebx, &step, SZ_DWORD, 0);
         emitJcc(kCondAE, loop);
         emit(OP_POP, &ebx, nullptr, SZ_DWORD, 0);
@@ -469,7 +478,7 @@ void genFunclet(MSExcState &state)
         emit(OP_SUB, &ebx, &step, SZ_DWORD, 0);
         emit(OP_MOV, &ecx, &base, SZ_DWORD, 0);
         emit(OP_ADD, &ecx, &ebx, SZ_DWORD, 0);
-        CallFunction(a->op3, 0);
+        CallFunction(completeDestructor(a->op3), 0);
         emitLabel(test);
         emit(OP_CMP, &ebx, &zero, SZ_DWORD, 0);
         emitJcc(kCondA, loop);

@@ -293,12 +293,12 @@ TEST_F(LifetimeTest, ArrayMembersAreBuiltElementByElement)
     CFunc_AppendStatement(ST_RETURN);
     CABI_BuildConstructorCode(&head, a, false, false);
     EXPECT_EQ(Messages(), std::vector<int>{});
-    // K's only default constructor takes a default argument: a loop over
-    // its wrapper. L has a destructor: the run-time routine builds it, so
-    // that the built elements are destroyed when one fails.
-    EXPECT_EQ(Shapes(), (std::vector<std::string>{"copy@0", "label", "call K::__defctor@0", "expr", "ifnot",
+    // K's only default constructor takes a default argument: a loop that
+    // calls it with the argument. L has a destructor: the run-time routine
+    // builds it, so that the built elements are destroyed when one fails.
+    EXPECT_EQ(Shapes(), (std::vector<std::string>{"copy@0", "label", "call K::ctor@0", "expr", "ifnot",
                                                   "call __construct_array@3", "return this"}));
-    EXPECT_NE(Member(Class("K"), "__defctor"), nullptr);
+    EXPECT_EQ(Member(Class("K"), "__defctor"), nullptr);
 }
 
 TEST_F(LifetimeTest, InitializerListsKeepNewestFirstAndReportFaults)

@@ -59,6 +59,11 @@ CASES = [
              "typedef char t[k == 5 ? 1 : -1];\nI i;\nint i;\n"),
     check("a using-declaration of a name the scope declares otherwise",
           "namespace N { extern int v; }\nlong v;\n", 223, "using N::v;"),
+    # A friend function first declared in a class is entered in the
+    # enclosing namespace, where ordinary lookup finds it beside the others.
+    compiled("a friend function first declared in a class is found by ordinary lookup",
+             "char f(int);\nstruct S { friend double f(char) { return 1; } };\n"
+             "typedef char t[sizeof(f('a')) == sizeof(double) ? 1 : -1];\n"),
     compiled("qualified enumeration tags",
              "namespace N { enum E { a = 1 }; }\nenum N::E e;\nN::E e;\nenum ::N::E f;\n"),
     check("a qualified tag that is not declared", "namespace N { }\n", 41, "enum N::F h;"),

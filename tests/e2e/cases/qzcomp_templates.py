@@ -274,6 +274,22 @@ CASES = [
     reported("a specialisation of a member an instance does not have",
              "template <class T> struct A { int f(); };\ntemplate <> int A<int>::g() { return 1; }\n", 2, "{",
              "illegal explicit template specialization"),
+    reported("a static data member specialised twice for one instance",
+             "template <class T> struct A { static T t; };\ntemplate <> int A<int>::t = 1;\n"
+             "template <> int A<int>::t = 2;\n", 3, "=", "object 'A<int>::t' redefined"),
+    reported("a static data member specialised with another type",
+             "template <class T> struct A { static T t; };\ntemplate <> long A<int>::t = 1;\n", 2, "=",
+             "identifier 't' redeclared\nwas declared as: 'int'\nnow declared as: 'long'"),
+    # By default a class template's member bodies are read again in each
+    # instance's scope, so an unqualified name finds a member of a dependent
+    # base before a namespace's function; the ISO rules read the body where
+    # the template is defined, where only the namespace's is seen.
+    *[accepted(f"an unqualified name in a member body of a class template with a dependent base finds {what}",
+               "int foo();\nstruct B { char foo(); };\ntemplate <class T> struct C : T {\n"
+               f"    int caller() {{ typedef char t[sizeof(foo()) == {size} ? 1 : -1]; return 0; }}\n}};\n"
+               "int g() { C<B> c; return c.caller(); }\n", args=args)
+      for what, size, args in (("the base's member", 1, ()),
+                               ("the namespace's function under the ISO rules", 4, ("-iso_templates", "on")))],
     reported("an explicit instantiation of a function template without body",
              "template <class T> void f(T);\ntemplate void f<int>(int);\n", 1, "f", "cannot instantiate 'f<...>(__T0)'"),
     reported("an explicit instantiation of a member template without body",

@@ -1,7 +1,8 @@
 // Exceptions from constructors: the parts already built are destroyed in
 // reverse (bases, members, array elements), a new-expression frees its
-// memory, a function-try block sees the exception and passes it on, and a
-// static whose initialiser throws is initialised again on the next call.
+// memory, a function-try block sees the exception and passes it on (also
+// one around a base and a member, after both are gone), and a static whose
+// initialiser throws is initialised again on the next call.
 // clang-flags: -fno-threadsafe-statics
 extern "C" int printf(const char *, ...);
 
@@ -55,6 +56,17 @@ struct Wrapped {
     }
 };
 
+struct Guarded : Part {
+    Part member;
+    Guarded() try : Part(40), member(41) {
+        printf("Guarded body\n");
+        if (failAt == 99)
+            throw 99;
+    } catch (int e) {
+        printf("Guarded handler sees %d\n", e);
+    }
+};
+
 int calls = 0;
 int initial() {
     ++calls;
@@ -91,6 +103,15 @@ int main() {
         Wrapped w;
     } catch (int e) {
         printf("rethrown from the handler: %d\n", e);
+    }
+    for (int at = 0; at <= 2; ++at) {
+        failAt = at == 2 ? 99 : at;
+        built = 0;
+        try {
+            Guarded g;
+        } catch (int e) {
+            printf("rethrown from the base's handler: %d\n", e);
+        }
     }
     failAt = 0;
     built = 0;
