@@ -1,11 +1,12 @@
 /* Start-up of the test programs: runs the start-up functions whose
    addresses the objects put between .CRT$XCA and .CRT$XCZ, then main as a
    C runtime would, with the command line and environment msvcrt parsed; at
-   exit it runs the exit list, last in first, and exits with main's result.
+   exit (main's return or a call of exit) it runs the exit list, last in
+   first, and exits with the status.
    The tests start their programs without arguments, so argc is 1. */
 int main(int argc, char **argv, char **envp);
 int __getmainargs(int *argc, char ***argv, char ***envp, int wildcards, int *startInfo);
-__declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
+__declspec(dllimport, noreturn) void __stdcall ExitProcess(unsigned int code);
 
 typedef void (*StartUp)(void);
 #pragma section(".CRT$XCA", read)
@@ -48,15 +49,11 @@ int atexit(void (*function)(void))
     return 0;
 }
 
-void mainCRTStartup(void)
+/* Runs the exit list and ends the process, after main returns or from a
+   call of exit. A record leaves the list before it runs, so an entry that
+   calls exit does not run again. */
+void exit(int status)
 {
-    int argc, startInfo = 0;
-    char **argv, **envp;
-    __getmainargs(&argc, &argv, &envp, 0, &startInfo);
-    for (StartUp *p = &firstStartUp + 1; p < &lastStartUp; ++p)
-        if (*p)
-            (*p)();
-    int status = main(argc, argv, envp);
     while (exitList) {
         ExitRecord *record = exitList;
         exitList = record->next;
@@ -66,6 +63,25 @@ void mainCRTStartup(void)
             ((void (*)(void))record->destructor)();
     }
     ExitProcess((unsigned int)status);
+}
+
+/* msvcrt's headers declare atexit and exit dllimport, so a program calls
+   them through these import pointers: they lead to the ones above, not to
+   msvcrt's, whose own list would run only from msvcrt's exit. So the
+   functions given to atexit run among the static objects' destructors, in
+   the reverse order of registration, whichever way the program ends. */
+int (*_imp__atexit)(void (*)(void)) = atexit;
+void (*_imp__exit)(int) = exit;
+
+void mainCRTStartup(void)
+{
+    int argc, startInfo = 0;
+    char **argv, **envp;
+    __getmainargs(&argc, &argv, &envp, 0, &startInfo);
+    for (StartUp *p = &firstStartUp + 1; p < &lastStartUp; ++p)
+        if (*p)
+            (*p)();
+    exit(main(argc, argv, envp));
 }
 
 /* Microsoft's compilers, clang among them, reference this from every object
