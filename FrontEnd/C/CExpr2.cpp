@@ -1328,6 +1328,12 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
             if (!copts.cplusplus)
                 return refuse(e, report);
             ENode *bottom = bottomIndirect(e);
+            // `(f(), c ? x : y) = v`: the right operand is made the lvalue
+            // and the comma designates it.
+            if (!bottom && e->type == ECOMMA) {
+                ENode *right = CExpr_MakeLValue(e->right, checkConst, report);
+                return right->type == EINDIRECT ? CExpr_NewCommaExpr(e->left, right) : e;
+            }
             if (!bottom)
                 return refuse(e, report);
             // A bit-field is designated again through its storage's address,
