@@ -2163,6 +2163,8 @@ bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target,
 {
     if (init->type != EINDIRECT || init->rtype != tclass)
         return false;
+    if (init->left->type == ESTMT)
+        return CFunc_BuildStatementExprValueAt(init->left, target);
     ENode *call = init->left, *temp = nullptr;
     // `(effects, call)`, the object of a static member's call (`p()->make()`)
     // evaluated first: the call still builds the value where it is wanted.
