@@ -1080,7 +1080,7 @@ void retargetHeldObject(ENode *e, void *context)
 
 bool CFunc_BuildStatementExprValueAt(ENode *node, ENode *target)
 {
-    if (node->type != ESTMT || !node->statements)
+    if (node->type != ESTMT || node->number != 1 || !node->statements)
         return false;
     if (!(target->type == EOBJREF ||
           (target->type == EINDIRECT && target->left->type == EOBJREF && target->rtype->kind == TK_POINTER)))
@@ -1088,8 +1088,7 @@ bool CFunc_BuildStatementExprValueAt(ENode *node, ENode *target)
     Statement *held = node->statements;
     while (held->next)
         held = held->next;
-    if (!held->expr || held->expr->type != EOBJREF || !held->expr->object ||
-        held->expr->rtype->kind != TK_POINTER)
+    if (!held->expr || held->expr->type != EOBJREF || !held->expr->object)
         return false;
     Object *local = held->expr->object;
     HeldObject context{local, target};
@@ -1147,6 +1146,7 @@ ENode *CFunc_ParseStatementExpression()
     CFunc_HasStatementExprs = true;
     if (classHeld) {
         // The object the value is held in.
+        e->number = 1;
         ENode *object = CExpr_NewMonadicNode(e, EINDIRECT);
         object->rtype = static_cast<PointerType *>(e->rtype)->target;
         object->flags = 0;
