@@ -1330,7 +1330,7 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
             ENode *bottom = bottomIndirect(e);
             // `(f(), c ? x : y) = v`: the right operand is made the lvalue
             // and the comma designates it.
-            if (!bottom && e->type == ECOMMA) {
+            if (!bottom && e->type == ECOMMA && CExpr_IsLValue(e->right)) {
                 ENode *right = CExpr_MakeLValue(e->right, checkConst, report);
                 return right->type == EINDIRECT ? CExpr_NewCommaExpr(e->left, right) : e;
             }
