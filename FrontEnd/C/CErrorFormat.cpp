@@ -479,7 +479,12 @@ void CError_AppendName(CErrorBuffer *eb, ScopeRecord *scope, NameNode *name, Fun
         return;
     ClassType *tclass = scope ? scope->ownerClass : nullptr;
     if (tclass && tclass->name) {
+        // A class template instance's special members are named after the
+        // template, not the instance's decorated name.
         const char *className = tclass->name->text;
+        if ((tclass->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(tclass)->templ &&
+            CTemplTool_AsTemplClassInst(tclass)->templ->name)
+            className = CTemplTool_AsTemplClassInst(tclass)->templ->name->text;
         if (name == CMangler_ConstructorName) {
             CErrorBuffer_AppendString(eb, className);
             return;

@@ -1328,6 +1328,12 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
             if (!copts.cplusplus)
                 return refuse(e, report);
             ENode *bottom = bottomIndirect(e);
+            // `(f(), c ? x : y) = v`: the right operand is made the lvalue
+            // and the comma designates it.
+            if (!bottom && e->type == ECOMMA && CExpr_IsLValue(e->right)) {
+                ENode *right = CExpr_MakeLValue(e->right, checkConst, report);
+                return right->type == EINDIRECT ? CExpr_NewCommaExpr(e->left, right) : e;
+            }
             if (!bottom)
                 return refuse(e, report);
             // A bit-field is designated again through its storage's address,
@@ -2159,6 +2165,8 @@ bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target,
 {
     if (init->type != EINDIRECT || init->rtype != tclass)
         return false;
+    if (init->left->type == ESTMT)
+        return CFunc_BuildStatementExprValueAt(init->left, target);
     ENode *call = init->left, *temp = nullptr;
     // `(effects, call)`, the object of a static member's call (`p()->make()`)
     // evaluated first: the call still builds the value where it is wanted.

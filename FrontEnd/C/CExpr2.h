@@ -174,7 +174,8 @@ struct ENode {
     void *payload;             // EOBJACCESS's call information, ECTORINIT's entries, ETEMPLDEP's
                                // records, compound literals and inline instructions
     uint32_t number;           // ENULLCHECK, EPRECOMP: precomputation id; ETEMP: temporary id;
-                               // ESTRINGCONST: the literal's number in an inline function
+                               // ESTRINGCONST: the literal's number in an inline function;
+                               // ESTMT: 1 when the value is a C++ class object held for it
     uint8_t pascal;            // ESTRINGCONST: began with \p
     uint8_t needsDestruction;  // ETEMP
     uint8_t subkind;           // ETEMPLDEP's sub-kind

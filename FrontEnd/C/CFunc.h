@@ -233,6 +233,10 @@ void CFunc_GenConditionJumps(ENode *cond, CodeLabel *target, CodeLabel *fallthro
 void CFunc_AddSwitchCase(SwitchInfo *info, ENode *low, ENode *high, CodeLabel *label);
 ENode *CFunc_ConvertReturnValue(ENode *expr);
 ENode *CFunc_ParseStatementExpression();
+// A C++ statement expression's class value builds the object at `target`
+// (an address without effects) instead of a temporary of its own; false when
+// `node` holds no such value or `target` has another form.
+bool CFunc_BuildStatementExprValueAt(ENode *node, ENode *target);
 // Set when the function contains a statement expression.
 extern bool CFunc_HasStatementExprs;
 

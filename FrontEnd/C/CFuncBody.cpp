@@ -4,6 +4,7 @@
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include <cstdarg>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "FrontEnd/C/CCompiler.h"
@@ -275,6 +276,53 @@ void checkJumpsPastInitializers(Statement *head)
         }
     }
 }
+
+// The chain a statement expression was entered with: its last statement's,
+// below the destruction of the class value held there (C++).
+EHActionRecord *entryChain(Statement *list)
+{
+    Statement *last = list;
+    while (last->next)
+        last = last->next;
+    EHActionRecord *chain = last->actions;
+    if (chain && chain->kind == EAT_DESTROYLOCAL && last->expr && last->expr->type == EOBJREF &&
+        chain->op1 == uintptr_t(last->expr->object))
+        chain = chain->next;
+    return chain;
+}
+
+// The chains of a statement expression's statements extend the one it was
+// entered with; placed in front of their user they extend the user's, which
+// has since gained the handlers of enclosing try blocks and the objects a
+// constructor has built. Each record of theirs is copied once.
+struct ChainRebase {
+    EHActionRecord *entry, *user;
+    std::unordered_map<EHActionRecord *, EHActionRecord *> copies;
+
+    bool reaches(EHActionRecord *chain) const
+    {
+        for (EHActionRecord *a = chain;; a = a->next) {
+            if (a == entry)
+                return true;
+            if (!a)
+                return false;
+        }
+    }
+    EHActionRecord *copy(EHActionRecord *chain)
+    {
+        if (chain == entry)
+            return user;
+        auto found = copies.find(chain);
+        if (found != copies.end())
+            return found->second;
+        auto *a = static_cast<EHActionRecord *>(Mem_FunctionAlloc(sizeof(EHActionRecord)));
+        *a = *chain;
+        a->next = copy(chain->next);
+        copies[chain] = a;
+        return a;
+    }
+    EHActionRecord *chain(EHActionRecord *chain) { return entry == user || !reaches(chain) ? chain : copy(chain); }
+};
 
 struct SpliceContext {
     Statement *stmt;  // the statement being rewritten
@@ -559,6 +607,7 @@ void CFunc_SpliceStatementExpr(ENode *node, void *context)
     }
     Statement *stmt = ctx->stmt;
     Statement *original = stmt;  // where the user's own contents end up
+    ChainRebase rebased{entryChain(list), stmt->actions, {}};
     if (!moved.empty()) {
         Statement *copy = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
         *copy = *stmt;
@@ -567,18 +616,24 @@ void CFunc_SpliceStatementExpr(ENode *node, void *context)
         if (copy->type == ST_LABEL && copy->label)
             copy->label->stmt = copy;
         copyContents(stmt, moved[0]);
+        stmt->actions = rebased.chain(moved[0]->actions);
         Statement *prev = stmt;
         for (size_t i = 1; i < moved.size(); ++i) {
             Statement *n = CFunc_InsertStatement(moved[i]->type, prev);
             copyContents(n, moved[i]);
+            n->actions = rebased.chain(moved[i]->actions);
             prev = n;
         }
         original = copy;
     }
-    if (value->type == ST_EXPRESSION)
+    if (value->type == ST_EXPRESSION) {
         *node = *value->expr;
-    else
+        // The user runs under the value's chain: a C++ class value held in
+        // a local is destroyed after it.
+        original->actions = rebased.chain(value->actions);
+    } else {
         *node = *CExpr_NewIntZero();
+    }
     // The locals of the statement expression live until its user is done
     // with the value; a user that jumps has no place after it.
     if (original->type == ST_EXPRESSION) {

@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -53,23 +54,39 @@ void appendArgument(Object *o)
     *tail = cell;
 }
 
+// __func__ and __FUNCTION__ hold the plain name, __PRETTY_FUNCTION__ the
+// qualified one.
 struct FunctionNameObjects {
     Object *data[3];
     Object *alias[3];
-    std::string text;
+    std::string text[3];
 };
+
+// The name as written: a constructor's is its class's, a destructor's the
+// class's after "~", an operator's its spelling, never the internal name.
+std::string plainFunctionName(Object *function)
+{
+    char local[256];
+    CErrorBuffer eb;
+    CErrorBuffer_Init(&eb, local, 255);
+    CError_AppendName(&eb, function->nspace, function->name,
+                      function->type && function->type->kind == TK_FUNC ? static_cast<FunctionType *>(function->type)
+                                                                        : nullptr);
+    return CErrorBuffer_Finish(&eb);
+}
 
 void declareFunctionNameObjects(FunctionNameObjects *names, Object *function)
 {
     *names = FunctionNameObjects{};
     if (!function->name)
         return;
-    names->text = function->name->text;
+    names->text[0] = names->text[1] = plainFunctionName(function);
+    names->text[2] = CError_GetObjectName(function);
     static const char *const kNames[3] = {"__func__", "__FUNCTION__", "__PRETTY_FUNCTION__"};
     for (int i = 0; i < 3; ++i) {
         Object *o = CParser_NewDataObject();
         o->name = CParser_UniqueNameWithPrefix(kNames[i]);
-        o->type = CDecl_NewArrayType(&stchar, uint32_t(names->text.size() + 1));
+        o->type = CDecl_NewArrayType(&stchar, uint32_t(names->text[i].size() + 1));
         o->qual = Q_CONST;
         o->sclass = SCLASS_STATIC;
         Object *alias = CFunc_NewLocalAlias(o, NameTable_GetName(kNames[i]));
@@ -83,7 +100,7 @@ void defineUsedFunctionNameObjects(FunctionNameObjects *names)
 {
     for (int i = 0; i < 3; ++i)
         if (names->data[i] && ((names->alias[i]->flags | names->data[i]->flags) & 0x01))
-            CInit_DeclareData(names->data[i], names->text.c_str(), nullptr, uint32_t(names->text.size() + 1));
+            CInit_DeclareData(names->data[i], names->text[i].c_str(), nullptr, uint32_t(names->text[i].size() + 1));
 }
 
 bool isNoReturnCall(const ENode *e)

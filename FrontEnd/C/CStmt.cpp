@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -981,6 +982,126 @@ ENode *CFunc_ConvertReturnValue(ENode *value)
 
 // ---- statement expressions ---------------------------------------------------
 
+namespace {
+
+void findDestroyedTemp(ENode *e, void *context)
+{
+    if (e->type == ETEMP && e->needsDestruction)
+        *static_cast<bool *>(context) = true;
+}
+
+// In C++ the value statement of a statement expression is a full
+// expression of its own, and the block's objects end with the block: when
+// either destroys something, the value is computed into a local first, and
+// a new last statement yields that local. A class value is always held so,
+// built in the local directly, as the temporary the expression yields; it
+// lives until the end of the full expression that uses it, whose statement
+// takes the chain with the local's destruction, and the new statement
+// yields its address. A void value leaves nothing. Answers the value
+// statement, `value` itself when nothing is held.
+Statement *holdStatementExprValue(Statement *value, Statement *last, EHActionRecord *entryActions, bool *classHeld)
+{
+    *classHeld = false;
+    // Objects alive at the value: its own chain or the block ends after it
+    // hold actions (objects of inner blocks that ended before it do not).
+    bool ownActions = false;
+    for (Statement *s = value; s; s = s->next)
+        ownActions |= s->actions != entryActions;
+    bool destroys = false;
+    Type *type = &stvoid;
+    if (value->type == ST_EXPRESSION && value->expr) {
+        CExpr_WalkExpr(value->expr, findDestroyedTemp, &destroys);
+        type = value->expr->rtype;
+    }
+    switch (type->kind) {
+    case TK_CLASS:
+        if (CTemplTool_IsDependentType(type))
+            return value;
+        break;
+    case TK_VOID:
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_ENUM:
+    case TK_POINTER:
+    case TK_MEMBERPOINTER:
+        if (!ownActions && !destroys)
+            return value;
+        break;
+    default:
+        // An array or a value of a type still to be known is used where it
+        // is: the objects cannot end before it.
+        if (ownActions && !CTemplTool_IsDependentType(type))
+            CError_Error(91);
+        return value;
+    }
+    Statement *held = CFunc_InsertStatement(ST_EXPRESSION, last);
+    held->actions = entryActions;
+    if (type->kind == TK_VOID) {
+        ENode *none = CExpr_NewMonadicNode(CExpr_NewIntZero(), ETYPCON);
+        none->rtype = &stvoid;
+        held->expr = none;
+        return held;
+    }
+    Object *local = CFunc_NewTemporaryLocal(type);
+    if (type->kind == TK_CLASS) {
+        auto *tclass = static_cast<ClassType *>(type);
+        value->expr = CExpr_InitClassObject(CExpr_NewObjRefNode(local, true), value->expr, nullptr, tclass, 0, true,
+                                            false, 1);
+        if (Object *destructor = CClass_Destructor(tclass)) {
+            CExcept_RegisterLocal(local, 0, destructor);
+            held->actions = CExcept_CurrentActions;
+            CExcept_CurrentActions = entryActions;
+        }
+        held->expr = CExpr_NewObjRefNode(local, true);
+        held->expr->rtype = CDecl_NewPointerType(type);
+        *classHeld = true;
+        return held;
+    }
+    ENode *store = CExpr_NewDiadicNode(CExpr_NewObjectLValue(local), value->expr, EASS);
+    store->rtype = type;
+    value->expr = store;
+    held->expr = CExpr_NewObjectLValue(local);
+    return held;
+}
+
+struct HeldObject {
+    Object *local;
+    ENode *target;
+};
+
+void retargetHeldObject(ENode *e, void *context)
+{
+    auto *held = static_cast<HeldObject *>(context);
+    if (e->type == EOBJREF && e->object == held->local)
+        *e = *CExpr_CopyNode(held->target);
+}
+
+}  // namespace
+
+bool CFunc_BuildStatementExprValueAt(ENode *node, ENode *target)
+{
+    if (node->type != ESTMT || node->number != 1 || !node->statements)
+        return false;
+    if (!(target->type == EOBJREF ||
+          (target->type == EINDIRECT && target->left->type == EOBJREF && target->rtype->kind == TK_POINTER)))
+        return false;
+    Statement *held = node->statements;
+    while (held->next)
+        held = held->next;
+    if (!held->expr || held->expr->type != EOBJREF || !held->expr->object)
+        return false;
+    Object *local = held->expr->object;
+    HeldObject context{local, target};
+    for (Statement *s = node->statements; s != held; s = s->next)
+        if (s->expr)
+            CExpr_WalkExpr(s->expr, retargetHeldObject, &context);
+    held->expr = CExpr_CopyNode(target);
+    // The object at the target has its own destruction.
+    if (held->actions && held->actions->kind == EAT_DESTROYLOCAL && held->actions->op1 == uintptr_t(local))
+        held->actions = held->actions->next;
+    return true;
+}
+
 ENode *CFunc_ParseStatementExpression()
 {
     if (!CScope_CurrentFunction) {
@@ -1001,15 +1122,19 @@ ENode *CFunc_ParseStatementExpression()
     CFunc_CompoundStatement(&ctx);
     expect(')', 16);
     CFunc_SetInsertionPoint(savedInsertion);
-    Statement *value = head;
+    Statement *value = head, *last = head;
     for (Statement *s = head; s; s = s->next) {
         if (!(s->type == ST_EXPRESSION && s->expr && s->expr->type == ESCOPEEND))
             value = s;
-        // Objects that need destruction inside the expression would need
-        // clean-ups that the splice cannot place.
-        if (s->actions != entryActions)
+        last = s;
+        // A C object that needs code at its end (a variable-length array)
+        // would need clean-ups where the value is used.
+        if (!copts.cplusplus && s->actions != entryActions)
             CError_Error(91);
     }
+    bool classHeld = false;
+    if (copts.cplusplus && value != head)
+        value = holdStatementExprValue(value, last, entryActions, &classHeld);
     ENode *e = CExpr_NewENode(ESTMT);
     e->statements = head->next;
     if (value->type == ST_EXPRESSION && value->expr) {
@@ -1019,5 +1144,13 @@ ENode *CFunc_ParseStatementExpression()
         e->rtype = &stvoid;
     }
     CFunc_HasStatementExprs = true;
+    if (classHeld) {
+        // The object the value is held in.
+        e->number = 1;
+        ENode *object = CExpr_NewMonadicNode(e, EINDIRECT);
+        object->rtype = static_cast<PointerType *>(e->rtype)->target;
+        object->flags = 0;
+        return object;
+    }
     return e;
 }

@@ -317,6 +317,41 @@ bool matchesWithOwnCv(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level,
     return CTemplClass_MatchType(p, pq, copy, aq, level, bound);
 }
 
+// The argument type with the cv-qualifiers a qualification conversion
+// adds under its outer pointer to reach the parameter's: `const T *` takes
+// an `int **` as `int *const *`, so T is `int *`; null when there is
+// nothing to add.
+Type *withParamCv(Type *p, uint32_t pq, Type *a)
+{
+    if (!isPtr(p) || isReference(p) || !isPtr(a) || isReference(a))
+        return nullptr;
+    Type *pt = targetOf(p), *at = targetOf(a);
+    if (!isPtr(at) || isReference(at))
+        return nullptr;
+    Type *inner = nullptr;
+    uint32_t add = 0;
+    if (pt->kind == TK_TEMPLDEP) {
+        add = pq & ~ptrQual(at) & kCv;
+    } else if (isPtr(pt) && !isReference(pt)) {
+        inner = withParamCv(pt, pq, at);
+        // What is added deeper needs a const at every level above it.
+        if (inner && !(ptrQual(pt) & Q_CONST))
+            return nullptr;
+        add = ptrQual(pt) & ~ptrQual(at) & kCv;
+    } else {
+        return nullptr;
+    }
+    if (!inner && !add)
+        return nullptr;
+    auto *target = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+    *target = *static_cast<PointerType *>(inner ? inner : at);
+    target->qual |= add;
+    auto *outer = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+    *outer = *static_cast<PointerType *>(a);
+    outer->target = target;
+    return outer;
+}
+
 // One parameter against one argument type for a call (or, with
 // `ordering`, for partial ordering): the adjustments first, then the
 // structural match, the qualification attempt and derived to base.
@@ -354,6 +389,11 @@ bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::v
         return true;
     if (!ordering && matchesWithOwnCv(p, pq, a, aq, level, bound))
         return true;
+    if (!ordering)
+        if (Type *converted = withParamCv(p, pq, a))
+            if (CTemplClass_MatchType(p, pq, converted, aq, level, bound) ||
+                ((pq & ~aq) && CTemplClass_MatchType(p, pq, converted, aq | pq, level, bound)))
+                return true;
     if (ordering && (aq & ~pq) && CTemplClass_MatchType(p, pq | aq, a, aq, level, bound))
         return true;
     if (ordering)
