@@ -158,6 +158,22 @@ bool sameArgs(TemplArg *a, TemplArg *b)
     return !a && !b;
 }
 
+// Whether a non-type argument can be what its parameter of type `t` takes:
+// an integer for an integral parameter, an address for a pointer (`f<3>`
+// is no `template <void *>`'s and `f<&x>` no `template <int>`'s).
+bool fitsNonTypeParam(ENode *e, Type *t)
+{
+    if (!t || !e->rtype || CTemplTool_IsDependentType(t) || CTemplTool_IsDependentExpr(e))
+        return true;
+    const uint8_t k = e->rtype->kind;
+    const bool address = k == TK_POINTER || k == TK_ARRAY || k == TK_FUNC;
+    if (t->kind == TK_INT || t->kind == TK_ENUM)
+        return !address && k != TK_MEMBERPOINTER;
+    if (t->kind == TK_POINTER)
+        return !(e->type == EINTCONST && (k == TK_INT || k == TK_ENUM));
+    return true;
+}
+
 // The explicit arguments fill the first entries; false when there are more
 // than parameters or one is of the wrong kind.
 bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<TemplArg *> &bound)
@@ -173,8 +189,12 @@ bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<Tem
         copy->next = nullptr;
         copy->position = p->position;
         copy->level = p->level;
-        if (a->kind == TEMPL_PARAM_NONTYPE && !a->expr)
+        if (a->kind == TEMPL_PARAM_NONTYPE && (!a->expr || !fitsNonTypeParam(a->expr, static_cast<Type *>(p->first))))
             return false;
+        if (a->kind == TEMPL_PARAM_TEMPLATE && a->type && a->type->kind == TK_CLASS)
+            if (ClassTemplateRecord *given = CTemplTool_AsClassTemplate(static_cast<ClassType *>(a->type)))
+                if (!CTempl_TemplTemplParamsFit(static_cast<TemplateParam *>(p->first), given->templ.params))
+                    return false;
         if (a->kind == TEMPL_PARAM_NONTYPE && a->expr->type == EOBJACCESS)
             copy->expr = globalSet(a->expr);
         bound[i] = copy;
