@@ -209,6 +209,13 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
         }
         if (templateArgs)
             continue;
+        // Declarations of one C function in several namespaces, each found
+        // through its own using-directive, are one candidate.
+        bool seen = false;
+        for (OverloadCandidate *v = viable; v && !seen; v = v->next)
+            seen = !v->templ && CParser_IsSameObject(v->object, o);
+        if (seen)
+            continue;
         OverloadCandidate *c = newCandidate(n);
         c->object = o;
         name = o->name;

@@ -187,7 +187,12 @@ bool sameEntity(const void *a, const void *b)
     }
     case ENTRY_TYPENAME:
         return static_cast<const TypeNameEntry *>(a)->type == static_cast<const TypeNameEntry *>(b)->type;
-    case ENTRY_OBJECT: return CParser_ResolveAlias(asObject(a)) == CParser_ResolveAlias(asObject(b));
+    case ENTRY_OBJECT: {
+        // Declarations of one C function or object in several namespaces
+        // are one entity too.
+        Object *x = CParser_ResolveAlias(asObject(a)), *y = CParser_ResolveAlias(asObject(b));
+        return x == y || CParser_IsSameObject(x, y);
+    }
     default: return false;
     }
 }

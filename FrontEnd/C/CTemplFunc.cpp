@@ -407,6 +407,8 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
             return value->rtype && deduceArg(p, pq, value->rtype, 0, level, bound, false);
         }
     }
+    if (e->type == EINDIRECT)
+        e = e->left;
     ScopeObjectList one{nullptr, e->object};
     ScopeObjectList *list = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->candidates : &one;
     for (ScopeObjectList *l = list; l; l = l->next) {
@@ -433,6 +435,11 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
 
 bool namesFunctions(ENode *e)
 {
+    // One function template named alone is an lvalue of its type.
+    if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF && e->left->object &&
+        e->left->object->type && e->left->object->type->kind == TK_FUNC &&
+        (static_cast<FunctionType *>(e->left->object->type)->flags & FUNC_FLAGS_TEMPLATE))
+        return true;
     return e->type == EOBJACCESS ||
            (e->type == EOBJREF && e->object && e->object->type && e->object->type->kind == TK_FUNC);
 }
@@ -632,6 +639,13 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
     }
     if (r->tclass)
         info.type = CTemplFunc_MethodType(static_cast<FunctionType *>(info.type), r->tclass, r->isStatic);
+    // The declaration read is the last one, the definition: the defaults an
+    // earlier declaration gave are the template's (one that names the
+    // template's parameters is read for the instance where a call takes it).
+    for (FunctionParam *u = ownParams(static_cast<FunctionType *>(info.type)), *v = ownParams(templType);
+         u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
+        if (!u->dexpr && v->dexpr)
+            u->dexpr = v->dexpr;
     FuncTemplInstance *inst = newInstance(
         r, args, argScope, &info, (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
     // The names its declaration uses are the instance's to reach.
