@@ -202,6 +202,7 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
             OverloadCandidate *c = newCandidate(n);
             c->object = inst;
             c->templ = o;
+            c->ofCall = true;
             name = o->name;
             if (gradeCall(c, static_cast<FunctionType *>(inst->type), args, objectExpr))
                 append(&viable, c);
@@ -283,6 +284,8 @@ bool CConv_IsBetterCandidate(OverloadCandidate *a, OverloadCandidate *b, int arg
     if (b->templ) {
         if (!a->object || !a->templ)
             return true;
+        if (a->ofCall && b->ofCall)
+            return CTemplFunc_IsMoreSpecializedForCall(a->templ, b->templ, argCount);
         return CTemplFunc_IsMoreSpecialized(a->templ, b->templ);
     }
     return false;

@@ -1036,7 +1036,9 @@ void markQualifiedParams(Type *t, uint8_t level, std::vector<bool> &named)
         markParams(static_cast<Type *>(d->first), level, named);
 }
 
-bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
+// `positions`: how many leading parameters take part, for a call the
+// arguments it gives (the others take their defaults); -1 for all.
+bool atLeastAsSpecialized(Object *a, Object *b, bool withResult, int positions = -1)
 {
     FuncTemplateRecord *rb = CTemplFunc_RecordOf(b);
     if (!rb || !a->type || a->type->kind != TK_FUNC)
@@ -1050,7 +1052,7 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
         return false;
     FunctionParam *u = ownParams(static_cast<FunctionType *>(a->type));
     FunctionParam *v = ownParams(static_cast<FunctionType *>(b->type));
-    for (; v && !CDecl_IsListMarker(v); u = u->next, v = v->next) {
+    for (int k = 0; v && !CDecl_IsListMarker(v) && k != positions; u = u->next, v = v->next, ++k) {
         if (!u || CDecl_IsListMarker(u))
             return false;
         Type *ut = u->type, *vt = v->type;
@@ -1080,11 +1082,13 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
     // Parameters the function parameters do not name (given explicitly, or
     // named by the result alone) take no part in the ordering of calls.
     std::vector<bool> named(bound.size(), withResult);
-    if (!withResult)
-        for (FunctionParam *p = ownParams(fb); p && !CDecl_IsListMarker(p); p = p->next) {
+    if (!withResult) {
+        int k = 0;
+        for (FunctionParam *p = ownParams(fb); p && !CDecl_IsListMarker(p) && k != positions; p = p->next, ++k) {
             markParams(p->type, paramLevel(rb), named);
             markQualifiedParams(p->type, paramLevel(rb), named);
         }
+    }
     for (size_t i = 0; i < bound.size(); ++i)
         if (!bound[i] && named[i])
             return false;
@@ -1098,6 +1102,11 @@ bool CTemplFunc_AtLeastAsSpecialized(Object *a, Object *b) { return atLeastAsSpe
 bool CTemplFunc_IsMoreSpecialized(Object *a, Object *b)
 {
     return CTemplFunc_AtLeastAsSpecialized(a, b) && !CTemplFunc_AtLeastAsSpecialized(b, a);
+}
+
+bool CTemplFunc_IsMoreSpecializedForCall(Object *a, Object *b, int argCount)
+{
+    return atLeastAsSpecialized(a, b, false, argCount) && !atLeastAsSpecialized(b, a, false, argCount);
 }
 
 bool CTemplFunc_IsMoreSpecializedConversion(Object *a, Object *b)
