@@ -389,11 +389,31 @@ bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::v
 
 // An argument naming a set of functions: the first that deduces wins; one
 // that is a template gives nothing.
+}  // namespace
+
+int CTemplFunc_TemplatesInSet(ScopeObjectList *list)
+{
+    int n = 0;
+    for (; list; list = list->next)
+        if (CScope_EntryKind(list->object) == ENTRY_OBJECT) {
+            Object *o = static_cast<Object *>(list->object);
+            while (o->datatype == DATA_KIND_ALIAS && o->alias)
+                o = static_cast<Object *>(o->alias);
+            n += o->type && o->type->kind == TK_FUNC &&
+                 (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE);
+        }
+    return n;
+}
+
+namespace {
+
 bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<TemplArg *> &bound)
 {
     // Explicit arguments that name one instance (`&S::f<int>`, `f<int>`)
-    // give its type (a member pointer for a member).
-    if (e->type == EOBJACCESS)
+    // give its type (a member pointer for a member). Of several templates
+    // they leave the set to be chosen from by the parameter's type, which
+    // the other arguments deduce.
+    if (e->type == EOBJACCESS && CTemplFunc_TemplatesInSet(static_cast<CallInfo *>(e->payload)->candidates) < 2)
         if (Object *named = CMemPtr_NamedInstance(e))
             return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
     // `&C::m` for a data member has the one type `T C::*`.
