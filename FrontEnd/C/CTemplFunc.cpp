@@ -442,9 +442,12 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
         if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
             continue;
         auto *o = static_cast<Object *>(l->object);
-        // A member function's address is a member pointer; the address of
-        // one function (`&f`) is a pointer, which `const T &` binds whole.
-        Type *t = o->type && p->kind == TK_MEMBERPOINTER ? CMemPtr_ValueType(o) : o->type;
+        // A member function's address is a member pointer, also for a
+        // parameter that is a template's parameter alone (`CB cb` of
+        // `&A::ok`); the address of one function (`&f`) is a pointer,
+        // which `const T &` binds whole.
+        const bool members = e->type == EOBJACCESS && static_cast<CallInfo *>(e->payload)->flags[1];
+        Type *t = o->type && (p->kind == TK_MEMBERPOINTER || members) ? CMemPtr_ValueType(o) : o->type;
         if (e->type == EOBJREF && e->rtype && isPtr(e->rtype) && p->kind != TK_MEMBERPOINTER)
             t = e->rtype;
         if (t && deduceArg(p, pq, t, 0, level, bound, false))
