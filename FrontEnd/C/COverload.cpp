@@ -897,6 +897,15 @@ ENode *CConv_CallClassObject(ENode *object, ENodeList *args)
     if (ft->flags & FUNC_FLAGS_CONVERSION) {
         // the surrogate: the object converts to the function it calls
         ENode *callee = CConv_Convert(object, ft->result, ft->resultQual, false, true);
+        // A reference to a function pointer comes as the pointer's address,
+        // the form a reference is bound by: the call reads the pointer.
+        Type *referred = referredType(ft->result);
+        if (isReference(ft->result) && !isReference(callee->rtype) && referred->kind == TK_POINTER &&
+            callee->rtype->kind == TK_POINTER && static_cast<PointerType *>(callee->rtype)->target == referred) {
+            ENode *read = CExpr_NewMonadicNode(callee, EINDIRECT);
+            read->rtype = referred;
+            return CExpr_MakeCall(read, args);
+        }
         return CExpr_MakeCall(CExpr_DerefReference(callee), args);
     }
     CallInfo info{};
