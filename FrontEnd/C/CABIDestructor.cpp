@@ -320,6 +320,11 @@ void CABI_BuildDestructorCode(Statement *head, ClassType *c, uint8_t v, bool try
     // The epilogue: destruction in reverse order, freeing, the result.
     Statement *last = CFunc_InsertionPoint();
     CABIBody_SetCursor(bodyLast ? bodyLast : last);
+    // Outside the body's locals, which are destroyed on the way there
+    // (before the members), and which a return does not jump into.
+    EHActionRecord *bodyActions = CExcept_CurrentActions;
+    if (!bodyLast)
+        CExcept_CurrentActions = head->actions;
     CABIBody_Label(end);
     gDestroyed.clear();
     if (v == DTOR_VARIANT_BASE && !(c->flags & CLASS_FLAGS_HANDLEOBJECT))
@@ -352,6 +357,7 @@ void CABI_BuildDestructorCode(Statement *head, ClassType *c, uint8_t v, bool try
     Statement *r = CABIBody_Statement(ST_RETURN);
     if (!som)
         r->expr = CABI_ThisExpr(nullptr, 0);
+    CExcept_CurrentActions = bodyActions;
 }
 
 void CABI_GenerateDestructor(ClassType *c, Object *d)
