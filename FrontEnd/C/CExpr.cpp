@@ -2499,12 +2499,8 @@ ENode *CExpr_ParsePrimaryExpr(bool addressOperand)
             return CExpr_NewIntZero();
         }
         // The builders below start on the name's last token.
-        {
-            int32_t at = 0;
-            CPrep_GetTokenPosition(&at);
-            CPrep_RestoreTokenPosition(at - 1);
-            syncToken();
-        }
+        CPrep_RestorePreviousToken();
+        syncToken();
         return CExpr_MakeNameExpr(&lookup, nullptr, addressOperand);
     }
     default:

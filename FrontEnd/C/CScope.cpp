@@ -2104,9 +2104,7 @@ bool CScope_ParseDependentQualifiedName(LookupResult *result, Type *type, bool i
             if (!op)
                 return false;
             if (!inExpression) {
-                int32_t at = 0;
-                CPrep_GetTokenPosition(&at);
-                CPrep_RestoreTokenPosition(at - 1);
+                CPrep_RestorePreviousToken();
                 CurTokenCode = CPrep_RereadCurrentToken(true);
             }
             result->type = CTemplTool_DependentMember(t, op);
@@ -2320,9 +2318,7 @@ bool CScope_ParseExpressionName(LookupResult *result)
     // After a report the offending name is current again, for the caller
     // to skip.
     auto failAtName = [] {
-        int32_t at = 0;
-        CPrep_GetTokenPosition(&at);
-        CPrep_RestoreTokenPosition(at - 1);
+        CPrep_RestorePreviousToken();
         return false;
     };
     if (!result->qualified) {

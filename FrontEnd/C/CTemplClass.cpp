@@ -1223,8 +1223,7 @@ PositionKey keyOfReadingAt(int32_t start, int32_t *end)
     CPrep_RestoreTokenPosition(start);
     next();
     PositionKey key = currentTokenKey();
-    CPrep_RestoreTokenPosition(at - 1);
-    next();
+    CPrep_RestoreTokenPosition(at);
     return key;
 }
 
