@@ -410,12 +410,19 @@ namespace {
 bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<TemplArg *> &bound)
 {
     // Explicit arguments that name one instance (`&S::f<int>`, `f<int>`)
-    // give its type (a member pointer for a member). Of several templates
-    // they leave the set to be chosen from by the parameter's type, which
-    // the other arguments deduce.
-    if (e->type == EOBJACCESS && CTemplFunc_TemplatesInSet(static_cast<CallInfo *>(e->payload)->candidates) < 2)
-        if (Object *named = CMemPtr_NamedInstance(e))
-            return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
+    // give its type (a member pointer for a member). Of several templates,
+    // when that type does not fit, they leave the set to be chosen from by
+    // the parameter's type, which the other arguments deduce.
+    if (e->type == EOBJACCESS)
+        if (Object *named = CMemPtr_NamedInstance(e)) {
+            if (CTemplFunc_TemplatesInSet(static_cast<CallInfo *>(e->payload)->candidates) < 2)
+                return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
+            std::vector<TemplArg *> before = bound;
+            if (deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false))
+                return true;
+            bound = before;
+            return true;
+        }
     // `&C::m` for a data member has the one type `T C::*`.
     if (e->type == EOBJACCESS) {
         const auto *info = static_cast<CallInfo *>(e->payload);

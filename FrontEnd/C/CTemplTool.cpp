@@ -786,6 +786,10 @@ Type *substDependentArray(TemplDepType *d, uint32_t *qual, TemplSubstContext *ct
         ctx->failed = true;
         count = 1;
     }
+    // A signature tried for a call or a type names no array of no elements
+    // (`int (*)[M]` with M 0): that template is no candidate.
+    if (count == 0 && ctx->tentative && ctx->signature)
+        ctx->failed = true;
     if (element->size == 0)
         CDecl_CompleteType(element);
     ArrayType *array = CDecl_NewArrayType(element, uint32_t(element->size * uint64_t(count)));
