@@ -3,7 +3,8 @@
 // and an address none of an integral one, and a class template fits only a
 // template template parameter whose own parameters are like its; the
 // templates they do not fit drop out of the call instead of making it
-// ambiguous or an error.
+// ambiguous or an error. Member templates called through an object in a
+// template's body take them after `template`, operator() too.
 extern "C" int printf(const char *, ...);
 
 int object;
@@ -22,12 +23,22 @@ template <class T> struct One {};
 template <class T, class U> struct Two {};
 template <int N> struct Number {};
 
+struct Functor {
+    template <class T> int operator()(T t) { return int(t) + 1; }
+    template <class T> int plain(T t) { return int(t) * 2; }
+};
+template <class U> struct Forwarder {
+    Functor f;
+    int run(U u) { return f.template operator()<U>(u) + f.template plain<U>(u) + f.operator()<U>(u); }
+};
+
 int main()
 {
     object = 40;
     int a = byValue<3>(7), b = byValue<0>(5);
     int c = unsignedOrPointer<4>(3), d = unsignedOrPointer<&object>(2);
     int e = byTemplate<One>(1), f = byTemplate<Two>('x'), g = byTemplate<Number>(1.5);
-    printf("%d %d %d %d %d %d %d\n", a, b, c, d, e, f, g);
+    Forwarder<int> fw;
+    printf("%d %d %d %d %d %d %d %d\n", a, b, c, d, e, f, g, fw.run(3));
     return a == 10 && b == 5 && c == 12 && d == 42 && e == 1 && f == 2 && g == 3 ? 0 : 1;
 }
