@@ -1296,9 +1296,25 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
             e = operand;
             continue;
         }
+        case ECOMMA:
+            // `(f(), c ? a : b) = v`: the right operand made an lvalue of
+            // its own designates the place.
+            if (copts.cplusplus && !bottomIndirect(e)) {
+                ENode *place = CExpr_MakeLValue(e->right, false, false);
+                if (place->type != EINDIRECT || place->left->type == EBITFIELD)
+                    return refuse(e, report);
+                ENode *comma = CExpr_NewDiadicNode(e->left, place->left, ECOMMA);
+                comma->rtype = place->left->rtype;
+                ENode *d = CExpr_NewMonadicNode(comma, EINDIRECT);
+                d->rtype = e->rtype;
+                d->flags = place->flags & ENODE_FLAG_QUALS;
+                if (checkConst && CParser_IsConstType(d->rtype, d->flags & ENODE_FLAG_QUALS))
+                    CError_Error(80);
+                return d;
+            }
+            [[fallthrough]];
         case EPREINC:
         case EPREDEC:
-        case ECOMMA:
         case EASS:
         case EMULASS:
         case EDIVASS:
