@@ -1176,6 +1176,19 @@ FuncTemplInstance *namedInstance(DeclaratorInfo *info, TemplArg *explicitArgs)
     for (Object *t : templatesNamed(info))
         if (Object *inst = CTemplFunc_InstantiateForType(t, info->type, explicitArgs))
             fits.emplace_back(t, inst);
+    // `template <> S::operator int()`: the name is the instance's, the
+    // templates are the class's conversion templates its result deduces.
+    ScopeRecord *scope = info->qualifyingScope ? info->qualifyingScope : CScope_Current;
+    if (fits.empty() && info->conversion && !explicitArgs && scope && scope->ownerClass && info->type &&
+        info->type->kind == TK_FUNC) {
+        auto *ft = static_cast<FunctionType *>(info->type);
+        ConvFuncIterator it;
+        CExpr_ConvFuncIterInit(&it, scope->ownerClass);
+        while (Object *f = CExpr_ConvFuncIterNext(&it))
+            if (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE)
+                if (Object *inst = CTemplFunc_DeduceFromFuncType(f, ft->result, ft->resultQual))
+                    fits.emplace_back(f, inst);
+    }
     if (fits.empty())
         return nullptr;
     size_t best = 0;
