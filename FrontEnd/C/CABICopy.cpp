@@ -170,7 +170,12 @@ ENode *CABI_CopyBasePart(ClassType *c, ClassType *b, int32_t offset, bool constr
     ENode *source = CExpr_NewIndirection(CClass_BaseSubobjectAddress(sourcePointer(c), c, b), b);
     if (!construct) {
         ENode *destination = CClass_BaseSubobjectAddress(CABI_ThisExpr(c, 0), c, b);
-        if (Object *op = CClass_CopyAssignment(b)) {
+        // A const source takes the base's assignment from a const object,
+        // as the members' copies do.
+        source->flags &= ~uint16_t(ENODE_FLAG_CONST);
+        if (sourceArgument(c)->qual & Q_CONST)
+            source->flags |= ENODE_FLAG_CONST;
+        if (Object *op = assignmentFor(b, source)) {
             CClass_CheckPathAccess(nullptr, c, b, op->access, op, nullptr);
             return callAssignment(op, destination, source);
         }

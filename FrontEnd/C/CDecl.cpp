@@ -2137,8 +2137,11 @@ void completeFunction(Object *obj, DeclaratorInfo *info, bool redeclaration)
     else
         CDecl_CheckDefaultArguments(nt->args);
     // A K&R identifier list, or empty parentheses, says nothing about the
-    // parameters: the earlier prototype stays.
-    if (!info->identifierList && nt->args != &CDecl_OldStyleParam && ot != nt) {
+    // parameters: the earlier prototype stays. So does a definition's list,
+    // whose parameters its body uses (a friend declaration instantiated
+    // while the body is read redeclares the function).
+    if (!info->identifierList && nt->args != &CDecl_OldStyleParam && ot != nt &&
+        !(copts.cplusplus && (ot->flags & FUNC_FLAGS_DEFINED))) {
         FunctionParam *o = ot->args, *n = nt->args;
         for (; o && n && !CDecl_IsListMarker(o) && !CDecl_IsListMarker(n); o = o->next, n = n->next)
             if ((o->type->kind == TK_POINTER && n->declaredArray) || (o->declaredArray && n->type->kind == TK_POINTER))

@@ -499,7 +499,8 @@ void listHierarchy(ClassType *top, ClassType *c, uint32_t offset, bool isPublic,
                    std::vector<HierarchyEntry> &out)
 {
     // A virtual base met again is the same subobject; any other class met
-    // again is ambiguous (see markAmbiguous).
+    // again is ambiguous (see markAmbiguous), also a non-virtual base of two
+    // virtual bases. `viaVirtual`: the link to c is virtual.
     for (HierarchyEntry &e : out)
         if (e.tclass == c && viaVirtual && e.viaVirtual) {
             e.isPublic = e.isPublic || isPublic;
@@ -514,7 +515,7 @@ void listHierarchy(ClassType *top, ClassType *c, uint32_t offset, bool isPublic,
                 if (v->base == b->base)
                     at = v->offset;
         }
-        listHierarchy(top, b->base, at, isPublic && b->access == 0, viaVirtual || b->isVirtual, out);
+        listHierarchy(top, b->base, at, isPublic && b->access == 0, b->isVirtual, out);
     }
 }
 

@@ -975,6 +975,27 @@ ENode *entriesExpr(LookupResult *lookup, ENode *object, ScopeObjectList *list)
     }
 }
 
+// A static data member or an enumerator named through an object
+// expression (`f()->count`): the expression is still evaluated, ahead of
+// the member, which stays an lvalue.
+ENode *withObjectEvaluated(ENode *object, ENode *value)
+{
+    if (!CInline_HasSideEffects(object) || (value->rtype && value->rtype->kind == TK_FUNC) ||
+        (value->type != EINDIRECT && value->type != EINTCONST))
+        return value;
+    ENode *effects = object->type == EINDIRECT ? object->left : object;
+    if (value->type == EINTCONST) {
+        ENode *comma = CExpr_NewDiadicNode(effects, value, ECOMMA);
+        comma->rtype = value->rtype;
+        return comma;
+    }
+    ENode *comma = CExpr_NewDiadicNode(effects, value->left, ECOMMA);
+    comma->rtype = value->left->rtype;
+    comma->flags = value->left->flags;
+    value->left = comma;
+    return value;
+}
+
 // A static data member or static member function named alone or through
 // its class: its access is checked here; sets of functions are checked when
 // the call chooses one.
@@ -1032,7 +1053,8 @@ ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *object, bool)
         return set;
     else if (lookup->objectList) {
         checkStaticMemberAccess(lookup, lookup->objectList);
-        return entriesExpr(lookup, object, withoutTypes(lookup->objectList));
+        ENode *value = entriesExpr(lookup, object, withoutTypes(lookup->objectList));
+        return object ? withObjectEvaluated(object, value) : value;
     }
     if (lookup->entry) {
         ScopeObjectList one{nullptr, lookup->entry};

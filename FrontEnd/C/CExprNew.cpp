@@ -651,19 +651,25 @@ ENode *CExpr_NewExpr(Type *type, uint32_t qual, ENode *count, ENodeList *placeme
         inits = CExpr_NewENodeList(CExpr_ExplicitConvert(CExpr_NewIntConst(&stsignedint, 0), type, qual));
     auto *tclass = isClass(type) ? static_cast<ClassType *>(type) : nullptr;
     if (tclass && CClass_Constructor(tclass)) {
+        // The pointer points to the type as written, `new const A` to a
+        // const A, whatever the constructor call's own value says.
+        auto pointing = [&](ENode *e) {
+            e->flags = uint16_t((e->flags & ~ENODE_FLAG_QUALS) | (qual & ENODE_FLAG_QUALS));
+            return e;
+        };
         if (!placement && !global && CABI_GetHandleAllocator(tclass)) {
             ENode *null = CExpr_NewIntConst(resultType, 0);
-            return constructAt(tclass, null, inits);
+            return pointing(constructAt(tclass, null, inits));
         }
         Object *temporary = nullptr;
         if (ENode *cleanup = CExpr_NewExceptionCleanup(type, memory, false, global, &temporary)) {
             ENode *address = retyped(CExpr_NewObjectLValue(temporary), resultType);
             cleanup->right = constructAt(tclass, address, inits);
             cleanup->rtype = resultType;
-            return cleanup;
+            return pointing(cleanup);
         }
         NullCheck c = nullCheck(allocation);
-        return finishNullCheck(c, constructAt(tclass, c.value, inits), resultType);
+        return pointing(finishNullCheck(c, constructAt(tclass, c.value, inits), resultType));
     }
     if (!inits)
         return allocation;

@@ -73,14 +73,22 @@ void warnHiddenLocals(NameNode *name)
             CError_Warning(369, o);
 }
 
-// Enters a block's object; a second object of the name (already reported)
-// replaces the first.
+// Enters a block's object once; a second object of the name (already
+// reported) replaces the first, but functions of one name are overloads.
 void addToBlock(NameNode *name, Object *object)
 {
     ScopeNameEntry *e = CScope_FindNameEntry(CScope_Current, name);
+    if (e)
+        for (ScopeObjectList *l = &e->first; l; l = l->next)
+            if (l->object == object)
+                return;
     if (e && CScope_EntryKind(e->first.object) == ENTRY_OBJECT && !e->first.next) {
-        e->first.object = object;
-        return;
+        // `int f(int); int f(double);` in one block: both are seen.
+        auto *earlier = static_cast<Object *>(e->first.object);
+        if (!(earlier->type && earlier->type->kind == TK_FUNC && object->type && object->type->kind == TK_FUNC)) {
+            e->first.object = object;
+            return;
+        }
     }
     CScope_AddObject(CScope_Current, name, object);
 }

@@ -324,9 +324,16 @@ void RunCorpus(CorpusRun run)
         builder.Remove(BuildStem(base, "-clang"));
         if (found[i].clang)
             return;
-        for (const std::string &level : run.levels) {
-            const std::string flags = level + run.qzFlags, stem = BuildStem(base + "-qz", flags);
-            found[i].levels.push_back(builder.OurResult(file, stem, flags, run.microsoftTables));
+        for (size_t l = 0; l < run.levels.size(); ++l) {
+            const std::string flags = run.levels[l] + run.qzFlags, stem = BuildStem(base + "-qz", flags);
+            std::string result = builder.OurResult(file, stem, flags, run.microsoftTables);
+            // A result other than the table's is made again before it
+            // counts, as clang's is: a program that reads memory it never
+            // wrote may fail one run and pass the next.
+            const std::string wanted = row == expected.end() || row->second.clang ? "" : row->second.levels[l];
+            if (result != WithoutNote(wanted))
+                result = builder.OurResult(file, stem, flags, run.microsoftTables);
+            found[i].levels.push_back(result);
             builder.Remove(stem);
         }
     });

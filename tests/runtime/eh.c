@@ -292,7 +292,11 @@ void __qz_eh_throw(ThrowContext *c)
             terminateNow("rethrow without an exception");
         object = rethrown[0];
         type = (const char *)rethrown[1];
-        destructor = rethrown[2];
+        /* The handler that owns the object keeps it while it is active: a
+           handler inside it that takes the exception again does not destroy
+           it. The destruction goes with the exception once it leaves the
+           owner (action 17). */
+        destructor = 0;
     }
     uint32_t ebp = c->ebp, ret = c->ret;
     while (ebp) {
@@ -368,9 +372,10 @@ void __qz_eh_throw(ThrowContext *c)
                 }
                 case 17: {
                     uint32_t *record = (uint32_t *)localAddress(ebp, &r, rd32(f));
-                    if (record != rethrown && record[0] != object) {
+                    if (record[0] != object)
                         destroy(record[2], record[0]);
-                    }
+                    else if (record[2])
+                        destructor = record[2];
                     record[2] = 0;
                     p = f + 4;
                     break;
