@@ -973,9 +973,18 @@ Type *CDecl_ParseConversionType(uint32_t *qual)
         // `operator int C::*()`: a member pointer, perhaps with more
         // pointer operators after it.
         LookupResult result{};
+        ClassType *c = nullptr;
         if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified &&
-            CurTokenCode == '*' && result.scope && result.scope->ownerClass) {
-            CMemPtr_MakeMemberPointerType(&info, result.scope->ownerClass);
+            CurTokenCode == '*') {
+            if (result.scope && result.scope->ownerClass)
+                c = result.scope->ownerClass;
+            // `operator T C::*()` of a template, C a parameter: the class is
+            // the dependent type until an instance gives it.
+            else if (result.type && result.type->kind == TK_TEMPLDEP)
+                c = static_cast<ClassType *>(result.type);
+        }
+        if (c) {
+            CMemPtr_MakeMemberPointerType(&info, c);
             if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == CTOK_LOGAND && copts.experimental))
                 CDecl_ParsePointerOperators(&info, false);
         } else {

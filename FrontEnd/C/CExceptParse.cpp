@@ -19,6 +19,7 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
@@ -396,6 +397,13 @@ ENode *CExcept_ParseThrow()
 ENode *CExcept_ThrowExpression(ENode *operand)
 {
     ENode *e = CExpr_PointerGeneration(operand);
+    // `throw &A::i`: a member named for its pointer is that pointer's
+    // value, and a set of functions the one it names.
+    if (e->type == EOBJACCESS) {
+        e = CMemPtr_ResolveObjAccess(e, nullptr, 0, true, false);
+        if (e->type == EOBJACCESS)
+            e = CExpr_PointerGeneration(CExpr_ResolveUntargetedSet(e, true));
+    }
     Type *type = CExpr_LanguageType(e);
     uint32_t qual = 0;
     if (!type || type->size == 0 || type->kind == TK_VOID) {

@@ -110,8 +110,11 @@ ENode *CExpr_PointerGeneration(ENode *e)
     if (e->type == ECOMPOUNDLITERAL && e->rtype->kind == TK_ARRAY)
         e = CInit_CompoundLiteral(e);
     // `foo<int>` as a value: the one instance its arguments name, as the
-    // address of that function.
-    if (e->type == EOBJACCESS && copts.cplusplus)
+    // address of that function. Of several templates the type it is
+    // converted to chooses (`foo<int>` for `void (*)(int *, U)` is the
+    // instance of `foo(T *, U)`, not that of `foo(T *)`).
+    if (e->type == EOBJACCESS && copts.cplusplus &&
+        CTemplFunc_TemplatesInSet(static_cast<CallInfo *>(e->payload)->candidates) < 2)
         if (Object *instance = CMemPtr_NamedInstance(e);
             instance && !(instance->nspace && instance->nspace->ownerClass)) {
             CTemplFunc_UseInstance(instance);
@@ -2497,12 +2500,8 @@ ENode *CExpr_ParsePrimaryExpr(bool addressOperand)
             return CExpr_NewIntZero();
         }
         // The builders below start on the name's last token.
-        {
-            int32_t at = 0;
-            CPrep_GetTokenPosition(&at);
-            CPrep_RestoreTokenPosition(at - 1);
-            syncToken();
-        }
+        CPrep_RestorePreviousToken();
+        syncToken();
         return CExpr_MakeNameExpr(&lookup, nullptr, addressOperand);
     }
     default:

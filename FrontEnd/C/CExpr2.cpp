@@ -2036,6 +2036,8 @@ bool CExpr_TryOverloadedBinary(uint8_t kind, ENode *&left, ENode *&right, ENode 
         token = CTOK_MIN;
     else if (kind == EMAX)
         token = CTOK_MAX;
+    else if (kind == EPOINTERSTAR)
+        token = CTOK_ARROWSTAR;
     return token && CExpr_TryOverloadedOperator(token, left, right, result);
 }
 

@@ -362,7 +362,7 @@ ENode *CExpr_MakeCall(ENode *callee, ENodeList *args);
 // `right` is null for a unary operator.
 bool CExpr_TryOverloadedOperator(int16_t token, ENode *&left, ENode *&right, ENode *&result);
 // The same keyed by the node kind of a binary operator (EMUL .. ELOR, EMIN,
-// EMAX); false for kinds without an operator function.
+// EMAX, EPOINTERSTAR); false for kinds without an operator function.
 bool CExpr_TryOverloadedBinary(uint8_t kind, ENode *&left, ENode *&right, ENode *&result);
 // A class pointer converted along a base path, a null pointer staying null:
 // the pointer is evaluated once, and only a non-null one is adjusted.

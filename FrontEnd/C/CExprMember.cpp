@@ -245,7 +245,8 @@ ENode *classMember(ENode *object, ClassType *c)
     next();
     if (CurTokenCode == CTOK_TEMPLATE) {
         next();
-        if (CurTokenCode != CTOK_IDENT)
+        // `f.template operator()<T>(x)`: an operator template's name.
+        if (CurTokenCode != CTOK_IDENT && CurTokenCode != CTOK_OPERATOR)
             CError_Error(8);
     }
     LookupResult lookup{};

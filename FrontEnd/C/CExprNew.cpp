@@ -304,8 +304,7 @@ ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDim
         LookupResult result{};
         if (!CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) || !result.qualified ||
             CurTokenCode != '*' || !result.scope || !result.scope->ownerClass) {
-            CPrep_RestoreTokenPosition(at - 1);
-            next();
+            CPrep_RestoreTokenPosition(at);
             break;
         }
         CMemPtr_MakeMemberPointerType(declarator, result.scope->ownerClass);

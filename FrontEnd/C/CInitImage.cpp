@@ -928,7 +928,10 @@ void CInit_InitStruct(InitImage *image, InitCursor *cursor, Type *type, uint32_t
         return;
     }
     int32_t base = image->position;
-    if (designatorsOn() && hasValue(cursor)) {
+    // A value of the struct's own type initializes it whole (`{ s, 0 }`
+    // for a struct member and a struct s), braces or none.
+    if ((designatorsOn() || copts.cplusplus) && hasValue(cursor)) {
+        // Read ahead: the value stays the cursor's until it advances.
         ENode *value = takeValue(cursor);
         if (value->rtype == type) {
             if (value->type == ECOMPOUNDLITERAL)
@@ -1021,7 +1024,9 @@ void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *type, uint32_t 
         return;
     }
     if (hasValue(cursor)) {
-        ENode *value = cursor->listMode ? cursor->element->value : cursor->ahead;
+        // Read ahead (the value stays the cursor's until it advances): one
+        // of the class's type initializes it whole, also without braces.
+        ENode *value = takeValue(cursor);
         if (value && (value->rtype == type || CConv_CanImplicitlyConvert(value, type, qual))) {
             value = takeValue(cursor);
             CInit_AddDynamic(image, type,

@@ -303,10 +303,21 @@ void generateDeferred(DeferredInline *d, const uint32_t *idAfterUnpack = nullptr
     if (idAfterUnpack)
         CParser_SetUniqueID(*idAfterUnpack);
     if (d->covariant) {
+        // A reference result is returned as the object's address: the
+        // object it names binds the base's reference (no null test).
         FunctionType *ft = functionType(d->function);
-        for (Statement *s = statements; s; s = s->next)
-            if (s->type == ST_RETURN && s->expr)
-                s->expr = CConv_ImplicitConvert(s->expr, ft->result, s->expr->flags & ENODE_FLAG_QUALS, false);
+        const bool reference = ft->result && ft->result->kind == TK_POINTER &&
+                               (static_cast<PointerType *>(ft->result)->qual & Q_REFERENCE);
+        for (Statement *s = statements; s; s = s->next) {
+            if (s->type != ST_RETURN || !s->expr)
+                continue;
+            ENode *value = s->expr;
+            if (reference && value->rtype && value->rtype->kind == TK_POINTER) {
+                value = CExpr_NewMonadicNode(value, EINDIRECT);
+                value->rtype = static_cast<PointerType *>(s->expr->rtype)->target;
+            }
+            s->expr = CConv_ImplicitConvert(value, ft->result, value->flags & ENODE_FLAG_QUALS, false);
+        }
     }
     if (!statements) {
         statements = head;

@@ -202,12 +202,20 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
             OverloadCandidate *c = newCandidate(n);
             c->object = inst;
             c->templ = o;
+            c->ofCall = true;
             name = o->name;
             if (gradeCall(c, static_cast<FunctionType *>(inst->type), args, objectExpr))
                 append(&viable, c);
             continue;
         }
         if (templateArgs)
+            continue;
+        // Declarations of one C function in several namespaces, each found
+        // through its own using-directive, are one candidate.
+        bool seen = false;
+        for (OverloadCandidate *v = viable; v && !seen; v = v->next)
+            seen = !v->templ && CParser_IsSameObject(v->object, o);
+        if (seen)
             continue;
         OverloadCandidate *c = newCandidate(n);
         c->object = o;
@@ -276,6 +284,8 @@ bool CConv_IsBetterCandidate(OverloadCandidate *a, OverloadCandidate *b, int arg
     if (b->templ) {
         if (!a->object || !a->templ)
             return true;
+        if (a->ofCall && b->ofCall)
+            return CTemplFunc_IsMoreSpecializedForCall(a->templ, b->templ, argCount);
         return CTemplFunc_IsMoreSpecialized(a->templ, b->templ);
     }
     return false;
@@ -888,6 +898,15 @@ ENode *CConv_CallClassObject(ENode *object, ENodeList *args)
     if (ft->flags & FUNC_FLAGS_CONVERSION) {
         // the surrogate: the object converts to the function it calls
         ENode *callee = CConv_Convert(object, ft->result, ft->resultQual, false, true);
+        // A reference to a function pointer comes as the pointer's address,
+        // the form a reference is bound by: the call reads the pointer.
+        Type *referred = referredType(ft->result);
+        if (isReference(ft->result) && !isReference(callee->rtype) && referred->kind == TK_POINTER &&
+            callee->rtype->kind == TK_POINTER && static_cast<PointerType *>(callee->rtype)->target == referred) {
+            ENode *read = CExpr_NewMonadicNode(callee, EINDIRECT);
+            read->rtype = referred;
+            return CExpr_MakeCall(read, args);
+        }
         return CExpr_MakeCall(CExpr_DerefReference(callee), args);
     }
     CallInfo info{};

@@ -31,6 +31,10 @@ struct OverloadCandidate {
     Type *type2;
     uint32_t qual2;
     ImplicitConvSeq *seqs;
+    // A candidate of a call by name, whose arguments are its parameters one
+    // for one (an operator's left operand may be its object instead): the
+    // parameters past them take their defaults and no part in ordering.
+    bool ofCall;
 };
 
 // What a call resolution found: the best function (null when none is

@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CInit.h"
@@ -443,6 +444,13 @@ void CParser_EndDeclaration(bool atEndOfUnit)
         if (atEndOfUnit && !(Compiler_CurrentState && Compiler_CurrentState->precompiling) &&
             CClass_EmitPendingClassData())
             workDone = true;
+        // Members of instances first referred to by what was generated
+        // after the last declaration.
+        if (atEndOfUnit && copts.cplusplus && CTemplClass_ReadReferredMembers()) {
+            while (CTemplFunc_InstantiatePending())
+                CTemplClass_InstantiatePending();
+            workDone = true;
+        }
     } while (workDone);
 }
 

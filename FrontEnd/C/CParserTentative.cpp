@@ -223,6 +223,10 @@ bool CParser_TryParseDeclaration(bool parseDeclarator, bool noNameAllowed, bool 
         CDecl_ParseDeclarator(&info);
         if (noNameAllowed && info.name)
             return false;
+        // A statement declares no member or namespace member: with a
+        // qualified name it is an expression (`A::operator delete(p, B());`).
+        if (info.name && info.qualifyingScope)
+            return false;
         if (endToken == 0) {
             int16_t c = CurTokenCode;
             return c == ';' || c == ',' || c == '=' || c == '(' || c == ')' || c == '>';

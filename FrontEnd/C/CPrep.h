@@ -63,6 +63,9 @@ std::int16_t CPrep_RereadCurrentToken(bool lookUpKeywords);
 void CPrep_GetTokenPosition(std::int32_t *index);
 std::int32_t CPrep_SetTokenPosition(std::int32_t index);
 void CPrep_RestoreTokenPosition(std::int32_t index);
+// The token before the current one becomes current again (the line ends
+// between them, when a replayed body holds them, passed over).
+void CPrep_RestorePreviousToken();
 void CPrep_BackUpToken();
 void CPrep_ResetTokenBuffer();
 // How far the parser has read into the stream: unlike a record index it

@@ -255,6 +255,18 @@ void CPrep_RestoreTokenPosition(std::int32_t index)
     CurTokenCode = CPrep_GetToken(true);
 }
 
+void CPrep_RestorePreviousToken()
+{
+    if (!gBuffer || gPos < 2)
+        CError_Internal(__FILE__, __LINE__);
+    // A body read again holds the line ends it was collected with, which
+    // reading passes over: the token before is the last that is not one.
+    std::uint32_t previous = gPos - 2;
+    while (previous > 0 && !KeepNewlineTokens && gBuffer[previous].code == CTOK_EOL)
+        --previous;
+    CPrep_RestoreTokenPosition(static_cast<std::int32_t>(previous + 1));
+}
+
 void CPrep_BackUpToken()
 {
     if (gPos == 0)

@@ -187,7 +187,12 @@ bool sameEntity(const void *a, const void *b)
     }
     case ENTRY_TYPENAME:
         return static_cast<const TypeNameEntry *>(a)->type == static_cast<const TypeNameEntry *>(b)->type;
-    case ENTRY_OBJECT: return CParser_ResolveAlias(asObject(a)) == CParser_ResolveAlias(asObject(b));
+    case ENTRY_OBJECT: {
+        // Declarations of one C function or object in several namespaces
+        // are one entity too.
+        Object *x = CParser_ResolveAlias(asObject(a)), *y = CParser_ResolveAlias(asObject(b));
+        return x == y || CParser_IsSameObject(x, y);
+    }
     default: return false;
     }
 }
@@ -2099,9 +2104,7 @@ bool CScope_ParseDependentQualifiedName(LookupResult *result, Type *type, bool i
             if (!op)
                 return false;
             if (!inExpression) {
-                int32_t at = 0;
-                CPrep_GetTokenPosition(&at);
-                CPrep_RestoreTokenPosition(at - 1);
+                CPrep_RestorePreviousToken();
                 CurTokenCode = CPrep_RereadCurrentToken(true);
             }
             result->type = CTemplTool_DependentMember(t, op);
@@ -2315,9 +2318,7 @@ bool CScope_ParseExpressionName(LookupResult *result)
     // After a report the offending name is current again, for the caller
     // to skip.
     auto failAtName = [] {
-        int32_t at = 0;
-        CPrep_GetTokenPosition(&at);
-        CPrep_RestoreTokenPosition(at - 1);
+        CPrep_RestorePreviousToken();
         return false;
     };
     if (!result->qualified) {

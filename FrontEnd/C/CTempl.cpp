@@ -302,7 +302,10 @@ Type *parseTemplTemplArg(TemplateParam *param)
     if (type && type->kind == TK_CLASS && (static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPLATE) &&
         !(static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPL_INST)) {
         ClassTemplateRecord *r = CTemplTool_AsClassTemplate(static_cast<ClassType *>(type));
-        if (param && !templTemplParamsFit(static_cast<TemplateParam *>(param->first), r->templ.params)) {
+        // Explicit arguments of a set of function templates are checked
+        // against each template's own parameters as it is tried.
+        if (param && param->first &&
+            !templTemplParamsFit(static_cast<TemplateParam *>(param->first), r->templ.params)) {
             CError_Error(136);
             if (!past)
                 next();
@@ -1364,6 +1367,11 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
     }
     parseFuncTemplateDecl(params, tclass, access, friendDecl);
     CScope_RestoreScope(&saved);
+}
+
+bool CTempl_TemplTemplParamsFit(TemplateParam *wanted, TemplateParam *given)
+{
+    return templTemplParamsFit(wanted, given);
 }
 
 TemplArg *CTempl_ParseTemplArgList(TemplateParam *params, bool global)

@@ -35,6 +35,9 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access);
 // `<...>` at the current token, against `params` when known; `>` is left
 // current. Null for `<>` and after a report.
 TemplArg *CTempl_ParseTemplArgList(TemplateParam *params, bool global);
+// Whether a class template whose parameters are `given` fits a template
+// template parameter whose own parameters are `wanted`.
+bool CTempl_TemplTemplParamsFit(TemplateParam *wanted, TemplateParam *given);
 // `<...>` after a class template's name (`<` current): the instance, or a
 // dependent type when an argument is dependent; `>` is left current. The
 // type int after a report.

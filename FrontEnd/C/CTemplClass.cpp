@@ -627,6 +627,9 @@ struct PendingWork {
     // body made from it with these arguments.
     TemplMemberDef *packedDef;
     TemplArg *packedArgs;
+    // An out-of-class definition read from its tokens: the instance's
+    // function it defines, when it is one of the class's own.
+    Object *defines;
 };
 std::vector<PendingWork> pending;
 
@@ -749,6 +752,8 @@ void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
             if (s->ownerClass && (s->ownerClass->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))
                 --level;
         w.memberTemplateLevel = uint8_t(std::max(level, 1));
+    } else if (d->member->nspace && d->member->nspace == at.source->members) {
+        w.defines = instanceFunction(at.source, inst, d->member);
     }
     pending.push_back(w);
 }
@@ -1228,8 +1233,7 @@ PositionKey keyOfReadingAt(int32_t start, int32_t *end)
     CPrep_RestoreTokenPosition(start);
     next();
     PositionKey key = currentTokenKey();
-    CPrep_RestoreTokenPosition(at - 1);
-    next();
+    CPrep_RestoreTokenPosition(at);
     return key;
 }
 
@@ -1963,14 +1967,81 @@ void CTemplClass_DefineInInstances(ClassTemplateRecord *templ, TemplMemberDef *d
         queueMemberDefinition(inst, at, d);
 }
 
+namespace {
+
+// Member bodies of instances that nothing has referred to yet: an instance's
+// member function is read once something refers to it, and never when
+// nothing does, so a member that the instance's arguments cannot take is no
+// error while it is unused. Virtual functions fill the class's tables, and
+// the members of an explicitly instantiated class are all generated, so
+// theirs are read at once; so is everything while a precompiled header is
+// written, which keeps no waiting work.
+std::vector<PendingWork> waitingMembers;
+
+bool inExplicitInstance(const Object *f)
+{
+    for (ScopeRecord *s = f->nspace; s; s = s->parent)
+        if (s->ownerClass && std::find(explicitInstances.begin(), explicitInstances.end(), s->ownerClass) !=
+                                 explicitInstances.end())
+            return true;
+    return false;
+}
+
+bool waitsForUse(const PendingWork &w)
+{
+    Object *f = w.function ? w.function : w.defines;
+    if (!f || !f->type || f->type->kind != TK_FUNC || f->datatype != DATA_KIND_FUNCTION || !f->nspace ||
+        !f->nspace->ownerClass || (Compiler_CurrentState && Compiler_CurrentState->precompiling))
+        return false;
+    auto *ft = static_cast<FunctionType *>(f->type);
+    if (ft->attributes & FUNC_ATTR_DLLEXPORT)
+        return false;
+    if (CDecl_IsMemberFunctionType(ft)) {
+        ClassType *c = static_cast<MemberFunctionType *>(ft)->theclass;
+        if (c && (c->eflags & 0x04))  // an exported class's members are all emitted
+            return false;
+    }
+    return !(f->flags & (OBJECT_FLAGS_REFERENCED | OBJECT_FLAGS_NEEDED)) && !inExplicitInstance(f);
+}
+
+// Moves the waiting members that have been referred to since onto the
+// pending list; true when there were any.
+bool wakeReferredMembers()
+{
+    size_t kept = 0;
+    const size_t before = pending.size();
+    for (PendingWork &w : waitingMembers)
+        if (waitsForUse(w))
+            waitingMembers[kept++] = std::move(w);
+        else
+            pending.push_back(std::move(w));
+    waitingMembers.resize(kept);
+    return pending.size() != before;
+}
+
+}  // namespace
+
+bool CTemplClass_ReadReferredMembers()
+{
+    if (!wakeReferredMembers())
+        return false;
+    CTemplClass_InstantiatePending();
+    return true;
+}
+
 void CTemplClass_InstantiatePending()
 {
-    // Reading one may instantiate more: the list grows while it is read.
-    for (size_t i = 0; i < pending.size(); ++i) {
-        PendingWork w = pending[i];
-        readPending(w);
-    }
-    pending.clear();
+    do {
+        // Reading one may instantiate more: the list grows while it is read.
+        for (size_t i = 0; i < pending.size(); ++i) {
+            PendingWork w = pending[i];
+            if (waitsForUse(w))
+                waitingMembers.push_back(w);
+            else
+                readPending(w);
+        }
+        pending.clear();
+    } while (wakeReferredMembers());
     for (ClassType *inst : explicitInstances) {
         ScopeIterator it;
         CScope_InitObjectIterator(&it, inst->members);
@@ -2091,6 +2162,8 @@ void CTemplClass_Reset()
     CTemplClass_Chain = nullptr;
     pending.clear();
     pending.shrink_to_fit();
+    waitingMembers.clear();
+    waitingMembers.shrink_to_fit();
     explicitInstances.clear();
     replays.clear();
     instanceSources.clear();

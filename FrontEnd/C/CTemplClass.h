@@ -161,6 +161,9 @@ bool CTemplClass_QueueMemberBody(Object *function, ClassType *context, const Tok
 // instances made so far wait for; called between namespace-scope
 // declarations.
 void CTemplClass_InstantiatePending();
+// Reads the member bodies of instances that waited until something referred
+// to their functions and have been referred to since; false when none has.
+bool CTemplClass_ReadReferredMembers();
 // Where the declaration after the current template head begins (a token
 // index), for the out-of-class definitions kept whole.
 void CTemplClass_SetDeclarationStart(int32_t index, TemplateParam *params);

@@ -159,6 +159,22 @@ bool sameArgs(TemplArg *a, TemplArg *b)
     return !a && !b;
 }
 
+// Whether a non-type argument can be what its parameter of type `t` takes:
+// an integer for an integral parameter, an address for a pointer (`f<3>`
+// is no `template <void *>`'s and `f<&x>` no `template <int>`'s).
+bool fitsNonTypeParam(ENode *e, Type *t)
+{
+    if (!t || !e->rtype || CTemplTool_IsDependentType(t) || CTemplTool_IsDependentExpr(e))
+        return true;
+    const uint8_t k = e->rtype->kind;
+    const bool address = k == TK_POINTER || k == TK_ARRAY || k == TK_FUNC;
+    if (t->kind == TK_INT || t->kind == TK_ENUM)
+        return !address && k != TK_MEMBERPOINTER;
+    if (t->kind == TK_POINTER)
+        return !(e->type == EINTCONST && (k == TK_INT || k == TK_ENUM));
+    return true;
+}
+
 // The explicit arguments fill the first entries; false when there are more
 // than parameters or one is of the wrong kind.
 bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<TemplArg *> &bound)
@@ -174,8 +190,12 @@ bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<Tem
         copy->next = nullptr;
         copy->position = p->position;
         copy->level = p->level;
-        if (a->kind == TEMPL_PARAM_NONTYPE && !a->expr)
+        if (a->kind == TEMPL_PARAM_NONTYPE && (!a->expr || !fitsNonTypeParam(a->expr, static_cast<Type *>(p->first))))
             return false;
+        if (a->kind == TEMPL_PARAM_TEMPLATE && a->type && a->type->kind == TK_CLASS)
+            if (ClassTemplateRecord *given = CTemplTool_AsClassTemplate(static_cast<ClassType *>(a->type)))
+                if (!CTempl_TemplTemplParamsFit(static_cast<TemplateParam *>(p->first), given->templ.params))
+                    return false;
         if (a->kind == TEMPL_PARAM_NONTYPE && a->expr->type == EOBJACCESS)
             copy->expr = globalSet(a->expr);
         bound[i] = copy;
@@ -410,13 +430,40 @@ bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::v
 
 // An argument naming a set of functions: the first that deduces wins; one
 // that is a template gives nothing.
+}  // namespace
+
+int CTemplFunc_TemplatesInSet(ScopeObjectList *list)
+{
+    int n = 0;
+    for (; list; list = list->next)
+        if (CScope_EntryKind(list->object) == ENTRY_OBJECT) {
+            Object *o = static_cast<Object *>(list->object);
+            while (o->datatype == DATA_KIND_ALIAS && o->alias)
+                o = static_cast<Object *>(o->alias);
+            n += o->type && o->type->kind == TK_FUNC &&
+                 (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE);
+        }
+    return n;
+}
+
+namespace {
+
 bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<TemplArg *> &bound)
 {
     // Explicit arguments that name one instance (`&S::f<int>`, `f<int>`)
-    // give its type (a member pointer for a member).
+    // give its type (a member pointer for a member). Of several templates,
+    // when that type does not fit, they leave the set to be chosen from by
+    // the parameter's type, which the other arguments deduce.
     if (e->type == EOBJACCESS)
-        if (Object *named = CMemPtr_NamedInstance(e))
-            return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
+        if (Object *named = CMemPtr_NamedInstance(e)) {
+            if (CTemplFunc_TemplatesInSet(static_cast<CallInfo *>(e->payload)->candidates) < 2)
+                return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
+            std::vector<TemplArg *> before = bound;
+            if (deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false))
+                return true;
+            bound = before;
+            return true;
+        }
     // `&C::m` for a data member has the one type `T C::*`.
     if (e->type == EOBJACCESS) {
         const auto *info = static_cast<CallInfo *>(e->payload);
@@ -428,6 +475,8 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
             return value->rtype && deduceArg(p, pq, value->rtype, 0, level, bound, false);
         }
     }
+    if (e->type == EINDIRECT)
+        e = e->left;
     ScopeObjectList one{nullptr, e->object};
     ScopeObjectList *list = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->candidates : &one;
     for (ScopeObjectList *l = list; l; l = l->next) {
@@ -441,9 +490,12 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
         if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
             continue;
         auto *o = static_cast<Object *>(l->object);
-        // A member function's address is a member pointer; the address of
-        // one function (`&f`) is a pointer, which `const T &` binds whole.
-        Type *t = o->type && p->kind == TK_MEMBERPOINTER ? CMemPtr_ValueType(o) : o->type;
+        // A member function's address is a member pointer, also for a
+        // parameter that is a template's parameter alone (`CB cb` of
+        // `&A::ok`); the address of one function (`&f`) is a pointer,
+        // which `const T &` binds whole.
+        const bool members = e->type == EOBJACCESS && static_cast<CallInfo *>(e->payload)->flags[1];
+        Type *t = o->type && (p->kind == TK_MEMBERPOINTER || members) ? CMemPtr_ValueType(o) : o->type;
         if (e->type == EOBJREF && e->rtype && isPtr(e->rtype) && p->kind != TK_MEMBERPOINTER)
             t = e->rtype;
         if (t && deduceArg(p, pq, t, 0, level, bound, false))
@@ -454,6 +506,11 @@ bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<Te
 
 bool namesFunctions(ENode *e)
 {
+    // One function template named alone is an lvalue of its type.
+    if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF && e->left->object &&
+        e->left->object->type && e->left->object->type->kind == TK_FUNC &&
+        (static_cast<FunctionType *>(e->left->object->type)->flags & FUNC_FLAGS_TEMPLATE))
+        return true;
     return e->type == EOBJACCESS ||
            (e->type == EOBJREF && e->object && e->object->type && e->object->type->kind == TK_FUNC);
 }
@@ -653,6 +710,13 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
     }
     if (r->tclass)
         info.type = CTemplFunc_MethodType(static_cast<FunctionType *>(info.type), r->tclass, r->isStatic);
+    // The declaration read is the last one, the definition: the defaults an
+    // earlier declaration gave are the template's (one that names the
+    // template's parameters is read for the instance where a call takes it).
+    for (FunctionParam *u = ownParams(static_cast<FunctionType *>(info.type)), *v = ownParams(templType);
+         u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
+        if (!u->dexpr && v->dexpr)
+            u->dexpr = v->dexpr;
     FuncTemplInstance *inst = newInstance(
         r, args, argScope, &info, (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
     // The names its declaration uses are the instance's to reach.
@@ -1043,7 +1107,9 @@ void markQualifiedParams(Type *t, uint8_t level, std::vector<bool> &named)
         markParams(static_cast<Type *>(d->first), level, named);
 }
 
-bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
+// `positions`: how many leading parameters take part, for a call the
+// arguments it gives (the others take their defaults); -1 for all.
+bool atLeastAsSpecialized(Object *a, Object *b, bool withResult, int positions = -1)
 {
     FuncTemplateRecord *rb = CTemplFunc_RecordOf(b);
     if (!rb || !a->type || a->type->kind != TK_FUNC)
@@ -1057,7 +1123,7 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
         return false;
     FunctionParam *u = ownParams(static_cast<FunctionType *>(a->type));
     FunctionParam *v = ownParams(static_cast<FunctionType *>(b->type));
-    for (; v && !CDecl_IsListMarker(v); u = u->next, v = v->next) {
+    for (int k = 0; v && !CDecl_IsListMarker(v) && k != positions; u = u->next, v = v->next, ++k) {
         if (!u || CDecl_IsListMarker(u))
             return false;
         Type *ut = u->type, *vt = v->type;
@@ -1087,11 +1153,13 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
     // Parameters the function parameters do not name (given explicitly, or
     // named by the result alone) take no part in the ordering of calls.
     std::vector<bool> named(bound.size(), withResult);
-    if (!withResult)
-        for (FunctionParam *p = ownParams(fb); p && !CDecl_IsListMarker(p); p = p->next) {
+    if (!withResult) {
+        int k = 0;
+        for (FunctionParam *p = ownParams(fb); p && !CDecl_IsListMarker(p) && k != positions; p = p->next, ++k) {
             markParams(p->type, paramLevel(rb), named);
             markQualifiedParams(p->type, paramLevel(rb), named);
         }
+    }
     for (size_t i = 0; i < bound.size(); ++i)
         if (!bound[i] && named[i])
             return false;
@@ -1105,6 +1173,11 @@ bool CTemplFunc_AtLeastAsSpecialized(Object *a, Object *b) { return atLeastAsSpe
 bool CTemplFunc_IsMoreSpecialized(Object *a, Object *b)
 {
     return CTemplFunc_AtLeastAsSpecialized(a, b) && !CTemplFunc_AtLeastAsSpecialized(b, a);
+}
+
+bool CTemplFunc_IsMoreSpecializedForCall(Object *a, Object *b, int argCount)
+{
+    return atLeastAsSpecialized(a, b, false, argCount) && !atLeastAsSpecialized(b, a, false, argCount);
 }
 
 bool CTemplFunc_IsMoreSpecializedConversion(Object *a, Object *b)
@@ -1144,6 +1217,19 @@ FuncTemplInstance *namedInstance(DeclaratorInfo *info, TemplArg *explicitArgs)
     for (Object *t : templatesNamed(info))
         if (Object *inst = CTemplFunc_InstantiateForType(t, info->type, explicitArgs))
             fits.emplace_back(t, inst);
+    // `template <> S::operator int()`: the name is the instance's, the
+    // templates are the class's conversion templates its result deduces.
+    ScopeRecord *scope = info->qualifyingScope ? info->qualifyingScope : CScope_Current;
+    if (fits.empty() && info->conversion && !explicitArgs && scope && scope->ownerClass && info->type &&
+        info->type->kind == TK_FUNC) {
+        auto *ft = static_cast<FunctionType *>(info->type);
+        ConvFuncIterator it;
+        CExpr_ConvFuncIterInit(&it, scope->ownerClass);
+        while (Object *f = CExpr_ConvFuncIterNext(&it))
+            if (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE)
+                if (Object *inst = CTemplFunc_DeduceFromFuncType(f, ft->result, ft->resultQual))
+                    fits.emplace_back(f, inst);
+    }
     if (fits.empty())
         return nullptr;
     size_t best = 0;

@@ -129,6 +129,11 @@ void CTemplFunc_UseReferencedInstances(FuncTemplateRecord *r);
 // deduce from A's parameter types.
 bool CTemplFunc_AtLeastAsSpecialized(Object *a, Object *b);
 bool CTemplFunc_IsMoreSpecialized(Object *a, Object *b);
+// How many function templates a set of names holds (through aliases).
+int CTemplFunc_TemplatesInSet(struct ScopeObjectList *list);
+// The same for a call of `argCount` arguments: the parameters that take
+// defaults take no part.
+bool CTemplFunc_IsMoreSpecializedForCall(Object *a, Object *b, int argCount);
 // Two conversion templates by their result types.
 bool CTemplFunc_IsMoreSpecializedConversion(Object *a, Object *b);
 

@@ -2274,9 +2274,7 @@ ENode *CTemplFunc_DependentBaseQualifiedMember(ENode *object, ClassType *c)
         !CTemplTool_IsTemplateIdMemberType(lookup.type))
         CTemplFunc_RefuseBody();
     // The builders start on the name's last token.
-    int32_t at = 0;
-    CPrep_GetTokenPosition(&at);
-    CPrep_RestoreTokenPosition(at - 1);
+    CPrep_RestorePreviousToken();
     CurTokenCode = CPrep_CurrentTokenRecord()->code;
     return CExpr_MakeNameExpr(&lookup, nullptr, false);
 }

@@ -71,7 +71,7 @@ ClassTemplateRecord *CTemplTool_AsClassTemplate(ClassType *tclass)
 TemplateParam *CTemplTool_ExplicitArgParams(ScopeObjectList *set)
 {
     TemplateParam *longest = nullptr;
-    size_t longestCount = 0;
+    size_t longestCount = 0, templates = 0;
     for (ScopeObjectList *l = set; l; l = l->next) {
         if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
             continue;
@@ -93,8 +93,26 @@ TemplateParam *CTemplTool_ExplicitArgParams(ScopeObjectList *set)
             longest = r->templ.params;
             longestCount = count;
         }
+        ++templates;
     }
-    return longest;
+    // Of several templates, each has its own template template parameters'
+    // parameters, which its binding checks: the list read by leaves them out.
+    bool templTempl = false;
+    for (TemplateParam *p = longest; p && !templTempl; p = p->next)
+        templTempl = p->kind == TEMPL_PARAM_TEMPLATE;
+    if (templates < 2 || !templTempl)
+        return longest;
+    TemplateParam *head = nullptr, **tail = &head;
+    for (TemplateParam *p = longest; p; p = p->next) {
+        TemplateParam *copy = globalRecord<TemplateParam>();
+        *copy = *p;
+        copy->next = nullptr;
+        if (copy->kind == TEMPL_PARAM_TEMPLATE)
+            copy->first = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return head;
 }
 
 // ---- template context -------------------------------------------------
@@ -796,6 +814,10 @@ Type *substDependentArray(TemplDepType *d, uint32_t *qual, TemplSubstContext *ct
         ctx->failed = true;
         count = 1;
     }
+    // A signature tried for a call or a type names no array of no elements
+    // (`int (*)[M]` with M 0): that template is no candidate.
+    if (count == 0 && ctx->tentative && ctx->signature)
+        ctx->failed = true;
     if (element->size == 0)
         CDecl_CompleteType(element);
     ArrayType *array = CDecl_NewArrayType(element, uint32_t(element->size * uint64_t(count)));

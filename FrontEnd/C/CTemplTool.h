@@ -109,7 +109,8 @@ ClassTemplateRecord *CTemplTool_AsClassTemplate(ClassType *tclass);
 // read by: the longest list among its function templates when they all
 // agree on the kind at each position; null when they disagree, and each
 // argument is then read by what it is. Each template checks the kinds
-// against its own parameters when it binds them.
+// against its own parameters when it binds them, and of several templates
+// the parameters a template template argument must have.
 TemplateParam *CTemplTool_ExplicitArgParams(ScopeObjectList *set);
 
 // One entry of the instantiation stack, newest on top.

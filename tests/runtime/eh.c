@@ -137,10 +137,25 @@ static const uint8_t *findChain(const uint8_t *flags, uint32_t ret)
     return 0;
 }
 
+/* A local's place: its offset from EBP, or in a frame aligned at run time
+   its offset below EBX with the sign bit cleared (bit 30 still set). */
 static uint32_t localAddress(uint32_t ebp, const Registers *r, uint32_t ref)
 {
-    (void)r;
+    if ((ref & 0xC0000000u) == 0x40000000u)
+        return r->ebx + (ref | 0x80000000u);
     return ebp + ref;
+}
+
+/* The registers a frame saved after EBP are its caller's. */
+static void restoreSaved(const uint8_t *flags, uint32_t ebp, Registers *r)
+{
+    uint32_t slot = ebp;
+    if (flags[0] & 0x08)
+        r->ebx = *(uint32_t *)(slot -= 4);
+    if (flags[0] & 0x40)
+        r->esi = *(uint32_t *)(slot -= 4);
+    if (flags[0] & 0x80)
+        r->edi = *(uint32_t *)(slot -= 4);
 }
 
 static uint32_t localWord(uint32_t ebp, const Registers *r, uint32_t ref)
@@ -239,7 +254,7 @@ static int matches(const char *caught, const char *thrown, uint32_t object, uint
 
 /* The exception being handled at the throw point: the innermost active
    handler's record. */
-static uint32_t *activeRecord(uint32_t ebp, uint32_t ret)
+static uint32_t *activeRecord(uint32_t ebp, uint32_t ret, Registers r)
 {
     while (ebp) {
         uint32_t start;
@@ -248,7 +263,7 @@ static uint32_t *activeRecord(uint32_t ebp, uint32_t ret)
         for (const uint8_t *p = chain; p;) {
             uint16_t w = rd16(p), code = w & 0x7FFF;
             if (code == 17)
-                return (uint32_t *)(ebp + rd32(p + 2));
+                return (uint32_t *)localAddress(ebp, &r, rd32(p + 2));
             static const uint8_t sizes[22] = {0, 8, 12, 0, 8, 16, 16, 12, 16, 20, 8, 12, 12, 0, 0, 0, 12, 4, 0, 0, 4, 16};
             if (code == 19)
                 p += 2 + 2 + 4 + 4 + 4 * rd16(p + 2);
@@ -259,6 +274,8 @@ static uint32_t *activeRecord(uint32_t ebp, uint32_t ret)
             if (w & 0x8000)
                 break;
         }
+        if (flags)
+            restoreSaved(flags, ebp, &r);
         ret = *(uint32_t *)(ebp + 4);
         ebp = *(uint32_t *)ebp;
     }
@@ -270,8 +287,9 @@ void __qz_eh_throw(ThrowContext *c)
     const char *type = c->type;
     uint32_t object = c->object, destructor = c->destructor;
     uint32_t *rethrown = 0;
+    Registers r = {c->ebx, c->esi, c->edi};
     if (!type) {
-        rethrown = activeRecord(c->ebp, c->ret);
+        rethrown = activeRecord(c->ebp, c->ret, r);
         if (!rethrown)
             terminateNow("rethrow without an exception");
         object = rethrown[0];
@@ -282,7 +300,6 @@ void __qz_eh_throw(ThrowContext *c)
            owner (action 17). */
         destructor = 0;
     }
-    Registers r = {c->ebx, c->esi, c->edi};
     uint32_t ebp = c->ebp, ret = c->ret;
     while (ebp) {
         uint32_t start;
@@ -402,14 +419,7 @@ void __qz_eh_throw(ThrowContext *c)
                 if (w & 0x8000)
                     break;
             }
-            /* the registers this frame saved are its caller's */
-            uint32_t slot = ebp;
-            if (flags[0] & 0x08)
-                r.ebx = *(uint32_t *)(slot -= 4);
-            if (flags[0] & 0x40)
-                r.esi = *(uint32_t *)(slot -= 4);
-            if (flags[0] & 0x80)
-                r.edi = *(uint32_t *)(slot -= 4);
+            restoreSaved(flags, ebp, &r);
         }
         uint32_t up = *(uint32_t *)ebp;
         ret = *(uint32_t *)(ebp + 4);

@@ -281,6 +281,12 @@ uint32_t ExX86_LocalRef(Object *local)
     int32_t displacement;
     if (!StackFrame_GetFinalLocalLocation(local, &base, &displacement))
         return 0;
+    // Below the EBX of an aligned frame: the offset without its sign bit.
+    if (base == 3) {
+        if (displacement >= 0)
+            internal("ExX86_LocalRef", __LINE__);
+        return uint32_t(displacement) & 0x7FFFFFFFu;
+    }
     if (base != 5)
         internal("ExX86_LocalRef", __LINE__);
     return uint32_t(displacement);

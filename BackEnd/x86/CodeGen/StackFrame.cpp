@@ -571,21 +571,19 @@ void chooseAlignment()
         refuse(81, 79);
         return;
     }
-    // The own exception model's tables name locals by their place from EBP
-    // (a call under clean-up actions or handlers has them).
+    // The own exception model's tables (a call under clean-up actions or
+    // handlers has them) name a local by its place from EBP or, in an
+    // aligned frame, from EBX, which the unwinder restores frame by frame;
+    // ESP's depth at a call is nothing it can know.
     bool tables = false;
     if (copts.exceptions && !copts.microsoft_exceptions)
         for (Inst *i = InstList.first; i && !tables; i = i->next)
             tables = (i->opcode == OP_CALL || i->opcode == OP_CALLI) && i->excState;
-    if (tables) {
-        refuse(81, 79);
-        return;
-    }
     // Where the stack's depth below the frame is known at every instruction
     // (no run-time allocation, inline assembler or jump through a table),
     // the locals are addressed from ESP.
     std::vector<int32_t> sp;
-    if (!copts.disableopts && computeSPOffsets(sp)) {
+    if (!tables && !copts.disableopts && computeSPOffsets(sp)) {
         frame.espAligned = true;
         return;
     }

@@ -1,6 +1,8 @@
 // Conversion functions to member pointers (`operator int C::*()`), and to a
 // pointer to one: the conversion's type is read with its member-pointer
-// declarator.
+// declarator, also a conversion template's whose class is a parameter
+// (`template <class K, class V> operator V K::*()`, a null constant of any
+// member pointer type).
 extern "C" int printf(const char *, ...);
 struct C { int m, n; };
 struct S {
@@ -8,6 +10,10 @@ struct S {
     operator int C::*() const { return pick ? &C::n : &C::m; }
 };
 struct T { operator int C::**() { static int C::*p = &C::n; return &p; } };
+struct Null {
+    template <class V> operator V *() const { return 0; }
+    template <class K, class V> operator V K::*() const { return 0; }
+};
 int main()
 {
     C c;
@@ -18,5 +24,9 @@ int main()
     T t;
     int C::**pp = t;
     printf("%d %d %d\n", c.*pa, c.*pb, c.**pp);
+    Null null;
+    int *none = null;
+    int C::*nomember = null;
+    printf("%d %d %d\n", none == 0, nomember == 0, nomember == pa);
     return 0;
 }

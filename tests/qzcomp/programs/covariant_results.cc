@@ -1,7 +1,7 @@
 // Covariant results through a second base: a call through the base's slot
 // gets the pointer to the base part of the result, a call through the
 // derived class gets the derived pointer; the overrider is out of line or
-// inline.
+// inline. Reference results likewise, also through a virtual base.
 extern "C" int printf(const char *, ...);
 struct A { int a; A() : a(1) {} virtual int id() { return 1; } };
 struct B { int b; B() : b(2) {} virtual B *clone(); virtual int who() { return b; } };
@@ -18,6 +18,20 @@ struct E : A, B {
     int who() { return 50; }
 };
 inline E *E::clone() { printf("E::clone\n"); return this; }
+
+struct R { int r; R() : r(4) {} virtual R &self() { return *this; } };
+struct S : A, R {
+    int s;
+    S() : s(5) {}
+    S &self();
+};
+S &S::self() { return *this; }
+struct V { virtual V &me() { return *this; } int v; };
+struct W : virtual V {
+    int w;
+    W &me() { return *this; }
+    virtual W &again() { return me(); }
+};
 int main()
 {
     D d;
@@ -30,5 +44,12 @@ int main()
     B *eb = &e;
     B *ec = eb->clone();
     printf("e %d %d\n", ec == eb, ec->who());
+    S s;
+    R *pr = &s;
+    R &rr = pr->self();
+    printf("ref %d %d %d\n", &rr == pr, rr.r, s.self().s);
+    W w;
+    V *pv = &w;
+    printf("vref %d %d\n", &pv->me() == pv, &w.again() == &w);
     return 0;
 }

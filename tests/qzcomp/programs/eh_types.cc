@@ -1,7 +1,13 @@
 // Which handler takes which thrown type: built-in types exactly, pointers
 // with added qualifiers and to void, derived classes by public bases at any
-// offset (virtual ones too), never by private or ambiguous bases.
+// offset (virtual ones too), never by private or ambiguous bases; member
+// pointers thrown by naming the member.
 extern "C" int printf(const char *, ...);
+
+struct Member {
+    int first, second;
+    int sum() const { return first + second; }
+};
 
 struct V {
     int v;
@@ -98,6 +104,18 @@ int main() {
         throw &pointer;
     } catch (int **const &p) {
         printf("int** const& %d\n", **p);
+    }
+    try {
+        throw &Member::second;
+    } catch (int Member::*m) {
+        Member x = {3, 4};
+        printf("data member %d\n", x.*m);
+    }
+    try {
+        throw &Member::sum;
+    } catch (int (Member::*f)() const) {
+        Member x = {3, 4};
+        printf("function member %d\n", (x.*f)());
     }
     return 0;
 }

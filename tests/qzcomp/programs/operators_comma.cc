@@ -4,6 +4,8 @@
 // for operands the functions do not take; the result's size in sizeof,
 // and a class template whose member constant asks, through sizeof and a
 // function template chosen by its signature, whether two types have one.
+// A built-in comma whose right operand is an lvalue is one, a conditional
+// of two lvalues included, and can be assigned to.
 extern "C" int printf(const char *, ...);
 
 struct Log {
@@ -49,6 +51,11 @@ int main()
     z, 1;
     z, 2;
     printf("%d %d %d %d %d %d\n", log.count, log.items[0], log.items[3], s.v, plain, quietCalls);
+    int x = 0, y = 0, steps = 0;
+    (++steps, side > 3 ? x : y) = 8;
+    (++steps, (side < 3 ? x : y)) = 9;
+    (++steps, x) += 1;
+    printf("%d %d %d\n", x, y, steps);
     printf("%d %d %d\n", (int)sizeof((p, q)), (int)sizeof((log, 5)), (int)sizeof((side, p)));
     printf("%d %d %d\n", Commas<int, Point>::value, Commas<Point, Point>::value, Commas<Quiet, int>::value);
     return 0;

@@ -1,7 +1,9 @@
 // Operator functions of classes, members and non-members, chosen by
 // overload resolution over the built-in operators; conversion functions in
 // conditions, switch, initializers and arithmetic and, returning a
-// reference, in reference binding; calls of class objects.
+// reference, in reference binding; calls of class objects, by operator()
+// and through conversions to a function pointer, a reference to a function
+// and a reference to a function pointer.
 extern "C" int printf(const char *, ...);
 
 struct Vec {
@@ -49,6 +51,21 @@ static Flag yes, no;
 
 static int twice(int v) { return 2 * v; }
 
+typedef int (*IntFn)(int);
+typedef int (&IntRef)(int);
+struct ToPointer {
+    IntFn f;
+    operator IntFn() { return f; }
+};
+struct ToReference {
+    IntFn f;
+    operator IntRef() { return *f; }
+};
+struct ToPointerRef {
+    IntFn f;
+    operator const IntFn &() { return f; }
+};
+
 extern "C" int main() {
     a.x = 1;
     a.y = 2;
@@ -74,5 +91,9 @@ extern "C" int main() {
     holder.box.v = 5;
     same(holder).v += 1;
     printf("%d %d\n", read(holder), holder.box.v);
+    ToPointer tp = {twice};
+    ToReference tr = {twice};
+    ToPointerRef tq = {twice};
+    printf("%d %d %d\n", tp(1), tr(2), tq(3));
     return a[1] + level;
 }

@@ -2,10 +2,19 @@
 // gives the type: `x.operator int()`, through a pointer, through `this`,
 // in a function template's body and a class template's member, and the
 // address of such a member; a plain conversion beside a template is still
-// the one its name finds.
+// the one its name finds. Explicit specialisations of conversion templates
+// (`template <> S::operator int()`) name the instance the result deduces.
 extern "C" int printf(const char *, ...);
 
 template <class T> struct Box { T v; };
+
+char marker;
+struct Special {
+    template <class T> operator T *();
+    template <class T> operator T();
+};
+template <> Special::operator int() { return 2; }
+template <> Special::operator char *() { return &marker; }
 
 struct Any {
     int n;
@@ -36,5 +45,9 @@ int main()
     printf("%d %g\n", int(h.boxed().v), b.operator Box<double>().v);
     int (Any::*pm)() const = &Any::operator int;
     printf("%d\n", (a.*pm)());
+    Special sp;
+    int si = sp;
+    char *sc = sp;
+    printf("%d %d\n", si, sc == &marker);
     return 0;
 }

@@ -4,7 +4,9 @@
 // where the template is defined. A default may measure a member of a
 // parameter's type through a null pointer, in a constructor, a member
 // defined outside its class, a static member and a function template of
-// two parameters.
+// two parameters. Defaults given by a declaration ahead of the definition
+// stay the template's, constant or naming a parameter, for a function and
+// for a member template.
 extern "C" int printf(const char *, ...);
 
 int pick(long) { return 1; }
@@ -26,6 +28,13 @@ template <class T> struct W {
 template <class T> int W<T>::get(int n) { return n + v; }
 template <class T, class U> int both(T *, int n = sizeof(((T *)0)->s) + sizeof(((U *)0)->k)) { return n; }
 
+template <class T> T declaredFirst(T t, int i = 10, T u = T(5));
+template <class T> T declaredFirst(T t, int i, T u) { return t + T(i) + u; }
+struct Scaler {
+    template <class T> T scale(T t, T by = T(sizeof(T)));
+};
+template <class T> T Scaler::scale(T t, T by) { return t * by; }
+
 int main()
 {
     S<char> s;
@@ -33,5 +42,8 @@ int main()
     W<Rec> wr;
     W<Dbl> wd(3);
     printf("%d %d %d %d %d %d\n", wr.v, wr.get(), wd.get(), W<Rec>::st(), W<Dbl>::st(), both<Dbl, Rec>(0));
+    Scaler sc;
+    printf("%d %.1f %d %d %.1f\n", declaredFirst(3), declaredFirst(1.5, 1), declaredFirst(2, 3, 4), sc.scale(3),
+           sc.scale(1.5));
     return 0;
 }

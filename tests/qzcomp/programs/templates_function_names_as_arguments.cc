@@ -1,7 +1,9 @@
 // A function template's name passed where a function pointer is taken: to a
 // plain function, a constructor, an operator, an array's initialiser, a
 // return, and from template bodies where the call depends on a parameter
-// through another argument. Each resolves to the instance the pointer's type
+// through another argument, and to a function template whose pointer
+// parameter its other argument deduces, also a name with explicit arguments
+// that two templates take. Each resolves to the instance the pointer's type
 // asks for.
 extern "C" int printf(const char *, ...);
 
@@ -38,6 +40,14 @@ template <class U> int fixedCalls() { return applyInt(square, 3) + applyInt(nega
 template <class U> int dependentCall(U u) { return applyInt(square, u) + applyInt(&negate, u); }
 template <class U> double dependentReal(U u) { return applyReal(negate, u); }
 
+// The name deduces nothing; `a` gives T.
+template <class T> int applyRef(T &a, int (*f)(T &)) { return f(a); }
+template <class T> int bump(T &a) { return int(++a); }
+
+template <class T> int either(T *) { return 1; }
+template <class T, class U> int either(T *, U u) { return 2 + int(u); }
+template <class T, class U> int applyPair(int (*f)(T, U), U u) { return f(0, u); }
+
 template <class T> struct Table {
     T base;
     int run(T v) { return applyInt(square, v + base) - applyInt(&Maker::twice, v); }
@@ -57,5 +67,12 @@ int main()
     Table<int> t = {1};
     Table<short> s = {2};
     printf("%d %d\n", t.run(3), s.run(4));
+    int counter = 4;
+    char letter = 'a';
+    printf("%d %d %d\n", applyRef(counter, bump), applyRef(letter, bump), counter);
+    int (*one)(int *) = either<int>;
+    int (*two)(int *, char) = &either<int>;
+    printf("%d %d %d %d %d %d\n", applyPair<int *>(&either, 1), applyPair<int *>(&either<int>, 2),
+           applyPair<int *>(either, 3), applyPair<int *>(either<int>, 4), one(0), two(0, 5));
     return 0;
 }
