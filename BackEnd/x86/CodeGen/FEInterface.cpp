@@ -762,12 +762,15 @@ void CodeGen_ForgetThrowCandidates()
 }
 
 // Made on first use in a file: only the optimizer's combined operations
-// call them, and the code generator expands them inline.
+// call them, and the code generator expands them inline. That first use may
+// come in a function of a namespace, which would be the new object's too,
+// and the code generator expands only the global routines of these names.
 Object *CodeGen_DivModRoutine()
 {
     if (!divModRoutine) {
         Type *in = &stsignedint;
         divModRoutine = CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__rt_divmod"), 0, 4, in, in, in, in);
+        divModRoutine->nspace = CScope_GlobalNamespace;
     }
     return divModRoutine;
 }
@@ -777,6 +780,7 @@ Object *CodeGen_SinCosRoutine()
     if (!sinCosRoutine) {
         Type *fl = &stfloat;
         sinCosRoutine = CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__rt_sincos"), 0, 3, fl, fl, fl);
+        sinCosRoutine->nspace = CScope_GlobalNamespace;
     }
     return sinCosRoutine;
 }
