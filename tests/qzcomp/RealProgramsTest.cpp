@@ -46,10 +46,11 @@ const std::string kQzFlags = "-D_MSVCR_VER=0 -D_MSC_VER=1300 -D__forceinline=__i
 // What the C++ rows add. The toolchain ships no C++ library: the test tree's
 // folder of headers gives <cstdlib> and the like as the C headers, <new> as
 // the tree's <new.h>, and the std::exception and std::bad_alloc a library
-// throws. clang's builds read the sources as the C++98 and the compiler
-// version ours read them as; Wine's <winnt.h> defines functions that clang's
-// C++ takes for its builtins, and it gets them under names of their own. Ours
-// take the sized integer types by their Microsoft spellings.
+// throws. clang's builds read the sources as C++98 and see the compiler
+// version ours see (_MSC_VER 1300), so that both take the same paths through
+// them; Wine's <winnt.h> defines functions that clang's C++ takes for its
+// builtins, and it gets them under names of their own. Ours take the sized
+// integer types by their Microsoft spellings.
 const std::string kCxxHeaders = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/real/cxx";
 const std::string kTreeHeaders = std::string(QZ_SOURCE_DIR) + "/include";
 const std::string kClangCxxFlags = "-std=c++98 -D_MSC_VER=1300 -fno-rtti -include " +
