@@ -2592,10 +2592,12 @@ Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *is
             *isNew = true;
             return obj;
         }
-        // A redeclaration names the same exception specification.
+        // A redeclaration names the same exception specification; a
+        // program's own global operator new or delete need not repeat the
+        // one the predeclared operator carries.
         auto *before = obj->type && obj->type->kind == TK_FUNC ? static_cast<FunctionType *>(obj->type) : nullptr;
         auto *now = info->type && info->type->kind == TK_FUNC ? static_cast<FunctionType *>(info->type) : nullptr;
-        if (before && now && before != now && (before->exspecs || now->exspecs) && !CParser_IsPredefinedAllocFunc(obj))
+        if (before && now && before != now && (before->exspecs || now->exspecs) && !CParser_IsPredeclaredAllocFunc(obj))
             CExcept_CompareExceptionSpecs(static_cast<const ThrowSpec *>(before->exspecs),
                                           static_cast<const ThrowSpec *>(now->exspecs));
     }

@@ -484,14 +484,14 @@ ENode *CExpr_NewExceptionCleanup(Type *type, ENode *allocation, bool isArray, bo
         if (CError_AnyErrors)
             return nullptr;
         // The placement arguments are evaluated once; the cleanup passes them
-        // again.
-        FunctionParam *params = nullptr, **tail = &params;
+        // again. The deallocation function matches the allocation function's
+        // own parameters after the size: an argument bound to a reference
+        // is an address by now, and would match a pointer parameter.
+        FunctionParam *params = allocation->functype && allocation->functype->args
+                                    ? allocation->functype->args->next
+                                    : nullptr;
         ENodeList **ctail = &copies;
         for (ENodeList *a = allocArgs->next; a; a = a->next) {
-            FunctionParam *p = CDecl_NewFuncParam();
-            p->type = a->node->rtype;
-            *tail = p;
-            tail = &p->next;
             ENode *copy;
             if (a->node->type == EINTCONST || a->node->type == EFLOATCONST || a->node->type == EOBJREF ||
                 a->node->type == ESTRINGCONST) {

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "BackEnd/x86/CodeGen/FEInterface.h"
@@ -1100,6 +1101,17 @@ bool CParser_IsPredefinedAllocFunc(Object *object)
            isOnlyDeclaration(CParser_GlobalArrayNewEntry, object) ||
            isOnlyDeclaration(CParser_GlobalDeleteEntry, object) ||
            isOnlyDeclaration(CParser_GlobalArrayDeleteEntry, object);
+}
+
+bool CParser_IsPredeclaredAllocFunc(Object *object)
+{
+    // Overloads are appended to a name's list, so the predeclared operator
+    // stays first however many placement forms follow it.
+    for (ScopeNameEntry *e : {CParser_GlobalNewEntry, CParser_GlobalArrayNewEntry, CParser_GlobalDeleteEntry,
+                              CParser_GlobalArrayDeleteEntry})
+        if (e && e->first.object == object)
+            return true;
+    return false;
 }
 
 void CParser_Init()

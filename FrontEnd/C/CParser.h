@@ -353,6 +353,10 @@ extern NameNode *no_name_node, *temp_argument_name, *this_name_node, *self_name_
 Object *CParser_NewRuntimeFunction(Type *result, NameNode *name, uint8_t linkage, int count, ...);
 bool CParser_SetupRuntimeObjects(bool afterPrecompiledHeader);
 bool CParser_IsPredefinedAllocFunc(Object *object);
+// The object is one of the four allocation operators the compiler declares
+// before the unit begins, whether or not the unit has redeclared it or added
+// overloads under its name.
+bool CParser_IsPredeclaredAllocFunc(Object *object);
 
 // ---- token codes the parsers read ---------------------------------------
 

@@ -6,7 +6,11 @@
 // lz4 passes its fuzzer and frame tests with a fixed seed, SQLite's benchmark
 // verifies its results and its shell runs a script, zlib's example and
 // inflation tests pass and minigzip round-trips text, libyaml's test programs
-// read its examples.
+// read its examples. Real C++ as well: tinyxml2's test program passes its
+// checks and writes the files clang's build writes, and a program of ours
+// drives pugixml (built without the standard library, once without
+// exceptions and once throwing them, in both exception models) through
+// parsing, XPath queries, changes and saving.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,14 +43,30 @@ const std::string kHeaders = "/usr/include/wine/wine/msvcrt";
 const std::string kClangFlags = "-D_MSVCR_VER=0";
 const std::string kQzFlags = "-D_MSVCR_VER=0 -D_MSC_VER=1300 -D__forceinline=__inline";
 
-// One build of a row: an executable per main source, by its stem.
+// What the C++ rows add. The toolchain ships no C++ library: the test tree's
+// folder of headers gives <cstdlib> and the like as the C headers, <new> as
+// the tree's <new.h>, and the std::exception and std::bad_alloc a library
+// throws. clang's builds read the sources as C++98 and see the compiler
+// version ours see (_MSC_VER 1300), so that both take the same paths through
+// them; Wine's <winnt.h> defines functions that clang's C++ takes for its
+// builtins, and it gets them under names of their own. Ours take the sized
+// integer types by their Microsoft spellings.
+const std::string kCxxHeaders = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/real/cxx";
+const std::string kTreeHeaders = std::string(QZ_SOURCE_DIR) + "/include";
+const std::string kClangCxxFlags = "-std=c++98 -D_MSC_VER=1300 -fno-rtti -include " +
+                                   Quote(std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/real/clang_winnt_cxx.h");
+const std::string kQzCxxFlags = "-D__int8=char -D__int16=short -D__int32=int";
+
+// One build of a row: an executable per main source, by its stem; `name`
+// says which (the level, and the exception model where there are two).
 struct Build {
-    std::string dir, failure;
+    std::string dir, failure, name;
     std::string Exe(const std::string &stem) const { return dir + "/" + stem + ".exe"; }
 };
 
 struct Row;
-// What a row checks of its builds: clang's, then ours at each of kLevels.
+// What a row checks of its builds: clang's, then ours at each of kLevels
+// (in each exception model in turn).
 using Check =
     std::function<void(const Row &, const std::string &src, const Build &clang, const std::vector<Build> &ours)>;
 
@@ -56,10 +76,24 @@ struct Row {
     std::vector<std::string> angled;    // folders that <...> includes search as well
     std::vector<std::string> shared;    // sources linked into every executable
     std::vector<std::string> mains;     // each with the shared ones one executable; "dir/*.c": every
-                                        // source of dir not among the shared ones
+                                        // source of dir not among the shared ones; a full path: a
+                                        // source of the test tree
     std::string flags;                  // the row's own defines, for both compilers
     Check check;
+    bool cxx = false;     // C++ sources, with the C++ rows' headers and flags
+    bool throws = false;  // built with exceptions: ours in both exception models
 };
+
+// The exception models each level of ours is built in.
+std::vector<std::string> Models(const Row &row)
+{
+    return row.throws ? std::vector<std::string>{"", " -exceptions ms"} : std::vector<std::string>{""};
+}
+
+std::string SourcePath(const std::string &src, const std::string &file)
+{
+    return file.compare(0, 1, "/") == 0 ? file : src + "/" + file;
+}
 
 std::vector<std::string> Expand(const std::string &src, const Row &row, const std::vector<std::string> &list)
 {
@@ -83,10 +117,12 @@ std::vector<std::string> Expand(const std::string &src, const Row &row, const st
     return files;
 }
 
-// Compiles and links one build of the row into `dir`; `level` "" is clang's.
-Build BuildRow(const Row &row, const std::string &src, const std::string &dir, const std::string &level)
+// Compiles and links one build of the row into `dir`; `level` "" is clang's,
+// and `model` the exception model of ours.
+Build BuildRow(const Row &row, const std::string &src, const std::string &dir, const std::string &level,
+               const std::string &model = "")
 {
-    Build b{dir, ""};
+    Build b{dir, "", level.empty() ? "clang" : level + model};
     fs::create_directories(dir);
     const bool qz = !level.empty();
     std::string includes, angled;
@@ -94,14 +130,21 @@ Build BuildRow(const Row &row, const std::string &src, const std::string &dir, c
         includes += " -I" + Quote(src + "/" + inc);
     for (const std::string &inc : row.angled)
         angled += " -I" + Quote(src + "/" + inc);
-    const std::string compile = qz ? Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + ExtraFlags() +
-                                         " -msgstyle gcc -lang c99 " + kQzFlags + " " + row.flags + includes + " -I-" +
-                                         angled + " -I" + kHeaders + " -I" + kHeaders + "/../windows"
-                                   : "clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -mstack-probe-size=1000000 " +
-                                         kClangFlags + " " + row.flags + includes + angled + " -isystem " + kHeaders +
-                                         " -isystem " + kHeaders + "/../windows -c";
+    if (row.cxx)
+        angled += (qz ? " -I" : " -isystem ") + Quote(kCxxHeaders) + (qz ? " -I" : " -isystem ") + Quote(kTreeHeaders);
+    const std::string language =
+        !row.cxx ? (qz ? " -lang c99 " : " ")
+                 : (qz ? " " + kQzCxxFlags + " "
+                       : " " + kClangCxxFlags + (row.throws ? " -fexceptions -fcxx-exceptions " : " -fno-exceptions "));
+    const std::string compile = qz ? Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + model +
+                                         ExtraFlags() + " -msgstyle gcc" + language + kQzFlags + " " + row.flags +
+                                         includes + " -I-" + angled + " -I" + kHeaders + " -I" + kHeaders +
+                                         "/../windows"
+                                   : "clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -mstack-probe-size=1000000" +
+                                         language + kClangFlags + " " + row.flags + includes + angled + " -isystem " +
+                                         kHeaders + " -isystem " + kHeaders + "/../windows -c";
     auto object = [&](const std::string &file) {
-        std::string stem = file;
+        std::string stem = file.compare(0, 1, "/") == 0 ? fs::path(file).filename().string() : file;
         std::replace(stem.begin(), stem.end(), '/', '_');
         return dir + "/" + stem + ".obj";
     };
@@ -109,11 +152,11 @@ Build BuildRow(const Row &row, const std::string &src, const std::string &dir, c
     std::string shared;
     const std::vector<std::string> mains = Expand(src, row, row.mains);
     for (const std::string &file : row.shared) {
-        commands.push_back(compile + " " + Quote(src + "/" + file) + " -o " + Quote(object(file)));
+        commands.push_back(compile + " " + Quote(SourcePath(src, file)) + " -o " + Quote(object(file)));
         shared += " " + Quote(object(file));
     }
     for (const std::string &file : mains)
-        commands.push_back(compile + " " + Quote(src + "/" + file) + " -o " + Quote(object(file)));
+        commands.push_back(compile + " " + Quote(SourcePath(src, file)) + " -o " + Quote(object(file)));
     if ((b.failure = RunAll(commands)) != "")
         return b;
     // The runtime library and the import libraries.
@@ -127,6 +170,8 @@ Build BuildRow(const Row &row, const std::string &src, const std::string &dir, c
         if ((b.failure = RunAll(commands)) != "")
             return b;
         runtime += " " + Quote(helpers);
+        if (row.throws)
+            runtime += ClangExceptionRuntime(dir);
     }
     commands.clear();
     for (const std::string &file : mains) {
@@ -177,7 +222,7 @@ void CheckBzip2(const Row &, const std::string &, const Build &clang, const std:
     });
     const std::string text = ReadFile(input);
     for (size_t l = 0; l < ours.size(); ++l) {
-        SCOPED_TRACE(kLevels[l]);
+        SCOPED_TRACE(ours[l].name);
         EXPECT_EQ(packed[l].status, 0) << packed[l].output;
         EXPECT_TRUE(ReadFile(ours[l].dir + "/sample.bz2") == expected) << "the compressed bytes differ from clang's";
         EXPECT_EQ(unpacked[l].status, 0) << unpacked[l].output;
@@ -208,7 +253,7 @@ void CheckCjson(const Row &row, const std::string &src, const Build &clang, cons
         clangText.push_back(text);
     }
     for (size_t b = 0; b <= ours.size(); ++b) {
-        SCOPED_TRACE(b == 0 ? "clang" : kLevels[b - 1]);
+        SCOPED_TRACE(b == 0 ? clang.name : ours[b - 1].name);
         int tests = 0, failures = 0;
         for (size_t i = 0; i < mains.size(); ++i) {
             std::smatch m;
@@ -241,7 +286,7 @@ void CheckLz4(const Row &, const std::string &, const Build &clang, const std::v
     });
     for (size_t b = 0; b <= ours.size(); ++b)
         for (size_t p = 0; p < programs.size(); ++p) {
-            SCOPED_TRACE((b == 0 ? std::string("clang") : kLevels[b - 1]) + " " + programs[p].first);
+            SCOPED_TRACE((b == 0 ? clang : ours[b - 1]).name + " " + programs[p].first);
             EXPECT_EQ(runs[b][p].status, 0) << runs[b][p].output;
             EXPECT_NE(runs[b][p].output.find(programs[p].second), std::string::npos) << runs[b][p].output;
         }
@@ -253,7 +298,11 @@ struct Run {
     std::string stem, args, cwd;
 };
 
-std::string BuildName(size_t b) { return b == 0 ? "clang" : kLevels[b - 1]; }
+// clang's build (b 0) or ours (b 1 on) by name.
+std::string BuildName(const Build &clang, const std::vector<Build> &ours, size_t b)
+{
+    return (b == 0 ? clang : ours[b - 1]).name;
+}
 
 // Each run under clang's build (results[0]) and under ours at each level
 // (results[1 + level]), on a pool of threads.
@@ -297,7 +346,7 @@ void CheckSqlite(const Row &, const std::string &, const Build &clang, const std
     const auto dumped = RunUnderEach(clang, ours, {{"shell", "-readonly clang.db .dump", ""}}, 120);
     EXPECT_GT(database.size(), 0u);
     for (size_t b = 0; b < made.size(); ++b) {
-        SCOPED_TRACE(BuildName(b));
+        SCOPED_TRACE(BuildName(clang, ours, b));
         const ToolResult &speed = made[b][0], &shell = made[b][1], &dump = dumped[b][0];
         EXPECT_EQ(speed.status, 0) << speed.output;
         EXPECT_NE(speed.output.find("Verification Hash: "), std::string::npos) << speed.output;
@@ -331,7 +380,7 @@ void CheckZlib(const Row &, const std::string &, const Build &clang, const std::
     const auto unpacked = RunUnderEach(clang, ours, unpack, 300);
     const std::string text = ReadFile(input);
     for (size_t b = 0; b < packed.size(); ++b) {
-        SCOPED_TRACE(BuildName(b));
+        SCOPED_TRACE(BuildName(clang, ours, b));
         const std::string dir = (b == 0 ? clang : ours[b - 1]).dir;
         for (size_t t = 0; t < tests; ++t) {
             EXPECT_EQ(packed[b][t].status, 0) << pack[t].stem << ":\n" << packed[b][t].output;
@@ -407,7 +456,7 @@ void CheckYaml(const Row &, const std::string &src, const Build &clang, const st
     }
     const auto emitted = RunUnderEach(clang, ours, emits, 60);
     for (size_t b = 0; b < results.size(); ++b) {
-        SCOPED_TRACE(BuildName(b));
+        SCOPED_TRACE(BuildName(clang, ours, b));
         for (size_t i = 0; i < runs.size(); ++i) {
             SCOPED_TRACE(runs[i].stem + " " + runs[i].args);
             EXPECT_EQ(results[b][i].status, 0) << results[b][i].output;
@@ -423,6 +472,77 @@ void CheckYaml(const Row &, const std::string &src, const Build &clang, const st
             EXPECT_EQ(emitted[b][i].status, 0) << emitted[b][i].output;
             EXPECT_EQ(emitted[b][i].output, emitted[0][i].output);
         }
+    }
+}
+
+// Each line of the text but those that hold `drop`.
+std::string WithoutLines(const std::string &text, const std::string &drop)
+{
+    std::string kept;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        const std::string line = text.substr(at, end - at);
+        if (line.find(drop) == std::string::npos)
+            kept += line;
+        at = end;
+    }
+    return kept;
+}
+
+// The files of a folder by name, with their contents.
+std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string &dir)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(dir, error))
+        if (entry.is_regular_file())
+            files.push_back({entry.path().filename().string(), ReadFile(entry.path().string())});
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// tinyxml2's test program passes all of its checks under every build, and
+// prints and writes what clang's build does; it reads its resources and
+// writes into them, so each build runs over a copy of its own. Its last
+// line but one is a time.
+void CheckTinyxml2(const Row &, const std::string &src, const Build &clang, const std::vector<Build> &ours)
+{
+    for (size_t b = 0; b <= ours.size(); ++b) {
+        const std::string dir = (b == 0 ? clang : ours[b - 1]).dir;
+        fs::copy(src + "/resources", dir + "/resources", fs::copy_options::recursive);
+    }
+    const auto results = RunUnderEach(clang, ours, {{"xmltest", "", ""}}, 120);
+    const std::string expected = WithoutLines(results[0][0].output, "milli-seconds");
+    const auto written = FolderFiles(clang.dir + "/resources/out");
+    EXPECT_NE(expected.find("\nPass "), std::string::npos) << expected;
+    EXPECT_GE(written.size(), 5u);
+    for (size_t b = 0; b < results.size(); ++b) {
+        SCOPED_TRACE(BuildName(clang, ours, b));
+        EXPECT_EQ(results[b][0].status, 0) << results[b][0].output;
+        EXPECT_NE(results[b][0].output.find(", Fail 0"), std::string::npos);
+        EXPECT_EQ(WithoutLines(results[b][0].output, "milli-seconds"), expected);
+        EXPECT_TRUE(FolderFiles((b == 0 ? clang : ours[b - 1]).dir + "/resources/out") == written)
+            << "the files written differ from clang's build's";
+    }
+}
+
+// Our pugixml program prints what clang's build prints and ends with every
+// allocation freed, over its own document and over the test data and sample
+// documents of pugixml's sources, in every encoding they come in.
+void CheckPugixml(const Row &, const std::string &src, const Build &clang, const std::vector<Build> &ours)
+{
+    std::string files;
+    for (const std::string folder : {"tests/data", "docs/samples"})
+        for (const auto &[name, text] : FolderFiles(src + "/" + folder))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0 &&
+                std::all_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x80; }))
+                files += " " + Quote(src + "/" + folder + "/" + name);
+    const auto results = RunUnderEach(clang, ours, {{"pugixml_run", files, ""}}, 120);
+    EXPECT_NE(results[0][0].output.find("== files"), std::string::npos) << results[0][0].output;
+    for (size_t b = 0; b < results.size(); ++b) {
+        SCOPED_TRACE(BuildName(clang, ours, b));
+        EXPECT_EQ(results[b][0].status, 0) << results[b][0].output;
+        EXPECT_EQ(results[b][0].output, results[0][0].output);
     }
 }
 
@@ -496,6 +616,31 @@ const std::vector<Row> kRows = {
      "-DYAML_VERSION_MAJOR=0 -DYAML_VERSION_MINOR=2 -DYAML_VERSION_PATCH=5 '-DYAML_VERSION_STRING=\"0.2.5\"' "
      "-DYAML_DECLARE_STATIC",
      CheckYaml},
+    // The test program reads the library's header from the package's top.
+    {"tinyxml2", "tinyxml2-", "xmltest.cpp", {""}, {}, {"tinyxml2.cpp"}, {"xmltest.cpp"}, "", CheckTinyxml2, true},
+    // pugixml without the standard library, with 64-bit integers, not
+    // throwing; then throwing its errors and std::bad_alloc.
+    {"pugixml",
+     "pugixml-",
+     "src/pugixml.cpp",
+     {"src"},
+     {},
+     {"src/pugixml.cpp"},
+     {std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/real/pugixml_run.cc"},
+     "-DPUGIXML_NO_STL -DPUGIXML_HAS_LONG_LONG -DPUGIXML_NO_EXCEPTIONS",
+     CheckPugixml,
+     true},
+    {"pugixml_eh",
+     "pugixml-",
+     "src/pugixml.cpp",
+     {"src"},
+     {},
+     {"src/pugixml.cpp"},
+     {std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/real/pugixml_run.cc"},
+     "-DPUGIXML_NO_STL -DPUGIXML_HAS_LONG_LONG",
+     CheckPugixml,
+     true,
+     true},
 };
 
 void PrintTo(const Row &row, std::ostream *out) { *out << row.name; }
@@ -514,16 +659,26 @@ TEST_P(RealProgramTest, BuildsOfBothToolchainsPassTheProgramsChecks)
         ~Cleanup() { fs::remove_all(dir); }
     } cleanup{dir};
     Build clang;
-    std::vector<Build> ours(kLevels.size());
+    const std::vector<std::string> models = Models(row);
+    std::vector<Build> ours(kLevels.size() * models.size());
     {
+        // The levels one after another, each exception model beside the
+        // other
         std::thread other([&] { clang = BuildRow(row, src, dir + "/clang", ""); });
-        for (size_t l = 0; l < kLevels.size(); ++l)
-            ours[l] = BuildRow(row, src, dir + "/qz" + kLevels[l], kLevels[l]);
+        std::vector<std::thread> perModel;
+        for (size_t m = 0; m < models.size(); ++m)
+            perModel.emplace_back([&, m] {
+                for (size_t l = 0; l < kLevels.size(); ++l)
+                    ours[m * kLevels.size() + l] =
+                        BuildRow(row, src, dir + "/" + BuildStem("qz" + kLevels[l], models[m]), kLevels[l], models[m]);
+            });
+        for (std::thread &t : perModel)
+            t.join();
         other.join();
     }
     ASSERT_EQ(clang.failure, "") << "clang's build of " << row.name << " failed";
-    for (size_t l = 0; l < kLevels.size(); ++l)
-        ASSERT_EQ(ours[l].failure, "") << "our build of " << row.name << " at " << kLevels[l] << " failed";
+    for (const Build &b : ours)
+        ASSERT_EQ(b.failure, "") << "our build of " << row.name << " at " << b.name << " failed";
     row.check(row, src, clang, ours);
 }
 
