@@ -214,7 +214,7 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
         // through its own using-directive, are one candidate.
         bool seen = false;
         for (OverloadCandidate *v = viable; v && !seen; v = v->next)
-            seen = !v->templ && CParser_IsSameObject(v->object, o);
+            seen = !v->templ && v->object->nspace != o->nspace && CParser_IsSameObject(v->object, o);
         if (seen)
             continue;
         OverloadCandidate *c = newCandidate(n);

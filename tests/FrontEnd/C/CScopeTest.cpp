@@ -299,6 +299,20 @@ protected:
         ScopeTest::SetUp();
         copts.cplusplus = 1;
     }
+    // Names declared in C++ have C++ linkage: only C functions and objects
+    // of one name in several namespaces are one entity.
+    static Object *Var(ScopeRecord *scope, const char *name, Type *type = &stsignedint)
+    {
+        Object *o = ScopeTest::Var(scope, name, type);
+        o->qual |= Q_CPP_LINKAGE;
+        return o;
+    }
+    static Object *Func(ScopeRecord *scope, const char *name, Type *type)
+    {
+        Object *o = ScopeTest::Func(scope, name, type);
+        o->qual |= Q_CPP_LINKAGE;
+        return o;
+    }
     LookupResult Lookup(ScopeRecord *from, const char *name)
     {
         LookupResult r{};
