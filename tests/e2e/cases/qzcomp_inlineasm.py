@@ -200,16 +200,19 @@ for name, head, level, body, message, status in [
                       expect_files={"t.obj": Absent() if status else
                                     (lambda data: None if data[:2] == b"\x4c\x01" else "no object")}))
 
-# The own exception model's tables find a local with a destructor from EBP:
-# a declared alignment beside one is an error, not a failure inside the
-# compiler; without the destructor the frame is aligned.
-for name, member, message, status in [
-    ("a destructor", "~D();", "t.cc:10: stack frame alignment is required in this function, but is impossible \n"
+# A declared alignment beside a local with a destructor: the own exception
+# model's tables find the local from EBX in an aligned frame; Microsoft's
+# tables find it from EBP only, so there it is an error, not a failure
+# inside the compiler. Without the destructor the frame is aligned.
+for name, member, args, message, status in [
+    ("a destructor", "~D();", [], "", 0),
+    ("a destructor under Microsoft's tables", "~D();", ["-exceptions", "ms"],
+     "t.cc:10: stack frame alignment is required in this function, but is impossible \n"
      "t.cc:10: due to use of Microsoft exception handling\n", 1),
-    ("no destructor", "", "", 0),
+    ("no destructor", "", [], "", 0),
 ]:
     CASES.append(Case(name=f"inline assembler: a declared alignment beside a C++ local with {name}",
-                      argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.cc", "-o", "t.obj"],
+                      argv=["qzcomp", "-msgstyle", "gcc", *args, "-c", "t.cc", "-o", "t.obj"],
                       files={"t.cc": ("struct D { int v; " + member + " };\nvoid use(void *);\nint f(int k)\n{\n"
                                       "    __declspec(align(16)) int a[4];\n    D d;\n    d.v = k;\n    use(a);\n"
                                       "    return a[1] + d.v;\n}\n").encode()}, status=status,

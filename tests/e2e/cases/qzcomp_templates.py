@@ -509,7 +509,7 @@ CASES = [
            files={"t.cpp": b"#pragma template_depth(4)\ntemplate <int N> struct a {\n"
                            b"  a<N + 1> operator->() { return a<N + 1>(); }\n};\nint main() { return a<0>()->x; }\n"},
            status=1, timeout=30,
-           stderr=Contains("t.cpp:5: recursive operator-> delegation", "template too complex or recursive"))
+           stderr=Regex(r"^t\.cpp:5: recursive operator-> delegation\n(?:(?!internal).)*$"))
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     # A local array has no linkage, so no instance name can carry it: the
     # argument is refused and nothing goes on to name the instance by it.
