@@ -181,12 +181,7 @@ std::string FormatRow(const Row &row)
 {
     if (row.clang)
         return kClangMark;
-    if (std::all_of(row.levels.begin(), row.levels.end(), [&](const std::string &r) { return r == row.levels[0]; }))
-        return row.levels[0];
-    std::string out;
-    for (const std::string &r : row.levels)
-        out += (out.empty() ? "" : "\t") + (r.empty() ? kPasses : r);
-    return out;
+    return FormatLevels(row.levels, kPasses);
 }
 
 // How one corpus run builds and judges its tests.

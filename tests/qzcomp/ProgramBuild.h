@@ -341,4 +341,16 @@ template <typename Take> void ReadRowTable(const std::string &path, std::string 
     }
 }
 
+// A row's results at its levels (empty where that level passes): one result
+// when all agree, else each level's, tab-separated, `passes` for an empty one.
+inline std::string FormatLevels(const std::vector<std::string> &levels, const std::string &passes)
+{
+    if (std::all_of(levels.begin(), levels.end(), [&](const std::string &r) { return r == levels[0]; }))
+        return levels[0];
+    std::string out;
+    for (const std::string &r : levels)
+        out += (out.empty() ? "" : "\t") + (r.empty() ? passes : r);
+    return out;
+}
+
 }  // namespace programbuild

@@ -108,12 +108,7 @@ std::string FormatRow(const Row &row)
 {
     if (!row.clang.empty())
         return kClangMark + row.clang;
-    if (std::all_of(row.levels.begin(), row.levels.end(), [&](const std::string &r) { return r == row.levels[0]; }))
-        return row.levels[0];
-    std::string out;
-    for (const std::string &r : row.levels)
-        out += (out.empty() ? "" : "\t") + (r.empty() ? kPasses : r);
-    return out;
+    return FormatLevels(row.levels, kPasses);
 }
 
 std::string Describe(const std::string &result) { return result.empty() ? kPasses : result; }
