@@ -85,6 +85,85 @@ ENode *msThrowCall(ENode *object, ENode *info)
 
 ENode *rethrowCall() { return CExcept_RethrowCall(); }
 
+// The store of the word `value` at `offset` in `buffer`.
+ENode *storeWord(Object *buffer, uint32_t offset, ENode *value)
+{
+    ENode *at = CExpr_NewObjRefNode(buffer, true);
+    if (offset) {
+        at = CExpr_NewDiadicNode(at, CExpr_NewIntConst(&stunsignedlong, int32_t(offset)), EADD);
+        at->rtype = CDecl_NewPointerType(&stunsignedlong);
+    }
+    at->rtype = CDecl_NewPointerType(&stunsignedlong);
+    ENode *word = CExpr_NewMonadicNode(value, ETYPCON);
+    word->rtype = &stunsignedlong;
+    return CExpr_NewAssignment(CExpr_NewIndirection(at, &stunsignedlong), word);
+}
+
+ENode *addressOf(Object *o, uint32_t offset = 0)
+{
+    ENode *at = CExpr_NewObjRefNode(o, true);
+    if (offset)
+        at = CExpr_NewDiadicNode(at, CExpr_NewIntConst(&stunsignedlong, int32_t(offset)), EADD);
+    at->rtype = &stvoidptr;
+    return at;
+}
+
+ENode *wordConstant(uint32_t value) { return CExpr_NewIntConst(&stunsignedlong, int32_t(value)); }
+
+// The throw information of a thrown pointer whose target's bases include
+// some behind virtual-base pointers, built beside the thrown pointer in the
+// throwing frame, which outlives the handlers: the displacement to such a
+// base is the one the pointed-to object gives. The information (16 bytes),
+// the catchable-type array and then the records of those bases (28 bytes
+// each) follow each other in one buffer; the result is the buffer's
+// address, after `made` has stored the pointer in `thrown`.
+ENode *builtThrowInfo(ENode *made, Object *thrown, const std::vector<MSExcCatchable> &list, uint32_t attributes)
+{
+    const uint32_t arrayAt = 16, recordsAt = arrayAt + 4 + 4 * uint32_t(list.size());
+    uint32_t built = 0;
+    for (const MSExcCatchable &c : list)
+        built += c.record ? 0 : 1;
+    Object *buffer = CFunc_NewTemporaryLocal(CDecl_NewArrayType(&stunsignedlong, recordsAt + 28 * built));
+    CFunc_SetupLocalObject(buffer);
+    auto *pointerType = static_cast<PointerType *>(thrown->type);
+    auto *from = static_cast<ClassType *>(pointerType->target);
+    ENode *e = made;
+    auto add = [&e](ENode *store) { e = CExpr_MakeCommaExpr(e, store); };
+    add(storeWord(buffer, 0, wordConstant(attributes)));
+    add(storeWord(buffer, 4, wordConstant(0)));
+    add(storeWord(buffer, 8, wordConstant(0)));
+    add(storeWord(buffer, 12, addressOf(buffer, arrayAt)));
+    add(storeWord(buffer, arrayAt, wordConstant(uint32_t(list.size()))));
+    uint32_t record = recordsAt;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const MSExcCatchable &c = list[i];
+        const uint32_t slot = arrayAt + 4 + 4 * uint32_t(i);
+        if (c.record) {
+            add(storeWord(buffer, slot, addressOf(c.record)));
+            continue;
+        }
+        add(storeWord(buffer, slot, addressOf(buffer, record)));
+        // A null pointer stays null in the run time's adjustment, which
+        // then reads no displacement.
+        ENode *base = CExpr_NullCheckedClassPointer(CExpr_NewObjectLValue(thrown), from, c.base);
+        ENode *baseWord = CExpr_NewMonadicNode(base, ETYPCON);
+        baseWord->rtype = &stunsignedlong;
+        ENode *own = CExpr_NewMonadicNode(CExpr_NewObjectLValue(thrown), ETYPCON);
+        own->rtype = &stunsignedlong;
+        ENode *displacement = CExpr_NewDiadicNode(baseWord, own, ESUB);
+        displacement->rtype = &stunsignedlong;
+        add(storeWord(buffer, record, wordConstant(1)));
+        add(storeWord(buffer, record + 4, addressOf(c.typeDescriptor)));
+        add(storeWord(buffer, record + 8, displacement));
+        add(storeWord(buffer, record + 12, wordConstant(0xFFFFFFFFu)));
+        add(storeWord(buffer, record + 16, wordConstant(0)));
+        add(storeWord(buffer, record + 20, wordConstant(4)));
+        add(storeWord(buffer, record + 24, wordConstant(0)));
+        record += 28;
+    }
+    return CExpr_MakeCommaExpr(e, addressOf(buffer));
+}
+
 Statement *appendLabel(CodeLabel *label)
 {
     Statement *s = CFunc_AppendStatement(ST_LABEL);
@@ -422,6 +501,13 @@ ENode *CExcept_ThrowExpression(ENode *operand)
     } else {
         made = CExpr_MakeAssignmentExpr(CExpr_NewObjectLValue(temp), EASS, e);
     }
+    if (copts.microsoft_exceptions) {
+        std::vector<MSExcCatchable> list;
+        uint32_t attributes = 0;
+        if (MSExc_PointerCatchables(type, qual, &list, &attributes))
+            return msThrowCall(asVoidPointer(CExpr_NewObjRefNode(temp, true)),
+                               builtThrowInfo(made, temp, list, attributes));
+    }
     ENode *address = CExpr_NewObjRefNode(temp, true);
     address = CExpr_MakeCommaExpr(made, address);
     if (copts.microsoft_exceptions)
@@ -489,13 +575,18 @@ std::string classIdentifier(ClassType *tclass)
     return id;
 }
 
+// Where a base lies from the thrown object's address: each step but the
+// last is an offset to a virtual-base pointer, which is loaded; the last is
+// the offset added after the loads. A thrown pointer's target need not be a
+// complete object, so a virtual base is found through the object's own
+// pointer, never at the place the thrown type's complete layout gives it.
 struct HierarchyEntry {
     ClassType *tclass;
-    uint32_t offset;
+    std::vector<uint32_t> path;
     bool isPublic, ambiguous, viaVirtual;
 };
 
-void listHierarchy(ClassType *top, ClassType *c, uint32_t offset, bool isPublic, bool viaVirtual,
+void listHierarchy(ClassType *c, std::vector<uint32_t> path, bool isPublic, bool viaVirtual,
                    std::vector<HierarchyEntry> &out)
 {
     // A virtual base met again is the same subobject; any other class met
@@ -506,16 +597,18 @@ void listHierarchy(ClassType *top, ClassType *c, uint32_t offset, bool isPublic,
             e.isPublic = e.isPublic || isPublic;
             return;
         }
-    out.push_back({c, offset, isPublic, false, viaVirtual});
+    out.push_back({c, path, isPublic, false, viaVirtual});
     for (BaseClassRecord *b = c->bases; b; b = b->next) {
-        uint32_t at = offset + b->offset;
-        if (b->isVirtual) {
-            at = 0;
-            for (VirtualBaseRecord *v = top->vbases; v; v = v->next)
-                if (v->base == b->base)
-                    at = v->offset;
+        std::vector<uint32_t> at = path;
+        // A virtual SOM base shares the object's address, as conversions
+        // to it do.
+        if (!b->isVirtual) {
+            at.back() += b->offset;
+        } else if (!b->base->sominfo) {
+            at.back() += b->offset;
+            at.push_back(0);
         }
-        listHierarchy(top, b->base, at, isPublic && b->access == 0, b->isVirtual, out);
+        listHierarchy(b->base, at, isPublic && b->access == 0, b->isVirtual, out);
     }
 }
 
@@ -556,14 +649,18 @@ ENode *CExcept_TypeIDString(Type *type, uint32_t qual, bool listBases)
             text += classIdentifier(tclass) + "!";
         } else {
             std::vector<HierarchyEntry> entries;
-            listHierarchy(tclass, tclass, 0, true, false, entries);
+            listHierarchy(tclass, {0}, true, false, entries);
             markAmbiguous(entries);
             for (const HierarchyEntry &e : entries) {
                 if (!e.isPublic || e.ambiguous)
                     continue;
+                // "offset!", or just "!" at 0; a load of a virtual-base
+                // pointer is its offset and "*", ahead of the rest.
                 text += classIdentifier(e.tclass) + "!";
-                if (e.offset)
-                    text += std::to_string(e.offset) + "!";
+                for (size_t i = 0; i + 1 < e.path.size(); ++i)
+                    text += std::to_string(e.path[i]) + "*";
+                if (e.path.back())
+                    text += std::to_string(e.path.back()) + "!";
                 else
                     text += "!";
             }

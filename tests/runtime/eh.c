@@ -183,29 +183,42 @@ static void destroyArray(uint32_t destructor, uint32_t base, uint32_t count, uin
         destroy(destructor, base + --count * size);
 }
 
-/* The offset of class `id` (length n) in a thrown class's list, or -1. */
-static long baseOffset(const char *list, const char *id, unsigned n)
+/* The place of class `id` (length n) in a thrown class's list: the text
+   after its "!", or null. The place is "!" for the object itself, else an
+   offset ending in "!"; ahead of it, each offset ending in "*" names a
+   virtual-base pointer to load on the way (an empty offset is 0). */
+static const char *basePlace(const char *list, const char *id, unsigned n)
 {
     const char *p = list;
     while (*p) {
         const char *bang = strchr(p, '!');
         if (!bang)
-            return -1;
-        long offset = 0;
+            return 0;
         const char *q = bang + 1;
-        if (*q == '!') {
+        while ((*q >= '0' && *q <= '9') || *q == '*')
             ++q;
-        } else {
-            while (*q >= '0' && *q <= '9')
-                offset = offset * 10 + (*q++ - '0');
-            if (*q == '!')
-                ++q;
-        }
+        if (*q != '!')
+            return 0;
         if ((unsigned)(bang - p) == n && memcmp(p, id, n) == 0)
-            return offset;
-        p = q;
+            return bang + 1;
+        p = q + 1;
     }
-    return -1;
+    return 0;
+}
+
+/* The address of the base at `place` in the object at `object`. */
+static uint32_t baseAddress(uint32_t object, const char *place)
+{
+    for (;;) {
+        uint32_t offset = 0;
+        while (*place >= '0' && *place <= '9')
+            offset = offset * 10 + (uint32_t)(*place++ - '0');
+        object += offset;
+        if (*place != '*')
+            return object;
+        ++place;
+        object = *(uint32_t *)object;
+    }
 }
 
 /* Whether a handler of type `caught` takes the thrown type; the address it
@@ -220,14 +233,15 @@ static int matches(const char *caught, const char *thrown, uint32_t object, uint
         unsigned n = strlen(caught + 1);
         if (n == 0)
             return 0;
-        long offset = baseOffset(thrown + 1, caught + 1, n - 1);
-        if (offset < 0)
+        const char *place = basePlace(thrown + 1, caught + 1, n - 1);
+        if (!place)
             return 0;
         if (caught[0] == '!') {
-            record[3] = object + (uint32_t)offset;
+            record[3] = baseAddress(object, place);
         } else {
             uint32_t pointer = *(uint32_t *)object;
-            record[4] = pointer ? pointer + (uint32_t)offset : 0;
+            /* a null pointer stays null: it has no virtual-base pointers */
+            record[4] = pointer ? baseAddress(pointer, place) : 0;
             record[3] = (uint32_t)&record[4];
         }
         return 1;

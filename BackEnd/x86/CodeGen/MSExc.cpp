@@ -1,5 +1,6 @@
 #include "BackEnd/x86/CodeGen/MSExc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -776,6 +777,32 @@ Object *MSExc_TypeID(Type *type, uint32_t qual)
     while (b.data.size() % 4)
         b.data.push_back(0);
     return emitRecord("??_R0" + enc + "@8", b);
+}
+
+bool MSExc_PointerCatchables(Type *type, uint32_t qual, std::vector<MSExcCatchable> *list, uint32_t *attributes)
+{
+    if (type->kind == TK_POINTER)
+        qual |= static_cast<PointerType *>(type)->qual & (Q_CONST | Q_VOLATILE);
+    type = plainPointer(type);
+    if (type->kind != TK_POINTER || !isClassType(static_cast<PointerType *>(type)->target))
+        return false;
+    auto *p = static_cast<PointerType *>(type);
+    std::vector<BaseEntry> bases = catchableBases(static_cast<ClassType *>(p->target), true);
+    if (std::none_of(bases.begin(), bases.end(), [](const BaseEntry &e) { return e.viaVirtual; }))
+        return false;
+    list->clear();
+    list->push_back({catchableType(type, 0), nullptr, nullptr});
+    for (const BaseEntry &e : bases) {
+        auto *bp = static_cast<PointerType *>(CDecl_NewPointerType(e.tclass));
+        bp->qual = p->qual;
+        if (e.viaVirtual)
+            list->push_back({nullptr, MSExc_TypeID(bp, 0), e.tclass});
+        else
+            list->push_back({catchableType(bp, e.offset), nullptr, nullptr});
+    }
+    list->push_back({catchableType(CDecl_NewPointerType(&stvoid), 0), nullptr, nullptr});
+    *attributes = (qual & Q_CONST ? 1 : 0) | (qual & Q_VOLATILE ? 2 : 0);
+    return true;
 }
 
 ENode *MSExc_ThrowInfo(Type *type, uint32_t qual)

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+struct ClassType;
 struct ENode;
 struct Inst;
 struct Object;
@@ -51,5 +53,18 @@ void MSExc_OutputTables();
 // that pick any copy).
 Object *MSExc_TypeID(Type *type, uint32_t qual);
 ENode *MSExc_ThrowInfo(Type *type, uint32_t qual);
+// A catchable type of a thrown pointer. The run time adjusts the pointer by
+// a displacement; a base behind a virtual-base pointer lies where the
+// pointed-to object decides, so its record is built where the throw is
+// (record null): a pointer to `base`, described by `typeDescriptor`.
+struct MSExcCatchable {
+    Object *record;
+    Object *typeDescriptor;
+    ClassType *base;
+};
+// For a pointer to a class with such bases: its catchable types in the
+// array's order and the throw information's attribute word; false for any
+// other thrown type, whose throw information MSExc_ThrowInfo gives.
+bool MSExc_PointerCatchables(Type *type, uint32_t qual, std::vector<MSExcCatchable> *list, uint32_t *attributes);
 // The end of a function.
 void MSExc_Reset();
