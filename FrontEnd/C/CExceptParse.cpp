@@ -418,7 +418,12 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
                 Type *caught = caughtType(type);
                 CDecl_CompleteType(caught->kind == TK_POINTER ? static_cast<PointerType *>(caught)->target : caught);
                 h.type = caught;
-                h.qual = 0;
+                // A pointer handler's target qualifiers come with the
+                // declaration (`const int *x`): the Microsoft tables match
+                // them against the thrown pointer's.
+                h.qual = type->kind == TK_POINTER && !(static_cast<PointerType *>(type)->qual & Q_REFERENCE)
+                             ? d.qual & (Q_CONST | Q_VOLATILE)
+                             : 0;
                 if (d.name) {
                     h.catchObject = CFunc_DeclareUninitializedLocal(&d);
                     if (h.catchObject) {
@@ -489,7 +494,20 @@ ENode *CExcept_ThrowExpression(ENode *operand)
         CError_Error(47);
         return rethrowCall();
     }
+    // The exception object is a copy without the operand's own qualifiers
+    // (`int *const p` throws an `int *`); a pointer keeps its target's,
+    // which its node carries (`const int *`).
+    if (type->kind == TK_POINTER && !(static_cast<PointerType *>(type)->qual & Q_REFERENCE)) {
+        auto *pointer = static_cast<PointerType *>(type);
+        if (pointer->qual & (Q_CONST | Q_VOLATILE)) {
+            auto *plain = static_cast<PointerType *>(CDecl_NewPointerType(pointer->target));
+            plain->qual = pointer->qual & ~(Q_CONST | Q_VOLATILE);
+            type = plain;
+        }
+        qual = e->flags & ENODE_FLAG_QUALS;
+    }
     Object *temp = CFunc_NewTemporaryLocal(type);
+    temp->qual |= qual;
     CFunc_SetupLocalObject(temp);
     ENode *made;
     Object *destructor = nullptr;
