@@ -1005,6 +1005,14 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
                     }
                     if (ofInstance && !declarationReplayed && bodyFollows() && specialisedForInstance.insert(r).second)
                         static_cast<FunctionType *>(r->function->type)->flags &= ~FUNC_FLAGS_DEFINED;
+                    // Declared for the instance alone, its body comes later:
+                    // the one its template gave it no use may read.
+                    if (ofInstance && !declarationReplayed && CurTokenCode == ';' &&
+                        specialisedForInstance.insert(r).second) {
+                        static_cast<FunctionType *>(r->function->type)->flags &= ~FUNC_FLAGS_DEFINED;
+                        r->body = {};
+                        r->packed = nullptr;
+                    }
                     templateBody(r);
                     // The instance's class is read again after the
                     // declaration that used it: the instances its member
