@@ -75,6 +75,10 @@ ScopeRecord *replayNames = nullptr;
 ScopeRecord *declarationNames = nullptr;
 // The member templates of instances given a definition of their own.
 std::set<FuncTemplateRecord *> specialisedForInstance;
+// A friend template's declarator is being read: an instance qualifying its
+// name (`template <class U> friend void S<T>::f(U);` in an instance of a
+// class template) sees the friend's own parameters after its members.
+bool friendDeclarator = false;
 
 // Where the declaration being read began: its `template` token.
 SourceFile *browseFile = nullptr;
@@ -959,7 +963,14 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         CError_QualifierError(info.qual & ~allowedQuals);
         info.qual &= allowedQuals;
     }
-    CDecl_ParseDeclarator(&info);
+    {
+        const bool outer = std::exchange(friendDeclarator, friendDecl);
+        struct Restore {
+            bool saved;
+            ~Restore() { friendDeclarator = saved; }
+        } restore{outer};
+        CDecl_ParseDeclarator(&info);
+    }
     if (hasVariableLength(info.type)) {
         CError_Error(371);
         skipDeclaration();
@@ -1005,6 +1016,14 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
                     }
                     if (ofInstance && !declarationReplayed && bodyFollows() && specialisedForInstance.insert(r).second)
                         static_cast<FunctionType *>(r->function->type)->flags &= ~FUNC_FLAGS_DEFINED;
+                    // Declared for the instance alone, its body comes later:
+                    // the one its template gave it no use may read.
+                    if (ofInstance && !declarationReplayed && CurTokenCode == ';' &&
+                        specialisedForInstance.insert(r).second) {
+                        static_cast<FunctionType *>(r->function->type)->flags &= ~FUNC_FLAGS_DEFINED;
+                        r->body = {};
+                        r->packed = nullptr;
+                    }
                     templateBody(r);
                     // The instance's class is read again after the
                     // declaration that used it: the instances its member
@@ -1203,6 +1222,7 @@ void CTempl_Init()
     replayNext = declarationReplayed = false;
     replayNames = declarationNames = nullptr;
     specialisedForInstance.clear();
+    friendDeclarator = false;
     browseFile = nullptr;
     browseStart = 0;
     CTemplTool_Reset();
@@ -1544,7 +1564,7 @@ void CTempl_EnterInstanceMembers(ClassType *instance)
     // An explicit specialisation's member template defined outside it
     // names its own parameters after the class's name, as a plain class's
     // does.
-    if (declarationPrefixed || CTemplTool_AsTemplClassInst(instance)->explicitlySpecialised)
+    if (declarationPrefixed || friendDeclarator || CTemplTool_AsTemplClassInst(instance)->explicitlySpecialised)
         CTempl_EnterOwnMembers(instance);
 }
 

@@ -379,7 +379,8 @@ bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::v
 {
     pq &= kCv;
     aq &= kCv;
-    if (isReference(p)) {
+    const bool byReference = isReference(p);
+    if (byReference) {
         pq |= ptrQual(p) & kCv;
         p = targetOf(p);
     } else {
@@ -409,6 +410,16 @@ bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::v
         return true;
     if (!ordering && matchesWithOwnCv(p, pq, a, aq, level, bound))
         return true;
+    // `T *const &` binds an `int *` lvalue: the reference adds the const to
+    // the pointer's own qualifiers.
+    if (!ordering && byReference && isPtr(p) && isPtr(a) && !isReference(a) && (ptrQual(p) & ~ptrQual(a) & kCv)) {
+        auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+        *copy = *static_cast<PointerType *>(a);
+        copy->qual |= ptrQual(p) & kCv;
+        if (CTemplClass_MatchType(p, pq, copy, aq, level, bound) ||
+            ((pq & ~aq) && CTemplClass_MatchType(p, pq, copy, aq | pq, level, bound)))
+            return true;
+    }
     if (!ordering)
         if (Type *converted = withParamCv(p, pq, a))
             if (CTemplClass_MatchType(p, pq, converted, aq, level, bound) ||
@@ -1107,6 +1118,16 @@ void markQualifiedParams(Type *t, uint8_t level, std::vector<bool> &named)
         markParams(static_cast<Type *>(d->first), level, named);
 }
 
+// A type's outermost cv-qualifiers removed: a pointer's are its record's
+// own, another type's the word beside it.
+void dropOuterCv(Type *&t, uint32_t &qual)
+{
+    if (t && isPtr(t))
+        t = withoutOwnCv(t);
+    else if (t && t->kind != TK_ARRAY)
+        qual = 0;
+}
+
 // `positions`: how many leading parameters take part, for a call the
 // arguments it gives (the others take their defaults); -1 for all.
 bool atLeastAsSpecialized(Object *a, Object *b, bool withResult, int positions = -1)
@@ -1135,6 +1156,13 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult, int positions =
         if (isReference(vt)) {
             vq |= ptrQual(vt) & kCv;
             vt = targetOf(vt);
+        }
+        // Unless both bind references, whose qualifiers order them (`const
+        // T &` before `T &`), the outer qualifiers take no part: `const T
+        // *const &` orders against `T *` as `const T *` does.
+        if (!isReference(u->type) || !isReference(v->type)) {
+            dropOuterCv(ut, uq);
+            dropOuterCv(vt, vq);
         }
         // A function type takes no cv-qualifiers: `const T &` binds a
         // function as `T &` does.
