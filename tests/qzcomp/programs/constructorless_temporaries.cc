@@ -2,7 +2,7 @@
 // value-initialisation leaves nothing to fill: a member function called on
 // one yields its own value, not the temporary's address, and one bound to
 // a reference (of its own class or a base) lives as long as the reference.
-#include <stdio.h>
+extern "C" int printf(const char *, ...);
 
 static int destroyed;
 

@@ -2,7 +2,7 @@
 // destroyed when an exception leaves the list: a default argument's when
 // the element's own constructor throws, and those bound to reference
 // members when a later member's temporary throws as it is built.
-#include <stdio.h>
+extern "C" int printf(const char *, ...);
 
 static int throwAt, built;
 

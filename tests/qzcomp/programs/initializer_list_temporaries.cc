@@ -4,7 +4,8 @@
 // members of an aggregate last as long as the aggregate, each destroyed
 // newest first: in a function body, in a local static (until exit) and in
 // a global built before main.
-#include <stdio.h>
+// clang-flags: -fno-threadsafe-statics
+extern "C" int printf(const char *, ...);
 
 static int alive, serial;
 
