@@ -785,8 +785,8 @@ ENode *splitNode(ENode *e, void *context)
         // A member function other than a constructor only uses the object
         // its `this` names: a temporary there was built before the call
         // (or has nothing to build), and the call's value is its own.
-        const bool usesThis = e->functype && (e->functype->flags & FUNC_FLAGS_METHOD) &&
-                              !(e->functype->flags & FUNC_FLAGS_CONSTRUCTOR);
+        const bool usesThis =
+            e->functype && (e->functype->flags & FUNC_FLAGS_METHOD) && !(e->functype->flags & FUNC_FLAGS_CONSTRUCTOR);
         ENodeList *second = e->args ? e->args->next : nullptr;
         for (ENodeList *a = usesThis ? second : e->args; a && a != (second ? second->next : nullptr); a = a->next) {
             // A zero-filled temporary is built by the constructor call

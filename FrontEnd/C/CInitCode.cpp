@@ -132,8 +132,8 @@ ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, 
         address->rtype = CDecl_NewPointerType(type);
         // A class rvalue of the part's own type is built in the part.
         e = value ? CExpr_InitClassObject(address, value, nullptr, static_cast<ClassType *>(type), 0, true, true, 0)
-                  : CExpr_ConstructorCall(static_cast<ClassType *>(type), nullptr, address, nullptr, false, false,
-                                          true, 0, 0);
+                  : CExpr_ConstructorCall(static_cast<ClassType *>(type), nullptr, address, nullptr, false, false, true,
+                                          0, 0);
     } else if (type->kind == TK_BITFIELD) {
         auto *bitfield = static_cast<BitfieldType *>(type);
         ENode *field = CExpr_NewMonadicNode(address, EBITFIELD);
@@ -342,10 +342,7 @@ struct KeptTemporaries {
     std::vector<ENode *> calls;
 };
 
-void markConditional(ENode *node, void *context)
-{
-    static_cast<KeptTemporaries *>(context)->conditional.insert(node);
-}
+void markConditional(ENode *node, void *context) { static_cast<KeptTemporaries *>(context)->conditional.insert(node); }
 
 // The operands that run only sometimes.
 void findConditional(ENode *node, void *context)
