@@ -182,6 +182,15 @@ void CExcept_RegisterLocalPart(Object *local, int32_t offset, Object *destructor
     CExcept_HasActions = true;
 }
 
+void CExcept_RegisterLocalCond(Object *local, Object *flag, Object *destructor)
+{
+    EHActionRecord *a = push(EAT_DESTROYLOCALCOND);
+    a->op1 = word(local);
+    a->op2 = word(flag);
+    a->op3 = word(destructor);
+    CExcept_HasActions = true;
+}
+
 EHActionRecord *CExcept_AbortInitAction(Object *guard, EHActionRecord *chain)
 {
     EHActionRecord *a = newAction(EAT_ABORTINIT);
@@ -407,6 +416,7 @@ bool CExcept_ActionIsLocal(const EHActionRecord *action)
     case EAT_DESTROYVLA: return true;
     case EAT_DEPENDENTLOCAL: return action->op2 != 0;
     case 0:
+    case EAT_DESTROYLOCALCOND:  // a temporary of an initializer, whose end destroys it
     case EAT_DESTROYLOCALPOINTER:
     case EAT_DESTROYMEMBER:
     case EAT_DESTROYMEMBERCOND:
@@ -772,8 +782,13 @@ ENode *splitNode(ENode *e, void *context)
 {
     auto *st = static_cast<SplitState *>(context);
     if ((e->type == EFUNCCALL || e->type == EFUNCCALLP) && !st->zeroFills.count(e)) {
-        for (ENodeList *a = e->args, *second = a ? a->next : nullptr; a && a != (second ? second->next : nullptr);
-             a = a->next) {
+        // A member function other than a constructor only uses the object
+        // its `this` names: a temporary there was built before the call
+        // (or has nothing to build), and the call's value is its own.
+        const bool usesThis =
+            e->functype && (e->functype->flags & FUNC_FLAGS_METHOD) && !(e->functype->flags & FUNC_FLAGS_CONSTRUCTOR);
+        ENodeList *second = e->args ? e->args->next : nullptr;
+        for (ENodeList *a = usesThis ? second : e->args; a && a != (second ? second->next : nullptr); a = a->next) {
             // A zero-filled temporary is built by the constructor call
             // that takes the fill's value, once the fill is done.
             ENode **slot = st->zeroFills.count(a->node) ? CExpr_ZeroFilledTemp(a->node) : &a->node;

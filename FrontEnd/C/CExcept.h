@@ -45,6 +45,8 @@ ENode *CExcept_RegisterLocal(Object *local, int32_t offset, Object *destructor);
 // caller restores the chain in force before the parts and registers the
 // whole object; leaving the parts' range that way runs no code.
 void CExcept_RegisterLocalPart(Object *local, int32_t offset, Object *destructor);
+// A local destroyed when an exception leaves while `flag` (a char) is set.
+void CExcept_RegisterLocalCond(Object *local, Object *flag, Object *destructor);
 void CExcept_RegisterDependentLocal(Object *local, uint8_t flag);
 void CExcept_RegisterLocalArray(Object *local, Object *destructor, int32_t count, int32_t elementSize);
 void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation);

@@ -2169,6 +2169,13 @@ bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target,
         return false;
     if (init->left->type == ESTMT)
         return CFunc_BuildStatementExprValueAt(init->left, target);
+    // A temporary that nothing builds (its class has no constructor and its
+    // value-initialisation fills nothing) is simply the target: a copy
+    // would leave a second object to destroy.
+    if (init->left->type == ETEMP && !init->left->number && init->left->temptype == tclass) {
+        init->left = target;
+        return true;
+    }
     ENode *call = init->left, *temp = nullptr;
     // `(effects, call)`, the object of a static member's call (`p()->make()`)
     // evaluated first: the call still builds the value where it is wanted.

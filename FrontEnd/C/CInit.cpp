@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "BackEnd/Common/Coff/ObjGen.h"
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -279,6 +280,10 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         finishBraces(init, &cursor);
         if (image.abandoned)
             return;
+        // Temporaries bound to reference members live as long as they do.
+        for (DynamicInit *d = image.dynamics; d; d = d->next)
+            if (isReference(d->type))
+                CInit_KeepTemporaries(&context, d->value);
         // A brace-initialized aggregate with a destructor: its image, then
         // the registration of its destructor.
         Object *destructor =
@@ -433,6 +438,25 @@ void destroyWholeArray(Object *object, ClassType *element)
     }
 }
 
+// The temporaries the elements' initializers made live until the whole
+// list is done; then they go, newest first, each while those before it
+// are still destroyed when its destructor throws.
+void destroyKept(InitCodeContext *context)
+{
+    for (Object *kept : context->kept)
+        CExcept_RegisterLocalPart(kept, 0, CClass_Destructor(static_cast<ClassType *>(kept->type)));
+    for (auto it = context->kept.rbegin(); it != context->kept.rend(); ++it) {
+        CExcept_CurrentActions = CExcept_CurrentActions->next;
+        ENode *address = CExpr_NewObjRefNode(*it, true);
+        address->rtype = CDecl_NewPointerType((*it)->type);
+        ENode *call = CABI_MakeDestructorCall(CClass_Destructor(static_cast<ClassType *>((*it)->type)), address,
+                                              DTOR_VARIANT_COMPLETE, true, false);
+        if (Statement *s = CInit_EmitInitCode(context, call))
+            s->actions = CExcept_CurrentActions;
+    }
+    context->kept.clear();
+}
+
 // An array of class objects; false for the brace list of an array of an
 // aggregate class, which the caller initializes as any aggregate.
 bool constructClassArray(InitCodeContext *context, ClassType *tclass, Initializer *init)
@@ -453,11 +477,23 @@ bool constructClassArray(InitCodeContext *context, ClassType *tclass, Initialize
             cursor.listMode = init->kind == INIT_KIND_LIST;
             cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
             EHActionRecord *before = CExcept_CurrentActions;
+            // The elements' temporaries last until the whole list is done:
+            // in a function body they are kept in locals; elsewhere the
+            // list becomes one expression.
+            context->keepPartTemporaries = context->mode == INIT_CODE_AUTO;
+            context->gathering = context->mode != INIT_CODE_AUTO;
             CInit_InitClassArrayFromList(context, 0, &cursor, context->object->type, context->object->qual, false);
+            context->keepPartTemporaries = false;
+            if (context->gathering) {
+                context->gathering = false;
+                CInit_EmitInitCode(context, context->gathered);
+                context->gathered = nullptr;
+            }
             finishBraces(init, &cursor);
             if (context->mode == INIT_CODE_AUTO) {
                 CExcept_CurrentActions = before;
                 destroyWholeArray(context->object, tclass);
+                destroyKept(context);
             }
             return true;
         }
@@ -603,6 +639,13 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
     CInit_EmitInitCode(&context, code);
     if (parted) {
         CExcept_CurrentActions = before;
+        // The temporaries reference members were bound to go with the
+        // object, after it.
+        for (Object *kept : context.kept)
+            CExcept_RegisterLocal(kept, 0, CClass_Destructor(static_cast<ClassType *>(kept->type)));
+        if (!context.kept.empty())
+            if (Statement *s = CInit_EmitInitCode(&context, CExpr_NewIntZero()))
+                s->actions = CExcept_CurrentActions;
         if (wholeArray)
             destroyWholeArray(object, wholeArray);
     }

@@ -144,6 +144,16 @@ struct InitCodeContext {
     Object *refTemporary;    // the temporary a reference was bound to, when asked to keep it
     uint8_t mode;            // INIT_CODE_...
     uint8_t keepTemporary;
+    // Class temporaries moved out of a part's statement into locals, so
+    // that they outlive it (built first, first here).
+    std::vector<Object *> kept;
+    // The parts' own temporaries are kept too (an array's elements built
+    // from a brace list, whose temporaries last to the list's end).
+    uint8_t keepPartTemporaries;
+    // Outside a function body the same list is one initializer: its code
+    // is gathered here while `gathering` is set.
+    ENode *gathered;
+    uint8_t gathering;
 };
 
 // An ECOMPOUNDLITERAL node carries its literal's finished image (bytes,
@@ -158,6 +168,11 @@ ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, 
 ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result,
                          InitCodeContext *parts = nullptr);
 ENode *CInit_InitReference(InitCodeContext *context, ENode *value);
+// Moves the class temporaries that every evaluation of `value` builds into
+// locals of their own, appended to the context's kept list: the end of the
+// statement that holds `value` no longer destroys them. Outside a function
+// body each becomes an object of its own, destroyed at exit.
+void CInit_KeepTemporaries(InitCodeContext *context, ENode *value);
 struct ClassType;
 // Constructs a class object (or the member at `offset`) of the context's
 // object; `direct` is the argument-list form, else copy-initialization.

@@ -4,6 +4,7 @@
 // from an anonymous static image object, or a clearing call when they are
 // all zero; the run-time parts become assignments after it.
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "FrontEnd/C/CABI.h"
@@ -65,6 +66,10 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr)
 {
     if (!expr)
         return nullptr;
+    if (context->gathering) {
+        context->gathered = chain(context->gathered, expr);
+        return nullptr;
+    }
     switch (context->mode) {
     case INIT_CODE_AUTO: break;
     case INIT_CODE_STARTUP: CFunc_AddStaticInitializer(expr, context->object); return nullptr;
@@ -125,8 +130,10 @@ ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, 
     ENode *e;
     if (type->kind == TK_CLASS) {
         address->rtype = CDecl_NewPointerType(type);
-        e = CExpr_ConstructorCall(static_cast<ClassType *>(type), nullptr, address,
-                                  value ? CExpr_NewENodeList(value) : nullptr, false, false, true, 0, 0);
+        // A class rvalue of the part's own type is built in the part.
+        e = value ? CExpr_InitClassObject(address, value, nullptr, static_cast<ClassType *>(type), 0, true, true, 0)
+                  : CExpr_ConstructorCall(static_cast<ClassType *>(type), nullptr, address, nullptr, false, false, true,
+                                          0, 0);
     } else if (type->kind == TK_BITFIELD) {
         auto *bitfield = static_cast<BitfieldType *>(type);
         ENode *field = CExpr_NewMonadicNode(address, EBITFIELD);
@@ -240,6 +247,10 @@ ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t 
         // is destroyed when a later one throws.
         CInit_EmitInitCode(parts, code);
         for (DynamicInit *d = image->dynamics; d; d = d->next) {
+            // A temporary bound to a reference member lives as long as the
+            // reference: the caller destroys it with the whole object.
+            if (d->type->kind == TK_POINTER && (static_cast<PointerType *>(d->type)->qual & Q_REFERENCE))
+                CInit_KeepTemporaries(parts, d->value);
             CInit_EmitInitCode(parts, CInit_MakeDynamicAssign(nullptr, target, d->offset, d->type, d->value));
             if (d->type->kind == TK_CLASS)
                 if (Object *dtor = CClass_Destructor(static_cast<ClassType *>(d->type)))
@@ -321,6 +332,140 @@ ENode *CInit_InitReference(InitCodeContext *context, ENode *value)
     ENode *fill = CExpr_NewAssignment(CExpr_NewObjectLValue(temporary), converted);
     ENode *address = CExpr_NewObjRefNode(temporary, true);
     return CExpr_NewAssignment(CExpr_NewObjectLValue(reference), chain(fill, address));
+}
+
+namespace {
+
+struct KeptTemporaries {
+    std::unordered_set<ENode *> conditional, seen;
+    std::vector<ENode *> found;  // in the order of the walk
+    std::vector<ENode *> calls;
+};
+
+void markConditional(ENode *node, void *context) { static_cast<KeptTemporaries *>(context)->conditional.insert(node); }
+
+// The operands that run only sometimes.
+void findConditional(ENode *node, void *context)
+{
+    switch (node->type) {
+    case ELAND:
+    case ELOR:
+    case ENULLCHECK: CExpr_WalkExpr(node->right, markConditional, context); break;
+    case ECOND:
+        CExpr_WalkExpr(node->right, markConditional, context);
+        CExpr_WalkExpr(node->third, markConditional, context);
+        break;
+    default: break;
+    }
+}
+
+void findTemporary(ENode *node, void *context)
+{
+    auto *k = static_cast<KeptTemporaries *>(context);
+    if (node->type == ETEMP && k->seen.insert(node).second)
+        k->found.push_back(node);
+    if (node->type == EFUNCCALL || node->type == EFUNCCALLP)
+        k->calls.push_back(node);
+}
+
+// The call that builds `temp`: a constructor taking it as `this`, or a
+// function whose result it receives; null when none does.
+ENode *constructingCall(const KeptTemporaries &k, const ENode *temp)
+{
+    for (ENode *call : k.calls) {
+        const bool usesThis = call->functype && (call->functype->flags & FUNC_FLAGS_METHOD) &&
+                              !(call->functype->flags & FUNC_FLAGS_CONSTRUCTOR);
+        ENodeList *second = call->args ? call->args->next : nullptr;
+        for (ENodeList *a = usesThis ? second : call->args; a && a != (second ? second->next : nullptr); a = a->next) {
+            ENode **slot = CExpr_ZeroFilledTemp(a->node);
+            if ((slot ? *slot : a->node) == temp)
+                return call;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CInit_KeepTemporaries(InitCodeContext *context, ENode *value)
+{
+    if (!value)
+        return;
+    KeptTemporaries k;
+    CExpr_WalkExpr(value, findConditional, &k);
+    CExpr_WalkExpr(value, findTemporary, &k);
+    // A temporary with an id may be named by several nodes (a call's hidden
+    // result and its value): all of them become the local.
+    std::vector<std::pair<uint32_t, Object *>> numbered;
+    const bool unwinds = copts.exceptions && copts.cplusplus;
+    for (ENode *temp : k.found) {
+        if (!temp->needsDestruction || k.conditional.count(temp) || temp->temptype->kind != TK_CLASS)
+            continue;
+        Object *dtor = CClass_Destructor(static_cast<ClassType *>(temp->temptype));
+        ENode *call = dtor ? constructingCall(k, temp) : nullptr;
+        // One that no call builds (or whose call yields no address) is
+        // left to its statement.
+        if (!call || !call->rtype || call->rtype->kind != TK_POINTER)
+            continue;
+        if (context->mode != INIT_CODE_AUTO) {
+            // Outside a function body it lives as long as the program: an
+            // object of its own, destroyed at exit once built.
+            Object *kept = newAnonymousStatic(temp->temptype, 0);
+            CInit_DeclareDataCore(kept, nullptr, nullptr, temp->temptype->size, false);
+            InitCodeContext owner{};
+            owner.object = kept;
+            owner.mode = context->mode;
+            ENode *made = CExpr_NewENode(call->type);
+            *made = *call;
+            ENode *registered = CExpr_NewDiadicNode(made, CInit_RegisterDestructor(&owner, 0, dtor), ECOMMA);
+            registered->rtype = &stvoidptr;
+            ENode *address = CExpr_NewObjRefNode(kept, true);
+            address->rtype = made->rtype;
+            ENode *result = CExpr_NewDiadicNode(registered, address, ECOMMA);
+            result->rtype = made->rtype;
+            *call = *result;
+            if (temp->number)
+                numbered.emplace_back(temp->number, kept);
+            ENode *at = CExpr_NewObjRefNode(kept, true);
+            at->rtype = temp->rtype;
+            *temp = *at;
+            continue;
+        }
+        Object *local = CFunc_NewTemporaryLocal(temp->temptype);
+        if (unwinds) {
+            // Once built, it is destroyed when an exception leaves, in its
+            // own statement or a later one; only the unwinder reads the flag.
+            Object *flag = CFunc_NewTemporaryLocal(&stchar);
+            flag->qual |= Q_VOLATILE;
+            ENode *clear = CExpr_NewAssignment(CExpr_NewObjectLValue(flag), CExpr_NewIntConst(&stchar, 0));
+            if (Statement *s = CInit_EmitInitCode(context, clear))
+                s->actions = CExcept_CurrentActions;
+            CExcept_RegisterLocalCond(local, flag, dtor);
+            ENode *made = CExpr_NewENode(call->type);
+            *made = *call;
+            ENode *set = CExpr_NewAssignment(CExpr_NewObjectLValue(flag), CExpr_NewIntConst(&stchar, 1));
+            ENode *built = CExpr_NewDiadicNode(made, set, ECOMMA);
+            built->rtype = set->rtype;
+            ENode *address = CExpr_NewObjRefNode(local, true);
+            address->rtype = made->rtype;
+            ENode *result = CExpr_NewDiadicNode(built, address, ECOMMA);
+            result->rtype = made->rtype;
+            *call = *result;
+        }
+        if (temp->number)
+            numbered.emplace_back(temp->number, local);
+        ENode *address = CExpr_NewObjRefNode(local, true);
+        address->rtype = temp->rtype;
+        *temp = *address;
+        context->kept.push_back(local);
+    }
+    for (ENode *temp : k.found)
+        for (const auto &[number, local] : numbered)
+            if (temp->type == ETEMP && temp->number == number) {
+                ENode *address = CExpr_NewObjRefNode(local, true);
+                address->rtype = temp->rtype;
+                *temp = *address;
+            }
 }
 
 ENode *CInit_LiteralLValue(ENode *code)
@@ -450,6 +595,8 @@ void CInit_ConstructClassObject(InitCodeContext *context, uint32_t offset, Class
             built = CExpr_InitClassObject(target, args->node, nullptr, tclass, 0, true, direct, 0);
         else
             built = CExpr_ConstructorCall(tclass, nullptr, target, args, false, false, true, direct, 0);
+        if (context->keepPartTemporaries)
+            CInit_KeepTemporaries(context, built);
         CInit_EmitInitCode(context, built);
     }
     if (dtor) {

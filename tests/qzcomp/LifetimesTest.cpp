@@ -5,8 +5,9 @@
 // (short, and long enough to be built and copied by loops), each
 // default-initialised, value-initialised and copied; and the same parts as
 // locals, local arrays, new and new[] objects with and without
-// `()`, static arrays, and temporaries bound to a reference, passed by value
-// and living to the end of a full expression. Every constructor prints an
+// `()`, static arrays, and temporaries bound to a reference (of their class
+// or a base, or an aggregate's member), passed by value and living to the
+// end of a full expression. Every constructor prints an
 // event and, in turn, throws: each case runs again and again with the
 // throw at its first, second ... constructor until a run completes, and the
 // events after the throw (what is destroyed, what is freed) must be those
@@ -260,6 +261,10 @@ Source ObjectsProgram()
         uses("a global array, built before main", "@X global_@X[2];\n", "    printf(\" global\\n\");\n");
         uses("a temporary bound to a reference", "",
              "    const @X &r = @X();\n" + ZeroedValue(p, "r." + v) + "    printf(\" bound\\n\");\n");
+        uses("a temporary of a derived class bound to a reference", "struct Derived_@X : @X {};\n",
+             "    const @X &r = Derived_@X();\n    printf(\" bound\\n\");\n");
+        uses("a temporary bound to an aggregate's reference member", "struct Holder_@X { const @X &r; int n; };\n",
+             "    Holder_@X h = {@X(), 1};\n    printf(\" bound %d\\n\", h.n);\n");
         uses("a temporary argument", "static void take_@X(@X) { printf(\" take\\n\"); }\n", "    take_@X(@X());\n");
         uses("temporaries of a full expression", "", "    (@X(), C(), mark());\n    printf(\" after\\n\");\n");
         if (p.zeroed)
