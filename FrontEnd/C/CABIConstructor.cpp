@@ -544,9 +544,7 @@ void CABI_StoreCtorDisplacements(ClassType *c)
         if (!temp)
             temp = CFunc_NewTemporaryLocal(&stvoidptr);
         CABIBody_Append(CExpr_NewAssignment(CExpr_NewObjectLValue(temp), address));
-        int32_t size = int32_t(v->base->sizeWithoutVBases);
-        ENode *slot =
-            addOffset(CExpr_NewObjectLValue(temp), size + CABI_AlignPadding(&stunsignedlong, 0, size));
+        ENode *slot = addOffset(CExpr_NewObjectLValue(temp), CABI_GetCtorDispOffset(v->base, nullptr));
         slot->rtype = CDecl_NewPointerType(&stunsignedlong);
         ENode *difference = CExpr_NewDiadicNode(
             CExpr_MakeTypeConversion(CABI_ThisExpr(nullptr, int32_t(v->offset)), &stunsignedlong),
@@ -580,7 +578,15 @@ int32_t CABI_GetCtorDispOffset(ClassType *v, ClassType *s)
             internal(__LINE__);
         offset -= inner;
     }
-    return offset + CABI_AlignPadding(&stunsignedlong, 0, at);
+    // The slot's padding follows the packing the virtual base was defined
+    // under, not whatever is in force where a constructor or a table that
+    // finds the slot happens to be generated.
+    const uint8_t saved = copts.structalignment;
+    if (v->eflags >> 4)
+        copts.structalignment = uint8_t((v->eflags >> 4) - 1);
+    const int32_t padding = CABI_AlignPadding(&stunsignedlong, 0, at);
+    copts.structalignment = saved;
+    return offset + padding;
 }
 
 void CABI_BuildConstructorCode(Statement *head, ClassType *c, bool copy, bool tryBlock)

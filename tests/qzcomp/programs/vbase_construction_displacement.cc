@@ -9,6 +9,7 @@ extern "C" void free(void *);
 
 // The virtual destructors' deleting forms name it; nothing is deleted.
 void operator delete(void *p) { free(p); }
+inline void *operator new(unsigned, void *p) { return p; }
 
 static const void *expected;
 static int calls, wrong;
@@ -119,6 +120,20 @@ struct F : B, virtual Next {
 };
 #pragma vbase_ctor_offset on
 
+// Packed classes whose constructor is made where the packing is back to
+// normal: the slot lies where the packed layout put it, inside the object.
+#pragma pack(push, 1)
+struct PackedBase {
+    char u;
+    virtual int h() { return u; }
+};
+struct PackedUser : virtual PackedBase {
+    char c;
+    int w;
+    int h() { return w; }
+};
+#pragma pack(pop)
+
 int main()
 {
     {
@@ -141,6 +156,22 @@ int main()
         if (f.n != 5 || f.tail != 7) {
             ++wrong;
             printf("F: n %d tail %d\n", f.n, f.tail);
+        }
+    }
+    {
+        unsigned char bytes[sizeof(PackedUser) + 4];
+        for (unsigned i = 0; i < sizeof bytes; ++i)
+            bytes[i] = 0xAA;
+        PackedUser *p = new (bytes) PackedUser;
+        p->w = 9;
+        for (unsigned i = sizeof(PackedUser); i < sizeof bytes; ++i)
+            if (bytes[i] != 0xAA) {
+                ++wrong;
+                printf("PackedUser: byte %u after the object written\n", i - unsigned(sizeof(PackedUser)));
+            }
+        if (static_cast<PackedBase *>(p)->h() != 9) {
+            ++wrong;
+            printf("PackedUser: h %d\n", static_cast<PackedBase *>(p)->h());
         }
     }
     // Once built, every call reaches the most derived overrider.
