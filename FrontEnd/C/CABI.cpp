@@ -362,8 +362,11 @@ void CABI_LayoutClass(VTableBuildInfo *info, ClassType *c)
                 int32_t offset = int32_t(size) + CMach_GetMemberPadding(v, int32_t(size));
                 n.vbase->offset = uint32_t(offset);
                 size = uint32_t(offset) + v->sizeWithoutVBases;
+                // The slot lies where the constructors that store it and the
+                // thunks that read it find it from the virtual base alone,
+                // whatever this class's packing placed the base at.
                 if (n.vbase->constructionDisplacement)
-                    size += uint32_t(CMach_GetMemberPadding(&stunsignedlong, int32_t(size))) + 4;
+                    size = uint32_t(offset + CABI_GetCtorDispOffset(v, nullptr)) + 4;
                 n.placed = true;
             }
             c->size = size;

@@ -39,8 +39,6 @@ struct StoreEntry {
 std::vector<StoreEntry> gStores;
 // The complete class whose constructor is being built.
 ClassType *gComplete = nullptr;
-// The construction-displacement temporary of the function being built.
-Object *gDisplacementTemp = nullptr;
 // The class whose elements the array-construction loop builds.
 ClassType *gLoopClass = nullptr;
 
@@ -343,7 +341,6 @@ void CABI_ResetLifetimeState()
     gWalked.clear();
     gWalked.shrink_to_fit();
     gComplete = nullptr;
-    gDisplacementTemp = nullptr;
     gLoopClass = nullptr;
     CABIBody_SetCursor(nullptr);
 }
@@ -529,6 +526,9 @@ void CABI_StoreVTablePointers(CABIVTableContext *ctx)
 
 void CABI_StoreCtorDisplacements(ClassType *c)
 {
+    // A local of the constructor or destructor being built, made for its
+    // first displacement.
+    Object *temp = nullptr;
     for (VirtualBaseRecord *v = c->vbases; v; v = v->next) {
         if (!v->constructionDisplacement)
             continue;
@@ -541,16 +541,14 @@ void CABI_StoreCtorDisplacements(ClassType *c)
             at->rtype = CDecl_NewPointerType(&stvoidptr);
             address = CExpr_NewIndirection(at, &stvoidptr);
         }
-        if (!gDisplacementTemp)
-            gDisplacementTemp = CFunc_NewTemporaryLocal(&stvoidptr);
-        CABIBody_Append(CExpr_NewAssignment(CExpr_NewObjectLValue(gDisplacementTemp), address));
-        int32_t size = int32_t(v->base->sizeWithoutVBases);
-        ENode *slot =
-            addOffset(CExpr_NewObjectLValue(gDisplacementTemp), size + CABI_AlignPadding(&stunsignedlong, 0, size));
+        if (!temp)
+            temp = CFunc_NewTemporaryLocal(&stvoidptr);
+        CABIBody_Append(CExpr_NewAssignment(CExpr_NewObjectLValue(temp), address));
+        ENode *slot = addOffset(CExpr_NewObjectLValue(temp), CABI_GetCtorDispOffset(v->base, nullptr));
         slot->rtype = CDecl_NewPointerType(&stunsignedlong);
         ENode *difference = CExpr_NewDiadicNode(
             CExpr_MakeTypeConversion(CABI_ThisExpr(nullptr, int32_t(v->offset)), &stunsignedlong),
-            CExpr_MakeTypeConversion(CExpr_NewObjectLValue(gDisplacementTemp), &stunsignedlong), ESUB);
+            CExpr_MakeTypeConversion(CExpr_NewObjectLValue(temp), &stunsignedlong), ESUB);
         difference->rtype = &stunsignedlong;
         CABIBody_Append(CExpr_NewAssignment(CExpr_NewIndirection(slot, &stunsignedlong), difference));
     }
@@ -580,13 +578,20 @@ int32_t CABI_GetCtorDispOffset(ClassType *v, ClassType *s)
             internal(__LINE__);
         offset -= inner;
     }
-    return offset + CABI_AlignPadding(&stunsignedlong, 0, at);
+    // The slot's padding follows the packing the virtual base was defined
+    // under, not whatever is in force where a constructor or a table that
+    // finds the slot happens to be generated.
+    const uint8_t saved = copts.structalignment;
+    if (v->eflags >> 4)
+        copts.structalignment = uint8_t((v->eflags >> 4) - 1);
+    const int32_t padding = CABI_AlignPadding(&stunsignedlong, 0, at);
+    copts.structalignment = saved;
+    return offset + padding;
 }
 
 void CABI_BuildConstructorCode(Statement *head, ClassType *c, bool copy, bool tryBlock)
 {
     gComplete = c;
-    gDisplacementTemp = nullptr;
     CtorInitializer *list = nullptr;
     Statement *at = head;
     for (Statement *s = head->next; s; s = s->next)

@@ -160,6 +160,11 @@ struct CClassThunk {
     int32_t adjustment;
     int32_t second;        // always 0
     int32_t displacement;  // -1: none
+    // For an overrider in a virtual base, read under a displacement: the
+    // move from the slot's subobject to the complete class and the offsets
+    // of the virtual-base pointers followed from there.
+    int32_t toComplete = 0;
+    std::vector<int32_t> basePath;
 };
 // The table's data object of a laid-out class whose table is `size` bytes
 // (class layout calls it); decides first whether the class has a key
@@ -167,9 +172,10 @@ struct CClassThunk {
 Object *CClass_MakeVTableObject(ClassType *tclass, int32_t size);
 // Builds the image of the class's table and declares the object's data.
 void CClass_BuildVTableData(ClassType *tclass, Object *table);
-// The thunk of the list for (target, adjustment, displacement), made on
-// first need.
-Object *CClass_GetThunk(Object *target, int32_t adjustment, int32_t displacement);
+// The thunk of the list for (target, adjustment, displacement and the way
+// to the overrider's virtual base), made on first need.
+Object *CClass_GetThunk(Object *target, int32_t adjustment, int32_t displacement, int32_t toComplete = 0,
+                        const std::vector<int32_t> &basePath = {});
 const std::vector<CClassThunk> &CClass_Thunks();
 // True when some table, type descriptor or member was emitted; the
 // end-of-unit loop calls it until nothing more is.

@@ -50,7 +50,11 @@ struct SubobjectTree {
     static Object *finalFunction(SubobjectFunction *r) { return r->overrider ? r->overrider->function : r->function; }
     Object *firstPure(SubobjectNode *n, std::vector<SubobjectNode *> &seen);
     void warnHidden(SubobjectNode *n);
-    void markDisplacements(SubobjectNode *n, SubobjectEdge *firstVirtual);
+    // Marks each virtual base whose calls reach an overrider outside it.
+    void markDisplacements();
+    // The virtual base that holds `to` at a fixed offset, when the way from
+    // `from` down to `to` crosses a virtual edge; none otherwise.
+    static SubobjectNode *displacedBase(SubobjectNode *from, SubobjectNode *to);
 
 private:
     void search(SubobjectNode *n, SubobjectFunction *r, SubobjectNode *rNode, bool &done);

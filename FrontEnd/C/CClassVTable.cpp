@@ -101,14 +101,28 @@ void fillSlots(TableImage &image, SubobjectNode *node)
                 if (!findWay(r->overriderNode, node, &firstVirtual))
                     internal(__LINE__);
                 CInline_MarkObjectUsed(entry);
-                int32_t displacement = -1;
-                if (firstVirtual && (image.root->flags & CLASS_FLAGS_VBASE_CTOR_OFFSET)) {
-                    SubobjectNode *v = firstVirtual->child;
+                int32_t displacement = -1, toComplete = 0;
+                std::vector<int32_t> basePath;
+                SubobjectNode *v = SubobjectTree::displacedBase(r->overriderNode, node);
+                if (v && (image.root->flags & CLASS_FLAGS_VBASE_CTOR_OFFSET)) {
                     displacement = CABI_GetCtorDispOffset(v->tclass, nullptr) - (node->objectOffset - v->objectOffset);
                     if (displacement < 1)
                         internal(__LINE__);
+                    // The displacement gives the slot's subobject where the
+                    // class whose table this is placed it; an overrider in
+                    // one of that class's virtual bases is found from there
+                    // through the class's virtual-base pointers.
+                    SubobjectNode *root = image.tree->nodes.front();
+                    if (SubobjectNode *w = SubobjectTree::displacedBase(root, r->overriderNode)) {
+                        CABIVBasePath path;
+                        if (!CABI_FindVBasePath(image.root, w->tclass, &path))
+                            internal(__LINE__);
+                        toComplete = -node->objectOffset;
+                        basePath.assign(path.offsets, path.offsets + path.count);
+                        d = r->overriderNode->objectOffset - w->objectOffset;
+                    }
                 }
-                entry = CClass_GetThunk(entry, d, displacement);
+                entry = CClass_GetThunk(entry, d, displacement, toComplete, basePath);
             }
         }
         if (!isPure(entry)) {
@@ -224,21 +238,24 @@ void markEmittedStatic(Object *o)
 
 }  // namespace
 
-Object *CClass_GetThunk(Object *target, int32_t adjustment, int32_t displacement)
+Object *CClass_GetThunk(Object *target, int32_t adjustment, int32_t displacement, int32_t toComplete,
+                        const std::vector<int32_t> &basePath)
 {
     for (CClassThunk &t : thunks)
-        if (t.target == target && t.adjustment == adjustment && t.second == 0 && t.displacement == displacement)
+        if (t.target == target && t.adjustment == adjustment && t.second == 0 && t.displacement == displacement &&
+            t.toComplete == toComplete && t.basePath == basePath)
             return t.thunk;
-    // Thunks that differ only in their displacement are different code:
-    // the name carries the displacement.
+    // Thunks that differ only in their displacement or in the virtual-base
+    // pointers they follow are different code: the name carries both.
     Object *thunk = CParser_NewCompilerFunctionObject();
-    NameNode *name = CMangler_ThunkName(target, adjustment, 0, displacement);
+    NameNode *name = CMangler_ThunkName(target, adjustment, toComplete, displacement, basePath.data(),
+                                        int(basePath.size()));
     thunk->name = name;
     thunk->linkName = name;
     thunk->type = &thunkType;
     thunk->qual = Q_SELECTANY;
     thunk->sclass = SCLASS_EXTERN;
-    thunks.push_back(CClassThunk{thunk, target, adjustment, 0, displacement});
+    thunks.push_back(CClassThunk{thunk, target, adjustment, 0, displacement, toComplete, basePath});
     return thunk;
 }
 
@@ -383,6 +400,7 @@ void CClass_GenerateThunks()
         CClassThunk &t = thunks[i];
         t.thunk->flags |= OBJECT_FLAGS_DEFINED;
         if (generate)
-            CodeGen_GenThunk(t.thunk, t.target, t.adjustment, t.displacement);
+            CodeGen_GenThunk(t.thunk, t.target, t.adjustment, t.displacement, t.toComplete, t.basePath.data(),
+                             int(t.basePath.size()));
     }
 }

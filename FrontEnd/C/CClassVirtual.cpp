@@ -216,22 +216,38 @@ void SubobjectTree::warnHidden(SubobjectNode *n)
         warnHidden(e.child);
 }
 
-void SubobjectTree::markDisplacements(SubobjectNode *n, SubobjectEdge *firstVirtual)
+SubobjectNode *SubobjectTree::displacedBase(SubobjectNode *from, SubobjectNode *to)
 {
-    for (SubobjectFunction *r : n->functions) {
-        if (!r->overriderNode || !firstVirtual)
-            continue;
-        VirtualBaseRecord *v = nullptr;
-        for (VirtualBaseRecord *x = root->vbases; x; x = x->next)
-            if (x->base == firstVirtual->child->tclass)
-                v = x;
-        if (!v)
-            internal(__LINE__);
-        if (r->overriderNode != n)
-            v->constructionDisplacement = 1;
+    // Below the last virtual edge the way is fixed within that base, so its
+    // node is the one every object places the slot's subobject relative to.
+    for (SubobjectEdge &e : from->children) {
+        if (e.child == to)
+            return e.isVirtual ? to : nullptr;
+        if (contains(e.child, to)) {
+            SubobjectNode *below = displacedBase(e.child, to);
+            return below ? below : e.isVirtual ? e.child : nullptr;
+        }
     }
-    for (SubobjectEdge &e : n->children)
-        markDisplacements(e.child, firstVirtual ? firstVirtual : (e.isVirtual ? &e : nullptr));
+    return nullptr;
+}
+
+void SubobjectTree::markDisplacements()
+{
+    for (SubobjectNode *n : nodes)
+        for (SubobjectFunction *r : n->functions) {
+            if (!r->overriderNode || r->overriderNode == n)
+                continue;
+            SubobjectNode *base = displacedBase(r->overriderNode, n);
+            if (!base)
+                continue;
+            VirtualBaseRecord *v = nullptr;
+            for (VirtualBaseRecord *x = root->vbases; x; x = x->next)
+                if (x->base == base->tclass)
+                    v = x;
+            if (!v)
+                internal(__LINE__);
+            v->constructionDisplacement = 1;
+        }
 }
 
 void SubobjectTree::build(ClassType *c)
@@ -320,8 +336,15 @@ void CClass_PrepareVirtuals(ClassType *c)
         for (SubobjectEdge &e : t.nodes.front()->children)
             t.warnHidden(e.child);
     if (c->flags & CLASS_FLAGS_VBASE_CTOR_OFFSET)
-        for (SubobjectEdge &e : t.nodes.front()->children)
-            t.markDisplacements(e.child, e.isVirtual ? &e : nullptr);
+        t.markDisplacements();
+    // A base's constructors store the displacements of its own marked
+    // virtual bases wherever the base is built, so the slots after them must
+    // exist in this class's layout too.
+    for (BaseClassRecord *b = c->bases; b; b = b->next)
+        for (VirtualBaseRecord *inner = b->base->vbases; inner; inner = inner->next)
+            if (inner->constructionDisplacement)
+                if (VirtualBaseRecord *v = CClass_GetVBase(c, inner->base))
+                    v->constructionDisplacement = 1;
     // A result that a base's caller must receive converted comes from an
     // entry function of its own: the overrider's body returning the pointer
     // the base's slot promises.

@@ -255,6 +255,11 @@ bool CDecl_CheckBaseClass(ClassType *c, ClassType *b, bool isVirtual)
 
 void CDecl_CollectVirtualBases(ClassType *c)
 {
+    // The class's constructors and destructor then keep the displacement of
+    // each virtual base whose functions it overrides, for the calls made
+    // through that base while a derived object is built.
+    if (copts.vbase_ctor_offset)
+        c->flags |= CLASS_FLAGS_VBASE_CTOR_OFFSET;
     VirtualBaseRecord **tail = &c->vbases;
     while (*tail)
         tail = &(*tail)->next;

@@ -130,4 +130,7 @@ void CMangler_LocalStringName(Object *string, Object *function, int32_t index);
 // displacement slot (third > 0) carries all three numbers,
 // "@-adj@second@third@", so that thunks that differ only in their
 // displacement get different names.
-NameNode *CMangler_ThunkName(Object *function, int32_t adjustment, int32_t second, int32_t third);
+// A thunk that follows virtual-base pointers carries their offsets after
+// the three numbers, each ended by "@".
+NameNode *CMangler_ThunkName(Object *function, int32_t adjustment, int32_t second, int32_t third,
+                             const int32_t *path = nullptr, int pathCount = 0);

@@ -183,14 +183,19 @@ void CMangler_GuardName(Object *guard, Object *guarded)
 
 void CMangler_ResetGuardNames() { gGuardNames.clear(); }
 
-NameNode *CMangler_ThunkName(Object *function, int32_t adjustment, int32_t second, int32_t third)
+NameNode *CMangler_ThunkName(Object *function, int32_t adjustment, int32_t second, int32_t third,
+                             const int32_t *path, int pathCount)
 {
     char head[64];
-    if (second != 0 || third > 0)
+    if (second != 0 || third > 0 || pathCount > 0)
         std::snprintf(head, sizeof head, "@%ld@%ld@%ld@", -long(adjustment), long(second), long(third));
     else
         std::snprintf(head, sizeof head, "@%ld@", -long(adjustment));
     std::string text = head;
+    for (int i = 0; i < pathCount; ++i) {
+        std::snprintf(head, sizeof head, "v%ld@", long(path[i]));
+        text += head;
+    }
     text += CMangler_GetLinkName(function)->text;
     return NameTable_GetName(text.c_str());
 }

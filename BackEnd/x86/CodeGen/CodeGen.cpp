@@ -816,7 +816,8 @@ void CodeGen_Generator(FunctionBody *body)
     CodeGen_CurrentFunctionRef = -1;
 }
 
-void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset)
+void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset, int32_t toComplete,
+                      const int32_t *path, int pathCount)
 {
     auto *ft = target->type && target->type->kind == TK_FUNC ? static_cast<FunctionType *>(target->type) : nullptr;
     bool onStack = false;
@@ -838,6 +839,21 @@ void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbas
         AppendInst(NewInst(OP_MOV, kNoCC, &eax, &self, nullptr, SZ_DWORD, SZ_NONE));
         AppendInst(NewInst(OP_MOV, kNoCC, &eax, &slot, nullptr, SZ_DWORD, SZ_NONE));
         AppendInst(NewInst(OP_ADD, kNoCC, &self, &eax, nullptr, SZ_DWORD, SZ_NONE));
+    }
+    if (pathCount > 0) {
+        // The overrider's subobject lies where the object's own virtual-base
+        // pointers say, which the displacement alone cannot.
+        Oper eax = StdOp_EAX;
+        AppendInst(NewInst(OP_MOV, kNoCC, &eax, &self, nullptr, SZ_DWORD, SZ_NONE));
+        if (toComplete != 0) {
+            Oper amount = Oper_Immediate(uint32_t(toComplete));
+            AppendInst(NewInst(OP_ADD, kNoCC, &eax, &amount, nullptr, SZ_DWORD, SZ_NONE));
+        }
+        for (int i = 0; i < pathCount; ++i) {
+            Oper pointer = Oper_Memory(StdOp_EAX.reg, path[i]);
+            AppendInst(NewInst(OP_MOV, kNoCC, &eax, &pointer, nullptr, SZ_DWORD, SZ_NONE));
+        }
+        AppendInst(NewInst(OP_MOV, kNoCC, &self, &eax, nullptr, SZ_DWORD, SZ_NONE));
     }
     if (delta != 0) {
         Oper amount = Oper_Immediate(uint32_t(delta));

@@ -118,8 +118,11 @@ void CodeGen_Generator(FunctionBody *body);
 // The code of a this-adjusting thunk: with a virtual-base offset of 0 or
 // more the displacement stored at that offset from `this` is added, then
 // the delta, then a jump to the target. `this` is the stack argument of a
-// variadic, __stdcall or __cdecl target, else ECX.
-void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset);
+// variadic, __stdcall or __cdecl target, else ECX. With `pathCount` loads,
+// `this` then moves by `toComplete` and follows the virtual-base pointers
+// at `path[0]`, `path[1]`, ... before the delta.
+void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset, int32_t toComplete = 0,
+                      const int32_t *path = nullptr, int pathCount = 0);
 // The instruction list as a thunk's whole code, in a function section of
 // its own; the list, registers and frame are empty afterwards.
 void CodeGen_WriteThunkCode(Object *thunk);

@@ -298,6 +298,38 @@ TEST_F(VTableTest, ThunksAreKeptApartByTheirDisplacement)
     EXPECT_TRUE(std::regex_search(dump, code)) << dump;
 }
 
+// A thunk to an overrider in a virtual base follows the class's virtual-base
+// pointers after the displacement: thunks that follow different pointers
+// are different code with different names.
+TEST_F(VTableTest, ThunksAreKeptApartByTheVirtualBasePointersTheyFollow)
+{
+    Declare("struct A { virtual void f(); };");
+    Object *f = Member(Class("A"), "f");
+    Object *slotOnly = CClass_GetThunk(f, 4, 8);
+    Object *via4 = CClass_GetThunk(f, 4, 8, -12, {4});
+    Object *via8 = CClass_GetThunk(f, 4, 8, -12, {8});
+    Object *twice = CClass_GetThunk(f, 4, 8, -12, {4, 8});
+    EXPECT_EQ(CClass_GetThunk(f, 4, 8, -12, {4}), via4);
+    EXPECT_NE(slotOnly, via4);
+    EXPECT_NE(via4, via8);
+    EXPECT_NE(via4, twice);
+    EXPECT_EQ(CClass_Thunks().size(), 4u);
+    std::string target = LinkName(f);
+    EXPECT_EQ(std::string(via4->name->text), "@-4@-12@8@v4@" + target);
+    EXPECT_EQ(std::string(twice->name->text), "@-4@-12@8@v4@v8@" + target);
+    // The slot's value moves this to where the class placed the slot's
+    // subobject; from the class's start the pointers lead to the overrider.
+    StartCodeGen();
+    const int32_t path[] = {4, 8};
+    CodeGen_GenThunk(twice, f, 4, 8, -12, path, 2);
+    std::string dump = Dump("-d");
+    std::regex code("movl\\s+8\\(%eax\\), %eax\\s*\\n[^\\n]*addl\\s+%eax, %ecx\\s*\\n"
+                    "[^\\n]*movl\\s+%ecx, %eax\\s*\\n[^\\n]*addl\\s+\\$-12, %eax\\s*\\n"
+                    "[^\\n]*movl\\s+4\\(%eax\\), %eax\\s*\\n[^\\n]*movl\\s+8\\(%eax\\), %eax\\s*\\n"
+                    "[^\\n]*movl\\s+%eax, %ecx\\s*\\n[^\\n]*addl\\s+\\$4, %ecx\\s*\\n[^\\n]*jmp");
+    EXPECT_TRUE(std::regex_search(dump, code)) << dump;
+}
+
 TEST_F(VTableTest, SpecialNames)
 {
     Declare("class A { virtual void f(); };\nstruct S { struct I { virtual void g(); }; };");
