@@ -3,6 +3,7 @@
 // aggregates whose members have destructors, the members of a plain
 // aggregate, and the inner aggregates of nested ones, in automatic and
 // local static objects.
+// clang-flags: -fno-threadsafe-statics
 extern "C" int printf(const char *, ...);
 
 struct A {
