@@ -225,6 +225,14 @@ void CExcept_RegisterLocalArray(Object *local, Object *destructor, int32_t count
     CExcept_HasActions = true;
 }
 
+void CExcept_RegisterLocalPointer(Object *pointer, Object *destructor)
+{
+    EHActionRecord *a = push(EAT_DESTROYLOCALPOINTER);
+    a->op1 = word(pointer);
+    a->op2 = word(destructor);
+    CExcept_HasActions = true;
+}
+
 void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation)
 {
     EHActionRecord *a = push(EAT_DELETELOCALPOINTER);

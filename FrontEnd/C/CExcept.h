@@ -50,6 +50,9 @@ void CExcept_RegisterLocalCond(Object *local, Object *flag, Object *destructor);
 void CExcept_RegisterDependentLocal(Object *local, uint8_t flag);
 void CExcept_RegisterLocalArray(Object *local, Object *destructor, int32_t count, int32_t elementSize);
 void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation);
+// The object a local pointer addresses (a part of a local static being
+// built): destroyed when a later part throws.
+void CExcept_RegisterLocalPointer(Object *pointer, Object *destructor);
 // While a local static's initialiser runs under a thread-safe guard: an
 // exception leaving it frees the guard, so the next passage tries again.
 // The action, in force over `chain`.

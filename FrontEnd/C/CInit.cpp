@@ -159,10 +159,24 @@ void defineImage(Object *object, InitImage *image, bool localStatic, Statement *
         context.object = object;
         context.insertPoint = insertAfter;
         context.mode = localStatic ? INIT_CODE_GUARDED : INIT_CODE_STARTUP;
-        ENode *code = nullptr;
-        for (DynamicInit *d = image->dynamics; d; d = d->next)
-            code = CInit_MakeDynamicAssign(code, CExpr_NewObjRefNode(object, true), d->offset, d->type, d->value);
-        CInit_EmitInitCode(&context, code);
+        if (localStatic && image->dynamics && CInit_BuildsStaticParts(&context)) {
+            // A part a statement; the class parts built are destroyed when a
+            // later one throws.
+            CInit_BeginStaticParts(&context);
+            for (DynamicInit *d = image->dynamics; d; d = d->next) {
+                CInit_EmitInitCode(&context, CInit_MakeDynamicAssign(nullptr, CExpr_NewObjRefNode(object, true),
+                                                                     d->offset, d->type, d->value));
+                if (d->type->kind == TK_CLASS)
+                    if (Object *dtor = CClass_Destructor(static_cast<ClassType *>(d->type)))
+                        CInit_RegisterStaticPart(&context, d->offset, dtor);
+            }
+            CInit_EndStaticParts(&context);
+        } else {
+            ENode *code = nullptr;
+            for (DynamicInit *d = image->dynamics; d; d = d->next)
+                code = CInit_MakeDynamicAssign(code, CExpr_NewObjRefNode(object, true), d->offset, d->type, d->value);
+            CInit_EmitInitCode(&context, code);
+        }
         if (destructor)
             CInit_EmitInitCode(&context, CInit_RegisterDestructor(&context, 0, destructor));
         if (arrayElement && !copts.no_static_dtors)
@@ -479,9 +493,14 @@ bool constructClassArray(InitCodeContext *context, ClassType *tclass, Initialize
             EHActionRecord *before = CExcept_CurrentActions;
             // The elements' temporaries last until the whole list is done:
             // in a function body they are kept in locals; elsewhere the
-            // list becomes one expression.
-            context->keepPartTemporaries = context->mode == INIT_CODE_AUTO;
-            context->gathering = context->mode != INIT_CODE_AUTO;
+            // list becomes one expression. A local static's elements built
+            // so far are destroyed when a later one throws, and the whole
+            // array is destroyed at exit once built.
+            const bool staticParts = CInit_BuildsStaticParts(context) && !context->insertPoint;
+            if (staticParts)
+                CInit_BeginStaticParts(context);
+            context->keepPartTemporaries = context->mode == INIT_CODE_AUTO || staticParts;
+            context->gathering = context->mode != INIT_CODE_AUTO && !staticParts;
             CInit_InitClassArrayFromList(context, 0, &cursor, context->object->type, context->object->qual, false);
             context->keepPartTemporaries = false;
             if (context->gathering) {
@@ -493,6 +512,11 @@ bool constructClassArray(InitCodeContext *context, ClassType *tclass, Initialize
             if (context->mode == INIT_CODE_AUTO) {
                 CExcept_CurrentActions = before;
                 destroyWholeArray(context->object, tclass);
+                destroyKept(context);
+            } else if (staticParts) {
+                CInit_EndStaticParts(context);
+                if (!copts.no_static_dtors)
+                    CInit_EmitInitCode(context, CInit_ArrayDestructorRegistration(context, tclass, nullptr));
                 destroyKept(context);
             }
             return true;

@@ -136,6 +136,7 @@ enum : uint8_t {
 };
 
 struct CodeLabel;
+struct EHActionRecord;
 struct InitCodeContext {
     Object *object;          // the object initialized (the temporary for a moment while a reference's is built)
     Statement *insertPoint;  // new statements go after it (advancing); null: appended
@@ -154,8 +155,24 @@ struct InitCodeContext {
     // is gathered here while `gathering` is set.
     ENode *gathered;
     uint8_t gathering;
+    // A local static's class parts while they are built with exceptions
+    // on: each is destroyed through a local pointer when a later part
+    // throws; `partsBase` is the chain in force before the first of them.
+    uint8_t staticParts;
+    EHActionRecord *partsBase;
 };
 
+// Whether a local static's parts go out a statement at a time, so that
+// those built are destroyed when a later one throws (not at exit, which only
+// the whole object, once built, is registered for).
+bool CInit_BuildsStaticParts(const InitCodeContext *context);
+// Before the first part: the chain the parts are registered on.
+void CInit_BeginStaticParts(InitCodeContext *context);
+// The class part at `offset` of the local static being built is destroyed
+// when a later part throws.
+void CInit_RegisterStaticPart(InitCodeContext *context, uint32_t offset, Object *destructor);
+// All parts built: the chain before them is in force again.
+void CInit_EndStaticParts(InitCodeContext *context);
 // An ECOMPOUNDLITERAL node carries its literal's finished image (bytes,
 // size in `position`, relocations) in `payload`.
 Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr);

@@ -407,7 +407,7 @@ void CInit_KeepTemporaries(InitCodeContext *context, ENode *value)
         // left to its statement.
         if (!call || !call->rtype || call->rtype->kind != TK_POINTER)
             continue;
-        if (context->mode != INIT_CODE_AUTO) {
+        if (context->mode != INIT_CODE_AUTO && !context->staticParts) {
             // Outside a function body it lives as long as the program: an
             // object of its own, destroyed at exit once built.
             Object *kept = newAnonymousStatic(temp->temptype, 0);
@@ -562,6 +562,55 @@ void placeZero(InitCodeContext *context)
 
 }  // namespace
 
+bool CInit_BuildsStaticParts(const InitCodeContext *context)
+{
+    return context->mode == INIT_CODE_GUARDED && copts.exceptions && copts.cplusplus && !context->gathering;
+}
+
+void CInit_RegisterStaticPart(InitCodeContext *context, uint32_t offset, Object *destructor)
+{
+    // The unwinder names automatic objects only: a local pointer holds the
+    // part's address.
+    ClassType *tclass = destructor->nspace ? destructor->nspace->ownerClass : nullptr;
+    Type *pointee = tclass ? static_cast<Type *>(tclass) : &stvoid;
+    Object *pointer = CFunc_NewTemporaryLocal(CDecl_NewPointerType(pointee));
+    Statement *s = CInit_EmitInitCode(
+        context, CExpr_NewAssignment(CExpr_NewObjectLValue(pointer), objectAddress(context, offset, pointee)));
+    if (!s)
+        internal(__LINE__);
+    // Statements inserted after `s` take its chain; appended ones the
+    // current chain.
+    EHActionRecord *saved = CExcept_CurrentActions;
+    CExcept_CurrentActions = s->actions;
+    CExcept_RegisterLocalPointer(pointer, destructor);
+    EHActionRecord *chain = CExcept_CurrentActions;
+    CExcept_CurrentActions = context->insertPoint ? saved : chain;
+    if (context->insertPoint)
+        s->actions = chain;
+}
+
+void CInit_BeginStaticParts(InitCodeContext *context)
+{
+    // The guard's test goes first, so that the chain the parts start from
+    // includes what it registers.
+    Statement *s = CInit_EmitInitCode(context, CExpr_NewIntConst(&stsignedint, 0));
+    if (!s)
+        internal(__LINE__);
+    context->partsBase = s->actions;
+    context->staticParts = 1;
+}
+
+void CInit_EndStaticParts(InitCodeContext *context)
+{
+    if (!context->staticParts)
+        return;
+    context->staticParts = 0;
+    if (!context->insertPoint)
+        CExcept_CurrentActions = context->partsBase;
+    if (Statement *s = CInit_EmitInitCode(context, CExpr_NewIntConst(&stsignedint, 0)))
+        s->actions = context->partsBase;
+}
+
 ENode *CInit_RegisterDestructor(InitCodeContext *context, uint32_t offset, Object *destructor)
 {
     ClassType *tclass = destructor->nspace ? destructor->nspace->ownerClass : nullptr;
@@ -612,7 +661,10 @@ void CInit_ConstructClassObject(InitCodeContext *context, uint32_t offset, Class
             }
             return;
         }
-        CInit_EmitInitCode(context, CInit_RegisterDestructor(context, offset, dtor));
+        if (context->staticParts)
+            CInit_RegisterStaticPart(context, offset, dtor);
+        else
+            CInit_EmitInitCode(context, CInit_RegisterDestructor(context, offset, dtor));
     }
 }
 
