@@ -684,10 +684,20 @@ FunctionType *substFuncType(FunctionType *f, TemplSubstContext *ctx)
     return copy;
 }
 
-// `type`, with qualifier word `word`, standing where a dependent type of
-// word `*qual` stood. The word qualifies the innermost type that is no
-// pointer, so the cv-qualifiers written on the dependent type (`const T`)
-// belong to the record of a pointer or member pointer put in its place
+// A pointer or member-pointer record like `t` with the cv-qualifiers
+// `written` added to its own word.
+template <typename Record> Type *withOwnQualifiers(Record *t, uint32_t written)
+{
+    auto *copy = static_cast<Record *>(Mem_GlobalAlloc(sizeof(Record)));
+    *copy = *t;
+    copy->qual |= written;
+    return copy;
+}
+
+// `type`, with qualifier word `word`, put in place of a dependent type of
+// word `*qual`. The word qualifies the innermost type that is no pointer,
+// so the cv-qualifiers written on the dependent type (`const T`) belong to
+// the record of a pointer or member pointer put in its place
 // (`int *const`), and the argument's own word qualifies what that points
 // to.
 Type *takeArgumentWord(Type *type, uint32_t word, uint32_t *qual)
@@ -696,22 +706,17 @@ Type *takeArgumentWord(Type *type, uint32_t word, uint32_t *qual)
         return type;
     constexpr uint32_t cv = Q_CONST | Q_VOLATILE;
     const uint32_t written = *qual & cv;
-    if (written && type && type->kind == TK_POINTER && !(static_cast<PointerType *>(type)->qual & Q_REFERENCE)) {
-        auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
-        *copy = *static_cast<PointerType *>(type);
-        copy->qual |= written;
-        *qual = (*qual & ~cv) | word;
-        return copy;
+    Type *put = nullptr;
+    if (written && type && type->kind == TK_POINTER && !(static_cast<PointerType *>(type)->qual & Q_REFERENCE))
+        put = withOwnQualifiers(static_cast<PointerType *>(type), written);
+    else if (written && type && type->kind == TK_MEMBERPOINTER)
+        put = withOwnQualifiers(static_cast<MemberPointerType *>(type), written);
+    if (!put) {
+        *qual |= word;
+        return type;
     }
-    if (written && type && type->kind == TK_MEMBERPOINTER) {
-        auto *copy = static_cast<MemberPointerType *>(Mem_GlobalAlloc(sizeof(MemberPointerType)));
-        *copy = *static_cast<MemberPointerType *>(type);
-        copy->qual |= written;
-        *qual = (*qual & ~cv) | word;
-        return copy;
-    }
-    *qual |= word;
-    return type;
+    *qual = (*qual & ~cv) | word;
+    return put;
 }
 
 // `T::name` with T known: the type the class declares by that name (the

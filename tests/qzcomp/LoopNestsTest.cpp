@@ -195,27 +195,6 @@ std::vector<Source> Sources()
     return all;
 }
 
-// The lines of two outputs that differ, each with the case it prints.
-std::string Differences(const std::string &ours, const std::string &clangs, const std::map<int, std::string> &cases)
-{
-    std::istringstream a(ours), b(clangs);
-    std::string la, lb, out;
-    int shown = 0;
-    while (shown < 8) {
-        const bool moreA = bool(std::getline(a, la)), moreB = bool(std::getline(b, lb));
-        if (!moreA && !moreB)
-            break;
-        if (moreA && moreB && la == lb)
-            continue;
-        const std::string &which = moreB ? lb : la;
-        const int id = std::atoi(which.c_str());
-        auto c = cases.find(id);
-        out += "  case " + std::to_string(id) + " (" + (c == cases.end() ? "?" : c->second) + "): ours \"" +
-               (moreA ? la : "<none>") + "\", clang's \"" + (moreB ? lb : "<none>") + "\"\n";
-        ++shown;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -273,7 +252,7 @@ TEST_F(LoopNestsTest, EveryNestCounterAndWriteRunsAsClangsBuild)
             const ToolResult ran = RunUnderWine(exe, 60);
             if (ran.status != expected.status || ran.output != expected.output)
                 failure += level + ": exits with " + std::to_string(ran.status) + "\n" +
-                           Differences(ran.output, expected.output, s.cases);
+                           CaseDifferences(ran.output, expected.output, s.cases, "case");
         }
     });
     for (size_t i = 0; i < sources.size(); ++i)

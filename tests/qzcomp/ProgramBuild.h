@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <initializer_list>
 #include <regex>
 #include <sstream>
@@ -350,6 +351,31 @@ inline std::string FormatLevels(const std::vector<std::string> &levels, const st
     std::string out;
     for (const std::string &r : levels)
         out += (out.empty() ? "" : "\t") + (r.empty() ? passes : r);
+    return out;
+}
+
+// The lines of two outputs that differ, at most eight, each with the case
+// it prints: every line opens with its case's number, `cases` names them,
+// `label` says what the number counts ("case", "line").
+inline std::string CaseDifferences(const std::string &ours, const std::string &clangs,
+                                   const std::map<int, std::string> &cases, const std::string &label)
+{
+    std::istringstream a(ours), b(clangs);
+    std::string la, lb, out;
+    int shown = 0;
+    while (shown < 8) {
+        const bool moreA = bool(std::getline(a, la)), moreB = bool(std::getline(b, lb));
+        if (!moreA && !moreB)
+            break;
+        if (moreA && moreB && la == lb)
+            continue;
+        const std::string &which = moreB ? lb : la;
+        const int id = std::atoi(which.c_str());
+        auto c = cases.find(id);
+        out += "  " + label + " " + std::to_string(id) + " (" + (c == cases.end() ? "?" : c->second) + "): ours \"" +
+               (moreA ? la : "<none>") + "\", clang's \"" + (moreB ? lb : "<none>") + "\"\n";
+        ++shown;
+    }
     return out;
 }
 
