@@ -454,7 +454,6 @@ std::vector<Source> Sources()
     return all;
 }
 
-
 }  // namespace
 
 constexpr char kScratchPrefix[] = "qz-assign";

@@ -195,7 +195,6 @@ std::vector<Source> Sources()
     return all;
 }
 
-
 }  // namespace
 
 constexpr char kScratchPrefix[] = "qz-loops";
